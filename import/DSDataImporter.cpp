@@ -1,0 +1,96 @@
+#include "import/DSDataImporter.h"
+
+#include "platform/store/DSClassRegistry.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+DSClassRegistry<DSDataImporter::Maker> &registry()
+{
+    static DSClassRegistry<DSDataImporter::Maker> classes;
+    return classes;
+}
+
+// The type identifiers of importable files and the importer each creates,
+// compared in this order.
+const std::array<std::pair<const char *, const char *>, 17> k_importerForType{{
+    {"public.comma-separated-values-text", "DSDataImporterCSV"},
+    {"public.tab-separated-values-text", "DSDataImporterCSV"},
+    {"org.quillmoth.ostrel.tab", "DSDataImporterCSV"},
+    {"com.microsoft.excel.xls", "DSDataImporterXLS"},
+    {"org.openxmlformats.spreadsheetml.sheet", "DSDataImporterXLSX"},
+    {"com.apple.iwork.numbers.sffnumbers", "DSDataImporterNumbers"},
+    {"com.apple.iwork.numbers.numbers", "DSDataImporterNumbers"},
+    {"org.quillmoth.ostrel.rdata", "DSDataImporterRData"},
+    {"org.quillmoth.ostrel.rds", "DSDataImporterRData"},
+    {"org.quillmoth.ostrel.sqlite", "DSDataImporterSQLite"},
+    {"org.quillmoth.ostrel.dbf", "DSDataImporterDBF"},
+    {"org.quillmoth.ostrel.mdb", "DSDataImporterMDB"},
+    {"org.quillmoth.ostrel.accdb", "DSDataImporterMDB"},
+    {"org.quillmoth.ostrel.dta", "DSDataImporterDTA"},
+    {"org.quillmoth.ostrel.sas7bdat", "DSDataImporterDTA"},
+    {"org.quillmoth.ostrel.sav", "DSDataImporterDTA"},
+    {"org.quillmoth.ostrel.por", "DSDataImporterDTA"},
+}};
+
+// The importer of a reader that is not part of this build: it keeps its
+// files and refuses to import them.
+class DSPendingDataImporter final : public DSDataImporter
+{
+public:
+    DSPendingDataImporter(const QString &className, const QList<QUrl> &urls)
+        : DSDataImporter(urls), m_className(className)
+    {
+    }
+
+    QString className() const override { return m_className; }
+
+    bool parseIntoPool(DSObjectPool &, DSError *error) override
+    {
+        if (error) {
+            const QString file = urls().isEmpty() ? QString() : QFileInfo(urls().first().toLocalFile()).fileName();
+            *error = ds_make_error(1, QStringLiteral("“%1” cannot be imported: this version of Ostrel has no "
+                                                     "reader for its file type.")
+                                          .arg(file));
+        }
+        return false;
+    }
+
+private:
+    QString m_className;
+};
+
+} // namespace
+
+DSDataImporter::DSDataImporter(const QList<QUrl> &urls) : m_urls(urls)
+{
+}
+
+DSDataImporter::~DSDataImporter() = default;
+
+QString DSDataImporter::importerClassNameForType(const QString &type)
+{
+    for (const auto &[identifier, className] : k_importerForType)
+        if (type == QLatin1String(identifier))
+            return QString::fromLatin1(className);
+    return QString();
+}
+
+std::unique_ptr<DSDataImporter> DSDataImporter::importerForType(const QString &type, const QUrl &url)
+{
+    const QString className = importerClassNameForType(type);
+    if (className.isEmpty())
+        return nullptr;
+    if (Maker make = registry().find(className))
+        return make({url});
+    return std::make_unique<DSPendingDataImporter>(className, QList<QUrl>{url});
+}
+
+void DSDataImporter::registerImporterClass(const QString &className, Maker make)
+{
+    registry().add(className, make);
+}
