@@ -1,0 +1,176 @@
+#include "sheet_test_support.h"
+
+#include "model/DSDataRoot.h"
+#include "model/DSDataTable.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/DSNib.h"
+#include "ui/sheets/DSDataImporterSheetDelegate.h"
+#include "ui/window/DSImportRun.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class ImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        sheet = dynamic_cast<DSDataImporterSheetDelegate *>(document->data_importer_sheet_delegate());
+        ASSERT_TRUE(sheet);
+        newTable = document->active_table();
+        errors = std::make_unique<QSignalSpy>(document.get(), &DSStatDocument::errorPresented);
+    }
+
+    void TearDown() override
+    {
+        if (gate)
+            gate->open();
+        document.reset();
+    }
+
+    // Starts an import of the named files, held at a gate while slow.
+    void import(const QStringList &names, bool slow, const QString &failure = {})
+    {
+        if (slow)
+            gate = std::make_shared<ParseGate>();
+        document->beginImport(std::make_shared<SlowFakeImporter>(names, gate, failure), 0);
+    }
+
+    // Lets the parse end and its completion run.
+    void finish()
+    {
+        if (gate)
+            gate->open();
+        document->waitForBackgroundRuns();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    FakeHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSDataImporterSheetDelegate *sheet = nullptr;
+    DSTable *newTable = nullptr;
+    std::shared_ptr<ParseGate> gate;
+    std::unique_ptr<QSignalSpy> errors;
+};
+
+TEST_F(ImportTest, TwoFilesIntoANewDocumentReplaceNewTableAndUndoAsOneStep)
+{
+    import({QStringLiteral("first.csv"), QStringLiteral("second.csv")}, true);
+    ASSERT_TRUE(sheet->isShown());
+    std::shared_ptr<DSImportRun> run = sheet->importer();
+    finish();
+
+    EXPECT_EQ(tableNames(document.get()), (QStringList{QStringLiteral("first.csv"), QStringLiteral("second.csv")}));
+    DSTable *active = document->active_table();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->name(), QStringLiteral("first.csv"));
+    EXPECT_EQ(active->index(), 0);
+    EXPECT_EQ(active->num_records(), 3);
+    EXPECT_EQ(active->columns().size(), 1);
+    EXPECT_TRUE(active->showTable());
+    EXPECT_TRUE(active->showRecords());
+    EXPECT_FALSE(sheet->isShown());
+    // A finished import leaves the run aborted and the sheet without it.
+    EXPECT_TRUE(run->asyncAbort());
+    EXPECT_EQ(sheet->importer(), nullptr);
+    EXPECT_EQ(errors->count(), 0);
+
+    document->undo();
+    EXPECT_EQ(tableNames(document.get()), QStringList{QStringLiteral("New Table")});
+}
+
+TEST_F(ImportTest, ImportingBeforeATableWithRowsKeepsIt)
+{
+    auto *data = ds_object_cast<DSDataTable>(newTable);
+    data->setNum_records(4);
+    document->managedObjectContext()->processPendingChanges();
+    import({QStringLiteral("front.csv")}, false);
+    finish();
+    EXPECT_EQ(tableNames(document.get()), (QStringList{QStringLiteral("front.csv"), QStringLiteral("New Table")}));
+    EXPECT_EQ(document->active_table()->name(), QStringLiteral("front.csv"));
+}
+
+TEST_F(ImportTest, CancellingMidParseEndsTheSheetAtOnceAndAddsNothing)
+{
+    import({QStringLiteral("data.csv")}, true);
+    std::shared_ptr<DSImportRun> run = sheet->importer();
+    ASSERT_TRUE(run);
+    auto *cancel = sheet->sheet()->findChild<QPushButton *>(QStringLiteral("cancel_button"));
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(sheet->sheet()->isVisible());
+    EXPECT_TRUE(run->asyncAbort());
+    finish();
+    EXPECT_EQ(tableNames(document.get()), QStringList{QStringLiteral("New Table")});
+    EXPECT_EQ(document->active_table(), newTable);
+    EXPECT_EQ(errors->count(), 0);
+    EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
+}
+
+TEST_F(ImportTest, AFailingImporterPresentsItsErrorAndChangesNothing)
+{
+    import({QStringLiteral("broken.csv")}, false, QStringLiteral("The file broken.csv is not text."));
+    finish();
+    ASSERT_EQ(errors->count(), 1);
+    EXPECT_EQ(errors->at(0).at(0).value<DSError>().localizedDescription, QStringLiteral("The file broken.csv is not text."));
+    EXPECT_EQ(tableNames(document.get()), QStringList{QStringLiteral("New Table")});
+    EXPECT_EQ(document->active_table(), newTable);
+    EXPECT_FALSE(sheet->isShown());
+}
+
+TEST_F(ImportTest, ARefusedProgressSheetLeavesTheOpenSheetsGroupAndChanges)
+{
+    auto *exporter = document->exporter_sheet_delegate();
+    exporter->showSheet(document->windowForSheet());
+    newTable->setName(QStringLiteral("Renamed"));
+    document->managedObjectContext()->processPendingChanges();
+
+    import({QStringLiteral("behind.csv")}, false);
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_FALSE(sheet->isShown());
+    finish();
+    EXPECT_TRUE(exporter->isShown());
+    EXPECT_EQ(document->managedObjectContext()->undoManager()->groupingLevel(), 1);
+    EXPECT_EQ(newTable->name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(tableNames(document.get()), QStringList{QStringLiteral("behind.csv")});
+    exporter->closeSheet(nullptr);
+}
+
+TEST_F(ImportTest, ClosingTheWindowMidParseAbortsTheImport)
+{
+    import({QStringLiteral("late.csv")}, true);
+    std::shared_ptr<DSImportRun> run = sheet->importer();
+    document->document_window()->close();
+    QCoreApplication::sendPostedEvents();
+    document->close();
+    EXPECT_TRUE(run->asyncAbort());
+    gate->open();
+    document.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(run.use_count(), 1);
+}
+
+TEST_F(ImportTest, TheImportAccessoryListsTheBinaryFormatsAndTheCommandFileWording)
+{
+    document->refreshImportAccessory();
+    QWidget *accessory = document->general_import_accessory();
+    ASSERT_TRUE(accessory);
+    const auto text = [&](const QString &name) { return accessory->findChild<QLabel *>(name)->text(); };
+    EXPECT_EQ(text(QStringLiteral("general_import_accessory_instructions")),
+              QStringLiteral("Spreadsheets and plain-text files should have variable names on the first line.\n"
+                             "To import data using custom delimiters or a command file, use the File menu."));
+    const QStringList features{QStringLiteral("• SPSS binary"), QStringLiteral("• SPSS portable"),
+                               QStringLiteral("• Stata binary"), QStringLiteral("• SAS binary")};
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(text(QStringLiteral("general_import_accessory_feature%1").arg(k)), features[k - 1]);
+}
+
+} // namespace
