@@ -1,0 +1,74 @@
+#pragma once
+
+#include "../import/ImportTestSupport.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+// The throwaway servers the ctest fixture started (tests/database/db_servers),
+// read from its state file. Tests skip, naming the missing program, when a
+// server could not be started because its program is not installed.
+struct DatabaseServers
+{
+    QString error;      // why the state could not be read
+    QString pgMissing;  // "initdb" when PostgreSQL's programs are missing
+    QString myMissing;  // "mariadbd" when MariaDB's server is missing
+    QString user, password, pgBin;
+    int pgPort = 0, myPort = 0;
+    qint64 pgPid = 0, myPid = 0;
+
+    static const DatabaseServers &get();
+
+    // "pgsql://user:password@127.0.0.1:port/database".
+    QUrl pgURL(const QString &database, const QString &password = QString()) const;
+    QUrl myURL(const QString &database, const QString &password = QString()) const;
+};
+
+// Runs SQL on a server as the test user through the client libraries; an
+// empty text when it worked, else the server's message.
+QString ds_pg_exec(const QString &database, const QString &sql);
+QString ds_my_exec(const QString &database, const QString &sql);
+// Standard output of a client program run with the password in its
+// environment (PGPASSWORD, MYSQL_PWD), never on its command line.
+QString ds_run_client(const QString &program, const QStringList &arguments);
+
+#define SKIP_WITHOUT_POSTGRESQL()                                                                    \
+    do {                                                                                             \
+        const DatabaseServers &s_ = DatabaseServers::get();                                          \
+        if (!s_.error.isEmpty())                                                                     \
+            GTEST_SKIP() << s_.error.toStdString();                                                  \
+        if (!s_.pgMissing.isEmpty())                                                                 \
+            GTEST_SKIP() << "PostgreSQL tests skipped: " << s_.pgMissing.toStdString() << " is not installed"; \
+    } while (0)
+#define SKIP_WITHOUT_MARIADB()                                                                       \
+    do {                                                                                             \
+        const DatabaseServers &s_ = DatabaseServers::get();                                          \
+        if (!s_.error.isEmpty())                                                                     \
+            GTEST_SKIP() << s_.error.toStdString();                                                  \
+        if (!s_.myMissing.isEmpty())                                                                 \
+            GTEST_SKIP() << "MariaDB tests skipped: " << s_.myMissing.toStdString() << " is not installed"; \
+    } while (0)
+
+enum Dialect { PostgreSQL, MySQL };
+
+// A test run once per server, skipped where that server is missing.
+class DialectTest : public ::testing::TestWithParam<Dialect>
+{
+protected:
+    void SetUp() override;
+    Dialect d() const { return GetParam(); }
+    // The test user's URL of a database on this dialect's server.
+    QUrl url(const QString &database, const QString &password = QString()) const;
+    // ds_pg_exec or ds_my_exec.
+    QString exec(const QString &database, const QString &sql) const;
+    // The database an administrator's statement runs in.
+    QString admin() const { return d() == PostgreSQL ? QStringLiteral("postgres") : QString(); }
+    // A fresh database named after base and the dialect, set up by the SQL.
+    QString makeDatabase(const char *base, const QString &setup) const;
+};
+
+// "PostgreSQL" or "MySQL", as the cases' names end.
+std::string ds_dialect_name(const ::testing::TestParamInfo<Dialect> &info);
