@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derived/DSForeignIndex.h"
+#include "derived/DSObservedColumn.h"
 #include "model/DSTimeColumn.h"
 
 // A time column that shows, for each row of its table (the local table),
@@ -9,7 +10,7 @@
 // local row's (its join conditions, all at once): where foreign keys
 // repeat, the last such row; a NaN time with interval 0, and missing, where
 // no foreign row has the key.
-class DSTimeJoinedColumn : public DSTimeColumn
+class DSTimeJoinedColumn : public DSObservedColumn<DSTimeColumn>
 {
 public:
     using DSTimeColumn::getMissingMask;
@@ -23,8 +24,17 @@ public:
     qint64 getTimeValues(const double **values, const double **intervals, qint64 offset, qint64 limit) override;
     // DSForeignIndex::joinedMissingMask.
     qint64 getMissingMask(const uint8_t **out, qint64 offset, qint64 limit) override;
+    // DSForeignIndex::markJoinMisses.
+    bool setupJoinedMissingMask(qint64 offset, qint64 limit) override;
     // Frees the foreign index, then the kind's purge.
     void purgeIndex() override;
+
+protected:
+    // Its join conditions and its input.
+    QStringList definitionKeys() const override
+    {
+        return {QStringLiteral("join_conditions"), QStringLiteral("inputs")};
+    }
 
 private:
     DSForeignIndex m_foreignIndex;
