@@ -1,26 +1,62 @@
 #include "platform/calendar/ds_gmt_calendar.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-using namespace std::chrono;
-
 constexpr double kDay = 86400.0;
 
-// Day 0 of absolute time.
-const sys_days kEpoch = sys_days(year(2001) / January / 1);
+// Days from 1970-01-01 to a proleptic Gregorian date, in 64-bit integers
+// throughout (the 400-year cycle of 146,097 days), so no year of the
+// calendar's range overflows. Month 1 to 12, day 1 to 31.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil
+{
+    int64_t year;
+    int month, day;
+};
+
+// The date of a day counted from 1970-01-01; the inverse of daysFromCivil.
+Civil civilFromDays(int64_t z)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+// Day 0 of absolute time, 2001-01-01, counted from 1970-01-01.
+const int64_t kEpochDay = daysFromCivil(2001, 1, 1);
+
+// The calendar's range in seconds either side of the epoch: the first
+// second of its first year to the last of its last.
+const double kFirstTime = double(daysFromCivil(-kDSGMTYearLimit, 1, 1) - kEpochDay) * kDay;
+const double kEndTime = double(daysFromCivil(kDSGMTYearLimit + 1, 1, 1) - kEpochDay) * kDay;
 
 // Days since the epoch of the month that is `months` after January of `y`,
-// plus `dayOffset` days.
+// plus `dayOffset` days. The year lies in the calendar's range, so the
+// months cannot overflow.
 double daysFrom(int64_t y, int64_t months, int64_t dayOffset)
 {
     const int64_t totalMonths = y * 12 + months;
     const int64_t yearPart = totalMonths >= 0 ? totalMonths / 12 : -((-totalMonths + 11) / 12);
-    const unsigned monthPart = unsigned(totalMonths - yearPart * 12) + 1;
-    const sys_days first = sys_days(year(int(yearPart)) / month(monthPart) / 1);
-    return double((first - kEpoch).count() + dayOffset);
+    const int64_t monthPart = totalMonths - yearPart * 12 + 1;
+    return double(daysFromCivil(yearPart, monthPart, 1) - kEpochDay + dayOffset);
 }
 
 // Seconds from the start of the date's month, to tell whether a date lies
@@ -32,21 +68,36 @@ double secondsIntoMonth(const ds_gmt_date_s &d)
 
 } // namespace
 
+bool ds_gmt_year_in_range(double year)
+{
+    return year >= -double(kDSGMTYearLimit) && year <= double(kDSGMTYearLimit);
+}
+
+bool ds_gmt_time_in_range(double time)
+{
+    return time >= kFirstTime && time < kEndTime;
+}
+
 double ds_gmt_absolute_time(const ds_gmt_date_s &date)
 {
+    if (!ds_gmt_year_in_range(double(date.year)))
+        return NAN;
     const double days = daysFrom(date.year, date.month - 1, date.day - 1);
     return days * kDay + date.hour * 3600.0 + date.minute * 60.0 + date.second;
 }
 
 ds_gmt_date_s ds_gmt_date(double time)
 {
+    // Outside the range (or NaN) the nearest end stands in, so no
+    // conversion below overflows.
+    time = std::isnan(time) ? 0 : std::clamp(time, kFirstTime, std::nextafter(kEndTime, 0.0));
     const double dayNumber = std::floor(time / kDay);
     double rest = time - dayNumber * kDay;
-    const year_month_day ymd(kEpoch + days(int64_t(dayNumber)));
+    const Civil civil = civilFromDays(int64_t(dayNumber) + kEpochDay);
     ds_gmt_date_s d;
-    d.year = int(ymd.year());
-    d.month = int(unsigned(ymd.month()));
-    d.day = int(unsigned(ymd.day()));
+    d.year = civil.year;
+    d.month = civil.month;
+    d.day = civil.day;
     d.hour = int(rest / 3600.0);
     rest -= d.hour * 3600.0;
     d.minute = int(rest / 60.0);
@@ -98,6 +149,7 @@ namespace {
 // Days since the epoch of the day holding `time`.
 int64_t dayNumber(double time)
 {
+    time = std::isnan(time) ? 0 : std::clamp(time, kFirstTime, std::nextafter(kEndTime, 0.0));
     return int64_t(std::floor(time / kDay));
 }
 
@@ -118,8 +170,8 @@ void ds_gmt_iso_week(double time, int64_t *week_year, int *week)
 {
     const int64_t day = dayNumber(time);
     const int64_t thursday = day - weekdayIndex(day) + 3;
-    const year_month_day ymd(kEpoch + days(thursday));
-    const int64_t firstDay = (sys_days(ymd.year() / January / 1) - kEpoch).count();
-    *week_year = int(ymd.year());
+    const int64_t year = civilFromDays(thursday + kEpochDay).year;
+    const int64_t firstDay = daysFromCivil(year, 1, 1) - kEpochDay;
+    *week_year = year;
     *week = int((thursday - firstDay) / 7) + 1;
 }
