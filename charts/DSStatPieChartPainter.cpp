@@ -170,7 +170,7 @@ void drawInLayers(const std::vector<DSStatPieChartPainter::Slice> &slices, doubl
     });
     const DSRect target = ds_rect_make(centre.x - radius - 1, centre.y - radius - 1, side, side);
     for (const auto &layer : layers)
-        context->drawImage(target, layer->makeImage());
+        context->drawImage(target, layer->pixels());
 }
 
 std::optional<ds_rgba_s> textStyleColor(DSStyle *style, const char *key)

@@ -32,4 +32,7 @@ public:
     bool isValid() const { return !image.isNull(); }
     // A copy of the pixels drawn so far.
     QImage makeImage() const { return image.copy(); }
+    // The pixels drawn so far, without a copy: valid while the context
+    // lives, for drawing them elsewhere at once.
+    const QImage &pixels() const { return image; }
 };
