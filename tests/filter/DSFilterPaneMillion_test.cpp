@@ -5,6 +5,7 @@
 // grid and R's mean and standard deviation in the summary pane.
 
 #include "../ui/sheets/sheet_test_support.h"
+#include "filter_pane_table.h"
 
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
@@ -35,14 +36,6 @@
 #include <cmath>
 
 namespace filter_pane_million_test {
-
-constexpr int64_t k_records = 1'000'000;
-
-// (i x a) mod m, as the R script computes it.
-int64_t hashed(int64_t i, int64_t a, int64_t m)
-{
-    return int64_t((uint64_t(i) * uint64_t(a)) % uint64_t(m));
-}
 
 struct Oracle
 {
@@ -105,27 +98,9 @@ TEST(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
     ASSERT_TRUE(document);
     DSManagedObjectContext *context = document->managedObjectContext();
     auto *table = ds_object_cast<DSDataTable>(document->active_table());
-    auto *visit = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
-    visit->setName(QStringLiteral("visit"));
-    auto *region = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-    region->setName(QStringLiteral("region"));
-    auto *x = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-    x->setName(QStringLiteral("x"));
-    table->insertNewColumns({visit, region, x}, 0);
-    for (int64_t i = 0; i < k_records; ++i) {
-        ds_gmt_date_s date;
-        date.year = int(2000 + hashed(i, 7919, 20));
-        date.month = int(1 + hashed(i, 104729, 12));
-        date.day = int(1 + hashed(i, 1299709, 28));
-        visit->appendTimeValue(ds_gmt_absolute_time(date), 86400);
-        region->appendValue(double(1 + hashed(i, 15485863, 7)));
-        x->appendValue(double(hashed(i, 2654435761, 100003)) / 100);
-    }
-    for (DSDataColumn *column : std::initializer_list<DSDataColumn *>{visit, region, x})
-        column->saveAfterImport();
-    region->setTreat_as_categories(true);
-    table->setNum_records(k_records);
-    context->processPendingChanges();
+    ds_fill_filter_pane_table(context, table);
+    auto *x = ds_object_cast<DSNumericDataColumn>(table->columnAtIndex(2));
+    ASSERT_TRUE(x);
     document->refreshFiltersWithButtons(nullptr);
     document->showRawData(nullptr);
     triggerToolbarItem(document.get(), QStringLiteral("filters"));
