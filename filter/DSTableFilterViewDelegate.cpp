@@ -394,17 +394,22 @@ void DSTableFilterViewDelegate::refreshSummaries()
         filter->hour_of_day_summary =
             time->hourOfDaySummaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
     } else if (time) {
-        using Maker = std::shared_ptr<DSColumnSummary> (DSTimeColumn::*)(const uint8_t *, qint64, double, DSColumn *);
-        const Maker makers[] = {&DSTimeColumn::yearSummaryForMask, &DSTimeColumn::monthSummaryForMask,
-                                &DSTimeColumn::dayOfMonthSummaryForMask, &DSTimeColumn::dayOfWeekSummaryForMask,
-                                &DSTimeColumn::hourOfDaySummaryForMask};
-        std::shared_ptr<DSColumnSummary> *targets[] = {&filter->year_summary, &filter->month_summary,
-                                                       &filter->day_of_month_summary, &filter->day_of_week_summary,
-                                                       &filter->hour_of_day_summary};
-        for (size_t i = 0; i < std::size(k_dateTables); ++i) {
-            const DSRowMaskRef mask = maskExcludingSlot(k_dateTables[i].flags);
-            *targets[i] = (time->*makers[i])(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
-        }
+        // Each component under the mask of its own flags (k_dateTables).
+        const auto under = [&](size_t component) { return maskExcludingSlot(k_dateTables[component].flags); };
+        DSRowMaskRef mask = under(0);
+        filter->year_summary = time->yearSummaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
+        mask = under(1);
+        filter->month_summary =
+            time->monthSummaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
+        mask = under(2);
+        filter->day_of_month_summary =
+            time->dayOfMonthSummaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
+        mask = under(3);
+        filter->day_of_week_summary =
+            time->dayOfWeekSummaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
+        mask = under(4);
+        filter->hour_of_day_summary =
+            time->hourOfDaySummaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance, nullptr);
     }
 }
 
