@@ -4,6 +4,8 @@
 #include "ui/sheets/DSDataImporterSheetDelegate.h"
 #include "ui/DSPredicateEditor.h"
 #include "ui/sheets/DSExporterSheetDelegate.h"
+#include "ui/sheets/DSImportDatabaseSheetDelegate.h"
+#include "ui/sheets/DSImportDatabaseSheetNib.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
 
 #include <QCheckBox>
@@ -79,6 +81,8 @@ void ds_register_sheet_classes()
     registerSheetClass<DSDataImporterSheetDelegate>(QStringLiteral("DSDataImporterSheetDelegate"));
     registerSheetClass<DSExporterSheetDelegate>(QStringLiteral("DSExporterSheetDelegate"));
     registerSheetClass<DSMissingValuesSheetDelegate>(QStringLiteral("DSMissingValuesSheetDelegate"));
+    registerSheetClass<DSImportDatabaseSheetDelegate>(QStringLiteral("DSImportDatabaseSheetDelegate"));
+    DSImportDatabaseSheetNib::registerNib();
     DSNib::registerNib(QStringLiteral("MissingValuesSheet"), [](QObject *) { return missingValuesSheet(); });
     DSNib::registerNib(QStringLiteral("DataImporterSheet"),
                        [](QObject *) { return progressSheet(QStringLiteral("Importing data…")); });
