@@ -37,9 +37,11 @@ QString ds_database_url_escape(const QString &text)
 QString ds_database_url_string(const QString &scheme, const QString &user, const QString &password,
                                const QString &host, qint64 port)
 {
-    return QStringLiteral("%1://%2:%3@%4:%5/")
-        .arg(scheme, ds_database_url_escape(user), ds_database_url_escape(password), ds_database_url_escape(host))
-        .arg(port);
+    // Concatenated, not formatted: an escaped text holds "%3C" and the like,
+    // which a second arg() would take for its own markers.
+    return scheme + QStringLiteral("://") + ds_database_url_escape(user) + QLatin1Char(':') +
+           ds_database_url_escape(password) + QLatin1Char('@') + ds_database_url_escape(host) + QLatin1Char(':') +
+           QString::number(port) + QLatin1Char('/');
 }
 
 QStringList ds_recent_database_urls_adding(const QStringList &stored, const QString &entry)

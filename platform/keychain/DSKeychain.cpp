@@ -15,7 +15,8 @@ std::unique_ptr<DSKeychain> &standard()
 QString DSKeychainItem::key() const
 {
     const char code[5] = {char(protocol >> 24), char(protocol >> 16), char(protocol >> 8), char(protocol), 0};
-    return QStringLiteral("%1://%2@%3:%4").arg(QString::fromLatin1(code), account, server).arg(port);
+    return QString::fromLatin1(code) + QStringLiteral("://") + account + QLatin1Char('@') + server +
+           QLatin1Char(':') + QString::number(port);
 }
 
 DSKeychain &DSKeychain::standardKeychain()
