@@ -333,9 +333,10 @@ TEST_F(DatabaseSheetTest, RecentConnectionsHoldNoPasswordAndReopenTheSheet)
         h.fill(0, 3307, QStringLiteral("u%1").arg(i), QStringLiteral("pw-%1-secret").arg(i));
         h.sheet->addBaseURLToRecents();
     }
+    const QVariantList recents =
+        DSUserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("recent_database_urls")).value_or(QVariantList());
     QStringList stored;
-    for (const QVariant &entry :
-         DSUserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("recent_database_urls")).value())
+    for (const QVariant &entry : recents)
         stored << entry.toString();
     ASSERT_EQ(stored.size(), 11);
     EXPECT_EQ(stored.front(), QStringLiteral("mysql://u11:@127.0.0.1:3307/"));
@@ -344,7 +345,7 @@ TEST_F(DatabaseSheetTest, RecentConnectionsHoldNoPasswordAndReopenTheSheet)
     h.fill(0, 3307, QStringLiteral("u5"), QStringLiteral("pw-5-secret"));
     h.sheet->addBaseURLToRecents();
     const QVariantList after =
-        DSUserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("recent_database_urls")).value();
+        DSUserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("recent_database_urls")).value_or(QVariantList());
     ASSERT_EQ(after.size(), 11);
     EXPECT_EQ(after.front().toString(), QStringLiteral("mysql://u5:@127.0.0.1:3307/"));
     EXPECT_EQ(after.count(QVariant(QStringLiteral("mysql://u5:@127.0.0.1:3307/"))), 1);
