@@ -71,9 +71,11 @@ bool DSImportDatabaseSheetDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // Escape and the close box act as the current step's Cancel, so a
     // running connection is cancelled and the sheet stays.
+    // The type is looked at first: a dialog being destroyed still sends
+    // events, and it must not be reached as a dialog then.
     const bool escape = event->type() == QEvent::KeyPress &&
                         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
-    if (watched == sheet() && (escape || event->type() == QEvent::Close) && isShown()) {
+    if ((escape || event->type() == QEvent::Close) && isShown() && watched == sheet()) {
         event->ignore();
         if (m_state == Step1)
             m_step1->closeSheet(sheet());
