@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DSDataColumn.h"
+#include "model/DSStoredColumn.h"
 #include "model/DSTimeColumn.h"
 
 #include <QByteArray>
@@ -12,18 +12,21 @@
 // seconds since midnight. Rows k and above, up to the table's row count,
 // read as missing (NaN, interval 0). An empty row has interval 0.
 //
-// States as for stored numeric columns: importing (rows appended into the
-// buffers, nothing stored yet); encoded; decoded (the inflated arrays, the
-// NaN mask and the calendar dates held from the first reader until the next
-// save, teardown or fault). Every edit rewrites both arrays, saves and
-// purges the column and everything computed from it.
-class DSTimeDataColumn : public DSTimeColumn, public DSDataColumn
+// Its life cycle (import, decode, cell edits held until the document
+// saves, fault) is DSStoredColumn's. Decoded are the inflated arrays (the
+// column's own copies, which a cell edit writes in place), the NaN mask and
+// the calendar dates. The import buffers are temp_time_values and
+// temp_time_intervals; a row change (dropRows, addRows) and an edit outside
+// a context rewrite both stored arrays.
+//
+// Undo of a cell edit records the row, its old value and interval only,
+// through the context's undo manager; undoing it is a cell edit in turn.
+class DSTimeDataColumn : public DSStoredColumn<DSTimeColumn>
 {
 public:
     DSTimeDataColumn();
     ~DSTimeDataColumn() override;
 
-    using DSTimeColumn::getMissingMask;
     using DSTimeColumn::getTimeValues;
     using DSTimeColumn::getGregorianDates;
 
@@ -32,28 +35,13 @@ public:
 
     // Stores empty data.
     void awakeFromInsert() override;
-    void didTurnIntoFault() override;
-    // Inflates the stored arrays (at most the table's rows), marks NaN rows
-    // and the rows past the stored ones in the NaN mask, and fills the
-    // calendar dates. Arrays that do not read back whole (see
-    // ds_inflate_stored_doubles) or that the store could not read make the
-    // column damaged: no rows, every row missing.
-    void setup();
     bool checkStoredArrays(qint64 maxRows, qint64 *rows) const override;
-    // A damaged column takes no edit (refused, logged): its stored bytes
-    // stay as they were.
-    bool isDamaged() override;
-    // Releases the inflated arrays and the NaN mask, and purges.
-    void teardown() override;
 
     // The inflated arrays and their count (cut to the table's rows).
     qint64 getTimeValues(const double **values, const double **intervals) override;
     // The whole column's calendar cache from offset on.
     qint64 getGregorianDates(const ds_gmt_date_s **dates, const ds_gmt_units_s **steps, qint64 offset,
                              qint64 limit) override;
-    // Without the predicate applied the NaN mask itself (null and 0 when no
-    // row is missing); with it the shared mask with the NaN mask ORed in.
-    qint64 getMissingMask(const uint8_t **out, qint64 offset, qint64 limit) override;
 
     // Filling. Appends one row; a time-of-day column keeps the value's
     // seconds since midnight. Buffers start at 4,096 rows and double. False
@@ -63,18 +51,19 @@ public:
     bool appendEmptyValue() override { return appendTimeValue(NAN, 0); }
     // Pads with empty rows up to the table's row count, then saves.
     bool saveAfterImport() override;
-    // Deflates the used rows of both buffers into the stored attributes,
-    // empties the buffers and tears down. False when deflating fails: the
-    // buffers are kept and nothing is stored.
-    bool save() override;
 
-    // Editing, each called before the table changes its row count; rows
-    // outside the table are ignored. An edit that cannot be stored changes
-    // nothing.
+    // Editing (refused, logged, when the column is damaged), each called
+    // before the table changes its row count; rows outside the table are
+    // ignored. Each purges this column and everything derived from it. An
+    // edit that cannot be stored ("Error in malloc()" or "Error compressing
+    // data" logged) changes nothing.
     void dropRows(const DSIndexSet &rows) override;
     void addRows(qint64 n) override;
-    // Stores the row (a time of day reduced as when appending). False for a
-    // row outside the table or an edit that cannot be stored.
+    // Makes the row's value and interval the given ones (a time of day
+    // reduced as when appending). In a context the decoded arrays change and
+    // the column counts as unsaved; outside one both stored arrays are
+    // rewritten. False, changing nothing, for a row outside the table or
+    // when memory runs out.
     bool replaceTimeValueAtIndex(qint64 row, double value, double interval);
 
     QString name() const override { return stringForKey(QStringLiteral("name")); }
@@ -82,20 +71,36 @@ public:
     // Unless damaged.
     bool isEditable() const override { return isSound(); }
 
+protected:
+    // Inflates the stored arrays (at most the table's rows), marks NaN rows
+    // and the rows past the stored ones in the NaN mask, and fills the
+    // calendar dates. Arrays that do not read back whole (see
+    // ds_inflate_stored_doubles) or that the store could not read make the
+    // column damaged: no rows, every row missing.
+    void decode() override;
+    void releaseDecoded() override;
+    bool followsRowCount() const override { return m_edited; }
+    void scanMissingRows() override;
+    QByteArray importedArray(size_t key) const override;
+    void releaseImportBuffers() override;
+    std::optional<QByteArray> editedArray(size_t key) const override;
+
 private:
-    void ensureDecoded();
     // Fills the buffers with exactly n rows: the stored ones, then empty.
     bool loadEditBuffers(qint64 n);
-    bool finishEdit();
+    // Makes the decoded arrays cover at least n rows (NaN values and zero
+    // intervals past the stored ones). False when memory runs out.
+    bool coverRows(qint64 n);
+    // Writes the stored value and the interval at row of the decoded arrays,
+    // keeps the mask and the calendar dates in step, marks the column
+    // unsaved, purges and registers the undo of the cell.
+    bool editCell(qint64 row, double value, double interval);
     // The value as stored: seconds since midnight for a time-of-day column.
     double storedValue(double value) const;
 
-    QByteArray m_decodedValuesFrom, m_decodedIntervalsFrom;
-    qint64 m_decodedRows = 0;
-    bool m_decoded = false;
-    bool m_damaged = false;
     DSColumnBuffer<double> m_values;
     DSColumnBuffer<double> m_intervals;
     qint64 m_count = 0;
-    DSColumnBuffer<uint8_t> temp_nan_mask;
+    // A cell edit wrote the decoded arrays: they are the column's data.
+    bool m_edited = false;
 };
