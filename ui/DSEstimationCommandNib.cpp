@@ -1,5 +1,6 @@
 #include "ui/DSEstimationCommandNib.h"
 
+#include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 
 #include <QFontDatabase>
@@ -10,13 +11,6 @@
 #include <QWidget>
 
 namespace {
-
-template <class T>
-T *named(T *object, const QString &name)
-{
-    object->setObjectName(name);
-    return object;
-}
 
 QObjectList buildEstimationCommand(QObject *)
 {

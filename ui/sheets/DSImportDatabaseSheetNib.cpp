@@ -1,6 +1,7 @@
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
 
 #include "database/DSHostnameTextField.h"
+#include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 
 #include <QApplication>
@@ -21,13 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QPushButton *button(const QString &title, const char *name)
 {

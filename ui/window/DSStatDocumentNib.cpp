@@ -1,6 +1,7 @@
 #include "ui/window/DSStatDocumentNib.h"
 
 #include "model/DSStatDocument.h"
+#include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/panes/DSRecordsNib.h"
@@ -26,13 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *named(T *object, const QString &name)
-{
-    object->setObjectName(name);
-    return object;
-}
 
 // An empty pane of a later build: a view of that name with its title.
 QWidget *placeholderPane(const QString &name, const QString &title)
