@@ -172,6 +172,9 @@ protected:
         DialectTest::SetUp();
         if (IsSkipped())
             return;
+        // A connection succeeds only to a server with a database to list;
+        // each case makes its own rather than count on another's.
+        database = makeDatabase("sheet_listing", QStringLiteral("CREATE TABLE t (a int)"));
         DSKeychain::setStandardKeychain(std::make_unique<DSMemoryKeychain>());
         h.open();
     }
@@ -183,12 +186,12 @@ protected:
     }
     int tag() const { return d() == PostgreSQL ? 1 : 0; }
 
+    QString database;
     SheetHarness h;
 };
 
 TEST_P(DatabaseSheetServerTest, WrongPasswordIsToldAndSuccessListsTheDatabases)
 {
-    const QString database = makeDatabase("sheet_listing", QStringLiteral("CREATE TABLE t (a int)"));
     h.chooseImportFromServer();
     const DatabaseServers &s = DatabaseServers::get();
     h.fill(tag(), serverPort(), s.user, QStringLiteral("not-the-password"));
@@ -464,7 +467,7 @@ TEST_P(DatabaseSheetServerTest, WithoutAKeyringNothingReachesDisk)
     h.fill(tag(), serverPort(), s.user, s.password);
     h.step1Outlet<QCheckBox>("save_password_checkbox")->click();
     h.connectAndWait();
-    ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2);
+    ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2) << h.errorShown().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(h.sheet->keychainNote().contains(QStringLiteral("not saved")), 10000);
     keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_not_saved_%1.png")
                                       .arg(QString::fromStdString(ds_dialect_name({d(), 0}))));
