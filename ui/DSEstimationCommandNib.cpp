@@ -2,6 +2,7 @@
 
 #include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

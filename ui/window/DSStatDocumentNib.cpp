@@ -3,6 +3,7 @@
 #include "model/DSStatDocument.h"
 #include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/panes/DSRecordsNib.h"
 #include "ui/panes/DSSummaryNib.h"
@@ -68,6 +69,7 @@ QWidget *filtersPane()
     auto *pane = named(new DSFilterPaneView, QStringLiteral("filters_pane"));
     auto *layout = new QHBoxLayout(pane);
     layout->addWidget(named(new QWidget, QStringLiteral("filters_view")), 1);
+    layout->addWidget(named(new QPushButton(QStringLiteral("Sets")), QStringLiteral("filter_set_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("+")), QStringLiteral("filter_add_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Zoom")), QStringLiteral("filter_zoom_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("refresh_table_data_button")));
