@@ -115,17 +115,6 @@ constexpr DateComponent k_dateComponents[] = {
     {ds_filter_exclude_hour_of_day, "hourOfDayIndexSet", 0, 23},
 };
 
-// The cut-offs a numeric column's filter partition makes over the column's
-// range of all records, with their resolution (NaN for none).
-QList<double> numericCutoffs(DSNumericColumn *column, double *resolution)
-{
-    *resolution = std::numeric_limits<double>::quiet_NaN();
-    auto *partition = ds_object_cast<DSNumericPartition>(column->filter_partition());
-    if (!partition)
-        return {};
-    const ds_stats_s stats = column->calculateStatsWithMask(nullptr, 0, 1);
-    return partition->cutoffValuesFromValue(stats.min, stats.max, resolution).value_or(QList<double>());
-}
 
 // Clears, in the first count records, those whose bin is not kept: a
 // missing record (its bit in missing, or a bin outside keptBin) stays when
@@ -143,6 +132,16 @@ void keepBins(uint8_t *mask, int64_t count, const int32_t *bins, const uint8_t *
 }
 
 } // namespace
+
+QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *resolution)
+{
+    *resolution = std::numeric_limits<double>::quiet_NaN();
+    auto *partition = ds_object_cast<DSNumericPartition>(column->filter_partition());
+    if (!partition)
+        return {};
+    const ds_stats_s stats = column->calculateStatsWithMask(nullptr, 0, 1);
+    return partition->cutoffValuesFromValue(stats.min, stats.max, resolution).value_or(QList<double>());
+}
 
 DSColumn *DSTableFilter::column() const
 {
@@ -493,20 +492,28 @@ QString DSTableFilter::binCondition() const
     return j >= 1 && j <= u ? name + u" \u2265 " + f(cuts[j - 1]) : QString();
 }
 
+std::optional<qint64> DSTableFilter::integerValueOfCategory(const DSColumnCategory &category)
+{
+    if (category.is_missing())
+        return std::nullopt;
+    // A calendar category's value is the start of its period; the year,
+    // month, day or hour it stands for is its integer value.
+    if (const auto *time = dynamic_cast<const DSTimeColumnCategory *>(&category))
+        return time->hasValue() ? std::optional<qint64>(time->integerValue()) : std::nullopt;
+    if (const auto *number = dynamic_cast<const DSNumericColumnCategory *>(&category))
+        if (std::isfinite(number->value()))
+            return qint64(number->value());
+    return std::nullopt;
+}
+
 bool DSTableFilter::isValidIndexSet(const Selection &set, const DSColumnSummary *summary)
 {
     if (!set || !summary)
         return false;
     DSIndexSet values;
-    for (const auto &category : summary->categories()) {
-        double value = std::numeric_limits<double>::quiet_NaN();
-        if (const auto *number = dynamic_cast<const DSNumericColumnCategory *>(category.get()))
-            value = number->value();
-        else if (const auto *time = dynamic_cast<const DSTimeColumnCategory *>(category.get()))
-            value = time->value();
-        if (!category->is_missing() && std::isfinite(value))
-            values.insert(qint64(value));
-    }
+    for (const auto &category : summary->categories())
+        if (const std::optional<qint64> value = integerValueOfCategory(*category))
+            values.insert(*value);
     return std::all_of(set->begin(), set->end(), [&](qint64 i) { return values.count(i) > 0; });
 }
 

@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+class DSColumnCategory;
 class DSColumnSummary;
+class DSNumericColumn;
 class DSTableFilterSet;
 
 // One filter of a filter set: the column of its slot (index 0 to 5) and the
@@ -74,6 +76,15 @@ public:
     // Whether every index of set is the integer value of a non-missing
     // category of summary; false for nil or no summary.
     static bool isValidIndexSet(const Selection &set, const DSColumnSummary *summary);
+    // The integer value a calendar or number category stands for (a year,
+    // a month, an hour); none for missing or a category without a number.
+    static std::optional<qint64> integerValueOfCategory(const DSColumnCategory &category);
+
+    // The cut-offs the numeric column's filter partition makes over the
+    // column's range of all records (none without a partition), with their
+    // resolution (*resolution: NaN for none). The filter table lists the
+    // same bins as the mask keeps.
+    static QList<double> numericCutoffs(DSNumericColumn *column, double *resolution);
 
     // The summaries the filter pane shows; in memory only.
     std::shared_ptr<DSColumnSummary> summary, year_summary, month_summary, day_of_month_summary,

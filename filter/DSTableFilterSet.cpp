@@ -69,7 +69,14 @@ DSTableFilter *DSTableFilterSet::replaceTableFilterAtIndex(qint64 index, DSColum
 
 void DSTableFilterSet::removeTableFilterFromIndex(qint64 index)
 {
-    DSTable::removeIndexedObjectInSet(objectsForKey(QStringLiteral("filters")), index);
+    // Also for an empty slot (no filter there): the slots to its right
+    // still move left.
+    for (DSTableFilter *filter : sortedFilters()) {
+        if (filter->index() == index)
+            filter->setIndex(-1);
+        else if (filter->index() > index)
+            filter->setIndex(filter->index() - 1);
+    }
 }
 
 QList<DSTableFilter *> DSTableFilterSet::sortedFilters() const

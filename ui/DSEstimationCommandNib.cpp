@@ -1,6 +1,7 @@
 #include "ui/DSEstimationCommandNib.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -10,13 +11,6 @@
 #include <QWidget>
 
 namespace {
-
-template <class T>
-T *named(T *object, const QString &name)
-{
-    object->setObjectName(name);
-    return object;
-}
 
 QObjectList buildEstimationCommand(QObject *)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DSRowMask.h"
 #include "ui/window/DSStatDocumentOutlineDelegate.h"
 
 #include <QHash>

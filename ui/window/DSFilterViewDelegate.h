@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+class DSManagedObject;
 class QObject;
+class QWidget;
 
 // One filter view of the filter pane: the controls of one filter of the
 // active filter set. The document keeps six of them, in slot order; the
@@ -37,4 +39,19 @@ public:
     using Maker = std::function<std::unique_ptr<DSFilterViewDelegate>(int index)>;
     static void registerClass(Maker maker);
     static const Maker &registeredClass();
+
+    // The filter-set popover's class: the document makes one with its
+    // filter views and keeps it as its filter_set_delegate; none until
+    // registered.
+    using PopoverMaker = std::function<std::unique_ptr<DSStatDocumentViewDelegate>()>;
+    static void registerFilterSetClass(PopoverMaker maker);
+    static const PopoverMaker &registeredFilterSetClass();
+
+    // Shows (or, shown, closes) the popover that edits a column's partition
+    // at an edge of the view: counts of all records, or of the document's
+    // filtered ones. Nothing happens until a popover class registers.
+    using PartitionPopover = std::function<void(DSStatDocumentWindow *document, DSManagedObject *partition,
+                                                bool filtered, QWidget *view, int edge)>;
+    static void registerPartitionPopover(PartitionPopover show);
+    static const PartitionPopover &registeredPartitionPopover();
 };

@@ -36,6 +36,16 @@ void DSFilterViewHost::teardownFilterViews()
     for (auto &filter : m_filterDelegates)
         if (auto gone = std::move(filter))
             gone->teardown();
+    // The document's pointer to it is a guarded one: it clears itself.
+    if (auto gone = std::move(m_filterSet))
+        gone->teardown();
+}
+
+void DSFilterViewHost::showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge)
+{
+    if (const DSFilterViewDelegate::PartitionPopover &show = DSFilterViewDelegate::registeredPartitionPopover();
+        show && partition)
+        show(m_document, partition, filtered, view, edge);
 }
 
 void DSFilterViewHost::rebuildFilterViews()
@@ -44,6 +54,12 @@ void DSFilterViewHost::rebuildFilterViews()
     const DSFilterViewDelegate::Maker &make = DSFilterViewDelegate::registeredClass();
     if (!make)
         return;
+    if (const DSFilterViewDelegate::PopoverMaker &makeSet = DSFilterViewDelegate::registeredFilterSetClass()) {
+        m_filterSet = makeSet();
+        m_filterSet->setDocument(m_document);
+        m_filterSet->awakeFromNib();
+        m_document->setFilter_set_delegate(m_filterSet.get());
+    }
     for (int i = 0; i < maxFilters; ++i) {
         m_filterDelegates[size_t(i)] = make(i);
         if (DSFilterViewDelegate *filter = m_filterDelegates[size_t(i)].get()) {
@@ -152,6 +168,9 @@ QList<QMetaObject::Connection> DSFilterViewHost::connectButtons()
     if (auto *add = qobject_cast<QAbstractButton *>(document->outlet(QStringLiteral("filter_add_button"))))
         connections << QObject::connect(add, &QAbstractButton::clicked, document,
                                         [document, add] { document->createFilter(add); });
+    if (auto *sets = qobject_cast<QAbstractButton *>(document->outlet(QStringLiteral("filter_set_button"))))
+        connections << QObject::connect(sets, &QAbstractButton::clicked, document,
+                                        [document, sets] { document->showFilterSetPopover(sets); });
     if (auto *zoom = qobject_cast<QAbstractButton *>(document->outlet(QStringLiteral("filter_zoom_button")))) {
         zoom->setCheckable(true);
         connections << QObject::connect(zoom, &QAbstractButton::clicked, document,

@@ -11,6 +11,9 @@
 #include <memory>
 
 class DSFilterViewDelegate;
+class DSManagedObject;
+class DSStatDocumentViewDelegate;
+class QWidget;
 class DSStatDocumentWindow;
 class DSTable;
 class QObject;
@@ -57,6 +60,9 @@ public:
     // none while no class is registered.
     void rebuildFilterViews();
     void teardownFilterViews();
+    // Shows the registered partition popover for the partition at the
+    // view's edge; nothing without one.
+    void showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge);
     DSFilterViewDelegate *filterDelegateAtIndex(int index) const;
     // The filters the pane shows: the active filter set's count, 3 without.
     int numberOfFilters() const;
@@ -73,5 +79,6 @@ private:
     DSTable *activeTable() const;
 
     DSStatDocumentWindow *m_document;
+    std::unique_ptr<DSStatDocumentViewDelegate> m_filterSet;
     std::array<std::unique_ptr<DSFilterViewDelegate>, maxFilters> m_filterDelegates;
 };

@@ -209,12 +209,19 @@ QList<QMetaObject::Connection> DSPaneSwitcher::setupFiltersPane()
     })};
 }
 
-void DSPaneSwitcher::showHideFilters(QObject *)
+void DSPaneSwitcher::showHideFilters(QObject *sender)
 {
-    if (filtersPaneCollapsed())
+    const bool show = filtersPaneCollapsed();
+    if (show)
         showFiltersPane();
     else
         hideFiltersPane();
+    // Moving the divider in code is no drag: the table's flag follows here,
+    // and the rows every statistic and model sees change with it.
+    if (DSTable *table = m_document->active_table(); table && table->show_filters != show) {
+        table->show_filters = show;
+        m_document->allModelsNeedRegression(sender);
+    }
 }
 
 void DSPaneSwitcher::showFiltersPane()

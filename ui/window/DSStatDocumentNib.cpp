@@ -2,6 +2,7 @@
 
 #include "model/DSStatDocument.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/panes/DSRecordsNib.h"
 #include "ui/panes/DSSummaryNib.h"
@@ -26,13 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *named(T *object, const QString &name)
-{
-    object->setObjectName(name);
-    return object;
-}
 
 // An empty pane of a later build: a view of that name with its title.
 QWidget *placeholderPane(const QString &name, const QString &title)
@@ -74,6 +68,7 @@ QWidget *filtersPane()
     auto *pane = named(new DSFilterPaneView, QStringLiteral("filters_pane"));
     auto *layout = new QHBoxLayout(pane);
     layout->addWidget(named(new QWidget, QStringLiteral("filters_view")), 1);
+    layout->addWidget(named(new QPushButton(QStringLiteral("Sets")), QStringLiteral("filter_set_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("+")), QStringLiteral("filter_add_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Zoom")), QStringLiteral("filter_zoom_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("refresh_table_data_button")));

@@ -190,6 +190,12 @@ public:
         m_filterHost->refreshFilterViews(sender);
     }
     void updateFilterSelections() { m_filterHost->updateFilterSelections(); }
+    // Toggles the popover that edits the partition (a column's DSPartition)
+    // at the view's edge, counting the filtered records or all of them.
+    void showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge)
+    {
+        m_filterHost->showPopoverForPartition(partition, filtered, view, edge);
+    }
     QString activeConditionString() const { return m_filterHost->activeConditionString(); }
 
     // The document machinery's questions.

@@ -1,0 +1,237 @@
+#include "filter/DSFilterTableDelegate.h"
+
+#include "filter/DSTableFilter.h"
+#include "filter/DSTableFilterViewDelegate.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSDurationFormatter.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSNumericPartition.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTextFormatter.h"
+#include "model/DSTextPartition.h"
+#include "model/DSTimeColumn.h"
+#include "model/ds_filter_exclude_flags.h"
+#include "model/ds_row_mask.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_stats.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QColor>
+
+#include <span>
+
+DSFilterTableDelegate::DSFilterTableDelegate(DSTableFilterViewDelegate *slot, const QString &identifier)
+    : DSStatDocumentTableDelegate(slot), m_slot(slot), m_identifier(identifier)
+{
+}
+
+std::shared_ptr<DSColumnSummary> DSFilterTableDelegate::summaryForIdentifier(const QString &identifier,
+                                                                          DSTableFilter *filter)
+{
+    if (!filter)
+        return nullptr;
+    if (identifier == u"year")
+        return filter->year_summary;
+    if (identifier == u"month")
+        return filter->month_summary;
+    if (identifier == u"day_of_month")
+        return filter->day_of_month_summary;
+    if (identifier == u"day_of_week")
+        return filter->day_of_week_summary;
+    if (identifier == u"hour_of_day")
+        return filter->hour_of_day_summary;
+    if (identifier == u"filter")
+        return ds_object_cast<DSTimeColumn>(filter->column()) ? filter->hour_of_day_summary : filter->summary;
+    return nullptr;
+}
+
+void DSFilterTableDelegate::reload()
+{
+    beginResetModel();
+    m_kind = Kind::Empty;
+    m_rows = 0;
+    m_numericBinRows = 0;
+    m_summary = nullptr;
+    DSTableFilter *filter = m_slot->tableFilter();
+    DSColumn *column = filter ? filter->column() : nullptr;
+    if (column) {
+        if (ds_object_cast<DSTimeColumn>(column)) {
+            m_kind = Kind::Time;
+            m_summary = summaryForIdentifier(m_identifier, filter);
+            m_rows = 1;
+            if (m_summary)
+                for (const auto &category : m_summary->categories())
+                    m_rows += category->is_missing() ? 0 : 1;
+        } else if (column->treat_as_categories()) {
+            m_kind = Kind::Categories;
+            m_summary = filter->summary;
+            m_rows = 1 + (m_summary ? int(m_summary->numberOfNonEmptyCategories()) : 0);
+        } else if (ds_object_cast<DSNumericColumn>(column)) {
+            reloadNumeric();
+        } else if (ds_object_cast<DSTextColumn>(column)) {
+            reloadText();
+        }
+    }
+    endResetModel();
+}
+
+void DSFilterTableDelegate::reloadNumeric()
+{
+    auto *numeric = ds_object_cast<DSNumericColumn>(m_slot->tableFilter()->column());
+    auto *partition = ds_object_cast<DSNumericPartition>(numeric->filter_partition());
+    if (!partition)
+        return;
+    m_kind = Kind::Numeric;
+    const ds_stats_s stats = numeric->calculateStatsWithMask(nullptr, 0, 1);
+    m_min = stats.min;
+    m_max = stats.max;
+    m_cutoffs = DSTableFilter::numericCutoffs(numeric, &m_resolution);
+    m_counts.assign(size_t(m_cutoffs.size() + 1), 0);
+    const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
+    m_missingCount = 0;
+    m_hasMissing = false;
+    partition->populateCounts(m_counts.data(), m_cutoffs, m_resolution, ds_mask_data(mask), ds_mask_length(mask),
+                              &m_missingCount, &m_hasMissing);
+    m_numericBinRows = int(m_cutoffs.size()) + 1;
+    m_rows = m_numericBinRows + 1 + (m_hasMissing ? 1 : 0);
+}
+
+void DSFilterTableDelegate::reloadText()
+{
+    auto *partition = ds_object_cast<DSTextPartition>(m_slot->tableFilter()->column()->filter_partition());
+    if (!partition)
+        return;
+    m_kind = Kind::Text;
+    m_hasMissing = false;
+    const QList<qint64> positions = partition->indexCutoffValues(&m_hasMissing).value_or(QList<qint64>());
+    m_ranges = partition->displayableTextRangesForIndexCutoffValues(positions);
+    m_counts.assign(size_t(positions.size() + 1), 0);
+    const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
+    m_missingCount = 0;
+    partition->populateCounts(m_counts.data(), positions, ds_mask_data(mask), ds_mask_length(mask), &m_missingCount);
+    m_rows = int(positions.size()) + 2 + (m_hasMissing ? 1 : 0);
+}
+
+int DSFilterTableDelegate::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DSFilterTableDelegate::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+Qt::ItemFlags DSFilterTableDelegate::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QString DSFilterTableDelegate::countedText(const QString &label, qint64 count) const
+{
+    if (count == 1)
+        return label + QStringLiteral(" (1 record)");
+    DSStatDocumentWindow *document = m_slot->document();
+    const DSPlatformNumberFormatter *formatter = document ? document->decimal_formatter() : nullptr;
+    const QString number = formatter ? formatter->stringFromNumber(double(count)) : QString::number(count);
+    return label + QStringLiteral(" (%1 records)").arg(number);
+}
+
+QString DSFilterTableDelegate::rowText(int row) const
+{
+    if (row == 0) {
+        if (m_identifier == u"filter")
+            return QStringLiteral("All values");
+        if (m_identifier == u"month")
+            return QStringLiteral("All months");
+        if (m_identifier == u"day_of_week")
+            return QStringLiteral("All days");
+        return QStringLiteral("All");
+    }
+    DSTableFilter *filter = m_slot->tableFilter();
+    DSColumn *column = filter ? filter->column() : nullptr;
+    if (!column)
+        return {};
+    switch (m_kind) {
+    case Kind::Categories:
+    case Kind::Time: {
+        const auto category = categoryOfRow(row);
+        if (!category)
+            return {};
+        return m_identifier == u"filter" ? countedText(category->formattedValue(), category->count())
+                                         : category->formattedValue();
+    }
+    case Kind::Numeric: {
+        const qint64 u = m_cutoffs.size();
+        if (row > u + 1)
+            return countedText(QStringLiteral("Missing"), m_missingCount);
+        const qint64 bin = u - row + 1;
+        const std::unique_ptr<DSDurationFormatter> formatter = column->NSNumberFormatter();
+        const QString label = ds_bin_label(int32_t(bin), std::span<const double>(m_cutoffs.constData(), size_t(u)),
+                                           column->name(), formatter.get(), m_min, m_max, m_resolution);
+        return countedText(label, m_counts[size_t(bin)]);
+    }
+    case Kind::Text: {
+        if (row > m_ranges.size())
+            return countedText(QStringLiteral("Missing"), m_missingCount);
+        auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter());
+        const DSRange &range = m_ranges[row - 1];
+        const QString label = formatter ? formatter->formatAndTruncateRange(range)
+                                        : range.firstValue().toString() + u" \u2014 " + range.lastValue().toString();
+        return countedText(label, m_counts[size_t(row - 1)]);
+    }
+    case Kind::Empty:
+        break;
+    }
+    return {};
+}
+
+QVariant DSFilterTableDelegate::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    if (role == Qt::DisplayRole)
+        return rowText(index.row());
+    if (role == Qt::ForegroundRole && index.row() > 0 && m_summary) {
+        const auto category = categoryOfRow(index.row());
+        if (category && category->count() == 0)
+            return QColor(Qt::lightGray);
+        return {};
+    }
+    return DSStatDocumentTableDelegate::data(index, role);
+}
+
+std::shared_ptr<DSColumnCategory> DSFilterTableDelegate::categoryOfRow(int row) const
+{
+    if (!m_summary || row < 1)
+        return nullptr;
+    // A column treated as categories lists its non-empty categories; the
+    // calendar tables list every period, empty ones grey.
+    return m_kind == Kind::Time ? m_summary->categoryAtIndex(row - 1) : m_summary->categoryAtNonEmptyIndex(row - 1);
+}
+
+std::set<int> DSFilterTableDelegate::allowedSelection(const std::set<int> &previous, const std::set<int> &proposed,
+                                                      int binRows)
+{
+    if (binRows > 0) {
+        if (proposed.size() <= 1)
+            return proposed;
+        const int first = *proposed.begin(), last = *proposed.rbegin();
+        const bool contiguous = last - first + 1 == int(proposed.size());
+        if (contiguous && first > 0 && last <= binRows && (first == 1 || last == binRows))
+            return proposed;
+        for (int row : proposed)
+            if (!previous.count(row))
+                return {row};
+        return {first};
+    }
+    if (!proposed.count(0) || proposed.size() == 1)
+        return proposed;
+    if (previous.count(0)) {
+        std::set<int> without = proposed;
+        without.erase(0);
+        return without;
+    }
+    return {0};
+}

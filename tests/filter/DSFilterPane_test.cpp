@@ -1,0 +1,388 @@
+// The filter pane as the user meets it in the document window, offscreen:
+// the slots' column pop-ups, tables with record counts, enable boxes and
+// delete buttons, the selections they allow, and the filter-set popover
+// opened from the pane's "Sets" button.
+
+#include "../ui/sheets/sheet_test_support.h"
+
+#include "filter/DSFilterSetTableDelegate.h"
+#include "filter/DSFilterTableDelegate.h"
+#include "filter/DSTableFilter.h"
+#include "filter/DSTableFilterSet.h"
+#include "filter/DSTableFilterSetViewDelegate.h"
+#include "filter/DSTableFilterViewDelegate.h"
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSNumericPartition.h"
+#include "model/DSTableRowMasks.h"
+#include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
+#include "model/ds_row_mask.h"
+#include "platform/calendar/ds_gmt_calendar.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLocale>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <vector>
+
+namespace filter_pane_test {
+
+using Rows = std::set<int>;
+
+double timeOf(int year, int month, int day, int hour)
+{
+    ds_gmt_date_s date;
+    date.year = year;
+    date.month = month;
+    date.day = day;
+    date.hour = hour;
+    return ds_gmt_absolute_time(date);
+}
+
+class FilterPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DSTableFilterViewDelegate::registerFilterClass();
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        context = document->managedObjectContext();
+        table = ds_object_cast<DSDataTable>(document->active_table());
+        // 1,300 records: a fruit treated as categories (1,234 apples, 65
+        // pears, one kiwi), a size 0 to 99 cut into five bins, and a visit
+        // time on the hour in 2010 and 2011.
+        fruit = context->insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
+        fruit->setName(QStringLiteral("fruit"));
+        size = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+        size->setName(QStringLiteral("size"));
+        visit = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+        visit->setName(QStringLiteral("visit"));
+        table->insertNewColumns({fruit, size, visit}, 0);
+        for (int i = 0; i < k_records; ++i) {
+            fruit->appendTextValue(i < 1234 ? "apple" : i < 1299 ? "pear" : "kiwi");
+            size->appendValue(double(i % 100));
+            visit->appendTimeValue(timeOf(2010 + i % 2, 1 + i % 12, 1 + i % 28, i % 24), 60);
+        }
+        fruit->saveAfterImport();
+        size->saveAfterImport();
+        visit->saveAfterImport();
+        fruit->setTreat_as_categories(true);
+        auto *bins = ds_object_cast<DSNumericPartition>(size->filter_partition());
+        ASSERT_TRUE(bins);
+        bins->setPartition_type(2);
+        bins->setCustom_interval_cutoffs({20, 40, 60, 80});
+        table->setNum_records(k_records);
+        set = ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0));
+        context->processPendingChanges();
+        document->showRawData(nullptr);
+        pressToolbarItem(QStringLiteral("filters"));
+        document->refreshFiltersWithButtons(nullptr);
+        document->refreshView(nullptr);
+        ASSERT_TRUE(table->show_filters) << "the Filters button opens the pane";
+        ASSERT_EQ(table->active_filter_set(), set);
+    }
+
+    void TearDown() override
+    {
+        document.reset();
+        DSFilterViewDelegate::registerClass(nullptr);
+        DSFilterViewDelegate::registerFilterSetClass(nullptr);
+        DSTableRowMasks::registerFilterSource(nullptr);
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void pressToolbarItem(const QString &base)
+    {
+        QToolBar *bar = document->installedToolbar();
+        ASSERT_TRUE(bar);
+        for (QAction *action : bar->actions())
+            if (action->objectName().startsWith(base)) {
+                action->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        FAIL() << "no toolbar item " << base.toStdString();
+    }
+
+    DSTableFilterViewDelegate *slot(int i) const
+    {
+        return dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(i));
+    }
+
+    // Chooses the column in the slot's pop-up as the user does.
+    void chooseColumn(int i, const QString &title)
+    {
+        QComboBox *popup = slot(i)->filter_button();
+        const int item = popup->findText(title);
+        ASSERT_GE(item, 0) << title.toStdString();
+        popup->setCurrentIndex(item);
+        Q_EMIT popup->activated(item);
+        QApplication::processEvents();
+    }
+
+    // Clicks a row of a slot table; with shift the run from the current row.
+    void clickRow(QTableView *view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        view->scrollTo(view->model()->index(row, 0));
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, cell.center());
+        QApplication::processEvents();
+    }
+
+    QString rowText(QTableView *view, int row) const { return view->model()->index(row, 0).data().toString(); }
+
+    qint64 keptRecords()
+    {
+        const DSRowMaskRef mask = document->getMask();
+        const uint8_t *bits = ds_mask_data(mask);
+        if (!bits)
+            return k_records;
+        qint64 kept = 0;
+        for (int64_t r = 0; r < k_records; ++r)
+            kept += ds_mask_test(bits, r);
+        return kept;
+    }
+
+    static constexpr int k_records = 1300;
+    FakeHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSManagedObjectContext *context = nullptr;
+    DSDataTable *table = nullptr;
+    DSTextDataColumn *fruit = nullptr;
+    DSNumericDataColumn *size = nullptr;
+    DSTimeDataColumn *visit = nullptr;
+    DSTableFilterSet *set = nullptr;
+};
+
+TEST_F(FilterPaneTest, AllowedSelectionsFollowTheRules)
+{
+    struct Case
+    {
+        const char *name;
+        Rows previous, proposed;
+        int binRows;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"rows 1 to 3 of five bins: the highest three", {1}, {1, 2, 3}, 5, {1, 2, 3}},
+        {"rows 3 to 5: the lowest three", {3}, {3, 4, 5}, 5, {3, 4, 5}},
+        {"rows 2 to 3 collapse to the clicked row", {2}, {2, 3}, 5, {3}},
+        {"the lowest two and Missing: the newly added row", {4, 5}, {4, 5, 6}, 5, {6}},
+        {"a single bin", {0}, {4}, 5, {4}},
+        {"all values and bins", {0}, {0, 1}, 5, {1}},
+        {"a category while all values were selected drops row 0", {0}, {0, 2}, 0, {2}},
+        {"all values while categories were selected", {2, 3}, {0, 2, 3}, 0, {0}},
+        {"several categories", {2}, {2, 5}, 0, {2, 5}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DSFilterTableDelegate::allowedSelection(c.previous, c.proposed, c.binRows), c.expected) << c.name;
+}
+
+TEST_F(FilterPaneTest, SlotTablesCountUnderTheOtherFiltersAndSelect)
+{
+    chooseColumn(0, QStringLiteral("fruit"));
+    chooseColumn(1, QStringLiteral("size"));
+    ASSERT_TRUE(set->tableFilterColumnAtIndex(0) == fruit && set->tableFilterColumnAtIndex(1) == size);
+    QTableView *fruits = slot(0)->tableNamed(QStringLiteral("filter"));
+    QTableView *sizes = slot(1)->tableNamed(QStringLiteral("filter"));
+    ASSERT_TRUE(fruits->isVisible() && sizes->isVisible());
+
+    ASSERT_EQ(fruits->model()->rowCount(), 4);
+    EXPECT_EQ(rowText(fruits, 0), QStringLiteral("All values"));
+    EXPECT_EQ(rowText(fruits, 1), QStringLiteral("apple (1,234 records)"));
+    EXPECT_EQ(rowText(fruits, 2), QStringLiteral("kiwi (1 record)"));
+    EXPECT_EQ(rowText(fruits, 3), QStringLiteral("pear (65 records)"));
+    // Five bins, highest first, and no Missing row.
+    ASSERT_EQ(sizes->model()->rowCount(), 6);
+    EXPECT_EQ(rowText(sizes, 1), QStringLiteral("80 \u2264 size \u2264 99 (260 records)"));
+    EXPECT_EQ(rowText(sizes, 5), QStringLiteral("0 \u2264 size < 20 (260 records)"));
+
+    // Pears only: 65 records; the size table counts them, the fruit table
+    // still counts every size.
+    clickRow(fruits, 3);
+    EXPECT_EQ(set->tableFilterAtIndex(0)->categoryIndexSet(), (DSIndexSet{2}));
+    EXPECT_EQ(keptRecords(), 65);
+    EXPECT_EQ(rowText(sizes, 1), QStringLiteral("80 \u2264 size \u2264 99 (19 records)"));
+
+    // The two highest bins, then a shift-click that would make rows 2 to 3.
+    clickRow(sizes, 1);
+    clickRow(sizes, 2, Qt::ShiftModifier);
+
+    EXPECT_EQ(set->tableFilterAtIndex(1)->categoryIndexSet(), (DSIndexSet{0, 1})) << "size >= 60";
+    // Pears are records 1234..1298: sizes 34..99 and 0..98 of the next run.
+    qint64 expected = 0;
+    for (int i = 1234; i < 1299; ++i)
+        expected += i % 100 >= 60;
+    EXPECT_EQ(keptRecords(), expected);
+    // Apples of size 60 or more: 40 in each of the twelve full hundreds.
+    EXPECT_EQ(rowText(fruits, 1), QStringLiteral("apple (480 records)"));
+    EXPECT_EQ(document->activeConditionString(), QStringLiteral("fruit = pear and size \u2265 60"));
+
+    clickRow(sizes, 2);
+    clickRow(sizes, 3, Qt::ShiftModifier);
+    EXPECT_EQ(slot(1)->tableNamed(QStringLiteral("filter"))->selectionModel()->selectedRows().size(), 1)
+        << "rows 2 to 3 collapse to the clicked row";
+    EXPECT_EQ(set->tableFilterAtIndex(1)->categoryIndexSet(), (DSIndexSet{2}));
+
+    // The records grid shows exactly the kept records.
+    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->records_table_delegate()->rowCount(), keptRecords());
+
+    // Switching the fruit filter off brings the apples back.
+    slot(0)->enable_checkbox()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(set->tableFilterAtIndex(0)->is_enabled());
+    EXPECT_FALSE(fruits->isEnabled()) << "a disabled filter greys its table";
+    EXPECT_EQ(set->tableFilterAtIndex(0)->categoryIndexSet(), (DSIndexSet{2})) << "and keeps its selection";
+    EXPECT_EQ(keptRecords(), 260);
+    keepPicture(document->document_window(), QStringLiteral("filter_pane_slots.png"));
+}
+
+TEST_F(FilterPaneTest, DateTablesCountEachComponentUnderTheCoarserOnes)
+{
+    chooseColumn(2, QStringLiteral("visit"));
+    DSTableFilterViewDelegate *dates = slot(2);
+    ASSERT_TRUE(dates->date_view()->isVisible());
+    EXPECT_FALSE(dates->category_view()->isVisible());
+    EXPECT_TRUE(dates->hour_table_view()->isVisible()) << "hourly times show the hour table";
+    QTableView *years = dates->tableNamed(QStringLiteral("year"));
+    QTableView *months = dates->tableNamed(QStringLiteral("month"));
+    ASSERT_EQ(years->model()->rowCount(), 3);
+    EXPECT_EQ(rowText(years, 0), QStringLiteral("All"));
+    EXPECT_EQ(rowText(years, 1), QStringLiteral("2010"));
+    EXPECT_EQ(rowText(months, 0), QStringLiteral("All months"));
+    ASSERT_EQ(months->model()->rowCount(), 13);
+
+    clickRow(years, 2);
+    EXPECT_EQ(set->tableFilterAtIndex(2)->yearIndexSet(), (DSIndexSet{2011}));
+    EXPECT_EQ(keptRecords(), k_records / 2);
+    // 2011 holds the odd records: months 2, 4, ..., 12 only; the others grey.
+    const auto *source = dates->dataSourceNamed(QStringLiteral("month"));
+    EXPECT_EQ(source->categoryOfRow(1)->count(), 0);
+    EXPECT_GT(source->categoryOfRow(2)->count(), 0);
+    EXPECT_EQ(months->model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::lightGray));
+
+    clickRow(months, 2);
+    EXPECT_EQ(set->tableFilterAtIndex(2)->monthIndexSet(), (DSIndexSet{2}));
+    qint64 expected = 0;
+    for (int i = 0; i < k_records; ++i)
+        expected += i % 2 == 1 && 1 + i % 12 == 2;
+    EXPECT_EQ(keptRecords(), expected);
+
+    // Whole dates have no hour.
+    set->replaceTableFilterAtIndex(2, nullptr);
+    auto *days = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+    days->setName(QStringLiteral("day"));
+    table->insertNewColumns({days}, 3);
+    for (int i = 0; i < k_records; ++i)
+        days->appendTimeValue(timeOf(2010, 1 + i % 12, 1 + i % 28, 0), 86400);
+    days->saveAfterImport();
+    context->processPendingChanges();
+    document->refreshFiltersWithButtons(nullptr);
+    chooseColumn(2, QStringLiteral("day"));
+    EXPECT_FALSE(dates->hour_table_view()->isVisible());
+    keepPicture(document->document_window(), QStringLiteral("filter_pane_dates.png"));
+}
+
+TEST_F(FilterPaneTest, EmptyExtraSlotsOfferDeletingAndTheRestMoveLeft)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(slot(i)->delete_button()->isVisible()) << "three slots never show a delete button";
+    auto *add = qobject_cast<QPushButton *>(document->outlet(QStringLiteral("filter_add_button")));
+    ASSERT_TRUE(add);
+    add->click();
+    add->click();
+    QApplication::processEvents();
+    ASSERT_EQ(set->filter_count, 5);
+    chooseColumn(0, QStringLiteral("fruit"));
+    chooseColumn(2, QStringLiteral("size"));
+    chooseColumn(3, QStringLiteral("visit"));
+    EXPECT_TRUE(slot(1)->delete_button()->isVisible()) << "an empty slot of five";
+    EXPECT_FALSE(slot(1)->configure_button()->isVisible());
+    EXPECT_FALSE(slot(0)->delete_button()->isVisible());
+    EXPECT_TRUE(slot(4)->filter_view()->isVisible());
+    EXPECT_FALSE(slot(5)->filter_view()->isVisible());
+
+    slot(1)->delete_button()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(set->filter_count, 4);
+    EXPECT_EQ(set->tableFilterColumnAtIndex(0), fruit);
+    EXPECT_EQ(set->tableFilterColumnAtIndex(1), size);
+    EXPECT_EQ(set->tableFilterColumnAtIndex(2), visit);
+    EXPECT_EQ(slot(1)->filter_button()->currentText(), QStringLiteral("size"));
+    EXPECT_FALSE(slot(4)->filter_view()->isVisible());
+}
+
+TEST_F(FilterPaneTest, FilterSetPopoverCreatesRenamesReordersAndDeletes)
+{
+    chooseColumn(0, QStringLiteral("fruit"));
+    auto *button = qobject_cast<QPushButton *>(document->outlet(QStringLiteral("filter_set_button")));
+    ASSERT_TRUE(button);
+    button->click();
+    QApplication::processEvents();
+    auto *popover = dynamic_cast<DSTableFilterSetViewDelegate *>(document->filter_set_delegate());
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(popover->popover()->isVisible());
+    QTableView *sets = popover->filter_set_table();
+    ASSERT_EQ(sets->model()->rowCount(), 1);
+    EXPECT_EQ(rowText(sets, 0), QStringLiteral("fruit"));
+    EXPECT_FALSE(popover->delete_button()->isEnabled()) << "the only set cannot go";
+
+    popover->add_button()->click();
+    popover->add_button()->click();
+    ASSERT_EQ(sets->model()->rowCount(), 3);
+    EXPECT_EQ(rowText(sets, 1), QStringLiteral("(Empty Filter Set)"));
+    EXPECT_EQ(table->active_filter_set()->index(), 2);
+    EXPECT_EQ(keptRecords(), k_records);
+    EXPECT_TRUE(popover->delete_button()->isEnabled());
+
+    // A new set goes after the active one: choosing set 1 and adding.
+    sets->selectRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(table->active_filter_set(), set);
+    popover->add_button()->click();
+    EXPECT_EQ(table->active_filter_set()->index(), 1);
+    EXPECT_EQ(set->index(), 0);
+
+    // Renaming, and an empty name bringing the suggestion back.
+    ASSERT_TRUE(sets->model()->setData(sets->model()->index(0, 0), QStringLiteral("Pears"), Qt::EditRole));
+    EXPECT_EQ(set->name(), QStringLiteral("Pears"));
+    sets->model()->setData(sets->model()->index(0, 0), QString(), Qt::EditRole);
+    EXPECT_EQ(rowText(sets, 0), QStringLiteral("fruit"));
+
+    // Dragging set 1 below the others.
+    auto *source = popover->dataSource();
+    QMimeData *drag = source->mimeData({source->index(0, 0)});
+    ASSERT_TRUE(source->dropMimeData(drag, Qt::MoveAction, 4, 0, {}));
+    delete drag;
+    EXPECT_EQ(set->index(), 3);
+    EXPECT_EQ(rowText(sets, 3), QStringLiteral("fruit"));
+
+    // Deleting the active set (the last one) makes the one before active.
+    sets->selectRow(3);
+    QApplication::processEvents();
+    keepPicture(popover->popover(), QStringLiteral("filter_set_popover.png"));
+    popover->delete_button()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(sets->model()->rowCount(), 3);
+    ASSERT_TRUE(table->active_filter_set());
+    EXPECT_EQ(table->active_filter_set()->index(), 2);
+}
+
+} // namespace filter_pane_test
