@@ -1,5 +1,9 @@
 #include "ui/DSPredicateEditorRowTemplate.h"
 
+#include "ui/DSPredicateEditorDurationRowTemplate.h"
+#include "ui/DSPredicateEditorNumericRowTemplate.h"
+#include "ui/DSPredicateEditorTimeOfDayRowTemplate.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QTime>
@@ -13,16 +17,6 @@ std::optional<DSPredicateValue> parseText(const QString &text)
     return DSPredicateValue::fromString(text);
 }
 
-// A number, or the text itself when it is not one (a code such as "n/a"
-// in a numeric column stays a text and never matches a number).
-std::optional<DSPredicateValue> parseNumber(const QString &text)
-{
-    double number = 0;
-    if (ds_predicate_parse_number(QStringView(text).trimmed(), &number))
-        return DSPredicateValue::fromNumber(number);
-    return DSPredicateValue::fromString(text);
-}
-
 std::optional<DSPredicateValue> parseDate(const QString &text)
 {
     QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODate);
@@ -33,23 +27,6 @@ std::optional<DSPredicateValue> parseDate(const QString &text)
     if (when.timeSpec() == Qt::LocalTime)
         when.setTimeSpec(Qt::UTC);
     return DSPredicateValue::fromVariant(when);
-}
-
-// A time of day, "13:05" or "13:05:30", as seconds after midnight on the
-// reference date.
-std::optional<DSPredicateValue> parseTimeOfDay(const QString &text)
-{
-    for (const QString &format : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")})
-        if (const QTime time = QTime::fromString(text.trimmed(), format); time.isValid())
-            return DSPredicateValue::fromDate(time.msecsSinceStartOfDay() / 1000.0);
-    return std::nullopt;
-}
-
-QString formatTimeOfDay(const DSPredicateValue &value)
-{
-    if (value.kind() != DSPredicateValue::Kind::Date)
-        return Template::displayText(value);
-    return QTime::fromMSecsSinceStartOfDay(int(value.dateValue() * 1000) % 86400000).toString(QStringLiteral("H:mm:ss"));
 }
 
 Template typedTemplate(const QString &key, QList<DSPredicateOperatorType> operators, Template::AttributeType type,
@@ -72,23 +49,13 @@ QHash<QString, Template::Factory> &factories()
          [](const QString &key, QList<DSPredicateOperatorType> ops) {
              return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseText);
          }},
-        {QStringLiteral("numeric"),
-         [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseNumber);
-         }},
-        // Until durations have their own entry, a duration is typed in seconds.
-        {QStringLiteral("duration"),
-         [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseNumber);
-         }},
+        {QStringLiteral("numeric"), DSPredicateEditorNumericRowTemplate::make},
+        {QStringLiteral("duration"), DSPredicateEditorDurationRowTemplate::make},
         {QStringLiteral("date"),
          [](const QString &key, QList<DSPredicateOperatorType> ops) {
              return typedTemplate(key, std::move(ops), Template::DateAttributeType, parseDate);
          }},
-        {QStringLiteral("time_of_day"),
-         [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::DateAttributeType, parseTimeOfDay, formatTimeOfDay);
-         }},
+        {QStringLiteral("time_of_day"), DSPredicateEditorTimeOfDayRowTemplate::make},
     };
     return made;
 }
