@@ -90,38 +90,20 @@ QLabel *DSNumericPartitionViewDelegate::fixed_width_label() const
     return outlet<QLabel>(QStringLiteral("fixed_width_label"));
 }
 
-QLineEdit *DSNumericPartitionViewDelegate::custom_intervals_text_field() const
-{
-    return outlet<QLineEdit>(QStringLiteral("custom_intervals_text_field"));
-}
-
-QPushButton *DSNumericPartitionViewDelegate::custom_intervals_add_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("custom_intervals_add_button"));
-}
-
-QPushButton *DSNumericPartitionViewDelegate::custom_intervals_delete_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("custom_intervals_delete_button"));
-}
-
 void DSNumericPartitionViewDelegate::didLoadNib()
 {
-    if (!fixed_width_slider() || !custom_intervals_text_field() || !custom_intervals_add_button() ||
-        !custom_intervals_delete_button())
-        return DSPartitionViewDelegate::didLoadNib();
-    connectSharedControls([this](int type) { setSliceType(type); }, [this](qint64 n) { setQuantileCount(n); },
-                          [this] {
-                              if (num_partition() && num_partition()->partition_type() == 2)
-                                  refreshView(cutoffs_table());
-                          });
-    m_connections << QObject::connect(fixed_width_slider(), &QSlider::valueChanged, this,
-                                      [this](int value) { setFixedIntervalWidth(value); });
-    m_connections << QObject::connect(custom_intervals_add_button(), &QPushButton::clicked, this, [this] { addCutoff(); });
-    m_connections << QObject::connect(custom_intervals_text_field(), &QLineEdit::returnPressed, this,
-                                      [this] { addCutoff(); });
-    m_connections << QObject::connect(custom_intervals_delete_button(), &QPushButton::clicked, this,
-                                      [this] { deleteCutoffs(); });
+    const bool wired = fixed_width_slider() &&
+                       connectSharedControls(QStringLiteral("custom_intervals"),
+                                             {[this](int type) { setSliceType(type); },
+                                              [this](qint64 n) { setQuantileCount(n); },
+                                              [this] {
+                                                  if (num_partition() && num_partition()->partition_type() == 2)
+                                                      refreshView(cutoffs_table());
+                                              },
+                                              [this] { addCutoff(); }, [this] { deleteCutoffs(); }});
+    if (wired)
+        m_connections << QObject::connect(fixed_width_slider(), &QSlider::valueChanged, this,
+                                          [this](int value) { setFixedIntervalWidth(value); });
     DSPartitionViewDelegate::didLoadNib();
 }
 
@@ -188,14 +170,7 @@ void DSNumericPartitionViewDelegate::refreshView(QObject *)
     }
     QTableView *table = cutoffs_table();
     if (type == 2) {
-        // The selection survives the recount.
-        for (int row : selected)
-            if (row < cutoffsSource()->rowCount())
-                table->selectionModel()->select(cutoffsSource()->index(row, 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        const std::set<int> now = selectedCutoffRows();
-        const int lastRow = cutoffsSource()->rowCount() - 1;
-        custom_intervals_delete_button()->setEnabled(!now.empty() && now != std::set<int>{lastRow});
+        reselectCutoffRows(selected, cutoffsSource()->rowCount() - 1);
     } else {
         if (type == 1) {
             const std::unique_ptr<DSDurationFormatter> formatter = column() ? column()->NSNumberFormatter() : nullptr;

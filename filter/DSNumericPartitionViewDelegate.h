@@ -50,9 +50,9 @@ public:
 
     QSlider *fixed_width_slider() const;
     QLabel *fixed_width_label() const;
-    QLineEdit *custom_intervals_text_field() const;
-    QPushButton *custom_intervals_add_button() const;
-    QPushButton *custom_intervals_delete_button() const;
+    QLineEdit *custom_intervals_text_field() const { return customTextField(); }
+    QPushButton *custom_intervals_add_button() const { return customAddButton(); }
+    QPushButton *custom_intervals_delete_button() const { return customDeleteButton(); }
 
 protected:
     void didLoadNib() override;

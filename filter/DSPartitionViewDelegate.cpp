@@ -160,7 +160,7 @@ QTableView *DSPartitionViewDelegate::cutoffsTable()
     auto *table = named(new QTableView, QStringLiteral("cutoffs_table"));
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(18);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -185,27 +185,56 @@ QTableView *DSPartitionViewDelegate::cutoffs_table() const
     return outlet<QTableView>(QStringLiteral("cutoffs_table"));
 }
 
-void DSPartitionViewDelegate::connectSharedControls(std::function<void(int)> setType,
-                                                    std::function<void(qint64)> setQuantileCount,
-                                                    std::function<void()> selectionChanged)
+QLineEdit *DSPartitionViewDelegate::customTextField() const
 {
+    return outlet<QLineEdit>(m_customPrefix + QStringLiteral("_text_field"));
+}
+
+QPushButton *DSPartitionViewDelegate::customAddButton() const
+{
+    return outlet<QPushButton>(m_customPrefix + QStringLiteral("_add_button"));
+}
+
+QPushButton *DSPartitionViewDelegate::customDeleteButton() const
+{
+    return outlet<QPushButton>(m_customPrefix + QStringLiteral("_delete_button"));
+}
+
+bool DSPartitionViewDelegate::connectSharedControls(const QString &customPrefix, SharedActions actions)
+{
+    m_customPrefix = customPrefix;
     QTableView *table = cutoffs_table();
     QButtonGroup *types = typeGroup();
     QComboBox *quantiles = quantileCountButton();
-    if (!table || !types || !quantiles)
-        return;
+    if (!table || !types || !quantiles || !customTextField() || !customAddButton() || !customDeleteButton())
+        return false;
     m_cutoffs = std::make_unique<DSPartitionCutoffsTableDelegate>(this);
     m_cutoffs->attachTo(table);
-    m_connections << QObject::connect(types, &QButtonGroup::idClicked, this, std::move(setType));
+    m_connections << QObject::connect(types, &QButtonGroup::idClicked, this, actions.setType);
     m_connections << QObject::connect(quantiles, &QComboBox::activated, this,
-                                      [quantiles, set = std::move(setQuantileCount)](int item) {
+                                      [quantiles, set = actions.setQuantileCount](int item) {
                                           set(quantiles->itemData(item).toLongLong());
                                       });
     m_connections << QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                                      [this, changed = std::move(selectionChanged)] {
+                                      [this, changed = actions.selectionChanged] {
                                           if (!m_isRefreshing)
                                               changed();
                                       });
+    m_connections << QObject::connect(customAddButton(), &QPushButton::clicked, this, actions.addCutoff);
+    m_connections << QObject::connect(customTextField(), &QLineEdit::returnPressed, this, actions.addCutoff);
+    m_connections << QObject::connect(customDeleteButton(), &QPushButton::clicked, this, actions.deleteCutoffs);
+    return true;
+}
+
+void DSPartitionViewDelegate::reselectCutoffRows(const std::set<int> &rows, int lockedRow)
+{
+    QTableView *table = cutoffs_table();
+    for (int row : rows)
+        if (row < m_cutoffs->rowCount())
+            table->selectionModel()->select(m_cutoffs->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::set<int> now = selectedCutoffRows();
+    customDeleteButton()->setEnabled(!now.empty() && now != std::set<int>{lockedRow});
 }
 
 void DSPartitionViewDelegate::showTypeAndQuantileCount(qint64 type, qint64 quantileCount)

@@ -18,6 +18,8 @@ class DSStatDocumentWindow;
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -69,6 +71,10 @@ public:
     QComboBox *quantileCountButton() const;
     QTableView *cutoffs_table() const;
     DSPartitionCutoffsTableDelegate *cutoffsSource() const { return m_cutoffs.get(); }
+    // The custom cut-off controls.
+    QLineEdit *customTextField() const;
+    QPushButton *customAddButton() const;
+    QPushButton *customDeleteButton() const;
 
 protected:
     // Before the popover shows: refreshView().
@@ -82,12 +88,22 @@ protected:
     // The system beep of a refused entry.
     void beep();
 
-    // Wires the type cells, the quantile pop-up and the table's selection
-    // to the actions; the table gets its data source.
-    void connectSharedControls(std::function<void(int)> setType, std::function<void(qint64)> setQuantileCount,
-                               std::function<void()> selectionChanged);
+    // Wires the type cells, the quantile pop-up, the table's selection and
+    // the custom cut-off controls named by prefix (Return in the field or
+    // the add button adds, the delete button deletes) to the actions; the
+    // table gets its data source. False when an outlet is missing.
+    struct SharedActions
+    {
+        std::function<void(int)> setType;
+        std::function<void(qint64)> setQuantileCount;
+        std::function<void()> selectionChanged, addCutoff, deleteCutoffs;
+    };
+    bool connectSharedControls(const QString &customPrefix, SharedActions actions);
     // Selects the cell and the pop-up item of the tags.
     void showTypeAndQuantileCount(qint64 type, qint64 quantileCount);
+    // Selects the rows again after a recount and enables deleting while a
+    // row other than the one without a cut-off (lockedRow) is selected.
+    void reselectCutoffRows(const std::set<int> &rows, int lockedRow);
     // The selected rows of the table of groups.
     std::set<int> selectedCutoffRows() const;
 
@@ -97,4 +113,5 @@ private:
     DSPartition *m_partition = nullptr;
     DSRowMaskRef m_mask;
     std::unique_ptr<DSPartitionCutoffsTableDelegate> m_cutoffs;
+    QString m_customPrefix;
 };

@@ -79,38 +79,20 @@ QLabel *DSTextPartitionViewDelegate::common_prefix_label() const
     return outlet<QLabel>(QStringLiteral("common_prefix_label"));
 }
 
-QLineEdit *DSTextPartitionViewDelegate::custom_cutoffs_text_field() const
-{
-    return outlet<QLineEdit>(QStringLiteral("custom_cutoffs_text_field"));
-}
-
-QPushButton *DSTextPartitionViewDelegate::custom_cutoffs_add_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("custom_cutoffs_add_button"));
-}
-
-QPushButton *DSTextPartitionViewDelegate::custom_cutoffs_delete_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("custom_cutoffs_delete_button"));
-}
-
 void DSTextPartitionViewDelegate::didLoadNib()
 {
-    if (!common_prefix_slider() || !common_prefix_label() || !custom_cutoffs_text_field() ||
-        !custom_cutoffs_add_button() || !custom_cutoffs_delete_button())
-        return DSPartitionViewDelegate::didLoadNib();
-    connectSharedControls([this](int type) { setPartitionType(type); }, [this](qint64 n) { setQuantileCount(n); },
-                          [this] {
-                              if (txt_partition() && txt_partition()->partition_type() == 2)
-                                  refreshView(cutoffs_table());
-                          });
-    m_connections << QObject::connect(common_prefix_slider(), &QSlider::valueChanged, this,
-                                      [this](int length) { setCommonPrefixLength(length); });
-    m_connections << QObject::connect(custom_cutoffs_add_button(), &QPushButton::clicked, this, [this] { addCutoff(); });
-    m_connections << QObject::connect(custom_cutoffs_text_field(), &QLineEdit::returnPressed, this,
-                                      [this] { addCutoff(); });
-    m_connections << QObject::connect(custom_cutoffs_delete_button(), &QPushButton::clicked, this,
-                                      [this] { deleteCutoffs(); });
+    const bool wired = common_prefix_slider() && common_prefix_label() &&
+                       connectSharedControls(QStringLiteral("custom_cutoffs"),
+                                             {[this](int type) { setPartitionType(type); },
+                                              [this](qint64 n) { setQuantileCount(n); },
+                                              [this] {
+                                                  if (txt_partition() && txt_partition()->partition_type() == 2)
+                                                      refreshView(cutoffs_table());
+                                              },
+                                              [this] { addCutoff(); }, [this] { deleteCutoffs(); }});
+    if (wired)
+        m_connections << QObject::connect(common_prefix_slider(), &QSlider::valueChanged, this,
+                                          [this](int length) { setCommonPrefixLength(length); });
     DSPartitionViewDelegate::didLoadNib();
 }
 
@@ -186,12 +168,8 @@ void DSTextPartitionViewDelegate::refreshView(QObject *)
     }
     QTableView *table = cutoffs_table();
     if (type == 2) {
-        for (int row : selected)
-            if (row < cutoffsSource()->rowCount())
-                table->selectionModel()->select(cutoffsSource()->index(row, 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        const std::set<int> now = selectedCutoffRows();
-        custom_cutoffs_delete_button()->setEnabled(!now.empty() && now != std::set<int>{0});
+        // Row 0 starts at the first text: no cut-off to delete.
+        reselectCutoffRows(selected, 0);
     } else {
         table->clearSelection();
     }

@@ -57,9 +57,9 @@ public:
 
     QSlider *common_prefix_slider() const;
     QLabel *common_prefix_label() const;
-    QLineEdit *custom_cutoffs_text_field() const;
-    QPushButton *custom_cutoffs_add_button() const;
-    QPushButton *custom_cutoffs_delete_button() const;
+    QLineEdit *custom_cutoffs_text_field() const { return customTextField(); }
+    QPushButton *custom_cutoffs_add_button() const { return customAddButton(); }
+    QPushButton *custom_cutoffs_delete_button() const { return customDeleteButton(); }
     const QList<DSRange> &text_ranges() const { return m_ranges; }
 
 protected:

@@ -13,12 +13,8 @@ std::optional<DSPredicateValue> DSPredicateEditorNumericRowTemplate::parse(const
 DSPredicateEditorRowTemplate DSPredicateEditorNumericRowTemplate::make(const QString &key,
                                                                       QList<DSPredicateOperatorType> operators)
 {
-    DSPredicateEditorRowTemplate made;
-    made.key = key;
-    made.operators = std::move(operators);
-    made.attributeType = DSPredicateEditorRowTemplate::StringAttributeType;
-    made.parse = parse;
-    made.format = DSPredicateEditorRowTemplate::displayText;
+    DSPredicateEditorRowTemplate made = DSPredicateEditorRowTemplate::typedValue(
+        key, std::move(operators), DSPredicateEditorRowTemplate::StringAttributeType, parse);
     made.valueWidth = k_valueWidth;
     return made;
 }

@@ -29,31 +29,18 @@ std::optional<DSPredicateValue> parseDate(const QString &text)
     return DSPredicateValue::fromVariant(when);
 }
 
-Template typedTemplate(const QString &key, QList<DSPredicateOperatorType> operators, Template::AttributeType type,
-                       std::function<std::optional<DSPredicateValue>(const QString &)> parse,
-                       std::function<QString(const DSPredicateValue &)> format = Template::displayText)
-{
-    Template made;
-    made.key = key;
-    made.operators = std::move(operators);
-    made.attributeType = type;
-    made.parse = std::move(parse);
-    made.format = std::move(format);
-    return made;
-}
-
 QHash<QString, Template::Factory> &factories()
 {
     static QHash<QString, Template::Factory> made{
         {QStringLiteral("string"),
          [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseText);
+             return Template::typedValue(key, std::move(ops), Template::StringAttributeType, parseText);
          }},
         {QStringLiteral("numeric"), DSPredicateEditorNumericRowTemplate::make},
         {QStringLiteral("duration"), DSPredicateEditorDurationRowTemplate::make},
         {QStringLiteral("date"),
          [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::DateAttributeType, parseDate);
+             return Template::typedValue(key, std::move(ops), Template::DateAttributeType, parseDate);
          }},
         {QStringLiteral("time_of_day"), DSPredicateEditorTimeOfDayRowTemplate::make},
     };
@@ -106,4 +93,18 @@ DSPredicateEditorRowTemplate DSPredicateEditorRowTemplate::typed(const QString &
 void DSPredicateEditorRowTemplate::registerTypedFactory(const QString &kind, Factory factory)
 {
     factories().insert(kind, std::move(factory));
+}
+
+DSPredicateEditorRowTemplate DSPredicateEditorRowTemplate::typedValue(
+    const QString &key, QList<DSPredicateOperatorType> operators, AttributeType type,
+    std::function<std::optional<DSPredicateValue>(const QString &)> parse,
+    std::function<QString(const DSPredicateValue &)> format)
+{
+    Template made;
+    made.key = key;
+    made.operators = std::move(operators);
+    made.attributeType = type;
+    made.parse = std::move(parse);
+    made.format = std::move(format);
+    return made;
 }

@@ -64,6 +64,11 @@ struct DSPredicateEditorRowTemplate
     // A template of the key with a pop-up of the values.
     static DSPredicateEditorRowTemplate popup(const QString &key, QList<DSPredicateOperatorType> operators,
                                               QList<DSPredicateValue> values);
+    // A typed template of the key read by parse and shown by format.
+    static DSPredicateEditorRowTemplate typedValue(const QString &key, QList<DSPredicateOperatorType> operators,
+                                                   AttributeType type,
+                                                   std::function<std::optional<DSPredicateValue>(const QString &)> parse,
+                                                   std::function<QString(const DSPredicateValue &)> format = displayText);
     // A typed template of the registered kind (the "string" kind for an
     // unknown one).
     static DSPredicateEditorRowTemplate typed(const QString &kind, const QString &key,

@@ -20,12 +20,8 @@ QString DSPredicateEditorTimeOfDayRowTemplate::format(const DSPredicateValue &va
 DSPredicateEditorRowTemplate DSPredicateEditorTimeOfDayRowTemplate::make(const QString &key,
                                                                         QList<DSPredicateOperatorType> operators)
 {
-    DSPredicateEditorRowTemplate made;
-    made.key = key;
-    made.operators = std::move(operators);
-    made.attributeType = DSPredicateEditorRowTemplate::DateAttributeType;
-    made.parse = parse;
-    made.format = format;
+    DSPredicateEditorRowTemplate made = DSPredicateEditorRowTemplate::typedValue(
+        key, std::move(operators), DSPredicateEditorRowTemplate::DateAttributeType, parse, format);
     made.timeOfDayPicker = true;
     return made;
 }
