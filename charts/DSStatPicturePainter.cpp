@@ -1,7 +1,9 @@
 #include "charts/DSStatPicturePainter.h"
 
 #include "model/DSColumn.h"
+#include "model/DSColumnSummary.h"
 #include "model/DSNumericColumn.h"
+#include "model/DSTable.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 
@@ -24,6 +26,20 @@ bool DSStatPicturePainter::linkAcceptsColumn(Link link, DSColumn *column)
         return ds_object_cast<DSTextColumn>(column) && !categories;
     }
     return false;
+}
+
+double DSStatPicturePainter::confidenceLevel(DSColumn *column)
+{
+    DSTable *table = column ? column->table() : nullptr;
+    return table ? table->confidence_level() : 0.95;
+}
+
+std::shared_ptr<DSColumnSummary> DSStatPicturePainter::summaryForColumn(DSColumn *column, const uint8_t *include,
+                                                                        qint64 includeLength)
+{
+    if (!column->temp_summary())
+        column->setTemp_summary(column->summaryForMask(include, includeLength, 1 - confidenceLevel(column)));
+    return column->temp_summary();
 }
 
 DSStatPicturePainter *DSStatPicturePainter::painterForColumn(const std::vector<DSStatPicturePainter *> &painters,

@@ -14,6 +14,7 @@
 
 class DSColumn;
 class DSColumnCategory;
+class DSColumnSummary;
 class DSGraphicsContext;
 class DSStyle;
 
@@ -47,6 +48,15 @@ public:
     // categories gets the pie even when it holds survival times. A column no
     // link accepts (an indicator not treated as categories) gets no picture.
     static bool linkAcceptsColumn(Link link, DSColumn *column);
+
+    // The confidence level of the column's table (0.95 without a table):
+    // every interval of the pictures is drawn at it.
+    static double confidenceLevel(DSColumn *column);
+    // The column's cached category summary; when it has none, the summary
+    // of the rows of the include mask at significance 1 - the confidence
+    // level, which the column then keeps until it purges it.
+    static std::shared_ptr<DSColumnSummary> summaryForColumn(DSColumn *column, const uint8_t *include,
+                                                             qint64 includeLength);
 
     // The first painter of the list that accepts the column, or null.
     static DSStatPicturePainter *painterForColumn(const std::vector<DSStatPicturePainter *> &painters,

@@ -150,8 +150,6 @@ QList<QCborValue> DSNumericRecodeColumn::inputValues()
 
 void DSNumericRecodeColumn::smartRecode()
 {
-    DSColumn *column = input();
-    const QCborMap inputLabels = column ? column->category_labels() : QCborMap();
     QCborMap mapping = value_mapping();
     QCborMap labels = category_labels();
     qint64 code = 0;
@@ -162,13 +160,7 @@ void DSNumericRecodeColumn::smartRecode()
             continue;
         }
         mapping.insert(value, code);
-        QString label;
-        if (value.isString())
-            label = DSTextColumn::labelOf(inputLabels, value.toString());
-        else if (dynamic_cast<DSNumericColumn *>(column))
-            label = DSNumericColumn::labelOf(inputLabels, value.toDouble());
-        else
-            label = inputLabels.value(QString::number(value.toInteger())).toString();
+        QString label = inputLabelOf(value);
         if (label.isEmpty() && value.isString())
             label = value.toString();
         if (!label.isEmpty())
@@ -316,4 +308,20 @@ void DSNumericRecodeColumn::didTurnIntoFault()
 {
     m_definition.stop();
     DSNumericColumn::didTurnIntoFault();
+}
+
+double DSNumericRecodeColumn::codeForKey(const QCborValue &key) const
+{
+    return codeOf(value_mapping(), key);
+}
+
+QString DSNumericRecodeColumn::inputLabelOf(const QCborValue &key) const
+{
+    DSColumn *column = input();
+    const QCborMap labels = column ? column->category_labels() : QCborMap();
+    if (key.isString())
+        return DSTextColumn::labelOf(labels, key.toString());
+    if (dynamic_cast<DSNumericColumn *>(column))
+        return DSNumericColumn::labelOf(labels, key.toDouble());
+    return labels.value(QString::number(key.toInteger())).toString();
 }

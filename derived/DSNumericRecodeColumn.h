@@ -45,6 +45,11 @@ public:
     // labelled with the input's label of its value, else with a text value
     // itself (not an empty one).
     void smartRecode();
+    // The code mapped to the input value (a key as inputValues() lists
+    // it), or NaN when it has none.
+    double codeForKey(const QCborValue &key) const;
+    // The input's label of one of its values, or "" without one.
+    QString inputLabelOf(const QCborValue &key) const;
 
     // "recode<distinct codes>(<input's name>)".
     QString suggestedName() const override;

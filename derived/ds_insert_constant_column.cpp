@@ -12,12 +12,7 @@
 
 #include <cmath>
 
-namespace {
-
-// The locale's reading of the whole text as one finite number, as a scanner
-// reads it: white space around it, no group separators, no words such as
-// "inf"; NaN otherwise.
-double localeNumber(const QString &text)
+double ds_locale_number(const QString &text)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
@@ -25,6 +20,8 @@ double localeNumber(const QString &text)
     const double x = locale.toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(x) ? x : NAN;
 }
+
+namespace {
 
 DSColumn *numericConstant(double value, DSManagedObjectContext *context)
 {
@@ -49,7 +46,7 @@ DSColumn *ds_insert_constant_column(const QString &text, DSManagedObjectContext 
 {
     if (text.isEmpty() || !context)
         return nullptr;
-    if (const double x = localeNumber(text); !std::isnan(x))
+    if (const double x = ds_locale_number(text); !std::isnan(x))
         return numericConstant(x, context);
     const QByteArray utf8 = text.toUtf8();
     if (const double seconds = ds_parse_duration(utf8.constData()); !std::isnan(seconds)) {

@@ -19,3 +19,8 @@ class DSManagedObjectContext;
 // Null for the empty text (the sheet beeps) or without a context. The
 // column belongs to the context and is in no table yet.
 DSColumn *ds_insert_constant_column(const QString &text, DSManagedObjectContext *context);
+
+// The current locale's reading of the whole text as one finite number, as a
+// scanner reads it: white space around it, no group separators, no words
+// such as "inf"; NaN otherwise.
+double ds_locale_number(const QString &text);

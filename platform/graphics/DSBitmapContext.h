@@ -27,6 +27,12 @@ public:
     // Makes every pixel transparent again (white without alpha), whatever
     // the graphics state, so one bitmap serves picture after picture.
     void clear();
+    // Whether the bitmap could be made (a size too large for memory makes
+    // none, and drawing into it does nothing).
+    bool isValid() const { return !image.isNull(); }
     // A copy of the pixels drawn so far.
     QImage makeImage() const { return image.copy(); }
+    // The pixels drawn so far, without a copy: valid while the context
+    // lives, for drawing them elsewhere at once.
+    const QImage &pixels() const { return image; }
 };

@@ -460,6 +460,7 @@ void DSManagedObjectContext::revert(const std::vector<ObjectChange> &changes)
             }
         }
     }
+    reclaimNumbers(left, revived);
     for (DSManagedObject *o : left)
         if (!o->hasFlag(DSManagedObject::Fault))
             turnIntoFault(o);
@@ -468,6 +469,29 @@ void DSManagedObjectContext::revert(const std::vector<ObjectChange> &changes)
             o->setFlag(DSManagedObject::Fault, false);
             o->awakeFromFetch();
         }
+}
+
+// The numbers of objects that left before they were ever saved are handed
+// out again from the top, so that inserting and undoing (a cancelled sheet)
+// leaves the store's last numbers as they were; an object that comes back
+// takes its number again. A later insertion cannot meet an object that
+// left with the same number: registering its change clears the redo stack.
+void DSManagedObjectContext::reclaimNumbers(const std::vector<DSManagedObject *> &left,
+                                            const std::vector<DSManagedObject *> &revived)
+{
+    for (DSManagedObject *o : revived) {
+        const DSEntityDescription *root = o->m_entity->rootEntity();
+        m_lastNumber[root] = std::max(m_lastNumber.value(root), o->m_number);
+        m_byNumber[root].insert(o->m_number, o);
+    }
+    for (DSManagedObject *o : left) {
+        const DSEntityDescription *root = o->m_entity->rootEntity();
+        qint64 &last = m_lastNumber[root];
+        for (DSManagedObject *top = m_byNumber.value(root).value(last);
+             last > 0 && top && !top->hasFlag(DSManagedObject::Live) && !top->hasFlag(DSManagedObject::Persisted);
+             top = m_byNumber.value(root).value(last))
+            --last;
+    }
 }
 
 void DSManagedObjectContext::turnIntoFault(DSManagedObject *object)

@@ -180,6 +180,7 @@ private:
     bool collectDeletion(DSManagedObject *object, QList<DSManagedObject *> *closure, DSStoreError *error) const;
     void deleteWithRules(DSManagedObject *object);
     void revert(const std::vector<ObjectChange> &changes);
+    void reclaimNumbers(const std::vector<DSManagedObject *> &left, const std::vector<DSManagedObject *> &revived);
     static QHash<QString, DSManagedObject *> formerToOneTargets(const PendingEntry &entry);
     void turnIntoFault(DSManagedObject *object);
     void registerObject(DSManagedObject *object);

@@ -25,7 +25,7 @@ QMenu *DSStatDocumentMenuDelegate::makeMenu(QWidget *parent)
     return menu;
 }
 
-void DSStatDocumentMenuDelegate::menuNeedsUpdate(QMenu *menu) const
+void DSStatDocumentMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     for (QAction *item : menu->actions())
         if (!item->isSeparator())

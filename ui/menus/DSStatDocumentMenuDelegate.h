@@ -26,8 +26,10 @@ public:
     // A new menu of the controller's commands, validated as it opens; the
     // caller owns it.
     QMenu *makeMenu(QWidget *parent);
-    // Enables each item of the menu that is not a separator by validateItem().
-    void menuNeedsUpdate(QMenu *menu) const;
+    // Enables each item of the menu that is not a separator by
+    // validateItem(); a menu that builds or checks its items as it opens
+    // overrides it.
+    virtual void menuNeedsUpdate(QMenu *menu);
     virtual bool validateItem(const QAction *item) const = 0;
 
 protected:

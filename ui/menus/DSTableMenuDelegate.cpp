@@ -5,6 +5,7 @@
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
 
@@ -37,7 +38,8 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
             QStringLiteral("table_menu"),
             {{QStringLiteral("New Empty Table"), [this] { createEmptyTable(nullptr); }},
              {QStringLiteral("Duplicate Table"), [this] { duplicateTable(nullptr); }},
-             {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }}}};
+             {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }},
+             {QStringLiteral("New Constant Column…"), [this] { createConstantColumn(nullptr); }}}};
 }
 
 bool DSTableMenuDelegate::validateItem(const QAction *item) const
@@ -118,4 +120,13 @@ void DSTableMenuDelegate::deleteTable(QObject *)
     if (DSTable *table = document ? document->active_table() : nullptr)
         if (DSTableOutlineView *sidebar = document->tables_table())
             sidebar->deleteItem(table);
+}
+
+void DSTableMenuDelegate::createConstantColumn(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSStatDocumentSheetDelegate *sheet =
+        document ? document->sheetDelegate(QStringLiteral("constant_column_sheet_delegate")) : nullptr;
+    if (sheet && document->active_table())
+        sheet->showSheet(document->windowForSheet());
 }

@@ -2,7 +2,8 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-// The Table menu of a document window: new, duplicate and delete tables.
+// The Table menu of a document window: new, duplicate and delete tables,
+// and a new constant column.
 // Its items are validated by title each time the menu opens.
 //
 // Main thread only.
@@ -23,6 +24,8 @@ public:
     void duplicateTable(QObject *sender);
     // Deletes the active table (the sidebar's deletion).
     void deleteTable(QObject *sender);
+    // Shows the constant-column sheet.
+    void createConstantColumn(QObject *sender);
 
 protected:
     MenuLayout menuLayout() override;

@@ -63,6 +63,12 @@ public:
     // the document makes one controller of each registered class.
     using Maker = std::function<std::unique_ptr<DSStatDocumentSheetDelegate>()>;
     static void registerClass(const QString &className, Maker maker);
+    // Registers class T under its name.
+    template <class T>
+    static void registerSheetClass(const QString &className)
+    {
+        registerClass(className, [] { return std::make_unique<T>(); });
+    }
     // The maker of that class, or null when it is not registered.
     static Maker registeredClass(const QString &className);
 

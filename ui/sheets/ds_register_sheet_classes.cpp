@@ -8,6 +8,8 @@
 #include "ui/sheets/DSImportSASBinarySheetDelegate.h"
 #include "ui/sheets/DSImportStataDictionarySheetDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
+#include "ui/sheets/ds_register_derived_column_sheets.h"
+#include "ui/sheets/ds_sheet_controls.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -17,16 +19,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-void registerSheetClass(const QString &className)
-{
-    DSStatDocumentSheetDelegate::registerClass(className, [] { return std::make_unique<T>(); });
-}
 
 // A progress sheet: the title over the bar and a Cancel button.
 QObjectList progressSheet(const QString &title)
@@ -60,20 +55,8 @@ QObjectList missingValuesSheet()
     auto *apply = new QCheckBox(QStringLiteral("Apply these conditions"));
     apply->setObjectName(QStringLiteral("apply_predicate_checkbox"));
     layout->addWidget(apply);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    auto *editor = new DSPredicateEditor;
-    editor->setObjectName(QStringLiteral("predicate_editor"));
-    scroll->setWidget(editor);
-    layout->addWidget(scroll, 1);
-    auto *buttons = new QDialogButtonBox;
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancel_button"));
-    cancel->setAutoDefault(false);
-    QPushButton *save = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("save_button"));
-    save->setDefault(true);
-    layout->addWidget(buttons);
+    ds_add_predicate_editor(layout);
+    ds_add_save_and_cancel(layout);
     return {sheet};
 }
 
@@ -136,12 +119,13 @@ QObjectList importFilesSheet(const QString &title, const QString &dataInstructio
 
 void ds_register_sheet_classes()
 {
-    registerSheetClass<DSDataImporterSheetDelegate>(QStringLiteral("DSDataImporterSheetDelegate"));
-    registerSheetClass<DSExporterSheetDelegate>(QStringLiteral("DSExporterSheetDelegate"));
-    registerSheetClass<DSMissingValuesSheetDelegate>(QStringLiteral("DSMissingValuesSheetDelegate"));
-    registerSheetClass<DSImportStataDictionarySheetDelegate>(QStringLiteral("DSImportStataDictionarySheetDelegate"));
-    registerSheetClass<DSImportCommandsSheetDelegate>(QStringLiteral("DSImportCommandsSheetDelegate"));
-    registerSheetClass<DSImportSASBinarySheetDelegate>(QStringLiteral("DSImportSASBinarySheetDelegate"));
+    ds_register_derived_column_sheets();
+    DSStatDocumentSheetDelegate::registerSheetClass<DSDataImporterSheetDelegate>(QStringLiteral("DSDataImporterSheetDelegate"));
+    DSStatDocumentSheetDelegate::registerSheetClass<DSExporterSheetDelegate>(QStringLiteral("DSExporterSheetDelegate"));
+    DSStatDocumentSheetDelegate::registerSheetClass<DSMissingValuesSheetDelegate>(QStringLiteral("DSMissingValuesSheetDelegate"));
+    DSStatDocumentSheetDelegate::registerSheetClass<DSImportStataDictionarySheetDelegate>(QStringLiteral("DSImportStataDictionarySheetDelegate"));
+    DSStatDocumentSheetDelegate::registerSheetClass<DSImportCommandsSheetDelegate>(QStringLiteral("DSImportCommandsSheetDelegate"));
+    DSStatDocumentSheetDelegate::registerSheetClass<DSImportSASBinarySheetDelegate>(QStringLiteral("DSImportSASBinarySheetDelegate"));
     DSNib::registerNib(QStringLiteral("ImportStataDictionarySheet"), [](QObject *) {
         return importFilesSheet(QStringLiteral("Import Text Using Stata Dictionary"),
                                 QStringLiteral("Choose one or more text files of data:"),

@@ -1,4 +1,5 @@
 #include "ui/menus/DSModelMenuDelegate.h"
+#include "ui/menus/DSColumnMenuDelegate.h"
 #include "ui/menus/DSTableMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
 
@@ -160,6 +161,7 @@ void DSDocumentController::installMenus(DSStatDocumentWindow *document)
     edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
     edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
     window->menuBar()->addMenu((new DSTableMenuDelegate(document, window))->makeMenu(window));
+    window->menuBar()->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
     window->menuBar()->addMenu((new DSModelMenuDelegate(document, window))->makeMenu(window));
 }
 

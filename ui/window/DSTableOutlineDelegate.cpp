@@ -10,6 +10,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSFileMenuDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -315,7 +316,6 @@ Operation DSTableOutlineDelegate::validateColumnsDrop(DSManagedObject *target) c
     const QList<DSColumn *> targetColumns = table->sortedColumns();
     const bool joinable = std::any_of(columns.begin(), columns.end(), isTextOrNumeric) && !targetColumns.isEmpty()
                           && isTextOrNumeric(targetColumns.first());
-    // The joined-column sheet these drops open is not made yet.
     return joinable && m_document->sheetDelegate(QStringLiteral("joined_column_sheet_delegate")) ? Operation::Every
                                                                                                  : Operation::None;
 }
@@ -332,6 +332,8 @@ bool DSTableOutlineDelegate::acceptDrop(const QMimeData *data, Source source, co
         return moveModel(data, row);
     if (data->hasFormat(type(table)))
         return copyTables(data, row);
+    if (data->hasFormat(type(columnsIndex)) && ds_object_cast<DSTable>(itemAtIndex(parent)))
+        return joinColumns(data, ds_object_cast<DSTable>(itemAtIndex(parent)));
     if (data->hasFormat(type(columnsIndex)))
         return includeColumns(data, ds_object_cast<DSRegressionModel>(itemAtIndex(parent)));
     if (data->hasUrls())
@@ -401,17 +403,32 @@ bool DSTableOutlineDelegate::copyTables(const QMimeData *data, int row)
     return true;
 }
 
+QList<DSColumn *> DSTableOutlineDelegate::droppedColumns(const QMimeData *data) const
+{
+    QList<DSColumn *> columns;
+    DSTable *active = active_table();
+    for (qint64 i : numbers(data, DSSidebarTypes::columnsIndex))
+        if (DSColumn *column = active ? active->columnAtIndex(i) : nullptr)
+            columns.append(column);
+    return columns;
+}
+
 bool DSTableOutlineDelegate::includeColumns(const QMimeData *data, DSRegressionModel *model)
 {
     DSTable *active = active_table();
     if (!model || !active)
         return false;
-    QList<DSColumn *> columns;
-    for (qint64 i : numbers(data, DSSidebarTypes::columnsIndex))
-        if (DSColumn *column = active->columnAtIndex(i))
-            columns.append(column);
-    model->ensureColumnsAreIncluded(columns);
+    model->ensureColumnsAreIncluded(droppedColumns(data));
     m_document->activeModelNeedsPanelsRebuilt(this);
+    return true;
+}
+
+bool DSTableOutlineDelegate::joinColumns(const QMimeData *data, DSTable *local)
+{
+    DSTable *active = active_table();
+    if (!local || !active)
+        return false;
+    DSJoinedColumnSheetDelegate::showForNewColumns(m_document, droppedColumns(data), active, local);
     return true;
 }
 

@@ -8,6 +8,7 @@
 class DSManagedObject;
 class DSRegressionModel;
 class DSStatDocumentWindow;
+class DSColumn;
 class DSTable;
 
 // The drag types of the sidebar and of the panes that drop on it.
@@ -106,6 +107,11 @@ private:
     bool moveModel(const QMimeData *data, int row);
     bool copyTables(const QMimeData *data, int row);
     bool includeColumns(const QMimeData *data, DSRegressionModel *model);
+    // Columns of the active table dropped on another table: the
+    // joined-column sheet that brings them there.
+    bool joinColumns(const QMimeData *data, DSTable *local);
+    // The active table's columns at the dragged positions.
+    QList<DSColumn *> droppedColumns(const QMimeData *data) const;
     bool importFiles(const QMimeData *data, int row);
     DSTable *active_table() const;
 

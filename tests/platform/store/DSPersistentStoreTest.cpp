@@ -598,3 +598,39 @@ TEST_F(DSPersistentStoreTest, BinaryDataPassesThroughItsValueTransformer)
                                                 &modelError));
     EXPECT_TRUE(modelError.message().contains(QStringLiteral("E.a"))) << modelError.message().toStdString();
 }
+
+TEST_F(DSPersistentStoreTest, AnUndoneInsertionGivesItsNumberBackUnlessSavedOrRedone)
+{
+    const QString file = path("undone.sqlite");
+    makeStore(file);
+    DSManagedObjectContext context(toyModel());
+    ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+    DSUndoManager *undo = context.undoManager();
+    ASSERT_TRUE(undo);
+    const auto insertBooks = [&](int n) {
+        undo->beginUndoGrouping();
+        DSObjectList made;
+        for (int i = 0; i < n; ++i)
+            made << context.insertNewObject(QStringLiteral("Book"));
+        context.processPendingChanges();
+        undo->endUndoGrouping();
+        return made;
+    };
+    // Two books inserted and undone: the next book takes the first number
+    // again, and the saved file counts as before.
+    EXPECT_EQ(insertBooks(2)[1]->objectID().number(), 6);
+    undo->undo();
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(query(file, "SELECT max_pk FROM Z_ENTITY WHERE name = 'Item'"), QStringList{QStringLiteral("4")});
+
+    // Redone, a book takes its number back; the next one continues after it.
+    undo->redo();
+    EXPECT_EQ(insertBooks(1)[0]->objectID().number(), 7);
+    undo->undo();
+    EXPECT_EQ(insertBooks(1)[0]->objectID().number(), 7);
+
+    // A saved insertion keeps its number after an undo.
+    ASSERT_TRUE(context.save());
+    undo->undo();
+    EXPECT_EQ(insertBooks(1)[0]->objectID().number(), 8);
+}

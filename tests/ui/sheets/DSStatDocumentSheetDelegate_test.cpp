@@ -81,8 +81,11 @@ TEST_F(SheetTest, TheRegistryMakesTheRegisteredSheetsWhichLoadTheirOwnFiles)
         EXPECT_EQ(sheet->document(), document.get());
         EXPECT_TRUE(sheet->sheet()) << sheet->className().toStdString();
     }
-    // A class not built yet has no controller.
-    EXPECT_FALSE(document->sheetDelegate(QStringLiteral("recode_variable_sheet_delegate")));
+    // A class not built yet has no controller; a built one has.
+    EXPECT_FALSE(document->sheetDelegate(QStringLiteral("stacked_table_sheet_delegate")));
+    ASSERT_TRUE(document->sheetDelegate(QStringLiteral("recode_variable_sheet_delegate")));
+    EXPECT_EQ(document->sheetDelegate(QStringLiteral("recode_variable_sheet_delegate"))->nibName(),
+              QStringLiteral("RecodeVariableSheet"));
 }
 
 TEST_F(SheetTest, ASecondSheetBeepsAndOpensNoGroup)

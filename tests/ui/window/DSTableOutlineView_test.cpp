@@ -253,11 +253,12 @@ TEST_F(SidebarTest, DropsAreValidatedByTheirSourceAndTarget)
         EXPECT_EQ(outline->validateDrop(data.get(), k.source, k.parent(), k.row), k.expected);
     }
 
-    // With the model's table active, columns go onto its model.
+    // With the model's table active, columns go onto its model, and onto
+    // another table of numbers or texts (the joined-column sheet).
     click(b);
     std::unique_ptr<QMimeData> columns(mime(DSSidebarTypes::columnsIndex, "0"));
     EXPECT_EQ(outline->validateDrop(columns.get(), Source::StatsOutline, row(m1), -1), Operation::Every);
-    EXPECT_EQ(outline->validateDrop(columns.get(), Source::StatsOutline, row(c), -1), Operation::None);
+    EXPECT_EQ(outline->validateDrop(columns.get(), Source::StatsOutline, row(c), -1), Operation::Every);
 }
 
 TEST_F(SidebarTest, TablesAndModelsMoveByTheGapRule)
@@ -493,7 +494,8 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
 
     // From the table menu the copy becomes the active table.
     tables.menuNeedsUpdate(tableMenu.get());
-    EXPECT_EQ(enabled(tableMenu.get()), (QStringList{"New Empty Table", "Duplicate Table", "Delete Table"}));
+    EXPECT_EQ(enabled(tableMenu.get()),
+              (QStringList{"New Empty Table", "Duplicate Table", "Delete Table", "New Constant Column…"}));
     tableMenu->actions()[1]->trigger();
     EXPECT_EQ(names(root), (QStringList{"A", "A", "B", "C"}));
     EXPECT_EQ(document->active_table(), root->tableAtIndex(1));

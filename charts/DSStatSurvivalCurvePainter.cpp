@@ -1,0 +1,344 @@
+#include "charts/DSStatSurvivalCurvePainter.h"
+
+#include "charts/DSCDFDrawing.h"
+#include "charts/DSStatHistogramPainter.h"
+#include "charts/DSStatTimelinePainter.h"
+#include "charts/DSStyle.h"
+#include "model/DSDate.h"
+#include "model/DSDurationFormatter.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSTimeColumn.h"
+#include "model/ds_time_units.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_text_drawing.h"
+#include "platform/graphics/DSGraphicsContext.h"
+#include "platform/sterna/sterna.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSurvivalFill = QStringLiteral("SurvivorshipFillColor");
+const QString kSurvivalStroke = QStringLiteral("SurvivorshipStrokeLine");
+const QString kSurvivalValueFormatter = QStringLiteral("HistogramValueFormatter");
+
+// Levels 0 to 1 fill the bounds' height; [min, max] their width.
+DSAffineTransform axisTransform(const DSRect &bounds, double min, double max)
+{
+    const double a = bounds.width() / (max - min);
+    return {a, 0, 0, bounds.height(), bounds.minX() - min * a, bounds.minY()};
+}
+
+// The band's half-widths relative to the curve, step by step.
+double bandWidth(const ds_survival_s &step, int64_t riskCount, double k)
+{
+    return (step.hazard_variance * double(riskCount) + 1) * k;
+}
+
+// The first of steps 0 .. last whose level is below one half, by
+// bisection; the caller has checked that the last one is.
+double firstTimeBelowHalf(const double *times, int64_t last, const std::function<double(int64_t)> &level)
+{
+    int64_t lo = 0, hi = last;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (level(mid) < 0.5)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return times[lo];
+}
+
+// Draws the polyline on the column's axis: value labels for numbers (the
+// column's display format, leads from the top), lined labels from minutes
+// up for times; nothing for other columns.
+void drawOnColumnAxis(const std::vector<DSPoint> &points, double min, double max, ds_decimal_s resolution,
+                      DSColumn *column, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context)
+{
+    if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
+        const std::unique_ptr<DSDurationFormatter> display = numbers->NSNumberFormatter();
+        style->push();
+        style->setNumberFormatter(display.get(), kSurvivalValueFormatter);
+        style->setBoolValue(true, QStringLiteral("HistogramLeadFromTop"));
+        DSStatSurvivalCurvePainter::drawPoints(points.data(), int64_t(points.size()), min, max, resolution,
+                                               numbers->resolutionScheme(), style, bounds, context);
+        style->pop();
+    } else if (auto *times = ds_object_cast<DSTimeColumn>(column)) {
+        DSStatSurvivalCurvePainter::drawPoints(points.data(), int64_t(points.size()), min, max, ds_time_unit_minute,
+                                               times->relativeTimeUnit(), style, bounds, context);
+    }
+}
+
+} // namespace
+
+std::vector<DSPoint> DSStatSurvivalCurvePainter::stepPolyline(const double *times, int64_t count, double min,
+                                                              double start, const std::function<double(int64_t)> &level)
+{
+    std::vector<DSPoint> points;
+    points.reserve(size_t(2 * count + 1));
+    points.push_back({min, start});
+    double previous = start;
+    for (int64_t i = 0; i < count; ++i) {
+        points.push_back({times[i], previous});
+        previous = level(i);
+        points.push_back({times[i], previous});
+    }
+    return points;
+}
+
+double DSStatSurvivalCurvePainter::bandCriticalValue(int64_t riskCount, double significance)
+{
+    return ds_critical_value_kolmogorov_smirnov(significance, riskCount);
+}
+
+void DSStatSurvivalCurvePainter::drawSurvivalCurve(const ds_survival_s *steps, const double *times, int64_t count,
+                                                   double min, double max, ds_decimal_s resolution, DSColumn *column,
+                                                   DSStyle *style, const DSRect &bounds, DSGraphicsContext *context)
+{
+    const std::vector<DSPoint> points =
+        stepPolyline(times, count, min, 1, [steps](int64_t i) { return steps[i].survival; });
+    drawOnColumnAxis(points, min, max, resolution, column, style, bounds, context);
+}
+
+void DSStatSurvivalCurvePainter::drawSurvivalBands(const ds_survival_s *steps, const double *times, int64_t count,
+                                                   double min, double max, ds_decimal_s resolution,
+                                                   double significance, DSColumn *column, DSStyle *style,
+                                                   const DSRect &bounds, DSGraphicsContext *context)
+{
+    if (count < 1)
+        return;
+    const int64_t risk = steps[0].at_risk;
+    const double k = bandCriticalValue(risk, significance);
+    const std::vector<DSPoint> upper = stepPolyline(times, count, min, 1, [&](int64_t i) {
+        return (1 + bandWidth(steps[i], risk, k)) * steps[i].survival;
+    });
+    const std::vector<DSPoint> lower = stepPolyline(times, count, min, 1 - k, [&](int64_t i) {
+        return (1 - bandWidth(steps[i], risk, k)) * steps[i].survival;
+    });
+    style->push();
+    style->setLineStyle(nullptr, kSurvivalStroke);
+    style->push();
+    style->setColor(style->colorForKey(QStringLiteral("SurvivorshipUncertainFillColor")), kSurvivalFill);
+    for (const char *key : {"HistogramValueTextStyle", "TimelineValueTextStyle", "SurvivorshipLevelTextStyle"})
+        style->setTextStyle(nullptr, QString::fromLatin1(key));
+    drawOnColumnAxis(upper, min, max, resolution, column, style, bounds, context);
+    style->pop();
+    drawOnColumnAxis(lower, min, max, resolution, column, style, bounds, context);
+    style->pop();
+}
+
+void DSStatSurvivalCurvePainter::drawSurvivalExtension(const ds_survival_s *steps, const double *times, int64_t count,
+                                                       double min, double max, DSStyle *style, const DSRect &bounds,
+                                                       DSGraphicsContext *context)
+{
+    if (count < 2)
+        return;
+    const DSPoint line[2] = {{times[0], steps[0].survival}, {times[count - 1], steps[count - 1].survival}};
+    style->push();
+    style->setLineStyle(style->lineStyleForKey(QStringLiteral("SurvivorshipExtendLine")), kSurvivalStroke);
+    context->saveGState();
+    DSCDFDrawing::strokeCDFLine(line, 2, axisTransform(bounds, min, max), style, context);
+    context->restoreGState();
+    style->pop();
+}
+
+void DSStatSurvivalCurvePainter::drawPoints(const DSPoint *points, int64_t count, double min, double max,
+                                            DSStyle *style, const DSRect &bounds, DSGraphicsContext *context)
+{
+    DSCDFDrawing::drawCDF(points, count, min, max, style->colorForKey(kSurvivalFill), style, bounds, context);
+}
+
+void DSStatSurvivalCurvePainter::drawPoints(const DSPoint *points, int64_t count, double min, double max,
+                                            ds_decimal_s resolution, int scheme, DSStyle *style, const DSRect &bounds,
+                                            DSGraphicsContext *context)
+{
+    drawPoints(points, count, min, max, style, bounds, context);
+    if (style->textStyleForKey(QStringLiteral("HistogramValueTextStyle")))
+        DSStatHistogramPainter::layoutAndDrawHistogramLabels(min, max, axisTransform(bounds, min, max), style,
+                                                             resolution, scheme, context);
+}
+
+void DSStatSurvivalCurvePainter::drawPoints(const DSPoint *points, int64_t count, double fromTime, double toTime,
+                                            int64_t unit, int64_t relativeTo, DSStyle *style, const DSRect &bounds,
+                                            DSGraphicsContext *context)
+{
+    drawPoints(points, count, fromTime, toTime, style, bounds, context);
+    if (style->textStyleForKey(QStringLiteral("TimelineValueTextStyle")))
+        DSStatTimelinePainter::layoutAndDrawTimelineLabelsWithLines(
+            fromTime, toTime, axisTransform(bounds, fromTime, toTime), unit, relativeTo, style, context);
+}
+
+double DSStatSurvivalCurvePainter::medianForSurvivalFunction(const ds_survival_s *steps, const double *times,
+                                                             int64_t count)
+{
+    if (count < 2 || !(steps[count - 1].survival < 0.5))
+        return NAN;
+    return firstTimeBelowHalf(times, count - 1, [steps](int64_t i) { return steps[i].survival; });
+}
+
+double DSStatSurvivalCurvePainter::lowerMedianForSurvivalFunction(const ds_survival_s *steps, const double *times,
+                                                                  int64_t count, int64_t riskCount,
+                                                                  double significance)
+{
+    const double k = bandCriticalValue(riskCount, significance);
+    const auto level = [&](int64_t i) { return (1 - bandWidth(steps[i], riskCount, k)) * steps[i].survival; };
+    if (count < 2 || !(level(count - 2) < 0.5))
+        return NAN;
+    return firstTimeBelowHalf(times, count - 2, level);
+}
+
+double DSStatSurvivalCurvePainter::upperMedianForSurvivalFunction(const ds_survival_s *steps, const double *times,
+                                                                  int64_t count, int64_t riskCount,
+                                                                  double significance)
+{
+    const double k = bandCriticalValue(riskCount, significance);
+    const auto level = [&](int64_t i) { return (1 + bandWidth(steps[i], riskCount, k)) * steps[i].survival; };
+    if (count < 2 || !(level(count - 2) < 0.5))
+        return NAN;
+    return firstTimeBelowHalf(times, count - 2, level);
+}
+
+namespace {
+
+QString medianText(DSColumn *column, double time)
+{
+    if (std::isnan(time))
+        return {};
+    if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
+        const std::unique_ptr<DSDurationFormatter> display = numbers->NSNumberFormatter();
+        return ds_format_number(display.get(), time);
+    }
+    if (auto *times = ds_object_cast<DSTimeColumn>(column))
+        return ds_format_time(times->formatterForTimeUnit(ds_time_unit_day).get(), time);
+    return {};
+}
+
+} // namespace
+
+QString DSStatSurvivalCurvePainter::medianValueStringForColumn(DSColumn *column, const ds_survival_s *steps,
+                                                               const double *times, int64_t count)
+{
+    return medianText(column, medianForSurvivalFunction(steps, times, count));
+}
+
+QString DSStatSurvivalCurvePainter::medianRangeStringForColumn(DSColumn *column, const ds_survival_s *steps,
+                                                               const double *times, int64_t count, int64_t riskCount)
+{
+    const double significance = 1 - confidenceLevel(column);
+    const double lo = lowerMedianForSurvivalFunction(steps, times, count, riskCount, significance);
+    const double hi = upperMedianForSurvivalFunction(steps, times, count, riskCount, significance);
+    if (std::isnan(lo) || std::isnan(hi))
+        return {};
+    if (lo == hi)
+        return medianText(column, lo);
+    return QStringLiteral("%1 — %2").arg(medianText(column, lo), medianText(column, hi));
+}
+
+QString DSStatSurvivalCurvePainter::secondaryTitleForColumn(DSColumn *column, const ds_survival_s *steps,
+                                                            const double *times, int64_t count, int64_t riskCount)
+{
+    const QString range = medianRangeStringForColumn(column, steps, times, count, riskCount);
+    return range.isNull() ? QStringLiteral("Confidence bands") : QStringLiteral("Estimated median = %1").arg(range);
+}
+
+bool DSStatSurvivalCurvePainter::willDrawColumn(DSColumn *column)
+{
+    return linkAcceptsColumn(Link::SurvivalCurve, column);
+}
+
+QString DSStatSurvivalCurvePainter::distributionStringForColumn(DSColumn *column)
+{
+    return QStringLiteral("Survival function for %1").arg(column->longName());
+}
+
+void DSStatSurvivalCurvePainter::drawColumn(DSColumn *column, const std::shared_ptr<DSColumnCategory> &,
+                                            const uint8_t *include, qint64 includeLength, const uint8_t *zoom,
+                                            qint64 zoomLength, DSStyle *style, const DSRect &, const DSRect &bounds,
+                                            bool, DSGraphicsContext *context)
+{
+    if (!column || !style)
+        return;
+    const double x = bounds.minX(), y = bounds.minY(), w = bounds.width(), h = bounds.height();
+    const auto panel = [&](double bottom) {
+        DSRect r = ds_rect_make(x, bottom, w, h / 2).insetBy(50, 36);
+        r.origin.x -= 6;
+        r.origin.y += 14;
+        return r;
+    };
+    const DSRect upper = panel(y + h / 2), lower = panel(y);
+    const double significance = 1 - confidenceLevel(column);
+
+    if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
+        const ds_stats_s range = numbers->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
+        double min = range.min, max = range.max;
+        ds_nice_resolution(5, 7, unsigned(numbers->resolutionScheme()), &min, &max, &m_resolution);
+        m_min = min;
+        m_max = max;
+    } else if (auto *times = ds_object_cast<DSTimeColumn>(column)) {
+        const ds_time_stats_s range = times->calculateStatsForMask(zoom, zoomLength, ds_stats_extremes);
+        m_min = range.min_start;
+        m_max = range.max_end;
+    } else {
+        return;
+    }
+
+    const ds_survival_s *steps = nullptr;
+    const double *times = nullptr;
+    qint64 events = 0;
+    const qint64 n = column->getSurvivalFunction(&steps, &times, &events, include, includeLength);
+    if (n <= 0 || events <= 0 || steps[0].at_risk <= 0)
+        return;
+    const int64_t risk = steps[0].at_risk;
+
+    style->push();
+    if (upper.height() > 120) {
+        style->setIntegerValue(4, QStringLiteral("SurvivorshipGridLineCount"));
+        style->setIntegerValue(4, QStringLiteral("SurvivorshipGridLabelCount"));
+    }
+    drawSurvivalCurve(steps, times, events, m_min, m_max, m_resolution, column, style, upper, context);
+    // Censored times after the last event continue the curve, dashed.
+    if (events < n)
+        drawSurvivalExtension(steps + events - 1, times + events - 1, n - events + 1, m_min, m_max, style, upper,
+                              context);
+    if (const auto title = style->textStyleForKey(QStringLiteral("SummaryTitleTextStyle")))
+        ds_draw_text_line(secondaryTitleForColumn(column, steps, times, events, risk), DSTextAlignLeft, title->font(),
+                          &title->color(), context, x + 10, y + h / 2 - 16, ds_affine_identity());
+    drawSurvivalBands(steps, times, events, m_min, m_max, m_resolution, significance, column, style, lower, context);
+    style->pop();
+}
+
+QList<QVariantList> DSStatSurvivalCurvePainter::infoForColumn(DSColumn *column, const uint8_t *include,
+                                                              qint64 includeLength)
+{
+    const ds_survival_s *steps = nullptr;
+    const double *times = nullptr;
+    qint64 events = 0;
+    const qint64 n = column->getSurvivalFunction(&steps, &times, &events, include, includeLength);
+    if (n <= 0 || events <= 0 || steps[0].at_risk <= 0)
+        return {};
+    const int64_t risk = steps[0].at_risk;
+    const double k = bandCriticalValue(risk, 1 - confidenceLevel(column));
+    auto *timeColumn = ds_object_cast<DSTimeColumn>(column);
+    QList<QVariantList> rows{{column->name(), QStringLiteral("cumulative hazard"), QStringLiteral("survival"),
+                              QStringLiteral("lower survival"), QStringLiteral("upper survival")}};
+    for (qint64 i = 0; i < events; ++i) {
+        QVariant time = times[i];
+        if (timeColumn)
+            time = QVariant::fromValue(timeColumn->isTimeOfDay()
+                                           ? DSDate::dateWithTimeIntervalSinceMidnight(times[i], 0)
+                                           : DSDate::dateWithTimeIntervalSinceReferenceDate(times[i], 0));
+        const double g = bandWidth(steps[i], risk, k);
+        rows.append({time, steps[i].cumulative_hazard, steps[i].survival, std::max(0.0, (1 - g) * steps[i].survival),
+                     std::min(1.0, (1 + g) * steps[i].survival)});
+    }
+    return rows;
+}
+
+QList<QVariantList> DSStatSurvivalCurvePainter::infoForColumn(DSColumn *column,
+                                                              const std::shared_ptr<DSColumnCategory> &,
+                                                              const uint8_t *include, qint64 includeLength,
+                                                              const uint8_t *, qint64)
+{
+    return infoForColumn(column, include, includeLength);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "charts/DSStatPicturePainter.h"
+
+#include "model/util/ds_decimal.h"
+#include "model/util/ds_survival.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+// The picture of a column treated as survival times: the survival function
+// exp(-Nelson-Aalen) of the rows under the row mask with the column's right
+// censoring. The upper panel shows the step curve filled below it, with a
+// dashed line from the last event on to the last (censored) time; the lower
+// panel a confidence band, light between its bounds and solid under the
+// lower one; between them "Estimated median = lo — hi" (or "Confidence
+// bands" when the band never crosses one half). Numeric columns get value
+// labels on a nice grid, time columns date and clock labels.
+//
+// Band at significance s with R at risk at the first step: k the
+// Kolmogorov-Smirnov critical value of (s, R), g(i) = (V(i) R + 1) k with V
+// the hazard variance, upper level (1 + g) S, lower level (1 - g) S.
+//
+// Steps and times are the column's arrays (ascending times); the class
+// operations neither keep nor free them. Keeps the axis range and numeric
+// resolution of its last drawing.
+class DSStatSurvivalCurvePainter : public DSStatPicturePainter
+{
+public:
+    // The step polyline of c steps for the CDF drawing: (min, start),
+    // (t0, start), (t0, y0), (t1, y0), ..., (t[c-1], y[c-1]), 2c + 1 points.
+    static std::vector<DSPoint> stepPolyline(const double *times, int64_t count, double min, double start,
+                                             const std::function<double(int64_t)> &level);
+    // The Kolmogorov-Smirnov k of the band.
+    static double bandCriticalValue(int64_t riskCount, double significance);
+
+    // The curve over the first `count` steps in the bounds, [min, max]
+    // across: a numeric column with value labels at the resolution, a time
+    // column with lined time labels from minutes up; nothing for others.
+    static void drawSurvivalCurve(const ds_survival_s *steps, const double *times, int64_t count, double min,
+                                  double max, ds_decimal_s resolution, DSColumn *column, DSStyle *style,
+                                  const DSRect &bounds, DSGraphicsContext *context);
+    // The confidence band of the first `count` steps: the upper bound (from
+    // level 1) light and unlabelled, the lower bound (from 1 - k) solid with
+    // the axis labels; neither outlined.
+    static void drawSurvivalBands(const ds_survival_s *steps, const double *times, int64_t count, double min,
+                                  double max, ds_decimal_s resolution, double significance, DSColumn *column,
+                                  DSStyle *style, const DSRect &bounds, DSGraphicsContext *context);
+    // A dashed line ("SurvivorshipExtendLine") from the first to the last of
+    // `count` steps at their levels; nothing below two steps.
+    static void drawSurvivalExtension(const ds_survival_s *steps, const double *times, int64_t count, double min,
+                                      double max, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context);
+    // The polyline through the CDF drawing in "SurvivorshipFillColor": with
+    // value labels of a numeric axis (when the style has
+    // "HistogramValueTextStyle"), with none, or with lined time labels (when
+    // it has "TimelineValueTextStyle").
+    static void drawPoints(const DSPoint *points, int64_t count, double min, double max, ds_decimal_s resolution,
+                           int scheme, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context);
+    static void drawPoints(const DSPoint *points, int64_t count, double min, double max, DSStyle *style,
+                           const DSRect &bounds, DSGraphicsContext *context);
+    static void drawPoints(const DSPoint *points, int64_t count, double fromTime, double toTime, int64_t unit,
+                           int64_t relativeTo, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context);
+
+    // The time of the first step below one half, or NaN when the last of
+    // at least two steps is not below it.
+    static double medianForSurvivalFunction(const ds_survival_s *steps, const double *times, int64_t count);
+    // The same for the lower (upper) band, over all steps but the last.
+    static double lowerMedianForSurvivalFunction(const ds_survival_s *steps, const double *times, int64_t count,
+                                                 int64_t riskCount, double significance);
+    static double upperMedianForSurvivalFunction(const ds_survival_s *steps, const double *times, int64_t count,
+                                                 int64_t riskCount, double significance);
+    // A median time in the column's display format (day dates for time
+    // columns); a null string for NaN.
+    static QString medianValueStringForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
+                                              int64_t count);
+    // "lo — hi" of the bands' medians at the table's level, the one value
+    // when they meet; a null string when either is missing.
+    static QString medianRangeStringForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
+                                              int64_t count, int64_t riskCount);
+    // "Estimated median = ..." with the range, or "Confidence bands".
+    static QString secondaryTitleForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
+                                           int64_t count, int64_t riskCount);
+    // Header (name, "cumulative hazard", "survival", "lower survival",
+    // "upper survival"), then one row per step up to the last event; none
+    // without steps, events or rows at risk.
+    static QList<QVariantList> infoForColumn(DSColumn *column, const uint8_t *include, qint64 includeLength);
+
+    bool willDrawColumn(DSColumn *column) override;
+    // "Survival function for %1" with the long name.
+    QString distributionStringForColumn(DSColumn *column) override;
+    void drawColumn(DSColumn *column, const std::shared_ptr<DSColumnCategory> &category, const uint8_t *include,
+                    qint64 includeLength, const uint8_t *zoom, qint64 zoomLength, DSStyle *style, const DSRect &rect,
+                    const DSRect &bounds, bool screen, DSGraphicsContext *context) override;
+    QList<QVariantList> infoForColumn(DSColumn *column, const std::shared_ptr<DSColumnCategory> &category,
+                                      const uint8_t *include, qint64 includeLength, const uint8_t *zoom,
+                                      qint64 zoomLength) override;
+
+    ds_decimal_s temp_resolution() const { return m_resolution; }
+    double temp_min() const { return m_min; }
+    double temp_max() const { return m_max; }
+
+private:
+    ds_decimal_s m_resolution{1, 1, 0};
+    double m_min = NAN;
+    double m_max = NAN;
+};

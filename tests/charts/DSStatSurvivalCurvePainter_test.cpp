@@ -1,0 +1,282 @@
+// The survival curve of a column of censored times against R's
+// survfit(stype = 2, ctype = 1) and SciPy's kstwo (fixtures/make_one_
+// variable_pictures.R, fixtures/make_kstwo.py): the curve's and the bands'
+// levels, the median sentence, the grid of tall pictures and the dashed
+// extension past the last event.
+#include "one_variable_picture_support.h"
+
+#include "../stats/fixture_lines.h"
+#include "charts/DSStatSurvivalCurvePainter.h"
+#include "model/DSNumericDataColumn.h"
+#include "platform/predicate/DSComparisonPredicate.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+struct SurvivalCase
+{
+    std::string name;
+    std::vector<double> times, censored, points, survival, hazard, variance;
+};
+
+std::vector<SurvivalCase> survivalCases()
+{
+    std::vector<SurvivalCase> cases;
+    for (const auto &f : ds_fixture_lines("one_variable_pictures.txt"))
+        if (f.at(0) == "survival")
+            cases.push_back({f.at(1), ds_fixture_list<double>(f.at(2)), ds_fixture_list<double>(f.at(3)),
+                             ds_fixture_list<double>(f.at(4)), ds_fixture_list<double>(f.at(5)),
+                             ds_fixture_list<double>(f.at(6)), ds_fixture_list<double>(f.at(7))});
+    return cases;
+}
+
+// SciPy's kstwo.ppf(confidence, n).
+double kstwo(int64_t n, double confidence)
+{
+    for (const auto &f : ds_fixture_lines("kstwo.txt"))
+        if (std::stoll(f.at(0)) == n && std::fabs(std::stod(f.at(1)) - confidence) < 1e-12)
+            return std::stod(f.at(2));
+    ADD_FAILURE() << "no kstwo value for n = " << n;
+    return NAN;
+}
+
+void expectLevels(const std::vector<double> &drawn, const std::vector<double> &wanted)
+{
+    ASSERT_EQ(drawn.size(), wanted.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_NEAR(drawn[i], wanted[i], 1e-12) << "step " << i;
+}
+
+std::unique_ptr<DSStatPicturePainter> makeSurvival()
+{
+    return std::make_unique<DSStatSurvivalCurvePainter>();
+}
+
+// The levels of a recorded CDF fill in the bounds: the y of every point of
+// the outline from the top-left corner to the last point of the curve.
+std::vector<double> fillLevels(const DSRecordedPrimitive &fill, const DSRect &bounds)
+{
+    std::vector<double> levels;
+    const auto &elements = fill.path.elements();
+    // Corner, curve points, then the drop to the bottom and back.
+    for (size_t i = 1; i + 3 < elements.size(); ++i)
+        levels.push_back((elements[i].points[0].y - bounds.minY()) / bounds.height());
+    return levels;
+}
+
+// The distinct levels in order (the runs of a step curve).
+std::vector<double> steps(const std::vector<double> &levels)
+{
+    std::vector<double> out;
+    for (double level : levels)
+        if (out.empty() || std::fabs(out.back() - level) > 1e-12)
+            out.push_back(level);
+    return out;
+}
+
+class SurvivalCurvePainterTest : public OneVariablePictureTest
+{
+protected:
+    // Survival times censored where the column "c" is 1.
+    DSNumericDataColumn *survivalTimes(const SurvivalCase &c)
+    {
+        DSNumericDataColumn *times = numbers(QStringLiteral("months"), c.times);
+        addNumericColumn(table, QStringLiteral("c"), c.censored);
+        times->setTreat_as_survival_times(true);
+        times->setApply_right_censoring(true);
+        times->setRight_censoring_predicate(DSComparisonPredicate::make(
+            DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("c"))),
+            DSPredicateOperatorType::EqualTo, DSExpression::forConstantValue(DSPredicateValue::fromNumber(1))));
+        return times;
+    }
+
+    // The case's times in a table of their own, drawn by the painter.
+    DSNumericDataColumn *drawCase(const SurvivalCase &c, DSStatSurvivalCurvePainter &painter, const DSRect &bounds,
+                                  DSRecordingContext &context)
+    {
+        table = ds_object_cast<DSDataTable>(addTestTable(*document, QString::fromStdString(c.name)));
+        DSNumericDataColumn *times = survivalTimes(c);
+        painter.drawColumn(times, nullptr, nullptr, 0, nullptr, 0, style.get(), {}, bounds, false, &context);
+        return times;
+    }
+
+    static DSRect panel(const DSRect &b, bool upper)
+    {
+        DSRect r = ds_rect_make(b.minX(), upper ? b.minY() + b.height() / 2 : b.minY(), b.width(), b.height() / 2)
+                       .insetBy(50, 36);
+        r.origin.x -= 6;
+        r.origin.y += 14;
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(SurvivalCurvePainterTest, CurveAndBandLevelsEqualRsSurvfitAndScipysK)
+{
+    const DSRect bounds = ds_rect_make(0, 0, 640, 480);
+    const DSRect upper = panel(bounds, true), lower = panel(bounds, false);
+    const ds_rgba_s solid = *style->colorForKey(QStringLiteral("SurvivorshipFillColor"));
+    const ds_rgba_s light = *style->colorForKey(QStringLiteral("SurvivorshipUncertainFillColor"));
+    for (const SurvivalCase &c : survivalCases()) {
+        SCOPED_TRACE(c.name);
+        DSStatSurvivalCurvePainter painter;
+        DSRecordingContext context;
+        drawCase(c, painter, bounds, context);
+
+        // The events: every fixture point but a last one without an event
+        // (where the survival stays as it was).
+        const size_t n = c.points.size();
+        const bool lastCensored = c.survival.back() == (n >= 2 ? c.survival[n - 2] : 1.0);
+        const size_t events = n - (lastCensored ? 1 : 0);
+        std::vector<double> expected{1};
+        for (size_t i = 0; i < events; ++i)
+            if (std::fabs(expected.back() - c.survival[i]) > 1e-12)
+                expected.push_back(c.survival[i]);
+
+        std::vector<DSRecordedPrimitive> curves, bands;
+        for (const DSRecordedPrimitive &fill : context.primitives(DSRecordedPrimitive::Fill)) {
+            if (std::fabs(fill.color.alpha - solid.alpha) < 1e-9 && std::fabs(fill.color.red - solid.red) < 1e-9)
+                (fill.path.boundingBox().minY() >= upper.minY() - 1e-9 ? curves : bands).push_back(fill);
+            else if (std::fabs(fill.color.alpha - light.alpha) < 1e-9)
+                bands.push_back(fill);
+        }
+        ASSERT_EQ(curves.size(), 1u);
+        expectLevels(steps(fillLevels(curves[0], upper)), expected);
+
+        // Bands: the light upper one first, then the solid lower one, both
+        // clamped to the panel; R is the number at risk at the first step.
+        const int64_t risk = std::count_if(c.times.begin(), c.times.end(), [&](double t) { return t >= c.points[0]; });
+        const double k = kstwo(risk, 0.95);
+        EXPECT_NEAR(DSStatSurvivalCurvePainter::bandCriticalValue(risk, 0.05), k, 1e-9);
+        ASSERT_EQ(bands.size(), 2u);
+        std::vector<double> upperBand{1}, lowerBand{1 - k};
+        for (size_t i = 0; i < events; ++i) {
+            const double g = (c.variance[i] * double(risk) + 1) * k;
+            upperBand.push_back(std::clamp((1 + g) * c.survival[i], 0.0, 1.0));
+            lowerBand.push_back(std::clamp((1 - g) * c.survival[i], 0.0, 1.0));
+        }
+        expectLevels(steps(fillLevels(bands[0], lower)), steps(upperBand));
+        expectLevels(steps(fillLevels(bands[1], lower)), steps(lowerBand));
+
+        // The sentence: the first step of each band below one half (the
+        // bands' medians leave out the last step).
+        const auto firstBelowHalf = [&](const std::vector<double> &levels) {
+            for (size_t i = 0; i + 1 < events; ++i)
+                if (levels[i + 1] < 0.5)
+                    return c.points[i];
+            return double(NAN);
+        };
+        const double lo = firstBelowHalf(lowerBand), hi = firstBelowHalf(upperBand);
+        const QString sentence = textStartingWith(context, QStringLiteral("Estimated median = "));
+        const QString bands2 = textStartingWith(context, QStringLiteral("Confidence bands"));
+        if (std::isnan(lo) || std::isnan(hi)) {
+            EXPECT_FALSE(bands2.isNull());
+        } else {
+            static const QRegularExpression pattern(QStringLiteral("^Estimated median = (\\S+)(?: — (\\S+))?$"));
+            const QRegularExpressionMatch match = pattern.match(sentence);
+            ASSERT_TRUE(match.hasMatch()) << sentence.toStdString();
+            EXPECT_NEAR(numberIn(match.captured(1)), lo, 1e-9);
+            EXPECT_NEAR(numberIn(match.captured(2).isEmpty() ? match.captured(1) : match.captured(2)), hi, 1e-9);
+        }
+    }
+}
+
+TEST_F(SurvivalCurvePainterTest, MediansFallOnTheFirstStepBelowOneHalf)
+{
+    const auto step = [](double survival, double variance) {
+        return ds_survival_s{survival, -std::log(survival), variance, 1, 10};
+    };
+    const double times[] = {1, 2, 3, 4, 5};
+    struct Case
+    {
+        const char *what;
+        std::vector<ds_survival_s> steps;
+        double median;
+        QString title;
+    };
+    // With 10 at risk at 95%, k = kstwo.ppf(0.95, 10); with no variance the
+    // bands are (1 ± k) S.
+    const double k = DSStatSurvivalCurvePainter::bandCriticalValue(10, 0.05);
+    const Case cases[] = {
+        {"never below one half", {step(0.9, 0), step(0.8, 0), step(0.6, 0)}, NAN, QStringLiteral("Confidence bands")},
+        {"bands meet on one step", {step(0.9, 0), step(0.3, 0), step(0.01, 0), step(0.001, 0)}, 2,
+         QStringLiteral("Estimated median = 2")},
+        {"a range", {step(0.9, 0), step(0.6, 0), step(0.45, 0), step(0.25, 0), step(0.1, 0)}, 3,
+         QStringLiteral("Estimated median = %1 — %2").arg(0.6 * (1 - k) < 0.5 ? 2 : 3).arg(0.25 * (1 + k) < 0.5 ? 4 : 5)},
+    };
+    DSNumericDataColumn *column = numbers(QStringLiteral("t"), {1, 2, 3, 4, 5});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t n = int64_t(c.steps.size());
+        const double median = DSStatSurvivalCurvePainter::medianForSurvivalFunction(c.steps.data(), times, n);
+        if (std::isnan(c.median))
+            EXPECT_TRUE(std::isnan(median));
+        else
+            EXPECT_EQ(median, c.median);
+        EXPECT_EQ(DSStatSurvivalCurvePainter::secondaryTitleForColumn(column, c.steps.data(), times, n, 10), c.title);
+    }
+}
+
+TEST_F(SurvivalCurvePainterTest, TallPicturesGetFourGridLinesForThisDrawingOnly)
+{
+    const SurvivalCase c = survivalCases().front();
+    DSNumericDataColumn *times = survivalTimes(c);
+    const auto line = style->lineStyleForKey(QStringLiteral("SurvivorshipGridLine"));
+    ASSERT_TRUE(line);
+    struct Case
+    {
+        double upperHeight;
+        size_t lines;
+    };
+    for (const Case &k : {Case{121, 4}, Case{120, 2}}) {
+        SCOPED_TRACE(k.upperHeight);
+        // The upper panel is half the picture less 72 points.
+        const DSRect bounds = ds_rect_make(0, 0, 640, 2 * (k.upperHeight + 72));
+        ASSERT_EQ(panel(bounds, true).height(), k.upperHeight);
+        DSStatSurvivalCurvePainter painter;
+        DSRecordingContext context;
+        painter.drawColumn(times, nullptr, nullptr, 0, nullptr, 0, style.get(), {}, bounds, false, &context);
+        size_t upperLines = 0;
+        for (const DSRecordedPrimitive &stroke : context.primitives(DSRecordedPrimitive::Stroke))
+            if (std::fabs(stroke.color.red - line->color().red) < 1e-9 &&
+                stroke.path.boundingBox().minY() >= panel(bounds, true).minY())
+                upperLines += stroke.path.polygons().size();
+        // The curve's grid only (the band below keeps the style's 2).
+        EXPECT_EQ(upperLines, k.lines);
+        EXPECT_EQ(style->integerValueForKey(QStringLiteral("SurvivorshipGridLineCount")), 2);
+        EXPECT_EQ(style->depth(), 1u);
+    }
+}
+
+TEST_F(SurvivalCurvePainterTest, CensoredTimesAfterTheLastEventDrawTheDashedExtension)
+{
+    const auto dash = style->lineStyleForKey(QStringLiteral("SurvivorshipExtendLine"))->pattern();
+    for (const SurvivalCase &c : survivalCases()) {
+        SCOPED_TRACE(c.name);
+        DSStatSurvivalCurvePainter painter;
+        DSRecordingContext context;
+        const DSRect bounds = ds_rect_make(0, 0, 640, 480);
+        DSNumericDataColumn *times = drawCase(c, painter, bounds, context);
+        std::vector<DSRecordedPrimitive> dashed;
+        for (const DSRecordedPrimitive &stroke : context.primitives(DSRecordedPrimitive::Stroke))
+            if (stroke.state.dashLengths == dash)
+                dashed.push_back(stroke);
+        const bool extended = c.name == "censored_tail";
+        ASSERT_EQ(dashed.size(), extended ? 1u : 0u);
+        if (extended) {
+            // From the last event to the last time, at the last level.
+            const DSRect upper = panel(bounds, true);
+            const double a = upper.width() / (painter.temp_max() - painter.temp_min());
+            const DSRect box = dashed[0].path.boundingBox();
+            EXPECT_NEAR(box.height(), 0, 1e-9);
+            EXPECT_NEAR(box.maxX(), upper.minX() + (c.points.back() - painter.temp_min()) * a, 1e-9);
+            EXPECT_NEAR(box.minX(), upper.minX() + (c.points[c.points.size() - 2] - painter.temp_min()) * a, 1e-9);
+            EXPECT_NEAR((box.minY() - upper.minY()) / upper.height(), c.survival.back(), 1e-12);
+            writePNG(makeSurvival, times, 640, 480, QStringLiteral("survival_censored"));
+        }
+    }
+}

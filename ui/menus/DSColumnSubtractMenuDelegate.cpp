@@ -1,0 +1,64 @@
+#include "ui/menus/DSColumnSubtractMenuDelegate.h"
+
+#include "derived/DSComputeDifferenceColumn.h"
+#include "model/DSTable.h"
+#include "ui/menus/ds_derived_column_actions.h"
+
+#include <QMenu>
+
+#include <algorithm>
+
+namespace {
+
+bool isNumericOperand(const DSColumn *column)
+{
+    return dynamic_cast<const DSNumericColumn *>(column);
+}
+
+} // namespace
+
+DSStatDocumentMenuDelegate::MenuLayout DSColumnSubtractMenuDelegate::menuLayout()
+{
+    return {tr("Subtract"), QStringLiteral("subtract_menu"), {}};
+}
+
+void DSColumnSubtractMenuDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    menu->clear();
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (!table)
+        return;
+    const QList<DSColumn *> acted = ds_acted_on_columns(document);
+    const bool allNumeric = std::all_of(acted.begin(), acted.end(), isNumericOperand);
+    if (!allNumeric)
+        return;
+    for (DSColumn *column : table->sortedColumns())
+        if (isNumericOperand(column))
+            menu->addAction(column->name(), this,
+                            [this, index = column->index()] { createComputeDifferenceColumn(index); });
+}
+
+void DSColumnSubtractMenuDelegate::createComputeDifferenceColumn(qint64 index)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    DSColumn *subtrahend = table ? table->columnAtIndex(index) : nullptr;
+    if (!subtrahend)
+        return;
+    QList<DSColumn *> made;
+    for (DSColumn *column : ds_acted_on_columns(document)) {
+        if (!isNumericOperand(column))
+            continue;
+        auto *difference = ds_insert_derived_column<DSComputeDifferenceColumn>(
+            document, QStringLiteral("DSComputeDifferenceColumn"));
+        if (!difference)
+            continue;
+        difference->setMinuend(column);
+        difference->setSubtrahend(subtrahend);
+        ds_insert_after(difference, column);
+        made << difference;
+    }
+    if (!made.isEmpty())
+        document->selectNewColumns(made);
+}

@@ -1,0 +1,96 @@
+#include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
+
+#include "derived/ds_insert_constant_column.h"
+#include "model/DSNumericColumn.h"
+#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <cmath>
+
+QLineEdit *DSColumnDefinitionSheetDelegate::text_field() const
+{
+    return outlet<QLineEdit>(QStringLiteral("text_field"));
+}
+
+double DSColumnDefinitionSheetDelegate::textFieldNumber() const
+{
+    const QLineEdit *field = text_field();
+    return field ? ds_locale_number(field->text()) : NAN;
+}
+
+void DSColumnDefinitionSheetDelegate::setTextFieldNumber(double value)
+{
+    // Without group separators, which the field's reading refuses.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (QLineEdit *field = text_field())
+        field->setText(locale.toString(value, 'g', QLocale::FloatingPointShortest));
+}
+
+void DSColumnDefinitionSheetDelegate::didLoadNib()
+{
+    DSStatDocumentSheetDelegate::didLoadNib();
+    if (auto *save = outlet<QAbstractButton>(QStringLiteral("save_button")))
+        QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
+    if (auto *cancel = outlet<QAbstractButton>(QStringLiteral("cancel_button")))
+        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+}
+
+void DSColumnDefinitionSheetDelegate::saveSheetSelecting(DSColumn *column, bool isNew, QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSStatDocumentSheetDelegate::saveSheet(sender);
+    if (!document)
+        return;
+    if (isNew) {
+        document->selectNewColumns({column});
+    } else {
+        document->selectExistingColumns({column});
+        document->refreshView(sender);
+    }
+}
+
+void DSColumnDefinitionSheetDelegate::showSheetWithNumber(
+    QWidget *window, const std::function<std::optional<double>(DSColumn *)> &numberOf, double fallback)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (document && !document->attached_sheet() && !isShown()) {
+        const QList<DSColumn *> columns = ds_acted_on_columns(document);
+        const std::optional<double> shown = columns.size() == 1 ? numberOf(columns.first()) : std::nullopt;
+        setTextFieldNumber(shown.value_or(fallback));
+    }
+    DSStatDocumentSheetDelegate::showSheet(window);
+}
+
+void DSColumnDefinitionSheetDelegate::saveNumberIntoColumns(
+    QObject *sender, const std::function<bool(DSColumn *, double)> &edit,
+    const std::function<DSColumn *(DSColumn *, double)> &make)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (!isShown() || !document)
+        return;
+    const double number = textFieldNumber();
+    if (std::isnan(number)) {
+        document->beep();
+        return;
+    }
+    QList<DSColumn *> touched;
+    for (DSColumn *column : ds_acted_on_columns(document)) {
+        if (edit(column, number)) {
+            column->recursivePurge();
+            touched << column;
+        } else if (dynamic_cast<DSNumericColumn *>(column)) {
+            if (DSColumn *made = make(column, number)) {
+                ds_insert_after(made, column);
+                touched << made;
+            }
+        }
+    }
+    DSStatDocumentSheetDelegate::saveSheet(sender);
+    if (!touched.isEmpty())
+        document->selectNewColumns(touched);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/sheets/DSStatDocumentSheetDelegate.h"
+
+#include <functional>
+#include <optional>
+
+class DSColumn;
+class QLineEdit;
+
+// The base of the sheets that define derived columns: it routes the
+// interface file's "save_button" to saveSheet() and "cancel_button" to
+// closeSheet(), and reads the number typed into "text_field" (sheets that
+// have one).
+//
+// Main thread only.
+class DSColumnDefinitionSheetDelegate : public DSStatDocumentSheetDelegate
+{
+public:
+    QLineEdit *text_field() const;
+    // The field's text read as a number in the user's locale; NaN when it
+    // is not one (or there is no field).
+    double textFieldNumber() const;
+    // Puts the number into the field in the user's locale.
+    void setTextFieldNumber(double value);
+
+protected:
+    void didLoadNib() override;
+    // Ends the sheet as saved (the base's saveSheet()), then has the
+    // document select the column: a new one as made (the search texts
+    // cleared, the view refreshed), an edited one after a refresh.
+    void saveSheetSelecting(DSColumn *column, bool isNew, QObject *sender);
+
+    // Shows the sheet with the number of the one clicked or selected column
+    // that numberOf() answers for, else the fallback, in the field.
+    void showSheetWithNumber(QWidget *window, const std::function<std::optional<double>(DSColumn *)> &numberOf,
+                             double fallback);
+    // Saving a number: the field's number (a beep, and the sheet stays up,
+    // when there is none) goes to every clicked or selected column that
+    // edit() takes it for, and into a new column made by make() for every
+    // other numeric one, inserted right after it; then the sheet ends and
+    // they are all selected.
+    void saveNumberIntoColumns(QObject *sender, const std::function<bool(DSColumn *, double)> &edit,
+                               const std::function<DSColumn *(DSColumn *, double)> &make);
+};

@@ -1,0 +1,197 @@
+#include "ui/sheets/DSRecodeVariableSheetDelegate.h"
+
+#include "derived/DSNumericRecodeColumn.h"
+#include "derived/ds_insert_constant_column.h"
+#include "model/DSIndicatorColumn.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSTextColumn.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
+#include "ui/menus/ds_derived_column_actions.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace {
+
+enum RecodeTableColumn { InputValue, InputLabel, OutputValue, OutputLabel };
+
+QTableWidgetItem *recodeCell(const QString &text, bool editable)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QString codeText(double code)
+{
+    return std::isnan(code) ? QString() : QString::number(qint64(code));
+}
+
+} // namespace
+
+QTableWidget *DSRecodeVariableSheetDelegate::table() const
+{
+    return outlet<QTableWidget>(QStringLiteral("table"));
+}
+
+void DSRecodeVariableSheetDelegate::didLoadNib()
+{
+    DSColumnDefinitionSheetDelegate::didLoadNib();
+    if (auto *smart = outlet<QAbstractButton>(QStringLiteral("smart_recode_button")))
+        QObject::connect(smart, &QAbstractButton::clicked, this, [this, smart] { smartRecode(smart); });
+    if (auto *clear = outlet<QAbstractButton>(QStringLiteral("clear_button")))
+        QObject::connect(clear, &QAbstractButton::clicked, this, [this, clear] { clearValues(clear); });
+    if (QTableWidget *grid = table())
+        QObject::connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { cellEdited(item); });
+}
+
+void DSRecodeVariableSheetDelegate::showForColumn(DSStatDocumentWindow *document, DSColumn *input,
+                                                  DSNumericRecodeColumn *edited)
+{
+    auto *sheet = document ? dynamic_cast<DSRecodeVariableSheetDelegate *>(
+                                 document->sheetDelegate(QStringLiteral("recode_variable_sheet_delegate")))
+                           : nullptr;
+    if (!sheet || (!input && !edited))
+        return;
+    if (document->attached_sheet()) {
+        document->beep();
+        return;
+    }
+    sheet->setInput_column(input);
+    sheet->setRecode_column(edited);
+    sheet->showSheet(document->windowForSheet());
+}
+
+QCborValue DSRecodeVariableSheetDelegate::inputValueAtIndex(int row) const
+{
+    return row >= 0 && row < m_index.size() ? m_index[row] : QCborValue();
+}
+
+void DSRecodeVariableSheetDelegate::showSheet(QWidget *window)
+{
+    DSStatDocumentWindow *document = this->document();
+    const bool refused = !document || isShown() || document->attached_sheet();
+    // The base opens the undo group first, so that a new column is inside it.
+    DSColumnDefinitionSheetDelegate::showSheet(window);
+    if (refused || !isShown())
+        return;
+    m_columnIsNew = !m_recodeColumn;
+    if (m_columnIsNew) {
+        m_recodeColumn =
+            ds_insert_derived_column<DSNumericRecodeColumn>(document, QStringLiteral("DSNumericRecodeColumn"));
+        m_recodeColumn->setInput(m_inputColumn);
+        m_recodeColumn->setTitle(QStringLiteral("New Recode of %1").arg(m_inputColumn ? m_inputColumn->name() : QString()));
+        m_recodeColumn->setTreat_as_categories(true);
+    }
+    m_index = m_recodeColumn->inputValues();
+    reloadTable();
+}
+
+QString DSRecodeVariableSheetDelegate::inputValueText(const QCborValue &value) const
+{
+    DSColumn *input = m_recodeColumn ? m_recodeColumn->input() : nullptr;
+    if (dynamic_cast<DSTextColumn *>(input))
+        return value.toString();
+    const double number = value.toDouble();
+    if (std::isnan(number))
+        return QStringLiteral("Missing");
+    DSPlatformNumberFormatter *formatter = document() ? document()->decimal_formatter() : nullptr;
+    return formatter ? formatter->stringFromNumber(number) : QString::number(number);
+}
+
+void DSRecodeVariableSheetDelegate::reloadTable()
+{
+    QTableWidget *grid = table();
+    if (!grid || !m_recodeColumn)
+        return;
+    m_reloading = true;
+    grid->setRowCount(int(m_index.size()));
+    const QCborMap labels = m_recodeColumn->category_labels();
+    for (int row = 0; row < m_index.size(); ++row) {
+        const QCborValue &value = m_index[row];
+        const double code = m_recodeColumn->codeForKey(value);
+        const bool mapped = !std::isnan(code);
+        grid->setItem(row, InputValue, recodeCell(inputValueText(value), false));
+        grid->setItem(row, InputLabel, recodeCell(m_recodeColumn->inputLabelOf(value), true));
+        grid->setItem(row, OutputValue, recodeCell(codeText(code), true));
+        grid->setItem(row, OutputLabel, recodeCell(mapped ? DSNumericColumn::labelOf(labels, code) : QString(), mapped));
+    }
+    m_reloading = false;
+}
+
+void DSRecodeVariableSheetDelegate::cellEdited(QTableWidgetItem *item)
+{
+    if (m_reloading || !isShown() || !m_recodeColumn)
+        return;
+    const int row = item->row();
+    const int column = item->column();
+    const QCborValue value = inputValueAtIndex(row);
+    const QString text = item->text().trimmed();
+    if (column == InputLabel) {
+        if (DSColumn *input = m_recodeColumn->input())
+            input->setCategoryLabel(text, value);
+    } else if (column == OutputLabel) {
+        const double code = m_recodeColumn->codeForKey(value);
+        if (!std::isnan(code))
+            m_recodeColumn->setCategoryLabel(text, code);
+    } else if (column == OutputValue) {
+        const double code = ds_locale_number(text);
+        if (!text.isEmpty() && std::isnan(code))
+            document()->beep();
+        else
+            m_recodeColumn->setValueMapping(std::isnan(code) ? QCborValue() : QCborValue(code), value);
+    }
+    reloadTable();
+    // Codes are typed row after row: the editor moves down.
+    QTableWidget *grid = table();
+    if (grid && row + 1 < grid->rowCount()) {
+        grid->setCurrentCell(row + 1, column);
+        grid->editItem(grid->item(row + 1, column));
+    }
+}
+
+void DSRecodeVariableSheetDelegate::smartRecode(QObject *)
+{
+    if (!isShown() || !m_recodeColumn)
+        return;
+    m_recodeColumn->smartRecode();
+    reloadTable();
+}
+
+void DSRecodeVariableSheetDelegate::clearValues(QObject *)
+{
+    if (!isShown() || !m_recodeColumn)
+        return;
+    m_recodeColumn->setValue_mapping(QCborMap());
+    m_recodeColumn->setCategory_labels(QCborMap());
+    reloadTable();
+}
+
+void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (!isShown() || !document || !m_recodeColumn)
+        return;
+    // Ends an edit in progress, which writes it.
+    if (QTableWidget *grid = table())
+        grid->setCurrentItem(nullptr);
+    DSNumericRecodeColumn *column = m_recodeColumn;
+    if (m_columnIsNew)
+        ds_insert_after(column, column->input());
+    // Read before the sheet's end clears it.
+    const bool isNew = m_columnIsNew;
+    saveSheetSelecting(column, isNew, sender);
+}
+
+void DSRecodeVariableSheetDelegate::didEndSheet(QDialog *sheet, int returnCode)
+{
+    m_index.clear();
+    m_inputColumn = nullptr;
+    m_recodeColumn = nullptr;
+    if (QTableWidget *grid = table())
+        grid->setRowCount(0);
+    DSColumnDefinitionSheetDelegate::didEndSheet(sheet, returnCode);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
+
+#include <QCborValue>
+#include <QList>
+
+class DSColumn;
+class DSNumericRecodeColumn;
+class QTableWidget;
+class QTableWidgetItem;
+
+// The recode sheet ("RecodeVariableSheet"): one row per distinct value of
+// the input, with the input's label of it, the code it maps to and the
+// recoded column's label of that code. The user types codes row after row
+// (the editor moves to the next row), numbers every value at once (smart
+// recode) or clears the mapping. With recode_column null the sheet makes a
+// new recoded column of input_column, "New Recode of <input>", treated as
+// categories; saving inserts it right after its input. Every edit made
+// while the sheet is up, the new column included, is one undo group:
+// cancelling undoes them all.
+//
+// The column menu sets the properties, then shows the sheet. Main thread
+// only.
+class DSRecodeVariableSheetDelegate : public DSColumnDefinitionSheetDelegate
+{
+public:
+    // The recoded column edited (null: make a new one) and the column a new
+    // one recodes. Not owned.
+    DSNumericRecodeColumn *recode_column() const { return m_recodeColumn; }
+    void setRecode_column(DSNumericRecodeColumn *column) { m_recodeColumn = column; }
+    DSColumn *input_column() const { return m_inputColumn; }
+    void setInput_column(DSColumn *column) { m_inputColumn = column; }
+    bool column_is_new() const { return m_columnIsNew; }
+
+    // Opens the document's recode sheet on a new recode of the input, or on
+    // the recoded column when input is null; a beep while another sheet is
+    // up.
+    static void showForColumn(DSStatDocumentWindow *document, DSColumn *input, DSNumericRecodeColumn *edited);
+
+    QTableWidget *table() const;
+    // The input value of a row of the table (invalid past the rows).
+    QCborValue inputValueAtIndex(int row) const;
+
+    void showSheet(QWidget *window) override;
+    void saveSheet(QObject *sender) override;
+    void didEndSheet(QDialog *sheet, int returnCode) override;
+    // Numbers the values 1, 2, 3 ... keeping codes already given.
+    void smartRecode(QObject *sender);
+    // Forgets every code and every label of a code.
+    void clearValues(QObject *sender);
+
+protected:
+    void didLoadNib() override;
+
+private:
+    void reloadTable();
+    // Writes an edited cell into the columns, then moves the editor on.
+    void cellEdited(QTableWidgetItem *item);
+    QString inputValueText(const QCborValue &value) const;
+
+    DSNumericRecodeColumn *m_recodeColumn = nullptr;
+    DSColumn *m_inputColumn = nullptr;
+    bool m_columnIsNew = false;
+    QList<QCborValue> m_index;
+    bool m_reloading = false;
+};

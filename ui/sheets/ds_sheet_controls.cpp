@@ -1,0 +1,33 @@
+#include "ui/sheets/ds_sheet_controls.h"
+
+#include "ui/DSPredicateEditor.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout)
+{
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel_button"));
+    // The buttons end the sheet through its controller, not the dialog.
+    cancel->setAutoDefault(false);
+    QPushButton *save = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("save_button"));
+    save->setDefault(true);
+    layout->addWidget(buttons);
+    return buttons;
+}
+
+DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *editor = new DSPredicateEditor;
+    editor->setObjectName(QStringLiteral("predicate_editor"));
+    scroll->setWidget(editor);
+    layout->addWidget(scroll, 1);
+    return editor;
+}

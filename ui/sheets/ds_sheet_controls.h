@@ -1,0 +1,14 @@
+#pragma once
+
+class DSPredicateEditor;
+class QBoxLayout;
+class QDialogButtonBox;
+
+// Controls the interface files of sheets share.
+
+// Cancel ("cancel_button") and OK ("save_button", the default) at the end
+// of the layout.
+QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout);
+// A predicate editor ("predicate_editor") in a scroll area that takes the
+// layout's spare height.
+DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout);
