@@ -149,7 +149,7 @@ public:
     DSColumnFormatDelegate *format_delegate() const { return m_format.get(); }
     DSTutorialDelegate *tutorial_delegate() const { return m_tutorial.get(); }
     DSEstimationCommandDelegate *estimation_command_delegate() const { return m_estimationCommand.get(); }
-    DSDatabaseServerListDelegate *server_delegate() const { return m_servers.get(); }
+    DSDatabaseServerListDelegate *server_delegate() const override { return m_servers.get(); }
     DSFeedbackDelegate *feedback_delegate() const { return m_feedback.get(); }
 
     // Outlets of the main interface (MainMenu), not owned. The menus stay

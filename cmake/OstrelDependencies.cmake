@@ -1,7 +1,8 @@
 # The libraries every target may use. Folders that need one of the importer
 # libraries find it in their own CMakeLists.txt.
 find_package(PkgConfig REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+find_package(Qt6Keychain REQUIRED)
 find_package(TBB REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

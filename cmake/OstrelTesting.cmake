@@ -1,8 +1,10 @@
 # ostrel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [SANITIZE thread|address|undefined ...]
-#                 [FIXTURES ...])
+#                 [FIXTURES ...] [RESOURCE_LOCK ...])
 #
 # FIXTURES names ctest fixtures the program needs (servers a setup test
-# starts), in every build, sanitizer builds included.
+# starts), RESOURCE_LOCK the resources its runs must not share with another
+# test's (servers a case stops for a while), in every build, sanitizer
+# builds and their tests of one case each included.
 #
 # One GoogleTest program per call, registered as one ctest test. Its tests
 # run from the source tree's folder of the same name, so fixtures are found
@@ -84,8 +86,33 @@ function(ostrel_add_test_support name)
     OSTREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
+# ostrel_case_properties(PROGRAM [LABELS ...] [FIXTURES_REQUIRED ...]
+#                        [RESOURCE_LOCK ...])
+#
+# Sets these ctest properties on each case test that the discovery of
+# PROGRAM's cases registers. The discovery's own PROPERTIES pass through
+# unquoted expansions that split every list: "LABELS database ui" would
+# take the second label and everything after it for other properties, and
+# the cases would lose their fixtures and locks. A script that ctest runs
+# after the discovery's sets them on the cases it found.
+function(ostrel_case_properties program)
+  set(names LABELS FIXTURES_REQUIRED RESOURCE_LOCK)
+  cmake_parse_arguments(P "" "" "${names}" ${ARGN})
+  set(script "if(${program}_TESTS)\n")
+  foreach(property IN LISTS names)
+    if(P_${property})
+      string(APPEND script
+        "  set_tests_properties(\${${program}_TESTS} PROPERTIES ${property} [==[${P_${property}}]==])\n")
+    endif()
+  endforeach()
+  string(APPEND script "endif()\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_case_properties.cmake)
+  file(WRITE ${file} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 function(ostrel_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;SANITIZE;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;SANITIZE;FIXTURES;RESOURCE_LOCK" ${ARGN})
   # UndefinedBehaviorSanitizer rides along with AddressSanitizer: a program
   # that runs under one runs under both.
   if("address" IN_LIST T_SANITIZE)
@@ -124,20 +151,21 @@ function(ostrel_add_test name)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}"
-                 FIXTURES_REQUIRED "${T_FIXTURES}")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ostrel_case_properties(${name}
+      LABELS ${T_LABELS} FIXTURES_REQUIRED ${T_FIXTURES} RESOURCE_LOCK ${T_RESOURCE_LOCK})
     return()
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
-  endif()
-  if(T_FIXTURES)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
-  endif()
+  foreach(property LABELS FIXTURES RESOURCE_LOCK)
+    if(T_${property})
+      string(REPLACE FIXTURES FIXTURES_REQUIRED ctest_property ${property})
+      set_tests_properties(${name} PROPERTIES ${ctest_property} "${T_${property}}")
+    endif()
+  endforeach()
 endfunction()
 
 # ostrel_suppress_libgsf_leaks(TEST)

@@ -23,6 +23,11 @@
 //    directly, which none of our classes lets it do. Test programs that
 //    paint give that pool one thread (tests/support/ds_qt_image_workers.h),
 //    so the pool's own lists are never grown by two workers at once.
+//  - GLib: the secret service's client (libsecret, under QtKeychain) hands
+//    its D-Bus calls to GLib's own worker pool through a queue locked by a
+//    futex, so GLib's own objects and strings, made on the main thread and
+//    read by a pool worker (GObject's copies, GLib's splitting and joining
+//    of the bus address), looked like races.
 extern "C" const char *__tsan_default_suppressions()
 {
     return "race_top:oneapi/tbb/\n"
@@ -35,5 +40,8 @@ extern "C" const char *__tsan_default_suppressions()
            "race:QWaitCondition::~QWaitCondition\n"
            "race:QThreadPoolPrivate::enqueueTask\n"
            "race:QRunnable::create\n"
-           "race:libQt6Gui.so.6\n";
+           "race:libQt6Gui.so.6\n"
+           "race:libgobject-2.0.so.0\n"
+           "race:g_strsplit\n"
+           "race:g_strconcat\n";
 }

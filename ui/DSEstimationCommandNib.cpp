@@ -1,5 +1,6 @@
 #include "ui/DSEstimationCommandNib.h"
 
+#include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 

@@ -1,6 +1,8 @@
 #include "ui/DSFileMenuDelegate.h"
 
 #include "import/DSDataImporterCSV.h"
+#include "ui/menus/DSDatabaseRecentURLMenuDelegate.h"
+#include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -266,6 +268,8 @@ void DSFileMenuDelegate::addImportItems(QMenu *menu)
         QAction *action = menu->addAction(QString::fromUtf8(item.title));
         action->setObjectName(QString::fromLatin1(item.name));
         connect(action, &QAction::triggered, this, [this, method = item.action] { (this->*method)(); });
+        if (action->objectName() == QLatin1String("importDatabase"))
+            addRecentDatabaseMenu(menu);
     }
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
 }
@@ -327,7 +331,23 @@ void DSFileMenuDelegate::showSheet(const QString &property)
 
 void DSFileMenuDelegate::importDatabase()
 {
+    // The File menu's command starts from no connection; a recent one
+    // comes from the recent-connections menu.
+    if (auto *sheet = m_document ? dynamic_cast<DSImportDatabaseSheetDelegate *>(m_document->sheetDelegate(
+                                       QStringLiteral("import_database_sheet_delegate")))
+                                 : nullptr)
+        sheet->setServer_url(QUrl());
     showSheet(QStringLiteral("import_database_sheet_delegate"));
+}
+
+void DSFileMenuDelegate::addRecentDatabaseMenu(QMenu *menu)
+{
+    auto *recents = new DSDatabaseRecentURLMenuDelegate(m_document, this);
+    QMenu *submenu = menu->addMenu(QStringLiteral("Import From Recent Server"));
+    submenu->setObjectName(QStringLiteral("recent_database_menu"));
+    submenu->menuAction()->setObjectName(QStringLiteral("importRecentDatabase"));
+    recents->menuNeedsUpdate(submenu);
+    connect(submenu, &QMenu::aboutToShow, recents, [recents, submenu] { recents->menuNeedsUpdate(submenu); });
 }
 
 void DSFileMenuDelegate::importSAS7BDAT()

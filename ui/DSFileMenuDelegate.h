@@ -100,6 +100,9 @@ public:
 private:
     void beginImport(const QString &className, const QList<QUrl> &urls);
     void showSheet(const QString &property);
+    // The submenu "Import From Recent Server" of the recent database
+    // connections ("recent_database_menu").
+    void addRecentDatabaseMenu(QMenu *menu);
 
     QPointer<DSStatDocumentWindow> m_document;
 };

@@ -10,6 +10,8 @@
 // still followed.
 extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
 
 ds_queued_post_scope::ds_queued_post_scope()
 {
@@ -20,7 +22,19 @@ ds_queued_post_scope::~ds_queued_post_scope()
 {
     __tsan_ignore_thread_end();
 }
+
+ds_queued_handoff::ds_queued_handoff() : m_key(std::make_shared<char>())
+{
+    __tsan_release(m_key.get());
+}
+
+void ds_queued_handoff::acquire() const
+{
+    __tsan_acquire(m_key.get());
+}
 #else
 ds_queued_post_scope::ds_queued_post_scope() = default;
 ds_queued_post_scope::~ds_queued_post_scope() = default;
+ds_queued_handoff::ds_queued_handoff() = default;
+void ds_queued_handoff::acquire() const {}
 #endif

@@ -23,11 +23,7 @@ class DSNumericDataColumn;
 class DSTextDataColumn;
 class DSTimeDataColumn;
 
-// GoogleTest prints QStrings as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "../support/ds_qt_printers.h"
 
 // Registers the entity and importer classes once; answers the current
 // entity model.

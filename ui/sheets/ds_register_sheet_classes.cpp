@@ -5,6 +5,8 @@
 #include "ui/DSPredicateEditor.h"
 #include "ui/sheets/DSExporterSheetDelegate.h"
 #include "ui/sheets/DSImportCommandsSheetDelegate.h"
+#include "ui/sheets/DSImportDatabaseSheetDelegate.h"
+#include "ui/sheets/DSImportDatabaseSheetNib.h"
 #include "ui/sheets/DSImportSASBinarySheetDelegate.h"
 #include "ui/sheets/DSImportStataDictionarySheetDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
@@ -123,6 +125,8 @@ void ds_register_sheet_classes()
     DSStatDocumentSheetDelegate::registerSheetClass<DSDataImporterSheetDelegate>(QStringLiteral("DSDataImporterSheetDelegate"));
     DSStatDocumentSheetDelegate::registerSheetClass<DSExporterSheetDelegate>(QStringLiteral("DSExporterSheetDelegate"));
     DSStatDocumentSheetDelegate::registerSheetClass<DSMissingValuesSheetDelegate>(QStringLiteral("DSMissingValuesSheetDelegate"));
+    DSStatDocumentSheetDelegate::registerSheetClass<DSImportDatabaseSheetDelegate>(QStringLiteral("DSImportDatabaseSheetDelegate"));
+    DSImportDatabaseSheetNib::registerNib();
     DSStatDocumentSheetDelegate::registerSheetClass<DSImportStataDictionarySheetDelegate>(QStringLiteral("DSImportStataDictionarySheetDelegate"));
     DSStatDocumentSheetDelegate::registerSheetClass<DSImportCommandsSheetDelegate>(QStringLiteral("DSImportCommandsSheetDelegate"));
     DSStatDocumentSheetDelegate::registerSheetClass<DSImportSASBinarySheetDelegate>(QStringLiteral("DSImportSASBinarySheetDelegate"));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+class DSDatabaseServerListDelegate;
 class DSStatDocument;
 class QObject;
 
@@ -29,6 +30,8 @@ public:
         (void)document;
         return false;
     }
+    // The saved-servers window's controller, or null when there is none.
+    virtual DSDatabaseServerListDelegate *server_delegate() const { return nullptr; }
     // The system beep of a refused action.
     virtual void beep() { QApplication::beep(); }
 };

@@ -1,6 +1,7 @@
 #include "ui/window/DSStatDocumentNib.h"
 
 #include "model/DSStatDocument.h"
+#include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineNib.h"

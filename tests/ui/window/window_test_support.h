@@ -24,10 +24,7 @@ class QFileDialog;
 class QMenu;
 class QWidget;
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "../../support/ds_qt_printers.h"
 
 // The offscreen application, the entity classes and the window's interface
 // file, once per process; user defaults in a scratch file.

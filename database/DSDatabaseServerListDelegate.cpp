@@ -1,0 +1,296 @@
+#include "database/DSDatabaseServerListDelegate.h"
+
+#include "database/DSAddDatabaseServerSheetDelegate.h"
+#include "model/DSUserDefaults.h"
+#include "ui/DSDatabaseListNib.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+const QString k_servers = QStringLiteral("database_servers");
+const QString k_hostname = QStringLiteral("hostname");
+
+} // namespace
+
+const QString DSDatabaseServerListDelegate::pasteboardType =
+    QStringLiteral("org.quillmoth.ostrel.database-servers-index");
+
+int DSDatabaseServerListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(DSDatabaseServerListDelegate::serverArray().size());
+}
+
+int DSDatabaseServerListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant DSDatabaseServerListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return DSDatabaseServerListDelegate::serverArray().value(index.row()).toMap().value(k_hostname);
+}
+
+QVariant DSDatabaseServerListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return QStringLiteral("Host Name");
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DSDatabaseServerListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    m_owner->setHostnameOfRow(index.row(), value.toString());
+    return true;
+}
+
+Qt::ItemFlags DSDatabaseServerListModel::flags(const QModelIndex &index) const
+{
+    // Drops land between rows only: the rows themselves take none.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+}
+
+QStringList DSDatabaseServerListModel::mimeTypes() const
+{
+    return {DSDatabaseServerListDelegate::pasteboardType};
+}
+
+QMimeData *DSDatabaseServerListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (!rows.contains(index.row()))
+            rows.append(index.row());
+    return m_owner->writeRowsWithIndexes(rows);
+}
+
+bool DSDatabaseServerListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                                const QModelIndex &parent) const
+{
+    return data && data->hasFormat(DSDatabaseServerListDelegate::pasteboardType) &&
+           m_owner->validateDrop(row, parent.isValid());
+}
+
+bool DSDatabaseServerListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                             const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    // Below the last row is above the end.
+    return m_owner->acceptDrop(data, row < 0 ? rowCount() : row);
+}
+
+void DSDatabaseServerListModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+DSDatabaseServerListDelegate::DSDatabaseServerListDelegate()
+    : m_model(std::make_unique<DSDatabaseServerListModel>(this)),
+      m_sheetDelegate(std::make_unique<DSAddDatabaseServerSheetDelegate>(this))
+{
+    DSDatabaseListNib::registerNib();
+}
+
+DSDatabaseServerListDelegate::~DSDatabaseServerListDelegate() = default;
+
+QWidget *DSDatabaseServerListDelegate::window() const
+{
+    return outlet<QWidget>(QStringLiteral("window"));
+}
+
+QTableView *DSDatabaseServerListDelegate::table() const
+{
+    return outlet<QTableView>(QStringLiteral("table"));
+}
+
+QVariantList DSDatabaseServerListDelegate::serverArray()
+{
+    return DSUserDefaults::standardUserDefaults().arrayForKey(k_servers).value_or(QVariantList());
+}
+
+void DSDatabaseServerListDelegate::setServerArray(const QVariantList &servers)
+{
+    DSUserDefaults::standardUserDefaults().setObject(servers, k_servers);
+}
+
+void DSDatabaseServerListDelegate::didLoadNib()
+{
+    QTableView *view = table();
+    if (view) {
+        view->setModel(m_model.get());
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                         [this] { refreshView(nullptr); });
+    }
+    const auto route = [this](const char *name, void (DSDatabaseServerListDelegate::*action)(QObject *)) {
+        if (auto *button = outlet<QAbstractButton>(QString::fromLatin1(name)))
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
+    };
+    route("add_button", &DSDatabaseServerListDelegate::addServer);
+    route("delete_button", &DSDatabaseServerListDelegate::deleteSelectedServers);
+    route("close_button", &DSDatabaseServerListDelegate::closeWindow);
+    m_sheetDelegate->awakeFromNib(this);
+    refreshView(nullptr);
+    DSNibController::didLoadNib();
+}
+
+void DSDatabaseServerListDelegate::teardown()
+{
+    m_sheetDelegate->teardown();
+    DSNibController::teardown();
+}
+
+void DSDatabaseServerListDelegate::showWindow()
+{
+    if (QWidget *panel = window()) {
+        panel->show();
+        panel->raise();
+        panel->activateWindow();
+    }
+}
+
+void DSDatabaseServerListDelegate::refreshView(QObject *)
+{
+    QTableView *view = table();
+    if (!view)
+        return;
+    const QList<int> selected = [view] {
+        QList<int> rows;
+        for (const QModelIndex &index : view->selectionModel()->selectedRows())
+            rows.append(index.row());
+        return rows;
+    }();
+    {
+        const QSignalBlocker blocker(view->selectionModel());
+        m_model->reload();
+        for (int row : selected)
+            if (row < m_model->rowCount())
+                view->selectionModel()->select(m_model->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (auto *remove = outlet<QAbstractButton>(QStringLiteral("delete_button")))
+        remove->setEnabled(view->selectionModel()->hasSelection());
+}
+
+void DSDatabaseServerListDelegate::addServer(QObject *)
+{
+    m_sheetDelegate->showSheet(window());
+}
+
+void DSDatabaseServerListDelegate::addServerWithName(const QString &name)
+{
+    QVariantList servers = serverArray();
+    servers.append(QVariantMap{{k_hostname, name}});
+    setServerArray(servers);
+    refreshView(nullptr);
+    selectRow(int(servers.size()) - 1);
+}
+
+void DSDatabaseServerListDelegate::selectRow(int row)
+{
+    QTableView *view = table();
+    if (!view || row < 0 || row >= m_model->rowCount())
+        return;
+    view->selectionModel()->select(m_model->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(m_model->index(row, 0));
+}
+
+void DSDatabaseServerListDelegate::deleteSelectedServers(QObject *)
+{
+    QTableView *view = table();
+    if (!view)
+        return;
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QVariantList kept;
+    const QVariantList servers = serverArray();
+    for (int row = 0; row < servers.size(); ++row)
+        if (std::none_of(selected.begin(), selected.end(), [row](const QModelIndex &i) { return i.row() == row; }))
+            kept.append(servers[row]);
+    view->selectionModel()->clearSelection();
+    setServerArray(kept);
+    refreshView(nullptr);
+}
+
+void DSDatabaseServerListDelegate::closeWindow(QObject *)
+{
+    if (QWidget *panel = window())
+        panel->hide();
+}
+
+void DSDatabaseServerListDelegate::setHostnameOfRow(int row, const QString &hostname)
+{
+    QVariantList servers = serverArray();
+    if (row < 0 || row >= servers.size())
+        return;
+    QVariantMap entry = servers[row].toMap();
+    entry.insert(k_hostname, hostname);
+    servers[row] = entry;
+    setServerArray(servers);
+    refreshView(nullptr);
+}
+
+QMimeData *DSDatabaseServerListDelegate::writeRowsWithIndexes(const QList<int> &rows) const
+{
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList pieces;
+    for (int row : sorted)
+        pieces.append(QString::number(row));
+    auto *data = new QMimeData;
+    data->setData(pasteboardType, pieces.join(QLatin1Char('-')).toUtf8());
+    return data;
+}
+
+bool DSDatabaseServerListDelegate::validateDrop(int row, bool ontoRow) const
+{
+    return !ontoRow && row >= -1;
+}
+
+bool DSDatabaseServerListDelegate::acceptDrop(const QMimeData *data, int row)
+{
+    QVariantList servers = serverArray();
+    QVariantList moved;
+    int taken = 0, above = 0;
+    for (const QByteArray &piece : data->data(pasteboardType).split('-')) {
+        bool isNumber = false;
+        const int g = piece.toInt(&isNumber);
+        if (!isNumber || g < 0 || g == row)
+            continue;
+        const int at = g - taken;
+        if (at >= servers.size())
+            continue;
+        moved.append(servers.takeAt(at));
+        ++taken;
+        if (g < row)
+            ++above;
+    }
+    QList<int> positions;
+    for (qsizetype i = 0; i < moved.size(); ++i) {
+        const int at = std::clamp(int(row - above + i), 0, int(servers.size()));
+        servers.insert(at, moved[i]);
+        positions.append(at);
+    }
+    setServerArray(servers);
+    refreshView(nullptr);
+    if (QTableView *view = table()) {
+        view->selectionModel()->clearSelection();
+        for (int at : positions)
+            view->selectionModel()->select(m_model->index(at, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    return true;
+}
