@@ -331,9 +331,21 @@ TEST_F(CoefficientDrawingKitTest, ErrorCodesHaveTheirMessages)
         {8, "An error occurred while running the regression."},
         {9, "An error occurred while running the regression."},
     };
-    for (const auto &[code, message] : cases)
+    const DSRect bounds = ds_rect_make(10, 20, 480, 300);
+    for (const auto &[code, message] : cases) {
         EXPECT_EQ(DSCoefficientErrorPainter::messageForErrorCode(code), QString::fromUtf8(message)) << code;
+        DSRecordingContext context;
+        DSCoefficientErrorPainter::drawMessageForErrorCode(code, style.get(), bounds, &context);
+        const auto texts = context.primitives(DSRecordedPrimitive::Text);
+        ASSERT_EQ(texts.size(), 1u) << code;
+        EXPECT_EQ(texts[0].text, QString::fromUtf8(message)) << code;
+        EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, bounds.midX(), 1e-9) << code << " centred";
+        EXPECT_NEAR(texts[0].textOrigin.y, bounds.midY(), 1e-9) << code << " on the middle";
+    }
     EXPECT_TRUE(DSCoefficientErrorPainter::messageForErrorCode(0).isNull());
+    DSRecordingContext none;
+    DSCoefficientErrorPainter::drawMessageForErrorCode(0, style.get(), bounds, &none);
+    EXPECT_TRUE(none.primitives().empty()) << "a fit without error draws nothing";
 }
 
 // Times 1, 1, 1, 2: the vertical run at 1 is one segment; the fill runs

@@ -23,6 +23,7 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "platform/sterna/sterna.h"
 #include "regression/DSCoxRegression.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -172,6 +173,26 @@ protected:
         model->setNeeds_regression(true);
         view->refreshView();
         return outcome;
+    }
+
+    // A multinomial logit of m on the same regressors as the model's second
+    // outcome, made active and fitted: its sets start past the first
+    // outcome's.
+    DSOutcomeVariable *addMultinomialOutcome()
+    {
+        auto *multinomial =
+            ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        multinomial->setColumn(columns.at("m"));
+        model->insertOutcomeVariable(multinomial, model->sortedOutcomeVariables().size());
+        multinomial->setModel(model);
+        multinomial->setTreat_as_categories(true);
+        multinomial->setCategory_model(DSOutcomeModelMultinomialLogit);
+        model->setActive_outcome(multinomial);
+        // A new outcome needs its column in the matrix.
+        model->unloadDataMatrix();
+        model->setNeeds_regression(true);
+        view->refreshView();
+        return multinomial;
     }
 
     // Selects the rows: the active variable is the first variable row's
@@ -375,17 +396,7 @@ TEST_F(CoefficientPictureTest, SpecialTitlesReplaceThePicture)
 TEST_F(CoefficientPictureTest, OutcomeCategoriesGetTheirTitles)
 {
     DSOutcomeVariable *first = fit("y", 0);
-    auto *multinomial = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
-    multinomial->setColumn(columns.at("m"));
-    model->insertOutcomeVariable(multinomial, 1);
-    multinomial->setModel(model);
-    multinomial->setTreat_as_categories(true);
-    multinomial->setCategory_model(DSOutcomeModelMultinomialLogit);
-    model->setActive_outcome(multinomial);
-    // A new outcome needs its column in the matrix.
-    model->unloadDataMatrix();
-    model->setNeeds_regression(true);
-    view->refreshView();
+    DSOutcomeVariable *multinomial = addMultinomialOutcome();
     ASSERT_FALSE(model->needs_regression());
     ASSERT_TRUE(multinomial->hasMultipleCoefficientSets());
     ASSERT_GT(multinomial->coefficient_offset(), first->coefficient_offset());
@@ -412,6 +423,52 @@ TEST_F(CoefficientPictureTest, OutcomeCategoriesGetTheirTitles)
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         QStringLiteral("Combined significance test for x1 (2 coefficients)")),
               texts.end());
+}
+
+// A multinomial outcome with no active category tests across its sets
+// beside the base outcome's: x1's two coefficients, and x1 with x2 selected
+// as estimates; the statistics and p-values equal R's Wald tests on
+// nnet::multinom.
+TEST_F(CoefficientPictureTest, AMultinomialWithoutActiveCategoryTestsAcrossItsSets)
+{
+    fit("y", 0);
+    DSOutcomeVariable *multinomial = addMultinomialOutcome();
+    ASSERT_FALSE(model->needs_regression());
+    ASSERT_EQ(multinomial->temp_number_of_restrictions(), 2);
+    multinomial->setActive_category(nullptr);
+    ASSERT_EQ(multinomial->active_coefficient_set(), -1);
+    model->setNull_hypothesis(2);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> choose;
+        const char *oracle;
+        int64_t q;
+        QString title;
+    };
+    const Case cases[] = {
+        {"x1 across the sets", [&] { select({row(variables[0])}, variables[0]); }, "multinomial_fit/chisq_x1", 2,
+         QStringLiteral("Combined significance test for x1 (2 coefficients)")},
+        {"x1 and x2 across the sets", [&] { select({row(estimate(0, 0)), row(estimate(1, 0))}, nullptr); },
+         "multinomial_fit/chisq_x1x2", 4, QStringLiteral("Combined significance test for 4 selected coefficients")},
+    };
+    for (const Case &c : cases) {
+        c.choose();
+        const std::vector<double> &r = expected().at(c.oracle);
+        auto *painter = dynamic_cast<DSCoefficientJointSignificancePainter *>(
+            view->painterFor(multinomial, view->activeVariable(), view->selectedEstimates()));
+        ASSERT_TRUE(painter) << c.what;
+        int64_t q = 0;
+        const double W =
+            painter->testStatisticForNullHypothesis(2, multinomial, view->activeVariable(), view->selectedEstimates(), &q);
+        EXPECT_EQ(q, c.q) << c.what;
+        EXPECT_NEAR(W, r[0], 1e-6 * r[0]) << c.what;
+        EXPECT_NEAR(ds_p_value_chi_square(W, q), r[1], 1e-6 * r[1]) << c.what;
+        const std::vector<QString> texts = drawnTexts();
+        for (const QString &text : QStringList{c.title, QStringLiteral("χ²(%1) ").arg(c.q), QStringLiteral("= ") + formatted("ModelFStatisticFormatter", r[0]),
+              QStringLiteral("= ") + formatted("ModelPValueFormatter", r[1])})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text.toStdString();
+    }
 }
 
 TEST_F(CoefficientPictureTest, LegendRowsStandFromTheTopRight)
@@ -473,6 +530,73 @@ TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
     view->drawRect(view->bounds(), modelPane.style(), false, &waiting);
     EXPECT_TRUE(waiting.primitives().empty());
     EXPECT_TRUE(model->needs_regression());
+}
+
+// Fits that fail in the ways a user meets: each shows only its message,
+// centred on the picture. A run that reports an error (no rows) presents it
+// once with one beep; a fit that only keeps its code (nothing to estimate,
+// redundant columns) lets the picture and the outline tell the user.
+TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil; // after a good fit; the model is run again
+        const char *message;
+        int presented; // errors presented, each with a beep
+    };
+    const qint64 rows = table->num_records();
+    auto firstRows = [&](qint64 n) {
+        std::vector<uint8_t> bits(size_t((rows + 7) / 8), 0);
+        for (qint64 i = 0; i < n; ++i)
+            bits[size_t(i / 8)] |= uint8_t(1u << (i % 8));
+        modelPane.mask = ds_row_mask_copy(bits.data(), qint64(bits.size()), rows);
+    };
+    const double *x1 = nullptr;
+    ASSERT_EQ(columns.at("x1")->getValues(&x1), rows);
+    DSNumericDataColumn *x1Again =
+        addNumericColumn(table, QStringLiteral("x1 again"), std::vector<double>(x1, x1 + rows));
+    const Case cases[] = {
+        {"no column and no constant",
+         [&] {
+             model->setInclude_constant(false);
+             for (DSExplanatoryVariable *variable : variables)
+                 variable->setIs_included(false);
+         },
+         "Not enough columns. Try including more.", 0},
+        {"no row left by the filter", [&] { firstRows(0); }, "Not enough data. Try fewer filters.", 1},
+        {"x1 twice",
+         [&] {
+             model->insertNewExplanatoryVariableWithColumn(x1Again);
+             model->unloadDataMatrix();
+         },
+         "Some columns are redundant. Try a simpler model.", 0},
+    };
+    QSignalSpy errors(document.get(), &DSStatDocument::errorPresented);
+    for (const Case &c : cases) {
+        modelPane.mask = nullptr;
+        fit("y", 0, nullptr);
+        ASSERT_FALSE(model->active_outcome()->temp_regression()->error_code()) << c.what;
+        c.spoil();
+        errors.clear();
+        host.beeps = 0;
+        model->setNeeds_regression(true);
+        view->refreshView();
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(10);
+        EXPECT_EQ(errors.count(), c.presented) << c.what;
+        EXPECT_EQ(host.beeps, c.presented) << c.what;
+        select({}, nullptr);
+        DSRecordingContext context;
+        view->drawRect(view->bounds(), modelPane.style(), false, &context);
+        const auto texts = context.primitives(DSRecordedPrimitive::Text);
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        EXPECT_EQ(texts[0].text, QString::fromUtf8(c.message)) << c.what;
+        EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, 240, 1e-9) << c.what;
+        EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
+        EXPECT_TRUE(context.primitives(DSRecordedPrimitive::Fill).empty()) << c.what << ": no curve";
+    }
+    modelPane.mask = nullptr;
 }
 
 // Clicks on a categorical variable's curves: the selected curve keeps its
