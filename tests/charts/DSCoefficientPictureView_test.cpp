@@ -16,10 +16,15 @@
 #include "charts/DSPredictionCoefficientHypothesisView.h"
 #include "charts/DSPredictionPictureOwner.h"
 #include "charts/DSStyle.h"
+#include "charts/ds_picture_axes.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSDataTable.h"
+#include "model/DSDurationFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
+#include "model/util/ds_colors.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_text_drawing.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -501,6 +506,35 @@ TEST_F(CoefficientPictureTest, LegendRowsStandFromTheTopRight)
     EXPECT_GT(titleEnd, 0);
     const double legendLeft = 480 - 4 - DSCoefficientEstimatePainter::layoutRightLegendForCoefficient(0, 0, 0, modelPane.style()).width;
     EXPECT_LE(titleEnd, legendLeft);
+
+    // A title too long for the room beside the legend is cut after the last
+    // word that fits the picture's width less the legend's width + 4 and
+    // the title's margins (10 left, 14 right), and "…" follows.
+    const QString name = QStringLiteral("x2, the second regressor, measured at every site over the whole period");
+    columns.at("x2")->setName(name);
+    DSOutcomeVariable *outcome = fit("y", 0);
+    select({row(estimate(1, 0))}, variables[1]);
+    DSCoefficientPicturePainter *painter = view->painterFor(outcome, variables[1], view->selectedEstimates());
+    ASSERT_TRUE(painter);
+    const auto legend2 = painter->legendForOutcome(outcome, variables[1], view->selectedEstimates(), modelPane.style());
+    ASSERT_TRUE(legend2);
+    EXPECT_EQ(legend2->width(), 37 + legend2->right_size().width);
+    DSRecordingContext cut;
+    view->drawRect(view->bounds(), modelPane.style(), false, &cut);
+    const auto cutTexts = cut.primitives(DSRecordedPrimitive::Text);
+    const auto title = std::find_if(cutTexts.begin(), cutTexts.end(),
+                                    [](const auto &text) { return text.text.startsWith(QStringLiteral("x2, the")); });
+    ASSERT_NE(title, cutTexts.end());
+    ASSERT_NE(title + 1, cutTexts.end());
+    EXPECT_EQ((title + 1)->text, QStringLiteral("…"));
+    EXPECT_EQ(title->textOrigin.x, 10);
+    const double room = 480 - (legend2->width() + 4) - 24;
+    EXPECT_LE(title->textWidth, room + 1e-9);
+    const QString rest = name.mid(title->text.size()).trimmed();
+    ASSERT_FALSE(rest.isEmpty());
+    const QString withNextWord = title->text + rest.section(QLatin1Char(' '), 0, 0);
+    const auto font = modelPane.style()->textStyleForKey(QStringLiteral("HypothesisTitleTextStyle"))->font();
+    EXPECT_GT(ds_text_width(withNextWord, font), room) << "the next word would not fit";
 }
 
 TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
@@ -674,6 +708,68 @@ TEST_F(CoefficientPictureTest, ClicksPickTheCurveUnderThePoint)
     EXPECT_EQ(q->active_estimate().get(), wide) << "the multiple painter keeps it";
 }
 
+// One category's estimate of a four-category variable: the other two
+// estimates behind it in the neutral colour, all three at minSE / their own
+// standard error of one height, on one transform; the selected curve in its
+// category's colour; the transform kept for clicks scaled by minSE.
+TEST_F(CoefficientPictureTest, CategoryCurvesStandInverseToTheirStandardErrors)
+{
+    DSOutcomeVariable *outcome = fit("y", 0, "q");
+    DSExplanatoryVariable *q = variables[2];
+    const qint64 set = outcome->active_coefficient_set();
+    const double df = double(outcome->temp_regression()->df());
+    struct Curve
+    {
+        const DSRegressionEstimate *estimate;
+        double c, se;
+    };
+    std::vector<Curve> curves;
+    for (qint64 i = 0; i < q->number_of_estimates(); ++i)
+        if (const DSRegressionEstimate *e = q->estimateAtIndex(i); e && !e->is_omitted())
+            curves.push_back({e, e->coefficientForCoefficientSet(set), e->standardErrorForCoefficientSet(set)});
+    ASSERT_EQ(curves.size(), 3u);
+    double xmax = 0, minSE = INFINITY;
+    for (const Curve &curve : curves) {
+        xmax = std::max(xmax, 1.2 * ds_coefficient_axis_extent(curve.c, curve.se)); // a tenth of 2e beyond e
+        minSE = std::min(minSE, curve.se);
+    }
+    const double peak = DSCoefficientEstimatePainter::tPeak(df);
+    const DSAffineTransform T{480 / (2 * xmax), 0, 0, 220 / peak, xmax * 480 / (2 * xmax), 40.5};
+    auto near = [](const DSAffineTransform &got, const DSAffineTransform &want) {
+        return std::fabs(got.a - want.a) < 1e-9 * want.a && std::fabs(got.d - want.d) < 1e-9 * want.d
+            && std::fabs(got.tx - want.tx) < 1e-9 && std::fabs(got.ty - want.ty) < 1e-12;
+    };
+
+    const Curve selected = curves[1];
+    select({row(selected.estimate)}, q);
+    DSRecordingContext context;
+    view->drawRect(view->bounds(), modelPane.style(), false, &context);
+    const auto fills = context.primitives(DSRecordedPrimitive::Fill);
+    std::vector<Curve> behind = {curves[0], curves[2]};
+    std::sort(behind.begin(), behind.end(), [](const Curve &a, const Curve &b) { return a.se < b.se; });
+    const ds_rgba_s grey = *modelPane.style()->colorForKey(QStringLiteral("HypothesisNonSelectedCategoryColor"));
+    ds_rgba_s tint;
+    ds_hsl_to_rgb(&tint, selected.estimate->hue(), 0.7, 0.86);
+    const std::vector<std::pair<Curve, ds_rgba_s>> wanted = {{behind[0], grey}, {behind[1], grey}, {selected, tint}};
+    // Fills not in the legend's box: the curves, in drawing order.
+    std::vector<DSRecordedPrimitive> drawn;
+    for (const auto &fill : fills)
+        if (!(fill.state.ctm.a == 1 && fill.state.ctm.d == 1))
+            drawn.push_back(fill);
+    ASSERT_EQ(drawn.size(), 4u) << "two behind, and the selected one with its region beyond the null";
+    for (size_t i = 0; i < 3; ++i) {
+        const DSAffineTransform want = ds_affine_scale(T, 1, minSE / wanted[i].first.se);
+        EXPECT_TRUE(near(drawn[i].state.ctm, want))
+            << i << ": " << drawn[i].state.ctm.a << " " << drawn[i].state.ctm.d << " " << drawn[i].state.ctm.tx
+            << " wanted " << want.a << " " << want.d << " " << want.tx;
+        EXPECT_NEAR(drawn[i].color.red, wanted[i].second.red, 1e-12) << i;
+        EXPECT_NEAR(drawn[i].color.blue, wanted[i].second.blue, 1e-12) << i;
+    }
+    auto *painter = dynamic_cast<DSCoefficientEstimatePainter *>(view->painterFor(outcome, q, {selected.estimate}));
+    ASSERT_TRUE(painter);
+    EXPECT_TRUE(near(painter->temp_transform, ds_affine_scale(T, 1, minSE)));
+}
+
 TEST_F(CoefficientPictureTest, PicturesForALook)
 {
     fit("y", 0, "q");
@@ -684,6 +780,8 @@ TEST_F(CoefficientPictureTest, PicturesForALook)
     model->setNull_hypothesis(2);
     select({row(estimate(0, 0)), row(estimate(1, 0))}, nullptr);
     keep(*view, QStringLiteral("coefficient_f_test.png"));
+    select({row(estimate(2, 0)), row(estimate(2, 1)), row(estimate(2, 2))}, nullptr);
+    keep(*view, QStringLiteral("coefficient_f_test_inside.png"));
     fit("b", DSOutcomeModelLogit, "g", true);
     select({row(estimate(2, 0))}, variables[2]);
     keep(*view, QStringLiteral("coefficient_odds_ratio.png"));
@@ -760,6 +858,25 @@ TEST_F(CoefficientPictureTest, PredictedSurvivalEqualsSurvfit)
             texts.push_back(text.text);
         EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("predicted survival by t")), texts.end());
         EXPECT_EQ(picture.suggestedFileName(), QStringLiteral("t survival curve"));
+        // The time labels 14 points below the plot (44, 24, 336, 202): the
+        // first time under its left edge, the last under its right edge or,
+        // wider than 40, ending 20 points right of it.
+        const auto formatter = columns.at("t")->NSNumberFormatter();
+        const QString first = ds_format_number(formatter.get(), survival->min);
+        const QString last = ds_format_number(formatter.get(), survival->max);
+        const auto labels = context.primitives(DSRecordedPrimitive::Text);
+        auto label = [&](const QString &text) {
+            return std::find_if(labels.begin(), labels.end(), [&](const auto &t) { return t.text == text; });
+        };
+        ASSERT_NE(label(first), labels.end()) << first.toStdString();
+        ASSERT_NE(label(last), labels.end()) << last.toStdString();
+        EXPECT_NEAR(label(first)->textOrigin.x + label(first)->textWidth / 2, 44, 1e-9);
+        EXPECT_NEAR(label(first)->textOrigin.y, 10, 1e-9);
+        EXPECT_NEAR(label(last)->textOrigin.y, 10, 1e-9);
+        if (label(last)->textWidth > 40)
+            EXPECT_NEAR(label(last)->textOrigin.x + label(last)->textWidth, 380 + 20, 1e-9);
+        else
+            EXPECT_NEAR(label(last)->textOrigin.x + label(last)->textWidth / 2, 380, 1e-9);
         keep(picture, c.stratified ? QStringLiteral("predicted_survival_stratum.png")
                                    : QStringLiteral("predicted_survival.png"));
     }
