@@ -516,6 +516,17 @@ TEST_F(SummaryPaneTest, BottomLinePopoverAndStyles)
     EXPECT_EQ(bottomLine->field("is_significant_field")->text(), QStringLiteral("yes"));
     EXPECT_TRUE(bottomLine->field("p_value_field")->text().size() > 0);
     keepPicture(bottomLine->diagnostics_popover(), QStringLiteral("bottom_line_diagnostics.png"));
+    // The test picture draws the shown test's density with the pane's style:
+    // some of its pixels are in the density's colour.
+    DSStatisticalTestView *picture = bottomLine->visualization_view();
+    ASSERT_TRUE(picture->test());
+    const QImage image = picture->renderImage(false);
+    const QColor density = bottomLine->style()->NSColorForKey(QStringLiteral("HypothesisFillColor"));
+    qint64 shaded = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            shaded += (image.pixelColor(x, y).rgb() & 0xffffff) == (density.rgb() & 0xffffff);
+    EXPECT_GT(shaded, 100);
     bottomLine->showDiagnostics(button);
     EXPECT_FALSE(bottomLine->diagnostics_popover()->isVisible());
     EXPECT_FALSE(button->isChecked());
