@@ -254,9 +254,10 @@ DSRect DSCovariateScatterplotPainter::viewBounds(const DSRect &bounds)
 std::vector<QImage> DSCovariateScatterplotPainter::circleLayers(const ds_point_s *points, const float *weights,
                                                                 qint64 count, const ds_rgba_s &fill, double radius,
                                                                 const DSAffineTransform &transform,
-                                                                const DSRect &bounds)
+                                                                const DSRect &bounds, int layers)
 {
-    const int layers = layerCount(count);
+    if (layers <= 0)
+        layers = layerCount(count);
     const int width = int(std::lround(2 * bounds.width())), height = int(std::lround(2 * bounds.height()));
     std::vector<QImage> images;
     for (int i = 0; i < layers; ++i) {
@@ -326,9 +327,20 @@ void DSCovariateScatterplotPainter::drawCircularPoints(const ds_point_s *points,
                                               transform, bounds);
     if (layers.empty())
         return;
-    for (size_t n = layers.size(); n > 1; n /= 2) {
-        const size_t half = n / 2;
-        ds_dispatch_apply(half, [&](uint64_t i) {
+    // The points multiply what lies under them, and so do the labels and
+    // titles drawn after them.
+    context->setBlendMode(DSBlendMode::Multiply);
+    context->drawImage(bounds, foldLayers(std::move(layers)));
+}
+
+QImage DSCovariateScatterplotPainter::foldLayers(std::vector<QImage> layers)
+{
+    if (layers.empty())
+        return {};
+    // An odd count leaves its middle layer for the next step.
+    for (size_t n = layers.size(); n > 1; n = (n + 1) / 2) {
+        const size_t half = (n + 1) / 2;
+        ds_dispatch_apply(n - half, [&](uint64_t i) {
             QImage &into = layers[i];
             const QImage &from = layers[i + half];
             for (int y = 0; y < into.height(); ++y) {
@@ -339,10 +351,7 @@ void DSCovariateScatterplotPainter::drawCircularPoints(const ds_point_s *points,
             }
         });
     }
-    // The points multiply what lies under them, and so do the labels and
-    // titles drawn after them.
-    context->setBlendMode(DSBlendMode::Multiply);
-    context->drawImage(bounds, layers[0]);
+    return layers[0];
 }
 
 std::vector<float> DSCovariateScatterplotPainter::cloudGrid(const ds_point_s *points, const float *weights,

@@ -112,11 +112,15 @@ public:
     static void drawCircularPoints(const ds_point_s *points, const float *weights, qint64 count, DSStyle *style,
                                    const DSAffineTransform &transform, const DSRect &bounds,
                                    DSGraphicsContext *context);
-    // The layer images drawCircularPoints composes, before folding; empty
-    // when a layer cannot be made.
+    // The layer images drawCircularPoints composes, before folding: one
+    // per parallel chunk, `layers` of them (0: as many as the count of
+    // points asks for); empty when a layer cannot be made.
     static std::vector<QImage> circleLayers(const ds_point_s *points, const float *weights, qint64 count,
                                             const ds_rgba_s &fill, double radius, const DSAffineTransform &transform,
-                                            const DSRect &bounds);
+                                            const DSRect &bounds, int layers = 0);
+    // The layers multiplied into one, halving their number in parallel
+    // steps; answers the first layer, a null image for none.
+    static QImage foldLayers(std::vector<QImage> layers);
     // The density cloud: every point spreads its weight over the cells of
     // a grid of one cell per point of `gridRect` by a Gaussian kernel; the
     // grid is drawn in `imageRect` as greys on a logarithmic scale. A cloud

@@ -282,3 +282,143 @@ TEST_F(ScatterplotTest, AZeroWidthRangeOfManyRowsDrawsNoPointsAndNoLine)
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_EQ(layers[0].pixelColor(10, 10), QColor(255, 255, 255));
 }
+
+namespace {
+
+// Ink of a grey layer pixel in fractions of the fill's alpha.
+double inkAt(const QImage &layer, int x, int y, double alpha)
+{
+    return (255 - qGray(layer.pixel(x, y))) / (255 * alpha);
+}
+
+} // namespace
+
+TEST_F(ScatterplotTest, HalfAPointIsASquareAndWeightsScaleTheCircles)
+{
+    // A 20 x 20 point image at twice the resolution, one point per case at
+    // its centre (10, 10): pixels 18..21 across it. The ink along the
+    // middle row sums to the point's width in pixels, 4 r.
+    const DSRect bounds = ds_rect_make(0, 0, 20, 20);
+    const DSAffineTransform identity = ds_affine_identity();
+    const ds_rgba_s fill{0, 0, 0, 0.5};
+    struct Case
+    {
+        const char *name;
+        double radius;
+        std::vector<float> weights; // the first point's is measured
+        double drawn;               // its radius as drawn
+    };
+    const Case cases[] = {
+        {"radius 0.5", 0.5, {1}, 0.5},
+        {"radius 2", 2, {1}, 2},
+        {"weights 20 and 1: the heavier twice R", 2, {20, 1}, 4},
+        {"weights 1 and 20: the lighter 2R sqrt(1/20)", 2, {1, 20}, 4 * std::sqrt(1.0 / 20)},
+        {"weights 4 and 1: R sqrt(w / sqrt(4))", 2, {4, 1}, 2 * std::sqrt(4 / 2.0)},
+        {"never below half a point", 0.5, {1, 1000}, 0.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The other points far outside the image.
+        std::vector<ds_point_s> points{{10, 10}};
+        points.resize(c.weights.size(), ds_point_s{-100, -100});
+        const auto layers = Painter::circleLayers(points.data(), c.weights.data(), qint64(points.size()), fill,
+                                                  c.radius, identity, bounds, 1);
+        ASSERT_EQ(layers.size(), 1u);
+        double across = 0;
+        for (int x = 0; x < 40; ++x)
+            across += inkAt(layers[0], x, 19, fill.alpha);
+        EXPECT_NEAR(across, 4 * c.drawn, 0.5);
+        if (c.drawn == 0.5) {
+            // A square of 2 x 2 pixels, all fully inked, nothing around.
+            for (int y = 17; y <= 22; ++y)
+                for (int x = 17; x <= 22; ++x)
+                    EXPECT_NEAR(inkAt(layers[0], x, y, fill.alpha), (x == 19 || x == 20) && (y == 19 || y == 20),
+                                1.0 / 255 / fill.alpha)
+                        << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(ScatterplotTest, OneLayerAndManyFoldToTheSamePicture)
+{
+    // 3000 overlapping points of weights 1..3 drawn into 1, 2, 16 and 24
+    // layers: folded, each pixel is the same up to the rounding of its
+    // 8-bit steps (blending in one layer, multiplying across layers), a
+    // few grey levels, and the ink in all to 0.1 %.
+    const DSRect bounds = ds_rect_make(0, 0, 120, 80);
+    const auto xs = uniform(3000, 11, 120), ys = uniform(3000, 12, 80);
+    std::vector<ds_point_s> points;
+    std::vector<float> weights;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        points.push_back({float(xs[i]), float(ys[i])});
+        weights.push_back(float(1 + i % 3));
+    }
+    const ds_rgba_s fill{0, 0, 0, 0.4};
+    const auto fold = [&](int layers) {
+        return Painter::foldLayers(Painter::circleLayers(points.data(), weights.data(), qint64(points.size()), fill,
+                                                         1.5, ds_affine_identity(), bounds, layers));
+    };
+    const QImage one = fold(1);
+    ASSERT_EQ(one.size(), QSize(240, 160));
+    for (const int layers : {2, 16, 24}) {
+        SCOPED_TRACE(layers);
+        const QImage many = fold(layers);
+        ASSERT_EQ(many.size(), one.size());
+        int worst = 0;
+        double inkOne = 0, inkMany = 0;
+        for (int y = 0; y < one.height(); ++y) {
+            for (int x = 0; x < one.width(); ++x) {
+                const int a = qGray(one.pixel(x, y)), b = qGray(many.pixel(x, y));
+                worst = std::max(worst, std::abs(a - b));
+                inkOne += 255 - a;
+                inkMany += 255 - b;
+            }
+        }
+        EXPECT_LE(worst, 4);
+        EXPECT_NEAR(inkMany / inkOne, 1, 1e-3);
+        // The same count of layers gives the same picture, bit for bit.
+        EXPECT_EQ(fold(layers), many);
+    }
+}
+
+TEST_F(ScatterplotTest, ZeroAxesAreDrawnWhereTheRangesCrossZero)
+{
+    // Undashed strokes across the whole 500 x 350 plot box are the axes.
+    struct Case
+    {
+        std::vector<double> x, y;
+        bool horizontal, vertical;
+    };
+    const Case cases[] = {
+        {{1, 9, 4}, {-5, 5, 2}, true, false},
+        {{-2, 4, 1}, {1, 3, 2}, false, true},
+        {{-1, 1, 0.5}, {-1, 1, 0.25}, true, true},
+        {{1, 2, 3}, {1, 2, 3}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.x) + " " + testing::PrintToString(c.y));
+        columnsOf(c.x, c.y);
+        const DSRecordingContext context = draw();
+        bool horizontal = false, vertical = false;
+        for (const DSRecordedPrimitive &stroke : context.primitives(DSRecordedPrimitive::Stroke)) {
+            if (!stroke.state.dashLengths.empty())
+                continue;
+            horizontal = horizontal || stroke.bounds.width() >= 500;
+            vertical = vertical || stroke.bounds.height() >= 350;
+        }
+        EXPECT_EQ(horizontal, c.horizontal);
+        EXPECT_EQ(vertical, c.vertical);
+    }
+
+    // A picture with both axes and the line: y = x / 2 plus noise.
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> normal;
+    std::vector<double> x(2000), y(2000);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = 2 * normal(random) + 1;
+        y[i] = x[i] / 2 + normal(random);
+    }
+    table->setPrimitiveValue(qlonglong(1), QStringLiteral("show_best_fit_line_mode"));
+    columnsOf(x, y);
+    writePNG(QStringLiteral("scatterplot_line"));
+}
