@@ -90,6 +90,8 @@ class PredictPane : public DSStatDocumentViewDelegate, public DSPredictionPictur
 public:
     const DSRegressionEstimate *estimateForVariable(DSExplanatoryVariable *variable, DSPrediction *prediction) override
     {
+        if (variable == withoutEstimate)
+            return nullptr;
         if (!variable->hasCategories())
             return variable->estimateAtIndex(0, DSEstimateExcludeByDesign);
         const DSPredictionAssumption *assumption = prediction->assumptionForVariable(variable);
@@ -98,6 +100,7 @@ public:
     void predictionEquationMouseDown(QMouseEvent *) override { ++clicks; }
 
     int clicks = 0;
+    const DSExplanatoryVariable *withoutEstimate = nullptr;
 };
 
 QStringList pdfText(const QByteArray &pdf)
@@ -923,4 +926,28 @@ TEST_F(CoefficientPictureTest, PredictRowsStackOnePerVariable)
     QTest::mouseClick(&rows, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(predictPane.clicks, 1);
     keep(rows, QStringLiteral("predict_rows.png"));
+
+    // x2 without a coefficient: its row (the second, 40 to 80 from the
+    // bottom) keeps only its separator, a quarter point above its inset
+    // bottom in the half-scale drawing of doubled rows.
+    predictPane.withoutEstimate = variables[1];
+    DSRecordingContext missing;
+    rows.drawRect(rows.bounds(), predictPane.style(), false, &missing);
+    std::vector<double> lines;
+    for (const auto &stroke : missing.primitives(DSRecordedPrimitive::Stroke)) {
+        const DSRect box = stroke.path.boundingBox();
+        if (box.height() == 0 && box.width() == 300)
+            lines.push_back(box.minY());
+    }
+    EXPECT_EQ(lines, (std::vector<double>{90.25, 50.25, 10.25}));
+    int inRow = 0, elsewhere = 0;
+    for (const auto &fill : missing.primitives(DSRecordedPrimitive::Fill)) {
+        const DSRect box = fill.path.boundingBox();
+        if (fill.path.isEmpty())
+            continue;
+        (box.minY() >= 40 && box.maxY() <= 80 ? inRow : elsewhere) += 1;
+    }
+    EXPECT_EQ(inRow, 0) << "an empty row";
+    EXPECT_GE(elsewhere, 4) << "the other rows keep their curves";
+    predictPane.withoutEstimate = nullptr;
 }
