@@ -25,6 +25,10 @@ public:
 
     // The document's row mask; null (every row) here.
     virtual DSRowMaskRef pictureMask() { return nullptr; }
+    // The row mask again when the table zooms pictures to the filtered
+    // values (painters take their value axes from its rows); null (axes
+    // over every row) otherwise, and here.
+    virtual DSRowMaskRef pictureZoomMask() { return nullptr; }
     // The filter pane's active condition, which titles add in brackets;
     // empty while the pane is hidden, and here.
     virtual QString pictureConditionString() const { return {}; }

@@ -1,5 +1,6 @@
 #include "ui/panes/DSSummaryNib.h"
 
+#include "charts/DSStatPictureView.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSStatsOutlineView.h"
@@ -106,12 +107,8 @@ QWidget *graphicsPane()
 {
     auto *pane = named(new QWidget, QStringLiteral("summary_graphics_pane"));
     auto *layout = new QVBoxLayout(pane);
-    auto *picture = named(new QWidget, QStringLiteral("stat_picture"));
+    auto *picture = named(new DSStatPictureView, QStringLiteral("stat_picture"));
     picture->setMinimumSize(240, 160);
-    picture->setAutoFillBackground(true);
-    QPalette white = picture->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    picture->setPalette(white);
     layout->addWidget(picture, 2);
     auto *options = new QHBoxLayout;
     options->addWidget(optionViews(), 1);

@@ -1,5 +1,6 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 
+#include "charts/DSStatPictureView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSIndicatorColumn.h"
@@ -113,8 +114,15 @@ void DSSummaryViewDelegate::didLoadNib()
                 table->setShowSummaryCharts(!graphicsPaneCollapsed());
         });
     }
+    if (DSStatPictureView *picture = stat_picture())
+        picture->setOwner(this);
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
+}
+
+DSStatPictureView *DSSummaryViewDelegate::stat_picture() const
+{
+    return control<DSStatPictureView>("stat_picture");
 }
 
 void DSSummaryViewDelegate::connectControls()

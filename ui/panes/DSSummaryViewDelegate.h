@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/DSStatPictureOwner.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -13,6 +14,7 @@ class DSBottomLineViewDelegate;
 class DSColumn;
 class DSShortNumberFormatter;
 class DSSmallNumberFormatter;
+class DSStatPictureView;
 class DSStatsOutlineDelegate;
 class DSStyle;
 class DSTable;
@@ -33,11 +35,11 @@ class QWidget;
 // The pane keeps no statistics: the selection lives in the table, options in
 // table and column attributes, statistics in the columns' caches. Its own
 // state is the filtered column list, the graphics pane's last width and two
-// formatters. The picture, the covariate pane, the censoring popover and the
+// formatters. The covariate pane, the censoring popover and the
 // column-format inspector are not part of it yet: their calls do nothing.
 //
 // Main thread only.
-class DSSummaryViewDelegate : public DSStatDocumentViewDelegate
+class DSSummaryViewDelegate : public DSStatDocumentViewDelegate, public DSStatPictureOwner
 {
 public:
     DSSummaryViewDelegate();
@@ -50,9 +52,9 @@ public:
     // controls. Guarded by is_refreshing().
     void refreshView(QObject *sender) override;
     // Everything but the outline's rows.
-    void refreshSummaryViewNoTable(QObject *sender);
+    void refreshSummaryViewNoTable(QObject *sender) override;
     // Selects in the outline what the table's column selection holds.
-    void refreshSummaryTableSelection(QObject *sender);
+    void refreshSummaryTableSelection(QObject *sender) override;
     void refreshTheBottomLine(QObject *sender);
     void refreshBuildModelControls(QObject *sender);
     void refreshTutorial(QObject *sender);
@@ -108,7 +110,7 @@ public:
     void toggleBuildModelUnlocked(QAbstractButton *sender);
     void showCensoringPopover(QObject *sender);
     void openBuildModelHelp(QObject *sender);
-    void showHideFormattingOptions(QObject *sender);
+    void showHideFormattingOptions(QObject *sender) override;
 
     // The censoring label's text for a fraction f of censored rows, and
     // whether it reads grey (no censored row).
@@ -119,6 +121,8 @@ public:
     DSStatsOutlineDelegate *stats_outline_delegate() const { return m_outline.get(); }
     DSBottomLineViewDelegate *the_bottom_line_delegate() const { return m_bottomLine.get(); }
     QWidget *summary_view() const { return m_summaryView; }
+    // The summary picture above the option views.
+    DSStatPictureView *stat_picture() const;
     double lastGraphicsPaneWidth() const { return m_lastGraphicsPaneWidth; }
     // The control named by an outlet of the interface file, or null.
     template <class T>

@@ -100,6 +100,12 @@ void DSStatDocumentViewDelegate::closeFilterPopover()
         popover->closePopover(nullptr);
 }
 
+DSRowMaskRef DSStatDocumentViewDelegate::pictureZoomMask()
+{
+    DSStatDocumentWindow *doc = document();
+    return doc ? doc->getZoomMask() : nullptr;
+}
+
 QString DSStatDocumentViewDelegate::pictureConditionString() const
 {
     const DSStatDocumentWindow *doc = document();

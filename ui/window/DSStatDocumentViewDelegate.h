@@ -63,6 +63,7 @@ public:
     DSTable *pictureActiveTable() const override;
     void closeFilterPopover() override;
     DSRowMaskRef pictureMask() override { return getMask(); }
+    DSRowMaskRef pictureZoomMask() override;
     QString pictureConditionString() const override;
     // Queued: a picture asks while it draws or refreshes, and the alert
     // must not run inside that.

@@ -1,6 +1,13 @@
 #include "../sheets/sheet_test_support.h"
 
+#include "charts/DSStatHistogramPainter.h"
+#include "charts/DSStatPictureView.h"
+#include "charts/DSStatPieChartPainter.h"
+#include "charts/DSStatSurvivalCurvePainter.h"
+#include "charts/DSStatTimelinePainter.h"
 #include "charts/DSStatisticalTestView.h"
+#include "model/DSColumnCategory.h"
+#include "platform/graphics/DSRecordingContext.h"
 #include "charts/DSStyle.h"
 #include "filter/DSTableFilterSet.h"
 #include "model/DSDataTable.h"
@@ -943,6 +950,98 @@ TEST_F(SummaryPaneTest, PictureOfThePaneWithAColumnSelected)
     EXPECT_EQ(height->continuous_distribution(), 1);
     EXPECT_TRUE(sentence().contains(QStringLiteral("ormal"))) << sentence().toStdString();
     keepPicture(document->document_window(), QStringLiteral("summary_pane.png"));
+}
+
+TEST_F(SummaryPaneTest, ASelectedColumnShowsItsDistributionInThePicture)
+{
+    std::vector<double> x, grades, months;
+    for (int i = 0; i < 40; ++i) {
+        x.push_back(std::sqrt(i) * 3);
+        grades.push_back(1 + i % 3 + (i % 7 == 0));
+        months.push_back(1 + (i * 7) % 23);
+    }
+    DSColumn *height = numbers(QStringLiteral("height"), x);
+    DSColumn *grade = numbers(QStringLiteral("grade"), grades);
+    grade->setTreat_as_categories(true);
+    DSColumn *when = days(QStringLiteral("when"), 40);
+    DSColumn *survival = numbers(QStringLiteral("months"), months);
+    survival->setTreat_as_survival_times(true);
+    show();
+    DSStatPictureView *picture = pane->stat_picture();
+    ASSERT_TRUE(picture) << "the summary pane shows its picture";
+    EXPECT_EQ(picture->owner(), static_cast<DSPictureOwner *>(pane));
+
+    struct Case
+    {
+        DSColumn *column;
+        const std::type_info &painter;
+        QString title;
+        const char *png;
+    };
+    const Case cases[] = {
+        {height, typeid(DSStatHistogramPainter), QStringLiteral("Distribution of height"), "summary_picture_histogram.png"},
+        {grade, typeid(DSStatPieChartPainter), QStringLiteral("Distribution of grade"), "summary_picture_pie.png"},
+        {when, typeid(DSStatTimelinePainter), QString(), "summary_picture_timeline.png"},
+        {survival, typeid(DSStatSurvivalCurvePainter), QStringLiteral("Survival function for months"),
+         "summary_picture_survival.png"},
+    };
+    for (const Case &c : cases) {
+        click(c.column);
+        ASSERT_EQ(table->active_column(), c.column);
+        EXPECT_TRUE(picture->isVisibleTo(pane->summary_view()));
+        DSStatPicturePainter *painter = picture->painterForColumn(c.column);
+        ASSERT_TRUE(painter);
+        EXPECT_EQ(typeid(*painter), c.painter) << c.png;
+        DSRecordingContext context;
+        picture->drawRect(picture->bounds(), pane->style(), false, &context);
+        const auto drawn = context.primitives(DSRecordedPrimitive::Text);
+        ASSERT_FALSE(drawn.empty()) << c.png;
+        // No filter pane: the title has no brackets.
+        if (!c.title.isNull()) {
+            EXPECT_EQ(drawn.back().text, c.title);
+        }
+        EXPECT_FALSE(drawn.back().text.contains(QLatin1Char('['))) << drawn.back().text.toStdString();
+        // The picture is drawn on screen: some pixels are neither white
+        // nor transparent.
+        const QImage image = picture->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                inked += qGray(image.pixel(x, y)) < 200;
+        EXPECT_GT(inked, 50) << c.png;
+        keepPicture(picture, QString::fromLatin1(c.png));
+    }
+
+    // A click on a wedge of the pie selects its category; the outline keeps
+    // the column selected.
+    click(grade);
+    DSRecordingContext layout;
+    picture->drawRect(picture->bounds(), pane->style(), false, &layout);
+    DSStatPicturePainter *pie = picture->painterForColumn(grade);
+    QPoint wedge;
+    QString value;
+    for (int y = 0; y < picture->height() && value.isNull(); y += 5)
+        for (int x = 0; x < picture->width() && value.isNull(); x += 5)
+            if (const auto found = pie->mouseDownAtPoint({double(x), picture->bounds().height() - y}, grade,
+                                                         picture->bounds());
+                found && found->longValue() == QStringLiteral("2")) {
+                wedge = QPoint(x, y);
+                value = found->longValue();
+            }
+    ASSERT_FALSE(value.isNull());
+    QTest::mouseClick(picture, Qt::LeftButton, {}, wedge);
+    const auto selected = table->column_selection()->categoriesAtIndex(0);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->longValue(), QStringLiteral("2"));
+    EXPECT_EQ(table->active_column(), grade);
+    EXPECT_EQ(outline->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(outline->selectionModel()->selectedRows().value(0).row(), rowOf(grade).row());
+    keepPicture(picture, QStringLiteral("summary_picture_pie_selected.png"));
+
+    // A click beside the pies clears the category.
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(table->column_selection()->categoriesAtIndex(0).isEmpty());
+    EXPECT_EQ(table->active_column(), grade);
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+class QObject;
+
+// What the summary picture asks of the summary pane that shows it, beside
+// what every picture owner answers: mirror a changed category selection
+// into the pane, redraw the pane's controls and picture, and toggle the
+// formatting options on a double click.
+class DSStatPictureOwner
+{
+public:
+    virtual ~DSStatPictureOwner() = default;
+
+    // Selects in the statistics outline what the table's column selection
+    // holds.
+    virtual void refreshSummaryTableSelection(QObject *sender) = 0;
+    // Refreshes the pane's controls and picture, not the outline's rows.
+    virtual void refreshSummaryViewNoTable(QObject *sender) = 0;
+    virtual void showHideFormattingOptions(QObject *sender) = 0;
+};
