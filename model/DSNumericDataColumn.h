@@ -54,6 +54,9 @@ public:
     // failure ("Error in malloc()" or "Error in realloc()" logged), the
     // value not stored and the buffer as it was.
     bool appendValue(double x);
+    // Appends n rows at once, as n calls of appendValue would. False on
+    // allocation failure, nothing appended.
+    bool appendValues(const double *values, qint64 n);
     // Stores a whole deflated array at once (see "Stored form"), its values
     // as they are: infinities stay infinite. For a reader whose format keeps
     // them (R); the column is then stored, not importing.
