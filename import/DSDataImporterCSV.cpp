@@ -356,7 +356,7 @@ QString fillTable(Pieces &pieces, const std::vector<int> &kinds, const std::vect
     std::vector<char> filled(order.size(), 0);
     ds_dispatch_apply(order.size(), [&](uint64_t k) {
         const qsizetype i = order[k];
-        bool ok = true;
+        bool ok = slots->slotAt(i)->data->reserveRows(pieces.records());
         for (DSCSVChunk &chunk : pieces.chunks) {
             ok = ok && appendPiece(*slots->slotAt(i), chunk, i);
             chunk.release(i);

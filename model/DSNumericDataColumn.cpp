@@ -181,6 +181,11 @@ bool DSNumericDataColumn::appendValues(const double *values, qint64 n)
     return true;
 }
 
+bool DSNumericDataColumn::reserveRows(qint64 rows)
+{
+    return ds_reserve_import_buffer(temp_values, rows);
+}
+
 bool DSNumericDataColumn::saveAfterImport()
 {
     if (!treat_as_categories()) {

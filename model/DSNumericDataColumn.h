@@ -62,6 +62,7 @@ public:
     // them (R); the column is then stored, not importing.
     void setValues(const QByteArray &deflated) { setPrimitiveValue(deflated, QStringLiteral("values")); }
     bool appendEmptyValue() override { return appendValue(NAN); }
+    bool reserveRows(qint64 rows) override;
     // Unless treat_as_categories is YES already, sets it when the appended
     // values hold at most two distinct non-missing values (none included);
     // then fills with NaN up to the table's row count and saves. Filling

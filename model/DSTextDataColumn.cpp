@@ -171,6 +171,11 @@ bool DSTextDataColumn::appendTextValues(const int64_t *offsets, qint64 n, const 
     return true;
 }
 
+bool DSTextDataColumn::reserveRows(qint64 rows)
+{
+    return ds_reserve_import_buffer(temp_offsets, rows);
+}
+
 bool DSTextDataColumn::saveAfterImport()
 {
     bool filled = true;

@@ -61,6 +61,8 @@ public:
     // realloc()" logged), the row not appended and the buffers as they were.
     bool appendTextValue(const char *text);
     bool appendEmptyValue() override { return appendTextValue(""); }
+    // Room for the rows' offsets; the texts still grow as they come.
+    bool reserveRows(qint64 rows) override;
     // Appends n rows at once, as n calls of appendTextValue would: row i is
     // the NUL-ended text at texts + offsets[i], or blank for a negative
     // offset; texts holds `bytes` bytes. False on allocation failure,

@@ -180,6 +180,11 @@ bool DSTimeDataColumn::appendTimeValues(const double *values, const double *inte
     return true;
 }
 
+bool DSTimeDataColumn::reserveRows(qint64 rows)
+{
+    return ds_reserve_import_buffer(temp_time_values, rows) && ds_reserve_import_buffer(temp_time_intervals, rows);
+}
+
 bool DSTimeDataColumn::saveAfterImport()
 {
     bool filled = true;

@@ -52,6 +52,7 @@ public:
     // allocation failure, nothing appended.
     bool appendTimeValues(const double *values, const double *intervals, qint64 n);
     bool appendEmptyValue() override { return appendTimeValue(NAN, 0); }
+    bool reserveRows(qint64 rows) override;
     // Pads with empty rows up to the table's row count, then saves.
     bool saveAfterImport() override;
 

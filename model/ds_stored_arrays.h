@@ -34,6 +34,27 @@ bool ds_grow_import_buffer(DSColumnBuffer<T> &buffer, qint64 needed)
     return true;
 }
 
+// Makes an import buffer hold at least n entries, growing it to exactly n
+// when it must grow (its entries kept). False on allocation failure
+// (logged as above), the buffer as it was.
+template <class T>
+bool ds_reserve_import_buffer(DSColumnBuffer<T> &buffer, qint64 n)
+{
+    if (!buffer.isEmpty() && n <= buffer.capacity())
+        return true;
+    if (buffer.isEmpty()) {
+        if (!buffer.reserve(n)) {
+            qCritical("Error in malloc()");
+            return false;
+        }
+        buffer.setUsed(0);
+    } else if (!buffer.reallocate(n)) {
+        qCritical("Error in realloc()");
+        return false;
+    }
+    return true;
+}
+
 // Appends the n entries at values to an import buffer grown as above.
 // False on allocation failure, nothing added.
 template <class T>
