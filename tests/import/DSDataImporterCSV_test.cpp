@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -496,8 +497,14 @@ TEST_F(CSVImportTest, AbortWhileReadingPieces)
     cancelled.runAbortingAt(0.3);
     EXPECT_EQ(importer->asyncResult(), nullptr);
     EXPECT_FALSE(importer->asyncError());
+    // Only the importing thread publishes, so the first progress past 0.3
+    // (where the abort came) may lie further on; little is read after it.
+    const auto aborted = std::find_if(cancelled.progress.begin(), cancelled.progress.end(),
+                                      [](double p) { return p >= 0.3; });
+    ASSERT_NE(aborted, cancelled.progress.end());
     ASSERT_GE(cancelled.progress.size(), 2u);
-    EXPECT_LT(cancelled.progress[cancelled.progress.size() - 2], 0.4) << "stopped soon after the abort";
+    EXPECT_EQ(cancelled.progress.back(), 1.0);
+    EXPECT_LT(cancelled.progress[cancelled.progress.size() - 2], *aborted + 0.1) << "stopped soon after the abort";
 
     cancelled.run();
     ASSERT_EQ(cancelled.tables().size(), 1);
