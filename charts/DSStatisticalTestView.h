@@ -1,22 +1,41 @@
 #pragma once
 
-#include <QWidget>
+#include "charts/DSStatDocumentSubview.h"
 
 #include <memory>
 
 class DSStatisticalTest;
 
 // The picture of a test's reference distribution in the bottom line's
-// diagnostics. It keeps the test it is given (shared with the bottom line
-// and the estimation-command window); it draws nothing yet.
-class DSStatisticalTestView : public QWidget
+// diagnostics: the density of the statistic under the null hypothesis, the
+// area beyond the observed statistic shaded as the p-value, and lines at
+// the observed statistic and at the critical value of the table's
+// confidence level. Without a test it draws the axes of the unit square.
+// It keeps the test it is given (shared with the bottom line and the
+// estimation-command window).
+class DSStatisticalTestView : public DSStatDocumentSubview
 {
+    Q_OBJECT
+
 public:
-    using QWidget::QWidget;
+    Q_INVOKABLE explicit DSStatisticalTestView(QWidget *parent = nullptr);
 
     // The test to draw, or null for none; marks the view for redisplay.
     void setTest(std::shared_ptr<const DSStatisticalTest> test);
     const std::shared_ptr<const DSStatisticalTest> &test() const { return m_test; }
+
+    // Takes the other test view's test, then the base's attributes.
+    void transferAttributesFromView(const DSStatDocumentSubview *other) override;
+    // "<column> <test>" for one selected column of the active table, else
+    // "<n> column <test>" (the test's short name).
+    QString suggestedFileName() const override;
+    void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
+
+    // Adds the closed outline of the test's density from `minimum` to
+    // `maximum` to the context's path, in statistic and density units: 200
+    // samples at the middles of 201 steps, closed along the axis.
+    static void addTestDistribution(const DSStatisticalTest &test, DSGraphicsContext *context, double minimum,
+                                    double maximum);
 
 private:
     std::shared_ptr<const DSStatisticalTest> m_test;

@@ -1,6 +1,7 @@
 #include "filter/DSTableFilterViewDelegate.h"
 
 #include "filter/DSFilterTableDelegate.h"
+#include "filter/DSPartitionViewDelegate.h"
 #include "filter/DSTableFilterSet.h"
 #include "filter/DSTableFilterSetViewDelegate.h"
 #include "model/DSColumnSummary.h"
@@ -143,6 +144,7 @@ void DSTableFilterViewDelegate::registerFilterClass()
     registerClass([](int index) { return std::make_unique<DSTableFilterViewDelegate>(index); });
     registerFilterSetClass([] { return std::make_unique<DSTableFilterSetViewDelegate>(); });
     DSTableFilterSet::registerRowFilters();
+    DSPartitionViewDelegate::registerPartitionPopovers();
 }
 
 void DSTableFilterViewDelegate::didLoadNib()

@@ -161,10 +161,16 @@ void DSNumericColumn::awakeFromFetch()
     temp_values.release();
 }
 
+DSNumericColumn::~DSNumericColumn()
+{
+    ds_stats_selection_free(&temp_selection);
+}
+
 void DSNumericColumn::didTurnIntoFault()
 {
     temp_values.release();
     temp_counts.release();
+    ds_stats_selection_free(&temp_selection);
     DSColumn::didTurnIntoFault();
 }
 
@@ -474,7 +480,7 @@ qint64 DSNumericColumn::sequentialIndex(const double **out, quint64 location, qu
 ds_stats_s DSNumericColumn::calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options)
 {
     const ds_numeric_rows_s rows = numericRows();
-    return ds_calculate_stats(&rows, mask, length, options);
+    return ds_calculate_stats(&rows, mask, length, options, &temp_selection);
 }
 
 ds_stats_s DSNumericColumn::calculateStatsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask,

@@ -32,6 +32,8 @@ class DSNumberFormatter;
 class DSNumericColumn : public DSColumn
 {
 public:
+    ~DSNumericColumn() override;
+
     using DSColumn::getMissingMask;
 
     // All rows: a pointer to the first value and the count; null and 0 for
@@ -146,7 +148,8 @@ public:
     qint64 sequentialIndex(const double **out, quint64 location, quint64 length, bool missing);
 
     // Descriptive statistics under a row mask and the table's frequency
-    // weights (ds_stats.h); they cache nothing.
+    // weights (ds_stats.h); no result is cached, but quartiles and mad
+    // select in a buffer the column keeps between requests.
     virtual ds_stats_s calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options);
     ds_stats_s calculateStatsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask, qint64 length,
                                                       uint64_t options);
@@ -268,4 +271,6 @@ protected:
     DSColumnBuffer<double> temp_index;
     // The weighted counts of the last getCounts; kept until a fault.
     DSColumnBuffer<ds_num_counts_s> temp_counts;
+    // Where quartiles and mad select, kept between requests until a fault.
+    ds_stats_selection_s temp_selection;
 };

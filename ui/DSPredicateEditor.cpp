@@ -6,8 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 struct DSPredicateEditor::Row
 {
@@ -16,6 +19,9 @@ struct DSPredicateEditor::Row
     QComboBox *op = nullptr;
     QComboBox *popup = nullptr;
     QLineEdit *text = nullptr;
+    // A duration's unit; a time of day's hour and minute.
+    QComboBox *units = nullptr;
+    QTimeEdit *time = nullptr;
     QLabel *rawText = nullptr;
     QToolButton *add = nullptr;
     QToolButton *remove = nullptr;
@@ -85,6 +91,11 @@ DSPredicateEditor::Row *DSPredicateEditor::insertRow(int at)
     made->op = new QComboBox;
     made->popup = new QComboBox;
     made->text = new QLineEdit;
+    made->units = new QComboBox;
+    made->time = new QTimeEdit;
+    made->time->setDisplayFormat(QStringLiteral("HH:mm"));
+    made->units->hide();
+    made->time->hide();
     made->rawText = new QLabel;
     made->add = new QToolButton;
     made->add->setText(QStringLiteral("+"));
@@ -94,6 +105,7 @@ DSPredicateEditor::Row *DSPredicateEditor::insertRow(int at)
     made->popup->setMinimumWidth(120);
     for (QWidget *part : {static_cast<QWidget *>(made->key), static_cast<QWidget *>(made->op),
                           static_cast<QWidget *>(made->popup), static_cast<QWidget *>(made->text),
+                          static_cast<QWidget *>(made->units), static_cast<QWidget *>(made->time),
                           static_cast<QWidget *>(made->rawText)})
         layout->addWidget(part);
     layout->addStretch(1);
@@ -152,13 +164,28 @@ void DSPredicateEditor::chooseOperator(Row *row, DSPredicateOperatorType type)
     if (chosen == row->templateIndex)
         return;
     row->templateIndex = chosen;
-    const bool popup = chosen >= 0 && m_templates[chosen].isPopup();
+    const DSPredicateEditorRowTemplate *t = chosen >= 0 ? &m_templates[chosen] : nullptr;
+    const bool popup = t && t->isPopup();
+    const bool picker = t && !popup && t->timeOfDayPicker;
     row->popup->setVisible(popup);
-    row->text->setVisible(chosen >= 0 && !popup);
+    row->text->setVisible(t && !popup && !picker);
+    row->time->setVisible(picker);
+    row->units->setVisible(t && !popup && !t->units.isEmpty());
     row->popup->clear();
+    row->units->clear();
+    if (t && t->valueWidth > 0) {
+        row->text->setMinimumWidth(0);
+        row->text->setFixedWidth(t->valueWidth);
+    } else {
+        row->text->setMinimumWidth(120);
+        row->text->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     if (popup)
-        for (const DSPredicateValue &value : m_templates[chosen].popupValues)
-            row->popup->addItem(m_templates[chosen].format(value));
+        for (const DSPredicateValue &value : t->popupValues)
+            row->popup->addItem(t->format(value));
+    if (t)
+        for (const DSPredicateEditorRowTemplate::Unit &unit : t->units)
+            row->units->addItem(unit.title, unit.tag);
 }
 
 void DSPredicateEditor::showComparison(Row *row, const DSComparisonPredicate &comparison)
@@ -168,10 +195,18 @@ void DSPredicateEditor::showComparison(Row *row, const DSComparisonPredicate &co
     chooseOperator(row, comparison.predicateOperatorType());
     const DSPredicateEditorRowTemplate &t = m_templates[row->templateIndex];
     const DSPredicateValue &value = comparison.rightExpression().constantValue();
-    if (t.isPopup())
+    if (t.isPopup()) {
         row->popup->setCurrentIndex(int(t.popupValues.indexOf(value)));
-    else
+    } else if (t.timeOfDayPicker) {
+        const double seconds = value.kind() == DSPredicateValue::Kind::Date ? value.dateValue() : 0;
+        row->time->setTime(QTime::fromMSecsSinceStartOfDay(int(std::fmod(seconds, 86400.0) * 1000)));
+    } else if (!t.units.isEmpty() && t.toShownUnit) {
+        const auto [shown, unit] = t.toShownUnit(value);
+        row->units->setCurrentIndex(unit);
+        row->text->setText(t.format(shown));
+    } else {
         row->text->setText(t.format(value));
+    }
 }
 
 void DSPredicateEditor::setObjectValue(const DSPredicatePtr &predicate)
@@ -235,8 +270,12 @@ DSPredicatePtr DSPredicateEditor::rowPredicate(const Row &row) const
     DSPredicateValue value;
     if (t.isPopup())
         value = t.popupValues.value(row.popup->currentIndex());
+    else if (t.timeOfDayPicker)
+        value = DSPredicateValue::fromDate(row.time->time().msecsSinceStartOfDay() / 1000.0);
     else
         value = t.parse(row.text->text()).value_or(DSPredicateValue::fromString(row.text->text()));
+    if (!t.isPopup() && !t.units.isEmpty() && t.fromShownUnit)
+        value = t.fromShownUnit(value, row.units->currentIndex());
     return DSPredicateEditorRowTemplate::comparison(t.key, type, value);
 }
 
@@ -261,7 +300,10 @@ QString DSPredicateEditor::rowText(int row) const
     const Row &r = *m_rows.at(size_t(row));
     if (r.raw || r.templateIndex < 0)
         return r.rawText->text();
-    const QString value = m_templates[r.templateIndex].isPopup() ? r.popup->currentText() : r.text->text();
+    const DSPredicateEditorRowTemplate &t = m_templates[r.templateIndex];
+    QString value = t.isPopup() ? r.popup->currentText() : t.timeOfDayPicker ? r.time->text() : r.text->text();
+    if (!t.isPopup() && !t.units.isEmpty())
+        value += QLatin1Char(' ') + r.units->currentText();
     return r.key->currentText() + QLatin1Char(' ') + r.op->currentText() + QLatin1Char(' ') + value;
 }
 
@@ -282,4 +324,19 @@ QStringList DSPredicateEditor::rowPopupValues(int row) const
         for (int i = 0; i < r.popup->count(); ++i)
             values << r.popup->itemText(i);
     return values;
+}
+
+QLineEdit *DSPredicateEditor::rowTextField(int row) const
+{
+    return m_rows.at(size_t(row))->text;
+}
+
+QComboBox *DSPredicateEditor::rowUnitsButton(int row) const
+{
+    return m_rows.at(size_t(row))->units;
+}
+
+QTimeEdit *DSPredicateEditor::rowTimePicker(int row) const
+{
+    return m_rows.at(size_t(row))->time;
 }

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+class QComboBox;
+class QLineEdit;
+class QTimeEdit;
 class QVBoxLayout;
 
 // An editor of an OR of comparisons, one row each: a key pop-up, an
@@ -15,6 +18,10 @@ class QVBoxLayout;
 // buttons that add a row below and remove the row. The row templates decide
 // what each key offers; a key's operators are those of its templates, and
 // the chosen operator picks the first template that offers it.
+//
+// A typed value is a text field (as narrow as its template asks), followed
+// by a pop-up of units when the template shows its number in units (a
+// duration), or an hour-and-minute picker for a time of day.
 //
 // A member no template can show keeps a read-only row of its own text, so
 // editing never drops what was stored.
@@ -54,6 +61,10 @@ public:
     QString rowText(int row) const;
     QStringList rowKeys(int row) const;
     QStringList rowPopupValues(int row) const;
+    // The row's typed-value controls (hidden where its template has none).
+    QLineEdit *rowTextField(int row) const;
+    QComboBox *rowUnitsButton(int row) const;
+    QTimeEdit *rowTimePicker(int row) const;
 
     // The words shown for an operator: "is", "begins with", ...
     static QString operatorTitle(DSPredicateOperatorType type);

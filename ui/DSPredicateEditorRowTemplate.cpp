@@ -1,5 +1,9 @@
 #include "ui/DSPredicateEditorRowTemplate.h"
 
+#include "ui/DSPredicateEditorDurationRowTemplate.h"
+#include "ui/DSPredicateEditorNumericRowTemplate.h"
+#include "ui/DSPredicateEditorTimeOfDayRowTemplate.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QTime>
@@ -10,16 +14,6 @@ using Template = DSPredicateEditorRowTemplate;
 
 std::optional<DSPredicateValue> parseText(const QString &text)
 {
-    return DSPredicateValue::fromString(text);
-}
-
-// A number, or the text itself when it is not one (a code such as "n/a"
-// in a numeric column stays a text and never matches a number).
-std::optional<DSPredicateValue> parseNumber(const QString &text)
-{
-    double number = 0;
-    if (ds_predicate_parse_number(QStringView(text).trimmed(), &number))
-        return DSPredicateValue::fromNumber(number);
     return DSPredicateValue::fromString(text);
 }
 
@@ -35,60 +29,20 @@ std::optional<DSPredicateValue> parseDate(const QString &text)
     return DSPredicateValue::fromVariant(when);
 }
 
-// A time of day, "13:05" or "13:05:30", as seconds after midnight on the
-// reference date.
-std::optional<DSPredicateValue> parseTimeOfDay(const QString &text)
-{
-    for (const QString &format : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")})
-        if (const QTime time = QTime::fromString(text.trimmed(), format); time.isValid())
-            return DSPredicateValue::fromDate(time.msecsSinceStartOfDay() / 1000.0);
-    return std::nullopt;
-}
-
-QString formatTimeOfDay(const DSPredicateValue &value)
-{
-    if (value.kind() != DSPredicateValue::Kind::Date)
-        return Template::displayText(value);
-    return QTime::fromMSecsSinceStartOfDay(int(value.dateValue() * 1000) % 86400000).toString(QStringLiteral("H:mm:ss"));
-}
-
-Template typedTemplate(const QString &key, QList<DSPredicateOperatorType> operators, Template::AttributeType type,
-                       std::function<std::optional<DSPredicateValue>(const QString &)> parse,
-                       std::function<QString(const DSPredicateValue &)> format = Template::displayText)
-{
-    Template made;
-    made.key = key;
-    made.operators = std::move(operators);
-    made.attributeType = type;
-    made.parse = std::move(parse);
-    made.format = std::move(format);
-    return made;
-}
-
 QHash<QString, Template::Factory> &factories()
 {
     static QHash<QString, Template::Factory> made{
         {QStringLiteral("string"),
          [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseText);
+             return Template::typedValue(key, std::move(ops), Template::StringAttributeType, parseText);
          }},
-        {QStringLiteral("numeric"),
-         [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseNumber);
-         }},
-        // Until durations have their own entry, a duration is typed in seconds.
-        {QStringLiteral("duration"),
-         [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::StringAttributeType, parseNumber);
-         }},
+        {QStringLiteral("numeric"), DSPredicateEditorNumericRowTemplate::make},
+        {QStringLiteral("duration"), DSPredicateEditorDurationRowTemplate::make},
         {QStringLiteral("date"),
          [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::DateAttributeType, parseDate);
+             return Template::typedValue(key, std::move(ops), Template::DateAttributeType, parseDate);
          }},
-        {QStringLiteral("time_of_day"),
-         [](const QString &key, QList<DSPredicateOperatorType> ops) {
-             return typedTemplate(key, std::move(ops), Template::DateAttributeType, parseTimeOfDay, formatTimeOfDay);
-         }},
+        {QStringLiteral("time_of_day"), DSPredicateEditorTimeOfDayRowTemplate::make},
     };
     return made;
 }
@@ -139,4 +93,18 @@ DSPredicateEditorRowTemplate DSPredicateEditorRowTemplate::typed(const QString &
 void DSPredicateEditorRowTemplate::registerTypedFactory(const QString &kind, Factory factory)
 {
     factories().insert(kind, std::move(factory));
+}
+
+DSPredicateEditorRowTemplate DSPredicateEditorRowTemplate::typedValue(
+    const QString &key, QList<DSPredicateOperatorType> operators, AttributeType type,
+    std::function<std::optional<DSPredicateValue>(const QString &)> parse,
+    std::function<QString(const DSPredicateValue &)> format)
+{
+    Template made;
+    made.key = key;
+    made.operators = std::move(operators);
+    made.attributeType = type;
+    made.parse = std::move(parse);
+    made.format = std::move(format);
+    return made;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // One kind of row of the predicate editor: a left side (the field a stored
 // column predicate names: "value" or "label"), the operators offered for
@@ -29,6 +30,23 @@ struct DSPredicateEditorRowTemplate
     // Typed value: the text as a constant, or none when it cannot be read.
     std::function<std::optional<DSPredicateValue>(const QString &)> parse;
     std::function<QString(const DSPredicateValue &)> format;
+    // The typed value's entry: its width in points (0: the editor's own),
+    // and for a time of day a picker of hour and minute instead of a text.
+    int valueWidth = 0;
+    bool timeOfDayPicker = false;
+    // Units the typed number is shown in (a pop-up after it), in pop-up
+    // order; none for a plain number. toShownUnit splits a stored constant
+    // into the number shown and the unit's position; fromShownUnit joins
+    // them back into the stored constant.
+    struct Unit
+    {
+        QString title;
+        int tag;
+        double seconds;
+    };
+    QList<Unit> units;
+    std::function<std::pair<DSPredicateValue, int>(const DSPredicateValue &)> toShownUnit;
+    std::function<DSPredicateValue(const DSPredicateValue &, int)> fromShownUnit;
 
     bool isPopup() const { return !popupValues.isEmpty(); }
     // Whether the comparison can be shown by this template: its left side
@@ -46,6 +64,11 @@ struct DSPredicateEditorRowTemplate
     // A template of the key with a pop-up of the values.
     static DSPredicateEditorRowTemplate popup(const QString &key, QList<DSPredicateOperatorType> operators,
                                               QList<DSPredicateValue> values);
+    // A typed template of the key read by parse and shown by format.
+    static DSPredicateEditorRowTemplate typedValue(const QString &key, QList<DSPredicateOperatorType> operators,
+                                                   AttributeType type,
+                                                   std::function<std::optional<DSPredicateValue>(const QString &)> parse,
+                                                   std::function<QString(const DSPredicateValue &)> format = displayText);
     // A typed template of the registered kind (the "string" kind for an
     // unknown one).
     static DSPredicateEditorRowTemplate typed(const QString &kind, const QString &key,

@@ -78,8 +78,9 @@ struct Fixture
     }
 
     // What follows an edit: the store processes it, the document refreshes
-    // (purging the statistics of every column of the table, as every
-    // data-side refresh does) and every visible cell is drawn again.
+    // (the edit purged its own column; nothing stored since the last
+    // refresh and the same rows leave the others' statistics cached) and
+    // every visible cell is drawn again.
     void redraw()
     {
         document->managedObjectContext()->processPendingChanges();
@@ -141,20 +142,35 @@ BENCHMARK(BM_StatisticsOfTwentyColumns)
     ->ReportAggregatesOnly(true);
 
 // One value typed into a column, then the document's refresh and the outline
-// drawn again.
+// drawn again; others_recomputed counts the statistics of the other 19
+// columns computed again (0: each read from its cache).
 void BM_RefreshAfterOneCellEdit(benchmark::State &state)
 {
     Fixture &f = fixture();
     static int i = 0;
+    // A spy: a mean planted in every column's cache, which only a column
+    // computed again loses.
+    constexpr double spy = -0.125;
+    int recomputedOthers = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        for (DSColumn *column : f.columns) {
+            ds_stats_s moments = column->temp_stats_moments();
+            moments.avg = spy;
+            column->setTemp_stats_moments(moments);
+        }
+        state.ResumeTiming();
         DSNumericDataColumn *column = f.columns[1 + i % (kColumns - 1)];
         column->replaceNumericValueAtIndex(i * 7919 % kRows, double(i));
         f.redraw();
+        for (DSColumn *other : f.columns)
+            recomputedOthers += other != column && other->temp_stats_moments().avg != spy;
         ++i;
     }
     // The refresh ran and drew the statistics afresh.
     if (f.columns.first()->temp_stats_quantiles().count < 0)
         state.SkipWithError("the outline was not refreshed");
+    state.counters["others_recomputed"] = recomputedOthers;
 }
 BENCHMARK(BM_RefreshAfterOneCellEdit)
     ->Unit(benchmark::kMillisecond)

@@ -5,8 +5,8 @@
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -136,9 +136,25 @@ void fill_quartiles(ds_stats_s *out, double *values, int32_t *weights, int64_t e
         out->mad = q[3];
 }
 
+// Grows an array of the selection to at least n elements (its contents are
+// not kept); false, leaving it as it was, when memory runs out.
+template <class T>
+bool grow(T **array, int64_t *capacity, int64_t n)
+{
+    if (n <= *capacity)
+        return true;
+    T *block = static_cast<T *>(std::malloc(size_t(n) * sizeof(T)));
+    if (!block)
+        return false;
+    std::free(*array);
+    *array = block;
+    *capacity = n;
+    return true;
+}
+
 template <class Reader>
 ds_stats_s stats_of(const Reader &reader, int64_t rows, bool weighted, const uint8_t *mask,
-                    int64_t mask_length, uint64_t options)
+                    int64_t mask_length, uint64_t options, ds_stats_selection_s *kept)
 {
     ds_stats_s out = ds_stats_empty();
     const bool want_moments = options & (ds_stats_extremes | ds_stats_moments);
@@ -161,12 +177,15 @@ ds_stats_s stats_of(const Reader &reader, int64_t rows, bool weighted, const uin
 
     if (!(options & ds_stats_quartiles) || out.count <= 0)
         return out;
-    std::unique_ptr<double[]> values(new (std::nothrow) double[size_t(entries)]);
-    std::unique_ptr<int32_t[]> weights(weighted ? new (std::nothrow) int32_t[size_t(entries)] : nullptr);
-    if (!values || (weighted && !weights))
-        return out;
-    gather_chunks(reader, mask, mask_length, rows, offsets, values.get(), weights.get());
-    fill_quartiles(&out, values.get(), weights.get(), entries, options);
+    ds_stats_selection_s fresh;
+    ds_stats_selection_s *room = kept ? kept : &fresh;
+    if (grow(&room->values, &room->value_capacity, entries)
+        && (!weighted || grow(&room->weights, &room->weight_capacity, entries))) {
+        int32_t *weights = weighted ? room->weights : nullptr;
+        gather_chunks(reader, mask, mask_length, rows, offsets, room->values, weights);
+        fill_quartiles(&out, room->values, weights, entries, options);
+    }
+    ds_stats_selection_free(&fresh);
     return out;
 }
 
@@ -177,11 +196,18 @@ ds_stats_s ds_stats_empty()
     return {nan_value, nan_value, nan_value, nan_value, nan_value, nan_value, nan_value, nan_value, nan_value, nan_value, nan_value, 0, 0};
 }
 
+void ds_stats_selection_free(ds_stats_selection_s *selection)
+{
+    std::free(selection->values);
+    std::free(selection->weights);
+    *selection = ds_stats_selection_s{};
+}
+
 ds_stats_s ds_calculate_stats(const ds_numeric_rows_s *rows, const uint8_t *mask,
-                              int64_t mask_length, uint64_t options)
+                              int64_t mask_length, uint64_t options, ds_stats_selection_s *selection)
 {
     return stats_of(column_reader{*rows}, rows->count, rows->weights != nullptr, mask, mask_length,
-                    options);
+                    options, selection);
 }
 
 ds_stats_s ds_calculate_difference_stats(const ds_numeric_rows_s *a, const ds_numeric_rows_s *b,
@@ -191,7 +217,7 @@ ds_stats_s ds_calculate_difference_stats(const ds_numeric_rows_s *a, const ds_nu
     if (a->count != b->count)
         return ds_stats_empty();
     return stats_of(difference_reader{*a, *b}, a->count, a->weights != nullptr, mask, mask_length,
-                    options);
+                    options, nullptr);
 }
 
 void ds_calculate_multiple_stats(ds_stats_s *results, int64_t group_count,

@@ -52,13 +52,31 @@ inline constexpr uint64_t ds_stats_mad = 0x20;        // also mad (brings the qu
 // A record whose every double is NaN and whose counts are 0.
 ds_stats_s ds_stats_empty();
 
+// The room quartiles and mad select in: a gathered copy of the values used
+// (and their weights). A caller that keeps one between calls (a column
+// does, for as long as it keeps its values) spares each request the
+// allocation and first touch of a fresh copy. Zero-initialised it is empty;
+// the owner frees it with ds_stats_selection_free().
+struct ds_stats_selection_s {
+    double *values = nullptr;
+    int32_t *weights = nullptr;
+    int64_t value_capacity = 0;
+    int64_t weight_capacity = 0;
+};
+
+// Frees both arrays; the record is empty again.
+void ds_stats_selection_free(ds_stats_selection_s *selection);
+
 // The statistics of the rows used, computed in 24 parallel chunks whose
 // partial moments are merged in chunk order (bit-identical on any number of
 // cores). Quartiles and mad are found by selection over a gathered copy of
-// the values used, which is freed before returning; if it cannot be
-// allocated the quartiles and mad are NaN.
+// the values used: in selection when given (grown as needed and left to
+// the caller, its contents undefined), else in a copy freed before
+// returning. If the room cannot be had the quartiles and mad are NaN (a
+// selection that could not grow keeps its old arrays).
 ds_stats_s ds_calculate_stats(const ds_numeric_rows_s *rows, const uint8_t *mask,
-                              int64_t mask_length, uint64_t options);
+                              int64_t mask_length, uint64_t options,
+                              ds_stats_selection_s *selection = nullptr);
 
 // The statistics of the row differences a - b, weighted by a's weights. A
 // taken row is missing when it is missing in either column (or its

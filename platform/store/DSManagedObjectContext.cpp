@@ -286,6 +286,7 @@ void DSManagedObjectContext::markUnsaved(DSManagedObject *object, int propertyIn
 
 void DSManagedObjectContext::willChange(DSManagedObject *object, const DSPropertyDescription *property)
 {
+    ++m_changeCount;
     PendingEntry &entry = pendingEntry(object);
     for (const auto &old : entry.olds)
         if (old.first == property)
@@ -309,6 +310,7 @@ void DSManagedObjectContext::didChange(DSManagedObject *object, const DSProperty
 
 void DSManagedObjectContext::setLive(DSManagedObject *object, bool live)
 {
+    ++m_changeCount;
     pendingEntry(object);
     markUnsaved(object, -1);
     object->setFlag(DSManagedObject::Live, live);
@@ -448,6 +450,7 @@ DSManagedObject *DSObjectsDidChange::formerTarget(const DSManagedObject *object,
 // came back run their hooks on the restored graph.
 void DSManagedObjectContext::revert(const std::vector<ObjectChange> &changes)
 {
+    ++m_changeCount;
     std::vector<DSManagedObject *> left, revived;
     {
         ChangeBatch batch(this);
@@ -550,6 +553,7 @@ bool DSManagedObjectContext::removePersistentStore(DSStoreError *error)
 
 void DSManagedObjectContext::reset()
 {
+    ++m_changeCount;
     for (const PendingEntry &e : m_pending)
         e.object->m_pendingIndex = -1;
     m_pending.clear();

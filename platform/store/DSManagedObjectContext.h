@@ -87,6 +87,11 @@ public:
     DSManagedObject *objectForURI(const QUrl &uri) const;
 
     void processPendingChanges();
+    // Moves with every tracked store (attribute, relationship, insertion,
+    // deletion, their undo and redo, a reset): a reader that keeps it can
+    // tell whether the graph changed since it last looked. Cell edits of
+    // stored columns are not tracked stores (markUnsavedEdit()).
+    quint64 changeCount() const { return m_changeCount; }
     // Whether anything changed since the last save (pending or processed).
     bool hasChanges() const;
 
@@ -201,6 +206,7 @@ private:
     std::vector<Observer> m_observers;
     int m_lastObserverToken = 0;
     int m_batchDepth = 0;
+    quint64 m_changeCount = 0;
     std::vector<std::pair<DSManagedObject *, const DSPropertyDescription *>> m_notifications;
     bool m_processing = false;
     bool m_processingScheduled = false;

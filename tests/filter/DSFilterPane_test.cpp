@@ -7,15 +7,22 @@
 
 #include "filter/DSFilterSetTableDelegate.h"
 #include "filter/DSFilterTableDelegate.h"
+#include "filter/DSNumericPartitionViewDelegate.h"
+#include "filter/DSPartitionCutoffsTableDelegate.h"
+#include "filter/DSPartitionViewDelegate.h"
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
 #include "filter/DSTableFilterSetViewDelegate.h"
 #include "filter/DSTableFilterViewDelegate.h"
+#include "filter/DSTextPartitionViewDelegate.h"
+#include "filter/DSTimePartitionViewDelegate.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
+#include "model/DSTextPartition.h"
+#include "model/DSTimePartition.h"
 #include "model/DSTableRowMasks.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
@@ -27,6 +34,9 @@
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QSlider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,6 +112,7 @@ protected:
         document.reset();
         DSFilterViewDelegate::registerClass(nullptr);
         DSFilterViewDelegate::registerFilterSetClass(nullptr);
+        DSFilterViewDelegate::registerPartitionPopover(nullptr);
         DSTableRowMasks::registerFilterSource(nullptr);
         QLocale::setDefault(QLocale::system());
     }
@@ -383,6 +394,238 @@ TEST_F(FilterPaneTest, FilterSetPopoverCreatesRenamesReordersAndDeletes)
     EXPECT_EQ(sets->model()->rowCount(), 3);
     ASSERT_TRUE(table->active_filter_set());
     EXPECT_EQ(table->active_filter_set()->index(), 2);
+}
+
+// Types into a popover's field and presses Return, as the user adds a
+// cut-off.
+void typeCutoff(QLineEdit *field, const QString &text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+QStringList cutoffColumn(const DSPartitionCutoffsTableDelegate *source, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < source->rowCount(); ++r)
+        texts << source->index(r, column).data().toString();
+    return texts;
+}
+
+TEST_F(FilterPaneTest, NumericPartitionPopoverAddsSuggestsRefusesAndDeletesCutoffs)
+{
+    chooseColumn(1, QStringLiteral("size"));
+    QPushButton *configure = slot(1)->configure_button();
+    ASSERT_TRUE(configure->isVisible() && configure->isEnabled()) << "a popover is registered: the button shows";
+    configure->click();
+    auto *popover = dynamic_cast<DSNumericPartitionViewDelegate *>(
+        DSPartitionViewDelegate::controllerForPartition(document.get(), size->filter_partition()));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(popover->popover()->isVisible());
+    EXPECT_EQ(popover->partition(), size->filter_partition());
+    EXPECT_FALSE(popover->mask()) << "the filter pane counts every record";
+    const DSPartitionCutoffsTableDelegate *source = popover->cutoffsSource();
+
+    // Custom cut-offs 20, 40, 60, 80: five intervals, highest first, 260
+    // records each; the minimum (no cut-off) is grey.
+    ASSERT_EQ(source->rowCount(), 5);
+    EXPECT_EQ(cutoffColumn(source, 2), QStringList(5, QStringLiteral("260")));
+    EXPECT_EQ(source->rows().first().upper, QStringLiteral("99"));
+    EXPECT_EQ(source->rows().last().lower, QStringLiteral("0"));
+    EXPECT_EQ(source->rows().last().blackLength, 0);
+
+    // Quantiles: four groups holding every record.
+    popover->typeGroup()->button(0)->click();
+    EXPECT_EQ(ds_object_cast<DSNumericPartition>(size->filter_partition())->partition_type(), 0);
+    ASSERT_EQ(source->rowCount(), 4);
+    qint64 total = 0;
+    for (const QString &count : cutoffColumn(source, 2))
+        total += QLocale().toLongLong(count);
+    EXPECT_EQ(total, k_records);
+
+    // Back to custom; everything above the lowest row goes.
+    popover->typeGroup()->button(2)->click();
+    ASSERT_EQ(source->rowCount(), 5);
+    popover->cutoffs_table()->selectRow(4);
+    EXPECT_FALSE(popover->custom_intervals_delete_button()->isEnabled()) << "the lowest row alone has no cut-off";
+    popover->cutoffs_table()->selectAll();
+    ASSERT_TRUE(popover->custom_intervals_delete_button()->isEnabled());
+    popover->custom_intervals_delete_button()->click();
+    EXPECT_TRUE(ds_object_cast<DSNumericPartition>(size->filter_partition())->custom_interval_cutoffs().isEmpty());
+    EXPECT_EQ(source->rowCount(), 1);
+
+    // 10 then 20 suggests 30; adding 30 suggests 40.
+    QLineEdit *field = popover->custom_intervals_text_field();
+    typeCutoff(field, QStringLiteral("10"));
+    EXPECT_TRUE(field->text().isEmpty());
+    typeCutoff(field, QStringLiteral("20"));
+    EXPECT_EQ(field->text(), QStringLiteral("30"));
+    popover->custom_intervals_add_button()->click();
+    EXPECT_EQ(field->text(), QStringLiteral("40"));
+    auto *bins = ds_object_cast<DSNumericPartition>(size->filter_partition());
+    EXPECT_EQ(bins->custom_interval_cutoffs(), (QList<double>{10, 20, 30}));
+
+    // The minimum, the maximum and no number beep and change nothing; an
+    // existing cut-off stays one.
+    struct Refused
+    {
+        const char *typed;
+        bool beeps;
+    };
+    const Refused entries[] = {{"0", true}, {"99", true}, {"-5", true}, {"150", true}, {"pear", true}, {"20", false}};
+    for (const Refused &entry : entries) {
+        const int before = host.beeps;
+        typeCutoff(field, QString::fromUtf8(entry.typed));
+        EXPECT_EQ(host.beeps - before, entry.beeps ? 1 : 0) << entry.typed;
+        EXPECT_EQ(bins->custom_interval_cutoffs(), (QList<double>{10, 20, 30})) << entry.typed;
+    }
+    ASSERT_EQ(source->rowCount(), 4);
+    qint64 above30 = 0;
+    for (int i = 0; i < k_records; ++i)
+        above30 += i % 100 >= 30;
+    EXPECT_EQ(source->index(0, 2).data().toString(), QLocale().toString(above30));
+    // The slot's table follows the popover.
+    EXPECT_EQ(slot(1)->tableNamed(QStringLiteral("filter"))->model()->rowCount(), 5);
+
+    // The highest and the lowest row selected: only the highest's cut-off goes.
+    popover->cutoffs_table()->selectRow(0);
+    popover->cutoffs_table()->selectionModel()->select(source->index(3, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    keepPicture(popover->popover(), QStringLiteral("numeric_partition_popover.png"));
+    popover->custom_intervals_delete_button()->click();
+    EXPECT_EQ(bins->custom_interval_cutoffs(), (QList<double>{10, 20}));
+
+    // The button again closes the popover, which forgets the partition.
+    configure->click();
+    EXPECT_FALSE(popover->popover()->isVisible());
+    EXPECT_EQ(popover->partition(), nullptr);
+}
+
+TEST_F(FilterPaneTest, TextCutoffsSortBetweenTheEndsAsTypedOrCapitalised)
+{
+    struct Case
+    {
+        const char *typed, *first, *last, *accepted;  // null: refused
+    };
+    const Case cases[] = {
+        {"kiwi", "apple", "pear", "kiwi"},      {"zebra", "apple", "pear", nullptr},
+        {"kiwi", "Apple", "Pear", "Kiwi"},      {"kiwi fruit", "Apple", "Pear", "Kiwi Fruit"},
+        {"Kiwi", "Apple", "Pear", "Kiwi"},      {"aardvark", "apple", "pear", nullptr},
+        {"anything", nullptr, nullptr, "anything"},
+    };
+    for (const Case &c : cases) {
+        const QString accepted = DSTextPartitionViewDelegate::acceptedCutoff(
+            QString::fromUtf8(c.typed), c.first ? QString::fromUtf8(c.first) : QString(),
+            c.last ? QString::fromUtf8(c.last) : QString());
+        EXPECT_EQ(accepted.isNull(), c.accepted == nullptr) << c.typed << " in " << (c.first ? c.first : "-");
+        if (c.accepted) {
+            EXPECT_EQ(accepted, QString::fromUtf8(c.accepted)) << c.typed;
+        }
+    }
+}
+
+TEST_F(FilterPaneTest, TextPartitionPopoverStoresCapitalisedCutoffsAndGreysUncomparedCharacters)
+{
+    auto *name = context->insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
+    name->setName(QStringLiteral("name"));
+    table->insertNewColumns({name}, 3);
+    const char *names[] = {"Apple", "Banana", "Cherry", "Pear"};
+    for (int i = 0; i < k_records; ++i)
+        name->appendTextValue(names[i % 4]);
+    name->saveAfterImport();
+    name->setTreat_as_categories(false);
+    context->processPendingChanges();
+    document->refreshFiltersWithButtons(nullptr);
+    chooseColumn(0, QStringLiteral("name"));
+    ASSERT_TRUE(slot(0)->configure_button()->isVisible() && slot(0)->configure_button()->isEnabled());
+    slot(0)->configure_button()->click();
+    auto *popover = dynamic_cast<DSTextPartitionViewDelegate *>(
+        DSPartitionViewDelegate::controllerForPartition(document.get(), name->filter_partition()));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(popover->popover()->isVisible());
+    const DSPartitionCutoffsTableDelegate *source = popover->cutoffsSource();
+    auto *groups = ds_object_cast<DSTextPartition>(name->filter_partition());
+
+    popover->typeGroup()->button(2)->click();
+    ASSERT_EQ(source->rowCount(), 1);
+    EXPECT_EQ(popover->firstValue(), QStringLiteral("Apple"));
+    EXPECT_EQ(popover->lastValue(), QStringLiteral("Pear"));
+    QLineEdit *field = popover->custom_cutoffs_text_field();
+    typeCutoff(field, QStringLiteral("kiwi"));
+    EXPECT_EQ(groups->custom_text_cutoffs(), QStringList{QStringLiteral("Kiwi")});
+    EXPECT_TRUE(field->text().isEmpty());
+    const int before = host.beeps;
+    typeCutoff(field, QStringLiteral("zebra"));
+    EXPECT_EQ(host.beeps, before + 1);
+    typeCutoff(field, QStringLiteral("kiwi"));
+    typeCutoff(field, QStringLiteral("banana"));
+    EXPECT_EQ(groups->custom_text_cutoffs(), (QStringList{QStringLiteral("Banana"), QStringLiteral("Kiwi")}));
+    // Apple | Banana, Cherry | Pear, each a quarter of the records but the
+    // middle one.
+    ASSERT_EQ(source->rowCount(), 3);
+    EXPECT_EQ(cutoffColumn(source, 0), (QStringList{QStringLiteral("Apple"), QStringLiteral("Banana"), QStringLiteral("Kiwi")}));
+    EXPECT_EQ(cutoffColumn(source, 1), (QStringList{QStringLiteral("Apple"), QStringLiteral("Cherry"), QStringLiteral("Pear")}));
+    EXPECT_EQ(cutoffColumn(source, 2), (QStringList{QStringLiteral("325"), QStringLiteral("650"), QStringLiteral("325")}));
+    EXPECT_EQ(source->rows().first().blackLength, 0) << "row 0 starts at no cut-off";
+    popover->cutoffs_table()->selectRow(0);
+    EXPECT_FALSE(popover->custom_cutoffs_delete_button()->isEnabled());
+    popover->cutoffs_table()->selectRow(2);
+    ASSERT_TRUE(popover->custom_cutoffs_delete_button()->isEnabled());
+    popover->custom_cutoffs_delete_button()->click();
+    EXPECT_EQ(groups->custom_text_cutoffs(), QStringList{QStringLiteral("Banana")});
+
+    // Common prefixes of two characters: the rest of each text grey.
+    popover->typeGroup()->button(3)->click();
+    popover->common_prefix_slider()->setValue(2);
+    EXPECT_EQ(groups->common_prefix_length(), 2);
+    ASSERT_EQ(source->rowCount(), 4);
+    for (int r = 0; r < source->rowCount(); ++r)
+        EXPECT_EQ(source->index(r, 0).data(DSPartitionCutoffsTableDelegate::BlackLengthRole).toLongLong(), 2);
+    EXPECT_TRUE(popover->common_prefix_label()->text().startsWith(QStringLiteral("Ab<span")))
+        << popover->common_prefix_label()->text().toStdString();
+    keepPicture(popover->popover(), QStringLiteral("text_partition_popover.png"));
+    EXPECT_EQ(slot(0)->tableNamed(QStringLiteral("filter"))->model()->rowCount(), 5) << "All values and four groups";
+}
+
+TEST_F(FilterPaneTest, TimePartitionPopoverNamesItsPeriods)
+{
+    struct Case
+    {
+        qint64 unit;
+        const char *label;
+    };
+    const Case cases[] = {{1, "1 minute"}, {3, "15 minutes"}, {5, "1 hour"},   {8, "12 hours"},    {9, "1 day"},
+                          {10, "7 days"},  {12, "3 months"},  {17, "10 years"}, {23, "1000 years"}, {14, "1 year"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(DSTimePartitionViewDelegate::labelForTimeUnit(c.unit), QString::fromUtf8(c.label)) << c.unit;
+
+    // Visits in 2010 and 2011: two years; each step of the slider one
+    // unit finer.
+    QWidget *anchor = slot(0)->filter_view();
+    document->showPopoverForPartition(visit->pivot_partition(), false, anchor, 1);
+    auto *popover = dynamic_cast<DSTimePartitionViewDelegate *>(
+        DSPartitionViewDelegate::controllerForPartition(document.get(), visit->pivot_partition()));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(popover->popover()->isVisible());
+    EXPECT_EQ(popover->interval_text_field()->text(), QStringLiteral("1 year"));
+    popover->interval_slider()->setValue(1);
+    EXPECT_EQ(ds_object_cast<DSTimePartition>(visit->pivot_partition())->time_resolution_level(), 1);
+    EXPECT_EQ(popover->interval_text_field()->text(), QStringLiteral("6 months"));
+    popover->interval_slider()->setValue(2);
+    EXPECT_EQ(popover->interval_text_field()->text(), QStringLiteral("3 months"));
+    keepPicture(popover->popover(), QStringLiteral("time_partition_popover.png"));
+    document->showPopoverForPartition(visit->pivot_partition(), false, anchor, 1);
+    EXPECT_FALSE(popover->popover()->isVisible());
+
+    // Counted under the filters: 2011 alone spans two half-years.
+    chooseColumn(2, QStringLiteral("visit"));
+    clickRow(slot(2)->tableNamed(QStringLiteral("year")), 2);
+    ds_object_cast<DSTimePartition>(visit->pivot_partition())->setTime_resolution_level(0);
+    document->showPopoverForPartition(visit->pivot_partition(), true, anchor, 1);
+    ASSERT_TRUE(popover->mask());
+    EXPECT_EQ(popover->interval_text_field()->text(), QStringLiteral("6 months"));
 }
 
 } // namespace filter_pane_test

@@ -91,6 +91,39 @@ TEST(Stats, EdgeCases)
     }
 }
 
+// A selection kept from call to call (as a column keeps one) gives the bits
+// of a fresh copy, whether it must grow, holds the values of a larger
+// column before, or gains weights on the way.
+TEST(Stats, AKeptSelectionGivesTheBitsOfAFreshCopy)
+{
+    std::mt19937_64 rng(11);
+    std::normal_distribution<double> noise(50, 9);
+    const struct {
+        int rows;
+        bool weighted;
+    } calls[] = {{1000, false}, {100000, false}, {30, false}, {100000, true}, {5, true}, {200000, false}};
+    ds_stats_selection_s kept;
+    for (const auto &call : calls) {
+        column_data c;
+        for (int i = 0; i < call.rows; ++i) {
+            c.values.push_back(i % 17 == 3 ? nan : noise(rng));
+            if (call.weighted)
+                c.weights.push_back(int32_t(rng() % 4));
+        }
+        const ds_numeric_rows_s rows = c.rows();
+        for (uint64_t options : {all_options, all_options | ds_stats_mad}) {
+            const ds_stats_s fresh = ds_calculate_stats(&rows, nullptr, 0, options);
+            const ds_stats_s reused = ds_calculate_stats(&rows, nullptr, 0, options, &kept);
+            EXPECT_EQ(std::memcmp(&fresh, &reused, sizeof fresh), 0) << call.rows << " rows";
+            EXPECT_FALSE(std::isnan(reused.med)) << call.rows << " rows";
+        }
+        EXPECT_GE(kept.value_capacity, int64_t(call.rows * 16 / 17)) << "the values used fit";
+    }
+    ds_stats_selection_free(&kept);
+    EXPECT_EQ(kept.values, nullptr);
+    EXPECT_EQ(kept.value_capacity, 0);
+}
+
 // 48 rows make 24 chunks of 2: a chunk whose rows are all missing still
 // adds their weight, and a chunk of weight-0 rows lends no extremes.
 TEST(Stats, ChunksWithoutValues)

@@ -67,6 +67,8 @@ void DSBottomLineViewDelegate::didLoadNib()
         if (QLabel *label = field(name))
             label->clear();
     m_reporters = std::make_unique<DSBottomLineReporterChain>(this);
+    if (DSStatisticalTestView *picture = visualization_view())
+        picture->setOwner(this);
     m_popover = outlet<DSPopover>(QStringLiteral("diagnostics_popover"));
     if (m_popover)
         m_popover->installEventFilter(this);

@@ -7,10 +7,13 @@
 #include "model/DSTextColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/menus/ds_derived_column_actions.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTreeView>
 
 #include <cmath>
 
@@ -184,6 +187,11 @@ void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
     // Read before the sheet's end clears it.
     const bool isNew = m_columnIsNew;
     saveSheetSelecting(column, isNew, sender);
+    // Its codes show at once in the statistics outline.
+    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    QTreeView *outline = summary ? summary->stats_table() : nullptr;
+    if (outline && summary->stats_outline_delegate())
+        outline->expand(summary->stats_outline_delegate()->itemOfColumn(column));
 }
 
 void DSRecodeVariableSheetDelegate::didEndSheet(QDialog *sheet, int returnCode)

@@ -16,7 +16,8 @@ class QTableWidgetItem;
 // (the editor moves to the next row), numbers every value at once (smart
 // recode) or clears the mapping. With recode_column null the sheet makes a
 // new recoded column of input_column, "New Recode of <input>", treated as
-// categories; saving inserts it right after its input. Every edit made
+// categories; saving inserts it right after its input, selects it and
+// expands its codes in the summary's statistics outline. Every edit made
 // while the sheet is up, the new column included, is one undo group:
 // cancelling undoes them all.
 //

@@ -428,11 +428,12 @@ void DSStatDocumentWindow::refreshViewNoTable(QObject *sender)
                 if (m_host)
                     m_host->hideEstimationCommand(sender);
                 setPaneVisible(QStringLiteral("import_data_message"), false);
-                refreshSummaryViewForColumns(table->columns());
+                refreshSummaryViewForColumns(m_statisticsBasis.columnsToPurge(table));
             } else if (table->showModel()) {
                 refreshModelSide(table);
             }
         }
+        m_statisticsBasis.settle();
     }
     Q_EMIT refreshed();
 }

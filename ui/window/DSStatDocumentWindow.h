@@ -2,6 +2,7 @@
 
 #include "model/DSRowMask.h"
 #include "model/DSStatDocument.h"
+#include "model/DSStatisticsBasis.h"
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSImportExportRunner.h"
 #include "ui/window/DSPaneSwitcher.h"
@@ -86,6 +87,8 @@ public:
     // The guarded refresh of the visible panes.
     void refreshViewNoTable(QObject *sender);
     // Purges the columns' statistics and refreshes the visible data pane.
+    // The data-side refresh passes every column of the table unless only
+    // cell edits happened since its last one (DSStatisticsBasis).
     void refreshSummaryViewForColumns(const QList<DSColumn *> &columns);
     void refreshSummaryViewActiveColumnOnly();
 
@@ -327,6 +330,9 @@ private:
     std::unique_ptr<DSPaneSwitcher> m_panes;
     std::unique_ptr<DSSheetRegistry> m_sheets;
     std::unique_ptr<DSImportExportRunner> m_runner;
+    // Which columns a data-side refresh purges: all, or after cell edits
+    // alone only those the edits purged themselves.
+    DSStatisticsBasis m_statisticsBasis;
     bool m_refreshQueued = false;
     bool m_closed = false;
     bool m_closeConfirmed = false;

@@ -16,6 +16,8 @@
 #include "stats/DSStatisticalTestCorrelation.h"
 #include "stats/DSStatisticalTestKruskalWallis.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSPopover.h"
@@ -39,6 +41,8 @@
 #include <QTreeView>
 
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -512,6 +516,17 @@ TEST_F(SummaryPaneTest, BottomLinePopoverAndStyles)
     EXPECT_EQ(bottomLine->field("is_significant_field")->text(), QStringLiteral("yes"));
     EXPECT_TRUE(bottomLine->field("p_value_field")->text().size() > 0);
     keepPicture(bottomLine->diagnostics_popover(), QStringLiteral("bottom_line_diagnostics.png"));
+    // The test picture draws the shown test's density with the pane's style:
+    // some of its pixels are in the density's colour.
+    DSStatisticalTestView *picture = bottomLine->visualization_view();
+    ASSERT_TRUE(picture->test());
+    const QImage image = picture->renderImage(false);
+    const QColor density = bottomLine->style()->NSColorForKey(QStringLiteral("HypothesisFillColor"));
+    qint64 shaded = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            shaded += (image.pixelColor(x, y).rgb() & 0xffffff) == (density.rgb() & 0xffffff);
+    EXPECT_GT(shaded, 100);
     bottomLine->showDiagnostics(button);
     EXPECT_FALSE(bottomLine->diagnostics_popover()->isVisible());
     EXPECT_FALSE(button->isChecked());
@@ -805,6 +820,105 @@ TEST_F(SummaryPaneTest, DeletingTheLastListedColumnSelectsTheNewLast)
     context->processPendingChanges();
     pane->didDeleteColumnAtIndex(index);
     EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("b")});
+}
+
+// A value typed on the records pane purges the statistics of its column
+// alone: back on the summary pane the other columns are read from their
+// caches (a spy value planted in each cached mean survives), while the
+// edited column shows its new mean. Whatever else may reach every column
+// (other rows under the filter, a stored setting, frequency weights)
+// recomputes them all.
+TEST_F(SummaryPaneTest, AnEditRecomputesOnlyTheEditedColumn)
+{
+    constexpr int kColumns = 8, kRows = 200, kEdited = 3;
+    constexpr double kSpy = -123456.5;
+    struct Case
+    {
+        const char *what;
+        bool weighted;
+        // Runs after the edit, before the summary pane comes back.
+        std::function<void(DSDataTable *)> between;
+        bool everyColumn;
+    };
+    const Case cases[] = {
+        {"a typed value alone", false, [](DSDataTable *) {}, false},
+        {"a typed value and other rows under the filter", false, [](DSDataTable *) { g_rejected.insert(7); }, true},
+        {"a typed value and a new confidence level", false, [](DSDataTable *t) { t->setConfidence_level(0.9); },
+         true},
+        {"a typed value in a weighted table", true, [](DSDataTable *) {}, true},
+    };
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        QList<DSNumericDataColumn *> columns;
+        for (int k = 0; k < kColumns; ++k) {
+            std::vector<double> values(kRows);
+            for (int r = 0; r < kRows; ++r)
+                values[size_t(r)] = (r * 37 + k * 11) % 101;
+            columns.append(numbers(QStringLiteral("x%1").arg(k), values));
+        }
+        // Every statistic but the picture, no mini charts.
+        table->setPrimitiveValue(qint64(0xFFFF & ~4), QStringLiteral("summary_table_column_mask"));
+        table->setShowSummaryCharts(false);
+        if (c.weighted) {
+            table->setFrequency_weights_column(columns.first());
+            table->setApply_frequency_weights(true);
+        }
+        // A filter that rejects no row until a case says so.
+        table->show_filters = true;
+        table->setActive_filter_set(ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0)));
+        document->createFilter(nullptr);
+        document->document_window()->resize(1100, 900);
+        show();
+        outline->grab();
+        for (DSColumn *column : columns) {
+            ds_stats_s moments = column->temp_stats_moments();
+            ASSERT_GE(moments.count, 0) << column->name().toStdString() << " was drawn";
+            moments.avg = kSpy;
+            column->setTemp_stats_moments(moments);
+        }
+
+        // The user types 1000 into the first cell of x3 on the records pane.
+        document->showRawData(nullptr);
+        auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        ASSERT_TRUE(records);
+        table->setEdit_data_unlocked(true);
+        records->rebuildRecordsTable();
+        records->refreshView(nullptr);
+        DSRecordsTableDelegate *grid = records->records_table_delegate();
+        int gridColumn = -1;
+        for (int g = 0; g < grid->columnCount(); ++g)
+            if (grid->headerData(g, Qt::Horizontal, Qt::DisplayRole).toString() == columns[kEdited]->name())
+                gridColumn = g;
+        ASSERT_GE(gridColumn, 0);
+        ASSERT_TRUE(grid->setData(grid->index(0, gridColumn), QStringLiteral("1000"), Qt::EditRole));
+        c.between(table);
+        context->processPendingChanges();
+        document->showSummary(nullptr);
+        outline->grab();
+
+        for (int k = 0; k < kColumns; ++k) {
+            const ds_stats_s moments = columns[k]->temp_stats_moments();
+            ASSERT_GE(moments.count, 0) << "x" << k << " is drawn";
+            const bool recomputed = moments.avg != kSpy;
+            EXPECT_EQ(recomputed, c.everyColumn || k == kEdited) << "x" << k;
+        }
+        const double *values = nullptr;
+        ASSERT_EQ(columns[kEdited]->getValues(&values, 0, kRows), kRows);
+        std::vector<double> kept;
+        for (int r = 0; r < kRows; ++r)
+            if (!g_rejected.count(r))
+                kept.push_back(values[r]);
+        EXPECT_EQ(values[0], 1000);
+        if (!c.weighted) {
+            EXPECT_NEAR(columns[kEdited]->temp_stats_moments().avg,
+                        std::accumulate(kept.begin(), kept.end(), 0.0) / double(kept.size()), 1e-12);
+        }
+    }
 }
 
 TEST_F(SummaryPaneTest, PictureOfThePaneWithAColumnSelected)

@@ -19,6 +19,8 @@
 #include "model/DSTextColumn.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSIndicatorVariableSheetDelegate.h"
 #include "ui/sheets/DSRecodeVariableSheetDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -37,6 +39,7 @@
 #include <QMimeData>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <cmath>
 #include <functional>
@@ -221,6 +224,9 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     EXPECT_TRUE(recode->treat_as_categories());
     EXPECT_EQ(recode->longName(), QStringLiteral("New Recode of x"));
     EXPECT_EQ(values(recode), (std::vector<double>{2, 1, 3, 1, 3}));
+    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    ASSERT_TRUE(summary && summary->stats_table());
+    EXPECT_TRUE(summary->stats_table()->isExpanded(summary->stats_outline_delegate()->itemOfColumn(recode)));
 
     // Editing it: clear, then type codes for a and b only; the editor moves
     // down a row after each code.
@@ -247,6 +253,32 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     ASSERT_EQ(dynamic_cast<DSNumericRecodeColumn *>(recode)->getIndex(&index), 2);
     EXPECT_EQ(index[0], 10);
     EXPECT_TRUE(std::isnan(index[1]));
+}
+
+TEST_F(DerivedColumnSheetsTest, ACodeForTheMissingRowOfANumericInputAppliesToItsMissingRows)
+{
+    DSColumn *n = addNumericColumn(table, QStringLiteral("n"), {2, NAN, 1, 2, NAN});
+    table->setNum_records(5);
+    select({n});
+    chooseColumnCommand(QStringLiteral("Recode…"));
+    ASSERT_TRUE(recodeTable());
+    ASSERT_EQ(recodeTable()->rowCount(), 3);
+    EXPECT_EQ(recodeRow(0).first(), QStringLiteral("1"));
+    EXPECT_EQ(recodeRow(2).first(), QStringLiteral("Missing"));
+    recodeTable()->item(2, 2)->setText(QStringLiteral("-9"));
+    recodeTable()->item(0, 2)->setText(QStringLiteral("5"));
+    // A text that is no number beeps and maps nothing.
+    const int beeps = host.beeps;
+    recodeTable()->item(1, 2)->setText(QStringLiteral("two"));
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(recodeRow(1)[2], QString());
+    clickButton("save_button");
+    const std::vector<double> recoded = values(table->columnAtIndex(1));
+    ASSERT_EQ(recoded.size(), 5U);
+    EXPECT_TRUE(std::isnan(recoded[0]));
+    EXPECT_EQ(recoded[1], -9);
+    EXPECT_EQ(recoded[2], 5);
+    EXPECT_EQ(recoded[4], -9);
 }
 
 TEST_F(DerivedColumnSheetsTest, TheIndicatorSheetAgreesWithR)
@@ -390,6 +422,25 @@ TEST_F(DerivedColumnSheetsTest, DroppingThreeSalesColumnsOnStoresJoinsThemAsPand
         EXPECT_EQ(text, joined.rows[i].value(joined.column(QStringLiteral("Region"))));
     }
     keepPicture(document->document_window(), QStringLiteral("joined_columns_window.png"));
+
+    // Editing a joined column shows its conditions; a second key pair saved
+    // there applies to it alone.
+    select({table->columnAtIndex(2)});
+    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    ASSERT_TRUE(sheetUp());
+    ASSERT_EQ(editor->rowCount(), 1);
+    EXPECT_EQ(editor->rowText(0), QStringLiteral("Store (Stores) is Store (Sales)"));
+    editor->setObjectValue(DSCompoundPredicate::orPredicate(
+        {DSPredicateEditorRowTemplate::comparison(QStringLiteral("Store (Stores)"), Op::EqualTo,
+                                                  DSPredicateValue::fromString(QStringLiteral("Store (Sales)"))),
+         DSPredicateEditorRowTemplate::comparison(QStringLiteral("City (Stores)"), Op::EqualTo,
+                                                  DSPredicateValue::fromString(QStringLiteral("Region (Sales)")))}));
+    clickButton("save_button");
+    EXPECT_EQ(table->columnAtIndex(2)->sortedJoinConditions().size(), 2);
+    EXPECT_EQ(table->columnAtIndex(0)->sortedJoinConditions().size(), 1);
+    // No store's city is a region: every row of the edited column is missing.
+    for (double u : values(table->columnAtIndex(2)))
+        EXPECT_TRUE(std::isnan(u));
 }
 
 TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIdentical)

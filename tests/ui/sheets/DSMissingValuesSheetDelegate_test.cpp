@@ -1,6 +1,7 @@
 #include "sheet_test_support.h"
 
 #include "model/DSDataTable.h"
+#include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
@@ -12,7 +13,10 @@
 
 #include <QCborMap>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QTimeEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -240,6 +244,91 @@ TEST_F(MissingValuesSheetTest, SavingUntickedKeepsThePredicateAndCancellingResto
     EXPECT_EQ(first->name(), QStringLiteral("code"));
     EXPECT_FALSE(first->apply_missing_values_predicate());
     EXPECT_TRUE(sheet->columns.isEmpty());
+}
+
+TEST_F(MissingValuesSheetTest, DurationsShowInTheirLargestWholeUnitAndStoreSeconds)
+{
+    DSNumericDataColumn *wait = numericColumn({60, 3600, 90}, false);
+    if (!wait->number_formatter())
+        wait->makeDependencies();
+    ASSERT_TRUE(wait->number_formatter());
+    wait->number_formatter()->setNumber_style(500);
+    ASSERT_TRUE(wait->isDuration());
+    struct Case
+    {
+        const char *name;
+        Op op;
+        double seconds;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"two weeks", Op::GreaterThan, 1209600, "value is greater than 2 weeks"},
+        {"25 hours, not a whole number of days", Op::EqualTo, 90000, "value is 25 hours"},
+        {"90 seconds, not a whole number of minutes", Op::LessThan, 90, "value is less than 90 seconds"},
+        {"three days", Op::EqualTo, 259200, "value is 3 days"},
+        {"five minutes", Op::EqualTo, 300, "value is 5 minutes"},
+        {"zero", Op::EqualTo, 0, "value is 0 seconds"},
+        {"a negative value", Op::EqualTo, -7200, "value is -7200 seconds"},
+        {"a fraction", Op::EqualTo, 1.5, "value is 1.5 seconds"},
+    };
+    std::vector<DSPredicatePtr> members;
+    for (const Case &c : cases)
+        members.push_back(valueIs(c.op, number(c.seconds)));
+    wait->setMissing_values_predicate(DSCompoundPredicate::orPredicate(members));
+    wait->setApply_missing_values_predicate(true);
+    context->processPendingChanges();
+
+    DSMissingValuesSheetDelegate::showForColumns(document.get(), {wait}, {});
+    ASSERT_TRUE(sheet->columns_are_duration);
+    DSPredicateEditor *editor = sheet->predicate_editor();
+    ASSERT_EQ(editor->rowCount(), int(std::size(cases)));
+    for (int i = 0; i < editor->rowCount(); ++i) {
+        EXPECT_EQ(editor->rowText(i), QString::fromUtf8(cases[i].shown)) << cases[i].name;
+        EXPECT_TRUE(editor->rowUnitsButton(i)->isVisibleTo(editor)) << cases[i].name;
+        EXPECT_EQ(editor->rowTextField(i)->width(), 60) << "numbers get narrow fields";
+    }
+    QStringList units;
+    for (int i = 0; i < editor->rowUnitsButton(0)->count(); ++i)
+        units << editor->rowUnitsButton(0)->itemText(i) + QLatin1Char('=') +
+                     editor->rowUnitsButton(0)->itemData(i).toString();
+    EXPECT_EQ(units, (QStringList{QStringLiteral("weeks=4096"), QStringLiteral("days=16"), QStringLiteral("hours=32"),
+                                  QStringLiteral("minutes=64"), QStringLiteral("seconds=128")}));
+
+    // The user types 1.5 hours into the first row; the others go back to
+    // the seconds they came from.
+    editor->rowTextField(0)->clear();
+    QTest::keyClicks(editor->rowTextField(0), QStringLiteral("1.5"));
+    editor->rowUnitsButton(0)->setCurrentIndex(editor->rowUnitsButton(0)->findText(QStringLiteral("hours")));
+    keepPicture(sheet->sheet(), QStringLiteral("missing_values_sheet_duration.png"));
+    QTest::mouseClick(sheet->sheet()->findChild<QPushButton *>(QStringLiteral("save_button")), Qt::LeftButton);
+    members[0] = valueIs(Op::GreaterThan, number(5400));
+    EXPECT_EQ(*wait->missing_values_predicate(), *DSCompoundPredicate::orPredicate(members))
+        << wait->missing_values_predicate()->toString().toStdString();
+}
+
+TEST_F(MissingValuesSheetTest, TimesOfDayArePickedByHourAndMinute)
+{
+    auto *clock = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+    clock->setName(QStringLiteral("start"));
+    clock->setRelative_time_unit(1);
+    table->insertNewColumns({clock}, 0);
+    clock->setMissing_values_predicate(
+        DSCompoundPredicate::orPredicate({valueIs(Op::EqualTo, DSPredicateValue::fromDate(13 * 3600 + 45 * 60))}));
+    clock->setApply_missing_values_predicate(true);
+    context->processPendingChanges();
+    DSMissingValuesSheetDelegate::showForColumns(document.get(), {clock}, {});
+    ASSERT_TRUE(sheet->columns_are_time_of_day);
+    DSPredicateEditor *editor = sheet->predicate_editor();
+    ASSERT_EQ(editor->rowCount(), 1);
+    QTimeEdit *picker = editor->rowTimePicker(0);
+    EXPECT_TRUE(picker->isVisibleTo(editor));
+    EXPECT_FALSE(editor->rowTextField(0)->isVisibleTo(editor));
+    EXPECT_EQ(picker->displayedSections(), QDateTimeEdit::HourSection | QDateTimeEdit::MinuteSection);
+    EXPECT_EQ(editor->rowText(0), QStringLiteral("value is 13:45"));
+    picker->setTime(QTime(6, 30));
+    sheet->saveSheet(nullptr);
+    EXPECT_EQ(*clock->missing_values_predicate(),
+              *DSCompoundPredicate::orPredicate({valueIs(Op::EqualTo, DSPredicateValue::fromDate(6 * 3600 + 30 * 60))}));
 }
 
 } // namespace

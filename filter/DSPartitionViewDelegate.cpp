@@ -1,0 +1,270 @@
+#include "filter/DSPartitionViewDelegate.h"
+
+#include "filter/DSNumericPartitionViewDelegate.h"
+#include "filter/DSPartitionCutoffsTableDelegate.h"
+#include "filter/DSTextPartitionViewDelegate.h"
+#include "filter/DSTimePartitionViewDelegate.h"
+#include "model/DSNumericPartition.h"
+#include "model/DSTextPartition.h"
+#include "model/DSTimePartition.h"
+#include "ui/ds_nib_views.h"
+#include "ui/window/DSFilterViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QWidget>
+
+#include <memory>
+
+DSPartitionViewDelegate::DSPartitionViewDelegate() = default;
+
+DSPartitionViewDelegate::~DSPartitionViewDelegate()
+{
+    DSPartitionViewDelegate::teardown();
+}
+
+void DSPartitionViewDelegate::registerPartitionPopovers()
+{
+    DSNumericPartitionViewDelegate::registerNib();
+    DSTextPartitionViewDelegate::registerNib();
+    DSTimePartitionViewDelegate::registerNib();
+    DSFilterViewDelegate::registerPartitionPopover(
+        [](DSStatDocumentWindow *document, DSManagedObject *partition, bool filtered, QWidget *view, int edge) {
+            if (DSPartitionViewDelegate *popover = controllerForPartition(document, partition))
+                popover->showWithPartition(dynamic_cast<DSPartition *>(partition),
+                                           filtered ? document->getMask() : nullptr, view, edge);
+        });
+}
+
+DSPartitionViewDelegate *DSPartitionViewDelegate::controllerForPartition(DSStatDocumentWindow *document,
+                                                                         DSManagedObject *partition)
+{
+    if (!document || !partition)
+        return nullptr;
+    std::unique_ptr<DSPartitionViewDelegate> made;
+    QString kind;
+    if (ds_object_cast<DSNumericPartition>(partition)) {
+        kind = QStringLiteral("numeric_partition_delegate");
+        made = std::make_unique<DSNumericPartitionViewDelegate>();
+    } else if (ds_object_cast<DSTextPartition>(partition)) {
+        kind = QStringLiteral("text_partition_delegate");
+        made = std::make_unique<DSTextPartitionViewDelegate>();
+    } else if (ds_object_cast<DSTimePartition>(partition)) {
+        kind = QStringLiteral("time_partition_delegate");
+        made = std::make_unique<DSTimePartitionViewDelegate>();
+    } else {
+        return nullptr;
+    }
+    if (auto *kept = document->findChild<DSPartitionViewDelegate *>(kind, Qt::FindDirectChildrenOnly))
+        return kept;
+    // One of each kind per window, gone with it.
+    made->setObjectName(kind);
+    made->setDocument(document);
+    made->awakeFromNib();
+    made->setParent(document);
+    return made.release();
+}
+
+void DSPartitionViewDelegate::showWithPartition(DSPartition *partition, DSRowMaskRef mask, QWidget *view, int edge)
+{
+    m_partition = partition;
+    m_mask = std::move(mask);
+    if (popover() && !popover()->isVisible() && m_partition)
+        popoverWillShow();
+    showPopoverRelativeToView(view, edge);
+}
+
+void DSPartitionViewDelegate::popoverWillShow()
+{
+    refreshView(nullptr);
+}
+
+void DSPartitionViewDelegate::didLoadNib()
+{
+    setPopover(outlet<QWidget>(QStringLiteral("partition_popover")));
+    DSStatDocumentPopoverViewDelegate::didLoadNib();
+}
+
+bool DSPartitionViewDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool handled = DSStatDocumentPopoverViewDelegate::eventFilter(watched, event);
+    // Closed, the popover forgets what it edited.
+    if (watched == popover() && event->type() == QEvent::Hide) {
+        m_partition = nullptr;
+        m_mask = nullptr;
+    }
+    return handled;
+}
+
+void DSPartitionViewDelegate::partitionDidChange(QObject *sender)
+{
+    refreshView(sender);
+    if (DSStatDocumentWindow *window = document())
+        window->refreshViewNoTable(sender);
+}
+
+void DSPartitionViewDelegate::beep()
+{
+    if (DSStatDocumentWindow *window = document())
+        window->beep();
+}
+
+QWidget *DSPartitionViewDelegate::typeMatrix(const QList<std::pair<QString, int>> &types)
+{
+    auto *matrix = named(new QWidget, QStringLiteral("partition_type_matrix"));
+    auto *layout = new QHBoxLayout(matrix);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *group = named(new QButtonGroup(matrix), QStringLiteral("partition_type_group"));
+    for (const auto &[title, tag] : types) {
+        auto *cell = new QRadioButton(title);
+        group->addButton(cell, tag);
+        layout->addWidget(cell);
+    }
+    layout->addStretch(1);
+    return matrix;
+}
+
+QWidget *DSPartitionViewDelegate::quantileOptions()
+{
+    auto *count = named(new QComboBox, QStringLiteral("quantile_count_button"));
+    for (int n : {2, 3, 4, 5, 6, 8, 10, 20})
+        count->addItem(QString::number(n), qlonglong(n));
+    auto *label = new QLabel(QStringLiteral("Groups:"));
+    return group(QStringLiteral("quantile_options_view"), {label, count}, true);
+}
+
+QWidget *DSPartitionViewDelegate::customCutoffOptions(const QString &prefix)
+{
+    auto *field = named(new QLineEdit, prefix + QStringLiteral("_text_field"));
+    field->setPlaceholderText(QStringLiteral("New cut-off"));
+    auto *add = named(new QPushButton(QStringLiteral("+")), prefix + QStringLiteral("_add_button"));
+    auto *remove = named(new QPushButton(QStringLiteral("\u2212")), prefix + QStringLiteral("_delete_button"));
+    add->setFixedWidth(28);
+    remove->setFixedWidth(28);
+    return group(prefix + QStringLiteral("_options_view"), {field, add, remove});
+}
+
+QTableView *DSPartitionViewDelegate::cutoffsTable()
+{
+    auto *table = named(new QTableView, QStringLiteral("cutoffs_table"));
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(18);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setMinimumSize(300, 180);
+    return table;
+}
+
+QButtonGroup *DSPartitionViewDelegate::typeGroup() const
+{
+    return outlet<QButtonGroup>(QStringLiteral("partition_type_group"));
+}
+
+QComboBox *DSPartitionViewDelegate::quantileCountButton() const
+{
+    return outlet<QComboBox>(QStringLiteral("quantile_count_button"));
+}
+
+QTableView *DSPartitionViewDelegate::cutoffs_table() const
+{
+    return outlet<QTableView>(QStringLiteral("cutoffs_table"));
+}
+
+QLineEdit *DSPartitionViewDelegate::customTextField() const
+{
+    return outlet<QLineEdit>(m_customPrefix + QStringLiteral("_text_field"));
+}
+
+QPushButton *DSPartitionViewDelegate::customAddButton() const
+{
+    return outlet<QPushButton>(m_customPrefix + QStringLiteral("_add_button"));
+}
+
+QPushButton *DSPartitionViewDelegate::customDeleteButton() const
+{
+    return outlet<QPushButton>(m_customPrefix + QStringLiteral("_delete_button"));
+}
+
+bool DSPartitionViewDelegate::connectSharedControls(const QString &customPrefix, SharedActions actions)
+{
+    m_customPrefix = customPrefix;
+    QTableView *table = cutoffs_table();
+    QButtonGroup *types = typeGroup();
+    QComboBox *quantiles = quantileCountButton();
+    if (!table || !types || !quantiles || !customTextField() || !customAddButton() || !customDeleteButton())
+        return false;
+    m_cutoffs = std::make_unique<DSPartitionCutoffsTableDelegate>(this);
+    m_cutoffs->attachTo(table);
+    m_connections << QObject::connect(types, &QButtonGroup::idClicked, this, actions.setType);
+    m_connections << QObject::connect(quantiles, &QComboBox::activated, this,
+                                      [quantiles, set = actions.setQuantileCount](int item) {
+                                          set(quantiles->itemData(item).toLongLong());
+                                      });
+    m_connections << QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                                      [this, changed = actions.selectionChanged] {
+                                          if (!m_isRefreshing)
+                                              changed();
+                                      });
+    m_connections << QObject::connect(customAddButton(), &QPushButton::clicked, this, actions.addCutoff);
+    m_connections << QObject::connect(customTextField(), &QLineEdit::returnPressed, this, actions.addCutoff);
+    m_connections << QObject::connect(customDeleteButton(), &QPushButton::clicked, this, actions.deleteCutoffs);
+    return true;
+}
+
+void DSPartitionViewDelegate::reselectCutoffRows(const std::set<int> &rows, int lockedRow)
+{
+    QTableView *table = cutoffs_table();
+    for (int row : rows)
+        if (row < m_cutoffs->rowCount())
+            table->selectionModel()->select(m_cutoffs->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::set<int> now = selectedCutoffRows();
+    customDeleteButton()->setEnabled(!now.empty() && now != std::set<int>{lockedRow});
+}
+
+void DSPartitionViewDelegate::showTypeAndQuantileCount(qint64 type, qint64 quantileCount)
+{
+    if (QAbstractButton *cell = typeGroup() ? typeGroup()->button(int(type)) : nullptr)
+        cell->setChecked(true);
+    if (QComboBox *quantiles = quantileCountButton()) {
+        const QSignalBlocker blocker(quantiles);
+        quantiles->setCurrentIndex(quantiles->findData(qlonglong(quantileCount)));
+    }
+}
+
+std::set<int> DSPartitionViewDelegate::selectedCutoffRows() const
+{
+    std::set<int> rows;
+    if (QTableView *table = cutoffs_table())
+        for (const QModelIndex &index : table->selectionModel()->selectedRows())
+            rows.insert(index.row());
+    return rows;
+}
+
+void DSPartitionViewDelegate::teardown()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+    m_connections.clear();
+    m_cutoffs.reset();
+    m_partition = nullptr;
+    m_mask = nullptr;
+    if (QWidget *shown = popover())
+        delete shown;
+    DSStatDocumentPopoverViewDelegate::teardown();
+}
