@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 namespace {
@@ -657,6 +658,42 @@ TEST_F(DatabaseStep2Test, AFailedListingIsToldAndClearsTheDatabase)
     EXPECT_FALSE(step2->import_what_button()->isEnabled());
     EXPECT_TRUE(step2->back_button()->isEnabled());
     keepPicture(h.sheet->sheet(), QStringLiteral("database_step2_listing_failed.png"));
+}
+
+// Cancel while a listing waits asks the connector to stop and keeps the
+// sheet; the listing's answer still comes and shows.
+TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            accepted << socket;
+    });
+    ds_database_connect_timeout() = 2;
+    h.sheet->previousStep(nullptr);
+    h.fill(1, silent.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
+    h.sheet->nextStep(nullptr);
+    chooseText(step2->database_name_button(), QStringLiteral("lab"));
+    EXPECT_EQ(step2->state(), DSImportDatabaseStep2ViewDelegate::Loading);
+    EXPECT_TRUE(step2->outlet<QWidget>(QStringLiteral("loading_progress_indicator"))->isVisibleTo(h.sheet->sheet()));
+    QTRY_VERIFY_WITH_TIMEOUT(!accepted.isEmpty(), 5000);
+
+    QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
+    EXPECT_EQ(step2->state(), DSImportDatabaseStep2ViewDelegate::Cancelling);
+    EXPECT_TRUE(h.sheet->isShown());
+    EXPECT_FALSE(step2->back_button()->isEnabled());
+    EXPECT_FALSE(step2->import_button()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(step2->state() == DSImportDatabaseStep2ViewDelegate::Idle, 10000);
+    EXPECT_TRUE(h.sheet->isShown());
+    EXPECT_FALSE(step2->loading_error_string().isEmpty());
+    EXPECT_EQ(step2->server_database_name(), QString());
+    EXPECT_FALSE(step2->outlet<QWidget>(QStringLiteral("loading_progress_indicator"))->isVisibleTo(h.sheet->sheet()));
+    // Idle, Cancel ends the sheet.
+    QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
+    EXPECT_FALSE(h.sheet->isShown());
+    qDeleteAll(accepted);
 }
 
 } // namespace
