@@ -167,16 +167,11 @@ TEST_F(DatabaseSheetTest, TheFileMenuOpensStep1WithItsDefaults)
 
 TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
 {
-    // A server that accepts and never says a word.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection())
-            accepted << socket;
-    });
+    SilentServer silent;
+    ASSERT_TRUE(silent.listening);
+    QList<QTcpSocket *> &accepted = silent.accepted;
     h.chooseImportFromServer();
-    h.fill(1, silent.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
+    h.fill(1, silent.server.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
     QTest::mouseClick(h.step1->next_button(), Qt::LeftButton);
     EXPECT_EQ(h.step1->state(), DSImportDatabaseStep1ViewDelegate::Connecting);
     EXPECT_EQ(h.step1->connection_progress_text_field()->text(), QStringLiteral("Connecting..."));
@@ -199,13 +194,12 @@ TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
     EXPECT_TRUE(h.step1->next_button()->isEnabled());
 
     // The let-go attempt ends when the server goes; its answer changes nothing.
-    silent.close();
+    silent.server.close();
     for (QTcpSocket *socket : accepted)
         socket->abort();
     QTest::qWait(600);
     EXPECT_EQ(h.errorShown(), QString());
     EXPECT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step1);
-    qDeleteAll(accepted);
 }
 
 TEST_F(DatabaseSheetTest, RecentConnectionsHoldNoPasswordAndReopenTheSheet)

@@ -664,21 +664,16 @@ TEST_F(DatabaseStep2Test, AFailedListingIsToldAndClearsTheDatabase)
 // sheet; the listing's answer still comes and shows.
 TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
 {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection())
-            accepted << socket;
-    });
+    SilentServer silent;
+    ASSERT_TRUE(silent.listening);
     ds_database_connect_timeout() = 2;
     h.sheet->previousStep(nullptr);
-    h.fill(1, silent.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
+    h.fill(1, silent.server.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
     h.sheet->nextStep(nullptr);
     chooseText(step2->database_name_button(), QStringLiteral("lab"));
     EXPECT_EQ(step2->state(), DSImportDatabaseStep2ViewDelegate::Loading);
     EXPECT_TRUE(step2->outlet<QWidget>(QStringLiteral("loading_progress_indicator"))->isVisibleTo(h.sheet->sheet()));
-    QTRY_VERIFY_WITH_TIMEOUT(!accepted.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!silent.accepted.isEmpty(), 5000);
 
     QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
     EXPECT_EQ(step2->state(), DSImportDatabaseStep2ViewDelegate::Cancelling);
@@ -693,7 +688,6 @@ TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
     // Idle, Cancel ends the sheet.
     QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
     EXPECT_FALSE(h.sheet->isShown());
-    qDeleteAll(accepted);
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,4 +152,23 @@ public:
     DSStatDocumentWindow *document = nullptr;
     DSImportDatabaseSheetDelegate *sheet = nullptr;
     DSImportDatabaseStep1ViewDelegate *step1 = nullptr;
+};
+
+// A server on a loopback port that accepts and never says a word; the
+// accepted connections are kept until it goes.
+struct SilentServer
+{
+    SilentServer()
+    {
+        listening = server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                accepted << socket;
+        });
+    }
+    ~SilentServer() { qDeleteAll(accepted); }
+
+    QTcpServer server;
+    QList<QTcpSocket *> accepted;
+    bool listening = false;
 };
