@@ -63,7 +63,7 @@ const QStringList &SQLSyntaxHighlighter::reservedWords()
     return words;
 }
 
-SQLSyntaxHighlighter::SQLSyntaxHighlighter(QPlainTextEdit *view) : QSyntaxHighlighter(view->document()), m_textView(view)
+SQLSyntaxHighlighter::SQLSyntaxHighlighter(QPlainTextEdit *view) : QSyntaxHighlighter(view->document()), m_view(view)
 {
     setParent(view);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -135,7 +135,8 @@ QStringList SQLSyntaxHighlighter::completions(const QString &partial)
 
 void SQLSyntaxHighlighter::highlightBlock(const QString &text)
 {
-    if (!m_textView || m_textView->isReadOnly())
+    const QPlainTextEdit *view = textView();
+    if (!view || view->isReadOnly())
         return;
     // The word being typed at the very end keeps the colour of text until
     // something follows it.
@@ -152,7 +153,7 @@ void SQLSyntaxHighlighter::highlightBlock(const QString &text)
 
 int SQLSyntaxHighlighter::partialWordStart() const
 {
-    const QTextCursor cursor = m_textView->textCursor();
+    const QTextCursor cursor = textView()->textCursor();
     const QString text = cursor.block().text();
     int start = cursor.positionInBlock();
     while (start > 0 && isWordCharacter(text.at(start - 1)))
@@ -162,15 +163,16 @@ int SQLSyntaxHighlighter::partialWordStart() const
 
 bool SQLSyntaxHighlighter::complete()
 {
-    if (!m_textView)
+    QPlainTextEdit *view = textView();
+    if (!view)
         return false;
-    QTextCursor cursor = m_textView->textCursor();
+    QTextCursor cursor = view->textCursor();
     cursor.setPosition(partialWordStart(), QTextCursor::KeepAnchor);
     const QStringList words = completions(cursor.selectedText());
     if (words.isEmpty())
         return false;
     static_cast<QStringListModel *>(m_completer->model())->setStringList(words);
-    QRect rect = m_textView->cursorRect();
+    QRect rect = view->cursorRect();
     rect.setWidth(m_completer->popup()->sizeHintForColumn(0) + 24);
     m_completer->complete(rect);
     m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
@@ -179,12 +181,13 @@ bool SQLSyntaxHighlighter::complete()
 
 void SQLSyntaxHighlighter::insertCompletion(const QString &word)
 {
-    if (!m_textView)
+    QPlainTextEdit *view = textView();
+    if (!view)
         return;
-    QTextCursor cursor = m_textView->textCursor();
+    QTextCursor cursor = view->textCursor();
     cursor.setPosition(partialWordStart(), QTextCursor::KeepAnchor);
     cursor.insertText(word);
-    m_textView->setTextCursor(cursor);
+    view->setTextCursor(cursor);
 }
 
 bool SQLSyntaxHighlighter::eventFilter(QObject *watched, QEvent *event)
@@ -206,7 +209,8 @@ bool SQLSyntaxHighlighter::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == m_textView && event->type() == QEvent::KeyPress && !m_textView->isReadOnly()) {
+    const QPlainTextEdit *view = textView();
+    if (view && watched == view && event->type() == QEvent::KeyPress && !view->isReadOnly()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Escape, the other usual completion key, stays the sheet's Cancel.
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier && complete())

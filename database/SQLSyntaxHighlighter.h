@@ -40,7 +40,8 @@ public:
     explicit SQLSyntaxHighlighter(QPlainTextEdit *view);
     ~SQLSyntaxHighlighter() override;
 
-    QPlainTextEdit *textView() const { return m_textView; }
+    // The view, or null once it has begun to be destroyed.
+    QPlainTextEdit *textView() const { return qobject_cast<QPlainTextEdit *>(m_view.data()); }
     const QSet<QString> &tableNames() const { return m_tableNames; }
     const QSet<QString> &columnNames() const { return m_columnNames; }
     // Replace the name sets; call recolour() afterwards.
@@ -75,7 +76,9 @@ private:
     // The start of the word that ends at the cursor.
     int partialWordStart() const;
 
-    QPointer<QPlainTextEdit> m_textView;
+    // Kept as a widget: the view's own events still come while it is
+    // destroyed, when it is no longer a text view.
+    QPointer<QWidget> m_view;
     QSet<QString> m_tableNames;
     QSet<QString> m_columnNames;
     QCompleter *m_completer = nullptr;

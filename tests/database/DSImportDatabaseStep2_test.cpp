@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 namespace {
@@ -575,6 +577,31 @@ TEST_F(DatabaseStep2Test, RecentQueriesAreKeptPerDatabaseNewestFirst)
     EXPECT_EQ(DSImportDatabaseStep2ViewDelegate::recentQueries(QStringLiteral("lab")),
               QStringList{QStringLiteral("SELECT 'lab'")});
     EXPECT_EQ(menu->count(), 1);
+}
+
+// The custom SQL is coloured while it can be edited, and shows uncoloured
+// while no database is chosen (the step's inputs read-only).
+TEST_F(DatabaseStep2Test, TheSQLIsColouredOnlyWhileEditable)
+{
+    choose(step2->import_what_button(), step2->import_what_button()->findData(1));
+    QPlainTextEdit *sql = step2->custom_sql_text_view();
+    sql->setPlainText(QStringLiteral("select 12.5 from kinds"));
+    auto colours = [&] {
+        QList<QColor> found;
+        for (const QTextLayout::FormatRange &range : sql->document()->firstBlock().layout()->formats())
+            found << range.format.foreground().color();
+        return found;
+    };
+    EXPECT_EQ(colours(), (QList<QColor>{SQLSyntaxHighlighter::colorForClass(SQLSyntaxHighlighter::ReservedWord),
+                                        SQLSyntaxHighlighter::colorForClass(SQLSyntaxHighlighter::Number),
+                                        SQLSyntaxHighlighter::colorForClass(SQLSyntaxHighlighter::ReservedWord)}));
+    chooseText(step2->database_name_button(), QString());
+    EXPECT_TRUE(sql->isReadOnly());
+    EXPECT_TRUE(colours().isEmpty());
+    step2->setServer_database_name(QStringLiteral("shop"));
+    step2->refreshView(nullptr);
+    EXPECT_FALSE(sql->isReadOnly());
+    EXPECT_EQ(colours().size(), 3);
 }
 
 TEST_F(DatabaseStep2Test, ConditionsNestInGroupsAndComeBackAsTheyWere)

@@ -307,6 +307,12 @@ void DSImportDatabaseStep2ViewDelegate::refreshView(QObject *)
             limit->setText(m_row_limit > 0 ? QString::number(m_row_limit) : QString());
     }
 
+    // Read-only text shows uncoloured: the colours follow the view's state.
+    if (custom_sql_text_view()->isReadOnly() != m_sqlReadOnly) {
+        m_sqlReadOnly = custom_sql_text_view()->isReadOnly();
+        m_highlighter->recolour();
+    }
+
     QWidget *tablesView = outlet<QWidget>(QStringLiteral("import_tables_view"));
     tablesView->setVisible(!m_show_custom_sql);
     outlet<QWidget>(QStringLiteral("import_custom_sql_view"))->setVisible(m_show_custom_sql);

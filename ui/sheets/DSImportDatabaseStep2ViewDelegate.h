@@ -178,4 +178,6 @@ private:
     SQLSyntaxHighlighter *m_highlighter = nullptr;
     // The SQL text as last seen, so that colouring is not taken for an edit.
     QString m_sqlText;
+    // Whether the SQL text was read-only when it was last coloured.
+    bool m_sqlReadOnly = false;
 };
