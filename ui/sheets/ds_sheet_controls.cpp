@@ -3,9 +3,19 @@
 #include "ui/DSPredicateEditor.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QScrollArea>
+
+QDialog *ds_new_sheet(const QString &title, QVBoxLayout **layout)
+{
+    auto *sheet = new QDialog;
+    sheet->setObjectName(QStringLiteral("sheet"));
+    sheet->setWindowTitle(title);
+    *layout = new QVBoxLayout(sheet);
+    return sheet;
+}
 
 QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout)
 {

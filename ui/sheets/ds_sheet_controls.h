@@ -2,9 +2,16 @@
 
 class DSPredicateEditor;
 class QBoxLayout;
+class QDialog;
 class QDialogButtonBox;
+class QString;
+class QVBoxLayout;
 
 // Controls the interface files of sheets share.
+
+// A new sheet (the outlet "sheet") of that title; its column layout goes
+// to *layout.
+QDialog *ds_new_sheet(const QString &title, QVBoxLayout **layout);
 
 // Cancel ("cancel_button") and OK ("save_button", the default) at the end
 // of the layout.
