@@ -70,7 +70,6 @@ QObjectList composeDateSheet()
     Matrix year(QStringLiteral("Year"), QStringLiteral("year_matrix"), sheet);
     auto *constant = new QLineEdit;
     constant->setObjectName(QStringLiteral("constant_year_field"));
-    constant->setPlaceholderText(QStringLiteral("2024"));
     year.addCell(QStringLiteral("Constant year:"), 1, {constant});
     year.addCell(QStringLiteral("Four-digit year column:"), 4, {popup(QStringLiteral("four_digit_year_button"))});
     year.addCell(QStringLiteral("Two-digit year column:"), 2, {popup(QStringLiteral("two_digit_year_button"))});

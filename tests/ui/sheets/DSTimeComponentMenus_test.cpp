@@ -22,7 +22,47 @@
 
 namespace {
 
-using TimeComponentMenusTest = TimeColumnWindowTest;
+// A component the oracle's fields of a row give.
+using Field = std::function<double(const std::vector<double> &)>;
+
+class TimeComponentMenusTest : public TimeColumnWindowTest
+{
+protected:
+    // Chooses the submenu's item with the input selected alone; the new
+    // column, which must stand right after the input, named so, selected
+    // alone.
+    DSColumn *extract(DSColumn *input, const char *submenu, const char *title, const char *name)
+    {
+        select({input});
+        QAction *choice = item(openSubmenu(QString::fromLatin1(submenu)), QString::fromLatin1(title));
+        EXPECT_TRUE(choice && choice->isEnabled());
+        if (!choice)
+            return nullptr;
+        choice->trigger();
+        DSColumn *made = table->columnAtIndex(input->index() + 1);
+        EXPECT_TRUE(made);
+        if (!made)
+            return nullptr;
+        EXPECT_EQ(made->name(), QString::fromLatin1(name));
+        EXPECT_EQ(made->input(), input);
+        EXPECT_EQ(table->column_selection()->columns(), QList<DSColumn *>{made});
+        return made;
+    }
+    // Each row's value against the field of the oracle's row, within the
+    // relative tolerance; the first three differences are reported.
+    static void expectRows(const std::vector<double> &got, const std::vector<std::vector<double>> &oracle,
+                           const Field &field, double tolerance)
+    {
+        ASSERT_EQ(got.size(), oracle.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const double want = field(oracle[i]);
+            if (std::fabs(got[i] - want) > tolerance * std::max(1.0, std::fabs(want)) && ++wrong <= 3)
+                ADD_FAILURE() << "row " << i << ": " << got[i] << " where Python has " << want;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+};
 
 const QStringList k_allDateItems{"Year",         "ISO Week-Numbering Year", "Quarter", "Month",
                                  "Day of Month", "Day of Year",             "Week",    "Day of Week"};
@@ -109,7 +149,7 @@ TEST_F(TimeComponentMenusTest, DateComponentsEqualPythonOnEveryDayFrom1900To2100
     {
         const char *item;
         const char *name;
-        std::function<double(const std::vector<double> &)> field;
+        Field field;
     };
     const Case cases[] = {
         {"Year", "year(day)", [](const auto &f) { return f[0]; }},
@@ -123,23 +163,9 @@ TEST_F(TimeComponentMenusTest, DateComponentsEqualPythonOnEveryDayFrom1900To2100
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
-        select({day});
-        QAction *choice = item(openSubmenu(QStringLiteral("extract_date_component_menu")), QString::fromLatin1(c.item));
-        ASSERT_TRUE(choice && choice->isEnabled());
-        choice->trigger();
-        // Right after its input, selected alone.
-        DSColumn *made = table->columnAtIndex(day->index() + 1);
+        DSColumn *made = extract(day, "extract_date_component_menu", c.item, c.name);
         ASSERT_TRUE(made);
-        EXPECT_EQ(made->name(), QString::fromLatin1(c.name));
-        EXPECT_EQ(made->input(), day);
-        EXPECT_EQ(table->column_selection()->columns(), QList<DSColumn *>{made});
-        const std::vector<double> got = values(made);
-        ASSERT_EQ(got.size(), expected.size());
-        size_t wrong = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (got[i] != c.field(expected[i]) && ++wrong <= 3)
-                ADD_FAILURE() << "day " << i << ": " << got[i] << " where Python has " << c.field(expected[i]);
-        EXPECT_EQ(wrong, 0u);
+        expectRows(values(made), expected, c.field, 0);
     }
 }
 
@@ -169,7 +195,7 @@ TEST_F(TimeComponentMenusTest, ClockComponentsEqualPythonBeforeAndAfter2001)
     {
         const char *item;
         const char *name;
-        std::function<double(const std::vector<double> &)> field;
+        Field field;
     };
     const Case cases[] = {
         {"Hour of Day", "hour(when)", [](const auto &f) { return f[0]; }},
@@ -182,13 +208,8 @@ TEST_F(TimeComponentMenusTest, ClockComponentsEqualPythonBeforeAndAfter2001)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
-        select({when});
-        QAction *choice = item(openSubmenu(QStringLiteral("extract_time_component_menu")), QString::fromLatin1(c.item));
-        ASSERT_TRUE(choice && choice->isEnabled());
-        choice->trigger();
-        DSColumn *made = table->columnAtIndex(when->index() + 1);
+        DSColumn *made = extract(when, "extract_time_component_menu", c.item, c.name);
         ASSERT_TRUE(made);
-        EXPECT_EQ(made->name(), QString::fromLatin1(c.name));
         const bool timeOfDay = QString::fromLatin1(c.item) == QLatin1String("Time of Day");
         if (timeOfDay) {
             auto *clock = dynamic_cast<DSTimeOfDayColumn *>(made);
@@ -199,13 +220,7 @@ TEST_F(TimeComponentMenusTest, ClockComponentsEqualPythonBeforeAndAfter2001)
             ASSERT_TRUE(component);
             EXPECT_EQ(component->include_fraction(), QString::fromLatin1(c.item).endsWith(QLatin1String("Fraction")));
         }
-        const std::vector<double> got = timeOfDay ? timeValues(made) : values(made);
-        ASSERT_EQ(got.size(), expected.size());
-        size_t wrong = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (std::fabs(got[i] - c.field(expected[i])) > 1e-9 * std::max(1.0, std::fabs(got[i])) && ++wrong <= 3)
-                ADD_FAILURE() << "t = " << times[i] << ": " << got[i] << " where Python has " << c.field(expected[i]);
-        EXPECT_EQ(wrong, 0u);
+        expectRows(timeOfDay ? timeValues(made) : values(made), expected, c.field, 1e-9);
     }
 }
 

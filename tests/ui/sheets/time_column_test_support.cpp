@@ -125,7 +125,11 @@ void TimeColumnWindowTest::clickCell(const char *matrixName, int tag) const
 {
     QButtonGroup *group = matrix(matrixName);
     ASSERT_TRUE(group && group->button(tag)) << matrixName << " " << tag;
-    QTest::mouseClick(group->button(tag), Qt::LeftButton);
+    // On the round indicator: a radio button takes clicks on its indicator
+    // and label only.
+    QAbstractButton *cell = group->button(tag);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(8, cell->height() / 2));
+    ASSERT_TRUE(cell->isChecked()) << matrixName << " " << tag;
 }
 
 void TimeColumnWindowTest::clickButton(const char *name) const
@@ -133,16 +137,6 @@ void TimeColumnWindowTest::clickButton(const char *name) const
     auto *button = control<QAbstractButton>(name);
     ASSERT_TRUE(button) << name;
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void TimeColumnWindowTest::chooseTableCommand(const QString &title) const
-{
-    QMenu *menu = menuBarMenu(QStringLiteral("&Table"));
-    ASSERT_TRUE(menu);
-    open(menu);
-    QAction *command = item(menu, title);
-    ASSERT_TRUE(command && command->isEnabled()) << title.toStdString();
-    command->trigger();
 }
 
 QStringList TimeColumnWindowTest::enabledItems(const QString &submenu) const

@@ -51,8 +51,6 @@ protected:
     // Clicks the matrix's cell of the tag.
     void clickCell(const char *matrixName, int tag) const;
     void clickButton(const char *name) const;
-    // Triggers the Table menu's enabled command of that title.
-    void chooseTableCommand(const QString &title) const;
     // The titles of the submenu's enabled items, opened from the Column menu.
     QStringList enabledItems(const QString &submenu) const;
     // The column of that name in the active table, or null.
