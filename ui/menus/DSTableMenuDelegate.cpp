@@ -1,6 +1,7 @@
 #include "ui/menus/DSTableMenuDelegate.h"
 
 #include "derived/DSComputeTimeDifferenceColumn.h"
+#include "derived/DSStackedTable.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSTimeColumn.h"
@@ -9,6 +10,7 @@
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
+#include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -43,6 +45,8 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
             {{QStringLiteral("New Empty Table"), [this] { createEmptyTable(nullptr); }},
              {QStringLiteral("Duplicate Table"), [this] { duplicateTable(nullptr); }},
              {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }},
+             {QStringLiteral("New Stacked Table…"), [this] { createStackedTable(nullptr); }},
+             {QStringLiteral("Edit Stacked Table…"), [this] { editStackedTable(nullptr); }},
              {QStringLiteral("New Constant Column…"), [this] { createConstantColumn(nullptr); }},
              {QStringLiteral("New Date Column…"), [this] { createDateCompositionColumn(nullptr); }},
              {QStringLiteral("New Time Column…"), [this] { createTimeCompositionColumn(nullptr); }},
@@ -137,6 +141,21 @@ void DSTableMenuDelegate::createConstantColumn(QObject *)
         document ? document->sheetDelegate(QStringLiteral("constant_column_sheet_delegate")) : nullptr;
     if (sheet && document->active_table())
         sheet->showSheet(document->windowForSheet());
+}
+
+void DSTableMenuDelegate::createStackedTable(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (table && !table->is_stacked())
+        DSStackedTableSheetDelegate::showForTable(document, nullptr);
+}
+
+void DSTableMenuDelegate::editStackedTable(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (auto *stacked = document ? dynamic_cast<DSStackedTable *>(document->active_table()) : nullptr)
+        DSStackedTableSheetDelegate::showForTable(document, stacked);
 }
 
 void DSTableMenuDelegate::createDateCompositionColumn(QObject *)

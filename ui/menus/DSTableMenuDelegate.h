@@ -3,7 +3,8 @@
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
 // The Table menu of a document window: new, duplicate and delete tables,
-// new constant, date and time columns, and the time between dates.
+// new and edited stacked tables, new constant, date and time columns, and
+// the time between dates.
 // Its items are validated by title each time the menu opens.
 //
 // Main thread only.
@@ -24,6 +25,10 @@ public:
     void duplicateTable(QObject *sender);
     // Deletes the active table (the sidebar's deletion).
     void deleteTable(QObject *sender);
+    // The stacked-table sheet on a new stacked table made from the active
+    // table, or on the active stacked table.
+    void createStackedTable(QObject *sender);
+    void editStackedTable(QObject *sender);
     // Shows the constant-column sheet.
     void createConstantColumn(QObject *sender);
     // The compose-date (compose-time) sheet on a new column, offering the

@@ -88,15 +88,10 @@ void DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(DSStatDocumentWin
                                                                DSComputeTimeDifferenceColumn *column,
                                                                DSColumn *start, DSColumn *end)
 {
-    auto *sheet = document ? dynamic_cast<DSComputeTimeDifferenceColumnSheetDelegate *>(document->sheetDelegate(
-                                 QStringLiteral("compute_time_difference_column_sheet_delegate")))
-                           : nullptr;
+    auto *sheet = sheetToShow<DSComputeTimeDifferenceColumnSheetDelegate>(
+        document, QStringLiteral("compute_time_difference_column_sheet_delegate"));
     if (!sheet)
         return;
-    if (document->attached_sheet()) {
-        document->beep();
-        return;
-    }
     sheet->setTime_difference_column(column);
     sheet->setStart_time_column(start);
     sheet->setEnd_time_column(end);

@@ -12,14 +12,9 @@
 void DSTimeCompositionSheetDelegate::showSheetOf(DSStatDocumentWindow *document, const QString &property,
                                                  DSTimeCompositionColumn *column, const QList<DSColumn *> &inputs)
 {
-    auto *sheet =
-        document ? dynamic_cast<DSTimeCompositionSheetDelegate *>(document->sheetDelegate(property)) : nullptr;
+    auto *sheet = sheetToShow<DSTimeCompositionSheetDelegate>(document, property);
     if (!sheet)
         return;
-    if (document->attached_sheet()) {
-        document->beep();
-        return;
-    }
     sheet->setTime_composition_column(column);
     sheet->setInput_columns(inputs);
     sheet->showSheet(document->windowForSheet());

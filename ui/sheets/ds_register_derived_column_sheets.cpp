@@ -41,16 +41,6 @@ QObjectList textFieldSheet(const QString &title, const QString &prompt)
     return {sheet};
 }
 
-// A button of the sheet's own, at the left of the bottom row.
-QPushButton *leftButton(QBoxLayout *row, const QString &title, const QString &name)
-{
-    auto *button = new QPushButton(title);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    row->addWidget(button);
-    return button;
-}
-
 QObjectList recodeSheet()
 {
     QVBoxLayout *layout = nullptr;
@@ -72,8 +62,8 @@ QObjectList recodeSheet()
                            QAbstractItemView::AnyKeyPressed);
     layout->addWidget(table, 1);
     auto *bottom = new QHBoxLayout;
-    leftButton(bottom, QStringLiteral("Smart Recode"), QStringLiteral("smart_recode_button"));
-    leftButton(bottom, QStringLiteral("Clear"), QStringLiteral("clear_button"));
+    ds_add_left_button(bottom, QStringLiteral("Smart Recode"), QStringLiteral("smart_recode_button"));
+    ds_add_left_button(bottom, QStringLiteral("Clear"), QStringLiteral("clear_button"));
     bottom->addStretch(1);
     ds_add_save_and_cancel(bottom);
     layout->addLayout(bottom);

@@ -4,6 +4,7 @@
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
+#include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/ds_sheet_controls.h"
 
 #include <QButtonGroup>
@@ -13,11 +14,14 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -140,6 +144,30 @@ QObjectList timeDifferenceSheet()
     return {sheet};
 }
 
+QObjectList stackedTableSheet()
+{
+    QVBoxLayout *layout = nullptr;
+    QDialog *sheet = ds_new_sheet(QStringLiteral("Stacked Table"), &layout);
+    sheet->resize(640, 320);
+    QLabel *prompt = label(QStringLiteral("Stack the rows of the ticked tables. Choose the column of each table "
+                                          "that feeds each column of the stacked table:"));
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    auto *tables = new QTableWidget;
+    tables->setObjectName(QStringLiteral("tables_table"));
+    tables->verticalHeader()->hide();
+    tables->setSelectionMode(QAbstractItemView::NoSelection);
+    tables->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(tables, 1);
+    auto *bottom = new QHBoxLayout;
+    ds_add_left_button(bottom, QStringLiteral("Select All"), QStringLiteral("select_all_button"));
+    ds_add_left_button(bottom, QStringLiteral("Deselect All"), QStringLiteral("deselect_all_button"));
+    bottom->addStretch(1);
+    ds_add_save_and_cancel(bottom);
+    layout->addLayout(bottom);
+    return {sheet};
+}
+
 } // namespace
 
 void ds_register_time_column_sheets()
@@ -153,4 +181,7 @@ void ds_register_time_column_sheets()
     DSNib::registerNib(QStringLiteral("ComputeTimeDifferenceColumnSheet"), [](QObject *) { return timeDifferenceSheet(); });
     DSNib::registerNib(QStringLiteral("ComposeDateColumnSheet"), [](QObject *) { return composeDateSheet(); });
     DSNib::registerNib(QStringLiteral("ComposeTimeColumnSheet"), [](QObject *) { return composeTimeSheet(); });
+    DSStatDocumentSheetDelegate::registerSheetClass<DSStackedTableSheetDelegate>(
+        QStringLiteral("DSStackedTableSheetDelegate"));
+    DSNib::registerNib(QStringLiteral("StackedTableSheet"), [](QObject *) { return stackedTableSheet(); });
 }

@@ -31,6 +31,15 @@ QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout)
     return buttons;
 }
 
+QPushButton *ds_add_left_button(QBoxLayout *row, const QString &title, const QString &name)
+{
+    auto *button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
 DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout)
 {
     auto *scroll = new QScrollArea;

@@ -4,6 +4,7 @@ class DSPredicateEditor;
 class QBoxLayout;
 class QDialog;
 class QDialogButtonBox;
+class QPushButton;
 class QString;
 class QVBoxLayout;
 
@@ -16,6 +17,9 @@ QDialog *ds_new_sheet(const QString &title, QVBoxLayout **layout);
 // Cancel ("cancel_button") and OK ("save_button", the default) at the end
 // of the layout.
 QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout);
+// A button of the sheet's own (no default), added to the row: its left end
+// when added before the stretch.
+QPushButton *ds_add_left_button(QBoxLayout *row, const QString &title, const QString &name);
 // A predicate editor ("predicate_editor") in a scroll area that takes the
 // layout's spare height.
 DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout);
