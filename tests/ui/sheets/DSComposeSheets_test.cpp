@@ -103,6 +103,7 @@ struct DateParts
 
 TEST_F(ComposeSheetsTest, DateCompositionsEqualRsCalendar)
 {
+    DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(rscript, "Rscript");
     const DateParts p;
     DSColumn *Y = addNumericColumn(table, QStringLiteral("Y"), p.Y);
@@ -336,6 +337,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
 
 TEST_F(ComposeSheetsTest, TimeCompositionsEqualRsClock)
 {
+    DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(rscript, "Rscript");
     // Hours on both clocks, halves of the day as texts and as labelled
     // codes, minutes and days.

@@ -121,6 +121,7 @@ protected:
 
 TEST_F(StackedTableSheetTest, ColumnsAreMatchedByNameAndKindAndTheRowsEqualPandasConcat)
 {
+    DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(python, "/usr/bin/python3");
     chooseTableCommand(QStringLiteral("New Stacked Table…"));
     ASSERT_TRUE(stackedSheet());

@@ -129,6 +129,7 @@ TEST_F(TimeComponentMenusTest, EachColumnOffersTheComponentsItsPrecisionHolds)
 
 TEST_F(TimeComponentMenusTest, DateComponentsEqualPythonOnEveryDayFrom1900To2100)
 {
+    DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(python, "/usr/bin/python3");
     QString error;
     const auto output = runOracle(python, {oracleScript("calendar_fields.py"), "days", "1900", "2100"}, {}, &error);
@@ -171,6 +172,7 @@ TEST_F(TimeComponentMenusTest, DateComponentsEqualPythonOnEveryDayFrom1900To2100
 
 TEST_F(TimeComponentMenusTest, ClockComponentsEqualPythonBeforeAndAfter2001)
 {
+    DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(python, "/usr/bin/python3");
     // Uneven steps through both sides of 2001-01-01, to a millisecond.
     std::vector<double> times;

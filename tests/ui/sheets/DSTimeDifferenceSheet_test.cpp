@@ -79,6 +79,7 @@ protected:
 
 TEST_F(TimeDifferenceTable, EveryUnitCountsAsRelativedeltaDoes)
 {
+    DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(python, "/usr/bin/python3");
     QByteArray input;
     for (const Span &s : k_spans)

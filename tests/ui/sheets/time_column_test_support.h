@@ -27,6 +27,16 @@ DSTimeDataColumn *addTimeColumn(DSTable *table, const QString &name, const std::
 // A time column's values (NaN for missing rows) and intervals.
 std::vector<double> timeValues(DSColumn *column, std::vector<double> *intervals = nullptr);
 
+// Leaves the test as skipped in a thread-sanitizer build: the sanitizer
+// stops a process that forks once it has threads, so the oracle programs
+// cannot run there (the plain and address builds compare with them).
+#if defined(__SANITIZE_THREAD__)
+#define DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER()                                                              \
+    GTEST_SKIP() << "the thread sanitizer cannot run the oracle program (it forbids a fork after threads)"
+#else
+#define DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER() static_cast<void>(0)
+#endif
+
 // The output of an oracle program run on the arguments with the input, or
 // nothing when it failed (why goes to *error).
 std::optional<QByteArray> runOracle(const QString &program, const QStringList &arguments,
