@@ -18,6 +18,12 @@ struct ds_column_allocator_s
 };
 ds_column_allocator_s &ds_column_allocator();
 
+// Asks the kernel to back the whole 2 MB pages inside a block of at least
+// 4 MB with transparent huge pages, so that first touching a large column
+// array faults once per 2 MB rather than once per 4 KB. Nothing for a
+// smaller block, or where the kernel declines; the block is unchanged.
+void ds_advise_huge_pages(void *block, size_t bytes);
+
 // One transient array owned by a column (its value buffer, masks, indexes
 // and sorted values): a block of `capacity` elements of which the first
 // `used` are meaningful.
@@ -55,6 +61,7 @@ public:
         T *block = static_cast<T *>(ds_column_allocator().allocate(bytes(n)));
         if (!block)
             return nullptr;
+        ds_advise_huge_pages(block, bytes(n));
         if (m_data && m_used > 0)
             std::memcpy(static_cast<void *>(block), m_data, bytes(qMin(m_used, n)));
         std::free(m_retired);
@@ -72,6 +79,7 @@ public:
         void *block = ds_column_allocator().reallocate(m_data, bytes(n));
         if (!block)
             return false;
+        ds_advise_huge_pages(block, bytes(n));
         m_data = static_cast<T *>(block);
         m_capacity = qMax<qint64>(n, 1);
         m_used = qMin(m_used, m_capacity);

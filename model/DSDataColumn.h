@@ -27,10 +27,17 @@ public:
     virtual bool save() = 0;
     // Releases the decoded values and purges the caches.
     virtual void teardown() = 0;
+    // Reads the stored arrays in from the document's file: the store is
+    // read on one thread, after which checkStoredArrays() of several
+    // columns may run side by side.
+    virtual void fetchStoredArrays() const = 0;
     // Reads the stored arrays back whole, as a reader does, against maxRows
-    // rows, and keeps nothing: false when they are damaged, else true with
-    // the rows they hold in *rows. The table's check of its row count uses
-    // it, which must not decode the column (decoding reads that count).
+    // rows: false when they are damaged, else true with the rows they hold
+    // in *rows. The table's check of its row count uses it, which must not
+    // decode the column (decoding reads that count); what it inflated is
+    // kept for the first decode of the same bytes under the same limit, so
+    // opening a document inflates each array once. Touches nothing but the
+    // column once its arrays are fetched.
     virtual bool checkStoredArrays(qint64 maxRows, qint64 *rows) const = 0;
 
     // saveAfterImport() of every column: as parallel tasks, one a column,

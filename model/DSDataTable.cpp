@@ -2,6 +2,7 @@
 
 #include "model/DSColumn.h"
 #include "model/DSDataColumn.h"
+#include "platform/dispatch/ds_parallel_for.h"
 
 #include <QDebug>
 
@@ -12,19 +13,28 @@ bool DSDataTable::checkStoredRows(QList<DSColumn *> *damagedColumns)
     const qint64 limit = storedRowLimit();
     qint64 held = 0;
     bool anySound = false;
-    for (DSColumn *column : sortedColumns()) {
-        const auto *data = dynamic_cast<const DSDataColumn *>(column);
-        qint64 rows = 0;
-        if (!data)
+    const QList<DSColumn *> columns = sortedColumns();
+    const size_t n = size_t(columns.size());
+    std::vector<const DSDataColumn *> data(n, nullptr);
+    // The store is read here, on this thread; the arrays are then inflated
+    // side by side, one task a column.
+    for (size_t i = 0; i < n; ++i)
+        if ((data[i] = dynamic_cast<const DSDataColumn *>(columns[qsizetype(i)])))
+            data[i]->fetchStoredArrays();
+    std::vector<qint64> rows(n, 0);
+    std::vector<char> sound(n, 0);
+    ds_dispatch_apply(n, [&](uint64_t i) { sound[i] = data[i] && data[i]->checkStoredArrays(limit, &rows[i]); });
+    for (size_t i = 0; i < n; ++i) {
+        if (!data[i])
             continue;
-        if (!data->checkStoredArrays(limit, &rows)) {
+        if (!sound[i]) {
             if (damagedColumns)
-                damagedColumns->append(column);
+                damagedColumns->append(columns[qsizetype(i)]);
             continue;
         }
         // A column that stores nothing yet (a new one) tells nothing.
-        anySound = anySound || rows > 0;
-        held = std::max(held, rows);
+        anySound = anySound || rows[i] > 0;
+        held = std::max(held, rows[i]);
     }
     if (stored >= 0 && stored <= k_maxRows && (!anySound || stored <= held))
         return false;

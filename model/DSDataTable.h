@@ -43,9 +43,10 @@ public:
     }
 
     // Checks the stored row count against the columns' stored arrays (each
-    // read back whole, none decoded; damaged columns and columns that store
-    // no row yet do not count, and without any other only the range is
-    // checked). Answers
+    // read back whole, the columns side by side, none decoded but each
+    // keeping what it inflated for its first decode; damaged columns and
+    // columns that store no row yet do not count, and without any other
+    // only the range is checked). Answers
     // whether the table is damaged; the stored columns found damaged on the
     // way are appended to damagedColumns when it is given.
     bool checkStoredRows(QList<DSColumn *> *damagedColumns = nullptr);

@@ -39,7 +39,10 @@ void DSNumericDataColumn::decode()
     // Read whole and checked: damage never reads as other numbers, and a
     // small stream that would inflate to gigabytes costs no more than the
     // table's rows.
-    if (isValueUnreadable(k_values) || !ds_inflate_stored_doubles(values(), storedRowLimit(), &m_decompressed)) {
+    const qint64 limit = storedRowLimit();
+    if (auto checked = takeCheckedInflate(limit)) {
+        m_decompressed = std::move(checked->front());
+    } else if (isValueUnreadable(k_values) || !ds_inflate_stored_doubles(values(), limit, &m_decompressed)) {
         setDamaged();
         qWarning("The column “%s” is damaged: its stored values do not read back whole", qPrintable(name()));
     }
@@ -64,6 +67,7 @@ bool DSNumericDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
     if (isValueUnreadable(k_values) || !ds_inflate_stored_doubles(values(), maxRows, &inflated))
         return false;
     *rows = inflated.size() / qsizetype(sizeof(double));
+    keepCheckedInflate(maxRows, {std::move(inflated)});
     return true;
 }
 

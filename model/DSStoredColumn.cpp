@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 template <class Base>
 DSStoredColumn<Base>::DSStoredColumn(std::vector<QString> keys)
@@ -64,6 +65,50 @@ void DSStoredColumn<Base>::didTurnIntoFault()
 }
 
 template <class Base>
+void DSStoredColumn<Base>::fetchStoredArrays() const
+{
+    for (const QString &key : m_keys)
+        this->isValueUnreadable(key);
+}
+
+template <class Base>
+void DSStoredColumn<Base>::keepCheckedInflate(qint64 limit, std::vector<QByteArray> inflated) const
+{
+    assert(inflated.size() == m_keys.size());
+    m_checkedFrom.resize(m_keys.size());
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        m_checkedFrom[key] = storedArray(key);
+    m_checkedInflate = std::move(inflated);
+    m_checkedLimit = limit;
+}
+
+template <class Base>
+void DSStoredColumn<Base>::dropCheckedInflate() const
+{
+    m_checkedFrom.clear();
+    m_checkedInflate.clear();
+    m_checkedLimit = -1;
+}
+
+template <class Base>
+std::optional<std::vector<QByteArray>> DSStoredColumn<Base>::takeCheckedInflate(qint64 limit)
+{
+    const qint64 kept = m_checkedLimit;
+    std::vector<QByteArray> from = std::move(m_checkedFrom), inflated = std::move(m_checkedInflate);
+    dropCheckedInflate();
+    if (kept < 0 || kept != limit || from.size() != m_keys.size())
+        return std::nullopt;
+    for (size_t key = 0; key < m_keys.size(); ++key) {
+        // The same bytes: a copy of the data, not merely equal data, as the
+        // decoded-from check of ensureDecoded() compares.
+        const QByteArray stored = storedArray(key);
+        if (stored.constData() != from[key].constData() || stored.size() != from[key].size())
+            return std::nullopt;
+    }
+    return inflated;
+}
+
+template <class Base>
 bool DSStoredColumn<Base>::isDamaged()
 {
     ensureDecoded();
@@ -73,6 +118,7 @@ bool DSStoredColumn<Base>::isDamaged()
 template <class Base>
 void DSStoredColumn<Base>::teardown()
 {
+    dropCheckedInflate();
     if (!m_dirty) {
         releaseDecoded();
         std::fill(m_decodedFrom.begin(), m_decodedFrom.end(), QByteArray());

@@ -67,6 +67,9 @@ public:
     void commitSavePreparation() override;
     void discardSavePreparation() override;
 
+    // Loads each stored attribute from the store.
+    void fetchStoredArrays() const override;
+
     // Without the predicate applied: the whole column's missing-row mask
     // whatever the range, null and 0 when no row is missing. With it: the
     // shared mask of the range with the missing rows ORed in, and its length.
@@ -96,6 +99,16 @@ protected:
     virtual std::optional<QByteArray> editedArray(size_t key) const = 0;
     // After the edits were stored by a save.
     virtual void didStoreEdits() {}
+
+    // What checkStoredArrays() inflated, a block per stored attribute in
+    // key order, kept against the stored arrays it came from and the row
+    // limit it read them under. Const as the check is; the first decode
+    // takes it, and a fault or teardown drops it.
+    void keepCheckedInflate(qint64 limit, std::vector<QByteArray> inflated) const;
+    // The kept blocks when the stored arrays are still the ones they came
+    // from and limit is the one they were read under, handed over (nothing
+    // is kept afterwards); none otherwise.
+    std::optional<std::vector<QByteArray>> takeCheckedInflate(qint64 limit);
 
     // Decodes unless what is decoded is that of the stored data and rows.
     void ensureDecoded();
@@ -134,6 +147,7 @@ protected:
 
 private:
     void expectMove(DSStoredColumnMove move) const;
+    void dropCheckedInflate() const;
     QByteArray storedArray(size_t key) const;
     void decodeStored();
 
@@ -143,6 +157,11 @@ private:
     qint64 m_decodedRows = 0;
     // What prepareForSave() deflated, a key each (none for a key not edited).
     std::vector<std::optional<QByteArray>> m_prepared;
+    // keepCheckedInflate(): the stored arrays, their inflated blocks and the
+    // row limit (-1: nothing kept).
+    mutable std::vector<QByteArray> m_checkedFrom;
+    mutable std::vector<QByteArray> m_checkedInflate;
+    mutable qint64 m_checkedLimit = -1;
     bool m_decoded = false;
     // The stored data did not read back whole.
     bool m_damaged = false;

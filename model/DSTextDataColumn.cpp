@@ -38,9 +38,14 @@ void DSTextDataColumn::awakeFromInsert()
 void DSTextDataColumn::decode()
 {
     // Read whole and checked: damage never reads as other texts.
-    if (isValueUnreadable(k_text_values) || isValueUnreadable(k_text_offsets)
-        || !ds_inflate_stored_texts(text_values(), text_offsets(), storedRowLimit(), &decompressed_text,
-                                    &decompressed_offsets)) {
+    const qint64 limit = storedRowLimit();
+    if (auto checked = takeCheckedInflate(limit)) {
+        // Key order: the offsets, then the texts.
+        decompressed_offsets = std::move((*checked)[0]);
+        decompressed_text = std::move((*checked)[1]);
+    } else if (isValueUnreadable(k_text_values) || isValueUnreadable(k_text_offsets)
+               || !ds_inflate_stored_texts(text_values(), text_offsets(), limit, &decompressed_text,
+                                           &decompressed_offsets)) {
         setDamaged();
         qWarning("The column “%s” is damaged: its stored texts do not read back whole", qPrintable(name()));
     }
@@ -66,6 +71,7 @@ bool DSTextDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
         || !ds_inflate_stored_texts(text_values(), text_offsets(), maxRows, &texts, &offsets))
         return false;
     *rows = offsets.size() / qsizetype(sizeof(int64_t));
+    keepCheckedInflate(maxRows, {std::move(offsets), std::move(texts)});
     return true;
 }
 

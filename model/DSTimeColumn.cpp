@@ -198,15 +198,12 @@ void DSTimeColumn::setupGregorianDatesForTimeValues(const double *values, const 
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t row = first; row < end; ++row)
             dates[row] = std::isfinite(values[row]) ? ds_gmt_date(values[row]) : ds_gmt_date_none();
+        if (intervals)
+            for (int64_t row = first; row < end; ++row)
+                steps[row] = gregorianStep(values[row], intervals[row]);
     });
     temp_gregorian_dates.setUsed(count);
-    if (!intervals) {
-        temp_gregorian_intervals.setUsed(0);
-        return;
-    }
-    for (qint64 row = 0; row < count; ++row)
-        steps[row] = gregorianStep(values[row], intervals[row]);
-    temp_gregorian_intervals.setUsed(count);
+    temp_gregorian_intervals.setUsed(intervals ? count : 0);
 }
 
 void DSTimeColumn::updateGregorianDate(qint64 row, double value, double interval)

@@ -19,18 +19,28 @@ const QString k_intervals = QStringLiteral("time_intervals");
 
 // The doubles of a stored stream into buffer, at most maxRows of them; their
 // count, or -1 when the stream is damaged (0 when no memory).
-qint64 inflateInto(const QByteArray &stored, qint64 maxRows, DSColumnBuffer<double> &buffer)
+// Copies inflated doubles into the buffer; their count, 0 when there are
+// none or memory runs out.
+qint64 copyInto(const QByteArray &bytes, DSColumnBuffer<double> &buffer)
 {
-    QByteArray bytes;
     buffer.release();
-    if (!ds_inflate_stored_doubles(stored, maxRows, &bytes))
-        return -1;
     const qint64 n = bytes.size() / qsizetype(sizeof(double));
     if (n == 0 || !buffer.reserve(n))
         return 0;
     std::memcpy(buffer.data(), bytes.constData(), size_t(n) * sizeof(double));
     buffer.setUsed(n);
     return n;
+}
+
+// Inflates a stored array into the buffer; its count as copyInto() says,
+// -1 when the array is damaged.
+qint64 inflateInto(const QByteArray &stored, qint64 maxRows, DSColumnBuffer<double> &buffer)
+{
+    QByteArray bytes;
+    buffer.release();
+    if (!ds_inflate_stored_doubles(stored, maxRows, &bytes))
+        return -1;
+    return copyInto(bytes, buffer);
 }
 
 } // namespace
@@ -49,8 +59,10 @@ void DSTimeDataColumn::awakeFromInsert()
 void DSTimeDataColumn::decode()
 {
     const qint64 limit = storedRowLimit();
-    const qint64 values = inflateInto(time_values(), limit, m_values);
-    const qint64 intervals = inflateInto(time_intervals(), limit, m_intervals);
+    const std::optional<std::vector<QByteArray>> checked = takeCheckedInflate(limit);
+    const qint64 values = checked ? copyInto((*checked)[0], m_values) : inflateInto(time_values(), limit, m_values);
+    const qint64 intervals =
+        checked ? copyInto((*checked)[1], m_intervals) : inflateInto(time_intervals(), limit, m_intervals);
     if (values < 0 || intervals < 0 || isValueUnreadable(k_values) || isValueUnreadable(k_intervals)) {
         setDamaged();
         qWarning("The column “%s” is damaged: its stored times do not read back whole", qPrintable(name()));
@@ -75,7 +87,10 @@ void DSTimeDataColumn::scanMissingRows()
         if (std::isnan(v[row]) && !ds_mark_nan_row(m_missingRows, n, row))
             break;
     ds_mark_nan_rows(m_missingRows, n, valued, n);
-    setupGregorianDatesForTimeValues(m_values.data(), m_intervals.data(), valued);
+    // The calendar fields of the values are set up when first asked for
+    // (getGregorianDates()), not for every column a document opens.
+    temp_gregorian_dates.setUsed(0);
+    temp_gregorian_intervals.setUsed(0);
 }
 
 bool DSTimeDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
@@ -86,6 +101,7 @@ bool DSTimeDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
         || !ds_inflate_stored_doubles(time_intervals(), maxRows, &intervals))
         return false;
     *rows = std::min(values.size(), intervals.size()) / qsizetype(sizeof(double));
+    keepCheckedInflate(maxRows, {std::move(values), std::move(intervals)});
     return true;
 }
 

@@ -21,18 +21,14 @@ import scipy
 from scipy.stats import median_abs_deviation
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "util"))
-from numpy_peers import splitmix64  # noqa: E402
+from numpy_peers import table_column  # noqa: E402
 
 ROWS = 1_000_000
 COLUMNS = 20
 
 
 def column(c):
-    bits = splitmix64((np.uint64(c) << np.uint64(32)) | np.arange(ROWS, dtype=np.uint64)) >> np.uint64(11)
-    x = (bits.astype(np.float64) * 2.0 ** -53 - 0.5) * 1e6
-    if c == 0:
-        x[3::10] = np.nan
-    return x
+    return table_column(c, ROWS)
 
 
 def statistics(frame):

@@ -27,6 +27,16 @@ def values(n):
     return (bits.astype(np.float64) * 2.0 ** -53 - 0.5) * 1e6
 
 
+def table_column(c, rows):
+    """Column c of the benchmarks' tables: value r from splitmix64((c << 32) | r)
+    in [-500000, 500000), every tenth row of column 0 missing."""
+    bits = splitmix64((np.uint64(c) << np.uint64(32)) | np.arange(rows, dtype=np.uint64)) >> np.uint64(11)
+    x = (bits.astype(np.float64) * 2.0 ** -53 - 0.5) * 1e6
+    if c == 0:
+        x[3::10] = np.nan
+    return x
+
+
 def weights(n):
     return (splitmix64(np.arange(n, dtype=np.uint64) + np.uint64(1 << 40)) % np.uint64(10)).astype(np.int32)
 

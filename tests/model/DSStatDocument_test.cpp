@@ -4,6 +4,9 @@
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "model/DSStatDocument.h"
 #include "platform/store/DSEntityDescription.h"
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cmath>
 
 namespace {
 
@@ -159,6 +164,75 @@ TEST_F(DSStatDocumentTest, ReopeningInANewProcessGivesTheSameRootAndTables)
     const ChildResult child = ds_run_child(QStringLiteral("describe"), {package, DSStatDocument::nativeType});
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.output, here);
+}
+
+// Opening checks the stored arrays of a table's columns side by side and
+// each column keeps what its check inflated for its first read: a numeric,
+// a text and a time column read back as saved, and again after a teardown
+// makes them inflate anew.
+TEST_F(DSStatDocumentTest, EveryKindOfStoredColumnReadsBackAsSaved)
+{
+    constexpr qint64 rows = 5000;
+    const QString package = path(QStringLiteral("Columns.ostrel"));
+    {
+        DSStatDocument document;
+        document.initWithType(DSStatDocument::nativeType);
+        DSManagedObjectContext *context = document.managedObjectContext();
+        auto *table = ds_object_cast<DSDataTable>(document.active_table());
+        auto *x = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+        auto *t = context->insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
+        auto *d = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+        table->insertNewColumns({x, t, d}, 0);
+        for (qint64 r = 0; r < rows; ++r) {
+            x->appendValue(r % 7 == 0 ? NAN : double(r) / 4);
+            t->appendTextValue(r % 5 == 0 ? "" : QByteArray::number(r * 31).constData());
+            d->appendTimeValue(double(r) * 86400, 86400);
+        }
+        table->setNum_records(rows);
+        ASSERT_TRUE(DSDataColumn::saveAfterImport({x, t, d}));
+        context->processPendingChanges();
+        DSError error;
+        ASSERT_TRUE(document.writeSafelyToURL(fileUrl(package), DSStatDocument::nativeType, DSSaveOperation::SaveAs,
+                                              &error))
+            << error.localizedDescription.toStdString();
+    }
+    DSStatDocument reopened;
+    ASSERT_TRUE(reopened.readFromURL(fileUrl(package), DSStatDocument::nativeType));
+    EXPECT_TRUE(reopened.damageReport().isEmpty()) << reopened.damageReport().toStdString();
+    ASSERT_TRUE(reopened.data_root());
+    const QList<DSColumn *> columns = reopened.data_root()->tableAtIndex(0)->sortedColumns();
+    ASSERT_EQ(columns.size(), 3);
+    auto *x = ds_object_cast<DSNumericDataColumn>(columns[0]);
+    auto *t = ds_object_cast<DSTextDataColumn>(columns[1]);
+    auto *d = ds_object_cast<DSTimeDataColumn>(columns[2]);
+    ASSERT_TRUE(x && t && d);
+    for (const char *when : {"first read", "read after a teardown"}) {
+        const double *values = nullptr;
+        ASSERT_EQ(x->getValues(&values), rows) << when;
+        const char *const *texts = nullptr;
+        ASSERT_EQ(t->getTextValues(&texts, 0, rows), rows) << when;
+        const double *times = nullptr, *intervals = nullptr;
+        ASSERT_EQ(d->getTimeValues(&times, &intervals), rows) << when;
+        for (qint64 r = 0; r < rows; ++r) {
+            if (r % 7 == 0)
+                EXPECT_TRUE(std::isnan(values[r])) << when << " row " << r;
+            else
+                EXPECT_EQ(values[r], double(r) / 4) << when << " row " << r;
+            EXPECT_EQ(QByteArray(texts[r] ? texts[r] : ""), r % 5 == 0 ? QByteArray() : QByteArray::number(r * 31))
+                << when << " row " << r;
+            EXPECT_EQ(times[r], double(r) * 86400) << when << " row " << r;
+            EXPECT_EQ(intervals[r], 86400) << when << " row " << r;
+        }
+        const ds_gmt_date_s *dates = nullptr;
+        ASSERT_EQ(d->getGregorianDates(&dates, nullptr), rows) << when;
+        // Day 4,999 after 2001-01-01.
+        EXPECT_EQ(dates[rows - 1].year, 2014) << when;
+        EXPECT_EQ(dates[rows - 1].month, 9) << when;
+        EXPECT_EQ(dates[rows - 1].day, 9) << when;
+        x->teardown();
+        t->teardown();
+        d->teardown();
+    }
 }
 
 TEST_F(DSStatDocumentTest, SaveAsOntoItsOwnLocationMovesNothing)

@@ -8,6 +8,7 @@
 
 #include "model/DSDataRoot.h"
 #include "model/DSTextDataColumn.h"
+#include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "platform/store/DSEntityDescription.h"
 
@@ -21,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -399,4 +403,62 @@ TEST(DamagedDocument, ARowCountOutOfReachOpensAsDamagedAtOnce)
         EXPECT_EQ(ds_object_cast<DSDataTable>(reopened->data_root()->tableAtIndex(1))->num_records(), k_rows);
         EXPECT_EQ(ds_object_cast<DSNumericDataColumn>(columnsOf(*reopened, 1)[0])->isDamaged(), false);
     }
+}
+
+namespace {
+
+// The sizes of the blocks asked of the column allocator while a spy runs.
+std::vector<size_t> g_asked;
+
+void *askedFor(size_t bytes)
+{
+    g_asked.push_back(bytes);
+    return std::malloc(bytes);
+}
+
+// How many blocks of the size were asked for.
+qsizetype countOf(size_t size)
+{
+    return std::count(g_asked.begin(), g_asked.end(), size);
+}
+
+} // namespace
+
+// Opening checks every stored array by reading it back whole; a column's
+// first read then takes what the check inflated instead of inflating the
+// same bytes again. The spy is the column allocator, which gives every
+// inflater its working memory: the first read after opening asks it for no
+// inflater, the same read after a teardown (which drops what the check
+// kept) for one at least; both read the saved rows.
+TEST(DamagedDocument, TheFirstReadTakesWhatTheOpenCheckInflated)
+{
+    Saved saved;
+    ASSERT_EQ(saved.rows.size(), 4u);
+    DSError error;
+    std::unique_ptr<DSStatDocument> document = open(saved.package, &error);
+    ASSERT_TRUE(document) << error.localizedDescription.toStdString();
+
+    ds_column_allocator_s &allocator = ds_column_allocator();
+    const ds_column_allocator_s kept = allocator;
+    allocator.allocate = askedFor;
+    // What one inflater asks for, learnt from an inflate of its own (the
+    // deflater's memory comes from the allocator too: asked for before).
+    const std::optional<QByteArray> deflated = zlibDeflate(QByteArray(1000, 'x'));
+    ASSERT_TRUE(deflated);
+    g_asked.clear();
+    ASSERT_TRUE(zlibInflate(*deflated));
+    ASSERT_FALSE(g_asked.empty());
+    const size_t inflater = g_asked.front();
+    for (const auto &[place, rows] : saved.rows) {
+        DSColumn *column = columnsOf(*document, place.table)[place.column];
+        SCOPED_TRACE(column->name().toStdString());
+        g_asked.clear();
+        EXPECT_EQ(rowsOf(column), rows);
+        EXPECT_EQ(countOf(inflater), 0) << "the first read inflated again";
+        dynamic_cast<DSDataColumn *>(column)->teardown();
+        g_asked.clear();
+        EXPECT_EQ(rowsOf(column), rows);
+        EXPECT_GE(countOf(inflater), 1) << "a read after a teardown inflates";
+    }
+    allocator = kept;
 }
