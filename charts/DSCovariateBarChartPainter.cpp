@@ -328,9 +328,12 @@ void DSCovariateBarChartPainter::drawBar(const DSBarChartBar &bar, const DSRect 
                                : (valueStyle ? std::optional<ds_rgba_s>(valueStyle->color()) : std::nullopt);
     const double y0 = cell.minY();
 
-    double w = std::fabs(bar.value) * maxWidth / (max - min);
+    // One scale for bars and intervals, the one drawBarChart answers: with
+    // a negative bar the chart spans max - min, not max.
+    const double scale = maxWidth / (max - min);
+    double w = std::fabs(bar.value) * scale;
     if (bar.hasInterval())
-        w = bar.min_value * maxWidth / max;
+        w = bar.min_value * scale;
     context->saveGState();
     if (fill) {
         context->setFillColor(*fill);
@@ -339,7 +342,7 @@ void DSCovariateBarChartPainter::drawBar(const DSBarChartBar &bar, const DSRect 
     }
     double u = 0;
     if (!std::isnan(bar.max_value) && !bar.is_missing) {
-        u = (bar.max_value - (std::isnan(bar.min_value) ? 0 : bar.min_value)) * maxWidth / max;
+        u = (bar.max_value - (std::isnan(bar.min_value) ? 0 : bar.min_value)) * scale;
         const auto uncertain = style->colorForKey(QStringLiteral("BarChartUncertainColor"));
         if (u > 0 && uncertain) {
             context->setFillColor(*uncertain);

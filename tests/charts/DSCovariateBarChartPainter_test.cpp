@@ -312,6 +312,40 @@ TEST_F(CovariateBarChartTest, NegativeBarsRunLeftAndNarrowChartsStack)
     }
 }
 
+TEST_F(CovariateBarChartTest, IntervalsKeepTheChartsScaleBesideANegativeBar)
+{
+    // A bar with its interval [4, 8], alone and beside a bar of -3: the
+    // bar up to its lower bound and the interval beyond it are as long as
+    // the returned transform makes those values, whatever the minimum.
+    struct Case
+    {
+        const char *name;
+        double other;
+    };
+    for (const Case &c : {Case{"all positive", 2}, Case{"a negative bar", -3}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<DSBarChartBar> bars(2);
+        bars[0].label = QStringLiteral("ranged");
+        bars[0].value = 6;
+        bars[0].min_value = 4;
+        bars[0].max_value = 8;
+        bars[0].value_label = QStringLiteral("4 - 8");
+        bars[1].label = QStringLiteral("other");
+        bars[1].value = c.other;
+        DSRecordingContext context;
+        const DSAffineTransform t = DSCovariateBarChartPainter::drawBarChart(
+            bars, style.get(), -1, NAN, NAN, NAN, 0, ds_rect_make(0, 0, 400, 200), kEverywhere, &context);
+        const auto filled = filledBoxes(context, color("BarChartFillColor"));
+        const auto uncertain = filledBoxes(context, color("BarChartUncertainColor"));
+        ASSERT_EQ(filled.size(), 2u);
+        ASSERT_EQ(uncertain.size(), 1u);
+        EXPECT_NEAR(filled[0].width(), 4 * t.a, 1e-9);
+        EXPECT_NEAR(filled[1].width(), std::fabs(c.other) * t.a, 1e-9);
+        EXPECT_NEAR(uncertain[0].minX(), t.tx + 4 * t.a, 1e-9);
+        EXPECT_NEAR(uncertain[0].width(), 4 * t.a, 1e-9);
+    }
+}
+
 TEST_F(CovariateBarChartTest, WeeklyPeriodsGiveSevenDayRatesWithTheirPoissonBounds)
 {
     std::vector<double> days;
