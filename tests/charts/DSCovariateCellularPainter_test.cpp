@@ -9,6 +9,8 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
+#include "model/DSTimePartition.h"
 
 #include <cmath>
 
@@ -90,4 +92,63 @@ TEST_F(CovariateCellTest, NumbersTreatedAsCategoriesAreLabelledWithTheColumnsNam
     gear->getValues(&values);
     for (size_t row = 0; row < index.size(); ++row)
         EXPECT_EQ(index[row], int32_t(values[row]) - 3) << row;
+}
+
+TEST_F(CovariateCellTest, TimeAndTextCovariatesPutEachRowInTheCellThatHoldsIt)
+{
+    // Times over 40 days, one missing: each row in the span of its cell,
+    // the missing row in none.
+    std::vector<double> values;
+    for (int d = 0; d < 40; ++d)
+        values.push_back(d * 86400.0 + 3600);
+    values.push_back(NAN);
+    DSTimeDataColumn *when = times(QStringLiteral("when"), values, 60);
+    when->makeDependencies();
+    const ds_time_stats_s stats = when->calculateStatsForMask(nullptr, 0, 1);
+    const QList<double> cuts =
+        ds_object_cast<DSTimePartition>(when->covariate_partition())->cutoffsForStats(stats, nullptr);
+    ASSERT_GE(cuts.size(), 3);
+    std::vector<int32_t> index;
+    QStringList labels;
+    const qint64 count = cellsOf(when, index, labels);
+    EXPECT_EQ(count, cuts.size() - 1);
+    EXPECT_EQ(labels.size(), count);
+    for (size_t row = 0; row < values.size(); ++row) {
+        if (std::isnan(values[row])) {
+            EXPECT_GE(index[row], count);
+            continue;
+        }
+        ASSERT_LT(index[row], count) << row;
+        EXPECT_GE(values[row], cuts[index[row]]);
+        EXPECT_LT(values[row], cuts[index[row] + 1]);
+    }
+
+    // Texts in groups by their partition: one cell a range, labelled by
+    // it; a blank row in none.
+    std::vector<const char *> words{"apple", "banana", "cherry", "damson", "elder", "fig", "grape", "hazel",
+                                    "iris", "juniper", "kiwi", nullptr, "lemon", "mango", "nectarine", "olive",
+                                    "peach", "quince", "rowan", "sloe", "tamarind", "ugli", "vanilla", "walnut",
+                                    "xigua", "yam", "zucchini", "apricot", "bilberry", "carob", "date", "endive",
+                                    "feijoa", "guava", "huckleberry", "imbe", "jujube", "kumquat", "lime", "lychee",
+                                    "medlar"};
+    DSTextDataColumn *word = addTextColumn(table, QStringLiteral("word"), words);
+    word->makeDependencies();
+    labels.clear();
+    const qint64 groups = cellsOf(word, index, labels);
+    ASSERT_GT(groups, 1);
+    EXPECT_EQ(labels.size(), groups);
+    for (size_t row = 0; row < words.size(); ++row) {
+        if (!words[row]) {
+            EXPECT_GE(index[row], groups);
+        } else {
+            EXPECT_LT(index[row], groups) << words[row];
+        }
+    }
+    // The cells follow the text order: a word never sorts before a word of
+    // an earlier cell.
+    for (size_t a = 0; a < words.size(); ++a)
+        for (size_t b = 0; b < words.size(); ++b)
+            if (words[a] && words[b] && index[a] < index[b]) {
+                EXPECT_LT(QString::fromLatin1(words[a]), QString::fromLatin1(words[b]));
+            }
 }
