@@ -43,13 +43,20 @@ bool DSCoefficientErrorPainter::wantsToDrawOutcome(DSOutcomeVariable *outcome, D
     return errorCodeOf(outcome) != 0;
 }
 
+void DSCoefficientErrorPainter::drawMessageForErrorCode(int64_t code, DSStyle *style, const DSRect &bounds,
+                                                       DSGraphicsContext *context)
+{
+    const auto text = style->textStyleForKey(QStringLiteral("ModelErrorTextStyle"));
+    const QString message = messageForErrorCode(code);
+    if (!text || message.isNull())
+        return;
+    ds_draw_text_line(message, DSTextAlignCenter, text->font(), &text->color(), context, bounds.midX(),
+                      bounds.midY(), ds_affine_identity());
+}
+
 void DSCoefficientErrorPainter::drawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *,
                                             const DSEstimateList &, DSStyle *style, const DSRect &bounds,
                                             DSGraphicsContext *context)
 {
-    const auto text = style->textStyleForKey(QStringLiteral("ModelErrorTextStyle"));
-    if (!text)
-        return;
-    ds_draw_text_line(messageForErrorCode(errorCodeOf(outcome)), DSTextAlignCenter, text->font(), &text->color(),
-                      context, bounds.midX(), bounds.midY(), ds_affine_identity());
+    drawMessageForErrorCode(errorCodeOf(outcome), style, bounds, context);
 }

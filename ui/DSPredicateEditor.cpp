@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,10 +26,33 @@ struct DSPredicateEditor::Row
     QLabel *rawText = nullptr;
     QToolButton *add = nullptr;
     QToolButton *remove = nullptr;
+    // A group's type pop-up and its words.
+    QComboBox *compoundType = nullptr;
+    QLabel *compoundLabel = nullptr;
+    QMenu *addMenu = nullptr;
     // The template in use, or -1 for a read-only row of raw.
     int templateIndex = -1;
     DSPredicatePtr raw;
+    int depth = 0;
+    bool compound = false;
 };
+
+namespace {
+
+// Each level of a group indents its rows by this much.
+constexpr int k_indent = 20;
+
+QString compoundTitle(DSCompoundPredicateType type)
+{
+    switch (type) {
+    case DSCompoundPredicateType::And: return QStringLiteral("All");
+    case DSCompoundPredicateType::Or: return QStringLiteral("Any");
+    case DSCompoundPredicateType::Not: return QStringLiteral("None");
+    }
+    return QString();
+}
+
+} // namespace
 
 DSPredicateEditor::DSPredicateEditor(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
@@ -61,6 +85,12 @@ void DSPredicateEditor::setRowTemplates(QList<DSPredicateEditorRowTemplate> temp
     m_templates = std::move(templates);
 }
 
+void DSPredicateEditor::setCompoundTypes(QList<DSCompoundPredicateType> types)
+{
+    clear();
+    m_compoundTypes = std::move(types);
+}
+
 void DSPredicateEditor::clear()
 {
     for (auto &row : std::exchange(m_rows, {}))
@@ -80,13 +110,22 @@ int DSPredicateEditor::rowIndex(const Row *row) const
     return -1;
 }
 
-DSPredicateEditor::Row *DSPredicateEditor::insertRow(int at)
+DSPredicateEditor::Row *DSPredicateEditor::insertRow(int at, int depth)
 {
     auto row = std::make_unique<Row>();
     Row *made = row.get();
     made->widget = new QWidget(this);
+    made->depth = depth;
     auto *layout = new QHBoxLayout(made->widget);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(depth * k_indent, 0, 0, 0);
+    made->compoundType = new QComboBox;
+    for (DSCompoundPredicateType type : m_compoundTypes)
+        made->compoundType->addItem(compoundTitle(type), int(type));
+    made->compoundType->hide();
+    made->compoundLabel = new QLabel(QStringLiteral("of the following are true"));
+    made->compoundLabel->hide();
+    layout->addWidget(made->compoundType);
+    layout->addWidget(made->compoundLabel);
     made->key = new QComboBox;
     made->op = new QComboBox;
     made->popup = new QComboBox;
@@ -124,6 +163,15 @@ DSPredicateEditor::Row *DSPredicateEditor::insertRow(int at)
             chooseOperator(made, DSPredicateOperatorType(made->op->itemData(index).toInt()));
     });
     QObject::connect(made->add, &QToolButton::clicked, this, [this, made] { addRow(rowIndex(made)); });
+    if (!m_compoundTypes.isEmpty()) {
+        made->addMenu = new QMenu(made->add);
+        made->addMenu->addAction(QStringLiteral("Add Condition"), this, [this, made] { addRow(rowIndex(made)); });
+        made->addMenu->addAction(QStringLiteral("Add Group"), this, [this, made] { addCompoundRow(rowIndex(made)); });
+        made->add->setMenu(made->addMenu);
+        made->add->setPopupMode(QToolButton::MenuButtonPopup);
+        // The outer group stays: the editor is emptied by its conditions.
+        made->remove->setVisible(depth > 0);
+    }
     QObject::connect(made->remove, &QToolButton::clicked, this, [this, made] { removeRow(rowIndex(made)); });
     made->widget->setEnabled(m_editable);
     const int place = at < 0 || at > rowCount() ? rowCount() : at;
@@ -209,56 +257,154 @@ void DSPredicateEditor::showComparison(Row *row, const DSComparisonPredicate &co
     }
 }
 
+void DSPredicateEditor::showMember(Row *row, const DSPredicatePtr &member)
+{
+    const DSComparisonPredicate *comparison = member->asComparison();
+    const bool shown = comparison && std::any_of(m_templates.begin(), m_templates.end(),
+                                                 [&](const auto &t) { return t.matches(*comparison); });
+    if (shown) {
+        // The first template that shows the whole comparison, not just its key.
+        for (int i = 0; i < m_templates.size(); ++i)
+            if (m_templates[i].matches(*comparison)) {
+                row->key->setCurrentText(m_templates[i].key);
+                chooseKey(row, m_templates[i].key);
+                break;
+            }
+        showComparison(row, *comparison);
+        row->rawText->hide();
+    } else {
+        row->raw = member;
+        for (QWidget *part : {static_cast<QWidget *>(row->key), static_cast<QWidget *>(row->op),
+                              static_cast<QWidget *>(row->popup), static_cast<QWidget *>(row->text)})
+            part->hide();
+        row->rawText->setText(member->toString());
+    }
+}
+
+void DSPredicateEditor::makeCompound(Row *row, DSCompoundPredicateType type)
+{
+    row->compound = true;
+    for (QWidget *part : {static_cast<QWidget *>(row->key), static_cast<QWidget *>(row->op),
+                          static_cast<QWidget *>(row->popup), static_cast<QWidget *>(row->text),
+                          static_cast<QWidget *>(row->units), static_cast<QWidget *>(row->time),
+                          static_cast<QWidget *>(row->rawText)})
+        part->hide();
+    row->compoundType->show();
+    row->compoundLabel->show();
+    row->compoundType->setCurrentIndex(row->compoundType->findData(int(type)));
+}
+
+int DSPredicateEditor::showNode(const DSPredicatePtr &predicate, int at, int depth)
+{
+    const DSCompoundPredicate *compound = predicate->asCompound();
+    if (compound && m_compoundTypes.contains(compound->compoundPredicateType())) {
+        makeCompound(insertRow(at, depth), compound->compoundPredicateType());
+        int next = at + 1;
+        for (const DSPredicatePtr &member : compound->subpredicates())
+            next = showNode(member, next, depth + 1);
+        return next;
+    }
+    showMember(insertRow(at, depth), predicate);
+    return at + 1;
+}
+
 void DSPredicateEditor::setObjectValue(const DSPredicatePtr &predicate)
 {
     clear();
     if (!predicate)
         return;
+    if (!m_compoundTypes.isEmpty()) {
+        const DSCompoundPredicate *compound = predicate->asCompound();
+        if (compound && m_compoundTypes.contains(compound->compoundPredicateType()))
+            showNode(predicate, 0, 0);
+        else
+            showNode(DSCompoundPredicate::andPredicate({predicate}), 0, 0);
+        return;
+    }
     std::vector<DSPredicatePtr> members;
     if (const DSCompoundPredicate *compound = predicate->asCompound())
         members = compound->subpredicates();
     else
         members.push_back(predicate);
-    for (const DSPredicatePtr &member : members) {
-        const DSComparisonPredicate *comparison = member->asComparison();
-        const bool shown = comparison && std::any_of(m_templates.begin(), m_templates.end(),
-                                                     [&](const auto &t) { return t.matches(*comparison); });
-        Row *row = insertRow(-1);
-        if (shown) {
-            // The first template that shows the whole comparison, not just its key.
-            for (int i = 0; i < m_templates.size(); ++i)
-                if (m_templates[i].matches(*comparison)) {
-                    row->key->setCurrentText(m_templates[i].key);
-                    chooseKey(row, m_templates[i].key);
-                    break;
-                }
-            showComparison(row, *comparison);
-            row->rawText->hide();
-        } else {
-            row->raw = member;
-            for (QWidget *part : {static_cast<QWidget *>(row->key), static_cast<QWidget *>(row->op),
-                                  static_cast<QWidget *>(row->popup), static_cast<QWidget *>(row->text)})
-                part->hide();
-            row->rawText->setText(member->toString());
-        }
-    }
+    for (const DSPredicatePtr &member : members)
+        showMember(insertRow(-1), member);
+}
+
+int DSPredicateEditor::subtreeEnd(int row) const
+{
+    int end = row + 1;
+    while (end < rowCount() && m_rows[size_t(end)]->depth > m_rows[size_t(row)]->depth)
+        ++end;
+    return end;
+}
+
+std::pair<int, int> DSPredicateEditor::placeAfter(int after) const
+{
+    if (m_compoundTypes.isEmpty() || after < 0 || after >= rowCount())
+        return {after < 0 ? -1 : after + 1, 0};
+    const Row &row = *m_rows[size_t(after)];
+    if (row.compound)
+        return {after + 1, row.depth + 1};
+    return {after + 1, row.depth};
 }
 
 void DSPredicateEditor::addRow(int after)
 {
     if (m_templates.isEmpty())
         return;
-    Row *row = insertRow(after < 0 ? -1 : after + 1);
+    if (!m_compoundTypes.isEmpty() && m_rows.empty()) {
+        makeCompound(insertRow(0, 0), m_compoundTypes.first());
+        after = 0;
+    } else if (!m_compoundTypes.isEmpty() && after < 0) {
+        after = 0;
+    }
+    const auto [at, depth] = placeAfter(after);
+    Row *row = insertRow(at, depth);
     row->rawText->hide();
     chooseKey(row, row->key->currentText());
+}
+
+void DSPredicateEditor::addCompoundRow(int after)
+{
+    if (m_compoundTypes.isEmpty() || m_templates.isEmpty())
+        return;
+    if (m_rows.empty()) {
+        addRow(-1);
+        return;
+    }
+    const auto [at, depth] = placeAfter(after < 0 ? 0 : after);
+    makeCompound(insertRow(at, depth), DSCompoundPredicateType::And);
+    addRow(at);
 }
 
 void DSPredicateEditor::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    delete m_rows[size_t(row)]->widget;
-    m_rows.erase(m_rows.begin() + row);
+    const int end = m_compoundTypes.isEmpty() ? row + 1 : subtreeEnd(row);
+    for (int i = row; i < end; ++i)
+        delete m_rows[size_t(i)]->widget;
+    m_rows.erase(m_rows.begin() + row, m_rows.begin() + end);
+}
+
+int DSPredicateEditor::rowDepth(int row) const
+{
+    return m_rows.at(size_t(row))->depth;
+}
+
+bool DSPredicateEditor::rowIsCompound(int row) const
+{
+    return m_rows.at(size_t(row))->compound;
+}
+
+QComboBox *DSPredicateEditor::rowCompoundButton(int row) const
+{
+    return m_rows.at(size_t(row))->compoundType;
+}
+
+QMenu *DSPredicateEditor::rowAddMenu(int row) const
+{
+    return m_rows.at(size_t(row))->addMenu;
 }
 
 DSPredicatePtr DSPredicateEditor::rowPredicate(const Row &row) const
@@ -279,8 +425,27 @@ DSPredicatePtr DSPredicateEditor::rowPredicate(const Row &row) const
     return DSPredicateEditorRowTemplate::comparison(t.key, type, value);
 }
 
+DSPredicatePtr DSPredicateEditor::treeNode(int row, int *next) const
+{
+    const Row &r = *m_rows[size_t(row)];
+    *next = row + 1;
+    if (!r.compound)
+        return rowPredicate(r);
+    std::vector<DSPredicatePtr> members;
+    while (*next < rowCount() && m_rows[size_t(*next)]->depth > r.depth)
+        if (DSPredicatePtr member = treeNode(*next, next))
+            members.push_back(std::move(member));
+    DSCompoundPredicateType type = DSCompoundPredicateType::And;
+    DSCompoundPredicate::compoundTypeFromCode(r.compoundType->currentData().toInt(), &type);
+    return DSCompoundPredicate::make(type, std::move(members));
+}
+
 DSPredicatePtr DSPredicateEditor::objectValue() const
 {
+    if (!m_compoundTypes.isEmpty()) {
+        int next = 0;
+        return m_rows.empty() ? nullptr : treeNode(0, &next);
+    }
     std::vector<DSPredicatePtr> members;
     for (const auto &row : m_rows)
         if (DSPredicatePtr member = rowPredicate(*row))
@@ -298,6 +463,8 @@ void DSPredicateEditor::setEditable(bool editable)
 QString DSPredicateEditor::rowText(int row) const
 {
     const Row &r = *m_rows.at(size_t(row));
+    if (r.compound)
+        return r.compoundType->currentText() + QLatin1Char(' ') + r.compoundLabel->text();
     if (r.raw || r.templateIndex < 0)
         return r.rawText->text();
     const DSPredicateEditorRowTemplate &t = m_templates[r.templateIndex];

@@ -10,12 +10,16 @@
 #include "charts/DSCoefficientErrorPainter.h"
 #include "charts/DSCoefficientEstimatePainter.h"
 #include "charts/DSCoefficientJointSignificancePainter.h"
+#include "charts/DSCoefficientMultipleEstimatePainter.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_default_style.h"
+#include "charts/ds_picture_axes.h"
 #include "model/DSStatDocument.h"
+#include "model/util/ds_colors.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "platform/sterna/sterna.h"
+#include "regression/DSRegression.h"
 #include "tests/varrow/vrw_test_support.h"
 
 #include <QLocale>
@@ -56,6 +60,27 @@ std::vector<DSRect> subpathBoxes(const DSPath &path)
         boxes.push_back(one.boundingBox());
     }
     return boxes;
+}
+
+void expectTransform(const DSAffineTransform &actual, const DSAffineTransform &wanted, const std::string &what)
+{
+    const double got[6] = {actual.a, actual.b, actual.c, actual.d, actual.tx, actual.ty};
+    const double want[6] = {wanted.a, wanted.b, wanted.c, wanted.d, wanted.tx, wanted.ty};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-12 * std::max(1.0, std::fabs(want[i]))) << what << " element " << i;
+}
+
+// The strokes of one vertical segment at x (base space) from y0 to y1.
+size_t verticalStrokesAt(const DSRecordingContext &context, double x, double y0, double y1)
+{
+    size_t found = 0;
+    for (const auto &stroke : context.primitives(DSRecordedPrimitive::Stroke)) {
+        const DSRect box = stroke.path.boundingBox();
+        if (std::fabs(box.minX() - x) < 1e-9 && std::fabs(box.maxX() - x) < 1e-9
+            && std::fabs(box.minY() - y0) < 1e-9 && std::fabs(box.maxY() - y1) < 1e-9)
+            ++found;
+    }
+    return found;
 }
 
 class CoefficientDrawingKitTest : public ::testing::Test
@@ -273,6 +298,127 @@ TEST_F(CoefficientDrawingKitTest, StandardErrorMarksStandAtEachStandardError)
     EXPECT_TRUE(none.primitives().empty());
 }
 
+// One distribution in a rectangle: the value-to-view transform and box as
+// laid down (x counted from 0, the peak standing at scale times the
+// height), the first fill with its shadow inside the box, the outer fill
+// without one, the coefficient line at the t peak's height and the
+// vertical axis at 0, or at 1 on an odds-ratio axis ending at 20 or below.
+TEST_F(CoefficientDrawingKitTest, ADistributionStandsInItsBoxAtItsScale)
+{
+    struct Case
+    {
+        const char *what;
+        int64_t code;
+        double df, scale, start, end;
+        double axisAt; // the vertical axis, in values
+    };
+    const Case cases[] = {
+        {"t, 30 df", 1, 30, 1, -1.2, 1.2, 0},
+        {"normal at half height", 2, 30, 0.5, -1.2, 1.2, 0},
+        {"t against exp(β)", 17, 30, 1, 0.4, 2.5, 1},
+        {"normal against exp(β), an end beyond 20", 18, 30, 0.8, 0.2, 25, 0},
+    };
+    const double c = 0.3, se = 0.2;
+    const DSRect rect = ds_rect_make(20, 10, 400, 200);
+    for (const Case &k : cases) {
+        DSRecordingContext context;
+        DSCoefficientEstimatePainter::drawDistribution(k.code, c, se, k.df, 0, k.scale, k.start, k.end, style.get(),
+                                                       rect, true, &context);
+        const double peak = DSCoefficientEstimatePainter::peakForDistribution(k.code, k.df);
+        const double m = (k.end - k.start) * 0.5 * 0.19999999999999996;
+        const double xmin = k.start - m, xrange = k.end + m - xmin, a = 400 / xrange;
+        const DSAffineTransform t{a, 0, 0, 200 * k.scale / peak, -xmin * a, 10.5};
+        const auto fills = context.primitives(DSRecordedPrimitive::Fill);
+        ASSERT_EQ(fills.size(), 2u) << k.what;
+        expectTransform(fills[0].state.ctm, t, std::string(k.what) + " fill");
+        expectTransform(fills[1].state.ctm, t, std::string(k.what) + " outer fill");
+        EXPECT_EQ(fills[0].state.shadowOffset, (DSSize{-2, -3})) << k.what;
+        EXPECT_EQ(fills[0].state.shadowBlur, 6) << k.what;
+        EXPECT_EQ(fills[1].state.shadowBlur, 0) << k.what;
+        const DSRect box = ds_rect_apply(ds_rect_make(xmin, 0, xrange, peak / k.scale), t);
+        EXPECT_NEAR(fills[0].state.clipBox.minX(), box.minX(), 1e-9) << k.what;
+        EXPECT_NEAR(fills[0].state.clipBox.maxX(), box.maxX(), 1e-9) << k.what;
+        EXPECT_NEAR(fills[0].state.clipBox.minY(), 10.5, 1e-9) << k.what;
+        EXPECT_NEAR(fills[0].state.clipBox.maxY(), 210.5, 1e-9) << k.what << ": the box is the rectangle's height";
+        const double line = k.code & DSCoefficientDistributionOddsRatios ? std::exp(c) : c;
+        const double top = DSCoefficientEstimatePainter::tPeak(k.df);
+        EXPECT_EQ(verticalStrokesAt(context, a * line - xmin * a, 10.5, 10.5 + t.d * top), 1u)
+            << k.what << ": the coefficient line";
+        EXPECT_EQ(verticalStrokesAt(context, a * k.axisAt - xmin * a, 10.5, 10.5 + t.d * peak), 1u)
+            << k.what << ": the vertical axis";
+    }
+    DSRecordingContext none;
+    DSCoefficientEstimatePainter::drawDistribution(1, c, NAN, 30, 0, 1, -1, 1, style.get(), rect, false, &none);
+    EXPECT_TRUE(none.primitives(DSRecordedPrimitive::Fill).empty()) << "no curve for a NaN standard error";
+}
+
+// Several curves between two ends: each drawn at minSE / its own standard
+// error of the common height, a non-positive standard error left out but
+// still the smallest, which flattens the others; the returned transform is
+// the common one scaled by minSE. An empty odds-ratio list has the ends 1
+// and 0 and draws labels only.
+TEST_F(CoefficientDrawingKitTest, SeveralCurvesStandInverseToTheirStandardErrors)
+{
+    using Values = DSCoefficientMultipleEstimatePainter::Values;
+    struct Case
+    {
+        const char *what;
+        int64_t code;
+        Values values;
+        size_t drawn; // values with a positive standard error
+    };
+    const Case cases[] = {
+        {"t, three categories", 1, {{0.3, 0.1, 0.1}, {-0.2, 0.2, 0.4}, {0.5, 0.4, 0.7}}, 3},
+        {"normal, one above the others", 2, {{0.3, 0.25, 0.1}, {-0.2, 0.05, 0.4}}, 2},
+        {"a zero standard error flattens the others", 1, {{0.3, 0.2, 0.1}, {-0.1, 0, 0.5}}, 1},
+    };
+    const double df = 40;
+    const DSRect rect = ds_rect_make(0, 40, 480, 220);
+    for (const Case &k : cases) {
+        DSRecordingContext context;
+        const DSAffineTransform returned = DSCoefficientMultipleEstimatePainter::drawMultipleDistributions(
+            k.code, k.values, df, 0, -1.5, 1.5, style.get(), rect, &context);
+        const double peak = DSCoefficientEstimatePainter::peakForDistribution(k.code, df);
+        const double xmin = -1.5 - 0.3, xrange = 3.6;
+        const DSAffineTransform t{480 / xrange, 0, 0, 220 / peak, -xmin * 480 / xrange, 40.5};
+        double minSE = INFINITY;
+        for (const auto &v : k.values)
+            minSE = std::min(minSE, v.std_error);
+        expectTransform(returned, ds_affine_scale(t, 1, minSE), k.what);
+        const auto fills = context.primitives(DSRecordedPrimitive::Fill);
+        ASSERT_EQ(fills.size(), 2 * k.drawn) << k.what << ": a fill and an outer fill a curve";
+        size_t i = 0;
+        for (const auto &v : k.values) {
+            if (!(v.std_error > 0))
+                continue;
+            expectTransform(fills[2 * i].state.ctm, ds_affine_scale(t, 1, minSE / v.std_error),
+                            std::string(k.what) + " curve " + std::to_string(i));
+            ds_rgba_s tint;
+            ds_hsl_to_rgb(&tint, v.hue, 0.7, 0.86);
+            EXPECT_NEAR(fills[2 * i].color.red, tint.red, 1e-12) << k.what << " tinted by its hue";
+            EXPECT_NEAR(fills[2 * i].color.green, tint.green, 1e-12) << k.what;
+            ++i;
+        }
+        const DSRect clip = ds_rect_apply(ds_rect_make(xmin, 0, xrange, 2 * peak), t);
+        EXPECT_LE(fills[0].state.clipBox.maxY(), clip.maxY() + 1e-9) << k.what;
+        EXPECT_EQ(verticalStrokesAt(context, -xmin * 480 / xrange, 40.5, 40.5 + 220), 1u) << k.what << ": y axis";
+    }
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    DSRecordingContext empty;
+    DSCoefficientMultipleEstimatePainter::drawMultipleLogDistributions(18, {}, 0, 0, style.get(),
+                                                                       ds_rect_make(0, 0, 480, 300), &empty);
+    EXPECT_TRUE(empty.primitives(DSRecordedPrimitive::Fill).empty());
+    std::vector<QString> labels;
+    for (const auto &text : empty.primitives(DSRecordedPrimitive::Text))
+        labels.push_back(text.text);
+    const DSPlatformNumberFormatter *odds = style->numberFormatterForKey(QStringLiteral("ModelOddsRatioFormatter"));
+    ASSERT_TRUE(odds);
+    EXPECT_EQ(labels, (std::vector<QString>{odds->stringFromNumber(1), odds->stringFromNumber(1),
+                                            odds->stringFromNumber(0)}))
+        << "the ends 1 and 0";
+}
+
 // Legend rows print the p-values R gives, to the formatter's digits.
 TEST_F(CoefficientDrawingKitTest, LegendTextsPrintRValues)
 {
@@ -331,9 +477,21 @@ TEST_F(CoefficientDrawingKitTest, ErrorCodesHaveTheirMessages)
         {8, "An error occurred while running the regression."},
         {9, "An error occurred while running the regression."},
     };
-    for (const auto &[code, message] : cases)
+    const DSRect bounds = ds_rect_make(10, 20, 480, 300);
+    for (const auto &[code, message] : cases) {
         EXPECT_EQ(DSCoefficientErrorPainter::messageForErrorCode(code), QString::fromUtf8(message)) << code;
+        DSRecordingContext context;
+        DSCoefficientErrorPainter::drawMessageForErrorCode(code, style.get(), bounds, &context);
+        const auto texts = context.primitives(DSRecordedPrimitive::Text);
+        ASSERT_EQ(texts.size(), 1u) << code;
+        EXPECT_EQ(texts[0].text, QString::fromUtf8(message)) << code;
+        EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, bounds.midX(), 1e-9) << code << " centred";
+        EXPECT_NEAR(texts[0].textOrigin.y, bounds.midY(), 1e-9) << code << " on the middle";
+    }
     EXPECT_TRUE(DSCoefficientErrorPainter::messageForErrorCode(0).isNull());
+    DSRecordingContext none;
+    DSCoefficientErrorPainter::drawMessageForErrorCode(0, style.get(), bounds, &none);
+    EXPECT_TRUE(none.primitives().empty()) << "a fit without error draws nothing";
 }
 
 // Times 1, 1, 1, 2: the vertical run at 1 is one segment; the fill runs

@@ -16,13 +16,19 @@
 #include "charts/DSPredictionCoefficientHypothesisView.h"
 #include "charts/DSPredictionPictureOwner.h"
 #include "charts/DSStyle.h"
+#include "charts/ds_picture_axes.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSDataTable.h"
+#include "model/DSDurationFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
+#include "model/util/ds_colors.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_text_drawing.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "platform/sterna/sterna.h"
 #include "regression/DSCoxRegression.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -84,6 +90,8 @@ class PredictPane : public DSStatDocumentViewDelegate, public DSPredictionPictur
 public:
     const DSRegressionEstimate *estimateForVariable(DSExplanatoryVariable *variable, DSPrediction *prediction) override
     {
+        if (variable == withoutEstimate)
+            return nullptr;
         if (!variable->hasCategories())
             return variable->estimateAtIndex(0, DSEstimateExcludeByDesign);
         const DSPredictionAssumption *assumption = prediction->assumptionForVariable(variable);
@@ -92,6 +100,7 @@ public:
     void predictionEquationMouseDown(QMouseEvent *) override { ++clicks; }
 
     int clicks = 0;
+    const DSExplanatoryVariable *withoutEstimate = nullptr;
 };
 
 QStringList pdfText(const QByteArray &pdf)
@@ -172,6 +181,26 @@ protected:
         model->setNeeds_regression(true);
         view->refreshView();
         return outcome;
+    }
+
+    // A multinomial logit of m on the same regressors as the model's second
+    // outcome, made active and fitted: its sets start past the first
+    // outcome's.
+    DSOutcomeVariable *addMultinomialOutcome()
+    {
+        auto *multinomial =
+            ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        multinomial->setColumn(columns.at("m"));
+        model->insertOutcomeVariable(multinomial, model->sortedOutcomeVariables().size());
+        multinomial->setModel(model);
+        multinomial->setTreat_as_categories(true);
+        multinomial->setCategory_model(DSOutcomeModelMultinomialLogit);
+        model->setActive_outcome(multinomial);
+        // A new outcome needs its column in the matrix.
+        model->unloadDataMatrix();
+        model->setNeeds_regression(true);
+        view->refreshView();
+        return multinomial;
     }
 
     // Selects the rows: the active variable is the first variable row's
@@ -375,17 +404,7 @@ TEST_F(CoefficientPictureTest, SpecialTitlesReplaceThePicture)
 TEST_F(CoefficientPictureTest, OutcomeCategoriesGetTheirTitles)
 {
     DSOutcomeVariable *first = fit("y", 0);
-    auto *multinomial = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
-    multinomial->setColumn(columns.at("m"));
-    model->insertOutcomeVariable(multinomial, 1);
-    multinomial->setModel(model);
-    multinomial->setTreat_as_categories(true);
-    multinomial->setCategory_model(DSOutcomeModelMultinomialLogit);
-    model->setActive_outcome(multinomial);
-    // A new outcome needs its column in the matrix.
-    model->unloadDataMatrix();
-    model->setNeeds_regression(true);
-    view->refreshView();
+    DSOutcomeVariable *multinomial = addMultinomialOutcome();
     ASSERT_FALSE(model->needs_regression());
     ASSERT_TRUE(multinomial->hasMultipleCoefficientSets());
     ASSERT_GT(multinomial->coefficient_offset(), first->coefficient_offset());
@@ -412,6 +431,52 @@ TEST_F(CoefficientPictureTest, OutcomeCategoriesGetTheirTitles)
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         QStringLiteral("Combined significance test for x1 (2 coefficients)")),
               texts.end());
+}
+
+// A multinomial outcome with no active category tests across its sets
+// beside the base outcome's: x1's two coefficients, and x1 with x2 selected
+// as estimates; the statistics and p-values equal R's Wald tests on
+// nnet::multinom.
+TEST_F(CoefficientPictureTest, AMultinomialWithoutActiveCategoryTestsAcrossItsSets)
+{
+    fit("y", 0);
+    DSOutcomeVariable *multinomial = addMultinomialOutcome();
+    ASSERT_FALSE(model->needs_regression());
+    ASSERT_EQ(multinomial->temp_number_of_restrictions(), 2);
+    multinomial->setActive_category(nullptr);
+    ASSERT_EQ(multinomial->active_coefficient_set(), -1);
+    model->setNull_hypothesis(2);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> choose;
+        const char *oracle;
+        int64_t q;
+        QString title;
+    };
+    const Case cases[] = {
+        {"x1 across the sets", [&] { select({row(variables[0])}, variables[0]); }, "multinomial_fit/chisq_x1", 2,
+         QStringLiteral("Combined significance test for x1 (2 coefficients)")},
+        {"x1 and x2 across the sets", [&] { select({row(estimate(0, 0)), row(estimate(1, 0))}, nullptr); },
+         "multinomial_fit/chisq_x1x2", 4, QStringLiteral("Combined significance test for 4 selected coefficients")},
+    };
+    for (const Case &c : cases) {
+        c.choose();
+        const std::vector<double> &r = expected().at(c.oracle);
+        auto *painter = dynamic_cast<DSCoefficientJointSignificancePainter *>(
+            view->painterFor(multinomial, view->activeVariable(), view->selectedEstimates()));
+        ASSERT_TRUE(painter) << c.what;
+        int64_t q = 0;
+        const double W =
+            painter->testStatisticForNullHypothesis(2, multinomial, view->activeVariable(), view->selectedEstimates(), &q);
+        EXPECT_EQ(q, c.q) << c.what;
+        EXPECT_NEAR(W, r[0], 1e-6 * r[0]) << c.what;
+        EXPECT_NEAR(ds_p_value_chi_square(W, q), r[1], 1e-6 * r[1]) << c.what;
+        const std::vector<QString> texts = drawnTexts();
+        for (const QString &text : QStringList{c.title, QStringLiteral("χ²(%1) ").arg(c.q), QStringLiteral("= ") + formatted("ModelFStatisticFormatter", r[0]),
+              QStringLiteral("= ") + formatted("ModelPValueFormatter", r[1])})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text.toStdString();
+    }
 }
 
 TEST_F(CoefficientPictureTest, LegendRowsStandFromTheTopRight)
@@ -444,6 +509,35 @@ TEST_F(CoefficientPictureTest, LegendRowsStandFromTheTopRight)
     EXPECT_GT(titleEnd, 0);
     const double legendLeft = 480 - 4 - DSCoefficientEstimatePainter::layoutRightLegendForCoefficient(0, 0, 0, modelPane.style()).width;
     EXPECT_LE(titleEnd, legendLeft);
+
+    // A title too long for the room beside the legend is cut after the last
+    // word that fits the picture's width less the legend's width + 4 and
+    // the title's margins (10 left, 14 right), and "…" follows.
+    const QString name = QStringLiteral("x2, the second regressor, measured at every site over the whole period");
+    columns.at("x2")->setName(name);
+    DSOutcomeVariable *outcome = fit("y", 0);
+    select({row(estimate(1, 0))}, variables[1]);
+    DSCoefficientPicturePainter *painter = view->painterFor(outcome, variables[1], view->selectedEstimates());
+    ASSERT_TRUE(painter);
+    const auto legend2 = painter->legendForOutcome(outcome, variables[1], view->selectedEstimates(), modelPane.style());
+    ASSERT_TRUE(legend2);
+    EXPECT_EQ(legend2->width(), 37 + legend2->right_size().width);
+    DSRecordingContext cut;
+    view->drawRect(view->bounds(), modelPane.style(), false, &cut);
+    const auto cutTexts = cut.primitives(DSRecordedPrimitive::Text);
+    const auto title = std::find_if(cutTexts.begin(), cutTexts.end(),
+                                    [](const auto &text) { return text.text.startsWith(QStringLiteral("x2, the")); });
+    ASSERT_NE(title, cutTexts.end());
+    ASSERT_NE(title + 1, cutTexts.end());
+    EXPECT_EQ((title + 1)->text, QStringLiteral("…"));
+    EXPECT_EQ(title->textOrigin.x, 10);
+    const double room = 480 - (legend2->width() + 4) - 24;
+    EXPECT_LE(title->textWidth, room + 1e-9);
+    const QString rest = name.mid(title->text.size()).trimmed();
+    ASSERT_FALSE(rest.isEmpty());
+    const QString withNextWord = title->text + rest.section(QLatin1Char(' '), 0, 0);
+    const auto font = modelPane.style()->textStyleForKey(QStringLiteral("HypothesisTitleTextStyle"))->font();
+    EXPECT_GT(ds_text_width(withNextWord, font), room) << "the next word would not fit";
 }
 
 TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
@@ -473,6 +567,73 @@ TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
     view->drawRect(view->bounds(), modelPane.style(), false, &waiting);
     EXPECT_TRUE(waiting.primitives().empty());
     EXPECT_TRUE(model->needs_regression());
+}
+
+// Fits that fail in the ways a user meets: each shows only its message,
+// centred on the picture. A run that reports an error (no rows) presents it
+// once with one beep; a fit that only keeps its code (nothing to estimate,
+// redundant columns) lets the picture and the outline tell the user.
+TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil; // after a good fit; the model is run again
+        const char *message;
+        int presented; // errors presented, each with a beep
+    };
+    const qint64 rows = table->num_records();
+    auto firstRows = [&](qint64 n) {
+        std::vector<uint8_t> bits(size_t((rows + 7) / 8), 0);
+        for (qint64 i = 0; i < n; ++i)
+            bits[size_t(i / 8)] |= uint8_t(1u << (i % 8));
+        modelPane.mask = ds_row_mask_copy(bits.data(), qint64(bits.size()), rows);
+    };
+    const double *x1 = nullptr;
+    ASSERT_EQ(columns.at("x1")->getValues(&x1), rows);
+    DSNumericDataColumn *x1Again =
+        addNumericColumn(table, QStringLiteral("x1 again"), std::vector<double>(x1, x1 + rows));
+    const Case cases[] = {
+        {"no column and no constant",
+         [&] {
+             model->setInclude_constant(false);
+             for (DSExplanatoryVariable *variable : variables)
+                 variable->setIs_included(false);
+         },
+         "Not enough columns. Try including more.", 0},
+        {"no row left by the filter", [&] { firstRows(0); }, "Not enough data. Try fewer filters.", 1},
+        {"x1 twice",
+         [&] {
+             model->insertNewExplanatoryVariableWithColumn(x1Again);
+             model->unloadDataMatrix();
+         },
+         "Some columns are redundant. Try a simpler model.", 0},
+    };
+    QSignalSpy errors(document.get(), &DSStatDocument::errorPresented);
+    for (const Case &c : cases) {
+        modelPane.mask = nullptr;
+        fit("y", 0, nullptr);
+        ASSERT_FALSE(model->active_outcome()->temp_regression()->error_code()) << c.what;
+        c.spoil();
+        errors.clear();
+        host.beeps = 0;
+        model->setNeeds_regression(true);
+        view->refreshView();
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(10);
+        EXPECT_EQ(errors.count(), c.presented) << c.what;
+        EXPECT_EQ(host.beeps, c.presented) << c.what;
+        select({}, nullptr);
+        DSRecordingContext context;
+        view->drawRect(view->bounds(), modelPane.style(), false, &context);
+        const auto texts = context.primitives(DSRecordedPrimitive::Text);
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        EXPECT_EQ(texts[0].text, QString::fromUtf8(c.message)) << c.what;
+        EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, 240, 1e-9) << c.what;
+        EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
+        EXPECT_TRUE(context.primitives(DSRecordedPrimitive::Fill).empty()) << c.what << ": no curve";
+    }
+    modelPane.mask = nullptr;
 }
 
 // Clicks on a categorical variable's curves: the selected curve keeps its
@@ -550,6 +711,68 @@ TEST_F(CoefficientPictureTest, ClicksPickTheCurveUnderThePoint)
     EXPECT_EQ(q->active_estimate().get(), wide) << "the multiple painter keeps it";
 }
 
+// One category's estimate of a four-category variable: the other two
+// estimates behind it in the neutral colour, all three at minSE / their own
+// standard error of one height, on one transform; the selected curve in its
+// category's colour; the transform kept for clicks scaled by minSE.
+TEST_F(CoefficientPictureTest, CategoryCurvesStandInverseToTheirStandardErrors)
+{
+    DSOutcomeVariable *outcome = fit("y", 0, "q");
+    DSExplanatoryVariable *q = variables[2];
+    const qint64 set = outcome->active_coefficient_set();
+    const double df = double(outcome->temp_regression()->df());
+    struct Curve
+    {
+        const DSRegressionEstimate *estimate;
+        double c, se;
+    };
+    std::vector<Curve> curves;
+    for (qint64 i = 0; i < q->number_of_estimates(); ++i)
+        if (const DSRegressionEstimate *e = q->estimateAtIndex(i); e && !e->is_omitted())
+            curves.push_back({e, e->coefficientForCoefficientSet(set), e->standardErrorForCoefficientSet(set)});
+    ASSERT_EQ(curves.size(), 3u);
+    double xmax = 0, minSE = INFINITY;
+    for (const Curve &curve : curves) {
+        xmax = std::max(xmax, 1.2 * ds_coefficient_axis_extent(curve.c, curve.se)); // a tenth of 2e beyond e
+        minSE = std::min(minSE, curve.se);
+    }
+    const double peak = DSCoefficientEstimatePainter::tPeak(df);
+    const DSAffineTransform T{480 / (2 * xmax), 0, 0, 220 / peak, xmax * 480 / (2 * xmax), 40.5};
+    auto near = [](const DSAffineTransform &got, const DSAffineTransform &want) {
+        return std::fabs(got.a - want.a) < 1e-9 * want.a && std::fabs(got.d - want.d) < 1e-9 * want.d
+            && std::fabs(got.tx - want.tx) < 1e-9 && std::fabs(got.ty - want.ty) < 1e-12;
+    };
+
+    const Curve selected = curves[1];
+    select({row(selected.estimate)}, q);
+    DSRecordingContext context;
+    view->drawRect(view->bounds(), modelPane.style(), false, &context);
+    const auto fills = context.primitives(DSRecordedPrimitive::Fill);
+    std::vector<Curve> behind = {curves[0], curves[2]};
+    std::sort(behind.begin(), behind.end(), [](const Curve &a, const Curve &b) { return a.se < b.se; });
+    const ds_rgba_s grey = *modelPane.style()->colorForKey(QStringLiteral("HypothesisNonSelectedCategoryColor"));
+    ds_rgba_s tint;
+    ds_hsl_to_rgb(&tint, selected.estimate->hue(), 0.7, 0.86);
+    const std::vector<std::pair<Curve, ds_rgba_s>> wanted = {{behind[0], grey}, {behind[1], grey}, {selected, tint}};
+    // Fills not in the legend's box: the curves, in drawing order.
+    std::vector<DSRecordedPrimitive> drawn;
+    for (const auto &fill : fills)
+        if (!(fill.state.ctm.a == 1 && fill.state.ctm.d == 1))
+            drawn.push_back(fill);
+    ASSERT_EQ(drawn.size(), 4u) << "two behind, and the selected one with its region beyond the null";
+    for (size_t i = 0; i < 3; ++i) {
+        const DSAffineTransform want = ds_affine_scale(T, 1, minSE / wanted[i].first.se);
+        EXPECT_TRUE(near(drawn[i].state.ctm, want))
+            << i << ": " << drawn[i].state.ctm.a << " " << drawn[i].state.ctm.d << " " << drawn[i].state.ctm.tx
+            << " wanted " << want.a << " " << want.d << " " << want.tx;
+        EXPECT_NEAR(drawn[i].color.red, wanted[i].second.red, 1e-12) << i;
+        EXPECT_NEAR(drawn[i].color.blue, wanted[i].second.blue, 1e-12) << i;
+    }
+    auto *painter = dynamic_cast<DSCoefficientEstimatePainter *>(view->painterFor(outcome, q, {selected.estimate}));
+    ASSERT_TRUE(painter);
+    EXPECT_TRUE(near(painter->temp_transform, ds_affine_scale(T, 1, minSE)));
+}
+
 TEST_F(CoefficientPictureTest, PicturesForALook)
 {
     fit("y", 0, "q");
@@ -560,6 +783,8 @@ TEST_F(CoefficientPictureTest, PicturesForALook)
     model->setNull_hypothesis(2);
     select({row(estimate(0, 0)), row(estimate(1, 0))}, nullptr);
     keep(*view, QStringLiteral("coefficient_f_test.png"));
+    select({row(estimate(2, 0)), row(estimate(2, 1)), row(estimate(2, 2))}, nullptr);
+    keep(*view, QStringLiteral("coefficient_f_test_inside.png"));
     fit("b", DSOutcomeModelLogit, "g", true);
     select({row(estimate(2, 0))}, variables[2]);
     keep(*view, QStringLiteral("coefficient_odds_ratio.png"));
@@ -636,6 +861,25 @@ TEST_F(CoefficientPictureTest, PredictedSurvivalEqualsSurvfit)
             texts.push_back(text.text);
         EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("predicted survival by t")), texts.end());
         EXPECT_EQ(picture.suggestedFileName(), QStringLiteral("t survival curve"));
+        // The time labels 14 points below the plot (44, 24, 336, 202): the
+        // first time under its left edge, the last under its right edge or,
+        // wider than 40, ending 20 points right of it.
+        const auto formatter = columns.at("t")->NSNumberFormatter();
+        const QString first = ds_format_number(formatter.get(), survival->min);
+        const QString last = ds_format_number(formatter.get(), survival->max);
+        const auto labels = context.primitives(DSRecordedPrimitive::Text);
+        auto label = [&](const QString &text) {
+            return std::find_if(labels.begin(), labels.end(), [&](const auto &t) { return t.text == text; });
+        };
+        ASSERT_NE(label(first), labels.end()) << first.toStdString();
+        ASSERT_NE(label(last), labels.end()) << last.toStdString();
+        EXPECT_NEAR(label(first)->textOrigin.x + label(first)->textWidth / 2, 44, 1e-9);
+        EXPECT_NEAR(label(first)->textOrigin.y, 10, 1e-9);
+        EXPECT_NEAR(label(last)->textOrigin.y, 10, 1e-9);
+        if (label(last)->textWidth > 40)
+            EXPECT_NEAR(label(last)->textOrigin.x + label(last)->textWidth, 380 + 20, 1e-9);
+        else
+            EXPECT_NEAR(label(last)->textOrigin.x + label(last)->textWidth / 2, 380, 1e-9);
         keep(picture, c.stratified ? QStringLiteral("predicted_survival_stratum.png")
                                    : QStringLiteral("predicted_survival.png"));
     }
@@ -682,4 +926,28 @@ TEST_F(CoefficientPictureTest, PredictRowsStackOnePerVariable)
     QTest::mouseClick(&rows, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(predictPane.clicks, 1);
     keep(rows, QStringLiteral("predict_rows.png"));
+
+    // x2 without a coefficient: its row (the second, 40 to 80 from the
+    // bottom) keeps only its separator, a quarter point above its inset
+    // bottom in the half-scale drawing of doubled rows.
+    predictPane.withoutEstimate = variables[1];
+    DSRecordingContext missing;
+    rows.drawRect(rows.bounds(), predictPane.style(), false, &missing);
+    std::vector<double> lines;
+    for (const auto &stroke : missing.primitives(DSRecordedPrimitive::Stroke)) {
+        const DSRect box = stroke.path.boundingBox();
+        if (box.height() == 0 && box.width() == 300)
+            lines.push_back(box.minY());
+    }
+    EXPECT_EQ(lines, (std::vector<double>{90.25, 50.25, 10.25}));
+    int inRow = 0, elsewhere = 0;
+    for (const auto &fill : missing.primitives(DSRecordedPrimitive::Fill)) {
+        const DSRect box = fill.path.boundingBox();
+        if (fill.path.isEmpty())
+            continue;
+        (box.minY() >= 40 && box.maxY() <= 80 ? inRow : elsewhere) += 1;
+    }
+    EXPECT_EQ(inRow, 0) << "an empty row";
+    EXPECT_GE(elsewhere, 4) << "the other rows keep their curves";
+    predictPane.withoutEstimate = nullptr;
 }

@@ -4,7 +4,7 @@
 // server that never answers; recent connections never hold a password, and
 // passwords go to the keychain (an in-memory one, the desktop's secret
 // service when the test runs under with_secret_service, or none at all).
-#include "DatabaseServers.h"
+#include "DatabaseSheetHarness.h"
 
 #include "../ui/window/window_test_support.h"
 
@@ -42,127 +42,6 @@
 #include "database/ds_database_timeout.h"
 
 namespace {
-
-// The application's side with the saved-servers window.
-class ServersHost : public FakeHost
-{
-public:
-    DSDatabaseServerListDelegate *server_delegate() const override { return servers; }
-    DSDatabaseServerListDelegate *servers = nullptr;
-};
-
-class SheetHarness
-{
-public:
-    void open()
-    {
-        ensureWindowTestApplication();
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settingsDir.filePath(QStringLiteral("Ostrel.conf"))));
-        DSDatabaseServerListDelegate::setServerArray({QVariantMap{{"hostname", "127.0.0.1"}}});
-        ds_database_connect_timeout() = 10;
-        servers = std::make_unique<DSDatabaseServerListDelegate>();
-        servers->awakeFromNib();
-        host.servers = servers.get();
-        document = controller.openUntitledDocument();
-        ASSERT_TRUE(document);
-        sheet = dynamic_cast<DSImportDatabaseSheetDelegate *>(
-            document->sheetDelegate(QStringLiteral("import_database_sheet_delegate")));
-        ASSERT_TRUE(sheet);
-    }
-    void close()
-    {
-        if (sheet && sheet->isShown())
-            sheet->closeSheet(nullptr);
-        if (document)
-            document->close();
-        if (servers)
-            servers->teardown();
-        DSKeychain::setStandardKeychain(nullptr);
-    }
-
-    QMenu *fileMenu() const
-    {
-        for (QAction *action : document->document_window()->menuBar()->actions())
-            if (action->menu() && action->text() == QLatin1String("&File"))
-                return action->menu();
-        return nullptr;
-    }
-    QAction *fileItem(const char *name) const
-    {
-        for (QAction *action : fileMenu()->actions())
-            if (action->objectName() == QLatin1String(name))
-                return action;
-        return nullptr;
-    }
-    // File > Import From Server..., as the user chooses it.
-    void chooseImportFromServer()
-    {
-        Q_EMIT fileMenu()->aboutToShow();
-        QAction *item = fileItem("importDatabase");
-        ASSERT_TRUE(item);
-        ASSERT_TRUE(item->isEnabled());
-        item->trigger();
-        ASSERT_TRUE(sheet->isShown());
-        step1 = sheet->step1_delegate();
-    }
-    // The recent-connections submenu's items, rebuilt as when it opens.
-    QList<QAction *> recentItems() const
-    {
-        auto *menu = fileMenu()->findChild<QMenu *>(QStringLiteral("recent_database_menu"));
-        Q_EMIT menu->aboutToShow();
-        return menu->actions();
-    }
-
-    template <class T>
-    T *step1Outlet(const char *name) const
-    {
-        return step1->outlet<T>(QString::fromLatin1(name));
-    }
-    void type(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
-    }
-    // Fills step 1 as a user would: protocol, port, user and password.
-    void fill(int protocolTag, int port, const QString &user, const QString &password)
-    {
-        step1Outlet<QButtonGroup>("protocol_matrix")->button(protocolTag)->click();
-        auto *nonstandard = step1Outlet<QCheckBox>("nonstandard_port_checkbox");
-        if (!nonstandard->isChecked())
-            nonstandard->click();
-        type(step1->port_text_field(), QString::number(port));
-        type(step1->username_text_field(), user);
-        type(step1->secure_password_text_field(), password);
-    }
-    // Next, then waits until the attempt has ended.
-    void connectAndWait()
-    {
-        QTest::mouseClick(step1->next_button(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(step1->state() == DSImportDatabaseStep1ViewDelegate::Idle, 20000);
-    }
-    QString errorShown() const
-    {
-        auto *view = step1Outlet<QWidget>("connection_error_view");
-        return view->isVisibleTo(sheet->sheet()) ? step1->connection_error_text_field()->text() : QString();
-    }
-    QString settingsText() const
-    {
-        DSUserDefaults::standardUserDefaults().synchronize();
-        QFile file(settingsDir.filePath(QStringLiteral("Ostrel.conf")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    QTemporaryDir settingsDir;
-    ServersHost host;
-    DSDocumentController controller{&host};
-    std::unique_ptr<DSDatabaseServerListDelegate> servers;
-    DSStatDocumentWindow *document = nullptr;
-    DSImportDatabaseSheetDelegate *sheet = nullptr;
-    DSImportDatabaseStep1ViewDelegate *step1 = nullptr;
-};
 
 class DatabaseSheetServerTest : public DialectTest
 {
@@ -215,7 +94,8 @@ TEST_P(DatabaseSheetServerTest, WrongPasswordIsToldAndSuccessListsTheDatabases)
     QStringList listed;
     for (int i = 0; i < names->count(); ++i)
         listed << names->itemText(i);
-    EXPECT_EQ(listed, h.sheet->server_databases());
+    // An empty item first: no database chosen yet.
+    EXPECT_EQ(listed, QStringList{QString()} + h.sheet->server_databases());
     EXPECT_FALSE(h.step1->step1_view()->isVisibleTo(h.sheet->sheet()));
     keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_step2_%1.png")
                                       .arg(QString::fromStdString(ds_dialect_name({d(), 0}))));
@@ -287,16 +167,11 @@ TEST_F(DatabaseSheetTest, TheFileMenuOpensStep1WithItsDefaults)
 
 TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
 {
-    // A server that accepts and never says a word.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> accepted;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection())
-            accepted << socket;
-    });
+    SilentServer silent;
+    ASSERT_TRUE(silent.listening);
+    QList<QTcpSocket *> &accepted = silent.accepted;
     h.chooseImportFromServer();
-    h.fill(1, silent.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
+    h.fill(1, silent.server.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
     QTest::mouseClick(h.step1->next_button(), Qt::LeftButton);
     EXPECT_EQ(h.step1->state(), DSImportDatabaseStep1ViewDelegate::Connecting);
     EXPECT_EQ(h.step1->connection_progress_text_field()->text(), QStringLiteral("Connecting..."));
@@ -319,13 +194,12 @@ TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
     EXPECT_TRUE(h.step1->next_button()->isEnabled());
 
     // The let-go attempt ends when the server goes; its answer changes nothing.
-    silent.close();
+    silent.server.close();
     for (QTcpSocket *socket : accepted)
         socket->abort();
     QTest::qWait(600);
     EXPECT_EQ(h.errorShown(), QString());
     EXPECT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step1);
-    qDeleteAll(accepted);
 }
 
 TEST_F(DatabaseSheetTest, RecentConnectionsHoldNoPasswordAndReopenTheSheet)

@@ -1,6 +1,8 @@
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
 
 #include "database/DSHostnameTextField.h"
+#include "ui/DSPredicateEditor.h"
+#include "ui/window/DSPopover.h"
 #include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 
@@ -15,10 +17,13 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,6 +50,19 @@ QWidget *statusLine(const char *name, QWidget *lead, QLabel *text)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lead);
     layout->addWidget(text, 1);
+    return view;
+}
+
+// A hidden view of an error icon and a red, wrapping text.
+QWidget *errorLine(const char *name, const char *textName)
+{
+    auto *text = named(new QLabel, textName);
+    text->setWordWrap(true);
+    QPalette red = text->palette();
+    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    text->setPalette(red);
+    auto *view = statusLine(name, icon(QStyle::SP_MessageBoxCritical), text);
+    view->hide();
     return view;
 }
 
@@ -160,14 +178,7 @@ QObjectList step1()
                                 named(new QLabel(QStringLiteral("Connecting...")), "connection_progress_text_field"));
     progress->hide();
     statusLayout->addWidget(progress);
-    auto *errorText = named(new QLabel, "connection_error_text_field");
-    errorText->setWordWrap(true);
-    QPalette red = errorText->palette();
-    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
-    errorText->setPalette(red);
-    auto *error = statusLine("connection_error_view", icon(QStyle::SP_MessageBoxCritical), errorText);
-    error->hide();
-    statusLayout->addWidget(error);
+    statusLayout->addWidget(errorLine("connection_error_view", "connection_error_text_field"));
     layout->addWidget(status);
 
     auto *buttons = new QHBoxLayout;
@@ -185,24 +196,179 @@ QObjectList step2()
     auto *view = named(new QWidget, "step2_view");
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    // The database: the listed ones, or a typed name; outside step2_box,
+    // which stays disabled until one is chosen.
     auto *form = new QFormLayout;
     auto *names = new QWidget;
     auto *namesLayout = new QHBoxLayout(names);
     namesLayout->setContentsMargins(0, 0, 0, 0);
-    namesLayout->addWidget(named(new QComboBox, "database_name_button"), 1);
+    namesLayout->addWidget(group(QStringLiteral("database_name_list_view"),
+                                 {named(new QComboBox, "database_name_button")}), 1);
     auto *typed = named(new QLineEdit, "database_name_text_field");
-    typed->setPlaceholderText(QStringLiteral("The server listed no database: type its name"));
-    namesLayout->addWidget(typed, 1);
+    typed->setPlaceholderText(QStringLiteral("The server listed no database: type its name and press Return"));
+    namesLayout->addWidget(group(QStringLiteral("database_name_field_view"), {typed}), 1);
+    auto *indicator = named(new QProgressBar, "loading_progress_indicator");
+    indicator->setRange(0, 0);
+    indicator->setMaximumWidth(80);
+    indicator->hide();
+    namesLayout->addWidget(indicator);
     form->addRow(QStringLiteral("Database:"), names);
     layout->addLayout(form);
-    layout->addStretch(1);
+
+    auto *box = named(new QGroupBox, "step2_box");
+    auto *boxLayout = new QVBoxLayout(box);
+    auto *what = named(new QComboBox, "import_what_button");
+    what->addItem(QStringLiteral("Tables and Columns"), 0);
+    what->addItem(QStringLiteral("Custom SQL Query"), 1);
+    auto *whatRow = new QHBoxLayout;
+    whatRow->addWidget(new QLabel(QStringLiteral("Import:")));
+    whatRow->addWidget(what);
+    whatRow->addStretch(1);
+    boxLayout->addLayout(whatRow);
+
+    // Tables or custom SQL, in one place.
+    auto *tables = named(new QWidget, "import_tables_view");
+    auto *tablesLayout = new QVBoxLayout(tables);
+    tablesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *outline = named(new QTreeWidget, "database_tables_table");
+    outline->setColumnCount(3);
+    outline->setHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Type")});
+    outline->headerItem()->setData(0, Qt::UserRole, QStringLiteral("enabled"));
+    outline->headerItem()->setData(1, Qt::UserRole, QStringLiteral("name"));
+    outline->headerItem()->setData(2, Qt::UserRole, QStringLiteral("type"));
+    outline->setColumnWidth(0, 28);
+    outline->setColumnWidth(1, 220);
+    outline->setMinimumHeight(180);
+    outline->setTreePosition(1);
+    outline->setSelectionMode(QAbstractItemView::SingleSelection);
+    tablesLayout->addWidget(outline, 1);
+    boxLayout->addWidget(tables, 1);
+    auto *custom = named(new QWidget, "import_custom_sql_view");
+    auto *customLayout = new QVBoxLayout(custom);
+    customLayout->setContentsMargins(0, 0, 0, 0);
+    auto *sql = named(new QPlainTextEdit, "custom_sql_text_view");
+    sql->setMinimumHeight(180);
+    customLayout->addWidget(sql, 1);
+    auto *recentRow = new QHBoxLayout;
+    recentRow->addWidget(new QLabel(QStringLiteral("Recent queries:")));
+    auto *recents = named(new QComboBox, "recent_queries_button");
+    recents->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    recents->setMinimumContentsLength(30);
+    recentRow->addWidget(recents, 1);
+    customLayout->addLayout(recentRow);
+    custom->hide();
+    boxLayout->addWidget(custom, 1);
+
+    auto *limitRow = new QHBoxLayout;
+    limitRow->addWidget(named(new QCheckBox(QStringLiteral("Import at most")), "row_limit_checkbox"));
+    auto *limit = named(new QLineEdit, "row_limit_text_field");
+    limit->setMaximumWidth(90);
+    limitRow->addWidget(limit);
+    limitRow->addWidget(new QLabel(QStringLiteral("rows of each table")));
+    limitRow->addStretch(1);
+    auto *configure = named(new QPushButton(QStringLiteral("Options...")), "configure_selection_button");
+    configure->setCheckable(true);
+    configure->setAutoDefault(false);
+    configure->setToolTip(QStringLiteral("Conditions, sorting and which rows of the selected table"));
+    limitRow->addWidget(configure);
+    boxLayout->addLayout(limitRow);
+
+    // The tick-all buttons and the error, in one place.
+    auto *status = new QWidget;
+    status->setMinimumHeight(28);
+    auto *statusLayout = new QVBoxLayout(status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(group(QStringLiteral("check_tables_buttons_view"),
+                                  {button(QStringLiteral("Check All"), "check_all_button"),
+                                   button(QStringLiteral("Uncheck All"), "uncheck_all_button")},
+                                  true));
+    statusLayout->addWidget(errorLine("loading_error_view", "loading_error_text_field"));
+    boxLayout->addWidget(status);
+    layout->addWidget(box, 1);
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(button(QStringLiteral("Back"), "back_button"));
     buttons->addStretch(1);
     buttons->addWidget(button(QStringLiteral("Cancel"), "cancel_button"));
+    QPushButton *import = button(QStringLiteral("Import"), "import_button");
+    import->setDefault(true);
+    buttons->addWidget(import);
     layout->addLayout(buttons);
     view->hide();
     return {view};
+}
+
+// One sort-direction group: the view "NAME_view" holding two radio
+// buttons, id 1 ascending and 0 descending, with the words of its kind.
+QWidget *sortMatrix(QWidget *parent, const char *name, const QString &ascending, const QString &descending)
+{
+    auto *view = named(new QWidget, QString::fromLatin1(name) + QStringLiteral("_view"));
+    auto *layout = new QHBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *matrix = named(new QButtonGroup(parent), name);
+    auto *up = new QRadioButton(ascending);
+    auto *down = new QRadioButton(descending);
+    matrix->addButton(up, 1);
+    matrix->addButton(down, 0);
+    layout->addWidget(up);
+    layout->addWidget(down);
+    layout->addStretch(1);
+    return view;
+}
+
+QObjectList queryOptions()
+{
+    auto *popover = named(new DSPopover, "popover");
+    auto *layout = new QVBoxLayout(popover);
+    layout->addWidget(named(new QCheckBox(QStringLiteral("Import only rows that match:")), "conditions_checkbox"));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumSize(560, 150);
+    scroll->setWidget(named(new DSPredicateEditor, "conditions_predicate_editor"));
+    layout->addWidget(scroll, 1);
+
+    auto *sortRow = new QHBoxLayout;
+    sortRow->addWidget(named(new QCheckBox(QStringLiteral("Sort by")), "sort_by_checkbox"));
+    auto *columns = named(new QComboBox, "sort_by_button");
+    columns->setMinimumContentsLength(16);
+    sortRow->addWidget(columns);
+    // The six direction groups share one place; one shows, by the sort
+    // column's kind.
+    auto *directions = new QWidget;
+    auto *directionsLayout = new QHBoxLayout(directions);
+    directionsLayout->setContentsMargins(0, 0, 0, 0);
+    const struct
+    {
+        const char *name;
+        const char *ascending;
+        const char *descending;
+    } matrices[] = {
+        {"sort_boolean_ascending_matrix", "False first", "True first"},
+        {"sort_date_ascending_matrix", "Oldest first", "Newest first"},
+        {"sort_numeric_ascending_matrix", "Smallest first", "Largest first"},
+        {"sort_text_ascending_matrix", "A to Z", "Z to A"},
+        {"sort_time_ascending_matrix", "Earliest first", "Latest first"},
+        {"sort_unknown_ascending_matrix", "Ascending", "Descending"},
+    };
+    for (const auto &m : matrices)
+        directionsLayout->addWidget(sortMatrix(popover, m.name, QString::fromLatin1(m.ascending),
+                                               QString::fromLatin1(m.descending)));
+    sortRow->addWidget(directions, 1);
+    layout->addLayout(sortRow);
+
+    auto *dispositionRow = new QHBoxLayout;
+    dispositionRow->addWidget(new QLabel(QStringLiteral("With a row limit, import the")));
+    auto *disposition = named(new QButtonGroup(popover), "row_disposition_matrix");
+    auto *first = new QRadioButton(QStringLiteral("first rows"));
+    auto *last = new QRadioButton(QStringLiteral("last rows"));
+    disposition->addButton(first, 0);
+    disposition->addButton(last, 1);
+    dispositionRow->addWidget(first);
+    dispositionRow->addWidget(last);
+    dispositionRow->addStretch(1);
+    layout->addLayout(dispositionRow);
+    return {popover};
 }
 
 } // namespace
@@ -212,4 +378,5 @@ void DSImportDatabaseSheetNib::registerNib()
     DSNib::registerNib(QStringLiteral("ImportDatabaseSheet"), [](QObject *) { return sheet(); });
     DSNib::registerNib(QStringLiteral("ImportDatabaseStep1"), [](QObject *) { return step1(); });
     DSNib::registerNib(QStringLiteral("ImportDatabaseStep2"), [](QObject *) { return step2(); });
+    DSNib::registerNib(QStringLiteral("DatabaseTableQueryOptions"), [](QObject *) { return queryOptions(); });
 }

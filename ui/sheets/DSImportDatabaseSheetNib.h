@@ -16,12 +16,27 @@
 //   "connection_progress_text_field") and "connection_error_view"
 //   ("connection_error_text_field") in one place, "cancel_button" and
 //   "next_button".
-// - "ImportDatabaseStep2": "step2_view" with "database_name_button" (the
-//   listed databases) or "database_name_text_field", "back_button" and
-//   "cancel_button".
+// - "ImportDatabaseStep2": "step2_view" with "database_name_button" in
+//   "database_name_list_view" or "database_name_text_field" in
+//   "database_name_field_view", "loading_progress_indicator", then
+//   "step2_box": "import_what_button" (data 0 tables, 1 custom SQL), the
+//   outline "database_tables_table" (columns "enabled", "name", "type") in
+//   "import_tables_view" or "custom_sql_text_view" with
+//   "recent_queries_button" in "import_custom_sql_view",
+//   "row_limit_checkbox", "row_limit_text_field",
+//   "configure_selection_button", then "check_tables_buttons_view"
+//   ("check_all_button", "uncheck_all_button") or "loading_error_view"
+//   ("loading_error_text_field"); "back_button", "cancel_button" and
+//   "import_button".
+// - "DatabaseTableQueryOptions": the popover "popover" with
+//   "conditions_checkbox", "conditions_predicate_editor",
+//   "sort_by_checkbox", "sort_by_button", six button groups
+//   "sort_KIND_ascending_matrix" (KIND boolean, date, numeric, text, time,
+//   unknown; ids 1 ascending, 0 descending) each in "..._view", and
+//   "row_disposition_matrix" (ids 0 first rows, 1 last rows).
 class DSImportDatabaseSheetNib
 {
 public:
-    // Registers the three builders with DSNib; idempotent.
+    // Registers the four builders with DSNib; idempotent.
     static void registerNib();
 };

@@ -6,7 +6,7 @@
 #include "database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
-#include "platform/dispatch/ds_invoke_queued.h"
+#include "platform/dispatch/ds_run_detached.h"
 #include "ui/menus/DSDatabaseServerListMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -24,7 +24,6 @@
 #include <QTimer>
 
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -351,11 +350,11 @@ void DSImportDatabaseStep1ViewDelegate::connectToDatabase(QObject *)
     attempt->connector = defaultConnectorForURL(m_owner->baseURL());
     m_server_connector = attempt->connector;
     m_attempt = attempt;
-    // A thread of its own that nobody joins: a server that accepted and
-    // never answers holds it until the connect timeout, and neither the
-    // sheet nor the document waits for that.
-    std::thread([attempt, self = QPointer<DSImportDatabaseStep1ViewDelegate>(this)] {
-        try {
+    // A server that accepted and never answers holds the attempt's thread
+    // until the connect timeout; nothing waits for it.
+    ds_run_detached(
+        this,
+        [attempt] {
             DSError error;
             if (!attempt->connector) {
                 attempt->error = DSDatabaseConnector::stringForErrorCode(0);
@@ -364,14 +363,8 @@ void DSImportDatabaseStep1ViewDelegate::connectToDatabase(QObject *)
             } else {
                 attempt->error = error.localizedDescription;
             }
-        } catch (const std::exception &exception) {
-            qWarning("Exception: %s", exception.what());
-        }
-        ds_invoke_queued(QCoreApplication::instance(), [attempt, self] {
-            if (self)
-                self->finishLoadingDatabases(attempt);
-        });
-    }).detach();
+        },
+        [this, attempt] { finishLoadingDatabases(attempt); });
 }
 
 void DSImportDatabaseStep1ViewDelegate::finishLoadingDatabases(const std::shared_ptr<Attempt> &attempt)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/dispatch/ds_invoke_queued.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtGlobal>
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+// Runs work on a thread of its own that nobody joins, then queues done on
+// the main thread, unless context has been destroyed by then. For work that
+// may wait on a server that never answers: neither a window nor the
+// application waits for it. An exception that work lets out is logged
+// ("Exception: ...") and done still runs. What work writes before it ends
+// is visible to done.
+template <class Work, class Done>
+void ds_run_detached(QObject *context, Work work, Done done)
+{
+    std::thread([context = QPointer<QObject>(context), work = std::move(work), done = std::move(done)]() mutable {
+        try {
+            work();
+        } catch (const std::exception &exception) {
+            qWarning("Exception: %s", exception.what());
+        }
+        ds_invoke_queued(QCoreApplication::instance(), [context, done = std::move(done)]() mutable {
+            if (context)
+                done();
+        });
+    }).detach();
+}
