@@ -1,7 +1,9 @@
 #include "import/DSDataImporterCSV.h"
 
+#include "import/DSCSVChunk.h"
 #include "import/DSColumnSlots.h"
 #include "import/ds_csv_number.h"
+#include "import/ds_csv_records.h"
 #include "import/ds_text_decoding.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
@@ -9,6 +11,7 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_parse.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <QFile>
@@ -16,32 +19,17 @@
 
 #include <csv.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
-
-// Number styles a first cell gives a numeric column.
-constexpr int k_currencyStyle = 2;
-constexpr int k_percentStyle = 3;
-constexpr int k_durationStyle = 500;
-
-// The kind of a column, decided by its first non-empty cell.
-enum CellKind { NumberCell, DurationCell, TimeOfDayCell, DateCell, TextCell };
-
-CellKind kindOfCell(const char *s)
-{
-    if (!std::isnan(ds_parse_csv_number(s, false)))
-        return NumberCell;
-    if (!std::isnan(ds_parse_duration(s)))
-        return DurationCell;
-    if (!std::isnan(ds_parse_time_of_day(s, nullptr)))
-        return TimeOfDayCell;
-    if (!std::isnan(ds_parse_date(s, nullptr)))
-        return DateCell;
-    return TextCell;
-}
 
 // Drops a UTF-8 byte-order mark, then leading comment ("#") and blank
 // lines. False when nothing is left.
@@ -60,13 +48,6 @@ bool skipPreamble(QByteArray *data)
     }
     data->remove(0, start);
     return !data->isEmpty();
-}
-
-// R writes a missing value as an unquoted NA; it decides no column's kind
-// and reads as missing in every column (R's and pandas' reading too).
-bool isMissingMark(const char *s, size_t length)
-{
-    return length == 2 && s[0] == 'N' && s[1] == 'A';
 }
 
 // Which columns of a file write their numbers with a decimal comma: those
@@ -112,81 +93,94 @@ QList<bool> decimalCommaColumns(csv_parser *parser, const QByteArray &data)
     return comma;
 }
 
-} // namespace
+constexpr int k_strict = CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL;
 
-struct DSDataImporterCSV::ParseContext
+// Pieces of at least 1 MB, about 64 of a large file, so that every core has
+// several and progress moves in small steps.
+constexpr qsizetype k_smallestPiece = qsizetype(1) << 20;
+constexpr qsizetype k_largestPiece = qsizetype(16) << 20;
+constexpr qsizetype k_piecesOfLargeFile = 64;
+
+// The header's names, each read as UTF-8 or else Windows-1252 (the empty
+// name when it is neither); onRow marks it read.
+struct HeaderScan
 {
-    bool headerDone = false;
-    qint32 fieldIndex = 0;
-    qint64 records = 0;
+    bool done = false;
     QStringList names;
-    DSColumnSlots slots;
-    DSObjectPool *pool = nullptr;
-    DSDataTable *table = nullptr;
-    DSDataImporterCSV *importer = nullptr;
-    quint64 totalBytes = 0;
-    quint64 consumedBytes = 0;
-    double progressStart = 0;
-    double progressEnd = 1;
-    // Set by a callback that cannot go on; later callbacks do nothing.
-    bool stopped = false;
-    std::optional<DSError> failure;
     std::string decoded;
-    // True at the positions of columns whose numbers use a decimal comma.
-    QList<bool> decimalComma;
 
-    void fail(const QString &message)
+    static void onField(void *field, size_t length, void *data)
     {
-        if (!stopped)
-            failure = ds_make_error(1, message);
-        stopped = true;
+        auto *scan = static_cast<HeaderScan *>(data);
+        if (scan->done)
+            return;
+        const bool decoded = ds_decode_text(static_cast<const char *>(field), length, &scan->decoded);
+        scan->names.append(decoded ? QString::fromUtf8(scan->decoded) : QString());
     }
-    // Makes the column of the counting slot at i for its first cell s.
-    void placeColumn(qsizetype i, const char *s);
-    // A percent, currency or duration style when the first cell s shows one.
-    static void setNumberStyle(DSNumericDataColumn *column, const char *s, int kind);
-    // Appends the non-empty cell s to the column of the slot.
-    void appendCell(DSColumnSlots::Slot &slot, const char *s);
-    void publishProgress();
+    static void onRow(int, void *data) { static_cast<HeaderScan *>(data)->done = true; }
 };
 
-void DSDataImporterCSV::ParseContext::placeColumn(qsizetype i, const char *s)
+// Reads the first record (lines of blanks before it are none) with the
+// parser, a record at a time so that it reads nothing after: its names, and
+// the offset of the text after it in *bodyStart. False when the text is
+// malformed there, the code in the parser.
+bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, qsizetype *bodyStart)
 {
-    const CellKind kind = kindOfCell(s);
-    DSColumn *column = nullptr;
-    DSDataColumn *data = nullptr;
-    if (kind == NumberCell || kind == DurationCell) {
-        auto *numeric = pool->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-        if (numeric)
-            setNumberStyle(numeric, s, kind);
-        column = numeric, data = numeric;
-    } else if (kind == TimeOfDayCell || kind == DateCell) {
-        auto *time = pool->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
-        // Before the first value: a time-of-day column keeps seconds since
-        // midnight of what it is given.
-        if (time && kind == TimeOfDayCell)
-            time->setRelative_time_unit(1);
-        column = time, data = time;
-    } else {
-        auto *text = pool->insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
-        column = text, data = text;
+    HeaderScan scan;
+    qsizetype from = 0;
+    while (!scan.done && from < data.size()) {
+        const qsizetype end = ds_csv_record_end(data.constData(), data.size(), from);
+        if (csv_parse(parser, data.constData() + from, size_t(end - from), HeaderScan::onField, HeaderScan::onRow,
+                      &scan) != size_t(end - from))
+            return false;
+        from = end;
     }
-    if (!column) {
-        fail(QStringLiteral("The document has no columns of this kind to import into."));
-        return;
-    }
-    if (!slots.place(i, column, data, kind, table))
-        fail(QStringLiteral("Out of memory"));
+    if (!scan.done && csv_fini(parser, HeaderScan::onField, HeaderScan::onRow, &scan) != 0)
+        return false;
+    *names = scan.names;
+    *bodyStart = from;
+    return true;
 }
 
-void DSDataImporterCSV::ParseContext::setNumberStyle(DSNumericDataColumn *column, const char *s, int kind)
+// Publishes the progress of pieces read side by side: every piece adds the
+// bytes it read, and the importing thread (which reads pieces too)
+// publishes the sum, so the importer's progress moves on its one thread.
+struct PieceProgress
+{
+    DSDataImporterCSV *importer = nullptr;
+    qint64 total = 1;
+    double start = 0;
+    double end = 1;
+    std::thread::id publisher = std::this_thread::get_id();
+    std::atomic<qint64> bytes{0};
+
+    // Adds n bytes read; false once the import is aborted.
+    bool add(qint64 n)
+    {
+        const qint64 read = std::min(bytes.fetch_add(n, std::memory_order_relaxed) + n, total);
+        if (std::this_thread::get_id() == publisher) {
+            const double p = start + double(read) * (end - start) / double(total);
+            if (std::floor(100 * p) != std::floor(100 * importer->asyncProgress()))
+                importer->setAsyncProgress(p);
+        }
+        return !importer->asyncAbort();
+    }
+};
+
+// Number styles a first cell gives a numeric column.
+constexpr int k_currencyStyle = 2;
+constexpr int k_percentStyle = 3;
+constexpr int k_durationStyle = 500;
+
+// A percent, currency or duration style when the first cell s shows one.
+void setNumberStyle(DSNumericDataColumn *column, const char *s, int kind)
 {
     int style = 0;
     if (std::strchr(s, '%'))
         style = k_percentStyle;
     else if (ds_csv_shows_currency(s))
         style = k_currencyStyle;
-    else if (kind == DurationCell)
+    else if (kind == DSCSVDurationCell)
         style = k_durationStyle;
     if (!style)
         return;
@@ -196,35 +190,186 @@ void DSDataImporterCSV::ParseContext::setNumberStyle(DSNumericDataColumn *column
         formatter->setNumber_style(style);
 }
 
-void DSDataImporterCSV::ParseContext::appendCell(DSColumnSlots::Slot &slot, const char *s)
+// Makes the column of the counting slot at i, of the kind its first cell s
+// gave, and links it to the table. An error message when it fails.
+QString placeColumn(DSObjectPool &pool, DSColumnSlots &slots, qsizetype i, int kind, const char *s, DSTable *table)
 {
-    bool appended;
-    if (slot.kind == NumberCell || slot.kind == DurationCell) {
-        const bool comma = fieldIndex < decimalComma.size() && decimalComma[fieldIndex];
-        const double x = slot.kind == DurationCell ? ds_parse_duration(s) : ds_parse_csv_number(s, comma);
-        appended = static_cast<DSNumericDataColumn *>(slot.column)->appendValue(x);
-    } else if (slot.kind == TextCell) {
-        // A cell that decodes neither way is stored as missing.
-        const size_t length = std::strlen(s);
-        const char *text = ds_is_valid_utf8(s, length)             ? s
-                           : ds_decode_text(s, length, &decoded) ? decoded.c_str()
-                                                                  : "";
-        appended = static_cast<DSTextDataColumn *>(slot.column)->appendTextValue(text);
+    DSColumn *column = nullptr;
+    DSDataColumn *data = nullptr;
+    if (kind == DSCSVNumberCell || kind == DSCSVDurationCell) {
+        auto *numeric = pool.insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+        if (numeric)
+            setNumberStyle(numeric, s, kind);
+        column = numeric, data = numeric;
+    } else if (kind == DSCSVTimeOfDayCell || kind == DSCSVDateCell) {
+        auto *time = pool.insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+        // Before the first value: a time-of-day column keeps seconds since
+        // midnight of what it is given.
+        if (time && kind == DSCSVTimeOfDayCell)
+            time->setRelative_time_unit(1);
+        column = time, data = time;
     } else {
-        double interval = 0;
-        const double t = slot.kind == TimeOfDayCell ? ds_parse_time_of_day(s, &interval) : ds_parse_date(s, &interval);
-        appended = static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, interval);
+        auto *text = pool.insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
+        column = text, data = text;
     }
-    if (!appended)
-        fail(QStringLiteral("Out of memory"));
+    if (!column)
+        return QStringLiteral("The document has no columns of this kind to import into.");
+    if (!slots.place(i, column, data, kind, table))
+        return QStringLiteral("Out of memory");
+    return {};
 }
 
-void DSDataImporterCSV::ParseContext::publishProgress()
+// Appends the cells a piece read at position i to the slot's column (of
+// the piece's kind, or all missing there). False when memory ran out.
+bool appendPiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i)
 {
-    const double p = progressStart + double(consumedBytes) * (progressEnd - progressStart) / double(totalBytes);
-    if (std::floor(100 * p) != std::floor(100 * importer->asyncProgress()))
-        importer->setAsyncProgress(p);
+    DSCSVChunk::Column &piece = chunk.column(i);
+    if (piece.kind == DSCSVUndecided) {
+        for (qint64 row = 0; row < chunk.records(); ++row)
+            if (!slot.data->appendEmptyValue())
+                return false;
+        return true;
+    }
+    Q_ASSERT(piece.kind == slot.kind);
+    switch (piece.kind) {
+    case DSCSVNumberCell:
+    case DSCSVDurationCell:
+        return static_cast<DSNumericDataColumn *>(slot.column)->appendValues(piece.values.data(), piece.values.used());
+    case DSCSVTimeOfDayCell:
+    case DSCSVDateCell:
+        return static_cast<DSTimeDataColumn *>(slot.column)
+            ->appendTimeValues(piece.values.data(), piece.intervals.data(), piece.values.used());
+    default:
+        return static_cast<DSTextDataColumn *>(slot.column)
+            ->appendTextValues(piece.offsets.data(), piece.offsets.used(), piece.text.data(), piece.text.used());
+    }
 }
+
+// The pieces in file order, read side by side.
+struct Pieces
+{
+    const char *text = nullptr;
+    std::vector<qsizetype> cuts;
+    std::vector<DSCSVChunk> chunks;
+    std::vector<DSCSVChunk::Outcome> outcomes;
+    std::vector<size_t> deciders;
+
+    Pieces(const char *body, qsizetype size, qsizetype pieceBytes)
+        : text(body), cuts(ds_csv_record_pieces(body, size, pieceBytes)), chunks(cuts.size() - 1),
+          outcomes(chunks.size(), DSCSVChunk::Parsed)
+    {
+    }
+
+    // Reads the pieces at the given indexes side by side.
+    void read(const std::vector<size_t> &which, const DSCSVChunk::Settings &settings,
+              ds_function_ref<bool(qint64)> report)
+    {
+        ds_dispatch_apply(which.size(), [&](uint64_t k) {
+            const size_t i = which[k];
+            outcomes[i] = chunks[i].parse(text + cuts[i], cuts[i + 1] - cuts[i], settings, report);
+        });
+    }
+    bool any(DSCSVChunk::Outcome outcome) const
+    {
+        return std::find(outcomes.begin(), outcomes.end(), outcome) != outcomes.end();
+    }
+    // The first value at position i, which decided its kind.
+    const std::string &firstCell(qsizetype i) { return chunks[deciders[size_t(i)]].column(i).firstCell; }
+    qint64 records() const
+    {
+        qint64 n = 0;
+        for (const DSCSVChunk &chunk : chunks)
+            n += chunk.records();
+        return n;
+    }
+
+    // Each position's kind: its first deciding piece's, that piece in
+    // deciders (none for a position without a value). In *order the decided
+    // positions, in the order their first values come in the file. Answers
+    // the pieces that decided another kind somewhere: one pass over the file
+    // would have read them by these kinds.
+    std::vector<size_t> decideKinds(qsizetype columns, std::vector<int> *kinds, std::vector<qsizetype> *order)
+    {
+        kinds->assign(size_t(columns), DSCSVUndecided);
+        deciders.assign(size_t(columns), chunks.size());
+        std::vector<std::tuple<size_t, qint64, qsizetype>> firsts;
+        std::vector<size_t> again;
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            bool differs = false;
+            for (qsizetype i = 0; i < columns; ++i) {
+                const DSCSVChunk::Column &piece = chunks[c].column(i);
+                int &kind = (*kinds)[size_t(i)];
+                if (piece.kind == DSCSVUndecided)
+                    continue;
+                if (kind == DSCSVUndecided) {
+                    kind = piece.kind;
+                    deciders[size_t(i)] = c;
+                    firsts.emplace_back(c, piece.firstRow, i);
+                }
+                differs = differs || piece.kind != kind;
+            }
+            if (differs)
+                again.push_back(c);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        for (const auto &first : firsts)
+            order->push_back(std::get<2>(first));
+        return again;
+    }
+};
+
+// Reads every piece side by side, publishing progress from start to end of
+// total bytes, then (when all were read) decides the kinds into
+// settings->kinds and reads again the pieces that decided others. In
+// *order the decided positions, in the order their first values come.
+void readPieces(Pieces &pieces, DSCSVChunk::Settings *settings, DSDataImporterCSV *importer, double start,
+                double end, qint64 total, std::vector<qsizetype> *order)
+{
+    PieceProgress progress;
+    progress.importer = importer;
+    progress.total = std::max<qint64>(total, 1);
+    progress.start = start;
+    progress.end = end;
+    std::vector<size_t> all(pieces.chunks.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    pieces.read(all, *settings, [&](qint64 n) { return progress.add(n); });
+    if (pieces.any(DSCSVChunk::Malformed) || pieces.any(DSCSVChunk::OutOfMemory) || pieces.any(DSCSVChunk::Stopped))
+        return;
+    const std::vector<size_t> again = pieces.decideKinds(settings->columns, &settings->kinds, order);
+    pieces.read(again, *settings, [&](qint64) { return !importer->asyncAbort(); });
+}
+
+// Makes the columns of the positions in order, as one pass makes them,
+// then fills them from the pieces side by side, one task a column, freeing
+// each piece's buffers once copied. An error message when it fails (the
+// columns' buffers then released).
+QString fillTable(Pieces &pieces, const std::vector<int> &kinds, const std::vector<qsizetype> &order,
+                  DSObjectPool &pool, DSColumnSlots *slots, DSTable *table)
+{
+    for (qsizetype i : order) {
+        const QString placed = placeColumn(pool, *slots, i, kinds[size_t(i)], pieces.firstCell(i).c_str(), table);
+        if (!placed.isEmpty()) {
+            slots->teardown();
+            return placed;
+        }
+    }
+    std::vector<char> filled(order.size(), 0);
+    ds_dispatch_apply(order.size(), [&](uint64_t k) {
+        const qsizetype i = order[k];
+        bool ok = slots->slotAt(i)->data->reserveRows(pieces.records());
+        for (DSCSVChunk &chunk : pieces.chunks) {
+            ok = ok && appendPiece(*slots->slotAt(i), chunk, i);
+            chunk.release(i);
+        }
+        filled[k] = ok;
+    });
+    if (std::find(filled.begin(), filled.end(), 0) == filled.end())
+        return {};
+    slots->teardown();
+    return QStringLiteral("Out of memory");
+}
+
+} // namespace
 
 DSDataImporterCSV::DSDataImporterCSV(const QList<QUrl> &urls) : DSDataImporter(urls), m_parser(new csv_parser{})
 {
@@ -235,126 +380,77 @@ DSDataImporterCSV::~DSDataImporterCSV()
     csv_free(m_parser.get());
 }
 
-void DSDataImporterCSV::fieldCallback(void *field, size_t length, void *data)
-{
-    auto *context = static_cast<ParseContext *>(data);
-    if (context->stopped)
-        return;
-    const char *s = static_cast<const char *>(field);
-    context->consumedBytes += length;
-    if (!context->headerDone) {
-        const bool decoded = ds_decode_text(s, length, &context->decoded);
-        context->names.append(decoded ? QString::fromUtf8(context->decoded) : QString());
-        ++context->fieldIndex;
-        return;
-    }
-    if (DSColumnSlots::Slot *slot = context->slots.slotAt(context->fieldIndex)) {
-        if (length == 0 || isMissingMark(s, length)) {
-            if (!DSColumnSlots::addEmptyCell(*slot))
-                context->fail(QStringLiteral("Out of memory"));
-        } else {
-            if (!slot->column)
-                context->placeColumn(context->fieldIndex, s);
-            if (slot->column)
-                context->appendCell(*slot, s);
-        }
-    }
-    if (context->fieldIndex == 0)
-        ++context->records;
-    ++context->fieldIndex;
-}
-
-void DSDataImporterCSV::rowCallback(int, void *data)
-{
-    auto *context = static_cast<ParseContext *>(data);
-    if (context->stopped)
-        return;
-    if (!context->headerDone) {
-        context->headerDone = true;
-        context->slots.reset(context->names);
-    } else {
-        for (qsizetype i = context->fieldIndex; i < context->slots.size(); ++i)
-            if (!DSColumnSlots::addEmptyCell(*context->slots.slotAt(i)))
-                context->fail(QStringLiteral("Out of memory"));
-    }
-    context->fieldIndex = 0;
-    if (context->importer->asyncAbort()) {
-        context->stopped = true;
-        return;
-    }
-    context->publishProgress();
-}
-
-void DSDataImporterCSV::teardown(ParseContext *context)
-{
-    context->slots.teardown();
-    context->table = nullptr;
-}
-
 DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileName, DSObjectPool &pool,
                                           double progressStart, double progressEnd, std::optional<DSError> *error)
 {
     error->reset();
+    const auto csvError = [&](int code) {
+        *error = ds_make_error(code, QStringLiteral("%1: CSV error: %2").arg(fileName, QString::fromUtf8(csv_strerror(code))));
+        return nullptr;
+    };
+    const auto failure = [&](const QString &message) {
+        *error = ds_make_error(1, message);
+        return nullptr;
+    };
     csv_free(m_parser.get());
-    // Strict at the end too: a quote left open would otherwise take the rest
-    // of the file as one field.
-    if (csv_init(m_parser.get(), CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-        *error = ds_make_error(1, QStringLiteral("Failed to initialize CSV parser"));
-        return nullptr;
-    }
-    if (!skipPreamble(&data)) {
-        *error = ds_make_error(1, QStringLiteral("“%1” holds no data.").arg(fileName));
-        return nullptr;
-    }
-    ParseContext context;
-    context.pool = &pool;
-    context.importer = this;
-    context.table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
-    context.totalBytes = quint64(data.size());
-    context.progressStart = progressStart;
-    context.progressEnd = progressEnd;
-    if (!context.table) {
-        *error = ds_make_error(1, QStringLiteral("The document has no tables to import into."));
-        return nullptr;
-    }
+    if (csv_init(m_parser.get(), k_strict) != 0)
+        return failure(QStringLiteral("Failed to initialize CSV parser"));
+    if (!skipPreamble(&data))
+        return failure(QStringLiteral("“%1” holds no data.").arg(fileName));
+    auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    if (!table)
+        return failure(QStringLiteral("The document has no tables to import into."));
+
+    DSCSVChunk::Settings settings;
     const auto delimiter = (unsigned char)(m_delimiter & 0xFF);
     // Files written with ";" between fields are those of the locales that
     // write "1,5" for one and a half.
     if (delimiter == ';') {
         csv_set_delim(m_parser.get(), delimiter);
-        context.decimalComma = decimalCommaColumns(m_parser.get(), data);
+        settings.decimalComma = decimalCommaColumns(m_parser.get(), data);
         csv_free(m_parser.get());
-        if (csv_init(m_parser.get(), CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-            *error = ds_make_error(1, QStringLiteral("Failed to initialize CSV parser"));
-            return nullptr;
-        }
+        if (csv_init(m_parser.get(), k_strict) != 0)
+            return failure(QStringLiteral("Failed to initialize CSV parser"));
     }
     if (m_delimiter != 0)
         csv_set_delim(m_parser.get(), delimiter);
     else
         ds_sniff_delimiter(m_parser.get(), data.constData(), size_t(data.size()));
+    settings.delimiter = csv_get_delim(m_parser.get());
 
-    const size_t consumed =
-        csv_parse(m_parser.get(), data.constData(), size_t(data.size()), fieldCallback, rowCallback, &context);
-    const bool finished = consumed == size_t(data.size()) &&
-                          csv_fini(m_parser.get(), fieldCallback, rowCallback, &context) == 0;
-    if (!finished) {
-        const int code = csv_error(m_parser.get());
-        *error = ds_make_error(code, QStringLiteral("%1: CSV error: %2").arg(fileName, QString::fromUtf8(csv_strerror(code))));
-    } else if (context.failure) {
-        *error = context.failure;
-    }
-    if (!finished || context.stopped) {
-        teardown(&context);
+    QStringList names;
+    qsizetype bodyStart = 0;
+    if (!readHeader(m_parser.get(), data, &names, &bodyStart))
+        return csvError(csv_error(m_parser.get()));
+    settings.columns = names.size();
+
+    const qsizetype bodySize = data.size() - bodyStart;
+    // Where '"' separates fields, quotes cannot tell where records end.
+    const qsizetype pieceBytes = settings.delimiter == '"' ? bodySize
+                                 : m_pieceBytes > 0
+                                     ? m_pieceBytes
+                                     : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestPiece);
+    Pieces pieces(data.constData() + bodyStart, bodySize, pieceBytes);
+    std::vector<qsizetype> order;
+    readPieces(pieces, &settings, this, progressStart, progressEnd, data.size(), &order);
+    for (size_t i = 0; i < pieces.chunks.size(); ++i)
+        if (pieces.outcomes[i] == DSCSVChunk::Malformed)
+            return csvError(pieces.chunks[i].errorCode());
+    if (pieces.any(DSCSVChunk::OutOfMemory))
+        return failure(QStringLiteral("Out of memory"));
+    if (pieces.any(DSCSVChunk::Stopped) || asyncAbort())
         return nullptr;
-    }
-    context.table->setNum_records(context.records);
-    context.table->setName(QFileInfo(fileName).completeBaseName());
-    if (!context.slots.finish()) {
-        *error = ds_make_error(1, QStringLiteral("Out of memory"));
-        return nullptr;
-    }
-    return context.table;
+
+    DSColumnSlots slots;
+    slots.reset(names);
+    const QString failed = fillTable(pieces, settings.kinds, order, pool, &slots, table);
+    if (!failed.isEmpty())
+        return failure(failed);
+    table->setNum_records(pieces.records());
+    table->setName(QFileInfo(fileName).completeBaseName());
+    if (!slots.finish())
+        return failure(QStringLiteral("Out of memory"));
+    return table;
 }
 
 bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)

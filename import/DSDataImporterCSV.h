@@ -42,14 +42,12 @@ public:
     DSDataTable *parseData(QByteArray data, const QString &fileName, DSObjectPool &pool, double progressStart,
                            double progressEnd, std::optional<DSError> *error);
 
-private:
-    struct ParseContext;
-    static void fieldCallback(void *field, size_t length, void *context);
-    static void rowCallback(int terminator, void *context);
-    // Releases the import buffers of the context's columns and forgets its
-    // table; used on the failure paths.
-    static void teardown(ParseContext *context);
+    // The size of the pieces of a file read side by side; 0 (the default)
+    // chooses from the file's size. Any size gives the same tables.
+    void setPieceBytes(qint64 bytes) { m_pieceBytes = bytes; }
 
+private:
     std::unique_ptr<csv_parser> m_parser;
     qint64 m_delimiter = 0;
+    qint64 m_pieceBytes = 0;
 };

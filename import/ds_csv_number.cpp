@@ -15,6 +15,9 @@ constexpr const char *k_currencies[] = {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\x
 // The length of the currency symbol at text, or 0.
 size_t currencyAt(const char *text)
 {
+    // Every symbol starts with one of these bytes.
+    if (*text != '$' && *text != '\xE2' && *text != '\xC2')
+        return 0;
     for (const char *symbol : k_currencies) {
         const size_t n = std::strlen(symbol);
         if (std::strncmp(text, symbol, n) == 0)

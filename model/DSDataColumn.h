@@ -18,6 +18,9 @@ public:
 
     // Appends a missing row. False when memory runs out (nothing appended).
     virtual bool appendEmptyValue() = 0;
+    // Makes room for `rows` rows in all, so that appending up to them moves
+    // no values. False when memory runs out (nothing changed).
+    virtual bool reserveRows(qint64 rows) = 0;
     // Decides whether the column is treated as categories, fills it up to
     // the table's row count with missing rows and saves it. False when
     // filling or saving failed; what was appended is saved when it can be.

@@ -167,6 +167,25 @@ bool DSNumericDataColumn::appendValue(double x)
     return true;
 }
 
+bool DSNumericDataColumn::appendValues(const double *values, qint64 n)
+{
+    if (n <= 0)
+        return true;
+    if (!ds_grow_import_buffer(temp_values, temp_values.used() + n))
+        return false;
+    double *out = temp_values.data() + temp_values.used();
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = std::isinf(values[i]) ? double(NAN) : values[i];
+    temp_values.setUsed(temp_values.used() + n);
+    noteFilled();
+    return true;
+}
+
+bool DSNumericDataColumn::reserveRows(qint64 rows)
+{
+    return ds_reserve_import_buffer(temp_values, rows);
+}
+
 bool DSNumericDataColumn::saveAfterImport()
 {
     if (!treat_as_categories()) {

@@ -54,11 +54,15 @@ public:
     // failure ("Error in malloc()" or "Error in realloc()" logged), the
     // value not stored and the buffer as it was.
     bool appendValue(double x);
+    // Appends n rows at once, as n calls of appendValue would. False on
+    // allocation failure, nothing appended.
+    bool appendValues(const double *values, qint64 n);
     // Stores a whole deflated array at once (see "Stored form"), its values
     // as they are: infinities stay infinite. For a reader whose format keeps
     // them (R); the column is then stored, not importing.
     void setValues(const QByteArray &deflated) { setPrimitiveValue(deflated, QStringLiteral("values")); }
     bool appendEmptyValue() override { return appendValue(NAN); }
+    bool reserveRows(qint64 rows) override;
     // Unless treat_as_categories is YES already, sets it when the appended
     // values hold at most two distinct non-missing values (none included);
     // then fills with NaN up to the table's row count and saves. Filling

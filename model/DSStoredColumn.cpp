@@ -206,17 +206,16 @@ template <class Base>
 bool DSStoredColumn<Base>::save()
 {
     expectMove(DSStoredColumnMove::Save);
-    std::vector<QByteArray> stored(m_keys.size());
-    for (size_t key = 0; key < m_keys.size(); ++key) {
-        std::optional<QByteArray> stream = ds_deflate_stored_array(importedArray(key));
-        if (!stream)
-            return false;
-        stored[key] = std::move(*stream);
-    }
+    // The arrays deflate side by side: a text or time column's two take
+    // the time of the larger.
+    std::vector<std::optional<QByteArray>> stored(m_keys.size());
+    ds_dispatch_apply(m_keys.size(), [&](uint64_t key) { stored[key] = ds_deflate_stored_array(importedArray(key)); });
+    if (std::any_of(stored.begin(), stored.end(), [](const auto &stream) { return !stream; }))
+        return false;
     // The attribute holding the rows last: whatever notices its change finds
     // the others stored.
     for (size_t key = m_keys.size(); key-- > 0;)
-        this->setPrimitiveValue(stored[key], m_keys[key]);
+        this->setPrimitiveValue(*stored[key], m_keys[key]);
     releaseImportBuffers();
     m_loaded = false;
     teardown();

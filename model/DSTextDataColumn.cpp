@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 // The stored offsets are the machine's 64-bit integers as they are.
 static_assert(std::endian::native == std::endian::little, "stored offsets are little-endian integers");
@@ -18,7 +20,6 @@ namespace {
 
 const QString k_text_values = QStringLiteral("text_values");
 const QString k_text_offsets = QStringLiteral("text_offsets");
-constexpr qint64 first_import_buffer = 4096;
 
 } // namespace
 
@@ -136,40 +137,14 @@ qint64 DSTextDataColumn::getIndexedValues(const int32_t **out, qint64 *bins)
     return DSTextColumn::getIndexedValues(out, bins);
 }
 
-template <class T>
-bool DSTextDataColumn::growImportBuffer(DSColumnBuffer<T> &buffer, qint64 needed)
-{
-    if (buffer.isEmpty()) {
-        qint64 capacity = first_import_buffer;
-        while (capacity < needed)
-            capacity *= 2;
-        if (!buffer.reserve(capacity)) {
-            qCritical("Error in malloc()");
-            return false;
-        }
-        buffer.setUsed(0);
-        return true;
-    }
-    if (needed <= buffer.capacity())
-        return true;
-    qint64 capacity = buffer.capacity();
-    while (capacity < needed)
-        capacity *= 2;
-    if (!buffer.reallocate(capacity)) {
-        qCritical("Error in realloc()");
-        return false;
-    }
-    return true;
-}
-
 bool DSTextDataColumn::appendTextValue(const char *text)
 {
     const qint64 length = text ? qint64(std::strlen(text)) : 0;
-    if (!growImportBuffer(temp_offsets, temp_offsets.used() + 1))
+    if (!ds_grow_import_buffer(temp_offsets, temp_offsets.used() + 1))
         return false;
     int64_t offset = -1;
     if (length > 0) {
-        if (!growImportBuffer(temp_text, temp_text.used() + length + 1))
+        if (!ds_grow_import_buffer(temp_text, temp_text.used() + length + 1))
             return false;
         offset = temp_text.used();
         std::memcpy(temp_text.data() + offset, text, size_t(length) + 1);
@@ -181,6 +156,26 @@ bool DSTextDataColumn::appendTextValue(const char *text)
     return true;
 }
 
+bool DSTextDataColumn::appendTextValues(const int64_t *offsets, qint64 n, const char *texts, qint64 bytes)
+{
+    if (n <= 0)
+        return true;
+    const qint64 base = temp_text.used();
+    if (!ds_grow_import_buffer(temp_offsets, temp_offsets.used() + n) || !ds_append_to_buffer(temp_text, texts, bytes))
+        return false;
+    int64_t *out = temp_offsets.data() + temp_offsets.used();
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = offsets[i] < 0 ? -1 : offsets[i] + base;
+    temp_offsets.setUsed(temp_offsets.used() + n);
+    noteFilled();
+    return true;
+}
+
+bool DSTextDataColumn::reserveRows(qint64 rows)
+{
+    return ds_reserve_import_buffer(temp_offsets, rows);
+}
+
 bool DSTextDataColumn::saveAfterImport()
 {
     bool filled = true;
@@ -189,14 +184,31 @@ bool DSTextDataColumn::saveAfterImport()
             filled = false;
             break;
         }
+    // Decided on the rows to be saved, so the filling blanks count as one
+    // entry, as they would in the saved column's index.
+    const bool categories = treat_as_categories() || fewerTextsThan(151);
     if (!save())
         return false;
-    // Decided on the saved rows, so the filling blanks count as one entry.
-    if (!treat_as_categories()) {
-        setTreat_as_categories(numberOfBins() < 151);
-        teardown();
-    }
+    if (!treat_as_categories())
+        setTreat_as_categories(categories);
     return filled;
+}
+
+bool DSTextDataColumn::fewerTextsThan(qint64 limit) const
+{
+    const qint64 rows = std::min(temp_offsets.used(), tableRowCount());
+    bool blank = rows < tableRowCount();
+    std::unordered_set<std::string_view> texts;
+    for (qint64 row = 0; row < rows; ++row) {
+        const int64_t offset = temp_offsets.data()[row];
+        if (offset < 0 || temp_text.data()[offset] == '\0')
+            blank = true;
+        else
+            texts.emplace(temp_text.data() + offset);
+        if (qint64(texts.size()) + (blank ? 1 : 0) >= limit)
+            return false;
+    }
+    return true;
 }
 
 QByteArray DSTextDataColumn::importedArray(size_t key) const

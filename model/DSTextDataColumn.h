@@ -61,6 +61,13 @@ public:
     // realloc()" logged), the row not appended and the buffers as they were.
     bool appendTextValue(const char *text);
     bool appendEmptyValue() override { return appendTextValue(""); }
+    // Room for the rows' offsets; the texts still grow as they come.
+    bool reserveRows(qint64 rows) override;
+    // Appends n rows at once, as n calls of appendTextValue would: row i is
+    // the NUL-ended text at texts + offsets[i], or blank for a negative
+    // offset; texts holds `bytes` bytes. False on allocation failure,
+    // nothing appended.
+    bool appendTextValues(const int64_t *offsets, qint64 n, const char *texts, qint64 bytes);
     // Fills with blank rows up to the table's row count and saves; then,
     // unless treat_as_categories is YES already, sets it when the index
     // (the filling blanks counting as its blank entry) has fewer than 151
@@ -108,6 +115,11 @@ protected:
     bool followsRowCount() const override { return true; }
     void scanMissingRows() override { scanBlanks(); }
     QByteArray importedArray(size_t key) const override;
+    // Whether the appended rows, blank ones (and the rows still to fill up
+    // to the table's row count) as one entry, hold fewer than limit
+    // distinct texts: the length the saved column's index would have,
+    // counted only up to the limit.
+    bool fewerTextsThan(qint64 limit) const;
     void releaseImportBuffers() override;
     std::optional<QByteArray> editedArray(size_t key) const override;
     void didStoreEdits() override { m_textsEdited = false; }
@@ -129,11 +141,6 @@ private:
     // Deflates offsets into "text_offsets", then tears down and purges
     // everything derived. False, storing nothing, when deflating fails.
     bool storeOffsets(const std::vector<int64_t> &offsets);
-    // Grows a private import buffer to hold `needed` entries, doubling from
-    // 4,096. False, logging, when memory runs out.
-    template <class T>
-    static bool growImportBuffer(DSColumnBuffer<T> &buffer, qint64 needed);
-
     QByteArray decompressed_text;
     QByteArray decompressed_offsets;
     qint64 m_offsetCount = 0;

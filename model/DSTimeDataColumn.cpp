@@ -163,6 +163,28 @@ bool DSTimeDataColumn::appendTimeValue(double value, double interval)
     return true;
 }
 
+bool DSTimeDataColumn::appendTimeValues(const double *values, const double *intervals, qint64 n)
+{
+    if (n <= 0)
+        return true;
+    const qint64 used = temp_time_values.used();
+    if (!ds_grow_import_buffer(temp_time_values, used + n) || !ds_grow_import_buffer(temp_time_intervals, used + n))
+        return false;
+    double *out = temp_time_values.data() + used;
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = storedValue(values[i]);
+    std::memcpy(temp_time_intervals.data() + used, intervals, size_t(n) * sizeof(double));
+    temp_time_values.setUsed(used + n);
+    temp_time_intervals.setUsed(used + n);
+    noteFilled();
+    return true;
+}
+
+bool DSTimeDataColumn::reserveRows(qint64 rows)
+{
+    return ds_reserve_import_buffer(temp_time_values, rows) && ds_reserve_import_buffer(temp_time_intervals, rows);
+}
+
 bool DSTimeDataColumn::saveAfterImport()
 {
     bool filled = true;

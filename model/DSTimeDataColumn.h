@@ -48,7 +48,11 @@ public:
     // on allocation failure ("Error in malloc()" or "Error in realloc()"
     // logged), the row not added.
     bool appendTimeValue(double value, double interval);
+    // Appends n rows at once, as n calls of appendTimeValue would. False on
+    // allocation failure, nothing appended.
+    bool appendTimeValues(const double *values, const double *intervals, qint64 n);
     bool appendEmptyValue() override { return appendTimeValue(NAN, 0); }
+    bool reserveRows(qint64 rows) override;
     // Pads with empty rows up to the table's row count, then saves.
     bool saveAfterImport() override;
 

@@ -18,16 +18,8 @@ std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes)
 
 bool ds_append_to_buffer(DSColumnBuffer<double> &buffer, double x)
 {
-    if (buffer.isEmpty()) {
-        if (!buffer.reserve(4096)) {
-            qCritical("Error in malloc()");
-            return false;
-        }
-        buffer.setUsed(0);
-    } else if (buffer.used() == buffer.capacity() && !buffer.reallocate(2 * buffer.capacity())) {
-        qCritical("Error in realloc()");
+    if (!ds_grow_import_buffer(buffer, buffer.used() + 1))
         return false;
-    }
     buffer.data()[buffer.used()] = x;
     buffer.setUsed(buffer.used() + 1);
     return true;

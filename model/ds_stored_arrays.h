@@ -6,13 +6,71 @@
 #include "model/DSColumnBuffer.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
-// Appends x to an import buffer: a first block of 4,096 values, doubled
-// when full. False on allocation failure ("Error in malloc()" or "Error in
-// realloc()" logged), the value not added and the buffer as it was.
+// Grows an import buffer to hold `needed` entries: a first block of 4,096,
+// doubled until it holds them. False on allocation failure ("Error in
+// malloc()" or "Error in realloc()" logged), the buffer as it was.
+template <class T>
+bool ds_grow_import_buffer(DSColumnBuffer<T> &buffer, qint64 needed)
+{
+    qint64 capacity = buffer.isEmpty() ? 4096 : buffer.capacity();
+    while (capacity < needed)
+        capacity *= 2;
+    if (buffer.isEmpty()) {
+        if (!buffer.reserve(capacity)) {
+            qCritical("Error in malloc()");
+            return false;
+        }
+        buffer.setUsed(0);
+    } else if (capacity > buffer.capacity() && !buffer.reallocate(capacity)) {
+        qCritical("Error in realloc()");
+        return false;
+    }
+    return true;
+}
+
+// Makes an import buffer hold at least n entries, growing it to exactly n
+// when it must grow (its entries kept). False on allocation failure
+// (logged as above), the buffer as it was.
+template <class T>
+bool ds_reserve_import_buffer(DSColumnBuffer<T> &buffer, qint64 n)
+{
+    if (!buffer.isEmpty() && n <= buffer.capacity())
+        return true;
+    if (buffer.isEmpty()) {
+        if (!buffer.reserve(n)) {
+            qCritical("Error in malloc()");
+            return false;
+        }
+        buffer.setUsed(0);
+    } else if (!buffer.reallocate(n)) {
+        qCritical("Error in realloc()");
+        return false;
+    }
+    return true;
+}
+
+// Appends the n entries at values to an import buffer grown as above.
+// False on allocation failure, nothing added.
+template <class T>
+bool ds_append_to_buffer(DSColumnBuffer<T> &buffer, const T *values, qint64 n)
+{
+    if (n <= 0)
+        return true;
+    if (!ds_grow_import_buffer(buffer, buffer.used() + n))
+        return false;
+    std::memcpy(static_cast<void *>(buffer.data() + buffer.used()), values, size_t(n) * sizeof(T));
+    buffer.setUsed(buffer.used() + n);
+    return true;
+}
+
+// Appends x to an import buffer grown as above. False on allocation
+// failure, the value not added and the buffer as it was.
 bool ds_append_to_buffer(DSColumnBuffer<double> &buffer, double x);
 
 // A stored array's zlib stream of the bytes: "" for none (how an empty

@@ -7,13 +7,27 @@
 #include "bench/ds_import_file_bench.h"
 #include "import/DSDataImporterCSV.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 void ImportCSV(benchmark::State &state)
 {
     ds_bench_import_file<DSDataImporterCSV>(state, "OSTREL_IMPORT_BENCH_CSV");
 }
-BENCHMARK(ImportCSV)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+double minimum(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(ImportCSV)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", minimum)
+    ->ReportAggregatesOnly();
 
 } // namespace
 

@@ -5,18 +5,22 @@
 
 #include "import/DSDataImporterCSV.h"
 #include "import/ds_csv_number.h"
+#include "import/ds_csv_records.h"
 #include "import/ds_text_decoding.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -339,6 +343,173 @@ TEST_F(CSVImportTest, AbortMidParse)
     cancelled.run();
     ASSERT_EQ(cancelled.tables().size(), 1);
     EXPECT_EQ(cancelled.tables()[0]->num_records(), 20000);
+}
+
+// A table as a reader sees it: its records, its columns' positions, names,
+// classes and looks, and every row's value (or the error of a failed read).
+struct TableImage
+{
+    QString error;
+    qint64 records = -1;
+    QStringList columns;
+    std::vector<std::vector<double>> numbers;  // values, then intervals of a time column
+    std::vector<std::vector<std::string>> texts;
+};
+
+void expectSameTables(const TableImage &a, const TableImage &b, const std::string &what)
+{
+    EXPECT_EQ(a.error, b.error) << what;
+    EXPECT_EQ(a.records, b.records) << what;
+    EXPECT_EQ(a.columns, b.columns) << what;
+    ASSERT_EQ(a.numbers.size(), b.numbers.size()) << what;
+    for (size_t i = 0; i < a.numbers.size(); ++i)
+        EXPECT_TRUE(ds_same_values(a.numbers[i], b.numbers[i]))
+            << what << " array " << i << ": " << ::testing::PrintToString(a.numbers[i]) << " vs "
+            << ::testing::PrintToString(b.numbers[i]);
+    EXPECT_EQ(a.texts, b.texts) << what;
+}
+
+// Reads the text as the file "data.csv", in pieces of pieceBytes (0: the
+// importer's own choice, one piece for so little).
+TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes)
+{
+    DSObjectPool pool(ds_import_test_model());
+    DSDataImporterCSV importer({});
+    importer.setDelimiter(delimiter);
+    importer.setPieceBytes(pieceBytes);
+    std::optional<DSError> error;
+    TableImage image;
+    DSDataTable *table = importer.parseData(text, QStringLiteral("data.csv"), pool, 0, 1, &error);
+    if (!table) {
+        image.error = error ? QStringLiteral("%1 %2").arg(error->code).arg(error->localizedDescription) : "none";
+        return image;
+    }
+    image.records = table->num_records();
+    for (DSColumn *column : table->sortedColumns()) {
+        QString look = column->treat_as_categories() ? "categories" : "";
+        if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
+            const DSNumberFormatter *formatter = numeric->number_formatter();
+            look += QStringLiteral(" style %1").arg(formatter ? formatter->number_style() : 0);
+            image.numbers.push_back(ds_column_values(numeric));
+        } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
+            look += time->isTimeOfDay() ? " time of day" : " date";
+            image.numbers.push_back(ds_time_values(time));
+            image.numbers.push_back(ds_time_intervals(time));
+        } else if (auto *texts = ds_object_cast<DSTextDataColumn>(column)) {
+            image.texts.push_back(ds_text_values(texts));
+        }
+        image.columns << QStringLiteral("%1 %2 %3 %4")
+                             .arg(column->index())
+                             .arg(column->name(), column->entity()->name(), look);
+    }
+    return image;
+}
+
+// A file read in pieces side by side is the file read in one pass, wherever
+// the pieces' edges fall: inside quoted fields that hold line breaks,
+// between a carriage return and its line feed, after a byte-order mark and
+// comments, in ragged records, in a last record without a line end, in
+// columns whose first value comes in a later piece or whose later pieces
+// would on their own take another kind, and at the fault of malformed text,
+// which fails with the same error.
+TEST_F(CSVImportTest, PiecesReadAsOnePass)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        qint64 delimiter;
+    } cases[] = {
+        {"line breaks in quotes", "a,b\n\"one\ntwo\",1\n\"x\"\"\n\"\"y\",2\n\"\r\n\",3\n\"\n\n\n\",4\n5,\"6\n\"\n", 0},
+        {"CRLF", "a,b\r\n1,2\r\n\"3\r\n4\",5\r\n6,7\r\n", 0},
+        {"CR alone", "a,b\r1,2\r3,4\r\r5,6", 0},
+        {"BOM and comments", "\xEF\xBB\xBF# made by hand\r\n\r\nx,y\r\n#1,2\r\n3,4\r\n", 0},
+        {"ragged", "a,b,c\n1\n2,3,4,5,6\n,,\n7,8\n\n9\n", 0},
+        {"no final line end", "a,b\n1,2\n3,\"4\n5\"", 0},
+        {"blank and space lines", "   \na,b\n1,2\n\n   \n\t\n3,4\n", 0},
+        {"late first values", "a,b,c\n,1,\n,2,\n,3,\n,NA,\n12%,4,\n7,5,x\n,6,\n", 0},
+        {"kinds that differ by piece", "a,b\nx,1\n2,2\n3,3\n4:30,4\n5,2015-03-14\n", 0},
+        {"times, dates and durations", "t,d,u\n1:45 PM,3/14/2015,1:30\n13:45:30,2015-03-14 10:30,\n,x,2:00:01\n", 0},
+        {"texts of two encodings", "name,n\nCaf\xE9,1\n\"na\xC3\xAFve, \"\"q\"\"\",2\n\x81,3\nNA,4\n", 0},
+        {"decimal commas", "a;b\n\"1,5\";2\n-0,5;3\n\"1.234,50\";4\n", ';'},
+        {"tabs", "a\tb\n1\t\"x\ty\"\n2\t3\n", 0},
+        {"header only", "a,b", 0},
+        {"header with a line break", "\"a\nb\",c\n1,2\n", 0},
+        {"quote inside a field", "a,b\n1,2\n3,4\n5,x\"y\n6,7\n8,9\n", 0},
+        {"quote left open", "a,b\n1,2\n3,\"4\n5,6\n7,8\n", 0},
+        {"closing quote then text", "a,b\n1,2\n\"3\"x,4\n5,6\n", 0},
+    };
+    for (const auto &c : cases) {
+        const TableImage whole = readInPieces(c.text, c.delimiter, 0);
+        for (qint64 bytes = 1; bytes <= c.text.size(); ++bytes)
+            expectSameTables(readInPieces(c.text, c.delimiter, bytes), whole,
+                             std::string(c.what) + ", pieces of " + std::to_string(bytes));
+    }
+    // The one-pass reading itself, for the cases whose values are told.
+    const TableImage late = readInPieces(cases[7].text, 0, 0);
+    EXPECT_THAT(late.columns, ElementsAre("0 a DSNumericDataColumn categories style 3", "1 b DSNumericDataColumn  style 0",
+                                          "2 c DSTextDataColumn categories"));
+    const TableImage mixed = readInPieces(cases[8].text, 0, 0);
+    ASSERT_EQ(mixed.texts.size(), 1u);
+    EXPECT_THAT(mixed.texts[0], ElementsAre("x", "2", "3", "4:30", "5"));
+    EXPECT_TRUE(ds_same_values(mixed.numbers[0], {1, 2, 3, 4, NAN}));
+    EXPECT_EQ(readInPieces(cases[15].text, 0, 0).error,
+              "1 data.csv: CSV error: error parsing data while strict checking enabled");
+    EXPECT_EQ(readInPieces(cases[16].text, 0, 0).error,
+              "1 data.csv: CSV error: error parsing data while strict checking enabled");
+}
+
+// Pieces begin at records: never inside quotes, right after a carriage
+// return or line feed, and a long quoted field makes one piece of what
+// would be several.
+TEST(CSVRecordPieces, CutAtRecordEnds)
+{
+    const struct
+    {
+        const char *text;
+        qsizetype pieceBytes;
+        std::vector<qsizetype> cuts;
+    } cases[] = {
+        {"", 4, {0}},
+        {"a,b\n", 8, {0, 4}},
+        {"1\n2\n3\n4\n", 2, {0, 4, 6, 8}},
+        {"1\n2\n3\n4\n", 3, {0, 4, 8}},
+        {"1\r\n2\r\n", 1, {0, 2, 3, 5, 6}},
+        {"\"1\n2\n3\"\n4\n", 2, {0, 8, 10}},
+        {"\"\"\"\n\"\n5\n", 1, {0, 6, 8}},
+        {"ab", 1, {0, 2}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ds_csv_record_pieces(c.text, qsizetype(std::strlen(c.text)), c.pieceBytes), c.cuts)
+            << c.text << " in pieces of " << c.pieceBytes;
+}
+
+// An abort while pieces are read side by side ends the import with no
+// tables and no error, soon after the abort.
+TEST_F(CSVImportTest, AbortWhileReadingPieces)
+{
+    QByteArray text = "a,b\n";
+    for (int i = 0; i < 40000; ++i)
+        text += QByteArray::number(i) + "," + QByteArray::number(i * 2) + "\n";
+    auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("big.csv", text)});
+    importer->setPieceBytes(16 * 1024);
+    ImportRun cancelled(importer);
+    cancelled.runAbortingAt(0.3);
+    EXPECT_EQ(importer->asyncResult(), nullptr);
+    EXPECT_FALSE(importer->asyncError());
+    // Only the importing thread publishes, so the first progress past 0.3
+    // (where the abort came) may lie further on; little is read after it.
+    const auto aborted = std::find_if(cancelled.progress.begin(), cancelled.progress.end(),
+                                      [](double p) { return p >= 0.3; });
+    ASSERT_NE(aborted, cancelled.progress.end());
+    ASSERT_GE(cancelled.progress.size(), 2u);
+    EXPECT_EQ(cancelled.progress.back(), 1.0);
+    EXPECT_LT(cancelled.progress[cancelled.progress.size() - 2], *aborted + 0.1) << "stopped soon after the abort";
+
+    cancelled.run();
+    ASSERT_EQ(cancelled.tables().size(), 1);
+    EXPECT_EQ(cancelled.tables()[0]->num_records(), 40000);
+    EXPECT_EQ(cancelled.progress.back(), 1.0);
 }
 
 // What escapes a parse is caught at the run: logged, no result, no error,

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/DSColumnBuffer.h"
+#include "platform/dispatch/ds_parallel_for.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The kind of a delimited-text column, decided by its first non-empty cell.
+enum DSCSVCellKind : int {
+    DSCSVUndecided = -1,
+    DSCSVNumberCell,
+    DSCSVDurationCell,
+    DSCSVTimeOfDayCell,
+    DSCSVDateCell,
+    DSCSVTextCell,
+};
+
+// One piece of delimited text read on its own: whole records after the
+// header, each cell into a buffer of its header position, so that pieces of
+// one file can be read side by side and joined in order. Reading every piece
+// gives, joined, the values one pass over the file would: a column's kind is
+// its first non-empty cell's, here the piece's first unless the settings
+// name it; a cell its kind cannot read is missing, as are empty cells and
+// R's NA. Touches nothing but the piece: any thread.
+class DSCSVChunk
+{
+public:
+    // The cells of one header position: missing until the kind is known are
+    // counted, then every cell is a value (NaN, or a negative offset, for a
+    // missing one).
+    struct Column
+    {
+        int kind = DSCSVUndecided;
+        qint64 pending = 0;       // empty cells while the kind is undecided
+        qint64 firstRow = -1;     // the piece's record that decided the kind
+        std::string firstCell;    // its cell, whose look gives a number's style
+        DSColumnBuffer<double> values;     // numbers, or times
+        DSColumnBuffer<double> intervals;  // times: the length of what the cell gave
+        DSColumnBuffer<int64_t> offsets;   // texts: where each starts in text, -1 for missing
+        DSColumnBuffer<char> text;         // texts, each ending in a NUL
+    };
+
+    struct Settings
+    {
+        unsigned char delimiter = ',';
+        qsizetype columns = 0;      // the header's fields; later fields are ignored
+        QList<bool> decimalComma;   // true at positions whose numbers use a decimal comma
+        // The kind to read each position by, DSCSVUndecided to take it from
+        // the piece's first non-empty cell there; empty for all undecided.
+        std::vector<int> kinds;
+    };
+
+    enum Outcome { Parsed, Stopped, Malformed, OutOfMemory };
+
+    // Reads text[0, length), which begins at a record's first byte, under
+    // strict quoting (a final record without a line end counts; a quote
+    // left open fails). report gets the field bytes read since its last
+    // call every 64 records and once at the end; answering false stops the
+    // reading (Stopped). Malformed leaves libcsv's code in errorCode().
+    // Reading again starts afresh.
+    Outcome parse(const char *text, qsizetype length, const Settings &settings, ds_function_ref<bool(qint64)> report);
+
+    int errorCode() const { return m_errorCode; }
+    qint64 records() const { return m_records; }
+    Column &column(qsizetype i) { return m_columns[size_t(i)]; }
+    // Frees the buffers of the column at i (once it is joined).
+    void release(qsizetype i);
+
+private:
+    static void onField(void *field, size_t length, void *chunk);
+    static void onRow(int terminator, void *chunk);
+    // Adds the cell at position i: s null for an empty cell or NA.
+    bool addCell(qsizetype i, const char *s, size_t length);
+    bool addMissing(Column &column);
+    bool addValue(qsizetype i, Column &column, const char *s, size_t length);
+    bool addText(Column &column, const char *text);
+
+    const Settings *m_settings = nullptr;
+    std::vector<Column> m_columns;
+    qint64 m_records = 0;
+    qsizetype m_fieldIndex = 0;
+    qint64 m_fieldBytes = 0;
+    int m_rowsSinceReport = 0;
+    Outcome m_outcome = Parsed;
+    int m_errorCode = 0;
+    std::string m_decoded;
+    const ds_function_ref<bool(qint64)> *m_report = nullptr;
+};

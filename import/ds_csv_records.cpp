@@ -1,0 +1,66 @@
+#include "import/ds_csv_records.h"
+
+#include "platform/dispatch/ds_parallel_for.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The first record end at or after from, where inQuotes says whether from
+// lies inside a quoted field.
+qsizetype recordEnd(const char *text, qsizetype size, qsizetype from, bool inQuotes)
+{
+    for (qsizetype i = from; i < size; ++i) {
+        const char c = text[i];
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if ((c == '\n' || c == '\r') && !inQuotes)
+            return i + 1;
+    }
+    return size;
+}
+
+} // namespace
+
+qsizetype ds_csv_record_end(const char *text, qsizetype size, qsizetype from)
+{
+    return recordEnd(text, size, from, false);
+}
+
+std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qsizetype pieceBytes)
+{
+    if (size <= 0)
+        return {0};
+    pieceBytes = std::max<qsizetype>(pieceBytes, 1);
+    const qsizetype n = (size + pieceBytes - 1) / pieceBytes;
+    if (n <= 1)
+        return {0, size};
+    // The quotes of each stretch, counted side by side; their running sum
+    // says whether a stretch starts inside quotes.
+    std::vector<qint64> quotes(size_t(n), 0);
+    ds_dispatch_apply(uint64_t(n), [&](uint64_t i) {
+        const qsizetype first = qsizetype(i) * pieceBytes;
+        const qsizetype end = std::min(first + pieceBytes, size);
+        quotes[i] = std::count(text + first, text + end, '"');
+    });
+    std::vector<qsizetype> ends(size_t(n), size);
+    std::vector<char> quoted(size_t(n), 0);
+    qint64 before = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        quoted[size_t(i)] = char(before & 1);
+        before += quotes[size_t(i)];
+    }
+    // A stretch's first record end is usually a few bytes in; one inside a
+    // long quoted field may lie stretches further on.
+    ds_dispatch_apply(uint64_t(n - 1), [&](uint64_t i) {
+        const qsizetype from = qsizetype(i + 1) * pieceBytes;
+        ends[i] = recordEnd(text, size, from, quoted[i + 1]);
+    });
+    std::vector<qsizetype> pieces{0};
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        if (ends[size_t(i)] > pieces.back() && ends[size_t(i)] < size)
+            pieces.push_back(ends[size_t(i)]);
+    pieces.push_back(size);
+    return pieces;
+}

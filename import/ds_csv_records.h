@@ -1,0 +1,26 @@
+#pragma once
+
+// Where the records of delimited text end, found without parsing it, so
+// that pieces of one file can be parsed side by side. Pure functions of
+// their arguments; any thread.
+
+#include <QtGlobal>
+
+#include <vector>
+
+// Cuts text[0, size) into pieces of about pieceBytes that each begin at a
+// record's first byte: answers the offsets 0 = b0 < b1 < ... < bn = size,
+// piece i being [bi, bi+1). A piece ends just past a carriage return or
+// line feed that stands outside quotes, so a quoted field holding line
+// breaks is never cut. Whether a byte is inside quotes is the parity of the
+// '"' before it, which is exact for text that strict quoting accepts (a
+// quote opens or closes a quoted field, or is one of a doubled pair inside
+// it); in text it rejects, the piece holding the first fault still starts
+// where a whole parse would be at a record's start, so it meets the same
+// fault. One piece (0, size) when size <= pieceBytes; {0} for no text.
+std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qsizetype pieceBytes);
+
+// The offset just past the first record end (carriage return or line feed
+// outside quotes) at or after from, starting outside quotes; size when
+// there is none.
+qsizetype ds_csv_record_end(const char *text, qsizetype size, qsizetype from);
