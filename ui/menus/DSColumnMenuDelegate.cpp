@@ -1,16 +1,21 @@
 #include "ui/menus/DSColumnMenuDelegate.h"
 
 #include "derived/DSComputeStandardizedColumn.h"
+#include "derived/DSComputeTimeDifferenceColumn.h"
 #include "derived/DSIndicatorJoinedColumn.h"
 #include "derived/DSIndicatorLocalColumn.h"
 #include "derived/DSNumericJoinedColumn.h"
 #include "derived/DSNumericRecodeColumn.h"
 #include "derived/DSTextJoinedColumn.h"
+#include "derived/DSTimeCompositionColumn.h"
 #include "derived/DSTimeJoinedColumn.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
+#include "model/DSTimeColumn.h"
 #include "ui/menus/DSColumnComputeQuantilesMenuDelegate.h"
 #include "ui/menus/DSColumnDivideByMenuDelegate.h"
+#include "ui/menus/DSColumnExtractDateComponentMenuDelegate.h"
+#include "ui/menus/DSColumnExtractTimeComponentMenuDelegate.h"
 #include "ui/menus/DSColumnJoinToTableMenuDelegate.h"
 #include "ui/menus/DSColumnMultiplyByMenuDelegate.h"
 #include "ui/menus/DSColumnRaiseToPowerMenuDelegate.h"
@@ -18,6 +23,9 @@
 #include "ui/menus/DSColumnSubtractMenuDelegate.h"
 #include "ui/menus/DSColumnTakeLogarithmMenuDelegate.h"
 #include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
+#include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
+#include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
 #include "ui/sheets/DSIndicatorVariableSheetDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/sheets/DSRecodeVariableSheetDelegate.h"
@@ -44,7 +52,35 @@ bool isJoined(DSColumn *column)
 bool hasEditableDefinition(DSColumn *column)
 {
     return dynamic_cast<DSNumericRecodeColumn *>(column) || dynamic_cast<DSIndicatorLocalColumn *>(column) ||
-           isJoined(column);
+           isJoined(column) || dynamic_cast<DSTimeCompositionColumn *>(column) ||
+           dynamic_cast<DSComputeTimeDifferenceColumn *>(column);
+}
+
+bool isTime(DSColumn *column)
+{
+    return dynamic_cast<DSTimeColumn *>(column);
+}
+
+bool isDate(DSColumn *column)
+{
+    return isTime(column) && !static_cast<DSTimeColumn *>(column)->isTimeOfDay();
+}
+
+// Whether a submenu is enabled for the columns: every one numeric (or, for
+// Subtract, one date), dates, or time columns for the component menus; any
+// columns for the others.
+bool enablesSubmenu(const QString &name, const QList<DSColumn *> &columns)
+{
+    if (columns.isEmpty())
+        return false;
+    const bool allNumeric = std::all_of(columns.begin(), columns.end(), isNumericColumn);
+    if (name == QStringLiteral("subtract_menu"))
+        return allNumeric || (columns.size() == 1 && isDate(columns.first()));
+    if (name == QStringLiteral("extract_date_component_menu"))
+        return std::all_of(columns.begin(), columns.end(), isDate);
+    if (name == QStringLiteral("extract_time_component_menu"))
+        return std::all_of(columns.begin(), columns.end(), isTime);
+    return true;
 }
 
 } // namespace
@@ -58,7 +94,9 @@ DSColumnMenuDelegate::DSColumnMenuDelegate(DSStatDocumentWindow *document, QObje
       m_takeLogarithm(new DSColumnTakeLogarithmMenuDelegate(document, this)),
       m_roundToInteger(new DSColumnRoundToIntegerMenuDelegate(document, this)),
       m_computeQuantiles(new DSColumnComputeQuantilesMenuDelegate(document, this)),
-      m_joinToTable(new DSColumnJoinToTableMenuDelegate(document, this))
+      m_joinToTable(new DSColumnJoinToTableMenuDelegate(document, this)),
+      m_extractDate(new DSColumnExtractDateComponentMenuDelegate(document, this)),
+      m_extractTime(new DSColumnExtractTimeComponentMenuDelegate(document, this))
 {
 }
 
@@ -83,15 +121,16 @@ QMenu *DSColumnMenuDelegate::makeColumnMenu(QWidget *parent)
     menu->addMenu(m_takeLogarithm->makeTaggedMenu(menu));
     menu->addMenu(m_roundToInteger->makeTaggedMenu(menu));
     menu->addMenu(m_computeQuantiles->makeTaggedMenu(menu));
+    menu->addMenu(m_extractDate->makeComponentMenu(menu));
+    menu->addMenu(m_extractTime->makeComponentMenu(menu));
     menu->addMenu(m_joinToTable->makeMenu(menu));
     return menu;
 }
 
 bool DSColumnMenuDelegate::validateItem(const QAction *item) const
 {
-    // A submenu is enabled while there are columns to act on.
     if (item->menu())
-        return !ds_acted_on_columns(document()).isEmpty();
+        return enablesSubmenu(item->menu()->objectName(), ds_acted_on_columns(document()));
     return validateTitle(item->text());
 }
 
@@ -152,4 +191,11 @@ void DSColumnMenuDelegate::editColumn(QObject *)
         DSIndicatorVariableSheetDelegate::showForColumn(document(), nullptr, indicator);
     else if (column && isJoined(column))
         DSJoinedColumnSheetDelegate::showForJoinedColumn(document(), column);
+    else if (auto *composed = dynamic_cast<DSTimeCompositionColumn *>(column)) {
+        if (composed->year_input_type() != 0)
+            DSComposeDateColumnSheetDelegate::showForColumn(document(), composed, {});
+        else
+            DSComposeTimeColumnSheetDelegate::showForColumn(document(), composed, {});
+    } else if (auto *difference = dynamic_cast<DSComputeTimeDifferenceColumn *>(column))
+        DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(document(), difference);
 }

@@ -4,6 +4,8 @@
 
 class DSColumnComputeQuantilesMenuDelegate;
 class DSColumnDivideByMenuDelegate;
+class DSColumnExtractDateComponentMenuDelegate;
+class DSColumnExtractTimeComponentMenuDelegate;
 class DSColumnJoinToTableMenuDelegate;
 class DSColumnMultiplyByMenuDelegate;
 class DSColumnRaiseToPowerMenuDelegate;
@@ -16,7 +18,8 @@ class DSColumnTakeLogarithmMenuDelegate;
 // standardized columns and open the recode, indicator and joined-column
 // sheets (new, or on the definition of the one selected derived column);
 // its submenus divide, multiply, subtract, raise to a power, take
-// logarithms, round, cut into quantiles and join to another table.
+// logarithms, round, cut into quantiles, extract date and clock components
+// and join to another table.
 //
 // Main thread only. The submenu controllers are children of this one.
 class DSColumnMenuDelegate : public DSStatDocumentMenuDelegate
@@ -42,8 +45,8 @@ public:
     // The indicator sheet on a new indicator made from the first clicked or
     // selected column (or none).
     void createIndicatorColumn(QObject *sender);
-    // The sheet of the one clicked or selected recoded, indicator or joined
-    // column, on its definition.
+    // The sheet of the one clicked or selected recoded, indicator, joined,
+    // composed-time or time-difference column, on its definition.
     void editColumn(QObject *sender);
 
     DSColumnDivideByMenuDelegate *divide_by_menu_delegate() const { return m_divideBy; }
@@ -54,6 +57,8 @@ public:
     DSColumnRoundToIntegerMenuDelegate *round_to_integer_menu_delegate() const { return m_roundToInteger; }
     DSColumnComputeQuantilesMenuDelegate *compute_quantiles_menu_delegate() const { return m_computeQuantiles; }
     DSColumnJoinToTableMenuDelegate *join_to_table_menu_delegate() const { return m_joinToTable; }
+    DSColumnExtractDateComponentMenuDelegate *extract_date_component_menu_delegate() const { return m_extractDate; }
+    DSColumnExtractTimeComponentMenuDelegate *extract_time_component_menu_delegate() const { return m_extractTime; }
 
 protected:
     MenuLayout menuLayout() override;
@@ -67,4 +72,6 @@ private:
     DSColumnRoundToIntegerMenuDelegate *m_roundToInteger;
     DSColumnComputeQuantilesMenuDelegate *m_computeQuantiles;
     DSColumnJoinToTableMenuDelegate *m_joinToTable;
+    DSColumnExtractDateComponentMenuDelegate *m_extractDate;
+    DSColumnExtractTimeComponentMenuDelegate *m_extractTime;
 };

@@ -2,7 +2,9 @@
 
 #include "derived/DSComputeDifferenceColumn.h"
 #include "model/DSTable.h"
+#include "model/DSTimeColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
 
 #include <QMenu>
 
@@ -13,6 +15,12 @@ namespace {
 bool isNumericOperand(const DSColumn *column)
 {
     return dynamic_cast<const DSNumericColumn *>(column);
+}
+
+bool isInstant(DSColumn *column)
+{
+    auto *time = dynamic_cast<DSTimeColumn *>(column);
+    return time && !time->isTimeOfDay();
 }
 
 } // namespace
@@ -31,12 +39,25 @@ void DSColumnSubtractMenuDelegate::menuNeedsUpdate(QMenu *menu)
         return;
     const QList<DSColumn *> acted = ds_acted_on_columns(document);
     const bool allNumeric = std::all_of(acted.begin(), acted.end(), isNumericOperand);
-    if (!allNumeric)
+    const bool allInstants = std::all_of(acted.begin(), acted.end(), isInstant);
+    for (DSColumn *column : table->sortedColumns()) {
+        const qint64 index = column->index();
+        if (allNumeric && isNumericOperand(column))
+            menu->addAction(column->name(), this, [this, index] { createComputeDifferenceColumn(index); });
+        if (allInstants && acted.size() == 1 && isInstant(column))
+            menu->addAction(column->name(), this, [this, index] { performDateCalculation(index); });
+    }
+}
+
+void DSColumnSubtractMenuDelegate::performDateCalculation(qint64 index)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    const QList<DSColumn *> acted = ds_acted_on_columns(document);
+    if (!table || acted.size() != 1)
         return;
-    for (DSColumn *column : table->sortedColumns())
-        if (isNumericOperand(column))
-            menu->addAction(column->name(), this,
-                            [this, index = column->index()] { createComputeDifferenceColumn(index); });
+    DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(document, nullptr, table->columnAtIndex(index),
+                                                              acted.first());
 }
 
 void DSColumnSubtractMenuDelegate::createComputeDifferenceColumn(qint64 index)

@@ -1,10 +1,16 @@
 #include "ui/menus/DSTableMenuDelegate.h"
 
+#include "derived/DSComputeTimeDifferenceColumn.h"
+#include "derived/DSStackedTable.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
+#include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
+#include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
+#include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -39,7 +45,12 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
             {{QStringLiteral("New Empty Table"), [this] { createEmptyTable(nullptr); }},
              {QStringLiteral("Duplicate Table"), [this] { duplicateTable(nullptr); }},
              {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }},
-             {QStringLiteral("New Constant Column…"), [this] { createConstantColumn(nullptr); }}}};
+             {QStringLiteral("New Stacked Table…"), [this] { createStackedTable(nullptr); }},
+             {QStringLiteral("Edit Stacked Table…"), [this] { editStackedTable(nullptr); }},
+             {QStringLiteral("New Constant Column…"), [this] { createConstantColumn(nullptr); }},
+             {QStringLiteral("New Date Column…"), [this] { createDateCompositionColumn(nullptr); }},
+             {QStringLiteral("New Time Column…"), [this] { createTimeCompositionColumn(nullptr); }},
+             {QStringLiteral("Date Calculation…"), [this] { performDateCalculation(nullptr); }}}};
 }
 
 bool DSTableMenuDelegate::validateItem(const QAction *item) const
@@ -50,7 +61,8 @@ bool DSTableMenuDelegate::validateItem(const QAction *item) const
 bool DSTableMenuDelegate::validateTitle(const QString &title) const
 {
     DSStatDocumentWindow *document = this->document();
-    const QString key = title.toLower();
+    // Titles end in an ellipsis, either way it is written.
+    const QString key = title.toLower().replace(QStringLiteral("…"), QStringLiteral("..."));
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return document && key == QStringLiteral("new empty table");
@@ -129,4 +141,42 @@ void DSTableMenuDelegate::createConstantColumn(QObject *)
         document ? document->sheetDelegate(QStringLiteral("constant_column_sheet_delegate")) : nullptr;
     if (sheet && document->active_table())
         sheet->showSheet(document->windowForSheet());
+}
+
+void DSTableMenuDelegate::createStackedTable(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (table && !table->is_stacked())
+        DSStackedTableSheetDelegate::showForTable(document, nullptr);
+}
+
+void DSTableMenuDelegate::editStackedTable(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (auto *stacked = document ? dynamic_cast<DSStackedTable *>(document->active_table()) : nullptr)
+        DSStackedTableSheetDelegate::showForTable(document, stacked);
+}
+
+void DSTableMenuDelegate::createDateCompositionColumn(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (document && document->active_table())
+        DSComposeDateColumnSheetDelegate::showForColumn(document, nullptr, document->selectedColumns());
+}
+
+void DSTableMenuDelegate::createTimeCompositionColumn(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (document && document->active_table())
+        DSComposeTimeColumnSheetDelegate::showForColumn(document, nullptr, document->selectedColumns());
+}
+
+void DSTableMenuDelegate::performDateCalculation(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (table)
+        DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(
+            document, dynamic_cast<DSComputeTimeDifferenceColumn *>(table->active_column()));
 }

@@ -1,11 +1,13 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 
+#include "derived/DSStackedTable.h"
 #include "model/DSDataTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSCreateDataColumnSheetDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
+#include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
@@ -238,8 +240,12 @@ void DSRecordsViewDelegate::selectRecords(const DSIndexSet &records)
 
 void DSRecordsViewDelegate::toggleEditingTable(bool on)
 {
-    if (DSTable *table = active_table(); table && ds_object_cast<DSDataTable>(table))
+    DSTable *table = active_table();
+    if (table && ds_object_cast<DSDataTable>(table))
         table->setEdit_data_unlocked(on);
+    // A stacked table has no cells of its own: the button edits its inputs.
+    else if (auto *stacked = dynamic_cast<DSStackedTable *>(table))
+        DSStackedTableSheetDelegate::showForTable(document(), stacked);
     refreshView(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,20 @@ public:
     double textFieldNumber() const;
     // Puts the number into the field in the user's locale.
     void setTextFieldNumber(double value);
+
+    // The document's controller of that property when it is of class T and
+    // may be shown now; null without one, and after a beep while another
+    // sheet is up.
+    template <class T>
+    static T *sheetToShow(DSStatDocumentWindow *document, const QString &property)
+    {
+        auto *sheet = document ? dynamic_cast<T *>(document->sheetDelegate(property)) : nullptr;
+        if (sheet && document->attached_sheet()) {
+            document->beep();
+            return nullptr;
+        }
+        return sheet;
+    }
 
 protected:
     void didLoadNib() override;

@@ -8,6 +8,7 @@
 #include "ui/sheets/DSRecodeVariableSheetDelegate.h"
 #include "ui/sheets/DSScaleDownColumnSheetDelegate.h"
 #include "ui/sheets/DSScaleUpColumnSheetDelegate.h"
+#include "ui/sheets/ds_register_time_column_sheets.h"
 #include "ui/sheets/ds_sheet_controls.h"
 
 #include <QComboBox>
@@ -24,20 +25,11 @@
 
 namespace {
 
-QDialog *newSheet(const QString &title, QVBoxLayout **layout)
-{
-    auto *sheet = new QDialog;
-    sheet->setObjectName(QStringLiteral("sheet"));
-    sheet->setWindowTitle(title);
-    *layout = new QVBoxLayout(sheet);
-    return sheet;
-}
-
 // A sheet of one line of text under its prompt.
 QObjectList textFieldSheet(const QString &title, const QString &prompt)
 {
     QVBoxLayout *layout = nullptr;
-    QDialog *sheet = newSheet(title, &layout);
+    QDialog *sheet = ds_new_sheet(title, &layout);
     sheet->setMinimumWidth(380);
     auto *label = new QLabel(prompt);
     label->setWordWrap(true);
@@ -49,20 +41,10 @@ QObjectList textFieldSheet(const QString &title, const QString &prompt)
     return {sheet};
 }
 
-// A button of the sheet's own, at the left of the bottom row.
-QPushButton *leftButton(QBoxLayout *row, const QString &title, const QString &name)
-{
-    auto *button = new QPushButton(title);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    row->addWidget(button);
-    return button;
-}
-
 QObjectList recodeSheet()
 {
     QVBoxLayout *layout = nullptr;
-    QDialog *sheet = newSheet(QStringLiteral("Recode"), &layout);
+    QDialog *sheet = ds_new_sheet(QStringLiteral("Recode"), &layout);
     sheet->resize(560, 360);
     layout->addWidget(new QLabel(QStringLiteral("Give each value a new whole-number code; values without one "
                                                 "become missing:")));
@@ -80,8 +62,8 @@ QObjectList recodeSheet()
                            QAbstractItemView::AnyKeyPressed);
     layout->addWidget(table, 1);
     auto *bottom = new QHBoxLayout;
-    leftButton(bottom, QStringLiteral("Smart Recode"), QStringLiteral("smart_recode_button"));
-    leftButton(bottom, QStringLiteral("Clear"), QStringLiteral("clear_button"));
+    ds_add_left_button(bottom, QStringLiteral("Smart Recode"), QStringLiteral("smart_recode_button"));
+    ds_add_left_button(bottom, QStringLiteral("Clear"), QStringLiteral("clear_button"));
     bottom->addStretch(1);
     ds_add_save_and_cancel(bottom);
     layout->addLayout(bottom);
@@ -91,7 +73,7 @@ QObjectList recodeSheet()
 QObjectList indicatorSheet()
 {
     QVBoxLayout *layout = nullptr;
-    QDialog *sheet = newSheet(QStringLiteral("Indicator Column"), &layout);
+    QDialog *sheet = ds_new_sheet(QStringLiteral("Indicator Column"), &layout);
     sheet->resize(600, 300);
     auto *prompt = new QHBoxLayout;
     prompt->addWidget(new QLabel(QStringLiteral("TRUE when")));
@@ -110,7 +92,7 @@ QObjectList indicatorSheet()
 QObjectList joinedColumnSheet()
 {
     QVBoxLayout *layout = nullptr;
-    QDialog *sheet = newSheet(QStringLiteral("Joined Columns"), &layout);
+    QDialog *sheet = ds_new_sheet(QStringLiteral("Joined Columns"), &layout);
     sheet->resize(600, 260);
     layout->addWidget(new QLabel(QStringLiteral("Take the values from the row whose keys match:")));
     ds_add_predicate_editor(layout);
@@ -122,6 +104,7 @@ QObjectList joinedColumnSheet()
 
 void ds_register_derived_column_sheets()
 {
+    ds_register_time_column_sheets();
     DSStatDocumentSheetDelegate::registerSheetClass<DSPowerColumnSheetDelegate>(QStringLiteral("DSPowerColumnSheetDelegate"));
     DSStatDocumentSheetDelegate::registerSheetClass<DSScaleUpColumnSheetDelegate>(QStringLiteral("DSScaleUpColumnSheetDelegate"));
     DSStatDocumentSheetDelegate::registerSheetClass<DSScaleDownColumnSheetDelegate>(QStringLiteral("DSScaleDownColumnSheetDelegate"));

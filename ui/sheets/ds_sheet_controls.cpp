@@ -3,9 +3,19 @@
 #include "ui/DSPredicateEditor.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QScrollArea>
+
+QDialog *ds_new_sheet(const QString &title, QVBoxLayout **layout)
+{
+    auto *sheet = new QDialog;
+    sheet->setObjectName(QStringLiteral("sheet"));
+    sheet->setWindowTitle(title);
+    *layout = new QVBoxLayout(sheet);
+    return sheet;
+}
 
 QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout)
 {
@@ -19,6 +29,15 @@ QDialogButtonBox *ds_add_save_and_cancel(QBoxLayout *layout)
     save->setDefault(true);
     layout->addWidget(buttons);
     return buttons;
+}
+
+QPushButton *ds_add_left_button(QBoxLayout *row, const QString &title, const QString &name)
+{
+    auto *button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
 }
 
 DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout)

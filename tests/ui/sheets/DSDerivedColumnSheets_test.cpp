@@ -60,15 +60,6 @@ protected:
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void chooseTableCommand(const QString &title) const
-    {
-        QMenu *menu = menuBarMenu(QStringLiteral("&Table"));
-        ASSERT_TRUE(menu);
-        open(menu);
-        QAction *command = item(menu, title);
-        ASSERT_TRUE(command && command->isEnabled()) << title.toStdString();
-        command->trigger();
-    }
     QTableWidget *recodeTable() const
     {
         return sheetUp() ? sheetUp()->outlet<QTableWidget>(QStringLiteral("table")) : nullptr;

@@ -81,8 +81,14 @@ TEST_F(SheetTest, TheRegistryMakesTheRegisteredSheetsWhichLoadTheirOwnFiles)
         EXPECT_EQ(sheet->document(), document.get());
         EXPECT_TRUE(sheet->sheet()) << sheet->className().toStdString();
     }
-    // A class not built yet has no controller; a built one has.
-    EXPECT_FALSE(document->sheetDelegate(QStringLiteral("stacked_table_sheet_delegate")));
+    // Every sheet of the document has its controller, of its class.
+    for (const auto &[property, className] : DSStatDocumentWindow::sheetDelegateInfo()) {
+        DSStatDocumentSheetDelegate *sheet = document->sheetDelegate(property);
+        ASSERT_TRUE(sheet) << property.toStdString();
+        EXPECT_EQ(sheet->className(), className) << property.toStdString();
+    }
+    EXPECT_EQ(document->sheetDelegate(QStringLiteral("stacked_table_sheet_delegate"))->nibName(),
+              QStringLiteral("StackedTableSheet"));
     ASSERT_TRUE(document->sheetDelegate(QStringLiteral("recode_variable_sheet_delegate")));
     EXPECT_EQ(document->sheetDelegate(QStringLiteral("recode_variable_sheet_delegate"))->nibName(),
               QStringLiteral("RecodeVariableSheet"));

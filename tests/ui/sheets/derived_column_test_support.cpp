@@ -91,6 +91,16 @@ void DerivedColumnWindowTest::chooseColumnCommand(const QString &title) const
     command->trigger();
 }
 
+void DerivedColumnWindowTest::chooseTableCommand(const QString &title) const
+{
+    QMenu *menu = menuBarMenu(QStringLiteral("&Table"));
+    ASSERT_TRUE(menu);
+    open(menu);
+    QAction *command = item(menu, title);
+    ASSERT_TRUE(command && command->isEnabled()) << title.toStdString();
+    command->trigger();
+}
+
 void DerivedColumnWindowTest::select(const QList<DSColumn *> &columns) const
 {
     document->selectExistingColumns(columns);

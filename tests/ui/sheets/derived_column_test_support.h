@@ -37,6 +37,8 @@ protected:
     static QStringList titles(QMenu *menu);
     // Triggers the Column menu's command (enabled as the menu opens).
     void chooseColumnCommand(const QString &title) const;
+    // Triggers the Table menu's command (enabled as the menu opens).
+    void chooseTableCommand(const QString &title) const;
 
     // The columns become the table's selection, as clicks in the summary
     // outline leave it.

@@ -492,10 +492,12 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
         return titles;
     };
 
-    // From the table menu the copy becomes the active table.
+    // From the table menu the copy becomes the active table. The table
+    // has columns but no dates: nothing to calculate with dates.
     tables.menuNeedsUpdate(tableMenu.get());
     EXPECT_EQ(enabled(tableMenu.get()),
-              (QStringList{"New Empty Table", "Duplicate Table", "Delete Table", "New Constant Column…"}));
+              (QStringList{"New Empty Table", "Duplicate Table", "Delete Table", "New Stacked Table…",
+                           "New Constant Column…", "New Date Column…", "New Time Column…"}));
     tableMenu->actions()[1]->trigger();
     EXPECT_EQ(names(root), (QStringList{"A", "A", "B", "C"}));
     EXPECT_EQ(document->active_table(), root->tableAtIndex(1));

@@ -1,0 +1,282 @@
+#include "charts/DSCovariateCellularPainter.h"
+
+#include "model/DSColumn.h"
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSDateFormatter.h"
+#include "model/DSDurationFormatter.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSNumericPartition.h"
+#include "model/DSTable.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTextFormatter.h"
+#include "model/DSTextPartition.h"
+#include "model/DSTimeColumn.h"
+#include "model/DSTimePartition.h"
+#include "model/ds_time_units.h"
+#include "model/util/ds_histogram.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_stats.h"
+
+#include <algorithm>
+
+namespace {
+
+using Helper = DSCovariateCellularPainter::Helper;
+
+// Every row of the table, each in no cell (`none`) for a start.
+void resetIndex(std::vector<int32_t> &index, DSColumn *covariate, int32_t none)
+{
+    const DSTable *table = covariate->table();
+    index.assign(size_t(std::max<qint64>(table ? table->num_records() : 0, 0)), none);
+}
+
+// The rows of the mask that have a value in the column; owned by the
+// column until its next request.
+struct Admitted
+{
+    const uint8_t *mask = nullptr;
+    qint64 length = 0;
+};
+Admitted nonmissingRows(DSColumn *column, const uint8_t *mask, qint64 length)
+{
+    Admitted rows;
+    rows.length = column->getNonmissingMask(&rows.mask, mask, length);
+    return rows;
+}
+
+// The summary's category at the category's index, when it can have a
+// cell: not the missing category and not empty.
+std::shared_ptr<DSColumnCategory> cellCategory(const DSColumnSummary &summary, const DSColumnCategory &category)
+{
+    auto found = summary.categoryAtIndex(category.index());
+    if (!found || found->is_missing() || found->nonempty_index() < 0)
+        return nullptr;
+    return found;
+}
+
+int32_t cellNumber(qint64 n)
+{
+    return int32_t(std::min<qint64>(n, INT32_MAX));
+}
+
+} // namespace
+
+Helper DSCovariateCellularPainter::helperForCovariate(DSColumn *covariate, const Categories &categories,
+                                                      const uint8_t *mask, qint64 length, qint64 *cells)
+{
+    Helper helper;
+    qint64 n = 0;
+    if (covariate && covariate->treat_as_categories()) {
+        helper.kind = Helper::Kind::Categories;
+        helper.summary = covariate->summaryForMask(mask, length, NAN);
+        if (helper.summary && !categories.isEmpty()) {
+            for (const auto &category : categories) {
+                const auto found = category ? cellCategory(*helper.summary, *category) : nullptr;
+                n += found && found->count() > 0;
+            }
+            ++n;
+        } else if (helper.summary) {
+            for (const auto &category : helper.summary->nonempty_categories())
+                n += !category->is_missing() && category->count() > 0;
+        }
+    } else if (auto *numeric = ds_object_cast<DSNumericColumn>(covariate)) {
+        helper.kind = Helper::Kind::Numeric;
+        const ds_stats_s extremes = numeric->calculateStatsWithMask(nullptr, 0, ds_stats_extremes);
+        if (const auto *partition = ds_object_cast<DSNumericPartition>(numeric->covariate_partition()))
+            helper.cutoffs = partition->cutoffValuesFromValue(extremes.min, extremes.max, &helper.resolution)
+                                 .value_or(QList<double>());
+        n = helper.cutoffs.size() + 1;
+    } else if (auto *time = ds_object_cast<DSTimeColumn>(covariate)) {
+        helper.kind = Helper::Kind::Time;
+        const ds_time_stats_s stats = time->calculateStatsForMask(mask, length, 1);
+        if (const auto *partition = ds_object_cast<DSTimePartition>(time->covariate_partition()))
+            helper.cutoffs = partition->cutoffsForStats(stats, nullptr);
+        n = std::max<qint64>(helper.cutoffs.size() - 1, 0);
+    } else if (auto *text = ds_object_cast<DSTextColumn>(covariate)) {
+        helper.kind = Helper::Kind::Text;
+        if (const auto *partition = ds_object_cast<DSTextPartition>(text->covariate_partition())) {
+            helper.textCutoffs = partition->indexCutoffValues(nullptr).value_or(QList<qint64>());
+            helper.ranges = partition->displayableTextRangesForIndexCutoffValues(helper.textCutoffs);
+        }
+        n = helper.ranges.size();
+    }
+    if (cells)
+        *cells = n;
+    return helper;
+}
+
+qint64 DSCovariateCellularPainter::populateIndex(std::vector<int32_t> &index, QStringList *labels,
+                                                 DSColumn *covariate, const Categories &categories,
+                                                 const Helper &helper, const uint8_t *mask, qint64 length)
+{
+    if (labels)
+        labels->clear();
+    index.clear();
+    if (!covariate)
+        return 0;
+    if (covariate->treat_as_categories())
+        return helper.kind == Helper::Kind::Categories && helper.summary
+                   ? populateIndexForCategoryCovariate(index, labels, covariate, categories, *helper.summary)
+                   : 0;
+    if (auto *numeric = ds_object_cast<DSNumericColumn>(covariate))
+        return helper.kind == Helper::Kind::Numeric
+                   ? populateIndexForNumericCovariate(index, labels, numeric, helper.resolution, helper.cutoffs,
+                                                      mask, length)
+                   : 0;
+    if (auto *time = ds_object_cast<DSTimeColumn>(covariate))
+        return helper.kind == Helper::Kind::Time
+                   ? populateIndexForTimeCovariate(index, labels, time, helper.cutoffs, mask, length)
+                   : 0;
+    if (auto *text = ds_object_cast<DSTextColumn>(covariate))
+        return helper.kind == Helper::Kind::Text
+                   ? populateIndexForTextCovariate(index, labels, text, helper.textCutoffs, helper.ranges, mask,
+                                                   length)
+                   : 0;
+    return 0;
+}
+
+qint64 DSCovariateCellularPainter::populateIndexForCategoryCovariate(std::vector<int32_t> &index, QStringList *labels,
+                                                                     DSColumn *covariate,
+                                                                     const Categories &categories,
+                                                                     const DSColumnSummary &summary)
+{
+    const Categories &working = categories.isEmpty() ? summary.nonempty_categories() : categories;
+    // Every non-empty category is pooled into "Other" unless it is worked
+    // on; the missing category is in no cell.
+    enum class Place { Own, Pooled, Missing };
+    const qsizetype nonempty = summary.numberOfNonEmptyCategories();
+    std::vector<Place> places(size_t(nonempty), Place::Pooled);
+    for (qsizetype p = 0; p < nonempty; ++p)
+        if (summary.categoryAtNonEmptyIndex(p)->is_missing())
+            places[size_t(p)] = Place::Missing;
+    qint64 own = 0;
+    for (const auto &category : working) {
+        const auto found = category ? summary.categoryAtIndex(category->index()) : nullptr;
+        if (!found || found->nonempty_index() < 0 || found->nonempty_index() >= nonempty)
+            continue;
+        Place &place = places[size_t(found->nonempty_index())];
+        if (place == Place::Pooled) {
+            place = Place::Own;
+            ++own;
+        }
+    }
+    const qint64 hasOther = categories.isEmpty() ? 0 : 1;
+    const int32_t none = cellNumber(own + hasOther);
+
+    const int32_t *values = nullptr;
+    qint64 distinct = 0;
+    const qint64 rows = covariate->getIndexedValues(&values, &distinct);
+    std::vector<int32_t> cellOfValue(size_t(std::max<qint64>(distinct, 0)), none);
+    int32_t next = 0;
+    for (qsizetype p = 0; p < nonempty; ++p) {
+        const qint64 value = summary.categoryAtNonEmptyIndex(p)->index();
+        if (value < 0 || value >= distinct)
+            continue;
+        switch (places[size_t(p)]) {
+        case Place::Missing: cellOfValue[size_t(value)] = none; break;
+        case Place::Pooled: cellOfValue[size_t(value)] = cellNumber(own); break;
+        case Place::Own: cellOfValue[size_t(value)] = next++; break;
+        }
+    }
+    resetIndex(index, covariate, none);
+    const qint64 n = std::min<qint64>(rows, qint64(index.size()));
+    for (qint64 row = 0; row < n; ++row) {
+        const int32_t value = values[row];
+        if (value >= 0 && value < distinct)
+            index[size_t(row)] = cellOfValue[size_t(value)];
+    }
+
+    if (labels) {
+        const bool numeric = ds_object_cast<DSNumericColumn>(covariate) != nullptr;
+        for (const auto &category : working) {
+            const auto found = category ? cellCategory(summary, *category) : nullptr;
+            if (!found)
+                continue;
+            *labels << (found->label().isEmpty() && numeric
+                            ? QStringLiteral("%1 = %2").arg(covariate->name(), found->formattedValue())
+                            : found->formattedValue());
+        }
+        if (hasOther)
+            *labels << QStringLiteral("Other");
+    }
+    return own + hasOther;
+}
+
+qint64 DSCovariateCellularPainter::populateIndexForNumericCovariate(std::vector<int32_t> &index, QStringList *labels,
+                                                                    DSNumericColumn *covariate, double resolution,
+                                                                    const QList<double> &cutoffs,
+                                                                    const uint8_t *mask, qint64 length)
+{
+    const qint64 b = cutoffs.size();
+    resetIndex(index, covariate, cellNumber(b + 1));
+    const double *values = nullptr;
+    const qint64 n = std::min<qint64>(covariate->getValues(&values), qint64(index.size()));
+    const Admitted admitted = nonmissingRows(covariate, mask, length);
+    if (n > 0)
+        ds_index_by_double_cutoffs(values, index.data(), n, admitted.mask, admitted.length, cutoffs.constData(), b,
+                                   resolution);
+    // The interval of the largest values is the top cell, cell 0.
+    for (int32_t &cell : index)
+        if (cell <= b)
+            cell = int32_t(b - cell);
+    if (labels) {
+        const ds_stats_s extremes = covariate->calculateStatsWithMask(mask, length, ds_stats_extremes);
+        const std::unique_ptr<DSDurationFormatter> formatter = covariate->NSNumberFormatter();
+        const std::vector<double> cuts(cutoffs.begin(), cutoffs.end());
+        for (qint64 i = b; i >= 0; --i)
+            *labels << ds_bin_label(int32_t(i), cuts, covariate->name(), formatter.get(), extremes.min, extremes.max,
+                                    resolution);
+    }
+    return b + 1;
+}
+
+qint64 DSCovariateCellularPainter::populateIndexForTimeCovariate(std::vector<int32_t> &index, QStringList *labels,
+                                                                 DSTimeColumn *covariate, const QList<double> &cutoffs,
+                                                                 const uint8_t *mask, qint64 length)
+{
+    const qint64 m = cutoffs.size();
+    const qint64 cells = std::max<qint64>(m - 1, 0);
+    resetIndex(index, covariate, cellNumber(cells));
+    const double *values = nullptr;
+    const qint64 n = std::min<qint64>(covariate->getTimeValues(&values, nullptr), qint64(index.size()));
+    const Admitted admitted = nonmissingRows(covariate, mask, length);
+    if (n > 0 && cells > 0)
+        ds_bin_times(values, index.data(), n, admitted.mask, admitted.length, cutoffs.constData(), m);
+    if (labels) {
+        DSDateFormatter formatter;
+        for (qint64 i = 1; i < m; ++i)
+            *labels << ds_time_span_label(&formatter, covariate->isTimeOfDay(), cutoffs[i - 1], cutoffs[i]);
+    }
+    return cells;
+}
+
+qint64 DSCovariateCellularPainter::populateIndexForTextCovariate(std::vector<int32_t> &index, QStringList *labels,
+                                                                 DSTextColumn *covariate,
+                                                                 const QList<qint64> &cutoffs,
+                                                                 const QList<DSRange> &ranges, const uint8_t *mask,
+                                                                 qint64 length)
+{
+    const qint64 cells = ranges.size();
+    const int32_t none = cellNumber(std::max<qint64>(cells, cutoffs.size() + 1));
+    resetIndex(index, covariate, none);
+    const int32_t *positions = nullptr;
+    qint64 entries = 0;
+    const qint64 n = std::min<qint64>(covariate->getIndexedValues(&positions, &entries), qint64(index.size()));
+    const std::vector<int32_t> cuts(cutoffs.begin(), cutoffs.end());
+    const Admitted admitted = nonmissingRows(covariate, mask, length);
+    if (n > 0 && positions)
+        ds_index_by_int_cutoffs(positions, index.data(), n, admitted.mask, admitted.length, cuts.data(),
+                                qint64(cuts.size()));
+    // Rows left out get the group past the last cut, which more ranges
+    // than groups would turn into a cell.
+    for (int32_t &cell : index)
+        if (cell > cutoffs.size())
+            cell = none;
+    if (labels) {
+        auto *formatter = ds_object_cast<DSTextFormatter>(covariate->text_formatter());
+        for (const DSRange &range : ranges)
+            *labels << (formatter ? formatter->formatAndTruncateRange(range) : QString());
+    }
+    return cells;
+}
