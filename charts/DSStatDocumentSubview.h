@@ -43,6 +43,12 @@ class DSStatDocumentSubview : public QWidget
 
 public:
     using PainterClass = std::function<std::unique_ptr<DSPicturePainter>()>;
+    // The class entry of a painter made with its plain constructor.
+    template <class Painter>
+    static PainterClass painterClass()
+    {
+        return [] { return std::make_unique<Painter>(); };
+    }
 
     Q_INVOKABLE explicit DSStatDocumentSubview(QWidget *parent = nullptr);
     ~DSStatDocumentSubview() override;
