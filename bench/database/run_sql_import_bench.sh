@@ -43,5 +43,5 @@ echo "psql \\copy (…) TO '/dev/null' (3 runs): $(times3 "${pg[@]}" -d bench -c
 echo "mysql --quick --batch (3 runs): $(times3 "${my[@]}" --quick --batch bench -e "SELECT * FROM bench_rows")"
 echo "psql COUNT(*) (3 runs): $(times3 "${pg[@]}" -d bench -c "SELECT COUNT(*) FROM bench_rows")"
 echo "mysql COUNT(*) (3 runs): $(times3 "${my[@]}" bench -e "SELECT COUNT(*) FROM bench_rows")"
-OSTREL_SQL_BENCH_STATE="$state" "$build/bench/database/sql_import_bench" "${@:3}"
+OSTREL_SQL_BENCH_STATE="$state" ${OSTREL_SQL_BENCH_PROFILER:-} "$build/bench/database/sql_import_bench" "${@:3}"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
