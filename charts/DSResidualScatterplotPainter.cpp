@@ -28,12 +28,16 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 namespace {
 
 // The kernel reaches 3.5 pixels: d^2 below 12.25.
 constexpr double k_kernelReach2 = 12.25;
+// The density image takes the rows in blocks of this many, sorted by
+// chunks into bands of this many image rows.
+constexpr int64_t k_densityBlock = int64_t(1) << 19;
+constexpr uint64_t k_densityChunks = 24;
+constexpr int k_bandRows = 16;
 // The formatter key of day-resolution dates.
 constexpr qint64 k_dayUnit = 9;
 
@@ -420,52 +424,102 @@ QImage DSResidualScatterplotPainter::scatterplotForXValues(const double *x, cons
     const double xmin = valueBounds.minX(), ymin = valueBounds.minY();
     const double sx = double(W - 1 - 2 * margin) / valueBounds.width();
     const double sy = double(H - 1 - 2 * margin) / valueBounds.height();
-    const size_t pixels = size_t(W) * size_t(H);
-    // One grid a worker rather than one a chunk: the sums differ only in
-    // the order of float additions, and the memory stays a few grids.
-    const uint64_t grids = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 16);
-    std::vector<std::vector<float>> buffers(grids);
-    ds_parallel_for(grids, uint64_t(count), [&](uint64_t chunk, int64_t first, int64_t end) {
-        if (first >= end)
-            return;
-        std::vector<float> &grid = buffers[chunk];
-        grid.assign(pixels, 0.0f);
-        for (int64_t i = first; i < end; ++i) {
-            const float w = weights[i];
-            if (!(w > 0) || std::isnan(x[i]) || (!std::isnan(focus) && x[i] != focus))
-                continue;
-            const double px = (x[i] - xmin) * sx + margin, py = (y[i] - ymin) * sy + margin;
-            // A row with no place (NaN residual, a range of no width) adds
-            // nowhere.
-            if (!std::isfinite(px) || !std::isfinite(py) || px < -3 || py < -3 || px > W + 3 || py > H + 3)
-                continue;
-            const int cx = int(px + 0.5), cy = int(py + 0.5);
-            for (int j = std::max(cy - 2, 0); j <= std::min(cy + 2, H - 1); ++j) {
-                float *line = grid.data() + size_t(H - 1 - j) * size_t(W);
-                const double dy2 = (py - j) * (py - j);
-                for (int k = std::max(cx - 2, 0); k <= std::min(cx + 2, W - 1); ++k) {
-                    const double d2 = (px - k) * (px - k) + dy2;
-                    if (d2 < k_kernelReach2)
-                        line[k] += kernel[size_t(d2 * 1000 / k_kernelReach2)] * w;
+
+    // One grid, cut into bands of image rows that stay in cache while a
+    // worker adds the rows reaching them. The rows go block by block: each
+    // row's pixel position is sorted into the bands it reaches (in row
+    // order, so that every pixel sums its rows in the same order on any
+    // number of cores), then the bands are summed in parallel.
+    std::vector<float> grid(size_t(W) * size_t(H), 1.0f);
+    const int bands = (H + k_bandRows - 1) / k_bandRows;
+    const auto bandOf = [](int imageRow) { return imageRow / k_bandRows; };
+    struct Spot
+    {
+        double px, py;
+        float w;
+    };
+    // The image rows a pixel position reaches, top down: [first, last].
+    const auto reach = [&](double py, int &first, int &last) {
+        const int cy = int(py + 0.5);
+        first = H - 1 - std::min(cy + 2, H - 1);
+        last = H - 1 - std::max(cy - 2, 0);
+    };
+    const auto place = [&](int64_t i, Spot &spot) {
+        const float w = weights[i];
+        if (!(w > 0) || std::isnan(x[i]) || (!std::isnan(focus) && x[i] != focus))
+            return false;
+        spot = {(x[i] - xmin) * sx + margin, (y[i] - ymin) * sy + margin, w};
+        // A row with no place (NaN residual, a range of no width, far
+        // outside) adds nowhere.
+        return std::isfinite(spot.px) && std::isfinite(spot.py) && spot.px > -3 && spot.py > -3
+               && spot.px < W + 3 && spot.py < H + 3;
+    };
+    std::vector<int64_t> counts(size_t(k_densityChunks) * size_t(bands));
+    // Calls visit(the chunk's counters, band, spot) for every band each
+    // placed row of the block reaches, chunk by chunk in parallel, rows in
+    // order within a chunk.
+    const auto forEachBandReached = [&](int64_t block, int64_t rows, auto visit) {
+        ds_parallel_for(k_densityChunks, uint64_t(rows), [&](uint64_t chunk, int64_t first, int64_t end) {
+            int64_t *mine = counts.data() + chunk * uint64_t(bands);
+            Spot spot;
+            int top, bottom;
+            for (int64_t i = first; i < end; ++i) {
+                if (!place(block + i, spot))
+                    continue;
+                reach(spot.py, top, bottom);
+                for (int b = bandOf(top); top <= bottom && b <= bandOf(bottom); ++b)
+                    visit(mine, b, spot);
+            }
+        });
+    };
+    std::vector<Spot> spots;
+    std::vector<int64_t> starts(size_t(bands) + 1);
+    for (int64_t block = 0; block < count; block += k_densityBlock) {
+        const int64_t rows = std::min(k_densityBlock, count - block);
+        std::fill(counts.begin(), counts.end(), 0);
+        forEachBandReached(block, rows, [&](int64_t *mine, int band, const Spot &) { ++mine[band]; });
+        // Band b's spots start at starts[b], chunk by chunk.
+        starts[0] = 0;
+        for (int b = 0; b < bands; ++b) {
+            int64_t total = 0;
+            for (uint64_t c = 0; c < k_densityChunks; ++c) {
+                const int64_t n = counts[c * uint64_t(bands) + uint64_t(b)];
+                counts[c * uint64_t(bands) + uint64_t(b)] = starts[size_t(b)] + total;
+                total += n;
+            }
+            starts[size_t(b) + 1] = starts[size_t(b)] + total;
+        }
+        spots.resize(size_t(starts[size_t(bands)]));
+        forEachBandReached(block, rows,
+                           [&](int64_t *next, int band, const Spot &spot) { spots[size_t(next[band]++)] = spot; });
+        ds_dispatch_apply(uint64_t(bands), [&](uint64_t band) {
+            const int firstRow = int(band) * k_bandRows, lastRow = std::min(firstRow + k_bandRows, H) - 1;
+            for (int64_t s = starts[band]; s < starts[band + 1]; ++s) {
+                const Spot &spot = spots[size_t(s)];
+                const int cx = int(spot.px + 0.5), cy = int(spot.py + 0.5);
+                // Pixel row j (from the bottom) is image row H - 1 - j.
+                const int jlo = std::max({cy - 2, 0, H - 1 - lastRow});
+                const int jhi = std::min({cy + 2, H - 1, H - 1 - firstRow});
+                for (int j = jlo; j <= jhi; ++j) {
+                    float *line = grid.data() + size_t(H - 1 - j) * size_t(W);
+                    const double dy2 = (spot.py - j) * (spot.py - j);
+                    for (int k = std::max(cx - 2, 0); k <= std::min(cx + 2, W - 1); ++k) {
+                        const double d2 = (spot.px - k) * (spot.px - k) + dy2;
+                        if (d2 < k_kernelReach2)
+                            line[k] += kernel[size_t(d2 * 1000 / k_kernelReach2)] * spot.w;
+                    }
                 }
             }
-        }
+        });
+    }
+    spots = {};
+
+    std::vector<float> peaks(size_t(bands), 1.0f);
+    ds_dispatch_apply(uint64_t(bands), [&](uint64_t band) {
+        const size_t first = band * size_t(k_bandRows) * size_t(W);
+        const size_t end = std::min(first + size_t(k_bandRows) * size_t(W), grid.size());
+        peaks[band] = *std::max_element(grid.begin() + ptrdiff_t(first), grid.begin() + ptrdiff_t(end));
     });
-    // Sum the grids into the first in pixel bands, and find the peak.
-    std::vector<float> sum(pixels, 1.0f);
-    constexpr uint64_t bands = 24;
-    std::array<float, bands> peaks{};
-    ds_parallel_for(bands, pixels, [&](uint64_t band, int64_t first, int64_t end) {
-        float peak = 1.0f;
-        for (const std::vector<float> &grid : buffers)
-            if (!grid.empty())
-                for (int64_t p = first; p < end; ++p)
-                    sum[size_t(p)] += grid[size_t(p)];
-        for (int64_t p = first; p < end; ++p)
-            peak = std::max(peak, sum[size_t(p)]);
-        peaks[band] = peak;
-    });
-    buffers.clear();
     const float top = *std::max_element(peaks.begin(), peaks.end());
     // Without weight every pixel is 1: the scale would be 0 / 0.
     if (!(top > 1.0f))
@@ -474,10 +528,10 @@ QImage DSResidualScatterplotPainter::scatterplotForXValues(const double *x, cons
     if (image.isNull())
         return {};
     const double scale = 255 / std::log(double(top));
-    ds_parallel_for(bands, uint64_t(H), [&](uint64_t, int64_t first, int64_t end) {
+    ds_parallel_for(k_densityChunks, uint64_t(H), [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t row = first; row < end; ++row) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(int(row)));
-            const float *values = sum.data() + size_t(row) * size_t(W);
+            const float *values = grid.data() + size_t(row) * size_t(W);
             for (int c = 0; c < W; ++c)
                 line[c] = qRgba(0, 0, 0, int(std::lround(std::log(double(values[c])) * scale)));
         }

@@ -65,6 +65,9 @@ public:
     // Rows whose x differs from a focus (not NaN), whose x is NaN, whose
     // weight is 0 or less, or whose pixel position is not finite add
     // nothing. A null image when nothing adds weight or the size is empty.
+    // Every pixel sums its rows in row order, whatever the number of cores;
+    // besides the image, the work takes one float a pixel and 20 bytes a
+    // row of a block of 524,288 rows.
     static QImage scatterplotForXValues(const double *x, const double *y, const float *weights, int64_t count,
                                         const DSRect &valueBounds, double focus, QSize size, int margin);
     // The end values of the y range at the top and bottom, and the x ends

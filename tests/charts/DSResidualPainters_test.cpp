@@ -561,4 +561,48 @@ TEST(ResidualDensity, AlphaRunsFromEmptyToDensest)
         << "a range of no width places no row";
 }
 
+// The image equals the plain sum of every row's kernel into one grid in
+// row order (the definition), on rows that cross the block size, reach
+// past the image's edges and fall across bands.
+TEST(ResidualDensity, BandsAndBlocksSumAsOneGrid)
+{
+    const int64_t rows = 530000;
+    std::vector<double> x(static_cast<size_t>(rows)), y(static_cast<size_t>(rows));
+    std::vector<float> w(static_cast<size_t>(rows));
+    for (int64_t i = 0; i < rows; ++i) {
+        x[size_t(i)] = std::fmod(double(i) * 0.618034, 1.2) - 0.1;
+        y[size_t(i)] = std::sin(double(i) * 0.001) * std::cos(double(i) * 0.37);
+        w[size_t(i)] = float(i % 4);
+    }
+    x[7] = NAN;
+    const int W = 70, H = 45, g = 3;
+    const DSRect values = ds_rect_make(0, -1, 1, 2);
+    const QImage image = DSResidualScatterplotPainter::scatterplotForXValues(x.data(), y.data(), w.data(), rows,
+                                                                             values, NAN, QSize(W, H), g);
+    ASSERT_EQ(image.size(), QSize(W, H));
+    std::vector<double> grid(size_t(W * H), 1.0);
+    const double sx = double(W - 1 - 2 * g), sy = double(H - 1 - 2 * g) / 2;
+    for (int64_t i = 0; i < rows; ++i) {
+        const double px = x[size_t(i)] * sx + g, py = (y[size_t(i)] + 1) * sy + g;
+        if (!(w[size_t(i)] > 0) || !std::isfinite(px))
+            continue;
+        const int cx = int(px + 0.5), cy = int(py + 0.5);
+        for (int j = std::max(cy - 2, 0); j <= std::min(cy + 2, H - 1); ++j)
+            for (int k = std::max(cx - 2, 0); k <= std::min(cx + 2, W - 1); ++k) {
+                const double d2 = (px - k) * (px - k) + (py - j) * (py - j);
+                if (d2 < 12.25)
+                    grid[size_t((H - 1 - j) * W + k)] +=
+                        std::exp(-(std::floor(d2 * 1000 / 12.25) / 1000) * 12.25 / 2) * w[size_t(i)];
+            }
+    }
+    const double top = *std::max_element(grid.begin(), grid.end());
+    int worst = 0;
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            const int expected = int(std::lround(255 * std::log(grid[size_t(r * W + c)]) / std::log(top)));
+            worst = std::max(worst, std::abs(qAlpha(image.pixel(c, r)) - expected));
+        }
+    EXPECT_LE(worst, 1) << "within one level of the definition";
+}
+
 } // namespace
