@@ -177,20 +177,11 @@ DSAffineTransform DSResidualROCCurvePainter::drawOutcome(DSOutcomeVariable *, qi
     const double W = plot.width(), H = plot.height();
     const DSAffineTransform t{W, 0, 0, H, m, m + 20};
     const auto at = [&](double x, double y) { return ds_point_apply({x, y}, t); };
-    const auto stroke = [&](const char *key, const std::vector<DSPoint> &points) {
-        context->saveGState();
-        if (const auto line = style->lineStyleForKey(QString::fromLatin1(key)))
-            line->configureContext(context);
-        context->beginPath();
-        context->addLines(points);
-        context->strokePath();
-        context->restoreGState();
-    };
-    for (int i = 1; i <= 9; ++i) {
-        stroke("ROCCurveGridLine", {at(i / 10.0, 0), at(i / 10.0, 1)});
-    }
+    const auto grid = style->lineStyleForKey(QStringLiteral("ROCCurveGridLine"));
     for (int i = 1; i <= 9; ++i)
-        stroke("ROCCurveGridLine", {at(0, i / 10.0), at(1, i / 10.0)});
+        DSLineStyle::strokeLines(grid.get(), {at(i / 10.0, 0), at(i / 10.0, 1)}, context);
+    for (int i = 1; i <= 9; ++i)
+        DSLineStyle::strokeLines(grid.get(), {at(0, i / 10.0), at(1, i / 10.0)}, context);
 
     const ds_rgba_s fill = style->colorForKey(QStringLiteral("ROCCurveFillColor")).value_or(ds_rgba_s{0, 0, 0, 0.2});
     const bool curve = hasBothClasses();
@@ -218,7 +209,8 @@ DSAffineTransform DSResidualROCCurvePainter::drawOutcome(DSOutcomeVariable *, qi
         context->strokePath();
     }
     context->restoreGState();
-    stroke("ROCCurveNoDiscriminationLine", {{plot.minX(), plot.minY()}, {plot.maxX(), plot.maxY()}});
+    DSLineStyle::strokeLines(style->lineStyleForKey(QStringLiteral("ROCCurveNoDiscriminationLine")).get(),
+                             {{plot.minX(), plot.minY()}, {plot.maxX(), plot.maxY()}}, context);
 
     if (const auto numbers = style->textStyleForKey(QStringLiteral("ROCCurveNumberTextStyle"))) {
         const auto text = [&](const char *s, int align, double x, double y) {
