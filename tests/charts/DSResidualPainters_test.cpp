@@ -121,8 +121,8 @@ TEST_F(ResidualPainterTest, QQPlotOfOneRowIsDrawnAtTheCentre)
 
 // ---- ROC curve ------------------------------------------------------------
 
-// R's birthwt logit: the area under the curve is the Mann-Whitney W / (n1
-// n0) of R's fitted values, printed in the legend; the curve starts at
+// R's birthwt logit: the area under the curve is pROC's auc and the
+// Mann-Whitney W / (n1 n0) of R's fitted values, printed in the legend; the curve starts at
 // (1, 1) and ends at (0, 0).
 TEST_F(ResidualPainterTest, ROCCurveOfBirthWeightMatchesR)
 {
@@ -139,7 +139,8 @@ TEST_F(ResidualPainterTest, ROCCurveOfBirthWeightMatchesR)
     const auto &curve = painter->curve();
     EXPECT_EQ(curve.positive, std::stod(roc[0].at("n1")));
     EXPECT_EQ(curve.negative, std::stod(roc[0].at("n0")));
-    EXPECT_NEAR(DSResidualROCCurvePainter::areaUnderCurve(curve), auc, 1e-10);
+    EXPECT_NEAR(DSResidualROCCurvePainter::areaUnderCurve(curve), auc, 1e-10) << "W / (n1 n0)";
+    EXPECT_NEAR(DSResidualROCCurvePainter::areaUnderCurve(curve), std::stod(roc[0].at("proc_auc")), 1e-10) << "pROC";
     EXPECT_EQ(curve.x.back(), 0);
     EXPECT_EQ(curve.y.back(), 0);
     const std::vector<QString> texts = textsOf(context);
