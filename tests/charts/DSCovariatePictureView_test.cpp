@@ -23,6 +23,7 @@
 #include "platform/predicate/DSComparisonPredicate.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -278,6 +279,26 @@ TEST_F(CovariatePictureTest, TheFrameGrowsToTheMinimumAndIsPinnedToTheTop)
     picture->setFrame(picture->frame());
     EXPECT_EQ(picture->frame().height(), 206);
     EXPECT_EQ(picture->geometry().top(), 0);
+
+    // In a scroll area the picture fills its viewport, or overflows it
+    // downwards and scrolls from the top.
+    QScrollArea scroll;
+    scroll.resize(400, 300);
+    auto *scrolled = new DSCovariatePictureView;
+    scrolled->setOwner(pane.get());
+    scroll.setWidget(scrolled);
+    scroll.show();
+    for (const double viewport : {300.0, 120.0}) {
+        scroll.resize(400, int(viewport));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scrolled->calculateMinimumFrame(style.get());
+        const double h = scroll.viewport()->height();
+        EXPECT_EQ(scrolled->frame().height(), std::max(h, 206.0)) << viewport;
+        EXPECT_EQ(scrolled->frame().width(), scroll.viewport()->width()) << viewport;
+        EXPECT_EQ(scrolled->mapTo(&scroll, QPoint(0, 0)).y(), scroll.viewport()->mapTo(&scroll, QPoint(0, 0)).y())
+            << viewport << ": the top shows";
+        EXPECT_EQ(scroll.verticalScrollBar()->maximum(), std::max(0, 206 - int(h))) << viewport;
+    }
 }
 
 // The equation's texts with their origins and colours.
@@ -556,6 +577,38 @@ protected:
         column->table()->column_selection()->resetWithColumn(column);
         return picture;
     }
+
+    // Draws the picture and checks its one constant-hazard curve: 101
+    // points across the plot at exp(-rate (v - origin)) for v evenly from
+    // the column's axis minimum to its maximum.
+    void expectConstantHazardCurve(DSCovariatePictureView *picture, DSColumn *column, double rate, double origin,
+                                   const std::string &name)
+    {
+        DSRecordingContext context;
+        picture->drawRect(picture->bounds(), style.get(), false, &context);
+        const auto line = style->lineStyleForKey(QStringLiteral("SurvivorshipConstantHazardLine"));
+        std::vector<DSRecordedPrimitive> dashed;
+        for (const auto &s : context.primitives(DSRecordedPrimitive::Stroke))
+            if (sameColour(s.color, line->color()) && s.state.dashLengths == line->pattern())
+                dashed.push_back(s);
+        ASSERT_EQ(dashed.size(), 1u) << name;
+        const auto &elements = dashed[0].path.elements();
+        ASSERT_EQ(elements.size(), 101u) << name;
+        const DSRect plot =
+            DSCovariateSurvivalCurvePainter::innerBoundsForBounds(DSCovariatePictureView::usableBounds(picture->bounds()));
+        // The axis range is the one-variable picture's for the column.
+        double min = NAN, max = NAN;
+        ds_decimal_s resolution{0, 0, 0};
+        DSStatSurvivalCurvePainter::axisRange(column, nullptr, 0, &min, &max, &resolution);
+        ASSERT_LT(min, max) << name;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const double value = min + double(i) * (max - min) / 100;
+            const DSPoint p = elements[i].points[0];
+            EXPECT_NEAR(p.x, plot.minX() + plot.width() * double(i) / 100, 1e-9) << name << " " << i;
+            EXPECT_NEAR(p.y, plot.minY() + plot.height() * std::exp(-rate * (value - origin)), 1e-9 * plot.height())
+                << name << " " << i;
+        }
+    }
 };
 
 TEST_F(CovariateSurvivalTest, TheConstantHazardCurveIsRsAverageHazardFromTimeZero)
@@ -573,38 +626,14 @@ TEST_F(CovariateSurvivalTest, TheConstantHazardCurveIsRsAverageHazardFromTimeZer
         ASSERT_EQ(typeid(*painter), typeid(DSCovariateSurvivalCurvePainter));
         EXPECT_EQ(picture->titles().subtitle, QStringLiteral("Survival curve"));
 
-        DSRecordingContext context;
-        picture->drawRect(picture->bounds(), style.get(), false, &context);
-        const auto line = style->lineStyleForKey(QStringLiteral("SurvivorshipConstantHazardLine"));
-        std::vector<DSRecordedPrimitive> dashed;
-        for (const auto &s : context.primitives(DSRecordedPrimitive::Stroke))
-            if (sameColour(s.color, line->color()) && s.state.dashLengths == line->pattern())
-                dashed.push_back(s);
-        ASSERT_EQ(dashed.size(), 1u) << k.name;
-        const auto &elements = dashed[0].path.elements();
-        ASSERT_EQ(elements.size(), 101u) << k.name;
-
         // R: the last event's cumulative hazard over its time (positive
         // times: the rate from 0). The fixture keeps event times and the
         // last time, which may be censored.
         const size_t maxAt = size_t(std::max_element(k.times.begin(), k.times.end()) - k.times.begin());
         const size_t last = k.censored[maxAt] == 1 ? k.points.size() - 2 : k.points.size() - 1;
         const double rate = k.hazard[last] / k.points[last];
-        const DSRect plot =
-            DSCovariateSurvivalCurvePainter::innerBoundsForBounds(DSCovariatePictureView::usableBounds(picture->bounds()));
-        // The axis range is the one-variable picture's for the column.
-        double min = NAN, max = NAN;
-        ds_decimal_s resolution{0, 0, 0};
-        DSStatSurvivalCurvePainter::axisRange(column, nullptr, 0, &min, &max, &resolution);
-        ASSERT_LT(min, max) << k.name;
         ASSERT_GT(*std::min_element(k.times.begin(), k.times.end()), 0) << k.name << ": the rate runs from 0";
-        for (size_t i = 0; i < elements.size(); ++i) {
-            const double value = min + double(i) * (max - min) / 100;
-            const DSPoint p = elements[i].points[0];
-            EXPECT_NEAR(p.x, plot.minX() + plot.width() * double(i) / 100, 1e-9) << k.name << " " << i;
-            EXPECT_NEAR(p.y, plot.minY() + plot.height() * std::exp(-rate * value), 1e-9 * plot.height())
-                << k.name << " " << i;
-        }
+        expectConstantHazardCurve(picture.get(), column, rate, 0, k.name);
     }
 }
 
@@ -641,6 +670,58 @@ TEST_F(CovariateSurvivalTest, OneEventDrawsNoConstantHazardCurveAndAllCensoredDr
     EXPECT_TRUE(DSCovariateSurvivalCurvePainter::constantHazardPoints(&one, &t, 1, true, 0, 10,
                                                                       ds_rect_make(0, 0, 100, 100))
                     .empty());
+}
+
+TEST_F(CovariateSurvivalTest, TheConstantHazardCurveRunsFromTheFirstTimeUnlessNumbersStartAboveZero)
+{
+    // Every row an event at a time of its own: the Nelson-Aalen hazard at
+    // the k-th time of n is 1/n + 1/(n - 1) + ... + 1/(n - k).
+    constexpr double day = 86400;
+    struct Case
+    {
+        const char *name;
+        std::vector<double> times;
+        bool timeColumn;
+        bool fromZero; // the rate of the whole hazard from 0, else from the first time
+    };
+    const Case cases[] = {
+        {"numbers above 0", {2, 3, 5, 9}, false, true},
+        {"numbers from 0", {0, 3, 5, 9}, false, false},
+        {"negative numbers", {-2, 1, 4, 6}, false, false},
+        {"days", {1 * day, 2 * day, 4 * day, 8 * day}, true, false},
+    };
+    for (const Case &k : cases) {
+        auto *fresh = ds_object_cast<DSDataTable>(addTestTable(*document, QString::fromLatin1(k.name)));
+        fresh->setNum_records(qint64(k.times.size()));
+        DSColumn *column = nullptr;
+        if (k.timeColumn) {
+            auto *days = document->managedObjectContext()->insertNewObject<DSTimeDataColumn>(
+                QStringLiteral("DSTimeDataColumn"));
+            days->setName(QStringLiteral("days"));
+            fresh->insertNewColumns({days}, 0);
+            for (double t : k.times)
+                days->appendTimeValue(t, day);
+            days->saveAfterImport();
+            column = days;
+        } else {
+            column = addNumericColumn(fresh, QStringLiteral("months"), k.times);
+        }
+        column->setTreat_as_survival_times(true);
+        fresh->show_constant_hazard_line = true;
+        std::unique_ptr<CovariateOwner> owner;
+        auto picture = viewOf(column, owner);
+
+        const double n = double(k.times.size());
+        const double first = 1 / n;
+        double last = 0;
+        for (size_t j = 0; j < k.times.size(); ++j)
+            last += 1 / (n - double(j));
+        const double t0 = k.times.front(), t1 = k.times.back();
+        const double rate = k.fromZero ? last / t1 : (last - first) / (t1 - t0);
+        const double origin = k.fromZero ? 0 : t0;
+
+        expectConstantHazardCurve(picture.get(), column, rate, origin, k.name);
+    }
 }
 
 TEST_F(CovariateSurvivalTest, ATallPlotGetsFourGridLines)
