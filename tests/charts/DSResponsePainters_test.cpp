@@ -159,9 +159,9 @@ TEST_F(ResponsePainterTest, BinaryBandsArePAndOneMinusP)
 // the intervals.
 TEST_F(ResponsePainterTest, ValueCurveSamples101PointsAndHoldsZero)
 {
-    std::vector<double> lifted;
-    for (double y : columnsOf("../../regression/fixtures/regressions.csv").at("y"))
-        lifted.push_back(y + 20);
+    std::vector<double> lifted = columnsOf("../../regression/fixtures/regressions.csv").at("y");
+    for (double &y : lifted)
+        y += 20;
     columns["y20"] = addNumericColumn(table, QStringLiteral("y20"), lifted);
     fit("y20", {"x1", "x2"}, DSOutcomeModelLinear, 0);
     DSPredictionAssumption *assumption = predict(variables[0]);
