@@ -2,9 +2,11 @@
 
 #include "ui/panes/DSStatsOutlineDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -96,6 +98,12 @@ void DSStatsOutlineView::closeEditor(QWidget *editor, QAbstractItemDelegate::End
 {
     const bool moves = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     QTreeView::closeEditor(editor, moves ? QAbstractItemDelegate::NoHint : hint);
+}
+
+void DSStatsOutlineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (QMenu *menu = window()->findChild<QMenu *>(QStringLiteral("column_menu")))
+        menu->popup(event->globalPos());
 }
 
 void DSStatsOutlineView::keyPressEvent(QKeyEvent *event)

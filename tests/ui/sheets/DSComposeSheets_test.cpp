@@ -312,7 +312,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
     EXPECT_EQ(got[1], since2001(2024, 2, 29));
 
     // Edit Definition shows it again: month with the day of month.
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeDateColumnSheet"));
     EXPECT_EQ(matrix("year_matrix")->checkedId(), 4);
@@ -328,7 +328,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
     EXPECT_EQ(timeValues(made), (std::vector<double>{since2001(2023, 2, 1), since2001(2024, 2, 1)}));
     // Cancel leaves it alone.
     select({made});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     clickCell("subyear_matrix", 0);
     clickButton("cancel_button");
     EXPECT_EQ(made->subyear_input_type(), 12);
@@ -457,7 +457,7 @@ TEST_F(ComposeSheetsTest, TimeCompositionsEqualRsClock)
 
     // Edit Definition shows the 12-hour composition on its day again.
     select({columnNamed("time(H12, half, MIN, day)")});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeTimeColumnSheet"));
     EXPECT_EQ(matrix("hour_matrix")->checkedId(), 12);

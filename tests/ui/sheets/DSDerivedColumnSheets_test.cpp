@@ -198,7 +198,7 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     DSColumn *x = addTextColumn(table, QStringLiteral("x"), {"b", "a", "c", "a", "c"});
     table->setNum_records(5);
     select({x});
-    chooseColumnCommand(QStringLiteral("Recode…"));
+    chooseColumnCommand(QStringLiteral("Recode Variable..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("RecodeVariableSheet"));
     ASSERT_TRUE(recodeTable());
@@ -222,7 +222,7 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     // Editing it: clear, then type codes for a and b only; the editor moves
     // down a row after each code.
     select({recode});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     clickButton("clear_button");
     EXPECT_EQ(recodeRow(1), (QStringList{"b", "", "", ""}));
@@ -251,7 +251,7 @@ TEST_F(DerivedColumnSheetsTest, ACodeForTheMissingRowOfANumericInputAppliesToIts
     DSColumn *n = addNumericColumn(table, QStringLiteral("n"), {2, NAN, 1, 2, NAN});
     table->setNum_records(5);
     select({n});
-    chooseColumnCommand(QStringLiteral("Recode…"));
+    chooseColumnCommand(QStringLiteral("Recode Variable..."));
     ASSERT_TRUE(recodeTable());
     ASSERT_EQ(recodeTable()->rowCount(), 3);
     EXPECT_EQ(recodeRow(0).first(), QStringLiteral("1"));
@@ -288,7 +288,7 @@ TEST_F(DerivedColumnSheetsTest, TheIndicatorSheetAgreesWithR)
     addTextColumn(table, QStringLiteral("note"), std::vector<const char *>(a.size(), "x"));
 
     select({columnA});
-    chooseColumnCommand(QStringLiteral("New Indicator Column…"));
+    chooseColumnCommand(QStringLiteral("New Indicator Variable..."));
     auto *sheet = dynamic_cast<DSIndicatorVariableSheetDelegate *>(sheetUp());
     ASSERT_TRUE(sheet);
     DSPredicateEditor *editor = sheet->predicate_editor();
@@ -325,7 +325,7 @@ TEST_F(DerivedColumnSheetsTest, TheIndicatorSheetAgreesWithR)
 
     // Reopened, it shows its comparisons; OR is kept.
     select({indicator});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(editor->rowCount(), 2);
     EXPECT_EQ(editor->rowText(1), QStringLiteral("W is less than 80"));
@@ -417,7 +417,7 @@ TEST_F(DerivedColumnSheetsTest, DroppingThreeSalesColumnsOnStoresJoinsThemAsPand
     // Editing a joined column shows its conditions; a second key pair saved
     // there applies to it alone.
     select({table->columnAtIndex(2)});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     ASSERT_EQ(editor->rowCount(), 1);
     EXPECT_EQ(editor->rowText(0), QStringLiteral("Store (Stores) is Store (Sales)"));
@@ -455,7 +455,7 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         {"recode",
          [&] {
              select({t});
-             chooseColumnCommand(QStringLiteral("Recode…"));
+             chooseColumnCommand(QStringLiteral("Recode Variable..."));
          },
          [&] {
              clickButton("smart_recode_button");
@@ -464,7 +464,7 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         {"indicator",
          [&] {
              select({x});
-             chooseColumnCommand(QStringLiteral("New Indicator Column…"));
+             chooseColumnCommand(QStringLiteral("New Indicator Variable..."));
          },
          [] {}},
         {"power",

@@ -140,7 +140,7 @@ TEST_F(TimeDifferenceTable, EveryUnitCountsAsRelativedeltaDoes)
 
         // Shown again from Edit Definition, the sheet names the same sides
         // and unit; Cancel leaves the column alone.
-        chooseColumnCommand(QStringLiteral("Edit Definition…"));
+        chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(popup("start_time_button")->currentText(), QStringLiteral("start"));
         EXPECT_EQ(popup("end_time_button")->currentText(), QStringLiteral("end"));
