@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -81,6 +82,13 @@ DSStatsOutlineView::DSStatsOutlineView(QWidget *parent) : QTreeView(parent)
     // The outline draws no focus ring.
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFrameShape(QFrame::NoFrame);
+    // The header's menu chooses the columns shown: the window's summary
+    // column-visibility menu.
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QMenu *menu = window()->findChild<QMenu *>(QStringLiteral("summary_table_column_menu")))
+            menu->popup(header()->mapToGlobal(at));
+    });
 }
 
 DSStatsOutlineDelegate *DSStatsOutlineView::outlineDelegate() const

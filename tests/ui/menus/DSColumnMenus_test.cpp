@@ -39,16 +39,7 @@ class ColumnMenuTest : public MenuWindowTest
 protected:
     QMenu *columnMenu() const { return menuBarMenu(QStringLiteral("&Column")); }
     // The submenu of the Column menu with that title, opened.
-    QMenu *submenu(const QString &title) const
-    {
-        QMenu *menu = columnMenu();
-        open(menu);
-        QAction *action = item(menu, title);
-        if (!action || !action->menu())
-            return nullptr;
-        open(action->menu());
-        return action->menu();
-    }
+    QMenu *submenu(const QString &title) const { return submenuOf(QStringLiteral("&Column"), title); }
     QString deleteTitle() const
     {
         QMenu *menu = columnMenu();
@@ -180,7 +171,7 @@ TEST_F(ColumnMenuTest, TreatAsOffersTitlesByKindWithMarksAndEnabling)
             QStringLiteral("DSIndicatorLocalColumn"));
         second->setName(QStringLiteral("flag2"));
         second->setTable(table);
-        second->setPredicate(DSPredicate::fromString(u"num < 3"));
+        second->setPredicate(columnAbove("num", 6));
         second->setTreat_as_categories(true);
         table->insertNewColumns({second}, table->columns().size());
         flag2 = second;
@@ -385,8 +376,8 @@ TEST_F(ColumnMenuTest, DeletingTellsTheSummaryPaneTheIndexOfOneColumn)
         QStringList after;
     };
     const Case cases[] = {{{"txt"}, {"num", "cat", "when", "clock", "q", "flag"}},
-                          // The quartiles of num go with it.
-                          {{"num", "clock"}, {"cat", "txt", "when", "flag"}}};
+                          // The quartiles of num and the indicator on num go with it.
+                          {{"num", "clock"}, {"cat", "txt", "when"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.columns.join(QStringLiteral(",")).toStdString());
         reopen();

@@ -6,12 +6,19 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
-#include "platform/predicate/DSPredicate.h"
+#include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
 #include <QMenu>
+
+DSPredicatePtr columnAbove(const char *column, double value)
+{
+    return DSComparisonPredicate::make(
+        DSExpression::forConstantValue(DSPredicateValue::fromString(QString::fromUtf8(column))),
+        DSPredicateOperatorType::GreaterThan, DSExpression::forConstantValue(DSPredicateValue::fromNumber(value)));
+}
 
 void MenuWindowTest::SetUp()
 {
@@ -50,7 +57,7 @@ void MenuWindowTest::addColumns()
     flag = context->insertNewObject<DSIndicatorLocalColumn>(QStringLiteral("DSIndicatorLocalColumn"));
     flag->setName(QStringLiteral("flag"));
     flag->setTable(table);
-    flag->setPredicate(DSPredicate::fromString(u"num > 4"));
+    flag->setPredicate(columnAbove("num", 4));
     table->insertNewColumns({flag}, table->columns().size());
     num->setTreat_as_categories(false);
     cat->setTreat_as_categories(true);
@@ -78,4 +85,17 @@ QStringList MenuWindowTest::enabledTitles(QMenu *menu)
         if (!action->isSeparator() && action->isEnabled())
             enabled << action->text();
     return enabled;
+}
+
+QMenu *MenuWindowTest::submenuOf(const QString &menuTitle, const QString &title) const
+{
+    QMenu *menu = menuBarMenu(menuTitle);
+    if (!menu)
+        return nullptr;
+    open(menu);
+    QAction *action = item(menu, title);
+    if (!action || !action->menu())
+        return nullptr;
+    open(action->menu());
+    return action->menu();
 }

@@ -2,6 +2,8 @@
 
 #include "../sheets/time_column_test_support.h"
 
+#include "platform/predicate/DSPredicate.h"
+
 #include <QStringList>
 
 class DSIndicatorLocalColumn;
@@ -18,6 +20,9 @@ class DSTimeDataColumn;
 //   clock  time of day                 hours from 01:00
 //   q      quartiles of num            (categorical)
 //   flag   indicator "num > 4", plain  (an editable definition)
+// The indicator condition "column > value" as the indicator sheet makes it.
+DSPredicatePtr columnAbove(const char *column, double value);
+
 class MenuWindowTest : public TimeColumnWindowTest
 {
 protected:
@@ -26,6 +31,9 @@ protected:
     void reopen();
     // The columns of that names ("num", "cat", ...), in that order.
     QList<DSColumn *> columnsNamed(const QStringList &names) const;
+    // The submenu of that title of the menu bar's menu, opened as a user
+    // opens both; null when there is none.
+    QMenu *submenuOf(const QString &menuTitle, const QString &title) const;
     // The titles of the menu's enabled items (submenus included) after it
     // opened.
     static QStringList enabledTitles(QMenu *menu);

@@ -243,7 +243,7 @@ TEST_F(ComposeSheetsTest, DateCompositionsEqualRsCalendar)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         select({Y, M});
-        chooseTableCommand(QStringLiteral("New Date Column…"));
+        chooseTableCommand(QStringLiteral("New Date Column..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeDateColumnSheet"));
         // A new column: a constant year, January 1.
@@ -282,7 +282,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
     addTextColumn(table, QStringLiteral("T"), {"a", "b"});
     table->setNum_records(2);
     select({Y, M});
-    chooseTableCommand(QStringLiteral("New Date Column…"));
+    chooseTableCommand(QStringLiteral("New Date Column..."));
     ASSERT_TRUE(sheetUp());
     QStringList listed;
     for (int i = 0; i < popup("month_button")->count(); ++i)
@@ -429,7 +429,7 @@ TEST_F(ComposeSheetsTest, TimeCompositionsEqualRsClock)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         select({H12});
-        chooseTableCommand(QStringLiteral("New Time Column…"));
+        chooseTableCommand(QStringLiteral("New Time Column..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeTimeColumnSheet"));
         // A new column: the 24-hour clock, a time of day.

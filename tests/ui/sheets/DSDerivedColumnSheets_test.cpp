@@ -163,7 +163,7 @@ TEST_F(DerivedColumnSheetsTest, TheConstantSheetReadsNumbersDurationsTimesDatesA
         // With b selected the constant follows it; then it is selected, so
         // the next one follows it in turn.
         select({b});
-        chooseTableCommand(QStringLiteral("New Constant Column…"));
+        chooseTableCommand(QStringLiteral("New Constant Column..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ConstantColumnSheet"));
         field()->setText(QString::fromUtf8(c.typed));
@@ -181,7 +181,7 @@ TEST_F(DerivedColumnSheetsTest, TheConstantSheetReadsNumbersDurationsTimesDatesA
     // With no column selected it goes last; the field kept its text; an
     // empty text beeps and keeps the sheet up.
     select({});
-    chooseTableCommand(QStringLiteral("New Constant Column…"));
+    chooseTableCommand(QStringLiteral("New Constant Column..."));
     EXPECT_EQ(field()->text(), QStringLiteral("hello"));
     field()->clear();
     const int beeps = host.beeps;
@@ -450,7 +450,7 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         std::function<void()> edit;
     };
     const Case cases[] = {
-        {"constant", [&] { chooseTableCommand(QStringLiteral("New Constant Column…")); },
+        {"constant", [&] { chooseTableCommand(QStringLiteral("New Constant Column...")); },
          [&] { field()->setText(QStringLiteral("7")); }},
         {"recode",
          [&] {
@@ -496,7 +496,7 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         c.edit();
         // A second sheet beeps and changes nothing.
         const int beeps = host.beeps;
-        chooseTableCommand(QStringLiteral("New Constant Column…"));
+        chooseTableCommand(QStringLiteral("New Constant Column..."));
         EXPECT_EQ(host.beeps, beeps + 1);
         EXPECT_EQ(sheetUp(), up);
         clickButton("cancel_button");
