@@ -23,12 +23,6 @@
 
 namespace {
 
-template <class Painter>
-DSStatDocumentSubview::PainterClass painterClass()
-{
-    return [] { return std::make_unique<Painter>(); };
-}
-
 ds_rgba_s hslColor(double hue, double saturation, double lightness)
 {
     ds_rgba_s color;

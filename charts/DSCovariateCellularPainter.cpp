@@ -1,5 +1,9 @@
 #include "charts/DSCovariateCellularPainter.h"
 
+#include "charts/DSCovariateCellPainter.h"
+#include "charts/DSStyle.h"
+#include "charts/DSTextStyle.h"
+
 #include "model/DSColumn.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnSummary.h"
@@ -17,6 +21,7 @@
 #include "model/util/ds_histogram.h"
 #include "model/util/ds_labels.h"
 #include "model/util/ds_stats.h"
+#include "model/util/ds_text_drawing.h"
 
 #include <algorithm>
 
@@ -279,4 +284,27 @@ qint64 DSCovariateCellularPainter::populateIndexForTextCovariate(std::vector<int
             *labels << (formatter ? formatter->formatAndTruncateRange(range) : QString());
     }
     return cells;
+}
+
+void DSCovariateCellularPainter::paintCell(const QVariant &object, qint64 index, const QStringList &labels,
+                                           DSCovariateCellPainter *painter, DSColumn *column, DSStyle *style,
+                                           const DSRect &cellBounds, bool screen, DSGraphicsContext *context)
+{
+    const QString label = painter->labelForObject(object, index, labels);
+    const QString secondary = painter->secondaryLabelForObject(object, column, style);
+    const DSRect inner = painter->innerBoundsForCellBounds(cellBounds);
+    if (const auto text = style ? style->textStyleForKey(QStringLiteral("CovariateCellTitleTextStyle")) : nullptr) {
+        const DSFont &font = text->font();
+        const double y = cellBounds.maxY() - 19;
+        const double titleRight = ds_text_rect(label, font, DSTextAlignLeft, 10, y).width() + 20;
+        if (titleRight > cellBounds.width())
+            ds_draw_text_in_rect(label, 1, DSTextAlignLeft, font, &text->color(), context,
+                                 ds_rect_make(10, y - 88, cellBounds.width() - 20, 100));
+        else
+            ds_draw_text_line(label, DSTextAlignLeft, font, &text->color(), context, 10, y, ds_affine_identity());
+        if (!secondary.isNull() && cellBounds.maxX() - 10 - ds_text_width(secondary, font) > titleRight)
+            ds_draw_text_line(secondary, DSTextAlignRight, font, &text->color(), context, cellBounds.maxX() - 10, y,
+                              ds_affine_identity());
+    }
+    painter->drawCellForObject(object, column, style, inner, screen, context);
 }

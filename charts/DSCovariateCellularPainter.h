@@ -13,6 +13,7 @@
 
 class DSColumn;
 class DSColumnSummary;
+class DSCovariateCellPainter;
 class DSNumericColumn;
 class DSTextColumn;
 class DSTimeColumn;
@@ -80,4 +81,14 @@ public:
     static qint64 populateIndexForTextCovariate(std::vector<int32_t> &index, QStringList *labels,
                                                 DSTextColumn *covariate, const QList<qint64> &cutoffs,
                                                 const QList<DSRange> &ranges, const uint8_t *mask, qint64 length);
+    // Paints one cell: the cell painter's label for the object at its
+    // position, left-aligned 10 points from the view's left edge with its
+    // baseline 19 points under the cell's top (cut to one line with "…"
+    // when it is wider than the cell), the painter's secondary label
+    // right-aligned 10 points from the cell's right edge on the same line
+    // when it clears the label, both in "CovariateCellTitleTextStyle", and
+    // the painter's drawing of the object in its inner bounds.
+    static void paintCell(const QVariant &object, qint64 index, const QStringList &labels,
+                          DSCovariateCellPainter *painter, DSColumn *column, DSStyle *style, const DSRect &cellBounds,
+                          bool screen, DSGraphicsContext *context);
 };

@@ -129,10 +129,7 @@ void DSPredictionCoefficientDistributionView::drawRect(const DSRect &, DSStyle *
     if (!column)
         return;
     if (const auto title = style->textStyleForKey(QStringLiteral("SurvivorshipTitleTextStyle"))) {
-        const QString text = QStringLiteral("predicted survival by %1").arg(column->name());
-        const bool fits = ds_text_width(text, title->font()) + 20 <= b.width();
-        ds_draw_text_line(text, fits ? DSTextAlignCenter : DSTextAlignLeft, title->font(), &title->color(), context,
-                          fits ? b.midX() : b.minX() + 10, b.maxY() - 20, ds_affine_identity());
+        drawTitleLine(QStringLiteral("predicted survival by %1").arg(column->name()), *title, b, 20, b.midX(), context);
     }
     const auto time = style->textStyleForKey(QStringLiteral("SurvivorshipTimeTextStyle"));
     if (!time)

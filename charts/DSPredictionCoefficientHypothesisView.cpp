@@ -2,6 +2,7 @@
 
 #include "charts/DSCoefficientEstimatePainter.h"
 #include "charts/DSCoefficientMultipleEstimatePainter.h"
+#include "charts/DSPictureOwner.h"
 #include "charts/DSPredictionPictureOwner.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_picture_axes.h"

@@ -1,6 +1,8 @@
 #include "charts/DSStatDocumentSubview.h"
 
 #include "charts/DSPictureOwner.h"
+#include "charts/DSTextStyle.h"
+#include "model/util/ds_text_drawing.h"
 #include "platform/graphics/DSPainterContext.h"
 
 #include <QBuffer>
@@ -17,6 +19,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -136,6 +139,25 @@ void DSStatDocumentSubview::setFrame(const DSRect &frame)
 {
     m_frame = frame.standardized();
     setGeometry(QRect(QPoint(int(std::floor(m_frame.minX())), int(std::floor(m_frame.minY()))), coveringSize(m_frame)));
+}
+
+DSRect DSStatDocumentSubview::frameFillingEnclosingView(const DSRect &requested, DSSize minimum, bool keepWidth) const
+{
+    const DSRect r = requested.standardized();
+    const QWidget *enclosing = parentWidget();
+    const double enclosingWidth = enclosing ? enclosing->width() : r.width();
+    const double enclosingHeight = enclosing ? enclosing->height() : r.height();
+    const double width = keepWidth ? r.width() : std::max(minimum.width, enclosingWidth);
+    const double height = std::max(minimum.height, enclosingHeight);
+    return ds_rect_make(r.minX(), 0, width, height);
+}
+
+void DSStatDocumentSubview::drawTitleLine(const QString &text, const DSTextStyle &textStyle, const DSRect &bounds,
+                                          double fromTop, double centreX, DSGraphicsContext *context)
+{
+    const bool fits = ds_text_width(text, textStyle.font()) + 20 <= bounds.width();
+    ds_draw_text_line(text, fits ? DSTextAlignCenter : DSTextAlignLeft, textStyle.font(), &textStyle.color(), context,
+                      fits ? centreX : bounds.minX() + 10, bounds.maxY() - fromTop, ds_affine_identity());
 }
 
 DSRect DSStatDocumentSubview::bounds() const

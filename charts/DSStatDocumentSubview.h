@@ -17,6 +17,7 @@ class DSGraphicsContext;
 class DSPictureOwner;
 class DSStyle;
 class DSTable;
+class DSTextStyle;
 class QImageWriter;
 class QPdfWriter;
 
@@ -42,6 +43,12 @@ class DSStatDocumentSubview : public QWidget
 
 public:
     using PainterClass = std::function<std::unique_ptr<DSPicturePainter>()>;
+    // The class entry of a painter made with its plain constructor.
+    template <class Painter>
+    static PainterClass painterClass()
+    {
+        return [] { return std::make_unique<Painter>(); };
+    }
 
     Q_INVOKABLE explicit DSStatDocumentSubview(QWidget *parent = nullptr);
     ~DSStatDocumentSubview() override;
@@ -56,7 +63,8 @@ public:
     // A layout that resizes the widget replaces the stored frame with the
     // widget's geometry.
     DSRect frame() const;
-    void setFrame(const DSRect &frame);
+    // Subclasses with a minimum size widen the requested frame to it.
+    virtual void setFrame(const DSRect &frame);
     DSRect bounds() const;
 
     // The painters of painterClasses(), made on first use and kept.
@@ -109,6 +117,13 @@ public:
     // TIFF of the view as it shows itself on screen; empty on failure.
     QByteArray TIFFData();
 
+    // One line of a picture's title, its baseline `fromTop` points under
+    // the top of the bounds: centred on `centreX` when its width plus 20
+    // fits the bounds' width, else left-aligned 10 points from their left
+    // edge.
+    static void drawTitleLine(const QString &text, const DSTextStyle &textStyle, const DSRect &bounds, double fromTop,
+                              double centreX, DSGraphicsContext *context);
+
     // The full name of the logged-in user (their login name when the
     // account has none): the Author of exported PDFs.
     static QString userFullName();
@@ -120,6 +135,13 @@ protected:
     // no here. A dimmed picture is drawn at alpha 0.2 in a transparency
     // layer.
     virtual bool isDimmedByTutorial() const;
+    // The requested frame grown to the minimum size and to fill the
+    // enclosing view (the parent widget, a scroll area's viewport), pinned
+    // to its top: the height is the larger of the minimum and the
+    // enclosing height, the width (unless `keepWidth`) the larger of the
+    // minimum and the enclosing width. Without an enclosing view the
+    // requested size stands in for it.
+    DSRect frameFillingEnclosingView(const DSRect &requested, DSSize minimum, bool keepWidth) const;
 
     void paintEvent(QPaintEvent *event) override;
     // Closes the owner's filter popover, then the widget's own handling.

@@ -19,12 +19,6 @@
 
 namespace {
 
-template <class Painter>
-DSStatDocumentSubview::PainterClass painterClass()
-{
-    return [] { return std::make_unique<Painter>(); };
-}
-
 // A drag shorter than this (in points) keeps the pressed selection.
 constexpr double k_dragThreshold = 3;
 

@@ -252,6 +252,26 @@ QString DSStatSurvivalCurvePainter::distributionStringForColumn(DSColumn *column
     return QStringLiteral("Survival function for %1").arg(column->longName());
 }
 
+bool DSStatSurvivalCurvePainter::axisRange(DSColumn *column, const uint8_t *zoom, qint64 zoomLength, double *min,
+                                           double *max, ds_decimal_s *resolution)
+{
+    if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
+        const ds_stats_s range = numbers->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
+        *min = range.min;
+        *max = range.max;
+        ds_nice_resolution(5, 7, unsigned(numbers->resolutionScheme()), min, max, resolution);
+        return true;
+    }
+    if (auto *times = ds_object_cast<DSTimeColumn>(column)) {
+        const ds_time_stats_s range = times->calculateStatsForMask(zoom, zoomLength, ds_stats_extremes);
+        *min = range.min_start;
+        *max = range.max_end;
+        *resolution = {0, 0, 0};
+        return true;
+    }
+    return false;
+}
+
 void DSStatSurvivalCurvePainter::drawColumn(DSColumn *column, const std::shared_ptr<DSColumnCategory> &,
                                             const uint8_t *include, qint64 includeLength, const uint8_t *zoom,
                                             qint64 zoomLength, DSStyle *style, const DSRect &, const DSRect &bounds,
@@ -269,19 +289,8 @@ void DSStatSurvivalCurvePainter::drawColumn(DSColumn *column, const std::shared_
     const DSRect upper = panel(y + h / 2), lower = panel(y);
     const double significance = 1 - confidenceLevel(column);
 
-    if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
-        const ds_stats_s range = numbers->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
-        double min = range.min, max = range.max;
-        ds_nice_resolution(5, 7, unsigned(numbers->resolutionScheme()), &min, &max, &m_resolution);
-        m_min = min;
-        m_max = max;
-    } else if (auto *times = ds_object_cast<DSTimeColumn>(column)) {
-        const ds_time_stats_s range = times->calculateStatsForMask(zoom, zoomLength, ds_stats_extremes);
-        m_min = range.min_start;
-        m_max = range.max_end;
-    } else {
+    if (!axisRange(column, zoom, zoomLength, &m_min, &m_max, &m_resolution))
         return;
-    }
 
     const ds_survival_s *steps = nullptr;
     const double *times = nullptr;

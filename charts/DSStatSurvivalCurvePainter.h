@@ -34,6 +34,13 @@ public:
                                              const std::function<double(int64_t)> &level);
     // The Kolmogorov-Smirnov k of the band.
     static double bandCriticalValue(int64_t riskCount, double significance);
+    // The axis of the column's survival pictures over the zoom mask's rows:
+    // a numeric column's extremes snapped outward to a nice grid of at
+    // least 7 steps, with that grid's resolution; a time column's earliest
+    // start and latest end, resolution zero. False, leaving the outputs
+    // alone, for another column.
+    static bool axisRange(DSColumn *column, const uint8_t *zoom, qint64 zoomLength, double *min, double *max,
+                          ds_decimal_s *resolution);
 
     // The curve over the first `count` steps in the bounds, [min, max]
     // across: a numeric column with value labels at the resolution, a time

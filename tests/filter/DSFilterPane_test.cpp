@@ -27,10 +27,14 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_row_mask.h"
+#include "charts/DSStatPictureView.h"
+#include "platform/graphics/DSRecordingContext.h"
 #include "platform/calendar/ds_gmt_calendar.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
@@ -44,6 +48,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeView>
 #include <QTest>
 
 #include <vector>
@@ -263,6 +268,68 @@ TEST_F(FilterPaneTest, SlotTablesCountUnderTheOtherFiltersAndSelect)
     EXPECT_EQ(set->tableFilterAtIndex(0)->categoryIndexSet(), (DSIndexSet{2})) << "and keeps its selection";
     EXPECT_EQ(keptRecords(), 260);
     keepPicture(document->document_window(), QStringLiteral("filter_pane_slots.png"));
+}
+
+TEST_F(FilterPaneTest, TheSummaryPictureNamesTheFiltersCondition)
+{
+    chooseColumn(0, QStringLiteral("fruit"));
+    chooseColumn(1, QStringLiteral("size"));
+    clickRow(slot(0)->tableNamed(QStringLiteral("filter")), 3);
+    clickRow(slot(1)->tableNamed(QStringLiteral("filter")), 1);
+    clickRow(slot(1)->tableNamed(QStringLiteral("filter")), 2, Qt::ShiftModifier);
+    const QString condition = QStringLiteral("fruit = pear and size \u2265 60");
+    ASSERT_EQ(document->activeConditionString(), condition);
+
+    // The summary pane with the size column clicked in its outline.
+    document->showSummary(nullptr);
+    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    ASSERT_TRUE(summary);
+    QTreeView *outline = summary->stats_table();
+    const QModelIndex row =
+        summary->stats_outline_delegate()->index(summary->stats_outline_delegate()->rowOfColumn(size), 0);
+    ASSERT_TRUE(row.isValid());
+    outline->scrollTo(row);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+    ASSERT_EQ(table->active_column(), size);
+    DSStatPictureView *picture = summary->stat_picture();
+    ASSERT_TRUE(picture);
+
+    // The title is drawn last, over the histogram, with the condition
+    // exactly as the filter pane words it.
+    struct Case
+    {
+        const char *name;
+        bool filters;
+        QString title;
+    };
+    const Case cases[] = {
+        {"filters shown", true, QStringLiteral("Distribution of size [%1]").arg(condition)},
+        {"filters hidden", false, QStringLiteral("Distribution of size")},
+    };
+    for (const Case &c : cases) {
+        if (table->show_filters != c.filters) {
+            pressToolbarItem(QStringLiteral("filters"));
+            document->refreshView(nullptr);
+        }
+        ASSERT_EQ(table->show_filters, c.filters) << c.name;
+        DSRecordingContext drawn;
+        picture->drawRect(picture->bounds(), summary->style(), false, &drawn);
+        const auto all = drawn.primitives();
+        ASSERT_FALSE(all.empty()) << c.name;
+        EXPECT_EQ(all.back().kind, DSRecordedPrimitive::Text) << c.name;
+        EXPECT_EQ(all.back().text, c.title) << c.name;
+        if (c.filters) {
+            // The histogram counts the kept records alone.
+            const DSRowMaskRef mask = picture->owner()->pictureMask();
+            ASSERT_TRUE(ds_mask_data(mask)) << c.name;
+            qint64 kept = 0;
+            for (int64_t r = 0; r < k_records; ++r)
+                kept += ds_mask_test(ds_mask_data(mask), r);
+            EXPECT_EQ(kept, keptRecords()) << c.name;
+            EXPECT_LT(kept, k_records) << c.name;
+            keepPicture(picture, QStringLiteral("summary_picture_filtered.png"));
+        }
+    }
 }
 
 TEST_F(FilterPaneTest, DateTablesCountEachComponentUnderTheCoarserOnes)

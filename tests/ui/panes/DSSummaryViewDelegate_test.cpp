@@ -5,6 +5,7 @@
 #include "charts/DSStatPieChartPainter.h"
 #include "charts/DSStatSurvivalCurvePainter.h"
 #include "charts/DSStatTimelinePainter.h"
+#include "charts/DSStatValueCountPainter.h"
 #include "charts/DSStatisticalTestView.h"
 #include "model/DSColumnCategory.h"
 #include "platform/graphics/DSRecordingContext.h"
@@ -966,6 +967,11 @@ TEST_F(SummaryPaneTest, ASelectedColumnShowsItsDistributionInThePicture)
     DSColumn *when = days(QStringLiteral("when"), 40);
     DSColumn *survival = numbers(QStringLiteral("months"), months);
     survival->setTreat_as_survival_times(true);
+    std::vector<const char *> cities;
+    for (int i = 0; i < 40; ++i)
+        cities.push_back(i % 4 == 0 ? "Oslo" : i % 3 == 0 ? "Lima" : "Pune");
+    DSTextDataColumn *city = texts(QStringLiteral("city"), cities);
+    city->setTreat_as_categories(false);
     show();
     DSStatPictureView *picture = pane->stat_picture();
     ASSERT_TRUE(picture) << "the summary pane shows its picture";
@@ -984,6 +990,8 @@ TEST_F(SummaryPaneTest, ASelectedColumnShowsItsDistributionInThePicture)
         {when, typeid(DSStatTimelinePainter), QString(), "summary_picture_timeline.png"},
         {survival, typeid(DSStatSurvivalCurvePainter), QStringLiteral("Survival function for months"),
          "summary_picture_survival.png"},
+        {city, typeid(DSStatValueCountPainter), QStringLiteral("Distribution of city"),
+         "summary_picture_value_count.png"},
     };
     for (const Case &c : cases) {
         click(c.column);
@@ -1018,17 +1026,19 @@ TEST_F(SummaryPaneTest, ASelectedColumnShowsItsDistributionInThePicture)
     DSRecordingContext layout;
     picture->drawRect(picture->bounds(), pane->style(), false, &layout);
     DSStatPicturePainter *pie = picture->painterForColumn(grade);
-    QPoint wedge;
-    QString value;
-    for (int y = 0; y < picture->height() && value.isNull(); y += 5)
-        for (int x = 0; x < picture->width() && value.isNull(); x += 5)
-            if (const auto found = pie->mouseDownAtPoint({double(x), picture->bounds().height() - y}, grade,
-                                                         picture->bounds());
-                found && found->longValue() == QStringLiteral("2")) {
-                wedge = QPoint(x, y);
-                value = found->longValue();
-            }
-    ASSERT_FALSE(value.isNull());
+    // A pixel of the observed pie's wedge of the value (the painter's own
+    // hit test, which its tests check against the wedges).
+    const auto wedgeOf = [&](const QString &value) {
+        for (int y = 0; y < picture->height(); y += 5)
+            for (int x = 0; x < picture->width(); x += 5)
+                if (const auto found = pie->mouseDownAtPoint({double(x), picture->bounds().height() - y}, grade,
+                                                             picture->bounds());
+                    found && found->longValue() == value)
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const QPoint wedge = wedgeOf(QStringLiteral("2"));
+    ASSERT_NE(wedge, QPoint(-1, -1));
     QTest::mouseClick(picture, Qt::LeftButton, {}, wedge);
     const auto selected = table->column_selection()->categoriesAtIndex(0);
     ASSERT_EQ(selected.size(), 1);
@@ -1037,6 +1047,25 @@ TEST_F(SummaryPaneTest, ASelectedColumnShowsItsDistributionInThePicture)
     EXPECT_EQ(outline->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(outline->selectionModel()->selectedRows().value(0).row(), rowOf(grade).row());
     keepPicture(picture, QStringLiteral("summary_picture_pie_selected.png"));
+
+    // A drag keeps the pressed category while it is shorter than 3 points,
+    // then the selection follows the pointer to the wedge under it.
+    const QPoint other = wedgeOf(QStringLiteral("3"));
+    ASSERT_NE(other, QPoint(-1, -1));
+    const auto selectedValue = [&] {
+        const auto categories = table->column_selection()->categoriesAtIndex(0);
+        return categories.size() == 1 ? categories.first()->longValue() : QString();
+    };
+    QTest::mousePress(picture, Qt::LeftButton, {}, wedge);
+    QTest::mouseMove(picture, wedge + QPoint(2, 2));
+    EXPECT_FALSE(picture->is_dragging());
+    EXPECT_EQ(selectedValue(), QStringLiteral("2"));
+    QTest::mouseMove(picture, other);
+    EXPECT_TRUE(picture->is_dragging());
+    EXPECT_EQ(selectedValue(), QStringLiteral("3"));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, other);
+    EXPECT_FALSE(picture->is_dragging());
+    EXPECT_EQ(table->active_column(), grade);
 
     // A click beside the pies clears the category.
     QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(3, 3));
