@@ -29,14 +29,33 @@ DSPoint mapped(const DSPoint &point, const DSAffineTransform &transform)
     return ds_point_apply({point.x, clampedLevel(point.y)}, transform);
 }
 
+// The polyline's path: the first point as it is, then each turning point
+// with its level clamped.
+void addCDFPath(const DSPoint *points, int64_t count, const DSAffineTransform &transform, DSGraphicsContext *context)
+{
+    context->beginPath();
+    const DSPoint first = ds_point_apply(points[0], transform);
+    context->moveToPoint(first.x, first.y);
+    for (int64_t i = 1; i < count; ++i)
+        if (isTurningPoint(points, count, i)) {
+            const DSPoint p = mapped(points[i], transform);
+            context->addLineToPoint(p.x, p.y);
+        }
+}
+
 } // namespace
+
+DSAffineTransform DSCDFDrawing::levelTransform(const DSRect &bounds, double min, double max)
+{
+    const double a = bounds.width() / (max - min);
+    return {a, 0, 0, bounds.height(), bounds.minX() - min * a, bounds.minY()};
+}
 
 void DSCDFDrawing::drawCDF(const DSPoint *points, int64_t count, double min, double max,
                            const std::optional<ds_rgba_s> &color, DSStyle *style, const DSRect &bounds,
                            DSGraphicsContext *context)
 {
-    const double a = bounds.width() / (max - min);
-    const DSAffineTransform transform{a, 0, 0, bounds.height(), bounds.minX() - min * a, bounds.minY()};
+    const DSAffineTransform transform = levelTransform(bounds, min, max);
     context->saveGState();
     if (style->lineStyleForKey(QStringLiteral("SurvivorshipGridLine")))
         drawGridLines(style, bounds, context);
@@ -51,20 +70,23 @@ void DSCDFDrawing::drawCDF(const DSPoint *points, int64_t count, double min, dou
     context->restoreGState();
 }
 
+void DSCDFDrawing::fillCDFBands(const DSPoint *points, int64_t count, const DSAffineTransform &transform,
+                                const ds_rgba_s &color, DSGraphicsContext *context)
+{
+    if (count < 1)
+        return;
+    addCDFPath(points, count, transform, context);
+    context->setFillColor(color);
+    context->fillPath();
+}
+
 void DSCDFDrawing::strokeCDFLine(const DSPoint *points, int64_t count, const DSAffineTransform &transform,
                                  DSStyle *style, DSGraphicsContext *context)
 {
     const auto line = style->lineStyleForKey(QStringLiteral("SurvivorshipStrokeLine"));
     if (count < 1 || !line)
         return;
-    context->beginPath();
-    const DSPoint first = ds_point_apply(points[0], transform);
-    context->moveToPoint(first.x, first.y);
-    for (int64_t i = 1; i < count; ++i)
-        if (isTurningPoint(points, count, i)) {
-            const DSPoint p = mapped(points[i], transform);
-            context->addLineToPoint(p.x, p.y);
-        }
+    addCDFPath(points, count, transform, context);
     line->configureContext(context);
     context->strokePath();
 }

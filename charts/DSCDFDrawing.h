@@ -19,6 +19,9 @@ class DSStyle;
 class DSCDFDrawing
 {
 public:
+    // The transform of (x, y) to (minX + (x - min) width / (max - min),
+    // minY + y height) of the bounds.
+    static DSAffineTransform levelTransform(const DSRect &bounds, double min, double max);
     // Maps (x, y) to (minX + (x - min) width / (max - min), minY + y height)
     // of the bounds, then draws, in this order, the grid lines, the fill
     // (with a colour), the stroke, the axes and the notches. The context's
@@ -30,6 +33,11 @@ public:
     // first point's not), points inside a vertical run skipped.
     static void strokeCDFLine(const DSPoint *points, int64_t count, const DSAffineTransform &transform,
                               DSStyle *style, DSGraphicsContext *context);
+    // The polygon through the points in the colour: the first point as it
+    // is, every later one with its level clamped to 0..1, points inside a
+    // vertical run skipped (the last is always kept).
+    static void fillCDFBands(const DSPoint *points, int64_t count, const DSAffineTransform &transform,
+                             const ds_rgba_s &color, DSGraphicsContext *context);
     // The area under the curve in the colour, from the top-left corner of
     // the bounds down to their bottom.
     static void fillCDFLine(const DSPoint *points, int64_t count, const DSAffineTransform &transform,

@@ -74,38 +74,46 @@ bool DSCovariateCellSurvivalCurvePainter::willDrawColumns(const DSColumnSelectio
     return numeric || (time && (timeOfDay || notTimeOfDay));
 }
 
+void DSCovariateCellSurvivalCurvePainter::timeRange(const DSColumnSelection &columns, const uint8_t *zoom,
+                                                    qint64 zoomLength, double *min, double *max,
+                                                    ds_decimal_s *resolution)
+{
+    *min = *max = NAN;
+    *resolution = {0, 0, 0};
+    const QList<DSColumn *> list = columns.columns();
+    for (DSColumn *column : list) {
+        double low = NAN, high = NAN;
+        if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
+            const ds_stats_s range = numbers->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
+            low = range.min;
+            high = range.max;
+        } else if (auto *times = ds_object_cast<DSTimeColumn>(column)) {
+            const ds_time_stats_s range = times->calculateStatsForMask(zoom, zoomLength, ds_stats_extremes);
+            low = range.min_start;
+            high = range.max_end;
+        } else {
+            continue;
+        }
+        if (std::isnan(low))
+            continue;
+        if (std::isnan(*min) || low < *min)
+            *min = low;
+        if (std::isnan(*max) || high > *max)
+            *max = high;
+    }
+    if (auto *numbers = ds_object_cast<DSNumericColumn>(list.value(0)); numbers && !std::isnan(*min))
+        ds_nice_resolution(5, 7, unsigned(numbers->resolutionScheme()), min, max, resolution);
+}
+
 QVariantList DSCovariateCellSurvivalCurvePainter::objectArrayForColumns(const DSColumnSelection &columns,
                                                                         const int32_t *byIndex, qint64 count,
                                                                         DSStyle *, const uint8_t *include,
                                                                         qint64 includeLength, const uint8_t *zoom,
                                                                         qint64 zoomLength)
 {
-    temp_min = temp_max = NAN;
-    temp_resolution = {0, 0, 0};
+    timeRange(columns, zoom, zoomLength, &temp_min, &temp_max, &temp_resolution);
     const QList<DSColumn *> list = columns.columns();
-    for (DSColumn *column : list) {
-        double min = NAN, max = NAN;
-        if (auto *numbers = ds_object_cast<DSNumericColumn>(column)) {
-            const ds_stats_s range = numbers->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
-            min = range.min;
-            max = range.max;
-        } else if (auto *times = ds_object_cast<DSTimeColumn>(column)) {
-            const ds_time_stats_s range = times->calculateStatsForMask(zoom, zoomLength, ds_stats_extremes);
-            min = range.min_start;
-            max = range.max_end;
-        } else {
-            continue;
-        }
-        if (std::isnan(min))
-            continue;
-        if (std::isnan(temp_min) || min < temp_min)
-            temp_min = min;
-        if (std::isnan(temp_max) || max > temp_max)
-            temp_max = max;
-    }
     DSColumn *first = list.value(0);
-    if (auto *numbers = ds_object_cast<DSNumericColumn>(first); numbers && !std::isnan(temp_min))
-        ds_nice_resolution(5, 7, unsigned(numbers->resolutionScheme()), &temp_min, &temp_max, &temp_resolution);
 
     QVariantList objects;
     if (!first)

@@ -43,6 +43,12 @@ public:
                                       const DSRect &bounds, const DSRect &dirtyRect, bool screen,
                                       DSGraphicsContext *context) override;
 
+    // The time axis of the columns' survival curves over the zoom mask's
+    // rows: the smallest start and the largest end of the numeric or time
+    // columns, snapped to a nice grid with its resolution when the first
+    // column is numeric (resolution zero otherwise); NaN without rows.
+    static void timeRange(const DSColumnSelection &columns, const uint8_t *zoom, qint64 zoomLength, double *min,
+                          double *max, ds_decimal_s *resolution);
     // The cell object of a survival function of `count` time points, the
     // first `events` of them up to the last event.
     static QVariant cellObject(const ds_survival_s *steps, const double *times, qint64 count, qint64 events);

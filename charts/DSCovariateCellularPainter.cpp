@@ -1,11 +1,21 @@
 #include "charts/DSCovariateCellularPainter.h"
 
+#include "charts/DSCovariateCellBoxPlotPainter.h"
+#include "charts/DSCovariateCellDotPlotPainter.h"
+#include "charts/DSCovariateCellHistogramPainter.h"
 #include "charts/DSCovariateCellPainter.h"
+#include "charts/DSCovariateCellProportionBarPainter.h"
+#include "charts/DSCovariateCellSurvivalCurvePainter.h"
+#include "charts/DSCovariateCellTTestPainter.h"
+#include "charts/DSCovariateCellTimelinePainter.h"
+#include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
+#include "charts/DSCovariateNumericCellPainter.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
 
 #include "model/DSColumn.h"
 #include "model/DSColumnCategory.h"
+#include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDateFormatter.h"
 #include "model/DSDurationFormatter.h"
@@ -65,7 +75,304 @@ int32_t cellNumber(qint64 n)
     return int32_t(std::min<qint64>(n, INT32_MAX));
 }
 
+constexpr double k_cellHeight = 60;
+
+// Whether the point lies in the rectangle, its top and right edges left
+// out, so a point on the line between two cells is in one of them.
+bool hits(const DSRect &rect, DSPoint point)
+{
+    return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
+}
+
+bool showsPairedDifferences(const DSColumnSelection &columns)
+{
+    DSTable *table = columns.count() > 1 ? columns.columns().first()->table() : nullptr;
+    return table && table->boolForKey(QStringLiteral("show_paired_differences"));
+}
+
+// The rows' cells for a painter: the cell index of one column's
+// covariates, or none (cells by column) for several columns. With one
+// column and no cell the painter is not asked.
+struct Cells
+{
+    std::vector<int32_t> index;
+    QStringList labels;
+    qint64 count = 0;
+    bool byIndex = false;
+    // The index for a cell painter: never null while cells come from it,
+    // also for a table without rows.
+    const int32_t *data() const
+    {
+        static const int32_t none = 0;
+        return !byIndex ? nullptr : index.empty() ? &none : index.data();
+    }
+    bool askPainter() const { return !byIndex || count > 0; }
+};
+
 } // namespace
+
+DSCovariateCellularPainter::DSCovariateCellularPainter()
+{
+    cell_painters.push_back(std::make_unique<DSCovariateCellTimelinePainter>());
+    cell_painters.push_back(std::make_unique<DSCovariateCellProportionBarPainter>());
+    cell_painters.push_back(std::make_unique<DSCovariateCellHistogramPainter>());
+    cell_painters.push_back(std::make_unique<DSCovariateCellDotPlotPainter>());
+    cell_painters.push_back(std::make_unique<DSCovariateCellTTestPainter>());
+    cell_painters.push_back(std::make_unique<DSCovariateCellBoxPlotPainter>());
+    cell_painters.push_back(std::make_unique<DSCovariateCellSurvivalCurvePainter>());
+}
+
+DSCovariateCellularPainter::~DSCovariateCellularPainter() = default;
+
+DSCovariateCellPainter *DSCovariateCellularPainter::painterForColumns(const DSColumnSelection &columns) const
+{
+    for (const auto &painter : cell_painters)
+        if (painter->willDrawColumns(columns))
+            return painter.get();
+    return nullptr;
+}
+
+bool DSCovariateCellularPainter::willDrawColumns(const DSColumnSelection &columns, const DSColumnSelection &covariates)
+{
+    if (columns.count() == 0 || covariates.count() > 2 || (columns.count() == 1 && covariates.count() == 0))
+        return false;
+    return painterForColumns(columns) != nullptr;
+}
+
+QString DSCovariateCellularPainter::secondaryTitleForColumns(const DSColumnSelection &columns,
+                                                             const DSColumnSelection &)
+{
+    return showsPairedDifferences(columns) ? QStringLiteral("Paired differences") : QString();
+}
+
+bool DSCovariateCellularPainter::willExportDataForColumns(const DSColumnSelection &columns)
+{
+    DSCovariateCellPainter *painter = painterForColumns(columns);
+    return painter && painter->hasInfoForColumns(columns);
+}
+
+bool DSCovariateCellularPainter::confidenceAffectsMinimumSize() const
+{
+    return true;
+}
+
+bool DSCovariateCellularPainter::confidenceAffectsDrawing() const
+{
+    return true;
+}
+
+QStringList DSCovariateCellularPainter::labelsForColumns(const DSColumnSelection &columns, bool longNames)
+{
+    QStringList labels;
+    if (showsPairedDifferences(columns)) {
+        for (const auto &pair : DSCovariateNumericCellPainter::columnPairsForColumns(columns))
+            labels << DSCovariateNumericCellPainter::pairLabel(pair);
+        return labels;
+    }
+    for (DSColumn *column : columns.columns())
+        labels << (longNames ? column->longName() : column->name());
+    return labels;
+}
+
+DSSize DSCovariateCellularPainter::minimumSizeForColumns(const DSColumnSelection &columns,
+                                                         const DSColumnSelection &covariates, DSStyle *style,
+                                                         const uint8_t *mask, qint64 length)
+{
+    m_covariateTempObjects.clear();
+    double n = 1;
+    if (columns.count() == 1 && covariates.count() > 0) {
+        const QList<DSColumn *> list = covariates.columns();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            qint64 cells = 0;
+            const Helper helper = helperForCovariate(list[i], covariates.categoriesAtIndex(i), mask, length, &cells);
+            if (helper.kind != Helper::Kind::None)
+                m_covariateTempObjects.append(helper);
+            n *= double(cells);
+        }
+        // As many cells as drawing makes: none past the cell index's range.
+        if (n > double(INT32_MAX))
+            n = 0;
+    } else if (columns.count() > 1) {
+        // One cell per column or column pair, whatever the covariates: the
+        // drawing makes as many.
+        n = double(columns.count() - (showsPairedDifferences(columns) ? 1 : 0));
+    }
+    DSCovariateCellPainter *painter = painterForColumns(columns);
+    const double extra = painter ? painter->extraHeightForColumns(columns, style, mask, length) : 0;
+    return {0, k_cellHeight * n + 50 + 10 + extra};
+}
+
+qint64 DSCovariateCellularPainter::populateIndex(std::vector<int32_t> &index, QStringList *labels,
+                                                 const DSColumnSelection &covariates, const uint8_t *mask,
+                                                 qint64 length) const
+{
+    index.clear();
+    if (labels)
+        labels->clear();
+    const QList<DSColumn *> list = covariates.columns();
+    if (list.isEmpty() || list.size() > 2 || m_covariateTempObjects.size() != list.size())
+        return 0;
+    const qint64 last = populateIndex(index, labels, list.last(), covariates.categoriesAtIndex(list.size() - 1),
+                                      m_covariateTempObjects.last(), mask, length);
+    if (list.size() == 1)
+        return last;
+
+    std::vector<int32_t> outer;
+    QStringList outerLabels;
+    const qint64 first = populateIndex(outer, labels ? &outerLabels : nullptr, list.first(),
+                                       covariates.categoriesAtIndex(0), m_covariateTempObjects.first(), mask, length);
+    if (first * last > INT32_MAX || first <= 0 || last <= 0) {
+        // No cells: every row's number is at or above the count of 0.
+        std::fill(index.begin(), index.end(), 0);
+        if (labels)
+            labels->clear();
+        return 0;
+    }
+    const int32_t none = int32_t(first * last);
+    for (size_t row = 0; row < index.size(); ++row) {
+        const int32_t c1 = row < outer.size() ? outer[row] : none;
+        const int32_t c2 = index[row];
+        index[row] = c1 >= 0 && c1 < first && c2 >= 0 && c2 < last ? int32_t(last * c1 + c2) : none;
+    }
+    if (labels) {
+        const QStringList inner = *labels;
+        labels->clear();
+        for (const QString &l1 : outerLabels)
+            for (const QString &l2 : inner)
+                *labels << QStringLiteral("(%1, %2)").arg(l1, l2);
+    }
+    return first * last;
+}
+
+namespace {
+
+// The cells of the selection for drawing (long names) or export (names).
+Cells cellsFor(const DSCovariateCellularPainter &painter, const DSColumnSelection &columns,
+               const DSColumnSelection &covariates, const uint8_t *include, qint64 includeLength, bool longNames)
+{
+    Cells cells;
+    if (columns.count() == 1) {
+        cells.byIndex = true;
+        cells.count = painter.populateIndex(cells.index, &cells.labels, covariates, include, includeLength);
+    } else {
+        cells.labels = DSCovariateCellularPainter::labelsForColumns(columns, longNames);
+    }
+    return cells;
+}
+
+} // namespace
+
+DSRect DSCovariateCellularPainter::cellBounds(const DSRect &bounds, qint64 k)
+{
+    return ds_rect_make(bounds.minX(), bounds.maxY() - k_cellHeight * double(k), bounds.width(), k_cellHeight);
+}
+
+qint64 DSCovariateCellularPainter::paintCells(const QVariantList &objects, const QStringList &labels,
+                                              DSCovariateCellPainter *painter, DSColumn *column, DSStyle *style,
+                                              const DSRect &bounds, const DSRect &dirtyRect, bool screen,
+                                              DSGraphicsContext *context)
+{
+    qint64 k = 0;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (!painter->willDrawCellForObject(objects[i]))
+            continue;
+        const DSRect cell = cellBounds(bounds, ++k);
+        if (!ds_rect_intersection(cell, dirtyRect).isEmpty())
+            paintCell(objects[i], i, labels, painter, column, style, cell, screen, context);
+    }
+    return qint64(k_cellHeight) * k;
+}
+
+void DSCovariateCellularPainter::drawColumns(const DSColumnSelection &columns, const DSColumnSelection &covariates,
+                                             const uint8_t *include, qint64 includeLength, const uint8_t *zoom,
+                                             qint64 zoomLength, DSStyle *style, const DSRect &bounds,
+                                             const DSRect &dirtyRect, bool screen, DSGraphicsContext *context)
+{
+    m_tempCellInfo.clear();
+    m_tempLegendInfo = {};
+    DSCovariateCellPainter *painter = painterForColumns(columns);
+    if (!painter)
+        return;
+    const Cells cells = cellsFor(*this, columns, covariates, include, includeLength, true);
+    if (!cells.askPainter())
+        return;
+    const QVariantList objects = painter->objectArrayForColumns(columns, cells.data(), cells.count, style, include,
+                                                                includeLength, zoom, zoomLength);
+    const qint64 height = paintCells(objects, cells.labels, painter, columns.columns().first(), style, bounds,
+                                     dirtyRect, screen, context);
+    m_tempCellInfo = objects;
+    const DSRect legend = ds_rect_make(bounds.minX(), bounds.minY(), bounds.width(), bounds.height() - double(height));
+    m_tempLegendInfo = painter->drawLegendForObjectArray(objects, columns, style, legend, dirtyRect, screen, context);
+}
+
+std::shared_ptr<DSColumnCategory> DSCovariateCellularPainter::mouseDownAtPoint(DSPoint point, const DSRect &bounds,
+                                                                               const DSColumnSelection &columns)
+{
+    DSCovariateCellPainter *painter = painterForColumns(columns);
+    if (!painter)
+        return nullptr;
+    std::shared_ptr<DSColumnCategory> answer;
+    qint64 k = 0;
+    for (const QVariant &object : std::as_const(m_tempCellInfo)) {
+        if (!painter->willDrawCellForObject(object))
+            continue;
+        const DSRect cell = cellBounds(bounds, ++k);
+        if (hits(cell, point))
+            answer = painter->mouseDownInCell(object, cell, point, columns);
+    }
+    const DSRect legend =
+        ds_rect_make(bounds.minX(), bounds.minY(), bounds.width(), bounds.height() - k_cellHeight * double(k));
+    if (hits(legend, point))
+        answer = painter->mouseDownInLegend(m_tempLegendInfo, point, columns);
+    return answer;
+}
+
+QList<QVariantList> DSCovariateCellularPainter::infoForColumns(const DSColumnSelection &columns,
+                                                               const DSColumnSelection &covariates,
+                                                               const uint8_t *include, qint64 includeLength,
+                                                               const uint8_t *zoom, qint64 zoomLength)
+{
+    DSCovariateCellPainter *painter = painterForColumns(columns);
+    if (!painter)
+        return {};
+    if (dynamic_cast<DSCovariateCellSurvivalCurvePainter *>(painter))
+        return infoForSurvivalColumns(columns, covariates, include, includeLength);
+    if (!painter->hasInfoForColumns(columns))
+        return {};
+    const Cells cells = cellsFor(*this, columns, covariates, include, includeLength, false);
+    if (!cells.askPainter())
+        return {};
+    DSColumn *first = columns.columns().first();
+    QVariantList header{columns.count() == 1 ? first->name() : QString()};
+    for (const QString &label : cells.labels)
+        header << label;
+    const QVariantList objects = painter->objectArrayForColumns(columns, cells.data(), cells.count, nullptr, include,
+                                                                includeLength, zoom, zoomLength);
+    if (objects.isEmpty())
+        return {};
+    QList<QVariantList> rows{header};
+    const qint64 n = painter->numberOfInfoRowsForObject(objects.first(), first);
+    for (qint64 r = 0; r < n; ++r) {
+        QVariantList row{painter->infoLabelForObject(objects.first(), r, first)};
+        for (const QVariant &object : objects)
+            row << painter->infoValueForObject(object, r, first);
+        rows << row;
+    }
+    return rows;
+}
+
+QList<QVariantList> DSCovariateCellularPainter::infoForSurvivalColumns(const DSColumnSelection &columns,
+                                                                       const DSColumnSelection &covariates,
+                                                                       const uint8_t *include, qint64 includeLength)
+{
+    if (columns.count() != 1)
+        return DSCovariateMultipleSurvivalCurvePainter::infoForMultipleColumns(columns, include, includeLength);
+    std::vector<int32_t> index;
+    QStringList labels;
+    const qint64 count = populateIndex(index, &labels, covariates, include, includeLength);
+    return DSCovariateMultipleSurvivalCurvePainter::infoForIndex(index.data(), labels, count, columns.columns().first(),
+                                                                 include, includeLength);
+}
 
 Helper DSCovariateCellularPainter::helperForCovariate(DSColumn *covariate, const Categories &categories,
                                                       const uint8_t *mask, qint64 length, qint64 *cells)

@@ -1,8 +1,10 @@
 #include "charts/DSCovariatePictureView.h"
 
 #include "charts/DSCovariateBarChartPainter.h"
+#include "charts/DSCovariateCellularPainter.h"
 #include "charts/DSCovariateMeanPairedDifferencesPainter.h"
 #include "charts/DSCovariateMedianPairedDifferencesPainter.h"
+#include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
 #include "charts/DSCovariateNumericCellPainter.h"
 #include "charts/DSCovariatePictureOwner.h"
 #include "charts/DSCovariateScatterplotPainter.h"
@@ -62,15 +64,15 @@ DSCovariatePictureView::DSCovariatePictureView(QWidget *parent) : DSStatDocument
 
 std::vector<DSStatDocumentSubview::PainterClass> DSCovariatePictureView::painterClasses() const
 {
-    // The Q-Q plot, the survival curves by group and the cells hold the
-    // base painter, which declines every selection, until they are built.
+    // The Q-Q plot holds the base painter, which declines every selection,
+    // until it is built.
     return {painterClass<DSCovariateTimeBarChartPainter>(),
             painterClass<DSCovariateBarChartPainter>(),
             painterClass<DSCovariateScatterplotPainter>(),
             painterClass<DSCovariatePicturePainter>(),
             painterClass<DSCovariateSurvivalCurvePainter>(),
-            painterClass<DSCovariatePicturePainter>(),
-            painterClass<DSCovariatePicturePainter>(),
+            painterClass<DSCovariateMultipleSurvivalCurvePainter>(),
+            painterClass<DSCovariateCellularPainter>(),
             painterClass<DSCovariateMeanPairedDifferencesPainter>(),
             painterClass<DSCovariateMedianPairedDifferencesPainter>()};
 }

@@ -22,9 +22,8 @@ class DSCovariatePicturePainter;
 //
 // The owner is the covariate pane: a picture owner that also answers
 // DSCovariatePictureOwner (without that, clicks change the selections and
-// tell nobody). The painters of the Q-Q plot, the survival curves by group
-// and the cells decline every selection until they are built. Main thread
-// only.
+// tell nobody). The Q-Q plot's place declines every selection until its
+// painter is built. Main thread only.
 class DSCovariatePictureView : public DSStatDocumentSubview
 {
     Q_OBJECT

@@ -25,14 +25,7 @@ const QString kSurvivalValueFormatter = QStringLiteral("HistogramValueFormatter"
 // Levels 0 to 1 fill the bounds' height; [min, max] their width.
 DSAffineTransform axisTransform(const DSRect &bounds, double min, double max)
 {
-    const double a = bounds.width() / (max - min);
-    return {a, 0, 0, bounds.height(), bounds.minX() - min * a, bounds.minY()};
-}
-
-// The band's half-widths relative to the curve, step by step.
-double bandWidth(const ds_survival_s &step, int64_t riskCount, double k)
-{
-    return (step.hazard_variance * double(riskCount) + 1) * k;
+    return DSCDFDrawing::levelTransform(bounds, min, max);
 }
 
 // The first of steps 0 .. last whose level is below one half, by
@@ -85,6 +78,20 @@ std::vector<DSPoint> DSStatSurvivalCurvePainter::stepPolyline(const double *time
         points.push_back({times[i], previous});
     }
     return points;
+}
+
+double DSStatSurvivalCurvePainter::bandWidth(const ds_survival_s &step, int64_t riskCount, double k)
+{
+    return (step.hazard_variance * double(riskCount) + 1) * k;
+}
+
+QVariant DSStatSurvivalCurvePainter::infoTime(DSColumn *column, double time)
+{
+    auto *timeColumn = ds_object_cast<DSTimeColumn>(column);
+    if (!timeColumn)
+        return time;
+    return QVariant::fromValue(timeColumn->isTimeOfDay() ? DSDate::dateWithTimeIntervalSinceMidnight(time, 0)
+                                                         : DSDate::dateWithTimeIntervalSinceReferenceDate(time, 0));
 }
 
 double DSStatSurvivalCurvePainter::bandCriticalValue(int64_t riskCount, double significance)
@@ -328,17 +335,11 @@ QList<QVariantList> DSStatSurvivalCurvePainter::infoForColumn(DSColumn *column, 
         return {};
     const int64_t risk = steps[0].at_risk;
     const double k = bandCriticalValue(risk, 1 - confidenceLevel(column));
-    auto *timeColumn = ds_object_cast<DSTimeColumn>(column);
     QList<QVariantList> rows{{column->name(), QStringLiteral("cumulative hazard"), QStringLiteral("survival"),
                               QStringLiteral("lower survival"), QStringLiteral("upper survival")}};
     for (qint64 i = 0; i < events; ++i) {
-        QVariant time = times[i];
-        if (timeColumn)
-            time = QVariant::fromValue(timeColumn->isTimeOfDay()
-                                           ? DSDate::dateWithTimeIntervalSinceMidnight(times[i], 0)
-                                           : DSDate::dateWithTimeIntervalSinceReferenceDate(times[i], 0));
         const double g = bandWidth(steps[i], risk, k);
-        rows.append({time, steps[i].cumulative_hazard, steps[i].survival, std::max(0.0, (1 - g) * steps[i].survival),
+        rows.append({infoTime(column, times[i]), steps[i].cumulative_hazard, steps[i].survival, std::max(0.0, (1 - g) * steps[i].survival),
                      std::min(1.0, (1 + g) * steps[i].survival)});
     }
     return rows;

@@ -34,6 +34,11 @@ public:
                                              const std::function<double(int64_t)> &level);
     // The Kolmogorov-Smirnov k of the band.
     static double bandCriticalValue(int64_t riskCount, double significance);
+    // The band's half-width relative to the curve at a step: (V R + 1) k.
+    static double bandWidth(const ds_survival_s &step, int64_t riskCount, double k);
+    // A time point as the rows give it: a date for a time column (from
+    // midnight for a time of day), else the number.
+    static QVariant infoTime(DSColumn *column, double time);
     // The axis of the column's survival pictures over the zoom mask's rows:
     // a numeric column's extremes snapped outward to a nice grid of at
     // least 7 steps, with that grid's resolution; a time column's earliest

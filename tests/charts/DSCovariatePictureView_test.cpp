@@ -3,7 +3,7 @@
 // painters it holds, and the survival cells, drawn offscreen with a
 // recording context and driven by QTest; the constant-hazard curve against
 // R's Nelson-Aalen hazard (fixtures/make_one_variable_pictures.R).
-#include "one_variable_picture_support.h"
+#include "covariate_picture_support.h"
 #include "../stats/fixture_lines.h"
 
 #include "charts/DSCovariateCellSurvivalCurvePainter.h"
@@ -31,92 +31,6 @@
 
 namespace {
 
-bool sameColour(const ds_rgba_s &x, const ds_rgba_s &y)
-{
-    return std::fabs(x.red - y.red) < 1e-9 && std::fabs(x.green - y.green) < 1e-9 && std::fabs(x.blue - y.blue) < 1e-9
-           && std::fabs(x.alpha - y.alpha) < 1e-9;
-}
-
-// The covariate pane as the picture sees it: the test's table and counts of
-// what the picture asks.
-class CovariateOwner : public PictureOwner, public DSCovariatePictureOwner
-{
-public:
-    CovariateOwner(DSStatDocument *document, DSTable *table) : PictureOwner(document), m_table(table) {}
-    DSTable *pictureActiveTable() const override { return m_table; }
-    void refreshSummaryPane(QObject *) override { ++summaryRefreshes; }
-    void showHideFormattingOptions(QObject *) override { ++formattingToggles; }
-    void scrollCovariateToVisible(DSColumn *covariate) override { scrolledTo = covariate; }
-
-    int summaryRefreshes = 0;
-    int formattingToggles = 0;
-    DSColumn *scrolledTo = nullptr;
-
-private:
-    DSTable *m_table;
-};
-
-class CovariatePictureTest : public OneVariablePictureTest
-{
-protected:
-    void SetUp() override
-    {
-        OneVariablePictureTest::SetUp();
-        pane = std::make_unique<CovariateOwner>(document.get(), table);
-        view = std::make_unique<DSCovariatePictureView>();
-        view->setOwner(pane.get());
-        view->awakeFromNib();
-        view->setFrame(ds_rect_make(0, 0, 480, 360));
-        table->setNum_records(8);
-        a = addNumericColumn(table, QStringLiteral("a"), {1, 2, 3, 4, 5, 6, 7, 8});
-        b = addNumericColumn(table, QStringLiteral("b"), {2, 2, 5, 3, 9, 4, 8, 11});
-        c = addNumericColumn(table, QStringLiteral("c"), {3, 1, 4, 1, 5, 9, 2, 6});
-        u = addNumericColumn(table, QStringLiteral("u"), {1, 1, 2, 2, 1, 2, 1, 2});
-        u->setTreat_as_categories(true);
-        v = addNumericColumn(table, QStringLiteral("v"), {0, 1, 0, 1, 0, 1, 1, 0});
-        v->setTreat_as_categories(true);
-        words = addTextColumn(table, QStringLiteral("words"), {"p", "q", "r", "s", "t", "u", "v", "w"});
-        words->setTreat_as_categories(false);
-    }
-
-    void selectColumns(const QList<DSColumn *> &columns)
-    {
-        table->column_selection()->removeAllColumns();
-        for (DSColumn *column : columns)
-            table->column_selection()->addColumn(column);
-    }
-    void selectCovariates(const QList<DSColumn *> &covariates)
-    {
-        table->covariate_selection()->removeAllColumns();
-        for (DSColumn *covariate : covariates)
-            table->covariate_selection()->addColumn(covariate);
-    }
-    void tick(const QList<DSColumn *> &covariates)
-    {
-        for (DSColumn *column : table->sortedCovariateSet())
-            table->removeColumnFromCovariateSet(column);
-        for (DSColumn *covariate : covariates)
-            table->addColumnToCovariateSet(covariate);
-    }
-    void showPairedDifferences(qint64 graphType)
-    {
-        table->setValue(true, QStringLiteral("show_paired_differences"));
-        table->setValue(qlonglong(graphType), QStringLiteral("paired_differences_graph_type"));
-    }
-
-    DSRecordingContext draw()
-    {
-        DSRecordingContext context;
-        view->drawRect(view->bounds(), style.get(), false, &context);
-        return context;
-    }
-
-    std::unique_ptr<CovariateOwner> pane;
-    std::unique_ptr<DSCovariatePictureView> view;
-    DSNumericDataColumn *a = nullptr, *b = nullptr, *c = nullptr, *u = nullptr, *v = nullptr;
-    DSTextDataColumn *words = nullptr;
-};
-
 TEST_F(CovariatePictureTest, TitlesFollowThePadlockAndTheSelections)
 {
     struct Case
@@ -138,9 +52,13 @@ TEST_F(CovariatePictureTest, TitlesFollowThePadlockAndTheSelections)
         {"closed, one covariate", false, {a}, {u}, -1, QStringLiteral("a"), QStringLiteral("by u")},
         {"closed, two covariates", false, {a}, {u, v}, -1, QStringLiteral("a"), QStringLiteral("by (u, v)")},
         {"closed, paired differences", false, {a, b}, {}, 3, QStringLiteral("b minus a"), none},
-        // No painter draws two columns by a covariate yet: no title.
-        {"closed, two columns, no painter", false, {a, b}, {u}, -1, none, none},
-        {"closed, three columns, no painter", false, {a, b, c}, {u}, -1, none, none},
+        // The cells draw several columns, the covariates playing no part.
+        {"closed, two columns by a covariate", false, {a, b}, {u}, -1, QStringLiteral("a and b"), none},
+        {"closed, three columns by a covariate", false, {a, b, c}, {u}, -1, QStringLiteral("3 selected columns"),
+         none},
+        {"closed, three columns' paired differences", false, {a, b, c}, {}, 2, QStringLiteral("3 selected columns"),
+         QStringLiteral("Paired differences")},
+        {"closed, text column by a covariate", false, {words}, {u}, -1, none, none},
     };
     for (const Case &k : cases) {
         table->setBuild_model_unlocked(k.unlocked);
@@ -531,6 +449,58 @@ TEST_F(CovariatePictureTest, PairedDifferencesByMedianStackTwoCellsWithTheirLege
 
     view->resize(480, 360);
     keepPicture(view.get(), QStringLiteral("covariate_paired_differences.png"));
+}
+
+TEST_F(CovariatePictureTest, PairedDifferencesByMeanStackAHistogramAndATIntervalWithTheirAxes)
+{
+    showPairedDifferences(2);
+    selectColumns({a, c});
+    selectCovariates({});
+    DSCovariatePicturePainter *painter = view->painterForColumns(*table->column_selection(), *table->covariate_selection());
+    ASSERT_TRUE(painter);
+    ASSERT_EQ(typeid(*painter), typeid(DSCovariateMeanPairedDifferencesPainter));
+    EXPECT_EQ(painter->minimumSizeForColumns(*table->column_selection(), *table->covariate_selection(), style.get(),
+                                             nullptr, 0),
+              (DSSize{0, 60 * 2 + 26 + 50 + 10}));
+    EXPECT_EQ(view->titles().title, QStringLiteral("c minus a"));
+
+    // Cells of a 480 by 360 picture (usable bounds (0, 10, 480, 310)), each
+    // with the value axis in the 26 points below it: labels hang 12 points
+    // under the cell, across its inner width.
+    const DSRect usable = DSCovariatePictureView::usableBounds(view->bounds());
+    const QString labels[] = {QStringLiteral("Distribution of paired differences"),
+                              QStringLiteral("Estimated mean difference")};
+    const DSRecordingContext context = draw();
+    const auto texts = context.primitives(DSRecordedPrimitive::Text);
+    for (qint64 i = 0; i < 2; ++i) {
+        const DSRect cell = DSCovariatePairedDifferencesPainter::cellBounds(usable, i);
+        EXPECT_EQ(cell, ds_rect_make(0, usable.maxY() - 60 * (i + 1) - 26 * i, 480, 60));
+        const auto title = std::find_if(texts.begin(), texts.end(), [&](const auto &t) { return t.text == labels[i]; });
+        ASSERT_NE(title, texts.end()) << labels[i].toStdString();
+        EXPECT_EQ(title->textOrigin, (DSPoint{10, cell.maxY() - 19}));
+        int axisLabels = 0;
+        for (const auto &t : texts)
+            if (t.textOrigin.y == cell.minY() - 12) {
+                ++axisLabels;
+                EXPECT_GE(t.textOrigin.x, 25 - 1e-9);
+                EXPECT_LE(t.textOrigin.x, 455 + 1e-9);
+            }
+        EXPECT_GE(axisLabels, 2) << labels[i].toStdString();
+    }
+    // The t interval's "mean ± half-width" stands right of its title: the
+    // mean of c − a is -5/8.
+    const auto interval = std::find_if(texts.begin(), texts.end(), [](const auto &t) { return t.text.contains(u'±'); });
+    ASSERT_NE(interval, texts.end());
+    EXPECT_NEAR(numberIn(interval->text.section(u'±', 0, 0)), -0.625, 0.0005);
+    EXPECT_NEAR(interval->textOrigin.x + interval->textWidth, 470, 1e-9);
+
+    // Graph type 3 is the median's.
+    showPairedDifferences(3);
+    EXPECT_FALSE(DSCovariateMeanPairedDifferencesPainter().willDrawColumns(*table->column_selection(),
+                                                                          *table->covariate_selection()));
+    showPairedDifferences(2);
+    view->resize(480, 360);
+    keepPicture(view.get(), QStringLiteral("covariate_paired_means.png"));
 }
 
 // R's survival cases of the one-variable pictures.

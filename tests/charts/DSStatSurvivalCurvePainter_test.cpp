@@ -33,16 +33,6 @@ std::vector<SurvivalCase> survivalCases()
     return cases;
 }
 
-// SciPy's kstwo.ppf(confidence, n).
-double kstwo(int64_t n, double confidence)
-{
-    for (const auto &f : ds_fixture_lines("kstwo.txt"))
-        if (std::stoll(f.at(0)) == n && std::fabs(std::stod(f.at(1)) - confidence) < 1e-12)
-            return std::stod(f.at(2));
-    ADD_FAILURE() << "no kstwo value for n = " << n;
-    return NAN;
-}
-
 void expectLevels(const std::vector<double> &drawn, const std::vector<double> &wanted)
 {
     ASSERT_EQ(drawn.size(), wanted.size());
@@ -150,7 +140,7 @@ TEST_F(SurvivalCurvePainterTest, CurveAndBandLevelsEqualRsSurvfitAndScipysK)
         // Bands: the light upper one first, then the solid lower one, both
         // clamped to the panel; R is the number at risk at the first step.
         const int64_t risk = std::count_if(c.times.begin(), c.times.end(), [&](double t) { return t >= c.points[0]; });
-        const double k = kstwo(risk, 0.95);
+        const double k = kstwoCriticalValue(risk, 0.95);
         EXPECT_NEAR(DSStatSurvivalCurvePainter::bandCriticalValue(risk, 0.05), k, 1e-9);
         ASSERT_EQ(bands.size(), 2u);
         std::vector<double> upperBand{1}, lowerBand{1 - k};

@@ -1,4 +1,5 @@
 #include "one_variable_picture_support.h"
+#include "../stats/fixture_lines.h"
 
 #include "charts/ds_default_style.h"
 #include "model/DSDataTable.h"
@@ -148,6 +149,15 @@ QString runCommand(const QString &program, const QStringList &arguments)
 bool haveCommand(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+double kstwoCriticalValue(int64_t n, double confidence)
+{
+    for (const auto &f : ds_fixture_lines("kstwo.txt"))
+        if (std::stoll(f.at(0)) == n && std::fabs(std::stod(f.at(1)) - confidence) < 1e-12)
+            return std::stod(f.at(2));
+    ADD_FAILURE() << "fixtures/kstwo.txt has no line for n = " << n;
+    return NAN;
 }
 
 double numberIn(const QString &text)

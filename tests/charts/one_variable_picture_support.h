@@ -93,5 +93,8 @@ QString textStartingWith(const DSRecordingContext &context, const QString &prefi
 // The output of a command, or a null string when it cannot run.
 QString runCommand(const QString &program, const QStringList &arguments);
 bool haveCommand(const QString &program);
+// SciPy's kstwo.ppf(confidence, n) from fixtures/kstwo.txt; NaN and a
+// test failure when the file has no such line.
+double kstwoCriticalValue(int64_t n, double confidence);
 // The number in the text at the locale's notation (en_US here).
 double numberIn(const QString &text);

@@ -1,4 +1,5 @@
 #include "model/util/ds_integer_range.h"
+#include "model/util/ds_qq_points.h"
 #include "model/util/ds_quantiles.h"
 #include "model/util/ds_select.h"
 #include "model/util/ds_sort.h"
@@ -378,6 +379,88 @@ TEST(IntegerRange, Cases)
     EXPECT_EQ(hi, 19);
     values[77777] = 0.5;
     EXPECT_FALSE(ds_integer_range_parallel(values.data(), int64_t(values.size()), 10, &lo, &hi));
+}
+
+// ---- Q-Q plot points ------------------------------------------------------
+
+struct QQSet {
+    bool weighted = false;
+    std::vector<double> values;
+    std::vector<int32_t> weights;
+    std::vector<double> x, y;  // expected points
+};
+
+std::string fixture(const char *name)
+{
+    std::string path = OSTREL_TEST_SOURCE_DIR;
+    path += "/fixtures/";
+    path += name;
+    return path;
+}
+
+// Points computed by R from rep(x, w), its weighted quantile positions and
+// qnorm: fixtures/make_qq_points.R. Sets 3 and 4 have total weight 100 and
+// 101, set 6 a negative weight, set 7 a single value, sets 8 and 9 are 100
+// and 101 unweighted values.
+TEST(QQPoints, MatchR)
+{
+    std::map<int, QQSet> sets;
+    for (const auto &row : read_csv(fixture("qq_points_data.csv"))) {
+        QQSet &s = sets[std::stoi(row[0])];
+        s.weighted = row[1] == "1";
+        s.values.push_back(std::strtod(row[2].c_str(), nullptr));
+        s.weights.push_back(std::stoi(row[3]));
+    }
+    for (const auto &row : read_csv(fixture("qq_points_expected.csv"))) {
+        QQSet &s = sets[std::stoi(row[0])];
+        ASSERT_EQ(size_t(std::stoi(row[1])), s.x.size());
+        s.x.push_back(std::strtod(row[2].c_str(), nullptr));
+        s.y.push_back(std::strtod(row[3].c_str(), nullptr));
+    }
+    ASSERT_EQ(sets.size(), 9u);
+    const std::map<int, int64_t> counts = {{1, 7}, {2, 7}, {3, 100}, {4, 100}, {5, 100},
+                                           {6, 100}, {7, 1}, {8, 100}, {9, 100}};
+    for (const auto &[id, s] : sets) {
+        SCOPED_TRACE("set " + std::to_string(id));
+        std::vector<double> x(ds_qq_max_points, -99), y(ds_qq_max_points, -99);
+        const int64_t n = ds_qq_points(s.values.data(), s.weighted ? s.weights.data() : nullptr,
+                                       int64_t(s.values.size()), x.data(), y.data());
+        ASSERT_EQ(n, counts.at(id));
+        ASSERT_EQ(size_t(n), s.y.size());
+        for (int64_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(x[i], s.x[i], 1e-14) << "point " << i;
+            EXPECT_EQ(y[i], s.y[i]) << "point " << i;  // values are copied, never computed
+        }
+        for (int64_t i = n; i < ds_qq_max_points; ++i)
+            EXPECT_EQ(x[i], -99) << "written past the points at " << i;
+
+        // Without room for x the same values.
+        std::vector<double> y_only(ds_qq_max_points);
+        EXPECT_EQ(ds_qq_points(s.values.data(), s.weighted ? s.weights.data() : nullptr,
+                               int64_t(s.values.size()), nullptr, y_only.data()),
+                  n);
+        EXPECT_TRUE(std::equal(y_only.begin(), y_only.begin() + n, y.begin()));
+    }
+}
+
+TEST(QQPoints, NothingToPlot)
+{
+    const struct {
+        const char *name;
+        std::vector<double> values;
+        std::vector<int32_t> weights;
+    } cases[] = {
+        {"no values", {}, {}},
+        {"every weight 0", {1, 2, 3}, {0, 0, 0}},
+        {"weights 0 and negative", {1, 2}, {0, -4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        double x[ds_qq_max_points], y[ds_qq_max_points];
+        EXPECT_EQ(ds_qq_points(c.values.data(), c.weights.empty() ? nullptr : c.weights.data(),
+                               int64_t(c.values.size()), x, y),
+                  0);
+    }
 }
 
 }  // namespace
