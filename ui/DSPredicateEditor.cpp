@@ -162,17 +162,35 @@ DSPredicateEditor::Row *DSPredicateEditor::insertRow(int at, int depth)
         if (index >= 0)
             chooseOperator(made, DSPredicateOperatorType(made->op->itemData(index).toInt()));
     });
-    QObject::connect(made->add, &QToolButton::clicked, this, [this, made] { addRow(rowIndex(made)); });
+    QObject::connect(made->add, &QToolButton::clicked, this, [this, made] {
+        addRow(rowIndex(made));
+        Q_EMIT predicateEdited();
+    });
     if (!m_compoundTypes.isEmpty()) {
         made->addMenu = new QMenu(made->add);
-        made->addMenu->addAction(QStringLiteral("Add Condition"), this, [this, made] { addRow(rowIndex(made)); });
-        made->addMenu->addAction(QStringLiteral("Add Group"), this, [this, made] { addCompoundRow(rowIndex(made)); });
+        made->addMenu->addAction(QStringLiteral("Add Condition"), this, [this, made] {
+            addRow(rowIndex(made));
+            Q_EMIT predicateEdited();
+        });
+        made->addMenu->addAction(QStringLiteral("Add Group"), this, [this, made] {
+            addCompoundRow(rowIndex(made));
+            Q_EMIT predicateEdited();
+        });
         made->add->setMenu(made->addMenu);
         made->add->setPopupMode(QToolButton::MenuButtonPopup);
         // The outer group stays: the editor is emptied by its conditions.
         made->remove->setVisible(depth > 0);
     }
-    QObject::connect(made->remove, &QToolButton::clicked, this, [this, made] { removeRow(rowIndex(made)); });
+    // The editor outlives the row the button goes with.
+    QObject::connect(made->remove, &QToolButton::clicked, this, [this, made] {
+        removeRow(rowIndex(made));
+        Q_EMIT predicateEdited();
+    });
+    // Every user edit of the row announces itself once the row shows it.
+    for (QComboBox *choice : {made->compoundType, made->key, made->op, made->popup, made->units})
+        QObject::connect(choice, &QComboBox::activated, this, &DSPredicateEditor::predicateEdited);
+    QObject::connect(made->text, &QLineEdit::editingFinished, this, &DSPredicateEditor::predicateEdited);
+    QObject::connect(made->time, &QTimeEdit::editingFinished, this, &DSPredicateEditor::predicateEdited);
     made->widget->setEnabled(m_editable);
     const int place = at < 0 || at > rowCount() ? rowCount() : at;
     m_layout->insertWidget(place, made->widget);

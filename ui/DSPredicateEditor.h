@@ -100,6 +100,12 @@ public:
     // The words shown for an operator: "is", "begins with", ...
     static QString operatorTitle(DSPredicateOperatorType type);
 
+Q_SIGNALS:
+    // The user changed the rows: a key, operator, group type or value
+    // chosen, a typed value finished, a row added or removed. Changes made
+    // through the functions above do not announce themselves.
+    void predicateEdited();
+
 private:
     struct Row;
     Row *insertRow(int at, int depth = 0);

@@ -4,6 +4,8 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSStatsOutlineView.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/ds_pane_views.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -105,7 +106,7 @@ QWidget *treatAsViews()
 
 QWidget *graphicsPane()
 {
-    auto *pane = named(new QWidget, QStringLiteral("summary_graphics_pane"));
+    auto *pane = named(new DSStatPicturePaneView, QStringLiteral("summary_graphics_pane"));
     auto *layout = new QVBoxLayout(pane);
     auto *picture = named(new DSStatPictureView, QStringLiteral("stat_picture"));
     picture->setMinimumSize(240, 160);
@@ -130,7 +131,7 @@ QWidget *graphicsPane()
 
 QWidget *columnList()
 {
-    auto *side = new QWidget;
+    auto *side = new DSStatPreviewPaneView;
     auto *layout = new QVBoxLayout(side);
     auto *search = named(new QLineEdit, QStringLiteral("column_filter_field"));
     search->setPlaceholderText(QStringLiteral("Search columns"));
@@ -170,12 +171,11 @@ QObjectList buildSummaryPane(QObject *)
     auto *pane = named(new QWidget, QStringLiteral("summary_view"));
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *splitter = named(new QSplitter(Qt::Horizontal), QStringLiteral("summary_splitter"));
+    // The pane's split-view rules decide which side absorbs a resize and
+    // which collapses.
+    auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("summary_splitter"));
     splitter->addWidget(columnList());
     splitter->addWidget(graphicsPane());
-    splitter->setCollapsible(0, false);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     layout->addWidget(buildModelView());
     layout->addWidget(row(QStringLiteral("summary_graphics_button_view"),

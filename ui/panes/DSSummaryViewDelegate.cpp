@@ -12,9 +12,12 @@
 #include "model/DSTimeColumn.h"
 #include "model/util/ds_decimal.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/DSSummarySplitViewDelegate.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -106,12 +109,16 @@ void DSSummaryViewDelegate::didLoadNib()
         if (auto *box = qobject_cast<QBoxLayout *>(layout))
             box->insertWidget(box->indexOf(instructions) + 1, line, 1);
     }
+    if (auto *split = qobject_cast<DSSplitter *>(m_splitter.data())) {
+        // The rules keep showSummaryCharts in step with a drag.
+        auto *rules = new DSSummarySplitViewDelegate(split);
+        rules->setSummary_delegate(this);
+        split->setSplitDelegate(rules);
+    }
     if (m_splitter) {
         m_splitterObserver = QObject::connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
             if (!graphicsPaneCollapsed())
                 m_lastGraphicsPaneWidth = m_splitter->sizes().value(1);
-            if (DSTable *table = active_table())
-                table->setShowSummaryCharts(!graphicsPaneCollapsed());
         });
     }
     if (DSStatPictureView *picture = stat_picture())
@@ -173,6 +180,8 @@ void DSSummaryViewDelegate::unregisterObservers()
 void DSSummaryViewDelegate::teardown()
 {
     m_bottomLine->teardown();
+    if (m_censoring)
+        m_censoring->teardown();
     if (m_statsTable)
         m_statsTable->setModel(nullptr);
     DSStatDocumentViewDelegate::teardown();
@@ -633,9 +642,16 @@ void DSSummaryViewDelegate::selectContinuousDistribution(QComboBox *sender)
     refreshTheBottomLine(sender);
 }
 
-void DSSummaryViewDelegate::showCensoringPopover(QObject *)
+void DSSummaryViewDelegate::showCensoringPopover(QObject *sender)
 {
-    // The censoring popover comes with its own controller.
+    if (!m_censoring) {
+        m_censoring = std::make_unique<DSCensoringOptionsViewDelegate>();
+        m_censoring->setOwner(this);
+        m_censoring->awakeFromNib();
+    }
+    auto *button = qobject_cast<QWidget *>(sender);
+    m_censoring->showPopoverRelativeToView(button ? button : view("censoring_configure_button"),
+                                           DSStatDocumentPopoverViewDelegate::MaxYEdge);
 }
 
 void DSSummaryViewDelegate::openBuildModelHelp(QObject *)

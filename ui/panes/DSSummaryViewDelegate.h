@@ -11,6 +11,7 @@
 #include <memory>
 
 class DSBottomLineViewDelegate;
+class DSCensoringOptionsViewDelegate;
 class DSColumn;
 class DSShortNumberFormatter;
 class DSSmallNumberFormatter;
@@ -35,8 +36,8 @@ class QWidget;
 // The pane keeps no statistics: the selection lives in the table, options in
 // table and column attributes, statistics in the columns' caches. Its own
 // state is the filtered column list, the graphics pane's last width and two
-// formatters. The covariate pane, the censoring popover and the
-// column-format inspector are not part of it yet: their calls do nothing.
+// formatters. The covariate pane and the column-format inspector are not
+// part of it yet: their calls do nothing.
 //
 // Main thread only.
 class DSSummaryViewDelegate : public DSStatDocumentViewDelegate, public DSStatPictureOwner
@@ -108,7 +109,10 @@ public:
     void toggleRepeatedMeasures(QAbstractButton *sender);
     void setConfidenceLevel(QSlider *sender);
     void toggleBuildModelUnlocked(QAbstractButton *sender);
+    // Shows the censoring popover above the calling button (closes it when
+    // shown).
     void showCensoringPopover(QObject *sender);
+    DSCensoringOptionsViewDelegate *censoring_delegate() const { return m_censoring.get(); }
     void openBuildModelHelp(QObject *sender);
     void showHideFormattingOptions(QObject *sender) override;
 
@@ -147,6 +151,8 @@ private:
     std::unique_ptr<DSSmallNumberFormatter> m_lilFormatter;
     std::unique_ptr<DSStatsOutlineDelegate> m_outline;
     std::unique_ptr<DSBottomLineViewDelegate> m_bottomLine;
+    // Made at the first showing of the censoring popover.
+    std::unique_ptr<DSCensoringOptionsViewDelegate> m_censoring;
     QList<qint64> m_filteredColumns;
     double m_lastGraphicsPaneWidth = 0;
     QPointer<QWidget> m_summaryView;

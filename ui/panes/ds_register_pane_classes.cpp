@@ -1,6 +1,9 @@
 #include "ui/panes/ds_register_pane_classes.h"
 
+#include "ui/panes/DSCensoringOptionsViewDelegate.h"
+#include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSPaneSwitcher.h"
 
@@ -8,4 +11,7 @@ void ds_register_pane_classes()
 {
     DSPaneSwitcher::registerPane(DSPaneSwitcher::recordsView, [] { return std::make_unique<DSRecordsViewDelegate>(); });
     DSPaneSwitcher::registerPane(DSPaneSwitcher::summaryView, [] { return std::make_unique<DSSummaryViewDelegate>(); });
+    DSCensoringOptionsViewDelegate::registerNib();
+    DSPairedDifferencesOptionsViewDelegate::registerNib();
+    DSScatterplotOptionsViewDelegate::registerNib();
 }

@@ -5,31 +5,31 @@
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/ds_pane_views.h"
 
-#include <typeinfo>
-
 namespace {
 
-template <class T>
-bool isExactly(const QWidget *view)
+using AbsorbRule = DSSplitViewDelegate::AbsorbRule;
+using DividerRule = DSSplitViewDelegate::DividerRule;
+
+const AbsorbRule k_window_absorb[] = {
+    {&typeid(DSMainPaneView), 1, true, 630, true},
+    {&typeid(DSSidebarPaneView), 1, true, 630, false},
+    {&typeid(DSStatPaneView), 1, false, 380, true},
+    {&typeid(DSFilterPaneView), 1, false, 380, false},
+};
+
+const DividerRule k_window_dividers[] = {
+    {&typeid(DSSidebarPaneView), &typeid(DSMainPaneView), 600, 150},
+    {&typeid(DSFilterPaneView), &typeid(DSStatPaneView), 350, 98},
+};
+
+bool isExactly(const QWidget *view, const std::type_info &type)
 {
-    return view && typeid(*view) == typeid(T);
+    return view && typeid(*view) == type;
 }
 
-// The size along the measured axis of the split view's subview i, or -1
-// when it has none.
-int extent(const DSSplitter *splitter, int i, bool width)
+const QWidget *subviewAt(const DSSplitter *splitter, int i)
 {
-    const QWidget *view = splitter->count() > i ? splitter->widget(i) : nullptr;
-    return view ? (width ? view->width() : view->height()) : -1;
-}
-
-// Adjusts while the measured side is above the limit (above) or at most it
-// (below); without the measured side, the answer the rule gives then.
-bool adjusts(int measured, int limit, bool above)
-{
-    if (measured < 0)
-        return !above;
-    return above ? measured > limit : measured <= limit;
+    return splitter->count() > i ? splitter->widget(i) : nullptr;
 }
 
 } // namespace
@@ -44,54 +44,93 @@ void DSSplitViewDelegate::setDocument(DSStatDocumentWindow *document)
     m_document = document;
 }
 
+DSSplitViewDelegate::DSSplitViewDelegate(QObject *parent)
+    : DSSplitViewDelegate({k_window_absorb, k_window_dividers, &typeid(DSFilterPaneView)}, parent)
+{
+}
+
+DSSplitViewDelegate::DSSplitViewDelegate(const Rules &rules, QObject *parent) : QObject(parent), m_rules(rules)
+{
+}
+
 bool DSSplitViewDelegate::shouldAdjustSizeOfSubview(const DSSplitter *splitter, const QWidget *subview) const
 {
-    if (isExactly<DSMainPaneView>(subview))
-        return adjusts(extent(splitter, 1, true), 630, true);
-    if (isExactly<DSSidebarPaneView>(subview))
-        return adjusts(extent(splitter, 1, true), 630, false);
-    if (isExactly<DSStatPaneView>(subview))
-        return adjusts(extent(splitter, 1, false), 380, true);
-    if (isExactly<DSFilterPaneView>(subview))
-        return adjusts(extent(splitter, 1, false), 380, false);
+    for (const AbsorbRule &rule : absorbRules()) {
+        if (!isExactly(subview, *rule.subview))
+            continue;
+        const QWidget *measured = subviewAt(splitter, rule.measured);
+        if (!measured)
+            return !rule.above;
+        const int size = rule.width ? measured->width() : measured->height();
+        return rule.above ? size > rule.limit : size <= rule.limit;
+    }
     return false;
 }
 
-std::pair<int, int> DSSplitViewDelegate::dividerRoom(const DSSplitter *splitter) const
+const DividerRule *DSSplitViewDelegate::dividerRule(const DSSplitter *splitter) const
 {
-    const QWidget *first = splitter->count() > 0 ? splitter->widget(0) : nullptr;
-    const QWidget *second = splitter->count() > 1 ? splitter->widget(1) : nullptr;
-    if (isExactly<DSSidebarPaneView>(first) || isExactly<DSMainPaneView>(second))
-        return {600, 150};
-    if (isExactly<DSFilterPaneView>(first) || isExactly<DSStatPaneView>(second))
-        return {350, 98};
-    return {0, 0};
+    const QWidget *first = subviewAt(splitter, 0), *second = subviewAt(splitter, 1);
+    for (const DividerRule &rule : dividerRules())
+        if (isExactly(first, *rule.first) || isExactly(second, *rule.second))
+            return &rule;
+    return nullptr;
 }
 
 int DSSplitViewDelegate::constrainMaxCoordinate(const DSSplitter *splitter, int proposed, int divider) const
 {
-    return divider == 0 ? proposed - dividerRoom(splitter).first : proposed;
+    const DividerRule *rule = divider == 0 ? dividerRule(splitter) : nullptr;
+    return rule ? proposed - rule->max_minus : proposed;
 }
 
 int DSSplitViewDelegate::constrainMinCoordinate(const DSSplitter *splitter, int proposed, int divider) const
 {
-    return divider == 0 ? proposed + dividerRoom(splitter).second : proposed;
+    const DividerRule *rule = divider == 0 ? dividerRule(splitter) : nullptr;
+    return rule ? proposed + rule->min_plus : proposed;
 }
 
 bool DSSplitViewDelegate::canCollapseSubview(const DSSplitter *, const QWidget *subview) const
 {
-    return isExactly<DSFilterPaneView>(subview);
+    return isExactly(subview, collapsibleClass());
+}
+
+bool DSSplitViewDelegate::isFlaggedSide(const QWidget *subview) const
+{
+    return dynamic_cast<const DSFilterPaneView *>(subview);
+}
+
+DSTable *DSSplitViewDelegate::flaggedTable() const
+{
+    return m_document ? m_document->active_table() : nullptr;
+}
+
+bool DSSplitViewDelegate::flag(const DSTable &table) const
+{
+    return table.show_filters;
+}
+
+void DSSplitViewDelegate::setFlag(DSTable &table, bool open)
+{
+    table.show_filters = open;
+}
+
+void DSSplitViewDelegate::flagDidChange(DSSplitter *splitter)
+{
+    // The rows the models see change with the filters.
+    if (m_document)
+        m_document->allModelsNeedRegression(splitter);
 }
 
 void DSSplitViewDelegate::splitViewDidResizeSubviews(DSSplitter *splitter)
 {
-    DSTable *table = m_document ? m_document->active_table() : nullptr;
-    if (!table || splitter->count() < 1 || !dynamic_cast<DSFilterPaneView *>(splitter->widget(0)))
+    const int side = flaggedSubview();
+    if (!isFlaggedSide(subviewAt(splitter, side)))
         return;
-    const bool collapsed = splitter->sizes().value(0) <= 0;
-    if (table->show_filters == !collapsed)
+    DSTable *table = flaggedTable();
+    if (!table)
         return;
-    table->show_filters = !collapsed;
-    // The rows the models see change with the filters.
-    m_document->allModelsNeedRegression(splitter);
+    const bool open = splitter->sizes().value(side) > 0;
+    if (flag(*table) == open)
+        return;
+    setFlag(*table, open);
+    flagDidChange(splitter);
 }

@@ -40,12 +40,17 @@ int DSSplitter::constrainedPosition(int proposed, int divider) const
     if (!m_delegate)
         return proposed;
     const int extent = orientation() == Qt::Horizontal ? width() : height();
+    const int end = extent - handleWidth();
     const int minimum = m_delegate->constrainMinCoordinate(this, 0, divider);
-    const int maximum = m_delegate->constrainMaxCoordinate(this, extent - handleWidth(), divider);
+    const int maximum = m_delegate->constrainMaxCoordinate(this, end, divider);
+    // Past half the room kept for a collapsible side, that side gives way.
     if (proposed < minimum) {
-        // Past half the kept room a collapsible first side gives way.
         const bool collapses = m_delegate->canCollapseSubview(this, widget(divider)) && proposed < minimum / 2;
         return collapses ? 0 : minimum;
+    }
+    if (proposed > maximum && maximum >= minimum) {
+        const bool collapses = m_delegate->canCollapseSubview(this, widget(divider + 1)) && proposed > (maximum + end) / 2;
+        return collapses ? end : maximum;
     }
     return std::max(minimum, std::min(proposed, maximum));
 }

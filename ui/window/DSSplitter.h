@@ -25,7 +25,8 @@ public:
 
     // A divider position the user proposes, limited by the delegate: below
     // the minimum it collapses the first side (when allowed) past half the
-    // kept room, else stops at the minimum.
+    // kept room, else stops at the minimum; above the maximum the same for
+    // the second side.
     int constrainedPosition(int proposed, int divider) const;
     // The divider moved to the constrained position, as a drag would.
     void dragDivider(int divider, int proposed);

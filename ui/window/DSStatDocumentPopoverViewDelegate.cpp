@@ -32,6 +32,7 @@ void DSStatDocumentPopoverViewDelegate::showPopoverRelativeToView(QWidget *view,
             if (popoverShouldClose())
                 m_popover->close();
         } else if (view) {
+            popoverWillShow();
             m_popover->adjustSize();
             m_popover->setGeometry(QRect(DSPopover::originBesideView(view, m_popover->size(), edge), m_popover->size()));
             m_popover->show();
@@ -44,6 +45,16 @@ void DSStatDocumentPopoverViewDelegate::closePopover(QObject *)
 {
     if (m_popover && m_popover->isVisible())
         m_popover->close();
+}
+
+void DSStatDocumentPopoverViewDelegate::teardown()
+{
+    for (const QMetaObject::Connection &connection : m_viewConnections)
+        QObject::disconnect(connection);
+    m_viewConnections.clear();
+    if (QWidget *shown = m_popover)
+        delete shown;
+    DSStatDocumentViewDelegate::teardown();
 }
 
 void DSStatDocumentPopoverViewDelegate::popoverWillClose()

@@ -21,9 +21,12 @@ public:
     DSStatDocumentWindow *document() const override;
 
     // Remembers the view as calling_view, closes the popover when it is
-    // shown and otherwise shows it at that edge of the view; then
-    // refreshView(view).
+    // shown and otherwise shows it at that edge of the view (after
+    // popoverWillShow()); then refreshView(view).
     void showPopoverRelativeToView(QWidget *view, int edge);
+    // Before the popover shows (and takes its size): a controller whose
+    // views depend on the data rebuilds them; nothing here.
+    virtual void popoverWillShow() {}
     // Closes the popover when it is shown.
     void closePopover(QObject *sender);
     bool popoverShouldClose() const { return true; }
@@ -40,8 +43,16 @@ public:
     QWidget *calling_view() const { return m_callingView; }
     void setCalling_view(QWidget *view) { m_callingView = view; }
 
+    // Cuts the connections kept in m_viewConnections, deletes the popover
+    // (its interface file made it for this controller), then the base
+    // teardown.
+    void teardown() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The connections of the popover's controls, made in didLoadNib().
+    QList<QMetaObject::Connection> m_viewConnections;
 
 private:
     QPointer<QWidget> m_popover;

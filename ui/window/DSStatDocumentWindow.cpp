@@ -125,8 +125,10 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
         sidebar->setDocument(this);
     auto *splitRules = new DSSplitViewDelegate(m_window);
     splitRules->setDocument(this);
+    // A pane's split views come with their own rules.
     for (auto *splitter : m_window->findChildren<DSSplitter *>())
-        splitter->setSplitDelegate(splitRules);
+        if (!splitter->splitDelegate())
+            splitter->setSplitDelegate(splitRules);
 
     m_window->setMouseTracking(true);
     m_observers << m_panes->setupFiltersPane();

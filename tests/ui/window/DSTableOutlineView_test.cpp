@@ -564,22 +564,6 @@ protected:
         return main->sizes();
     }
 
-    // Drags divider 0 of the splitter with the mouse from its place to position.
-    static void dragHandle(DSSplitter *splitter, int position)
-    {
-        QSplitterHandle *handle = splitter->handle(1);
-        const bool horizontal = splitter->orientation() == Qt::Horizontal;
-        const QPoint grab(handle->width() / 2, handle->height() / 2);
-        const QPoint target = horizontal ? QPoint(position + grab.x(), grab.y()) : QPoint(grab.x(), position + grab.y());
-        const QPoint global = splitter->mapToGlobal(target);
-        QMouseEvent press(QEvent::MouseButtonPress, grab, handle->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(handle, &press);
-        QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(handle, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(global), global, Qt::LeftButton, {}, {});
-        QCoreApplication::sendEvent(handle, &release);
-    }
-
     QMainWindow *window = nullptr;
     DSSplitter *main = nullptr;
     DSSplitter *filters = nullptr;
@@ -608,11 +592,11 @@ TEST_F(SplitTest, TheSidebarDividerStopsShortOfBothEdges)
     window->resize(1000, 600);
     settle();
     const int room = main->width() - main->handleWidth();
-    dragHandle(main, 40);
+    dragSplitterHandle(main, 40);
     EXPECT_EQ(main->sizes()[0], 150);
-    dragHandle(main, room - 100);
+    dragSplitterHandle(main, room - 100);
     EXPECT_EQ(main->sizes()[0], room - 600);
-    dragHandle(main, 300);
+    dragSplitterHandle(main, 300);
     EXPECT_EQ(main->sizes()[0], 300);
     keepPicture(window, QStringLiteral("sidebar_window.png"));
 }
@@ -632,20 +616,20 @@ TEST_F(SplitTest, DraggingTheFilterPaneShutOrOpenKeepsShowFiltersInStep)
     document->refreshView(nullptr);
     settle();
 
-    dragHandle(filters, 20);
+    dragSplitterHandle(filters, 20);
     EXPECT_EQ(filters->sizes()[0], 0);
     EXPECT_FALSE(b->show_filters);
     EXPECT_TRUE(m1->needs_regression() && m2->needs_regression());
 
     for (DSRegressionModel *model : {m1, m2})
         model->setNeeds_regression(false);
-    dragHandle(filters, 200);
+    dragSplitterHandle(filters, 200);
     EXPECT_EQ(filters->sizes()[0], 200);
     EXPECT_TRUE(b->show_filters);
     EXPECT_TRUE(m1->needs_regression() && m2->needs_regression());
 
     // Short of half the kept room the pane stops at its minimum.
-    dragHandle(filters, 60);
+    dragSplitterHandle(filters, 60);
     EXPECT_EQ(filters->sizes()[0], 98);
 }
 

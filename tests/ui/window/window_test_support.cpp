@@ -25,6 +25,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -90,6 +92,21 @@ void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond)
         respond(panel);
     });
     timer->start(10);
+}
+
+void dragSplitterHandle(QSplitter *splitter, int position)
+{
+    QSplitterHandle *handle = splitter->handle(1);
+    const bool horizontal = splitter->orientation() == Qt::Horizontal;
+    const QPoint grab(handle->width() / 2, handle->height() / 2);
+    const QPoint target = horizontal ? QPoint(position + grab.x(), grab.y()) : QPoint(grab.x(), position + grab.y());
+    const QPoint global = splitter->mapToGlobal(target);
+    QMouseEvent press(QEvent::MouseButtonPress, grab, handle->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(global), global, Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(handle, &release);
 }
 
 void keepPicture(QWidget *widget, const QString &fileName)

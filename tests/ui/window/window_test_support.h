@@ -22,6 +22,7 @@ class DSTable;
 class DSStatDocumentWindow;
 class QFileDialog;
 class QMenu;
+class QSplitter;
 class QWidget;
 
 #include "../../support/ds_qt_printers.h"
@@ -81,6 +82,10 @@ void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond)
 
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
+
+// Drags divider 0 of the split view with the mouse from its place to the
+// position (along the split, in the split view's coordinates).
+void dragSplitterHandle(QSplitter *splitter, int position);
 
 // A new stored table of the document, last in the order, with its
 // dependencies (filter set, pivot, aggregation).

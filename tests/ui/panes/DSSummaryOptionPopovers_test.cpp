@@ -1,0 +1,321 @@
+#include "../sheets/sheet_test_support.h"
+#include "../window/window_test_support.h"
+
+#include "model/DSColumnSelection.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "platform/predicate/DSComparisonPredicate.h"
+#include "platform/predicate/DSCompoundPredicate.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/DSPredicateEditor.h"
+#include "ui/panes/DSCensoringOptionsViewDelegate.h"
+#include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+#include "ui/panes/DSScatterplotOptionsViewDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+DSPredicatePtr equals(const char *column, double value)
+{
+    return DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QString::fromLatin1(column))),
+                                       DSPredicateOperatorType::EqualTo,
+                                       DSExpression::forConstantValue(DSPredicateValue::fromNumber(value)));
+}
+
+// A summary pane in a real window over one table of numeric columns.
+class OptionPopoverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        context = document->managedObjectContext();
+        table = ds_object_cast<DSDataTable>(document->active_table());
+        pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        ASSERT_TRUE(pane);
+        document->document_window()->resize(1100, 700);
+        document->showSummary(nullptr);
+    }
+
+    void TearDown() override
+    {
+        document.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    DSNumericDataColumn *numbers(const QString &name, const std::vector<double> &values)
+    {
+        if (qint64(values.size()) > table->num_records())
+            table->setNum_records(qint64(values.size()));
+        return addNumericColumn(table, name, values);
+    }
+
+    void show()
+    {
+        context->processPendingChanges();
+        document->refreshView(nullptr);
+    }
+
+    // Clicks the column's row; with control held the row joins the selection.
+    void click(DSColumn *column, Qt::KeyboardModifiers modifiers = {})
+    {
+        DSStatsOutlineDelegate *outline = pane->stats_outline_delegate();
+        const QModelIndex index = outline->index(outline->rowOfColumn(column), 0);
+        ASSERT_TRUE(index.isValid()) << column->name().toStdString();
+        pane->stats_table()->scrollTo(index);
+        QTest::mouseClick(pane->stats_table()->viewport(), Qt::LeftButton, modifiers,
+                          pane->stats_table()->visualRect(index).center());
+    }
+
+    FakeHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSManagedObjectContext *context = nullptr;
+    DSDataTable *table = nullptr;
+    DSSummaryViewDelegate *pane = nullptr;
+};
+
+QStringList titles(const QComboBox *button)
+{
+    QStringList out;
+    for (int i = 0; i < button->count(); ++i)
+        out << (button->itemData(i).toLongLong() == -1 ? QStringLiteral("—") : button->itemText(i));
+    return out;
+}
+
+TEST_F(OptionPopoverTest, PairedDifferencesOfferTheEndsOfTheSelectionAndPreviousBeyondTwo)
+{
+    DSColumn *a = numbers(QStringLiteral("before"), {1, 2, 3});
+    DSColumn *b = numbers(QStringLiteral("during"), {2, 3, 4});
+    DSColumn *c = numbers(QStringLiteral("after"), {3, 5, 8});
+    show();
+    DSPairedDifferencesOptionsViewDelegate popover;
+    popover.setOwner(pane);
+    popover.awakeFromNib();
+    QComboBox *button = popover.relative_to_button();
+    ASSERT_TRUE(button);
+
+    struct Case
+    {
+        const char *name;
+        QList<DSColumn *> selected;
+        qint64 stored;
+        QStringList offered;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"two, previous stored", {a, b}, 2, {"before", "during"}, "before"},
+        {"two, last stored", {a, b}, 1, {"before", "during"}, "during"},
+        {"two, first stored", {a, b}, 0, {"before", "during"}, "before"},
+        {"three, previous stored", {a, b, c}, 2, {"before", "after", "—", "Previous"}, "Previous"},
+        {"three, last stored", {a, b, c}, 1, {"before", "after", "—", "Previous"}, "after"},
+        {"one", {b}, 0, {}, ""},
+        {"none", {}, 1, {}, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        table->setPrimitiveValue(true, QStringLiteral("show_paired_differences"));
+        table->setPrimitiveValue(qlonglong(k.stored), QStringLiteral("paired_differences_relative_to"));
+        for (DSColumn *column : k.selected)
+            click(column, column == k.selected.first() ? Qt::NoModifier : Qt::ControlModifier);
+        if (k.selected.isEmpty())
+            pane->deselectAllColumns();
+        ASSERT_EQ(document->selectedColumns(), k.selected);
+        popover.refreshView(nullptr);
+        EXPECT_EQ(titles(button), k.offered);
+        EXPECT_EQ(button->currentText(), k.shown);
+        EXPECT_EQ(table->integerForKey(QStringLiteral("paired_differences_relative_to")), k.stored)
+            << "showing changes nothing";
+    }
+}
+
+TEST_F(OptionPopoverTest, PairedDifferencesStoreTheCheckBoxAndTheChoice)
+{
+    DSColumn *a = numbers(QStringLiteral("a"), {1, 2, 3});
+    DSColumn *b = numbers(QStringLiteral("b"), {2, 3, 4});
+    DSColumn *c = numbers(QStringLiteral("c"), {3, 5, 8});
+    show();
+    click(a);
+    click(b, Qt::ControlModifier);
+    click(c, Qt::ControlModifier);
+    DSPairedDifferencesOptionsViewDelegate popover;
+    popover.setOwner(pane);
+    popover.awakeFromNib();
+    auto *anchor = pane->control<QWidget>("stats_table");
+    popover.showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxXEdge);
+    ASSERT_TRUE(popover.popover()->isVisible());
+
+    QCheckBox *check = popover.show_paired_differences_button();
+    ASSERT_FALSE(check->isChecked());
+    EXPECT_FALSE(popover.relative_to_button()->isEnabled()) << "off: the choice is greyed";
+    EXPECT_EQ(popover.relative_to_label()->palette().color(QPalette::WindowText), QColor(Qt::gray));
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(table->boolForKey(QStringLiteral("show_paired_differences")));
+    EXPECT_TRUE(popover.relative_to_button()->isEnabled());
+    EXPECT_EQ(popover.relative_to_label()->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    QComboBox *button = popover.relative_to_button();
+    const int previous = button->findText(QStringLiteral("Previous"));
+    ASSERT_GE(previous, 0);
+    button->setCurrentIndex(previous);
+    Q_EMIT button->activated(previous);
+    EXPECT_EQ(table->integerForKey(QStringLiteral("paired_differences_relative_to")), 2);
+    const int last = button->findText(QStringLiteral("c"));
+    Q_EMIT button->activated(last);
+    EXPECT_EQ(table->integerForKey(QStringLiteral("paired_differences_relative_to")), 1);
+    EXPECT_EQ(button->currentText(), QStringLiteral("c"));
+
+    QTest::keyClick(popover.popover(), Qt::Key_Escape);
+    EXPECT_FALSE(popover.popover()->isVisible()) << "Escape closes the popover";
+}
+
+TEST_F(OptionPopoverTest, TheScatterplotPopoverShowsAndStoresTheBestFitLineMode)
+{
+    numbers(QStringLiteral("x"), {1, 2, 3});
+    show();
+    DSScatterplotOptionsViewDelegate popover;
+    popover.setOwner(pane);
+    popover.awakeFromNib();
+    QButtonGroup *matrix = popover.show_best_fit_line_matrix();
+    ASSERT_TRUE(matrix);
+    struct Case
+    {
+        qint64 stored;
+        int checked;
+    };
+    for (const Case &c : {Case{1, 1}, Case{2, 2}, Case{0, 0}, Case{7, -1}}) {
+        SCOPED_TRACE(c.stored);
+        table->setPrimitiveValue(qlonglong(c.stored), QStringLiteral("show_best_fit_line_mode"));
+        popover.refreshView(nullptr);
+        EXPECT_EQ(matrix->checkedId(), c.checked);
+    }
+    popover.showPopoverRelativeToView(pane->control<QWidget>("stats_table"), DSStatDocumentPopoverViewDelegate::MaxXEdge);
+    ASSERT_TRUE(popover.popover()->isVisible());
+    keepPicture(popover.popover(), QStringLiteral("scatterplot_popover.png"));
+    for (int mode : {2, 0, 1}) {
+        ASSERT_TRUE(popover.popover()->isVisible());
+        // On the radio's circle: a short title leaves the middle of a wide button empty.
+        QAbstractButton *radio = matrix->button(mode);
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        EXPECT_EQ(table->integerForKey(QStringLiteral("show_best_fit_line_mode")), mode);
+        EXPECT_EQ(matrix->checkedId(), mode);
+    }
+}
+
+// The censoring popover, opened from the pane's Configure button.
+TEST_F(OptionPopoverTest, CensoringOffKeepsThePredicateAndAChangePurgesOnlyTheActiveColumn)
+{
+    std::vector<double> times, status;
+    for (int i = 0; i < 20; ++i) {
+        times.push_back(1 + i % 7);
+        status.push_back(i % 4 == 0 ? 1 : 0);
+    }
+    DSColumn *t = numbers(QStringLiteral("t"), times);
+    DSColumn *s = numbers(QStringLiteral("status"), status);
+    DSColumn *other = numbers(QStringLiteral("other"), times);
+    t->setTreat_as_survival_times(true);
+    t->setApply_right_censoring(true);
+    t->setRight_censoring_predicate(equals("status", 1));
+    show();
+    click(t);
+    ASSERT_EQ(table->active_column(), t);
+
+    auto *configure = pane->control<QAbstractButton>("censoring_configure_button");
+    ASSERT_TRUE(configure && configure->isVisibleTo(pane->summary_view()));
+    QTest::mouseClick(configure, Qt::LeftButton);
+    DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
+    ASSERT_TRUE(popover && popover->popover() && popover->popover()->isVisible());
+    keepPicture(popover->popover(), QStringLiteral("censoring_popover.png"));
+    DSPredicateEditor *editor = popover->censoring_predicate_editor();
+    QCheckBox *check = popover->censoring_checkbox();
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_TRUE(editor->isEnabled() && editor->isEditable());
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));
+    QStringList keys = editor->rowKeys(1);
+    EXPECT_TRUE(keys.contains(QStringLiteral("status")) && keys.contains(QStringLiteral("other"))) << keys.join(',').toStdString();
+    const QString stored = t->right_censoring_predicate()->toString();
+    ASSERT_EQ(editor->objectValue()->toString(), stored);
+
+    // A column's caches other than the active one's survive each change.
+    const auto cacheOf = [](DSColumn *column) {
+        ds_stats_s marked{};
+        marked.count = 42;
+        column->setTemp_stats_minmax(marked);
+    };
+    for (DSColumn *column : {t, other})
+        cacheOf(column);
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_FALSE(t->apply_right_censoring());
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_EQ(editor->objectValue()->toString(), stored) << "off keeps the conditions, shown";
+    EXPECT_EQ(t->right_censoring_predicate()->toString(), stored);
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("0 censored"));
+    EXPECT_NE(t->temp_stats_minmax().count, 42) << "the active column is purged";
+    EXPECT_EQ(other->temp_stats_minmax().count, 42) << "the others keep their statistics";
+
+    cacheOf(t);
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(t->apply_right_censoring());
+    EXPECT_TRUE(editor->isEnabled() && editor->isEditable());
+    EXPECT_EQ(editor->objectValue()->toString(), stored) << "on again restores them";
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));
+    EXPECT_NE(t->temp_stats_minmax().count, 42);
+    EXPECT_EQ(other->temp_stats_minmax().count, 42);
+
+    // Typing a value in the condition's row stores it: status = 0 censors 15.
+    QLineEdit *value = editor->rowTextField(1);
+    ASSERT_TRUE(value && value->isVisible());
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("0"));
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(t->right_censoring_predicate()->toString(), DSCompoundPredicate::andPredicate({equals("status", 0)})->toString());
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("15 censored"));
+    EXPECT_EQ(other->temp_stats_minmax().count, 42);
+    (void)s;
+
+    QTest::keyClick(popover->popover(), Qt::Key_Escape);
+    EXPECT_FALSE(popover->popover()->isVisible());
+}
+
+// "Any of" conditions show as such and stay so when edited.
+TEST_F(OptionPopoverTest, AnyOfTheCensoringConditionsStaysAnyWhenShownAndEdited)
+{
+    DSColumn *t = numbers(QStringLiteral("t"), {1, 2, 3, 4});
+    numbers(QStringLiteral("a"), {1, 0, 0, 0});
+    numbers(QStringLiteral("b"), {0, 0, 1, 0});
+    t->setTreat_as_survival_times(true);
+    t->setApply_right_censoring(true);
+    t->setRight_censoring_predicate(DSCompoundPredicate::orPredicate({equals("a", 1), equals("b", 1)}));
+    ASSERT_EQ(t->right_censoring_predicate_type(), 2);
+    show();
+    click(t);
+    QTest::mouseClick(pane->control<QAbstractButton>("censoring_configure_button"), Qt::LeftButton);
+    DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
+    ASSERT_TRUE(popover);
+    DSPredicateEditor *editor = popover->censoring_predicate_editor();
+    EXPECT_EQ(editor->rowCompoundButton(0)->currentText(), QStringLiteral("Any"));
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("2 censored"));
+    popover->updateCensoringPredicate(editor);
+    EXPECT_EQ(t->right_censoring_predicate_type(), 2);
+    EXPECT_EQ(t->sortedCensoringConditions().size(), 2);
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("2 censored"));
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+
+#include "model/DSColumn.h"
+#include "model/DSTable.h"
+#include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
+#include "ui/window/DSPopover.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString k_show = QStringLiteral("show_paired_differences");
+const QString k_relative = QStringLiteral("paired_differences_relative_to");
+
+QObjectList buildPairedDifferencesPopover(QObject *)
+{
+    auto *popover = named(new DSPopover, QStringLiteral("paired_differences_popover"));
+    auto *layout = new QVBoxLayout(popover);
+    layout->addWidget(named(new QCheckBox(QStringLiteral("Show paired differences")),
+                            QStringLiteral("show_paired_differences_button")));
+    auto *relative = new QHBoxLayout;
+    relative->addWidget(named(new QLabel(QStringLiteral("Relative to:")), QStringLiteral("relative_to_label")));
+    relative->addWidget(named(new QComboBox, QStringLiteral("relative_to_button")), 1);
+    layout->addLayout(relative);
+    return {popover};
+}
+
+} // namespace
+
+DSPairedDifferencesOptionsViewDelegate::DSPairedDifferencesOptionsViewDelegate() = default;
+
+DSPairedDifferencesOptionsViewDelegate::~DSPairedDifferencesOptionsViewDelegate()
+{
+    DSStatDocumentPopoverViewDelegate::teardown();
+}
+
+void DSPairedDifferencesOptionsViewDelegate::registerNib()
+{
+    DSNib::registerNib(nibNameForClass(), buildPairedDifferencesPopover);
+}
+
+QCheckBox *DSPairedDifferencesOptionsViewDelegate::show_paired_differences_button() const
+{
+    return outlet<QCheckBox>(QStringLiteral("show_paired_differences_button"));
+}
+
+QLabel *DSPairedDifferencesOptionsViewDelegate::relative_to_label() const
+{
+    return outlet<QLabel>(QStringLiteral("relative_to_label"));
+}
+
+QComboBox *DSPairedDifferencesOptionsViewDelegate::relative_to_button() const
+{
+    return outlet<QComboBox>(QStringLiteral("relative_to_button"));
+}
+
+void DSPairedDifferencesOptionsViewDelegate::didLoadNib()
+{
+    auto *popover = outlet<QWidget>(QStringLiteral("paired_differences_popover"));
+    QComboBox *button = relative_to_button();
+    if (popover && show_paired_differences_button() && relative_to_label() && button) {
+        setPopover(popover);
+        m_viewConnections << QObject::connect(show_paired_differences_button(), &QCheckBox::clicked, this,
+                                          [this] { setShowPairedDifferences(show_paired_differences_button()); });
+        m_viewConnections << QObject::connect(button, &QComboBox::activated, this, [this, button](int index) {
+            setRelativeTo(button->itemData(index).toLongLong());
+        });
+    }
+    DSStatDocumentPopoverViewDelegate::didLoadNib();
+}
+
+void DSPairedDifferencesOptionsViewDelegate::popoverWillShow()
+{
+    refreshView(popover());
+}
+
+void DSPairedDifferencesOptionsViewDelegate::rebuildButtonWithColumns(const QList<DSColumn *> &columns)
+{
+    QComboBox *button = relative_to_button();
+    if (!button)
+        return;
+    button->clear();
+    if (columns.size() < 2)
+        return;
+    button->addItem(columns.first()->name(), qint64(0));
+    button->addItem(columns.last()->name(), qint64(1));
+    if (columns.size() > 2) {
+        button->insertSeparator(button->count());
+        button->setItemData(button->count() - 1, qint64(-1));
+        button->addItem(QStringLiteral("Previous"), qint64(2));
+    }
+}
+
+void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
+{
+    DSStatDocumentWindow *window = document();
+    DSTable *table = window ? window->active_table() : nullptr;
+    if (m_isRefreshing || !table || !show_paired_differences_button())
+        return;
+    QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
+    const bool on = table->boolForKey(k_show);
+    show_paired_differences_button()->setChecked(on);
+    setTextColour(relative_to_label(), on ? Qt::black : Qt::gray);
+    QComboBox *button = relative_to_button();
+    button->setEnabled(on);
+    const QList<DSColumn *> columns = window->selectedColumns();
+    rebuildButtonWithColumns(columns);
+    qint64 tag = table->integerForKey(k_relative);
+    if (tag == 2 && columns.size() == 2)
+        tag = 0;
+    button->setCurrentIndex(button->findData(tag));
+}
+
+void DSPairedDifferencesOptionsViewDelegate::setRelativeTo(qint64 tag)
+{
+    DSStatDocumentWindow *window = document();
+    if (DSTable *table = window ? window->active_table() : nullptr) {
+        table->setPrimitiveValue(qlonglong(tag), k_relative);
+        settingDidChange(relative_to_button());
+    }
+}
+
+void DSPairedDifferencesOptionsViewDelegate::setShowPairedDifferences(QObject *sender)
+{
+    DSStatDocumentWindow *window = document();
+    if (DSTable *table = window ? window->active_table() : nullptr) {
+        table->setPrimitiveValue(show_paired_differences_button()->isChecked(), k_show);
+        settingDidChange(sender);
+    }
+}
+
+void DSPairedDifferencesOptionsViewDelegate::settingDidChange(QObject *sender)
+{
+    refreshView(sender);
+    if (DSStatDocumentWindow *window = document())
+        window->refreshViewNoTable(sender);
+}

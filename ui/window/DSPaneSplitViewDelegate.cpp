@@ -1,0 +1,28 @@
+#include "ui/window/DSPaneSplitViewDelegate.h"
+
+#include "model/DSTable.h"
+#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+DSPaneSplitViewDelegate::DSPaneSplitViewDelegate(const Rules &rules, const Flag &flag, QObject *parent)
+    : DSSplitViewDelegate(rules, parent), m_flag(flag)
+{
+}
+
+DSStatDocumentWindow *DSPaneSplitViewDelegate::paneDocument() const
+{
+    return m_pane ? m_pane->document() : nullptr;
+}
+
+DSTable *DSPaneSplitViewDelegate::flaggedTable() const
+{
+    DSStatDocumentWindow *window = paneDocument();
+    DSTable *table = window ? window->active_table() : nullptr;
+    return table && m_flag.acts(*table) ? table : nullptr;
+}
+
+void DSPaneSplitViewDelegate::flagDidChange(DSSplitter *splitter)
+{
+    if (m_pane)
+        m_pane->refreshView(splitter);
+}
