@@ -7,6 +7,7 @@
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
 #include "charts/DSCovariateNumericCellPainter.h"
 #include "charts/DSCovariatePictureOwner.h"
+#include "charts/DSCovariateQQPlotPainter.h"
 #include "charts/DSCovariateScatterplotPainter.h"
 #include "charts/DSCovariateSurvivalCurvePainter.h"
 #include "charts/DSCovariateTimeBarChartPainter.h"
@@ -64,12 +65,10 @@ DSCovariatePictureView::DSCovariatePictureView(QWidget *parent) : DSStatDocument
 
 std::vector<DSStatDocumentSubview::PainterClass> DSCovariatePictureView::painterClasses() const
 {
-    // The Q-Q plot holds the base painter, which declines every selection,
-    // until it is built.
     return {painterClass<DSCovariateTimeBarChartPainter>(),
             painterClass<DSCovariateBarChartPainter>(),
             painterClass<DSCovariateScatterplotPainter>(),
-            painterClass<DSCovariatePicturePainter>(),
+            painterClass<DSCovariateQQPlotPainter>(),
             painterClass<DSCovariateSurvivalCurvePainter>(),
             painterClass<DSCovariateMultipleSurvivalCurvePainter>(),
             painterClass<DSCovariateCellularPainter>(),
@@ -114,6 +113,13 @@ DSCovariatePicturePainter *DSCovariatePictureView::painterForColumns(const DSCol
         if (auto *painter = dynamic_cast<DSCovariatePicturePainter *>(made.get()))
             list.push_back(painter);
     return DSCovariatePicturePainter::painterForColumns(list, columns, covariates);
+}
+
+void DSCovariatePictureView::setQQPlotQuantiles(const double *values, const int32_t *weights, qint64 count)
+{
+    for (const auto &made : painters())
+        if (auto *painter = dynamic_cast<DSCovariateQQPlotPainter *>(made.get()))
+            painter->setQQPlotQuantiles(values, weights, count);
 }
 
 DSRect DSCovariatePictureView::usableBounds(const DSRect &bounds)

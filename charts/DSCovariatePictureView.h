@@ -22,8 +22,7 @@ class DSCovariatePicturePainter;
 //
 // The owner is the covariate pane: a picture owner that also answers
 // DSCovariatePictureOwner (without that, clicks change the selections and
-// tell nobody). The Q-Q plot's place declines every selection until its
-// painter is built. Main thread only.
+// tell nobody). Main thread only.
 class DSCovariatePictureView : public DSStatDocumentSubview
 {
     Q_OBJECT
@@ -48,6 +47,11 @@ public:
     // The first painter of the list that accepts the selections, or null.
     DSCovariatePicturePainter *painterForColumns(const DSColumnSelection &columns,
                                                  const DSColumnSelection &covariates);
+
+    // Hands the values the bottom line tested (ascending, with their
+    // weights or null) to the Q-Q plot, which shows them from its next
+    // drawing on. The caller keeps the arrays.
+    void setQQPlotQuantiles(const double *values, const int32_t *weights, qint64 count);
 
     // The usable area of a picture of these bounds: 40 points off the top
     // for the titles and 10 off the bottom; viewBounds() is its inverse.
