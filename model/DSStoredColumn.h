@@ -52,6 +52,8 @@ public:
     DSStoredColumnState storedState() const;
     // Whether the stored data is decoded.
     bool isDecoded() const { return m_decoded; }
+    // The attributes that hold the stored rows.
+    const std::vector<QString> &storedAttributeKeys() const { return m_keys; }
     // Whether cell edits wait in memory for the next save.
     bool hasUnsavedEdits() const { return m_dirty; }
     // Whether the column holds an import's arrays plain for the next save.
