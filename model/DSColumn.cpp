@@ -778,22 +778,6 @@ DSPredicatePtr DSColumn::joinPredicate() const
 
 namespace {
 
-// The comparisons a predicate editor's predicate holds: a compound's
-// comparisons in order, or the comparison itself; nothing for others.
-std::vector<const DSComparisonPredicate *> comparisonsOf(const DSPredicatePtr &predicate)
-{
-    std::vector<const DSComparisonPredicate *> comparisons;
-    if (!predicate)
-        return comparisons;
-    if (const DSComparisonPredicate *comparison = predicate->asComparison())
-        comparisons.push_back(comparison);
-    else if (const DSCompoundPredicate *compound = predicate->asCompound())
-        for (const DSPredicatePtr &sub : compound->subpredicates())
-            if (const DSComparisonPredicate *comparison = sub ? sub->asComparison() : nullptr)
-                comparisons.push_back(comparison);
-    return comparisons;
-}
-
 // The text of a constant expression; a null text for a key path or a
 // constant of another kind.
 QString constantText(const DSExpression &expression)
@@ -868,7 +852,7 @@ void DSColumn::setJoinPredicate(const DSPredicatePtr &predicate)
             context->deleteObject(condition);
     }
     qint64 count = 0;
-    for (const DSComparisonPredicate *comparison : comparisonsOf(predicate))
+    for (const DSComparisonPredicate *comparison : comparisonsOfPredicate(predicate))
         if (DSJoinColumnCondition *condition = joinConditionForComparisonPredicate(*comparison)) {
             condition->setIndex(count++);
             condition->setOwner(this);
@@ -1343,11 +1327,24 @@ QList<DSColumnCondition *> DSColumn::sortedCensoringConditions() const
         DSTable::sortedByIndex(linksForKey(this, QStringLiteral("right_censoring_conditions"))));
 }
 
-DSPredicatePtr DSColumn::right_censoring_predicate() const
+std::vector<const DSComparisonPredicate *> DSColumn::comparisonsOfPredicate(const DSPredicatePtr &predicate)
+{
+    std::vector<const DSComparisonPredicate *> comparisons;
+    if (!predicate)
+        return comparisons;
+    if (const DSComparisonPredicate *comparison = predicate->asComparison())
+        comparisons.push_back(comparison);
+    else if (const DSCompoundPredicate *compound = predicate->asCompound())
+        for (const DSPredicatePtr &sub : compound->subpredicates())
+            if (const DSComparisonPredicate *comparison = sub ? sub->asComparison() : nullptr)
+                comparisons.push_back(comparison);
+    return comparisons;
+}
+
+std::vector<DSPredicatePtr> DSColumn::comparisonsForCensoringConditions(const QList<DSColumnCondition *> &conditions)
 {
     const auto constant = [](const DSPredicateValue &value) { return DSExpression::forConstantValue(value); };
     std::vector<DSPredicatePtr> comparisons;
-    const QList<DSColumnCondition *> conditions = sortedCensoringConditions();
     for (const DSColumnCondition *condition : conditions) {
         const DSColumn *lhs = condition->lhs_column();
         const std::optional<DSExpression> value = condition->expressionForValue();
@@ -1357,10 +1354,27 @@ DSPredicatePtr DSColumn::right_censoring_predicate() const
         comparisons.push_back(
             DSComparisonPredicate::make(constant(DSPredicateValue::fromString(lhs->name())), type, *value));
     }
+    return comparisons;
+}
+
+std::optional<qint64> DSColumn::censoringTypeOfPredicate(const DSPredicatePtr &predicate)
+{
+    if (const DSCompoundPredicate *compound = predicate ? predicate->asCompound() : nullptr)
+        return qint64(compound->compoundPredicateType());
+    if (predicate && predicate->asComparison())
+        return 1;
+    return std::nullopt;
+}
+
+DSPredicatePtr DSColumn::right_censoring_predicate() const
+{
+    const QList<DSColumnCondition *> conditions = sortedCensoringConditions();
+    std::vector<DSPredicatePtr> comparisons = comparisonsForCensoringConditions(conditions);
     if (conditions.isEmpty())
         if (const std::optional<DSExpression> value = defaultValueExpression())
-            comparisons.push_back(DSComparisonPredicate::make(constant(DSPredicateValue::fromString(name())),
-                                                              DSPredicateOperatorType::EqualTo, *value));
+            comparisons.push_back(DSComparisonPredicate::make(
+                DSExpression::forConstantValue(DSPredicateValue::fromString(name())), DSPredicateOperatorType::EqualTo,
+                *value));
     return DSCompoundPredicate::andPredicate(std::move(comparisons));
 }
 
@@ -1372,13 +1386,11 @@ void DSColumn::setRight_censoring_predicate(const DSPredicatePtr &predicate)
         if (context)
             context->deleteObject(condition);
     }
-    for (const DSComparisonPredicate *comparison : comparisonsOf(predicate))
+    for (const DSComparisonPredicate *comparison : comparisonsOfPredicate(predicate))
         if (DSColumnCondition *condition = conditionForComparisonPredicate(*comparison))
             condition->setOwner_column_right_censoring(this);
-    if (const DSCompoundPredicate *compound = predicate ? predicate->asCompound() : nullptr)
-        setRight_censoring_predicate_type(qint64(compound->compoundPredicateType()));
-    else if (predicate && predicate->asComparison())
-        setRight_censoring_predicate_type(1);
+    if (const std::optional<qint64> type = censoringTypeOfPredicate(predicate))
+        setRight_censoring_predicate_type(*type);
     if (context)
         context->processPendingChanges();
 }

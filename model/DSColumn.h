@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <set>
 
 class DSColumnCategory;
@@ -353,6 +354,17 @@ public:
     // against the right constant; null when either is absent. The caller
     // makes this column its owner.
     DSColumnCondition *conditionForComparisonPredicate(const DSComparisonPredicate &comparison);
+    // The comparisons a predicate editor's predicate holds: a compound's
+    // comparisons in order, or the comparison itself; none for others. They
+    // belong to the predicate.
+    static std::vector<const DSComparisonPredicate *> comparisonsOfPredicate(const DSPredicatePtr &predicate);
+    // One comparison per censoring condition (left its column's name, right
+    // its value), in order; conditions without a column or value give none.
+    static std::vector<DSPredicatePtr> comparisonsForCensoringConditions(const QList<DSColumnCondition *> &conditions);
+    // The combination type an edited censoring predicate stores: a
+    // compound's type, 1 for a comparison alone, none for anything else
+    // (the stored type stays).
+    static std::optional<qint64> censoringTypeOfPredicate(const DSPredicatePtr &predicate);
     // Weighted rows not missing in this column that the include mask admits;
     // of them, those censored (0 unless survival times with censoring on
     // and conditions), and censored / all (0 without censored rows).

@@ -9,7 +9,10 @@
 #include "model/DSTimeColumn.h"
 #include "model/ds_time_units.h"
 #include "model/ds_row_mask.h"
+#include "platform/predicate/DSComparisonPredicate.h"
+#include "platform/predicate/DSCompoundPredicate.h"
 #include "platform/store/DSEntityDescription.h"
+#include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSExplanatoryInteractionVariable.h"
 #include "regression/DSRegression.h"
@@ -111,6 +114,36 @@ DSObjectList DSOutcomeVariable::sortedCensoringConditions() const
     if (!entity()->relationshipNamed(k_conditions))
         return {};
     return DSTable::sortedByIndex(objectsForKey(k_conditions));
+}
+
+DSPredicatePtr DSOutcomeVariable::right_censoring_predicate() const
+{
+    return DSCompoundPredicate::andPredicate(
+        DSColumn::comparisonsForCensoringConditions(ds_objects_cast<DSColumnCondition>(sortedCensoringConditions())));
+}
+
+void DSOutcomeVariable::setRight_censoring_predicate(const DSPredicatePtr &predicate)
+{
+    DSColumn *own = column();
+    DSManagedObjectContext *context = managedObjectContext();
+    if (!own || !entity()->relationshipNamed(k_conditions))
+        return;
+    for (DSManagedObject *condition : sortedCensoringConditions()) {
+        removeObject(condition, k_conditions);
+        if (context)
+            context->deleteObject(condition);
+    }
+    // The outcome's column reads the comparisons' column names in its table.
+    qint64 index = 0;
+    for (const DSComparisonPredicate *comparison : DSColumn::comparisonsOfPredicate(predicate))
+        if (DSColumnCondition *condition = own->conditionForComparisonPredicate(*comparison)) {
+            condition->setIndex(index++);
+            condition->setOwner_outcome_right_censoring(this);
+        }
+    if (const std::optional<qint64> type = DSColumn::censoringTypeOfPredicate(predicate))
+        setRight_censoring_predicate_type(*type);
+    if (context)
+        context->processPendingChanges();
 }
 
 DSManagedObject *DSOutcomeVariable::columnRelationWithTag(qint64 tag) const
@@ -292,12 +325,17 @@ int64_t DSOutcomeVariable::coefficientDistribution() const
     return regression->coefficientDistribution() | (displayOddsRatios() ? int64_t(DSCoefficientDistributionOddsRatios) : 0);
 }
 
-bool DSOutcomeVariable::displayOddsRatios() const
+bool DSOutcomeVariable::hasOptionalOddsRatios() const
 {
     std::unique_ptr<DSRegression> made;
     const DSRegression *regression = regressionClassOf(this, made);
+    return regression && regression->coefficientsCanBeExpressedAsOddsRatios();
+}
+
+bool DSOutcomeVariable::displayOddsRatios() const
+{
     const DSRegressionModel *owner = model();
-    return regression && owner && regression->coefficientsCanBeExpressedAsOddsRatios() && owner->report_odds_ratios();
+    return owner && owner->report_odds_ratios() && hasOptionalOddsRatios();
 }
 
 QString DSOutcomeVariable::coefficientFigureName() const

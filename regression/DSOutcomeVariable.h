@@ -2,6 +2,7 @@
 
 #include "model/DSError.h"
 #include "model/DSRowMask.h"
+#include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSManagedObject.h"
 #include "regression/ds_data_matrix.h"
 
@@ -90,6 +91,14 @@ public:
         setPrimitiveValue(qlonglong(type), QStringLiteral("right_censoring_predicate_type"));
     }
     DSObjectList sortedCensoringConditions() const;
+    // The censoring conditions as the predicate editor shows them: an AND of
+    // one comparison per condition (left a column's name, right its value).
+    DSPredicatePtr right_censoring_predicate() const;
+    // Replaces the conditions by one per comparison of the predicate (a
+    // compound's in order, or a comparison alone) on the columns of the
+    // outcome column's table; the type becomes the compound's (1 for a
+    // comparison). Pending changes are processed. Nothing without a column.
+    void setRight_censoring_predicate(const DSPredicatePtr &predicate);
 
     // Roles. A getter answers NO or none without a relation of its tag; a
     // setter first inserts the relation (is_applied YES for the exposure, NO
@@ -137,6 +146,9 @@ public:
     bool hasMultipleCoefficientSets() const;
     bool hasMultiplePredictionSets() const;
     bool hasPredictionDistribution() const;
+    // Whether the regression class can show its coefficients as odds
+    // ratios (the last fit's class, else the one the model codes select).
+    bool hasOptionalOddsRatios() const;
     // How the pictures test a coefficient (DSCoefficientDistribution): the
     // regression class's t or normal code, plus 16 while odds ratios are
     // shown. The class is the last fit's, else the one the model codes

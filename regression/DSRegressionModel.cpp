@@ -302,6 +302,7 @@ bool DSRegressionModel::runRegressionIfNeededForMask(const uint8_t *mask, qint64
 {
     if (!m_needsRegression)
         return true;
+    ++m_runCount;
     for (DSExplanatoryVariable *variable : sortedExplanatoryVariables()) {
         variable->purgeEstimates();
         variable->purgeDiagnostics();

@@ -126,6 +126,9 @@ public:
     // first failed outcome's error in *error (when given).
     bool runRegressionIfNeededForMask(const uint8_t *mask, qint64 length, VRWContext_s *context,
                                       DSError *error = nullptr);
+    // The runs made so far (each fits every outcome): a generation number
+    // by which a view tells a new fit from the one it showed.
+    qint64 temp_run_count() const { return m_runCount; }
     bool needs_regression() const { return m_needsRegression; }
     void setNeeds_regression(bool on) { m_needsRegression = on; }
     bool needs_panels_rebuilt() const { return m_needsPanelsRebuilt; }
@@ -212,6 +215,7 @@ private:
     std::vector<int32_t> m_lookup;
     std::vector<int32_t> m_panelSizes;
     bool m_needsRegression = true;
+    qint64 m_runCount = 0;
     bool m_needsPanelsRebuilt = true;
     DSOutcomeVariable *m_activeOutcome = nullptr;
     DSExplanatoryVariable *m_activeExplanatory = nullptr;

@@ -4,6 +4,8 @@
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
 
@@ -14,7 +16,8 @@ DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
     return {tr("&Model"),
             QStringLiteral("model_menu"),
             {{QStringLiteral("Duplicate Model"), [this] { duplicateModel(nullptr); }},
-             {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }}}};
+             {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }},
+             {QStringLiteral("Delete Prediction"), [this] { deletePrediction(nullptr); }}}};
 }
 
 bool DSModelMenuDelegate::validateItem(const QAction *item) const
@@ -53,6 +56,16 @@ void DSModelMenuDelegate::duplicateModel(QObject *sender)
     table->setActive_model(copy);
     table->setShowModel(true);
     document->refreshView(sender);
+}
+
+void DSModelMenuDelegate::deletePrediction(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    DSRegressionModel *model = table ? table->active_model() : nullptr;
+    auto *pane = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr;
+    if (model && model->active_prediction() && pane && pane->results_table())
+        pane->results_table()->deleteActivePrediction();
 }
 
 void DSModelMenuDelegate::deleteModel(QObject *)

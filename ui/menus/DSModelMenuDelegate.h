@@ -2,7 +2,8 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-// The Model menu of a document window: duplicate and delete models. An item
+// The Model menu of a document window: duplicate and delete models, delete
+// the active prediction. An item
 // is enabled only while the active table shows its model side, and never
 // when its tag is -1.
 //
@@ -20,6 +21,9 @@ public:
     void duplicateModel(QObject *sender);
     // Deletes the active model (the sidebar's deletion).
     void deleteModel(QObject *sender);
+    // Deletes the active prediction through the model pane's predictions
+    // table (which beeps when it is the only one).
+    void deletePrediction(QObject *sender);
 
 protected:
     MenuLayout menuLayout() override;

@@ -2,6 +2,7 @@
 
 #include "model/DSTable.h"
 #include "ui/menus/DSResultTableColumnMenus.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -17,7 +18,8 @@ struct ViewFlags
 {
     bool document = false, table = false, showTable = false, records = false, summary = false, dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
-         buildModelUnlocked = false, tutorial = false, fullScreen = false;
+         buildModelUnlocked = false, tutorial = false, fullScreen = false, hasModels = false, modelerShown = false,
+         results = false;
 };
 
 ViewFlags flagsFor(DSStatDocumentWindow *document)
@@ -38,6 +40,9 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.dataSummary = f.summary;
     f.model = table->active_model() && table->showModel();
     f.modeler = f.model && table->showModeler();
+    f.hasModels = !table->sortedRegressionModels().isEmpty();
+    f.modelerShown = table->showModel() && table->showModeler();
+    f.results = table->show_results;
     f.charts = table->showSummaryCharts();
     f.filters = table->show_filters;
     f.zoomable = f.filters && ((f.showTable && (table->showSummary() || table->showPivot())) ||
@@ -61,6 +66,8 @@ struct ViewRule
 const ViewRule k_rules[] = {
     {"Raw Data", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.records; }},
     {"Summary", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.summary; }},
+    {"Model", nullptr, nullptr, [](const ViewFlags &f) { return f.hasModels; },
+     [](const ViewFlags &f) { return f.modelerShown; }},
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
      [](const ViewFlags &f) { return f.showTable; }, nullptr},
     {"Zoom Graphics To Filtered Values", nullptr, nullptr, [](const ViewFlags &f) { return f.zoomable; },
@@ -71,6 +78,8 @@ const ViewRule k_rules[] = {
      [](const ViewFlags &f) { return f.dataSummary && f.charts; }, nullptr},
     {"Show Summary Charts", "Hide Summary Charts", [](const ViewFlags &f) { return f.charts; },
      [](const ViewFlags &f) { return f.dataSummary && !f.tutorial; }, nullptr},
+    {"Show Predictions", "Hide Predictions", [](const ViewFlags &f) { return f.results; },
+     [](const ViewFlags &f) { return f.model; }, nullptr},
     {"Outcome Variable Table", nullptr, nullptr, [](const ViewFlags &f) { return f.modeler; }, nullptr},
     {"Explanatory Variable Table", nullptr, nullptr, [](const ViewFlags &f) { return f.modeler; }, nullptr},
     {"Enter Full Screen", "Exit Full Screen", [](const ViewFlags &f) { return f.fullScreen; },
@@ -115,6 +124,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     };
     command(QStringLiteral("Raw Data"), &DSViewMenuDelegate::showRawData)->setCheckable(true);
     command(QStringLiteral("Summary"), &DSViewMenuDelegate::showSummary)->setCheckable(true);
+    command(QStringLiteral("Model"), &DSViewMenuDelegate::showModeler)->setCheckable(true);
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
     command(QStringLiteral("Zoom Graphics To Filtered Values"), &DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues)
@@ -125,6 +135,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     command(QStringLiteral("Show Summary Charts"), &DSViewMenuDelegate::showHideSummaryGraphics);
     command(QStringLiteral("Unlock Build Model Button"), &DSViewMenuDelegate::toggleBuildModelLocked);
     menu->addSeparator();
+    command(QStringLiteral("Show Predictions"), &DSViewMenuDelegate::showHidePredictions);
     menu->addMenu(m_outcomeTable->makeMenu(menu));
     menu->addMenu(m_explanatoryTable->makeMenu(menu));
     menu->addSeparator();
@@ -163,6 +174,19 @@ void DSViewMenuDelegate::showSummary(QObject *sender)
 {
     if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
         document->showSummary(sender);
+}
+
+void DSViewMenuDelegate::showModeler(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showModeler(sender);
+}
+
+void DSViewMenuDelegate::showHidePredictions(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (auto *model = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr)
+        model->showHideResults(sender);
 }
 
 void DSViewMenuDelegate::showHideDataFilters(QObject *sender)

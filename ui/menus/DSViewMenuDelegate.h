@@ -32,6 +32,9 @@ public:
 
     void showRawData(QObject *sender);
     void showSummary(QObject *sender);
+    void showModeler(QObject *sender);
+    // The model pane's predictions table shows or hides.
+    void showHidePredictions(QObject *sender);
     void showHideDataFilters(QObject *sender);
     void showHideSummaryGraphics(QObject *sender);
     // The active table's build-model padlock flips.

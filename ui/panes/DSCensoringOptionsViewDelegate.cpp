@@ -31,19 +31,15 @@ QObjectList buildCensoringPopover(QObject *)
     return {popover};
 }
 
-// The column's conditions as they apply: the stored predicate joins them
-// by AND whatever they are combined by, and "any of" must show (and be kept
-// when the rows are edited) as such.
-DSPredicatePtr shownPredicate(const DSColumn &column)
+} // namespace
+
+DSPredicatePtr DSCensoringOptionsViewDelegate::shownPredicate(const DSPredicatePtr &stored, qint64 type)
 {
-    const DSPredicatePtr stored = column.right_censoring_predicate();
     const DSCompoundPredicate *all = stored ? stored->asCompound() : nullptr;
-    if (!all || column.right_censoring_predicate_type() == 1 || all->subpredicates().size() < 2)
+    if (!all || type == 1 || all->subpredicates().size() < 2)
         return stored;
     return DSCompoundPredicate::orPredicate(all->subpredicates());
 }
-
-} // namespace
 
 DSCensoringOptionsViewDelegate::DSCensoringOptionsViewDelegate() = default;
 
@@ -109,7 +105,7 @@ void DSCensoringOptionsViewDelegate::rebuildCensoringPredicateEditor()
     editor->setRowTemplates(table ? DSIndicatorVariableSheetDelegate::rowTemplateArrayForColumns(table->columns(), false)
                                   : QList<DSPredicateEditorRowTemplate>());
     if (column)
-        editor->setObjectValue(shownPredicate(*column));
+        editor->setObjectValue(shownPredicate(column->right_censoring_predicate(), column->right_censoring_predicate_type()));
 }
 
 void DSCensoringOptionsViewDelegate::refreshView(QObject *)
@@ -121,7 +117,7 @@ void DSCensoringOptionsViewDelegate::refreshView(QObject *)
     const bool applies = column->apply_right_censoring();
     censoring_checkbox()->setChecked(applies);
     DSPredicateEditor *editor = censoring_predicate_editor();
-    editor->setObjectValue(shownPredicate(*column));
+    editor->setObjectValue(shownPredicate(column->right_censoring_predicate(), column->right_censoring_predicate_type()));
     editor->setEnabled(applies);
     editor->setEditable(applies);
     const DSRowMaskRef mask = owner() ? owner()->getMask() : getMask();

@@ -1,6 +1,7 @@
 #include "ui/panes/ds_register_pane_classes.h"
 
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
@@ -11,6 +12,8 @@ void ds_register_pane_classes()
 {
     DSPaneSwitcher::registerPane(DSPaneSwitcher::recordsView, [] { return std::make_unique<DSRecordsViewDelegate>(); });
     DSPaneSwitcher::registerPane(DSPaneSwitcher::summaryView, [] { return std::make_unique<DSSummaryViewDelegate>(); });
+    DSPaneSwitcher::registerPane(DSPaneSwitcher::modelView, [] { return std::make_unique<DSModelViewDelegate>(); });
+    DSModelViewDelegate::registerNib();
     DSCensoringOptionsViewDelegate::registerNib();
     DSPairedDifferencesOptionsViewDelegate::registerNib();
     DSScatterplotOptionsViewDelegate::registerNib();

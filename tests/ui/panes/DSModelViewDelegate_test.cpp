@@ -1,0 +1,586 @@
+// The model pane of a real document window, driven offscreen: its option
+// views, the rungs of the invalidation ladder its controls take (counted
+// by the model's runs), its pop-up menus, the proportional-hazards options,
+// the predictions table and the results pane; end to end, a Cox model of
+// survival::lung and a logit of MASS::birthwt made through the pane's
+// controls against R (fixtures/model_pane/make_model_pane.R). Pictures go to
+// the binary folder.
+#include "../sheets/sheet_test_support.h"
+
+#include "charts/DSCoefficientPictureView.h"
+#include "charts/DSResidualPictureView.h"
+#include "model/DSDataImporter.h"
+#include "model/DSDataRoot.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTable.h"
+#include "model/DSSmallNumberFormatter.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSCoxRegression.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSRegressionEstimate.h"
+#include "regression/DSRegressionModel.h"
+#include "tests/varrow/vrw_test_support.h"
+#include "ui/DSPopUpButton.h"
+#include "ui/DSPredicateEditor.h"
+#include "ui/menus/DSRegressionMenuDelegate.h"
+#include "ui/menus/DSRegressionOddsRatioMenuDelegate.h"
+#include "ui/panes/DSCoxModelOptionsViewDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSResultsTableDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+// The application side with the result formatters and a fitting context.
+class FittingHost : public ResultFormattersHost
+{
+public:
+    VRWContext_s *varrow_context() const override { return context; }
+    VRWContext_s *context = nullptr;
+};
+
+const QString k_fixtures = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/model_pane/");
+
+class ModelPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ensureWindowTestApplication();
+        vrw.reset(vrw_test_context(0));
+        ASSERT_TRUE(vrw) << "no OpenCL device";
+        host.context = vrw.get();
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        document->document_window()->resize(1200, 820);
+        table = document->active_table();
+        pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+        ASSERT_TRUE(pane) << "the window makes its model pane";
+    }
+
+    void TearDown() override { document.reset(); }
+
+    DSNumericDataColumn *numbers(const char *name, const std::vector<double> &values)
+    {
+        if (auto *data = ds_object_cast<DSDataTable>(table); data && data->num_records() < qint64(values.size()))
+            data->setNum_records(qint64(values.size()));
+        return addNumericColumn(table, QString::fromLatin1(name), values);
+    }
+
+    // A model of the table with one outcome on the column and the
+    // regressors, made the active model and shown in the pane.
+    DSRegressionModel *makeModel(DSColumn *outcomeColumn, const QList<DSColumn *> &regressors, bool categories = false)
+    {
+        DSRegressionModel *model = addTestModel(table);
+        if (outcomeColumn) {
+            auto *outcome =
+                ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+            outcome->setColumn(outcomeColumn);
+            outcome->setTreat_as_categories(categories);
+            outcome->setModel(model);
+            model->insertOutcomeVariable(outcome, 0);
+            model->setActive_outcome(outcome);
+        }
+        for (DSColumn *column : regressors)
+            model->setActive_explanatory_variable(model->insertNewExplanatoryVariableWithColumn(column));
+        document->managedObjectContext()->processPendingChanges();
+        table->setActive_model(model);
+        document->showModeler(nullptr);
+        return model;
+    }
+
+    QAbstractButton *button(const char *name) { return pane->button(name); }
+    bool shown(const char *name) { return pane->view(name) && pane->view(name)->isVisibleTo(pane->model_view()); }
+    bool enabled(const char *name) { return pane->view(name) && pane->view(name)->isEnabled(); }
+
+    // Chooses the item of that title in the pop-up as a user does: the
+    // list is rebuilt as it opens, then the item is activated.
+    static void choose(DSPopUpButton *popUp, const QString &title)
+    {
+        ASSERT_TRUE(popUp);
+        popUp->menuNeedsUpdate();
+        const int i = popUp->findText(title);
+        ASSERT_GE(i, 0) << title.toStdString();
+        popUp->setCurrentIndex(i);
+        Q_EMIT popUp->activated(i);
+    }
+    static QStringList titles(DSPopUpButton *popUp)
+    {
+        QStringList items;
+        for (int i = 0; i < popUp->count(); ++i)
+            items << popUp->itemText(i);
+        return items;
+    }
+
+    FittingHost host;
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSTable *table = nullptr;
+    DSModelViewDelegate *pane = nullptr;
+};
+
+// A small linear model: y on x with a grouping column g.
+struct SmallData
+{
+    std::vector<double> y, x, g;
+    SmallData()
+    {
+        for (int i = 0; i < 40; ++i) {
+            x.push_back(std::sin(i * 0.7) * 3 + i * 0.1);
+            g.push_back(i % 4);
+            y.push_back(1.5 + 0.8 * x.back() + g.back() * 0.3 + std::cos(i * 1.3));
+        }
+    }
+};
+
+TEST_F(ModelPaneTest, EachControlRefitsExactlyWhenItsAttributeNeedsIt)
+{
+    const SmallData data;
+    DSColumn *y = numbers("y", data.y), *x = numbers("x", data.x), *g = numbers("g", data.g);
+    g->setTreat_as_categories(true);
+    DSRegressionModel *model = makeModel(y, {x});
+    ASSERT_TRUE(pane->model_view()->isVisible());
+    ASSERT_GE(model->temp_run_count(), 1) << "showing the model fitted it";
+    const qint64 runs0 = model->temp_run_count();
+    const auto runs = [&] { return model->temp_run_count() - runs0; };
+
+    QTest::mouseClick(button("robust_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(model->robust_standard_errors());
+    EXPECT_EQ(runs(), 1) << "robust errors refit once";
+
+    QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(model->fixed_effects());
+    EXPECT_EQ(runs(), 1) << "fixed effects without a panel column do not refit";
+    EXPECT_FALSE(model->needs_regression());
+    EXPECT_TRUE(enabled("fixed_effects_button"));
+    EXPECT_FALSE(enabled("clustered_checkbox")) << "no panel column yet";
+
+    choose(pane->popUpButton("fixed_effects_button"), QStringLiteral("g"));
+    EXPECT_EQ(model->panel_column(), g);
+    EXPECT_EQ(runs(), 2) << "a panel column rebuilds the panels and refits";
+    EXPECT_EQ(model->temp_panel_count(), 4);
+    EXPECT_TRUE(enabled("clustered_checkbox"));
+
+    QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+    EXPECT_EQ(runs(), 3) << "with a panel column, fixed effects off rebuilds and refits";
+    EXPECT_FALSE(enabled("clustered_checkbox"));
+    QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+    EXPECT_EQ(runs(), 4);
+    EXPECT_EQ(model->temp_panel_count(), 4);
+
+    // Hypotheses refresh the tables and pictures without a fit.
+    ASSERT_TRUE(shown("scalar_null_hypothesis_view"));
+    EXPECT_FALSE(shown("vector_null_hypothesis_view"));
+    pane->matrix("scalar_null_hypothesis_matrix")->button(1)->click();
+    EXPECT_EQ(model->active_explanatory_variable()->null_hypothesis(), 1);
+    EXPECT_EQ(runs(), 4) << "a coefficient's hypothesis needs no fit";
+    model->setActive_explanatory_variable(nullptr);
+    pane->refreshView(nullptr);
+    ASSERT_TRUE(shown("vector_null_hypothesis_view"));
+    choose(pane->popUpButton("vector_null_hypothesis_button"), QStringLiteral("All are equal"));
+    EXPECT_EQ(model->null_hypothesis(), 3);
+    EXPECT_EQ(runs(), 4) << "the joint hypothesis needs no fit";
+
+    QTest::mouseClick(button("clustered_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(model->clustered_standard_errors());
+    EXPECT_EQ(runs(), 5);
+    keepPicture(document->document_window(), QStringLiteral("model_pane_options.png"));
+}
+
+TEST_F(ModelPaneTest, TheClusteredBoxWaitsForRobustErrorsFixedEffectsAndAPanelColumn)
+{
+    const SmallData data;
+    DSColumn *y = numbers("y", data.y), *x = numbers("x", data.x), *g = numbers("g", data.g);
+    g->setTreat_as_categories(true);
+    DSRegressionModel *model = makeModel(y, {x});
+    struct Case
+    {
+        bool robust, fixedEffects, panel, enabled;
+    };
+    const Case cases[] = {
+        {false, false, false, false}, {true, false, false, false}, {true, true, false, false},
+        {true, false, true, false},   {false, true, true, false},  {true, true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.robust << c.fixedEffects << c.panel);
+        model->setRobust_standard_errors(c.robust);
+        model->setFixed_effects(c.fixedEffects);
+        model->setPanel_column(c.panel ? g : nullptr);
+        document->activeModelNeedsPanelsRebuilt(nullptr);
+        EXPECT_EQ(enabled("clustered_checkbox"), c.enabled);
+        EXPECT_EQ(enabled("fixed_effects_button"), c.fixedEffects);
+    }
+}
+
+TEST_F(ModelPaneTest, TheOptionViewsFollowTheActiveOutcomesKind)
+{
+    std::vector<double> values, binary, counts, categories;
+    for (int i = 0; i < 30; ++i) {
+        values.push_back(i * 0.5 + std::sin(i));
+        binary.push_back(i % 3 == 0);
+        counts.push_back(i % 5);
+        categories.push_back(i % 3);
+    }
+    DSColumn *x = numbers("x", values);
+    DSColumn *v = numbers("v", values), *b = numbers("b", binary), *c = numbers("c", counts),
+             *k = numbers("k", categories);
+    b->setTreat_as_categories(true);
+    k->setTreat_as_categories(true);
+    DSRegressionModel *model = makeModel(nullptr, {x});
+    auto *outcome = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+    outcome->setModel(model);
+    model->insertOutcomeVariable(outcome, 0);
+
+    struct Case
+    {
+        const char *what;
+        DSColumn *column;
+        qint64 code;  // stored in the attribute the kind reads
+        bool cardinal, binary, category, weight, exposure, censoring;
+        const char *control;  // the control showing the code
+    };
+    const Case cases[] = {
+        {"none", nullptr, 0, false, false, false, false, false, false, nullptr},
+        {"binary", b, 210, false, true, false, false, false, false, "binary_model_matrix"},
+        {"categories", k, 400, false, false, true, false, false, false, "category_model_matrix"},
+        {"numeric with weights", v, 10, true, false, false, true, false, false, "cardinal_nontime_model_button"},
+        {"exposure", c, 100, true, false, false, false, true, false, "cardinal_nontime_model_button"},
+        {"Cox", v, 600, true, false, false, false, false, true, "cardinal_nontime_model_button"},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        outcome->setColumn(t.column);
+        outcome->setTreat_as_categories(t.column && t.column->treat_as_categories());
+        outcome->setBinary_model(t.column == b ? t.code : 201);
+        outcome->setCategory_model(t.column == k ? t.code : 300);
+        outcome->setCardinal_model(t.column == v || t.column == c ? t.code : 0);
+        model->setActive_outcome(t.column ? outcome : nullptr);
+        // A new outcome column is a new matrix.
+        document->activeModelNeedsUnload(nullptr);
+        EXPECT_EQ(shown("cardinal_model_options_view"), t.cardinal);
+        EXPECT_EQ(shown("binary_model_options_view"), t.binary);
+        EXPECT_EQ(shown("category_model_options_view"), t.category);
+        EXPECT_EQ(shown("weight_options_view"), t.weight);
+        EXPECT_EQ(shown("exposure_options_view"), t.exposure);
+        EXPECT_EQ(shown("censoring_options_view"), t.censoring);
+        if (!t.control) {
+            EXPECT_EQ(pane->matrix("binary_model_matrix")->checkedId(), 0) << "linear probability is tag 0";
+            EXPECT_FALSE(pane->matrix("category_model_matrix")->checkedButton()) << "tag 0 names no cell";
+            EXPECT_EQ(pane->popUpButton("cardinal_nontime_model_button")->selectedTag(), 0);
+        } else if (QButtonGroup *matrix = pane->matrix(t.control)) {
+            EXPECT_EQ(matrix->checkedId(), t.code);
+        } else {
+            EXPECT_EQ(pane->popUpButton(t.control)->selectedTag(), t.code);
+        }
+    }
+}
+
+TEST_F(ModelPaneTest, MenusCarryTheirTitlesAndTheAddButtonItsRule)
+{
+    const SmallData data;
+    DSColumn *y = numbers("y", data.y), *x = numbers("x", data.x), *g = numbers("g", data.g);
+    DSColumn *w = numbers("w", data.x);
+    w->setValue(QStringLiteral("Weight"), QStringLiteral("title"));
+    g->setTreat_as_categories(true);
+    DSRegressionModel *model = makeModel(y, {x});
+    DSOutcomeVariable *outcome = model->active_outcome();
+
+    struct Ratio
+    {
+        bool categories;
+        DSColumn *column;
+        qint64 cardinal;
+        const char *title;
+    };
+    std::vector<double> binary(40);
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = double(i % 2);
+    DSColumn *b = numbers("b", binary);
+    b->setTreat_as_categories(true);
+    const Ratio ratios[] = {{false, y, 600, "Hazard Ratios"},
+                            {false, y, 100, "Incidence Risk Ratios"},
+                            {true, g, 0, "Relative Risk Ratios"},
+                            {true, b, 0, "Odds Ratios"}};
+    for (const Ratio &r : ratios) {
+        outcome->setColumn(r.column);
+        outcome->setTreat_as_categories(r.categories);
+        outcome->setCardinal_model(r.cardinal);
+        outcome->updateCategories();
+        DSPopUpButton *popUp = pane->popUpButton("odds_ratio_button");
+        pane->menuDelegate("odds_ratio_button")->menuNeedsUpdate(popUp);
+        EXPECT_EQ(popUp->itemText(1), QString::fromLatin1(r.title));
+        EXPECT_EQ(popUp->itemText(0), QStringLiteral("Coefficients"));
+    }
+    outcome->setColumn(y);
+    outcome->setTreat_as_categories(false);
+    outcome->setCardinal_model(100);
+    document->activeModelNeedsUnload(nullptr);
+    const qint64 runs = model->temp_run_count();
+    choose(pane->popUpButton("odds_ratio_button"), QStringLiteral("Incidence Risk Ratios"));
+    EXPECT_TRUE(model->report_odds_ratios());
+    EXPECT_EQ(model->temp_run_count(), runs) << "ratios are the same fit";
+
+    DSPopUpButton *exposure = pane->popUpButton("exposure_button");
+    exposure->menuNeedsUpdate();
+    EXPECT_EQ(titles(exposure), (QStringList{"Constant", "", "y", "x", "w (Weight)"}))
+        << "categorical columns are no exposures";
+    EXPECT_TRUE(exposure->isItemOn(0));
+    EXPECT_EQ(exposure->selectedTag(), -1);
+    choose(exposure, QStringLiteral("w (Weight)"));
+    EXPECT_EQ(outcome->exposure_column(), w);
+    exposure->menuNeedsUpdate();
+    EXPECT_FALSE(exposure->isItemOn(0));
+    EXPECT_EQ(exposure->currentText(), QStringLiteral("w (Weight)"));
+
+    DSPopUpButton *against = pane->popUpButton("plot_against_column_button");
+    model->setResidual_scatterplot_type(2);
+    against->menuNeedsUpdate();
+    EXPECT_EQ(titles(against).mid(0, 3),
+              (QStringList{"Selected variable", "Predicted values", "Normal quantiles (Q-Q plot)"}));
+    EXPECT_EQ(against->currentText(), QStringLiteral("Normal quantiles (Q-Q plot)"));
+
+    // The add-to-model button: only against a column, never the outcome's,
+    // and only while that column is not an included regressor.
+    struct Add
+    {
+        const char *what;
+        DSColumn *column;
+        qint64 type;
+        bool enabled;
+    };
+    const Add adds[] = {
+        {"a column no regressor uses", w, 0, true},
+        {"the outcome's own column", y, 0, false},
+        {"an included regressor", x, 0, false},
+        {"the predicted values", w, 3, false},
+        {"no column", nullptr, 0, false},
+    };
+    for (const Add &a : adds) {
+        SCOPED_TRACE(a.what);
+        model->setPlot_against_column(a.column);
+        model->setResidual_scatterplot_type(a.type);
+        pane->refreshView(nullptr);
+        EXPECT_EQ(enabled("add_to_model_button"), a.enabled);
+    }
+    // Excluded, the regressor's column is offered again and re-included.
+    auto *variable = ds_object_cast<DSExplanatoryColumnVariable>(model->explanatoryVariableAtIndex(0));
+    variable->setIs_included(false);
+    choose(against, QStringLiteral("x"));
+    EXPECT_EQ(model->plot_against_column(), x);
+    EXPECT_TRUE(enabled("add_to_model_button"));
+    QTest::mouseClick(button("add_to_model_button"), Qt::LeftButton);
+    EXPECT_TRUE(variable->is_included());
+    EXPECT_EQ(model->sortedExplanatoryVariables().size(), 1) << "no second variable";
+    EXPECT_FALSE(enabled("add_to_model_button"));
+}
+
+TEST_F(ModelPaneTest, AResultsPaneComesBackAtTheHeightItWasHiddenAt)
+{
+    const SmallData data;
+    // Tall enough for the model view's share above a 250-point pane.
+    document->document_window()->resize(1200, 1100);
+    makeModel(numbers("y", data.y), {numbers("x", data.x)});
+    DSSplitter *splitter = pane->results_splitter();
+    ASSERT_TRUE(splitter);
+    EXPECT_TRUE(pane->resultsPaneCollapsed()) << "collapsed at load";
+    EXPECT_EQ(pane->lastResultsPaneHeight(), 100);
+    QTest::mouseClick(button("results_drawer_button"), Qt::LeftButton);
+    EXPECT_EQ(splitter->sizes().value(1), 100) << "the first show uses 100";
+    EXPECT_TRUE(table->show_results);
+    dragSplitterHandle(splitter, splitter->sizes().value(0) + 100 - 250);
+    const int dragged = splitter->sizes().value(1);
+    EXPECT_NEAR(dragged, 250, 1);
+    pane->showHideResults(nullptr);
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
+    EXPECT_FALSE(table->show_results);
+    pane->showHideResults(nullptr);
+    EXPECT_EQ(splitter->sizes().value(1), dragged) << "back at the height it was hidden at";
+}
+
+// The R fits beside the data: term -> {coefficient, standard error}.
+std::map<QString, std::pair<double, double>> readRFit(const QString &name, double *censored = nullptr)
+{
+    std::map<QString, std::pair<double, double>> fit;
+    for (const auto &row : vrw_test_read_csv(QString(k_fixtures + name).toStdString())) {
+        fit[QString::fromStdString(row.at("term"))] = {std::stod(row.at("coefficient")), std::stod(row.at("std_error"))};
+        if (censored && row.count("censored"))
+            *censored = std::stod(row.at("censored"));
+    }
+    return fit;
+}
+
+class ModelPaneEndToEndTest : public ModelPaneTest
+{
+protected:
+    // Imports the CSV file as File ▸ Import does and waits for its table.
+    void importCSV(const QString &name)
+    {
+        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
+            QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(k_fixtures + name));
+        ASSERT_TRUE(importer);
+        ASSERT_TRUE(document->beginImport(std::move(importer), 0));
+        document->waitForBackgroundRuns();
+        QCoreApplication::sendPostedEvents();
+        table = document->active_table();
+        ASSERT_TRUE(table && table->num_records() > 100);
+    }
+
+    DSColumn *column(const char *name)
+    {
+        for (DSColumn *column : table->sortedColumns())
+            if (column->name() == QLatin1String(name))
+                return column;
+        ADD_FAILURE() << "no column " << name;
+        return nullptr;
+    }
+
+    // Adds the column through the plot-against pop-up and the add button.
+    void addToModel(const char *name)
+    {
+        choose(pane->popUpButton("plot_against_column_button"), QString::fromLatin1(name));
+        ASSERT_TRUE(enabled("add_to_model_button")) << name;
+        QTest::mouseClick(button("add_to_model_button"), Qt::LeftButton);
+    }
+
+    // The estimate of the column's variable against R's, numerically and
+    // as the pane's coefficient formatter shows it.
+    void expectEstimate(DSRegressionModel *model, const char *name, const std::pair<double, double> &r)
+    {
+        SCOPED_TRACE(name);
+        DSOutcomeVariable *outcome = model->active_outcome();
+        DSExplanatoryVariable *variable = nullptr;
+        for (DSExplanatoryVariable *v : model->sortedExplanatoryVariables())
+            if (v->name() == QLatin1String(name))
+                variable = v;
+        ASSERT_TRUE(variable);
+        const DSRegressionEstimate *estimate = variable->estimateAtIndex(0, DSEstimateExcludeByDesign);
+        ASSERT_TRUE(estimate);
+        expectValues(estimate->coefficientForCoefficientSet(outcome->coefficient_offset()),
+                     estimate->standardErrorForCoefficientSet(outcome->coefficient_offset()), r);
+    }
+
+    void expectValues(double coefficient, double standardError, const std::pair<double, double> &r)
+    {
+        EXPECT_NEAR(coefficient, r.first, 1e-6 * std::max(1.0, std::abs(r.first)));
+        EXPECT_NEAR(standardError, r.second, 1e-5 * std::max(1.0, std::abs(r.second)));
+        const DSSmallNumberFormatter *coefficients = host.formatterNamed(QStringLiteral("coefficients"));
+        const DSSmallNumberFormatter *errors = host.formatterNamed(QStringLiteral("standard_errors"));
+        ASSERT_TRUE(coefficients && errors);
+        EXPECT_EQ(coefficients->stringFromNumber(coefficient), coefficients->stringFromNumber(r.first));
+        EXPECT_EQ(errors->stringFromNumber(standardError), errors->stringFromNumber(r.second));
+    }
+};
+
+TEST_F(ModelPaneEndToEndTest, ACoxModelOfLungMadeInThePaneEqualsRsBreslowFit)
+{
+    if (!QFile::exists(k_fixtures + QStringLiteral("lung_cox_breslow.csv")))
+        GTEST_SKIP() << "R's fit is missing: run fixtures/model_pane/make_model_pane.R";
+    importCSV(QStringLiteral("lung.csv"));
+    double censored = 0;
+    const auto r = readRFit(QStringLiteral("lung_cox_breslow.csv"), &censored);
+    DSRegressionModel *model = makeModel(column("time"), {});
+    ASSERT_TRUE(shown("cardinal_nontime_model_options_view"));
+
+    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Proportional hazards (Cox)"));
+    DSOutcomeVariable *outcome = model->active_outcome();
+    EXPECT_EQ(outcome->cardinal_model(), 600);
+    ASSERT_TRUE(shown("censoring_options_view"));
+    EXPECT_FALSE(shown("weight_options_view"));
+
+    // Censoring by the status column, in the options popover.
+    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
+    DSCoxModelOptionsViewDelegate *cox = pane->cox_model_delegate();
+    ASSERT_TRUE(cox->popover() && cox->popover()->isVisible());
+    EXPECT_TRUE(button("cox_model_configure_button")->isChecked());
+    QTest::mouseClick(cox->checkBox("censoring_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(outcome->apply_right_censoring());
+    DSPredicateEditor *editor = cox->censoring_predicate_editor();
+    ASSERT_TRUE(editor->isEnabled() && editor->isEditable());
+    editor->addRow();
+    ASSERT_EQ(editor->rowCount(), 2);
+    QComboBox *key = nullptr;
+    for (QComboBox *combo : editor->findChildren<QComboBox *>())
+        if (combo->isVisible() && combo->findText(QStringLiteral("status")) >= 0 && combo->findText(QStringLiteral("age")) >= 0)
+            key = combo;
+    ASSERT_TRUE(key);
+    key->setCurrentIndex(key->findText(QStringLiteral("status")));
+    Q_EMIT key->activated(key->currentIndex());
+    QLineEdit *value = editor->rowTextField(1);
+    ASSERT_TRUE(value && value->isVisible());
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("1"));
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(editor->rowText(1), QStringLiteral("status is 1"));
+    ASSERT_EQ(outcome->sortedCensoringConditions().size(), 1);
+    keepPicture(cox->popover(), QStringLiteral("model_pane_cox_options.png"));
+    QTest::keyClick(cox->popover(), Qt::Key_Escape);
+    EXPECT_FALSE(button("cox_model_configure_button")->isChecked());
+
+    addToModel("age");
+    addToModel("sex");
+    ASSERT_EQ(model->sortedIncludedExplanatoryVariables().size(), 2);
+    EXPECT_FALSE(model->needs_regression()) << "the window fitted the model";
+    const auto *fit = dynamic_cast<const DSCoxRegression *>(outcome->temp_regression());
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(double(fit->censor_count()), censored);
+    expectEstimate(model, "age", r.at(QStringLiteral("age")));
+    expectEstimate(model, "sex", r.at(QStringLiteral("sex")));
+    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
+    EXPECT_EQ(cox->censoring_count_label()->text(), QStringLiteral("63 censored"));
+    QTest::keyClick(cox->popover(), Qt::Key_Escape);
+    pane->refreshView(nullptr);
+    keepPicture(document->document_window(), QStringLiteral("model_pane_lung_cox.png"));
+}
+
+TEST_F(ModelPaneEndToEndTest, ALogitOfBirthwtMadeInThePaneEqualsGlm)
+{
+    if (!QFile::exists(k_fixtures + QStringLiteral("birthwt_logit.csv")))
+        GTEST_SKIP() << "R's fit is missing: run fixtures/model_pane/make_model_pane.R";
+    importCSV(QStringLiteral("birthwt.csv"));
+    const auto r = readRFit(QStringLiteral("birthwt_logit.csv"));
+    DSColumn *low = column("low");
+    low->setTreat_as_categories(true);
+    DSRegressionModel *model = makeModel(low, {}, true);
+    DSOutcomeVariable *outcome = model->active_outcome();
+    ASSERT_TRUE(shown("binary_model_options_view"));
+    pane->matrix("binary_model_matrix")->button(201)->click();
+    EXPECT_EQ(outcome->binary_model(), 201);
+    for (const char *name : {"age", "lwt", "smoke", "ht"})
+        addToModel(name);
+    ASSERT_EQ(model->sortedIncludedExplanatoryVariables().size(), 4);
+    EXPECT_FALSE(model->needs_regression());
+    for (const char *name : {"age", "lwt", "smoke", "ht"})
+        expectEstimate(model, name, r.at(QString::fromLatin1(name)));
+    const QList<QVariantList> constant =
+        outcome->constantInfoForCoefficientSet(outcome->coefficient_offset(), outcome->name(), 0, 0);
+    ASSERT_FALSE(constant.isEmpty());
+    ASSERT_GE(constant.first().size(), 4);
+    expectValues(constant.first()[2].toDouble(), constant.first()[3].toDouble(), r.at(QStringLiteral("(Intercept)")));
+    keepPicture(document->document_window(), QStringLiteral("model_pane_birthwt_logit.png"));
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "ui/DSPopUpButton.h"
+
+DSPopUpButton::DSPopUpButton(QWidget *parent) : QComboBox(parent)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+void DSPopUpButton::menuNeedsUpdate()
+{
+    if (m_menuNeedsUpdate)
+        m_menuNeedsUpdate();
+}
+
+void DSPopUpButton::removeAllItems()
+{
+    const QSignalBlocker quiet(this);
+    clear();
+}
+
+void DSPopUpButton::addItemWithTag(const QString &title, qint64 tag)
+{
+    const QSignalBlocker quiet(this);
+    addItem(title, QVariant::fromValue(tag));
+}
+
+void DSPopUpButton::addSeparatorWithTag(qint64 tag)
+{
+    const QSignalBlocker quiet(this);
+    insertSeparator(count());
+    setItemData(count() - 1, QVariant::fromValue(tag));
+}
+
+qint64 DSPopUpButton::tagOfItem(int i) const
+{
+    const QVariant tag = i >= 0 && i < count() ? itemData(i) : QVariant();
+    return tag.isValid() ? tag.toLongLong() : -1;
+}
+
+qint64 DSPopUpButton::selectedTag() const
+{
+    return tagOfItem(currentIndex());
+}
+
+bool DSPopUpButton::selectItemWithTag(qint64 tag)
+{
+    const QSignalBlocker quiet(this);
+    const int i = findData(QVariant::fromValue(tag));
+    setCurrentIndex(i);
+    return i >= 0;
+}
+
+void DSPopUpButton::setItemOn(int i, bool on)
+{
+    setItemData(i, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+bool DSPopUpButton::isItemOn(int i) const
+{
+    return itemData(i, Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+void DSPopUpButton::showPopup()
+{
+    menuNeedsUpdate();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
+
+#include <memory>
+
+class DSOutcomeVariable;
+class DSPopUpButton;
+class DSPredicateEditor;
+class DSRegressionCausedByMenuDelegate;
+class DSRegressionDefaultColumnMenuDelegate;
+class DSRegressionStratifyByMenuDelegate;
+class QCheckBox;
+class QLabel;
+
+// The options of the active outcome of a proportional-hazards (Cox) model,
+// in a popover of the model pane: which rows are right-censored (conditions
+// on the table's columns), stratification by a column, a column that fills
+// missing outcome values (optionally counted as censored) and a column of
+// competing causes. Every change reloads the outcome's vectors and refits
+// the model, then the popover shows the fit's count of censored rows.
+//
+// Main thread only. The model pane is its owner and reaches the document.
+class DSCoxModelOptionsViewDelegate : public DSStatDocumentPopoverViewDelegate
+{
+public:
+    DSCoxModelOptionsViewDelegate();
+    ~DSCoxModelOptionsViewDelegate() override;
+
+    static QString nibNameForClass() { return QStringLiteral("DSStatDocumentCoxModelOptions"); }
+    QString nibName() const override { return nibNameForClass(); }
+    // Registers the interface file "DSStatDocumentCoxModelOptions".
+    static void registerNib();
+
+    // Reads the active outcome into the controls.
+    void refreshView(QObject *sender) override;
+    // The editor offers the active table's columns and shows the outcome's
+    // conditions.
+    void rebuildCensoringPredicateEditor();
+    void popoverWillShow() override;
+
+    // Actions.
+    void toggleApplyCensoring(QObject *sender);
+    void updateCensoringPredicate(QObject *sender);
+    void toggleApplyStratification(QObject *sender);
+    void toggleApplyDefault(QObject *sender);
+    void toggleApplyDefaultIsCensored(QObject *sender);
+    void toggleApplyCause(QObject *sender);
+    void openProportionalHazardsHelp(QObject *sender);
+
+    // Outlets.
+    QCheckBox *checkBox(const char *name) const;
+    DSPopUpButton *popUpButton(const char *name) const;
+    DSPredicateEditor *censoring_predicate_editor() const;
+    QLabel *censoring_count_label() const;
+    DSRegressionStratifyByMenuDelegate *stratify_by_menu() const { return m_stratify; }
+    DSRegressionDefaultColumnMenuDelegate *default_menu() const { return m_default; }
+    DSRegressionCausedByMenuDelegate *cause_menu() const { return m_cause; }
+
+    void teardown() override;
+
+protected:
+    void didLoadNib() override;
+
+private:
+    DSOutcomeVariable *activeOutcome() const;
+    // After an attribute changed: the outcome's vectors and a new fit, then
+    // the popover again.
+    void optionDidChange(QObject *sender);
+    // The outcome's attribute takes the check box's state, then the change
+    // follows.
+    void applyCheckBox(const char *name, void (DSOutcomeVariable::*set)(bool), QObject *sender);
+
+    DSRegressionStratifyByMenuDelegate *m_stratify = nullptr;
+    DSRegressionDefaultColumnMenuDelegate *m_default = nullptr;
+    DSRegressionCausedByMenuDelegate *m_cause = nullptr;
+};

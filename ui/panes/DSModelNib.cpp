@@ -1,0 +1,276 @@
+#include "ui/panes/DSModelNib.h"
+
+#include "charts/DSCoefficientPictureView.h"
+#include "charts/DSResidualPictureView.h"
+#include "ui/DSNib.h"
+#include "ui/DSPopUpButton.h"
+#include "ui/ds_nib_views.h"
+#include "ui/panes/DSResultsTableView.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/ds_pane_views.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A pop-up whose items carry the tags.
+DSPopUpButton *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items = {})
+{
+    auto *button = named(new DSPopUpButton, name);
+    for (const auto &[title, tag] : items)
+        button->addItemWithTag(QString::fromUtf8(title), tag);
+    return button;
+}
+
+// A row of radio cells; each cell's id in the group is its tag.
+QWidget *radioMatrix(const QString &name, std::initializer_list<std::pair<const char *, int>> cells)
+{
+    auto *matrix = named(new QWidget, name);
+    auto *layout = new QHBoxLayout(matrix);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *group = named(new QButtonGroup(matrix), name + QStringLiteral("_group"));
+    for (const auto &[title, tag] : cells) {
+        auto *cell = new QRadioButton(QString::fromUtf8(title));
+        cell->setObjectName(name + QStringLiteral("_") + QString::number(tag));
+        group->addButton(cell, tag);
+        layout->addWidget(cell);
+    }
+    layout->addStretch(1);
+    return matrix;
+}
+
+QWidget *row(const QString &name, std::initializer_list<QWidget *> controls)
+{
+    return group(name, controls, true);
+}
+
+QCheckBox *checkBox(const QString &name, const QString &title)
+{
+    return named(new QCheckBox(title), name);
+}
+
+QAbstractButton *toggleButton(const QString &name, const QString &title, int tag = 0)
+{
+    auto *button = named(new QPushButton(title), name);
+    button->setCheckable(true);
+    button->setProperty("tag", tag);
+    return button;
+}
+
+// Views that share one place: the pane shows one of them at a time.
+QWidget *onePlace(const QString &name, std::initializer_list<QWidget *> views)
+{
+    auto *place = named(new QWidget, name);
+    auto *layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *view : views)
+        layout->addWidget(view);
+    return place;
+}
+
+// The place an outline of the pane goes; its controller puts the outline
+// view in the container's layout.
+QWidget *outlinePlace(const QString &name)
+{
+    auto *place = named(new QWidget, name);
+    auto *layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    place->setMinimumHeight(60);
+    return place;
+}
+
+// The model controls of the active outcome: one of the numeric (time or
+// not), binary and categorical models.
+QWidget *modelOptions()
+{
+    auto *cardinal = onePlace(
+        QStringLiteral("cardinal_model_options_view"),
+        {row(QStringLiteral("cardinal_nontime_model_options_view"),
+             {new QLabel(QStringLiteral("Model:")),
+              popUp(QStringLiteral("cardinal_nontime_model_button"),
+                    {{"Linear", 0},
+                     {"Log-linear", 10},
+                     {"Poisson", 100},
+                     {"Geometric", 120},
+                     {"Negative binomial", 132},
+                     {"Proportional hazards (Cox)", 600}})}),
+         row(QStringLiteral("cardinal_time_model_options_view"),
+             {new QLabel(QStringLiteral("Model:")),
+              popUp(QStringLiteral("cardinal_time_model_button"),
+                    {{"Linear", 0}, {"Log-linear", 10}, {"Proportional hazards (Cox)", 600}})})});
+    auto *binary = row(QStringLiteral("binary_model_options_view"),
+                       {new QLabel(QStringLiteral("Model:")),
+                        radioMatrix(QStringLiteral("binary_model_matrix"),
+                                    {{"Linear probability", 0}, {"Logit", 201}, {"Probit", 210}})});
+    auto *category = row(QStringLiteral("category_model_options_view"),
+                         {new QLabel(QStringLiteral("Model:")),
+                          radioMatrix(QStringLiteral("category_model_matrix"),
+                                      {{"Multinomial logit", 300}, {"Ordered logit", 400}, {"Ordered probit", 410}})});
+    return onePlace(QStringLiteral("model_options_place"), {cardinal, binary, category});
+}
+
+// The roles of other columns for the active outcome: weights, exposure or
+// the proportional-hazards options.
+QWidget *roleOptions()
+{
+    auto *weights = row(QStringLiteral("weight_options_view"),
+                        {checkBox(QStringLiteral("weight_by_checkbox"), QStringLiteral("Weight by:")),
+                         popUp(QStringLiteral("weight_by_button"))});
+    auto *exposure = row(QStringLiteral("exposure_options_view"),
+                         {new QLabel(QStringLiteral("Exposure:")), popUp(QStringLiteral("exposure_button"))});
+    auto *censoring = row(QStringLiteral("censoring_options_view"),
+                          {toggleButton(QStringLiteral("cox_model_configure_button"),
+                                        QStringLiteral("Censoring, Strata and Causes…"))});
+    return onePlace(QStringLiteral("role_options_place"), {weights, exposure, censoring});
+}
+
+// The residual picture's options: plot against a column (and add it to
+// the model), or the kind of picture of a binary outcome.
+QWidget *residualOptions()
+{
+    auto *linear = row(QStringLiteral("residual_graph_linear_options_view"),
+                       {toggleButton(QStringLiteral("residual_graph_linear_scatterplot_button"), QStringLiteral("Scatterplot")),
+                        toggleButton(QStringLiteral("residual_graph_linear_distribution_button"),
+                                     QStringLiteral("Distribution"))});
+    auto *binary = row(QStringLiteral("residual_graph_binary_options_view"),
+                       {toggleButton(QStringLiteral("residual_graph_binary_residuals_button"), QStringLiteral("Residuals"), 1),
+                        toggleButton(QStringLiteral("residual_graph_binary_roc_curve_button"), QStringLiteral("ROC Curve"), 12),
+                        toggleButton(QStringLiteral("residual_graph_binary_test_fit_button"), QStringLiteral("Fit Test"), 13)});
+    auto *residual = row(QStringLiteral("residual_graph_residual_options_view"),
+                         {row(QStringLiteral("residual_scatterplot_options_view"),
+                              {new QLabel(QStringLiteral("Plot against:")), popUp(QStringLiteral("plot_against_column_button")),
+                               named(new QPushButton(QStringLiteral("Add to Model")),
+                                     QStringLiteral("add_to_model_button"))})});
+    auto *roc = row(QStringLiteral("residual_graph_roc_curve_options_view"),
+                    {named(new QLabel(QStringLiteral("Sensitivity against 1 − specificity")),
+                           QStringLiteral("roc_curve_label"))});
+    auto *kinds = onePlace(QStringLiteral("residual_kind_place"), {linear, binary});
+    auto *options = onePlace(QStringLiteral("residual_options_place"), {residual, roc});
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(kinds);
+    layout->addWidget(options);
+    return view;
+}
+
+QWidget *outcomeSide()
+{
+    auto *table = new DSOutcomeTablePaneView;
+    auto *tableLayout = new QVBoxLayout(table);
+    tableLayout->setContentsMargins(4, 4, 4, 0);
+    tableLayout->addWidget(outlinePlace(QStringLiteral("outcome_outline_container")), 1);
+    tableLayout->addWidget(modelOptions());
+    tableLayout->addWidget(roleOptions());
+    auto *scatter = new DSOutcomeScatterplotPaneView;
+    auto *scatterLayout = new QVBoxLayout(scatter);
+    scatterLayout->setContentsMargins(4, 0, 4, 4);
+    auto *picture = named(new DSResidualPictureView, QStringLiteral("residual_scatterplot"));
+    picture->setMinimumSize(200, 140);
+    scatterLayout->addWidget(picture, 1);
+    scatterLayout->addWidget(residualOptions());
+    auto *split = named(new DSSplitter(Qt::Vertical), QStringLiteral("outcome_splitter"));
+    split->addWidget(table);
+    split->addWidget(scatter);
+    split->setSizes({220, 300});
+    return split;
+}
+
+QWidget *explanatorySide()
+{
+    auto *table = new DSExplanatoryTablePaneView;
+    auto *tableLayout = new QVBoxLayout(table);
+    tableLayout->setContentsMargins(4, 4, 4, 0);
+    tableLayout->addWidget(outlinePlace(QStringLiteral("explanatory_outline_container")), 1);
+    auto *oddsRatio = popUp(QStringLiteral("odds_ratio_button"), {{"Coefficients", 0}, {"Odds Ratios", 1}});
+    tableLayout->addWidget(
+        row(QStringLiteral("explanatory_options_view"),
+            {checkBox(QStringLiteral("robust_checkbox"), QStringLiteral("Robust standard errors")),
+             checkBox(QStringLiteral("clustered_checkbox"), QStringLiteral("Clustered")),
+             checkBox(QStringLiteral("fixed_effects_checkbox"), QStringLiteral("Fixed effects:")),
+             popUp(QStringLiteral("fixed_effects_button")),
+             row(QStringLiteral("odds_ratio_options_view"), {new QLabel(QStringLiteral("Show:")), oddsRatio})}));
+    auto *hypothesis = new DSExplanatoryHypothesisPaneView;
+    auto *hypothesisLayout = new QVBoxLayout(hypothesis);
+    hypothesisLayout->setContentsMargins(4, 0, 4, 4);
+    auto *picture = named(new DSCoefficientPictureView, QStringLiteral("hypothesis_tester"));
+    picture->setMinimumSize(200, 140);
+    hypothesisLayout->addWidget(picture, 1);
+    hypothesisLayout->addWidget(onePlace(
+        QStringLiteral("hypothesis_tester_options_view"),
+        {row(QStringLiteral("scalar_null_hypothesis_view"),
+             {new QLabel(QStringLiteral("Null hypothesis:")),
+              radioMatrix(QStringLiteral("scalar_null_hypothesis_matrix"), {{"= 0", 0}, {"≥ 0", 1}, {"≤ 0", -1}})}),
+         row(QStringLiteral("vector_null_hypothesis_view"),
+             {new QLabel(QStringLiteral("Joint null hypothesis:")),
+              popUp(QStringLiteral("vector_null_hypothesis_button"),
+                    {{"All are zero", 2}, {"All are equal", 3}, {"Sum is zero", 4}, {"Sum is one", 5}})})}));
+    auto *split = named(new DSSplitter(Qt::Vertical), QStringLiteral("explanatory_splitter"));
+    split->addWidget(table);
+    split->addWidget(hypothesis);
+    split->setSizes({260, 260});
+    auto *side = new DSExplanatoryPaneView;
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+    return side;
+}
+
+QWidget *resultsPane()
+{
+    auto *pane = named(new DSResultPaneView, QStringLiteral("results_pane"));
+    // The pane opens to any height its divider gives it, however low.
+    pane->setMinimumHeight(1);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *table = named(new DSResultsTableView, QStringLiteral("results_table"));
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table, 1);
+    auto *deleteButton = named(new QToolButton, QStringLiteral("prediction_delete_button"));
+    deleteButton->setText(QStringLiteral("−"));
+    auto *addButton = named(new QToolButton, QStringLiteral("prediction_add_button"));
+    addButton->setText(QStringLiteral("+"));
+    layout->addWidget(row(QStringLiteral("results_buttons"), {addButton, deleteButton}));
+    return pane;
+}
+
+QObjectList buildModelPane(QObject *)
+{
+    auto *view = named(new DSModelPaneView, QStringLiteral("model_view"));
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *sides = named(new DSSplitter(Qt::Horizontal), QStringLiteral("model_splitter"));
+    QWidget *outcomes = new DSOutcomePaneView;
+    auto *outcomesLayout = new QVBoxLayout(outcomes);
+    outcomesLayout->setContentsMargins(0, 0, 0, 0);
+    outcomesLayout->addWidget(outcomeSide());
+    sides->addWidget(outcomes);
+    sides->addWidget(explanatorySide());
+    sides->setSizes({440, 560});
+    auto *model = new DSModelAndPredictPaneView;
+    auto *modelLayout = new QVBoxLayout(model);
+    modelLayout->setContentsMargins(0, 0, 0, 0);
+    modelLayout->addWidget(sides);
+    auto *results = named(new DSSplitter(Qt::Vertical), QStringLiteral("results_splitter"));
+    results->addWidget(model);
+    results->addWidget(resultsPane());
+    layout->addWidget(results, 1);
+    auto *drawer = named(new QPushButton(QStringLiteral("Predictions")), QStringLiteral("results_drawer_button"));
+    drawer->setCheckable(true);
+    layout->addWidget(row(QStringLiteral("model_bottom_bar"), {drawer}));
+    return {view};
+}
+
+} // namespace
+
+void DSModelNib::registerNib()
+{
+    DSNib::registerNib(QStringLiteral("DSStatDocumentModel"), buildModelPane);
+}

@@ -1,0 +1,630 @@
+#include "ui/panes/DSModelViewDelegate.h"
+
+#include "charts/DSCoefficientPictureView.h"
+#include "charts/DSResidualPictureView.h"
+#include "model/DSTable.h"
+#include "model/DSTimeColumn.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSRegressionEstimate.h"
+#include "regression/DSRegressionModel.h"
+#include "ui/DSNib.h"
+#include "ui/DSPopUpButton.h"
+#include "ui/menus/DSRegressionCountExposureMenuDelegate.h"
+#include "ui/menus/DSRegressionFixedEffectsMenuDelegate.h"
+#include "ui/menus/DSRegressionOddsRatioMenuDelegate.h"
+#include "ui/menus/DSRegressionPlotAgainstMenuDelegate.h"
+#include "ui/menus/DSRegressionWeightByMenuDelegate.h"
+#include "ui/panes/DSCoxModelOptionsViewDelegate.h"
+#include "ui/panes/DSModelNib.h"
+#include "ui/panes/DSResultsTableDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
+#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/window/DSModelSplitViewDelegate.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
+
+namespace {
+
+// The outcome's kind as the option views tell it apart.
+enum class OutcomeKind { None, Binary, Categories, Numeric };
+
+OutcomeKind kindOf(const DSOutcomeVariable *outcome)
+{
+    if (!outcome)
+        return OutcomeKind::None;
+    if (outcome->is_binary_response())
+        return OutcomeKind::Binary;
+    return outcome->treat_as_categories() ? OutcomeKind::Categories : OutcomeKind::Numeric;
+}
+
+} // namespace
+
+DSModelViewDelegate::DSModelViewDelegate()
+    : m_cox(std::make_unique<DSCoxModelOptionsViewDelegate>()), m_results(std::make_unique<DSResultsTableDelegate>(this))
+{
+}
+
+DSModelViewDelegate::~DSModelViewDelegate()
+{
+    if (DSResultsTableView *table = results_table())
+        table->setModel(nullptr);
+}
+
+void DSModelViewDelegate::registerNib()
+{
+    DSModelNib::registerNib();
+    DSCoxModelOptionsViewDelegate::registerNib();
+}
+
+DSTable *DSModelViewDelegate::active_table() const
+{
+    return document() ? document()->active_table() : nullptr;
+}
+
+DSRegressionModel *DSModelViewDelegate::active_model() const
+{
+    DSTable *table = active_table();
+    return table ? table->active_model() : nullptr;
+}
+
+DSOutcomeVariable *DSModelViewDelegate::active_outcome() const
+{
+    DSRegressionModel *model = active_model();
+    return model ? model->active_outcome() : nullptr;
+}
+
+DSSplitter *DSModelViewDelegate::results_splitter() const
+{
+    return outlet<DSSplitter>(QStringLiteral("results_splitter"));
+}
+
+QWidget *DSModelViewDelegate::results_pane() const
+{
+    return view("results_pane");
+}
+
+DSResultsTableView *DSModelViewDelegate::results_table() const
+{
+    return outlet<DSResultsTableView>(QStringLiteral("results_table"));
+}
+
+DSCoefficientPictureView *DSModelViewDelegate::hypothesis_tester() const
+{
+    return outlet<DSCoefficientPictureView>(QStringLiteral("hypothesis_tester"));
+}
+
+DSResidualPictureView *DSModelViewDelegate::residual_scatterplot() const
+{
+    return outlet<DSResidualPictureView>(QStringLiteral("residual_scatterplot"));
+}
+
+DSPopUpButton *DSModelViewDelegate::popUpButton(const char *name) const
+{
+    return outlet<DSPopUpButton>(QString::fromLatin1(name));
+}
+
+QAbstractButton *DSModelViewDelegate::button(const char *name) const
+{
+    return outlet<QAbstractButton>(QString::fromLatin1(name));
+}
+
+QButtonGroup *DSModelViewDelegate::matrix(const char *name) const
+{
+    return outlet<QButtonGroup>(QString::fromLatin1(name) + QStringLiteral("_group"));
+}
+
+QWidget *DSModelViewDelegate::view(const char *name) const
+{
+    return outlet<QWidget>(QString::fromLatin1(name));
+}
+
+DSRegressionMenuDelegate *DSModelViewDelegate::menuDelegate(const char *buttonName) const
+{
+    for (const auto &[name, delegate] : m_menus)
+        if (name == QLatin1String(buttonName))
+            return delegate;
+    return nullptr;
+}
+
+void DSModelViewDelegate::didLoadNib()
+{
+    m_modelView = view("model_view");
+    // The window's model pane starts hidden; the document shows it with
+    // the model side.
+    if (DSStatDocumentWindow *window = document())
+        if (QWidget *pane = window->outlet(QStringLiteral("model_pane")))
+            pane->hide();
+    for (DSSplitter *splitter : m_modelView ? m_modelView->findChildren<DSSplitter *>() : QList<DSSplitter *>()) {
+        auto *rules = new DSModelSplitViewDelegate(splitter);
+        rules->setModel_delegate(this);
+        splitter->setSplitDelegate(rules);
+    }
+    if (DSSplitter *splitter = results_splitter()) {
+        moveResultsDivider(0);
+        m_splitterObserver = QObject::connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            // A collapsed pane has no height to come back to.
+            if (!resultsPaneCollapsed())
+                m_lastResultsPaneHeight = results_splitter()->sizes().value(1);
+        });
+    }
+    m_lastResultsPaneHeight = 100;
+    if (DSCoefficientPictureView *picture = hypothesis_tester())
+        picture->setOwner(this);
+    if (DSResidualPictureView *picture = residual_scatterplot())
+        picture->setOwner(this);
+    if (DSResultsTableView *table = results_table()) {
+        table->setModel_delegate(this);
+        m_results->setTable(table);
+        QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            const QModelIndexList rows = results_table()->selectionModel()->selectedRows();
+            m_results->selectionDidChange(rows.size() == 1 ? rows.first().row() : -1);
+        });
+    }
+    const auto menu = [this](DSRegressionMenuDelegate *delegate, const char *name) {
+        delegate->setModel_delegate(this);
+        delegate->attachToButton(popUpButton(name));
+        m_menus.emplace_back(QString::fromLatin1(name), delegate);
+    };
+    menu(new DSRegressionFixedEffectsMenuDelegate(this), "fixed_effects_button");
+    menu(new DSRegressionPlotAgainstMenuDelegate(this), "plot_against_column_button");
+    menu(new DSRegressionWeightByMenuDelegate(this), "weight_by_button");
+    menu(new DSRegressionCountExposureMenuDelegate(this), "exposure_button");
+    menu(new DSRegressionOddsRatioMenuDelegate(this), "odds_ratio_button");
+    m_cox->setOwner(this);
+    m_cox->awakeFromNib();
+    connectControls();
+    DSStatDocumentViewDelegate::didLoadNib();
+}
+
+void DSModelViewDelegate::connectControls()
+{
+    const auto click = [this](const char *name, auto action) {
+        if (QAbstractButton *control = button(name))
+            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] {
+                (this->*action)(control);
+            });
+    };
+    click("robust_checkbox", &DSModelViewDelegate::toggleRobustStandardErrors);
+    click("clustered_checkbox", &DSModelViewDelegate::toggleClusteredStandardErrors);
+    click("fixed_effects_checkbox", &DSModelViewDelegate::toggleFixedEffects);
+    click("weight_by_checkbox", &DSModelViewDelegate::toggleApplyWeights);
+    click("cox_model_configure_button", &DSModelViewDelegate::showCoxModelOptions);
+    click("results_drawer_button", &DSModelViewDelegate::showHideResults);
+    click("residual_graph_linear_scatterplot_button", &DSModelViewDelegate::setResidualGraphLinearType);
+    click("residual_graph_linear_distribution_button", &DSModelViewDelegate::setResidualGraphLinearType);
+    for (const char *name : {"residual_graph_binary_residuals_button", "residual_graph_binary_roc_curve_button",
+                             "residual_graph_binary_test_fit_button"})
+        if (QAbstractButton *control = button(name))
+            QObject::connect(control, &QAbstractButton::clicked, this,
+                             [this, control] { setResidualGraphBinaryType(control); });
+    if (QAbstractButton *add = button("add_to_model_button"))
+        QObject::connect(add, &QAbstractButton::clicked, this, [this, add] {
+            if (auto *plot = static_cast<DSRegressionPlotAgainstMenuDelegate *>(menuDelegate("plot_against_column_button")))
+                plot->createExplanatoryVariable(add);
+        });
+    if (QAbstractButton *newPrediction = button("prediction_add_button"))
+        QObject::connect(newPrediction, &QAbstractButton::clicked, this,
+                         [this, newPrediction] { m_results->duplicateSelectedItem(newPrediction); });
+    if (QAbstractButton *deletePrediction = button("prediction_delete_button"))
+        QObject::connect(deletePrediction, &QAbstractButton::clicked, this, [this] {
+            if (DSResultsTableView *table = results_table())
+                table->deleteActivePrediction();
+        });
+    const auto popUp = [this](const char *name, void (DSModelViewDelegate::*action)(DSPopUpButton *)) {
+        if (DSPopUpButton *control = popUpButton(name))
+            QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
+    };
+    popUp("cardinal_nontime_model_button", &DSModelViewDelegate::selectCardinalModel);
+    popUp("cardinal_time_model_button", &DSModelViewDelegate::selectCardinalModel);
+    popUp("vector_null_hypothesis_button", &DSModelViewDelegate::selectVectorNullHypothesis);
+    const auto cells = [this](const char *name, void (DSModelViewDelegate::*action)(int)) {
+        if (QButtonGroup *group = matrix(name))
+            QObject::connect(group, &QButtonGroup::idClicked, this, [this, action](int tag) { (this->*action)(tag); });
+    };
+    cells("binary_model_matrix", &DSModelViewDelegate::selectBinaryModel);
+    cells("category_model_matrix", &DSModelViewDelegate::selectCategoryModel);
+    cells("scalar_null_hypothesis_matrix", &DSModelViewDelegate::selectScalarNullHypothesis);
+}
+
+void DSModelViewDelegate::unregisterObservers()
+{
+    QObject::disconnect(m_splitterObserver);
+}
+
+void DSModelViewDelegate::teardown()
+{
+    if (m_cox) {
+        m_cox->teardown();
+        m_cox->setOwner(nullptr);
+    }
+    if (DSResultsTableView *table = results_table())
+        table->setModel(nullptr);
+    DSStatDocumentViewDelegate::teardown();
+}
+
+void DSModelViewDelegate::setVisible(const char *name, bool visible) const
+{
+    if (QWidget *widget = view(name))
+        widget->setVisible(visible);
+}
+
+void DSModelViewDelegate::setChecked(const char *name, bool on) const
+{
+    if (QAbstractButton *control = button(name))
+        control->setChecked(on);
+}
+
+void DSModelViewDelegate::setEnabled(const char *name, bool on) const
+{
+    if (QWidget *control = view(name))
+        control->setEnabled(on);
+}
+
+void DSModelViewDelegate::selectCell(const char *name, qint64 tag) const
+{
+    QButtonGroup *group = matrix(name);
+    if (!group)
+        return;
+    // Radio cells of one group: unchecking the checked one needs the group
+    // to let go of exclusivity for a moment.
+    QAbstractButton *cell = group->button(int(tag));
+    if (cell) {
+        cell->setChecked(true);
+    } else if (QAbstractButton *checked = group->checkedButton()) {
+        group->setExclusive(false);
+        checked->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
+void DSModelViewDelegate::updateMenus(std::initializer_list<const char *> buttonNames) const
+{
+    for (const char *name : buttonNames)
+        if (DSRegressionMenuDelegate *delegate = menuDelegate(name))
+            delegate->menuNeedsUpdate(delegate->button());
+}
+
+void DSModelViewDelegate::refreshView(QObject *sender)
+{
+    if (m_isRefreshing)
+        return;
+    const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
+    DSTable *table = active_table();
+    const bool results = table && table->show_results;
+    setChecked("results_drawer_button", results);
+    // The table's flag says whether its predictions show; a table chosen
+    // with another flag brings its own state.
+    if (results && resultsPaneCollapsed())
+        showResultsPane();
+    else if (!results && !resultsPaneCollapsed())
+        hideResultsPane();
+    refreshExplanatoryView(sender);
+    refreshOutcomeView(sender);
+    refreshResults(sender);
+    DSStatDocumentWindow *window = document();
+    if (window && window->host())
+        window->host()->refreshEstimationCommandForDocument(window);
+}
+
+void DSModelViewDelegate::refreshOutcomeView(QObject *)
+{
+    DSRegressionModel *model = active_model();
+    DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
+    if (outcome)
+        if (const DSOutcomeVariable::CategoryRef &category = outcome->active_category())
+            outcome->setActive_category(category->index() < outcome->category_count()
+                                            ? outcome->categoryAtIndex(category->index())
+                                            : nullptr);
+    const OutcomeKind kind = kindOf(outcome);
+    const bool numeric = kind == OutcomeKind::Numeric;
+    const bool time = numeric && dynamic_cast<DSTimeColumn *>(outcome->column());
+    setVisible("cardinal_model_options_view", numeric);
+    setVisible("cardinal_time_model_options_view", time);
+    setVisible("cardinal_nontime_model_options_view", numeric && !time);
+    setVisible("binary_model_options_view", kind == OutcomeKind::Binary);
+    setVisible("category_model_options_view", kind == OutcomeKind::Categories);
+    setVisible("weight_options_view", numeric && outcome->hasOptionalWeights());
+    setVisible("exposure_options_view", numeric && outcome->hasOptionalExposure());
+    setVisible("censoring_options_view", numeric && outcome->hasPredictionDistribution());
+    selectCell("binary_model_matrix", outcome ? outcome->binary_model() : 0);
+    selectCell("category_model_matrix", outcome ? outcome->category_model() : 0);
+    for (const char *name : {"cardinal_nontime_model_button", "cardinal_time_model_button"})
+        if (DSPopUpButton *popUp = popUpButton(name))
+            popUp->selectItemWithTag(outcome ? outcome->cardinal_model() : 0);
+
+    if (DSResidualPictureView *picture = residual_scatterplot())
+        picture->update();
+    setVisible("residual_graph_linear_options_view", false);
+    const bool binary = kind == OutcomeKind::Binary;
+    const qint64 binaryType = model ? model->residual_binary_graph_type() : 0;
+    setChecked("residual_graph_binary_residuals_button", binary && binaryType == 1);
+    setChecked("residual_graph_binary_roc_curve_button", binary && binaryType == 12);
+    setChecked("residual_graph_binary_test_fit_button", binary && binaryType == 13);
+    setVisible("residual_graph_roc_curve_options_view", binary && binaryType == 12);
+    setVisible("residual_graph_residual_options_view", !binary || binaryType == 1);
+    setVisible("residual_graph_binary_options_view", binary);
+
+    if (numeric && outcome->hasOptionalWeights()) {
+        setChecked("weight_by_checkbox", outcome->apply_weights());
+        setEnabled("weight_by_button", outcome->apply_weights());
+    }
+    if (numeric && outcome->hasPredictionDistribution())
+        setChecked("cox_model_configure_button", m_cox->popover() && m_cox->popover()->isVisible());
+    updateMenus({"plot_against_column_button", "weight_by_button", "fixed_effects_button", "exposure_button"});
+    setEnabled("add_to_model_button", addToModelEnabled(model));
+    setEnabled("residual_scatterplot_options_view", model != nullptr);
+}
+
+bool DSModelViewDelegate::addToModelEnabled(DSRegressionModel *model) const
+{
+    DSColumn *against = model ? model->plot_against_column() : nullptr;
+    if (!against || model->residual_scatterplot_type() != 0)
+        return false;
+    DSOutcomeVariable *outcome = model->active_outcome();
+    if (outcome && outcome->column() == against)
+        return false;
+    const DSExplanatoryColumnVariable *variable = DSRegressionPlotAgainstMenuDelegate::variableForColumn(model, against);
+    return !variable || !variable->is_included();
+}
+
+void DSModelViewDelegate::refreshExplanatoryView(QObject *sender)
+{
+    DSRegressionModel *model = active_model();
+    DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
+    setEnabled("robust_checkbox", model != nullptr);
+    setEnabled("fixed_effects_checkbox", model != nullptr);
+    setEnabled("fixed_effects_button", model && model->fixed_effects());
+    setEnabled("clustered_checkbox", model && model->robust_standard_errors() && model->hasFixedEffects());
+    setVisible("odds_ratio_options_view", outcome && outcome->hasOptionalOddsRatios());
+    updateMenus({"odds_ratio_button"});
+    setChecked("clustered_checkbox", model && model->clustered_standard_errors());
+    setChecked("fixed_effects_checkbox", model && model->fixed_effects());
+    setChecked("robust_checkbox", model && model->robust_standard_errors());
+    refreshCoefficientView(sender);
+}
+
+void DSModelViewDelegate::refreshCoefficientView(QObject *)
+{
+    if (DSCoefficientPictureView *picture = hypothesis_tester())
+        picture->refreshView();
+    DSRegressionModel *model = active_model();
+    DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
+    DSExplanatoryVariable *variable = model ? model->active_explanatory_variable() : nullptr;
+    const bool scalar = variable && outcome && outcome->active_coefficient_set() != -1;
+    setVisible("scalar_null_hypothesis_view", scalar);
+    setVisible("vector_null_hypothesis_view", !scalar);
+    if (scalar)
+        selectCell("scalar_null_hypothesis_matrix", variable->null_hypothesis());
+    else if (DSPopUpButton *popUp = popUpButton("vector_null_hypothesis_button"))
+        popUp->selectItemWithTag(model ? model->null_hypothesis() : 0);
+    setEnabled("hypothesis_tester_options_view", model != nullptr);
+}
+
+void DSModelViewDelegate::refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes)
+{
+    DSResidualPictureView *picture = residual_scatterplot();
+    if (!picture)
+        return;
+    for (qint64 i : indexes) {
+        const DSPoint centre = picture->transformPoint(DSPoint{double(i), 0});
+        // The view's y axis points down; the strip spans the full height.
+        picture->update(QRect(int(centre.x - 20), 0, 40, picture->height()));
+    }
+}
+
+QList<DSOutcomeVariable *> DSModelViewDelegate::selectedOutcomeVariables() const
+{
+    DSOutcomeVariable *outcome = active_outcome();
+    return outcome ? QList<DSOutcomeVariable *>{outcome} : QList<DSOutcomeVariable *>{};
+}
+
+QList<DSExplanatoryVariable *> DSModelViewDelegate::selectedExplanatoryVariables() const
+{
+    DSRegressionModel *model = active_model();
+    DSExplanatoryVariable *variable = model ? model->active_explanatory_variable() : nullptr;
+    return variable ? QList<DSExplanatoryVariable *>{variable} : QList<DSExplanatoryVariable *>{};
+}
+
+QList<DSExplanatoryOutlineItem> DSModelViewDelegate::selectedExplanatoryItems() const
+{
+    DSRegressionModel *model = active_model();
+    DSExplanatoryVariable *variable = model ? model->active_explanatory_variable() : nullptr;
+    if (!variable)
+        return {};
+    if (const DSExplanatoryVariable::EstimateRef &estimate = variable->active_estimate())
+        return {DSExplanatoryOutlineItem{nullptr, estimate.get()}};
+    return {DSExplanatoryOutlineItem{variable, nullptr}};
+}
+
+bool DSModelViewDelegate::resultsPaneCollapsed() const
+{
+    DSSplitter *splitter = results_splitter();
+    return !splitter || splitter->sizes().value(1) <= 0;
+}
+
+void DSModelViewDelegate::moveResultsDivider(int paneHeight)
+{
+    DSSplitter *splitter = results_splitter();
+    if (!splitter)
+        return;
+    int total = 0;
+    for (int size : splitter->sizes())
+        total += size;
+    if (total <= 0)
+        total = splitter->height();
+    const int pane = std::min(paneHeight, total);
+    splitter->setSizes({total - pane, pane});
+}
+
+void DSModelViewDelegate::showResultsPane()
+{
+    if (resultsPaneCollapsed())
+        moveResultsDivider(int(m_lastResultsPaneHeight));
+}
+
+void DSModelViewDelegate::hideResultsPane()
+{
+    if (resultsPaneCollapsed())
+        return;
+    m_lastResultsPaneHeight = results_splitter()->sizes().value(1);
+    moveResultsDivider(0);
+}
+
+void DSModelViewDelegate::showHideResults(QObject *sender)
+{
+    const bool show = resultsPaneCollapsed();
+    if (show)
+        showResultsPane();
+    else
+        hideResultsPane();
+    // Moving the divider in code is no drag: the table's flag follows here.
+    if (DSTable *table = active_table())
+        table->show_results = show;
+    refreshView(sender);
+}
+
+void DSModelViewDelegate::rebuildResultsTable()
+{
+    m_results->rebuildColumns();
+    refreshResults(nullptr);
+}
+
+void DSModelViewDelegate::refreshResults(QObject *)
+{
+    m_results->refresh();
+}
+
+void DSModelViewDelegate::showCoxModelOptions(QObject *sender)
+{
+    auto *anchor = qobject_cast<QWidget *>(sender);
+    m_cox->showPopoverRelativeToView(anchor ? anchor : view("cox_model_configure_button"),
+                                     DSStatDocumentPopoverViewDelegate::MaxYEdge);
+    setChecked("cox_model_configure_button", m_cox->popover() && m_cox->popover()->isVisible());
+}
+
+void DSModelViewDelegate::openROCCurveHelp(QObject *)
+{
+    // There is no help book to open the anchor "Ostrel_stats_roc_curves" in;
+    // no control offers it.
+}
+
+void DSModelViewDelegate::openRobustSEHelp(QObject *)
+{
+    // There is no help book to open the anchor "Ostrel_stats_robust_se" in;
+    // no control offers it.
+}
+
+void DSModelViewDelegate::selectCardinalModel(DSPopUpButton *sender)
+{
+    DSOutcomeVariable *outcome = active_outcome();
+    if (!outcome)
+        return;
+    outcome->setCardinal_model(sender->selectedTag());
+    // The model decides which of the outcome's vectors a fit reads (weights,
+    // exposures, censoring): vectors loaded for the former model would
+    // otherwise stay in the new one's fit.
+    if (DSStatDocumentWindow *window = document())
+        window->activeOutcomeNeedsSecondaryBuffersRebuilt(sender);
+}
+
+void DSModelViewDelegate::selectBinaryModel(int tag)
+{
+    if (DSOutcomeVariable *outcome = active_outcome()) {
+        outcome->setBinary_model(tag);
+        if (DSStatDocumentWindow *window = document())
+            window->activeModelNeedsRegression(matrix("binary_model_matrix"));
+    }
+}
+
+void DSModelViewDelegate::selectCategoryModel(int tag)
+{
+    if (DSOutcomeVariable *outcome = active_outcome()) {
+        outcome->setCategory_model(tag);
+        if (DSStatDocumentWindow *window = document())
+            window->activeModelNeedsRegression(matrix("category_model_matrix"));
+    }
+}
+
+void DSModelViewDelegate::toggleApplyWeights(QObject *sender)
+{
+    DSOutcomeVariable *outcome = active_outcome();
+    auto *box = qobject_cast<QAbstractButton *>(sender);
+    if (!outcome || !box)
+        return;
+    outcome->setApply_weights(box->isChecked());
+    if (DSStatDocumentWindow *window = document())
+        window->activeOutcomeNeedsSecondaryBuffersRebuilt(sender);
+}
+
+void DSModelViewDelegate::setModelFlag(QObject *sender, void (DSRegressionModel::*set)(bool))
+{
+    DSRegressionModel *model = active_model();
+    auto *box = qobject_cast<QAbstractButton *>(sender);
+    if (!model || !box)
+        return;
+    (model->*set)(box->isChecked());
+    if (DSStatDocumentWindow *window = document())
+        window->activeModelNeedsRegression(sender);
+}
+
+void DSModelViewDelegate::toggleRobustStandardErrors(QObject *sender)
+{
+    setModelFlag(sender, &DSRegressionModel::setRobust_standard_errors);
+}
+
+void DSModelViewDelegate::toggleClusteredStandardErrors(QObject *sender)
+{
+    setModelFlag(sender, &DSRegressionModel::setClustered_standard_errors);
+}
+
+void DSModelViewDelegate::toggleFixedEffects(QObject *sender)
+{
+    DSRegressionModel *model = active_model();
+    auto *box = qobject_cast<QAbstractButton *>(sender);
+    DSStatDocumentWindow *window = document();
+    if (!model || !box || !window)
+        return;
+    model->setFixed_effects(box->isChecked());
+    if (model->panel_column())
+        window->activeModelNeedsPanelsRebuilt(sender);
+    else
+        refreshExplanatoryView(sender);
+}
+
+void DSModelViewDelegate::selectScalarNullHypothesis(int tag)
+{
+    DSRegressionModel *model = active_model();
+    DSExplanatoryVariable *variable = model ? model->active_explanatory_variable() : nullptr;
+    if (!variable)
+        return;
+    variable->setNull_hypothesis(tag);
+    refreshExplanatoryView(matrix("scalar_null_hypothesis_matrix"));
+}
+
+void DSModelViewDelegate::selectVectorNullHypothesis(DSPopUpButton *sender)
+{
+    if (DSRegressionModel *model = active_model()) {
+        model->setNull_hypothesis(sender->selectedTag());
+        refreshCoefficientView(sender);
+    }
+}
+
+void DSModelViewDelegate::setResidualGraphBinaryType(QAbstractButton *sender)
+{
+    if (DSRegressionModel *model = active_model()) {
+        model->setResidual_binary_graph_type(sender->property("tag").toLongLong());
+        refreshOutcomeView(sender);
+    }
+}
+
+void DSModelViewDelegate::setResidualGraphLinearType(QObject *sender)
+{
+    refreshOutcomeView(sender);
+}

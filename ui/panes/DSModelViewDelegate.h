@@ -1,0 +1,154 @@
+#pragma once
+
+#include "charts/DSCoefficientPictureOwner.h"
+#include "ui/window/DSStatDocumentViewDelegate.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class DSCoefficientPictureView;
+class DSCoxModelOptionsViewDelegate;
+class DSExplanatoryVariable;
+class DSOutcomeVariable;
+class DSPopUpButton;
+class DSRegressionMenuDelegate;
+class DSRegressionModel;
+class DSRegressionPlotAgainstMenuDelegate;
+class DSResidualPictureView;
+class DSResultsTableDelegate;
+class DSResultsTableView;
+class DSSplitter;
+class DSTable;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QWidget;
+
+// The model pane: where a user builds a regression model of the active
+// table and reads its results. The outcomes with their model and role
+// options and the residual picture, beside the explanatory variables with
+// the variance and fixed-effects options and the coefficient picture, over
+// the predictions table.
+//
+// The pane holds no model state: every control writes one attribute of the
+// active model, its active outcome or its active explanatory variable, then
+// takes the rung of the document's invalidation ladder that the attribute
+// needs (a new fit, new panels, new outcome vectors, or a plain refresh);
+// every refresh reads the entities back into the controls. Fits run in the
+// document's refresh, before the pane refreshes, on the main thread.
+//
+// The outcome and explanatory outlines go in the two containers
+// "outcome_outline_container" and "explanatory_outline_container"; until
+// they are there the pane acts on the model's active outcome and variable.
+//
+// Main thread only.
+class DSModelViewDelegate : public DSStatDocumentViewDelegate, public DSCoefficientPictureOwner
+{
+public:
+    DSModelViewDelegate();
+    ~DSModelViewDelegate() override;
+
+    static QString nibNameForClass() { return QStringLiteral("DSStatDocumentModel"); }
+    QString nibName() const override { return nibNameForClass(); }
+    // Registers the interface file "DSStatDocumentModel" and the Cox
+    // options' file.
+    static void registerNib();
+
+    // Tears the Cox options down first, then the base.
+    void teardown() override;
+
+    // Refreshes: the whole pane (explanatory side, outcome side, the
+    // predictions and the estimation command), and the parts the outlines
+    // and menus ask for after their own changes. Guarded by is_refreshing().
+    void refreshView(QObject *sender) override;
+    void refreshOutcomeView(QObject *sender);
+    void refreshExplanatoryView(QObject *sender) override;
+    void refreshCoefficientView(QObject *sender);
+    // Redraws the strips of the residual picture 40 points wide around the
+    // category positions of the estimate indexes.
+    void refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes);
+
+    // The outcomes or explanatory variables a context menu acts on: the
+    // model's active one until the outlines answer for their rows.
+    QList<DSOutcomeVariable *> selectedOutcomeVariables() const;
+    QList<DSExplanatoryVariable *> selectedExplanatoryVariables() const;
+    // The coefficient picture's selection: the active explanatory variable,
+    // or its active estimate.
+    QList<DSExplanatoryOutlineItem> selectedExplanatoryItems() const override;
+
+    // The predictions table (results pane) under the model view.
+    void showHideResults(QObject *sender);
+    void showResultsPane();
+    void hideResultsPane();
+    bool resultsPaneCollapsed() const;
+    double lastResultsPaneHeight() const { return m_lastResultsPaneHeight; }
+    void rebuildResultsTable();
+    void refreshResults(QObject *sender);
+
+    // Toggles the Cox options popover above the sender.
+    void showCoxModelOptions(QObject *sender);
+    void openROCCurveHelp(QObject *sender);
+    void openRobustSEHelp(QObject *sender);
+
+    // Actions of the pane's controls (each reads its sender's state or tag).
+    void selectCardinalModel(DSPopUpButton *sender);
+    void selectBinaryModel(int tag);
+    void selectCategoryModel(int tag);
+    void toggleApplyWeights(QObject *sender);
+    void toggleRobustStandardErrors(QObject *sender);
+    void toggleClusteredStandardErrors(QObject *sender);
+    void toggleFixedEffects(QObject *sender);
+    void selectScalarNullHypothesis(int tag);
+    void selectVectorNullHypothesis(DSPopUpButton *sender);
+    void setResidualGraphBinaryType(QAbstractButton *sender);
+    void setResidualGraphLinearType(QObject *sender);
+
+    DSTable *active_table() const;
+    DSRegressionModel *active_model() const;
+    DSOutcomeVariable *active_outcome() const;
+
+    // Outlets.
+    QWidget *model_view() const { return m_modelView; }
+    DSSplitter *results_splitter() const;
+    QWidget *results_pane() const;
+    DSResultsTableView *results_table() const;
+    DSResultsTableDelegate *results_table_delegate() const { return m_results.get(); }
+    DSCoefficientPictureView *hypothesis_tester() const;
+    DSResidualPictureView *residual_scatterplot() const;
+    DSCoxModelOptionsViewDelegate *cox_model_delegate() const { return m_cox.get(); }
+    DSPopUpButton *popUpButton(const char *name) const;
+    QAbstractButton *button(const char *name) const;
+    QButtonGroup *matrix(const char *name) const;
+    QWidget *view(const char *name) const;
+    // The menu delegate of a pop-up of the pane, by the pop-up's name.
+    DSRegressionMenuDelegate *menuDelegate(const char *buttonName) const;
+
+protected:
+    void didLoadNib() override;
+    void unregisterObservers() override;
+
+private:
+    void connectControls();
+    void setVisible(const char *name, bool visible) const;
+    void setChecked(const char *name, bool on) const;
+    void setEnabled(const char *name, bool on) const;
+    void selectCell(const char *name, qint64 tag) const;
+    // The enabling rule of the add-to-model button.
+    bool addToModelEnabled(DSRegressionModel *model) const;
+    void updateMenus(std::initializer_list<const char *> buttonNames) const;
+    void moveResultsDivider(int paneHeight);
+    // The model's flag takes the sender's (a check box's) state; a new fit
+    // follows.
+    void setModelFlag(QObject *sender, void (DSRegressionModel::*set)(bool));
+
+    QPointer<QWidget> m_modelView;
+    std::unique_ptr<DSCoxModelOptionsViewDelegate> m_cox;
+    std::unique_ptr<DSResultsTableDelegate> m_results;
+    std::vector<std::pair<QString, DSRegressionMenuDelegate *>> m_menus;
+    QMetaObject::Connection m_splitterObserver;
+    double m_lastResultsPaneHeight = 100;
+};
