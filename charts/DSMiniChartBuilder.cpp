@@ -1,5 +1,9 @@
 #include "charts/DSMiniChartBuilder.h"
 
+#include "charts/DSCovariateCellProportionBarPainter.h"
+#include "charts/DSStatHistogramPainter.h"
+#include "charts/DSStatSurvivalCurvePainter.h"
+#include "charts/DSStatTimelinePainter.h"
 #include "charts/DSStyle.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
@@ -7,6 +11,8 @@
 #include "model/DSTable.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
+#include "model/ds_time_units.h"
+#include "model/util/ds_decimal.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/graphics/DSBitmapContext.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -19,6 +25,9 @@ namespace {
 
 // The white band every chart is drawn in, in pixels, y up.
 const DSRect k_white_band{{0, 1}, {DSMiniChartBuilder::preview_image_width, 32}};
+// Where histograms, survival curves and timelines are drawn: the band
+// inset by 2 pixels across and 1.5 up and down.
+const DSRect k_plot{{2, 2.5}, {DSMiniChartBuilder::preview_image_width - 4, 29}};
 // Where the count of distinct texts is centred, and its baseline.
 constexpr double k_count_centre_x = 64;
 constexpr double k_count_baseline_y = 9;
@@ -29,6 +38,30 @@ constexpr double k_count_baseline_y = 9;
 bool isLive(const QPointer<DSManagedObjectContext> &context, const DSColumn *column)
 {
     return context && !column->isDeleted() && !column->isFault();
+}
+
+// The step line (min, start), (t0, start), (t0, y0), (t1, y0), ... drawn
+// `width` pixels across [min, max], with the steps that fall in one column
+// of pixels merged into one: there they draw one vertical run from the
+// first step's level before to the last step's level after, so the line
+// draws the same pixels with at most one step a column, however many
+// thousand time points it has.
+std::vector<DSPoint> stepsByPixelColumn(const std::vector<DSPoint> &line, double min, double max, double width)
+{
+    if (line.size() < 3 || !(max > min))
+        return line;
+    const double scale = width / (max - min);
+    std::vector<DSPoint> merged{line.front()};
+    for (size_t i = 1; i + 1 < line.size(); i += 2) {
+        const double column = std::floor((line[i].x - min) * scale);
+        size_t last = i;
+        while (last + 3 < line.size() && std::floor((line[last + 2].x - min) * scale) == column)
+            last += 2;
+        merged.push_back(line[i]);
+        merged.push_back({line[i].x, line[last + 1].y});
+        i = last;
+    }
+    return merged;
 }
 
 } // namespace
@@ -115,14 +148,78 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::finishCanvas() const
     return image;
 }
 
-DSMiniChartBuilder::Image DSMiniChartBuilder::imageForNumericColumn(DSColumn *column, DSStyle *)
+DSMiniChartBuilder::Image DSMiniChartBuilder::imageForNumericColumn(DSColumn *column, DSStyle *style)
 {
-    if (!ds_object_cast<DSNumericColumn>(column))
+    auto *numbers = ds_object_cast<DSNumericColumn>(column);
+    if (!numbers)
         return nullptr;
-    // The histogram and survival-curve painters are not part of the
-    // application yet: every numeric column shows the white canvas.
+    const DSMiniChartInputs inputs = m_inputs ? m_inputs() : DSMiniChartInputs{};
+    const uint8_t *include = ds_mask_data(inputs.include_mask);
+    const qint64 includeLength = ds_mask_length(inputs.include_mask);
+    const ds_stats_s range = extremesForColumn(numbers, inputs);
     beginCanvas();
+    if (!style)
+        return finishCanvas();
+    const int scheme = numbers->resolutionScheme();
+    if (column->treat_as_survival_times()) {
+        double min = range.min, max = range.max;
+        ds_decimal_s resolution{1, 1, 0};
+        if (ds_nice_resolution(1, 7, unsigned(scheme), &min, &max, &resolution) > 0)
+            drawSurvivalSteps(column, include, includeLength, min, max, style, [&](const DSPoint *points, int64_t count) {
+                DSStatSurvivalCurvePainter::drawPoints(points, count, min, max, resolution, scheme, style, k_plot,
+                                                       m_canvas.get());
+            });
+        return finishCanvas();
+    }
+    ds_decimal_s resolution{1, 1, 0};
+    const std::optional<QVariantList> bins =
+        DSStatHistogramPainter::binsForColumnInRange(numbers, include, includeLength, 1, range.min, range.max, &resolution);
+    if (bins) {
+        style->push();
+        for (const QString &key : {QStringLiteral("HistogramValueTextStyle"), QStringLiteral("HistogramCountTextStyle")})
+            style->setTextStyle(nullptr, key);
+        DSStatHistogramPainter::drawHistogram(*bins, resolution, scheme, k_white_band.height() - 3.5, style, k_plot,
+                                              m_canvas.get());
+        style->pop();
+    }
     return finishCanvas();
+}
+
+ds_stats_s DSMiniChartBuilder::extremesForColumn(DSNumericColumn *column, const DSMiniChartInputs &inputs)
+{
+    const uint8_t *zoom = ds_mask_data(inputs.zoom_mask);
+    const qint64 zoomLength = ds_mask_length(inputs.zoom_mask);
+    // The column's cached extremes are those of the list's row mask: they
+    // serve (and are filled) only while the zoom mask is that mask.
+    if (inputs.zoom_mask != inputs.include_mask)
+        return column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
+    if (column->temp_stats_minmax().count < 0)
+        column->setTemp_stats_minmax(column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes));
+    return column->temp_stats_minmax();
+}
+
+void DSMiniChartBuilder::drawSurvivalSteps(DSColumn *column, const uint8_t *include, qint64 includeLength, double min,
+                                           double max, DSStyle *style,
+                                           const std::function<void(const DSPoint *, int64_t)> &drawCurve)
+{
+    const ds_survival_s *steps = nullptr;
+    const double *times = nullptr;
+    qint64 events = 0;
+    const qint64 points = column->getSurvivalFunction(&steps, &times, &events, include, includeLength);
+    if (points <= 0 || events <= 0 || steps[0].at_risk <= 0)
+        return;
+    const std::vector<DSPoint> line = stepsByPixelColumn(
+        DSStatSurvivalCurvePainter::stepPolyline(times, events, min, 1, [steps](int64_t i) { return steps[i].survival; }),
+        min, max, k_plot.width());
+    style->push();
+    for (const QString &key : {QStringLiteral("HistogramValueTextStyle"), QStringLiteral("SurvivorshipLevelTextStyle")})
+        style->setTextStyle(nullptr, key);
+    drawCurve(line.data(), int64_t(line.size()));
+    // Censored times after the last event continue the curve, dashed.
+    if (events < points)
+        DSStatSurvivalCurvePainter::drawSurvivalExtension(steps + events - 1, times + events - 1, points - events + 1, min,
+                                                          max, style, k_plot, m_canvas.get());
+    style->pop();
 }
 
 DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTextColumn(DSColumn *column, DSStyle *style)
@@ -150,28 +247,52 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTextColumn(DSColumn *colum
     return finishCanvas();
 }
 
-DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTimeColumn(DSColumn *column, DSStyle *)
+DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTimeColumn(DSColumn *column, DSStyle *style)
 {
     auto *times = ds_object_cast<DSTimeColumn>(column);
     if (!times)
         return nullptr;
     const DSMiniChartInputs inputs = m_inputs ? m_inputs() : DSMiniChartInputs{};
+    const uint8_t *include = ds_mask_data(inputs.include_mask);
+    const qint64 includeLength = ds_mask_length(inputs.include_mask);
     const bool survival = column->treat_as_survival_times();
     const ds_time_stats_s stats = survival ? times->calculateStatsForMask(ds_mask_data(inputs.zoom_mask), ds_mask_length(inputs.zoom_mask), 1)
-                                           : times->calculateStatsForMask(ds_mask_data(inputs.include_mask), ds_mask_length(inputs.include_mask), 1);
+                                           : times->calculateStatsForMask(include, includeLength, 1);
     if (std::isnan(stats.min_start))
         return nullptr;
-    // The timeline and survival-curve painters are not part of the
-    // application yet: a time column with values shows the white canvas.
     beginCanvas();
+    if (!style)
+        return finishCanvas();
+    if (survival) {
+        const double from = stats.min_start, to = stats.max_end;
+        drawSurvivalSteps(column, include, includeLength, from, to, style, [&](const DSPoint *points, int64_t count) {
+            DSStatSurvivalCurvePainter::drawPoints(points, count, from, to, style, k_plot, m_canvas.get());
+        });
+        return finishCanvas();
+    }
+    const int64_t unit = ds_time_unit_for_thumbnail(stats);
+    if (const std::optional<QVariantList> bins = times->binsForMask(include, includeLength, stats, unit)) {
+        style->push();
+        for (const QString &key : {QStringLiteral("TimelineValueTextStyle"), QStringLiteral("TimelineCountTextStyle")})
+            style->setTextStyle(nullptr, key);
+        // Plain counts: no significance, no average.
+        DSStatTimelinePainter::drawTimeline(*bins, unit, times->relativeTimeUnit(), NAN, QString(), style, k_plot,
+                                            m_canvas.get());
+        style->pop();
+    }
     return finishCanvas();
 }
 
-DSMiniChartBuilder::Image DSMiniChartBuilder::imageForSummary(const DSColumnSummary *, const DSColumnCategory *,
-                                                              DSStyle *)
+DSMiniChartBuilder::Image DSMiniChartBuilder::imageForSummary(const DSColumnSummary *summary,
+                                                              const DSColumnCategory *focus, DSStyle *)
 {
-    // Without the proportion-bar painter no bar can be made, and a chart
-    // without a bar is plain white.
     beginCanvas();
+    // No bar (no summary, no category with rows): plain white.
+    if (summary) {
+        const DSCovariateCellProportionBarPainter::Bar bar =
+            DSCovariateCellProportionBarPainter::newProportionBarForSummary(*summary, focus, true);
+        if (!bar.empty())
+            DSCovariateCellProportionBarPainter::drawProportionBar(bar, k_white_band, m_canvas.get());
+    }
     return finishCanvas();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/DSRowMask.h"
+#include "model/util/ds_stats.h"
+#include "platform/graphics/ds_geometry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +16,7 @@ class DSBitmapContext;
 class DSColumn;
 class DSColumnCategory;
 class DSColumnSummary;
+class DSNumericColumn;
 class DSStyle;
 class DSTable;
 class QImage;
@@ -38,10 +41,10 @@ struct DSMiniChartInputs
 // else one per turn of the event loop, so a large table's list shows at
 // once and its charts fill in one by one.
 //
-// Every chart is drawn into one bitmap the builder owns; each build runs to
-// its end before the next starts. Charts whose painter the application does
-// not have yet (histogram, survival curve, timeline, proportion bar) stay
-// the white canvas.
+// Every chart is drawn into one bitmap the builder owns, by the painters of
+// the summary's pictures with their labels left out; each build runs to its
+// end before the next starts. The pivot pane's column search list draws its
+// charts through the same builder, with its own inputs.
 //
 // Main thread only. Deferred builds run on the main event loop; one that
 // finds the builder, its column's document or the column gone, or the inputs
@@ -97,6 +100,16 @@ private:
     bool inputsAreFor(const DSTable *table) const;
     // The chart of the column's kind, as updateImage stores it.
     Image buildImage(DSColumn *column);
+    // A numeric column's value range: its cached extremes when the zoom
+    // mask is the row mask (filled when empty), else computed afresh.
+    static ds_stats_s extremesForColumn(DSNumericColumn *column, const DSMiniChartInputs &inputs);
+    // The survival curve of the column under the include mask from min to
+    // max: the step line through drawCurve, then the dashed extension over
+    // censored times after the last event; nothing without a time point,
+    // an event or anybody at risk at the first step. The style is pushed
+    // without its level and value labels meanwhile.
+    void drawSurvivalSteps(DSColumn *column, const uint8_t *include, qint64 includeLength, double min, double max,
+                           DSStyle *style, const std::function<void(const DSPoint *, int64_t)> &drawCurve);
     // Clears the bitmap to transparent and fills the chart's white band.
     void beginCanvas();
     // The bitmap as a 64 x 17-point image.

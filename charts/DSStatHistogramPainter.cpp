@@ -332,10 +332,16 @@ std::optional<QVariantList> DSStatHistogramPainter::binsForColumn(DSNumericColum
                                                                   qint64 zoomLength, ds_decimal_s *resolution)
 {
     const ds_stats_s range = statsForMask(zoom, zoomLength, column);
-    double min = range.min, max = range.max;
+    return binsForColumnInRange(column, include, includeLength, int(column->histogram_resolution_level()), range.min,
+                                range.max, resolution);
+}
+
+std::optional<QVariantList> DSStatHistogramPainter::binsForColumnInRange(DSNumericColumn *column, const uint8_t *include,
+                                                                         qint64 includeLength, int level, double min,
+                                                                         double max, ds_decimal_s *resolution)
+{
     ds_decimal_s width{1, 1, 0};
-    const int64_t binCount = ds_nice_resolution(int(column->histogram_resolution_level()), 7,
-                                                unsigned(column->resolutionScheme()), &min, &max, &width);
+    const int64_t binCount = ds_nice_resolution(level, 7, unsigned(column->resolutionScheme()), &min, &max, &width);
     if (binCount <= 0)
         return std::nullopt;
     const uint8_t *nonmissing = nullptr;

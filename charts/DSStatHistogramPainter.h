@@ -108,6 +108,11 @@ public:
     static std::optional<QVariantList> binsForColumn(DSNumericColumn *column, const uint8_t *include,
                                                      qint64 includeLength, const uint8_t *zoom, qint64 zoomLength,
                                                      ds_decimal_s *resolution);
+    // The same over the range [min, max] snapped to nice bins of the level
+    // (at least 7 of them); none when the range gives no bins.
+    static std::optional<QVariantList> binsForColumnInRange(DSNumericColumn *column, const uint8_t *include,
+                                                            qint64 includeLength, int level, double min, double max,
+                                                            ds_decimal_s *resolution);
 
 private:
     // Sample size + confidence level to the t quantile of that pair.

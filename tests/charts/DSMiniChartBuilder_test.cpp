@@ -9,6 +9,7 @@
 #include "model/DSStatDocument.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,8 @@ protected:
             inputs.table = table;
             inputs.include_mask = mask.empty() ? nullptr : ds_row_mask_copy(mask.data(), qint64(mask.size()),
                                                                              qint64(mask.size()) * 8);
+            inputs.zoom_mask = zoom.empty() ? nullptr : ds_row_mask_copy(zoom.data(), qint64(zoom.size()),
+                                                                         qint64(zoom.size()) * 8);
             inputs.style = style.get();
             return inputs;
         });
@@ -107,7 +110,7 @@ protected:
     DSManagedObjectContext *context = nullptr;
     DSDataTable *table = nullptr;
     std::unique_ptr<DSStyle> style;
-    std::vector<uint8_t> mask;
+    std::vector<uint8_t> mask, zoom;
     std::unique_ptr<DSMiniChartBuilder> builder;
 };
 
@@ -272,7 +275,7 @@ TEST_F(MiniChartTest, ATextColumnShowsItsDistinctValuesUnderTheFilterCentredAt64
     EXPECT_NE(four, image) << "(4) is drawn, not (3)";
 }
 
-TEST_F(MiniChartTest, KindsWithoutTheirPainterShowTheWhiteCanvasAndATimeColumnWithoutValuesNone)
+TEST_F(MiniChartTest, ATimeColumnWithoutValuesHasNoChartAndChartsWithNothingToDrawAreWhite)
 {
     auto *empty = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
     auto *days = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
@@ -286,22 +289,52 @@ TEST_F(MiniChartTest, KindsWithoutTheirPainterShowTheWhiteCanvasAndATimeColumnWi
     DSColumn *categories = texts(QStringLiteral("sex"), {"f", "m", "f"});
     categories->setTreat_as_categories(true);
     DSColumn *numeric = numbers(QStringLiteral("x"), 3);
+    // Survival times all censored: no event, so no curve.
+    DSColumn *censored = numbers(QStringLiteral("t"), 3);
+    censored->setTreat_as_survival_times(true);
+    censored->setApply_right_censoring(true);
+    censored->setRight_censoring_predicate(DSComparisonPredicate::make(
+        DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("t"))),
+        DSPredicateOperatorType::GreaterThanOrEqualTo, DSExpression::forConstantValue(DSPredicateValue::fromNumber(0))));
 
     struct Case
     {
         DSColumn *column;
-        bool drawn;
+        bool made;
+        bool inked;
     };
-    for (const Case &c : {Case{empty, false}, Case{days, true}, Case{categories, true}, Case{numeric, true}}) {
+    for (const Case &c : {Case{empty, false, false}, Case{days, true, true}, Case{categories, true, true},
+                          Case{numeric, true, true}, Case{censored, true, false}}) {
         SCOPED_TRACE(c.column->name().toStdString());
         builder->refreshImageForColumn(c.column, nullptr, {});
-        ASSERT_EQ(c.column->temp_image() != nullptr, c.drawn);
-        if (!c.drawn)
+        ASSERT_EQ(c.column->temp_image() != nullptr, c.made);
+        if (!c.made)
             continue;
         const QImage image = c.column->temp_image()->convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(inkColumns(image, 1, 33), std::make_pair(-1, -1)) << "nothing but the white band";
+        EXPECT_EQ(inkColumns(image, 1, 33) != std::make_pair(-1, -1), c.inked);
     }
     EXPECT_TRUE(categories->temp_summary()) << "the summary is made for the chart and kept";
+}
+
+// The value range of a histogram comes from the column's cached extremes
+// while the zoom mask is the row mask; another zoom mask leaves the cache
+// to the row mask's extremes.
+TEST_F(MiniChartTest, TheHistogramRangeFillsTheExtremesCacheOnlyUnderTheRowMask)
+{
+    DSColumn *column = numbers(QStringLiteral("x"), 200);
+    ASSERT_LT(column->temp_stats_minmax().count, 0);
+    builder->refreshImageForColumn(column, nullptr, {});
+    EXPECT_EQ(column->temp_stats_minmax().count, 200);
+    EXPECT_EQ(column->temp_stats_minmax().max, 96);
+
+    column->purgeStats();
+    zoom.assign(size_t((table->num_records() + 7) / 8), 0);
+    zoom[0] = 0xff;  // rows 0 to 7
+    const QImage whole = builder->imageForNumericColumn(column, style.get())->convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LT(column->temp_stats_minmax().count, 0) << "not filled with the zoom mask's extremes";
+    zoom.clear();
+    const QImage zoomed = builder->imageForNumericColumn(column, style.get())->convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NE(whole, zoomed) << "the zoom mask sets the axis";
 }
 
 TEST_F(MiniChartTest, AStyleLevelWithoutTheCountStyleDrawsNoCount)

@@ -168,6 +168,9 @@ QObjectList buildSummaryPane(QObject *)
     auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("summary_splitter"));
     splitter->addWidget(columnList());
     splitter->addWidget(graphicsPane());
+    // The list starts wide enough for its names and small pictures, the
+    // pictures wide enough to take what the window gives beyond that.
+    splitter->setSizes({300, 600});
     layout->addWidget(splitter, 1);
     layout->addWidget(buildModelView());
     layout->addWidget(row(QStringLiteral("summary_graphics_button_view"),

@@ -159,6 +159,44 @@ TEST_F(CellTest, AGroupRowCentresItsTitleWhateverTheAlignment)
     EXPECT_EQ(inkRows(paintCell(cell, tall), 0), std::make_pair(-1, -1));
 }
 
+// A row with no image and no title is no group row: its title rectangle
+// (shown by the focus frame around it) keeps the cell's height, where a
+// titled row's shrinks about the middle.
+TEST_F(CellTest, AnUntitledRowWithoutAnImageIsDrawnUnshifted)
+{
+    auto *row = new QStandardItem;
+    model.appendRow(row);
+    ImageAndTextCell cell;
+    const QRect tall(0, 0, 200, 60);
+    const auto focusTop = [&] {
+        QImage image(tall.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = tall;
+        option.state = QStyle::State_Enabled | QStyle::State_HasFocus;
+        cell.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        return inkRows(image, 0).first;
+    };
+    struct Case
+    {
+        QString title;
+        bool group;
+    };
+    for (const Case &c : {Case{QString(), false}, Case{QStringLiteral("Columns"), true}}) {
+        SCOPED_TRACE(c.title.toStdString());
+        row->setText(c.title);
+        EXPECT_EQ(ImageAndTextCell::isGroupCell(QImage(), c.title), c.group);
+        const int top = focusTop();
+        ASSERT_GE(top, 0) << "the focus frame is drawn";
+        if (c.group)
+            EXPECT_GT(top, 15) << "the group's title rectangle is centred: " << top;
+        else
+            EXPECT_LT(top, 3) << "unshifted: " << top;
+    }
+}
+
 TEST_F(CellTest, TruncatedTextShowsWholeAsAToolTip)
 {
     model.appendRow(new QStandardItem(QStringLiteral("a description far too long for its narrow cell")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DSRowFilter.h"
 #include "ui/window/DSDocumentWindowHost.h"
 
 #include <QString>
@@ -10,10 +11,10 @@
 
 #include <memory>
 #include <ostream>
+#include <set>
 #include <vector>
 
 class DSColumn;
-class DSRowFilter;
 class DSNumericDataColumn;
 class DSTextDataColumn;
 class DSRegressionModel;
@@ -57,6 +58,21 @@ public:
 // past the list stay empty); an empty list unregisters them. The filters
 // must outlive their registration.
 void registerTestRowFilters(std::vector<const DSRowFilter *> filters);
+
+// A filter that rejects the rows of its set (none while it is empty).
+class RejectingRowsFilter : public DSRowFilter
+{
+public:
+    bool willClearBits(bool, uint32_t) const override { return !rejected.empty(); }
+    void clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool, uint32_t) const override
+    {
+        for (int64_t row : rejected)
+            if (row / 8 < length)
+                mask[row / 8] &= uint8_t(~(1u << (row % 8)));
+    }
+
+    std::set<int64_t> rejected;
+};
 
 // A host with the application's fourteen result formatters at their
 // default digits, made the documents' application object while it lives:
