@@ -143,6 +143,9 @@ QWidget *covariatePicture()
 QObjectList buildCovariatePane(QObject *)
 {
     auto *pane = named(new DSCovariatePaneView, QStringLiteral("covariate_view"));
+    // The pane gives up room rather than holding the summary's pictures to
+    // the width of all its controls: the split views' rules decide.
+    pane->setMinimumSize(240, 180);
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("covariate_splitter"));
