@@ -223,7 +223,10 @@ ds_corr_s DSCovariateOutlineDelegate::CorrelationStructForColumn(DSColumn *colum
     }
     if (column->treat_as_categories() || covariate->treat_as_categories())
         return noCovariateCorrelation();
-    return column->calculateCorrelation(covariate, mask, length);
+    // A kind without values (a text column) answers a count of 0 and a
+    // covariance of 0, which is no covariance at all.
+    const ds_corr_s record = column->calculateCorrelation(covariate, mask, length);
+    return record.count > 0 ? record : noCovariateCorrelation();
 }
 
 double DSCovariateOutlineDelegate::PValueForColumn(DSColumn *column, const Category &category, DSColumn *covariate,
@@ -444,11 +447,13 @@ bool DSCovariateOutlineDelegate::shouldSelectItem(const QModelIndex &, int click
 
 bool DSCovariateOutlineDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    QTreeView *outline = table();
+    // Only clicks are looked at: the viewport also gets events while the
+    // outline is being destroyed, when it is no longer a tree view.
     const QEvent::Type type = event->type();
-    if (!outline || watched != outline->viewport()
-        || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
-            && type != QEvent::MouseButtonDblClick))
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    QTreeView *outline = table();
+    if (!outline || watched != outline->viewport())
         return false;
     const QModelIndex cell = outline->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
     if (!cell.isValid() || shouldSelectItem(itemOfCell(cell), cell.column()))

@@ -205,6 +205,10 @@ TEST_F(CovariatePaneTest, RowsEqualRAndAgreeWithThePictureAndTheBottomLine)
         ASSERT_TRUE(result);
         EXPECT_NEAR(result->p_value() / cell(item, "p-value"), 1, 1e-9);
     }
+    // A text column has no statistic against numbers: every cell is empty.
+    const QModelIndex text = model->itemOfColumn(words);
+    for (const char *identifier : {"correlation", "covariance", "r-squared", "p-value"})
+        EXPECT_TRUE(std::isnan(cell(text, identifier))) << identifier;
     // The categories of g under its row: the chi-square of g against h.
     chooseColumn(g);
     const QModelIndex hRow = model->itemOfColumn(h);
