@@ -3,11 +3,16 @@
 // names, as the benchmarks beside their run_*_bench.sh scripts time it.
 
 #include "app/ds_register_model_classes.h"
+#include "model/DSDataRoot.h"
+#include "model/DSStatDocument.h"
+#include "model/DSTable.h"
 #include "model/ds_application_defaults.h"
+#include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -15,10 +20,41 @@
 #include <cstdlib>
 #include <string>
 
-// Imports the file with a new Importer each iteration; skips with a hint
-// when the variable names no file, and stops at a failed import.
+// How far a timed import goes: the importer's parse into its pool; on into
+// a new document, as the window copies an import's tables; and on to the
+// document's first save, which deflates the stored columns.
+enum class DSBenchImportEnd { Pool, Document, Saved };
+
+// Copies the pool's tables into a new document as the window does after an
+// import and, for Saved, saves it into a temporary folder. False when a
+// step fails.
+inline bool ds_bench_import_into_document(const DSObjectPool &pool, DSBenchImportEnd end)
+{
+    DSStatDocument document;
+    if (!document.initWithType(DSStatDocument::nativeType))
+        return false;
+    DSDataRoot *root = document.data_root();
+    for (DSManagedObject *object : pool.objectsOfEntity(QStringLiteral("DSTable"))) {
+        auto *copy = ds_object_cast<DSTable>(root->duplicateManagedObject(object));
+        if (!copy)
+            return false;
+        root->insertTable(copy, root->tables().size());
+        copy->setData_root(root);
+    }
+    document.managedObjectContext()->processPendingChanges();
+    if (end != DSBenchImportEnd::Saved)
+        return true;
+    QTemporaryDir dir;
+    DSError error;
+    return dir.isValid() && document.writeSafelyToURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("bench.ostrel"))),
+                                                      DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error);
+}
+
+// Imports the file with a new Importer each iteration, as far as end;
+// skips with a hint when the variable names no file, and stops at a failed
+// import.
 template <class Importer>
-void ds_bench_import_file(benchmark::State &state, const char *variable)
+void ds_bench_import_file(benchmark::State &state, const char *variable, DSBenchImportEnd end = DSBenchImportEnd::Pool)
 {
     const char *path = std::getenv(variable);
     if (!path || !QFileInfo::exists(QString::fromLocal8Bit(path))) {
@@ -32,7 +68,8 @@ void ds_bench_import_file(benchmark::State &state, const char *variable)
     for (auto _ : state) {
         Importer importer({url});
         importer.asyncParse(model);
-        if (!importer.asyncResult()) {
+        if (!importer.asyncResult()
+            || (end != DSBenchImportEnd::Pool && !ds_bench_import_into_document(*importer.asyncResult(), end))) {
             state.SkipWithError("the import failed");
             return;
         }

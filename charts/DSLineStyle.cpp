@@ -13,3 +13,14 @@ void DSLineStyle::configureContext(DSGraphicsContext *context) const
     context->setLineWidth(m_width);
     context->setLineDash(0, m_pattern);
 }
+
+void DSLineStyle::strokeLines(const DSLineStyle *style, const std::vector<DSPoint> &points, DSGraphicsContext *context)
+{
+    context->saveGState();
+    if (style)
+        style->configureContext(context);
+    context->beginPath();
+    context->addLines(points);
+    context->strokePath();
+    context->restoreGState();
+}

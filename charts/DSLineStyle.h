@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/ds_geometry.h"
 #include "platform/graphics/ds_rgba.h"
 
 #include <vector>
@@ -22,6 +23,10 @@ public:
     // solid style clears a dash the context had). Changes the context's
     // state in place; callers that want it back save and restore around it.
     void configureContext(DSGraphicsContext *context) const;
+    // Strokes the open polyline through the points with the style (with
+    // the context's own stroke when there is none); the context's state is
+    // saved and restored around it.
+    static void strokeLines(const DSLineStyle *style, const std::vector<DSPoint> &points, DSGraphicsContext *context);
 
 private:
     ds_rgba_s m_color;

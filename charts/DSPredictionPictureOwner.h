@@ -2,6 +2,7 @@
 
 class DSExplanatoryVariable;
 class DSPrediction;
+class DSPredictionAssumption;
 class DSRegressionEstimate;
 class QMouseEvent;
 
@@ -21,4 +22,7 @@ public:
                                                             DSPrediction *prediction) = 0;
     // Hands a click to the prediction equation view.
     virtual void predictionEquationMouseDown(QMouseEvent *event) = 0;
+    // A picture changed the assumption's value or category: its control
+    // shows the new one. Nothing here.
+    virtual void updateControlForAssumption(DSPredictionAssumption *) {}
 };

@@ -2,6 +2,9 @@
 
 #include "charts/DSPictureOwner.h"
 #include "charts/DSResidualPicturePainter.h"
+#include "charts/DSResidualQQPlotPainter.h"
+#include "charts/DSResidualROCCurvePainter.h"
+#include "charts/DSResidualScatterplotPainter.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
 #include "model/DSColumnCategory.h"
@@ -15,11 +18,6 @@
 #include <numbers>
 
 namespace {
-
-// The residual chain's three places, in order: the normal Q-Q plot, the
-// ROC curve and the scatterplot of residuals. Each holds the base painter,
-// which declines every outcome, until its own painter is built.
-constexpr int k_residualPainterCount = 3;
 
 // What one outcome's picture draws: its category (null when none) and its
 // coefficient and prediction sets, counted from the outcome's first.
@@ -57,8 +55,11 @@ DSResidualPictureView::DSResidualPictureView(QWidget *parent) : DSStatDocumentSu
 
 std::vector<DSStatDocumentSubview::PainterClass> DSResidualPictureView::painterClasses() const
 {
-    return std::vector<PainterClass>(k_residualPainterCount,
-                                     [] { return std::make_unique<DSResidualPicturePainter>(); });
+    // The normal Q-Q plot, the ROC curve and the scatterplot of residuals,
+    // asked in that order.
+    return {[] { return std::make_unique<DSResidualQQPlotPainter>(); },
+            [] { return std::make_unique<DSResidualROCCurvePainter>(); },
+            [] { return std::make_unique<DSResidualScatterplotPainter>(); }};
 }
 
 DSRegressionModel *DSResidualPictureView::activeModel() const

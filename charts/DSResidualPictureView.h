@@ -16,10 +16,7 @@ class DSTextStyle;
 // that wants the outcome (scatterplot of residuals, normal Q-Q plot or ROC
 // curve) and two axis labels. It keeps the transform from values to view
 // coordinates of its last drawing for the pane's mouse handling.
-//
-// The painters of the list decline every outcome until the residual
-// painters are built: the picture then shows its axes only. Main thread
-// only.
+// Main thread only.
 class DSResidualPictureView : public DSStatDocumentSubview
 {
     Q_OBJECT

@@ -1,5 +1,11 @@
 #include "charts/DSResponsePicturePainter.h"
 
+#include "charts/DSPictureOwner.h"
+#include "charts/DSPredictionPictureOwner.h"
+#include "model/DSColumn.h"
+#include "model/DSColumnCategory.h"
+#include "regression/DSOutcomeVariable.h"
+
 bool DSResponsePicturePainter::willDrawOutcome(DSOutcomeVariable *, DSExplanatoryVariable *)
 {
     return false;
@@ -31,4 +37,21 @@ QString DSResponsePicturePainter::titleForOutcome(DSOutcomeVariable *, const std
 
 void DSResponsePicturePainter::mouseDownAtValue(DSPoint, DSPredictionAssumption *, DSPictureOwner *)
 {
+}
+
+QString DSResponsePicturePainter::stringForOutcome(DSOutcomeVariable *outcome,
+                                                   const std::shared_ptr<DSColumnCategory> &category)
+{
+    DSColumn *column = outcome ? outcome->column() : nullptr;
+    if (!column)
+        return {};
+    if (outcome->treat_as_categories() && category)
+        return QStringLiteral("[%1 = %2]").arg(column->name(), category->longValue());
+    return column->name();
+}
+
+void DSResponsePicturePainter::assumptionDidChange(DSPredictionAssumption *assumption, DSPictureOwner *owner)
+{
+    if (auto *predict = dynamic_cast<DSPredictionPictureOwner *>(owner))
+        predict->updateControlForAssumption(assumption);
 }

@@ -46,4 +46,11 @@ public:
     // Sets the assumption from a point of the plot in value coordinates;
     // `owner` is the view's owner. Nothing here.
     virtual void mouseDownAtValue(DSPoint value, DSPredictionAssumption *assumption, DSPictureOwner *owner);
+
+    // The outcome column's name; "[<name> = <category's value>]" for an
+    // outcome treated as categories.
+    static QString stringForOutcome(DSOutcomeVariable *outcome, const std::shared_ptr<DSColumnCategory> &category);
+    // Tells the owner, when it is the Predict view's controller, that the
+    // assumption changed, so that its control shows the new value.
+    static void assumptionDidChange(DSPredictionAssumption *assumption, DSPictureOwner *owner);
 };

@@ -1,10 +1,16 @@
 #include "charts/DSResponsePictureView.h"
 
 #include "charts/DSPictureOwner.h"
+#include "charts/DSResponseCategoryBarsPainter.h"
+#include "charts/DSResponseIndicatorBarsPainter.h"
 #include "charts/DSResponsePicturePainter.h"
+#include "charts/DSResponseProportionsPainter.h"
+#include "charts/DSResponseValueCurvePainter.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
 #include "model/DSColumnCategory.h"
+#include "model/DSDurationFormatter.h"
+#include "model/DSNumericColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -20,11 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-// The response chain's four places, in order: category bars, indicator
-// bars, proportions and the value curve. Each holds the base painter, which
-// accepts nothing, until its own painter is built.
-constexpr int k_responsePainterCount = 4;
 
 bool isInvertible(const DSAffineTransform &t)
 {
@@ -55,6 +56,40 @@ PredictedOutcome predictedOutcome(const DSPrediction &prediction)
     return p;
 }
 
+// The formatters the painters read from the style: the prediction's
+// outcome's numbers ("BarChartValueNumberFormatter") or dates
+// ("BarChartValueDateFormatter") and the assumed variable's numbers
+// ("PredictionInputValueFormatter"), each its column's own; a key without
+// such a column keeps the sheet's. Set on a pushed level of the style, for
+// as long as the object lives.
+class PredictionFormatters
+{
+public:
+    PredictionFormatters(DSStyle *style, DSPredictionAssumption *assumption) : m_style(style)
+    {
+        m_style->push();
+        DSColumn *outcome = assumption->prediction()->outcome_variable()->column();
+        if (auto *numbers = ds_object_cast<DSNumericColumn>(outcome)) {
+            m_value = numbers->NSNumberFormatter();
+            m_style->setNumberFormatter(m_value.get(), QStringLiteral("BarChartValueNumberFormatter"));
+        } else if (auto *times = ds_object_cast<DSTimeColumn>(outcome)) {
+            m_style->setDateFormatter(times->dateFormatter(), QStringLiteral("BarChartValueDateFormatter"));
+        }
+        DSExplanatoryColumnVariable *variable = assumption->explanatory_variable();
+        if (auto *numbers = ds_object_cast<DSNumericColumn>(variable ? variable->column() : nullptr)) {
+            m_input = numbers->NSNumberFormatter();
+            m_style->setNumberFormatter(m_input.get(), QStringLiteral("PredictionInputValueFormatter"));
+        }
+    }
+    ~PredictionFormatters() { m_style->pop(); }
+    PredictionFormatters(const PredictionFormatters &) = delete;
+    PredictionFormatters &operator=(const PredictionFormatters &) = delete;
+
+private:
+    DSStyle *m_style;
+    std::unique_ptr<DSDurationFormatter> m_value, m_input;
+};
+
 } // namespace
 
 DSResponsePictureView::DSResponsePictureView(QWidget *parent) : DSStatDocumentSubview(parent)
@@ -68,8 +103,12 @@ DSResponsePictureView::~DSResponsePictureView()
 
 std::vector<DSStatDocumentSubview::PainterClass> DSResponsePictureView::painterClasses() const
 {
-    return std::vector<PainterClass>(k_responsePainterCount,
-                                     [] { return std::make_unique<DSResponsePicturePainter>(); });
+    // Category bars, indicator bars, proportions and the value curve, asked
+    // in that order.
+    return {[] { return std::make_unique<DSResponseCategoryBarsPainter>(); },
+            [] { return std::make_unique<DSResponseIndicatorBarsPainter>(); },
+            [] { return std::make_unique<DSResponseProportionsPainter>(); },
+            [] { return std::make_unique<DSResponseValueCurvePainter>(); }};
 }
 
 DSPrediction *DSResponsePictureView::activePrediction() const
@@ -116,10 +155,9 @@ void DSResponsePictureView::calculateMinimumFrame(DSStyle *style)
     if (assumption && style) {
         const PredictedOutcome p = predictedOutcome(*assumption->prediction());
         if (DSResponsePicturePainter *painter = painterForOutcome(p.outcome, assumption->explanatory_variable())) {
-            style->push();
+            const PredictionFormatters formatters(style, assumption);
             m_minSize = painter->minimumSizeForAssumption(assumption, p.coefficientSet, p.referenceValue, style,
                                                           bounds());
-            style->pop();
         }
     }
     if (parentWidget())
@@ -154,12 +192,14 @@ void DSResponsePictureView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
     const DSRect b = bounds();
     const DSRect plot = painter ? painter->innerBoundsForBounds(b) : DSRect{};
 
-    style->push();
-    m_transform = painter ? painter->drawAssumption(assumption, p.coefficientSet, p.referenceValue, mask, length,
-                                                    style, plot, context)
-                          : DSAffineTransform{0, 0, 0, 0, 0, 0};
-    const QString title = painter ? painter->titleForOutcome(p.outcome, p.category, explanatory) : QString();
-    style->pop();
+    QString title;
+    {
+        const PredictionFormatters formatters(style, assumption);
+        m_transform = painter ? painter->drawAssumption(assumption, p.coefficientSet, p.referenceValue, mask, length,
+                                                        style, plot, context)
+                              : DSAffineTransform{0, 0, 0, 0, 0, 0};
+        title = painter ? painter->titleForOutcome(p.outcome, p.category, explanatory) : QString();
+    }
     const auto text = style->textStyleForKey(QStringLiteral("PredictionValueCurveTitleTextStyle"));
     if (!title.isNull() && text)
         drawTitleLine(title, *text, b, 20, plot.midX(), context);

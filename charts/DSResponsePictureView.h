@@ -20,10 +20,8 @@ class DSUndoManager;
 // assumption, drawn by the first response painter that accepts the pair
 // (category bars, indicator bars, proportions or a value curve). Dragging
 // on the picture moves the assumption's value; the whole drag, from the
-// press to the release, is one step on the document's undo manager.
-//
-// The painters of the list accept nothing until the response painters are
-// built: the picture then stays empty. Main thread only.
+// press to the release, is one step on the document's undo manager. Main
+// thread only.
 class DSResponsePictureView : public DSStatDocumentSubview
 {
     Q_OBJECT

@@ -151,6 +151,9 @@ function(ostrel_add_test name)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
+      # Listing the cases starts Qt under the sanitizer; on a loaded
+      # two-core machine that alone can outlast the 5 s default.
+      DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     ostrel_case_properties(${name}
       LABELS ${T_LABELS} FIXTURES_REQUIRED ${T_FIXTURES} RESOURCE_LOCK ${T_RESOURCE_LOCK})

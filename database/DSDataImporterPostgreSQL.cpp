@@ -218,6 +218,9 @@ bool DSDataImporterPostgreSQL::importURL(const QUrl &url, const QList<DSDatabase
 
 DSDataImporterPostgreSQL::Wait DSDataImporterPostgreSQL::waitForResult(PGconn *connection, DSError *error)
 {
+    // A row already read costs no clock reading: rows mostly are.
+    if (!PQisBusy(connection))
+        return Wait::Ready;
     using Clock = std::chrono::steady_clock;
     const auto limit = std::chrono::seconds(ds_database_connect_timeout().load());
     auto lastHeard = Clock::now();

@@ -1,5 +1,6 @@
 #include "database/ds_sql_values.h"
 
+#include "model/util/ds_plain_decimal.h"
 #include "platform/calendar/ds_gmt_calendar.h"
 
 #include <clocale>
@@ -129,6 +130,10 @@ double numberValue(const char *text, size_t length)
 {
     if (length == 0)
         return NAN;
+    double plain;
+    const char *plainEnd;
+    if (ds_scan_plain_decimal(text, text + length, &plain, &plainEnd) && plainEnd == text + length)
+        return plain;
     // Most numbers fit the stack; strtod needs its zero at the end.
     char small[64];
     std::string large;

@@ -22,8 +22,10 @@ public:
     // no values. False when memory runs out (nothing changed).
     virtual bool reserveRows(qint64 rows) = 0;
     // Decides whether the column is treated as categories, fills it up to
-    // the table's row count with missing rows and saves it. False when
-    // filling or saving failed; what was appended is saved when it can be.
+    // the table's row count with missing rows and saves it: in a context it
+    // is stored at once; in a pool its values are held plain, and the
+    // document's save deflates them (DSStoredColumn). False when filling or
+    // saving failed; what was appended is saved when it can be.
     virtual bool saveAfterImport() = 0;
     // Writes the appended values as the stored ones and empties the buffer.
     // False, keeping the buffer, when they cannot be written.

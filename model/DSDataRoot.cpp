@@ -8,6 +8,8 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectGraphDecoder.h"
 
+#include <cassert>
+
 namespace {
 
 const QString k_tables = QStringLiteral("tables");
@@ -87,15 +89,24 @@ DSManagedObject *DSDataRoot::duplicateManagedObject(DSManagedObject *object, DSE
     // References that leave the copied objects resolve to the document's own
     // objects, looked up one by one rather than by listing the whole
     // document, so a copy costs what it copies.
+    // Values the objects hold in memory (an import's plain columns) pass
+    // to the copies as they are, not through their stored form: the copies
+    // are made in graph order, one a source.
+    const DSObjectList sources = object->managedObjectDependencies();
+    QCborArray graph;
+    for (DSManagedObject *source : sources)
+        graph.append(source->encodedManagedObject(DSManagedObject::Encoding::InProcess));
     DSStoreError failure;
-    const DSObjectList copies = DSObjectGraphDecoder::decode(
-        *context, object->encodedManagedObjectDependencies(), resolverOf(context),
-        DSObjectGraphDecoder::Unresolved::Drop, &failure);
+    const DSObjectList copies = DSObjectGraphDecoder::decode(*context, graph, resolverOf(context),
+                                                             DSObjectGraphDecoder::Unresolved::Drop, &failure);
     if (copies.isEmpty()) {
         if (error)
             *error = errorFrom(failure);
         return nullptr;
     }
+    assert(copies.size() == sources.size());
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        copies[i]->takeHeldValuesFrom(sources[i]);
     copies.first()->transferTransientRelationshipsFromObject(object);
     return copies.first();
 }

@@ -214,7 +214,7 @@ bool DSNumericDataColumn::saveAfterImport()
             filled = false;
             break;
         }
-    return save() && filled;
+    return saveImported() && filled;
 }
 
 bool DSNumericDataColumn::loadEditBuffer(qint64 n)

@@ -29,7 +29,7 @@ DSStoredColumnState DSStoredColumn<Base>::storedState() const
         return S::Saving;
     if (m_inEdit)
         return S::Editing;
-    if (m_dirty)
+    if (m_dirty || holdsImportedValues())
         return S::Edited;
     // A buffer being filled, or no stored rows that saving could lose.
     if (m_loaded || storedArray(0).isEmpty())
@@ -52,10 +52,20 @@ QByteArray DSStoredColumn<Base>::storedArray(size_t key) const
 }
 
 template <class Base>
+bool DSStoredColumn<Base>::storedArraysEmpty() const
+{
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        if (!storedArray(key).isEmpty())
+            return false;
+    return true;
+}
+
+template <class Base>
 void DSStoredColumn<Base>::didTurnIntoFault()
 {
     expectMove(DSStoredColumnMove::Fault);
-    // Unsaved edits go with the document's other unsaved changes.
+    // Unsaved edits go with the document's other unsaved changes; held
+    // arrays stay, as stored ones would.
     m_dirty = false;
     discardSavePreparation();
     teardown();
@@ -93,6 +103,13 @@ void DSStoredColumn<Base>::dropCheckedInflate() const
 template <class Base>
 std::optional<std::vector<QByteArray>> DSStoredColumn<Base>::takeCheckedInflate(qint64 limit)
 {
+    if (holdsImportedValues()) {
+        if (storedArraysEmpty()) {
+            dropCheckedInflate();
+            return m_held;
+        }
+        m_held.clear();
+    }
     const qint64 kept = m_checkedLimit;
     std::vector<QByteArray> from = std::move(m_checkedFrom), inflated = std::move(m_checkedInflate);
     dropCheckedInflate();
@@ -223,6 +240,61 @@ bool DSStoredColumn<Base>::save()
 }
 
 template <class Base>
+bool DSStoredColumn<Base>::saveImported()
+{
+    if (this->managedObjectContext())
+        return save();
+    expectMove(DSStoredColumnMove::Save);
+    std::vector<QByteArray> held(m_keys.size());
+    try {
+        for (size_t key = 0; key < m_keys.size(); ++key) {
+            const QByteArray imported = importedArray(key);
+            held[key] = QByteArray(imported.constData(), imported.size());
+        }
+    } catch (const std::bad_alloc &) {
+        qCritical("Error in malloc()");
+        return false;
+    }
+    m_held = std::move(held);
+    releaseImportBuffers();
+    m_loaded = false;
+    teardown();
+    return true;
+}
+
+template <class Base>
+bool DSStoredColumn<Base>::holdsValueOfAttribute(const DSAttributeDescription *attribute) const
+{
+    return holdsImportedValues() && std::find(m_keys.begin(), m_keys.end(), attribute->name()) != m_keys.end();
+}
+
+template <class Base>
+void DSStoredColumn<Base>::takeHeldValuesFrom(const DSManagedObject *source)
+{
+    const auto *from = dynamic_cast<const DSStoredColumn *>(source);
+    if (!from || !from->holdsImportedValues() || from->m_keys != m_keys)
+        return;
+    std::vector<QByteArray> held(m_keys.size());
+    for (size_t key = 0; key < m_keys.size(); ++key) {
+        QByteArray array = from->unsavedArray(key).value_or(QByteArray());
+        // An edited array may lie over the source's buffers: it is copied.
+        held[key] = from->m_dirty ? QByteArray(array.constData(), array.size()) : array;
+    }
+    m_held = std::move(held);
+    teardown();
+    this->markUnsavedEdit();
+}
+
+template <class Base>
+std::optional<QByteArray> DSStoredColumn<Base>::unsavedArray(size_t key) const
+{
+    std::optional<QByteArray> edited = m_dirty ? editedArray(key) : std::nullopt;
+    if (!edited && holdsImportedValues())
+        edited = m_held[key];
+    return edited;
+}
+
+template <class Base>
 bool DSStoredColumn<Base>::editCell(const std::function<bool()> &write, const std::function<void()> &unwrite,
                                     const std::function<void(DSUndoManager *)> &registerUndo)
 {
@@ -257,7 +329,7 @@ bool DSStoredColumn<Base>::storeEditsWithoutUndo()
 template <class Base>
 bool DSStoredColumn<Base>::beginRowChange()
 {
-    if (m_dirty && !storeEditsWithoutUndo())
+    if (needsSavePreparation() && !storeEditsWithoutUndo())
         return false;
     ensureDecoded();
     return true;
@@ -283,8 +355,7 @@ template <class Base>
 QVariant DSStoredColumn<Base>::encodedValueOfAttribute(const DSAttributeDescription *attribute) const
 {
     const auto key = std::find(m_keys.begin(), m_keys.end(), attribute->name());
-    const std::optional<QByteArray> edited =
-        m_dirty && key != m_keys.end() ? editedArray(size_t(key - m_keys.begin())) : std::nullopt;
+    const std::optional<QByteArray> edited = key != m_keys.end() ? unsavedArray(size_t(key - m_keys.begin())) : std::nullopt;
     if (!edited)
         return DSManagedObject::encodedValueOfAttribute(attribute);
     const std::optional<QByteArray> stored = ds_deflate_stored_array(*edited);
@@ -298,12 +369,12 @@ bool DSStoredColumn<Base>::prepareForSave()
 {
     expectMove(DSStoredColumnMove::PrepareSave);
     discardSavePreparation();
-    if (!m_dirty)
+    if (!needsSavePreparation())
         return true;
     std::vector<std::optional<QByteArray>> edited(m_keys.size());
     std::vector<size_t> keys;
     for (size_t key = 0; key < m_keys.size(); ++key)
-        if ((edited[key] = editedArray(key)))
+        if ((edited[key] = unsavedArray(key)))
             keys.push_back(key);
     // The arrays deflate side by side: a save of one edited column waits for
     // the longest of them only.
@@ -324,6 +395,7 @@ void DSStoredColumn<Base>::commitSavePreparation()
         if (m_prepared[key])
             this->setPrimitiveValue(*m_prepared[key], m_keys[key]);
     discardSavePreparation();
+    m_held.clear();
     // The edited arrays stay the decoded data of what is now stored.
     for (size_t key = 0; key < m_keys.size(); ++key)
         m_decodedFrom[key] = storedArray(key);

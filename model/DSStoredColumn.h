@@ -34,6 +34,14 @@ class DSUndoManager;
 // Teardown releases what was decoded unless cell edits wait in memory: the
 // edited arrays are then the column's data and only what derives from them
 // goes. A fault drops them with the document's other unsaved changes.
+//
+// An import's column is not deflated when the import ends: filled outside a
+// document (in the import's pool) it holds its arrays plain, its stored
+// attributes empty, and a copy into the document takes them over as they
+// are (takeHeldValuesFrom()). The document's save deflates them, the
+// columns side by side; until then they are the column's data, read in
+// place by every decode, kept through teardown and faults (undo of the
+// import and its redo bring back the same values).
 template <class Base>
 class DSStoredColumn : public Base, public DSDataColumn
 {
@@ -44,8 +52,12 @@ public:
     DSStoredColumnState storedState() const;
     // Whether the stored data is decoded.
     bool isDecoded() const { return m_decoded; }
+    // The attributes that hold the stored rows.
+    const std::vector<QString> &storedAttributeKeys() const { return m_keys; }
     // Whether cell edits wait in memory for the next save.
     bool hasUnsavedEdits() const { return m_dirty; }
+    // Whether the column holds an import's arrays plain for the next save.
+    bool holdsImportedValues() const { return !m_held.empty(); }
 
     // Drops unsaved edits and import buffers, tears down, then the base.
     void didTurnIntoFault() override;
@@ -61,9 +73,15 @@ public:
     // (false when that fails, the edits kept), stores them without an undo
     // step, or drops them.
     bool prepareForSave() override;
-    bool needsSavePreparation() const override { return m_dirty; }
-    // The stored form of an edited array, so a copy never misses the edits.
+    bool needsSavePreparation() const override { return m_dirty || holdsImportedValues(); }
+    // The stored form of an edited or held array, so a copy never misses
+    // the edits or an import's values.
     QVariant encodedValueOfAttribute(const DSAttributeDescription *attribute) const override;
+    // The stored attributes of a column that holds an import's arrays.
+    bool holdsValueOfAttribute(const DSAttributeDescription *attribute) const override;
+    // Holds the arrays the source would store (its held arrays, shared, with
+    // its edits copied in), unless the source holds none.
+    void takeHeldValuesFrom(const DSManagedObject *source) override;
     void commitSavePreparation() override;
     void discardSavePreparation() override;
 
@@ -105,9 +123,11 @@ protected:
     // limit it read them under. Const as the check is; the first decode
     // takes it, and a fault or teardown drops it.
     void keepCheckedInflate(qint64 limit, std::vector<QByteArray> inflated) const;
-    // The kept blocks when the stored arrays are still the ones they came
-    // from and limit is the one they were read under, handed over (nothing
-    // is kept afterwards); none otherwise.
+    // The held arrays (shared, still held) while the stored arrays are
+    // empty; else the kept blocks when the stored arrays are still the ones
+    // they came from and limit is the one they were read under, handed over
+    // (nothing is kept afterwards); none otherwise. Stored data that came
+    // while arrays were held replaces them: they are dropped.
     std::optional<std::vector<QByteArray>> takeCheckedInflate(qint64 limit);
 
     // Decodes unless what is decoded is that of the stored data and rows.
@@ -117,6 +137,11 @@ protected:
     void setDamaged() { m_damaged = true; }
     // Rows were written into the import buffers for save().
     void noteFilled() { m_loaded = true; }
+    // The end of an import: in a document, save(); outside one (an import's
+    // pool), the import buffers become the held arrays, copied plain, and
+    // are emptied. False when memory runs out: the buffers are kept and
+    // nothing is stored or held.
+    bool saveImported();
     // Marks a decoded row missing or present in m_missingRows (rows at or
     // past decodedRows() are left alone).
     void markMissing(qint64 row, bool missing);
@@ -149,12 +174,18 @@ private:
     void expectMove(DSStoredColumnMove move) const;
     void dropCheckedInflate() const;
     QByteArray storedArray(size_t key) const;
+    bool storedArraysEmpty() const;
     void decodeStored();
+    // The plain array a save would deflate for a key: the edited one, else
+    // the held one; none when the save leaves the key's stored array alone.
+    std::optional<QByteArray> unsavedArray(size_t key) const;
 
     const std::vector<QString> m_keys;
     // What was decoded: the stored data and the table's row count then.
     std::vector<QByteArray> m_decodedFrom;
     qint64 m_decodedRows = 0;
+    // An import's arrays, plain, a key each (empty when none is held).
+    std::vector<QByteArray> m_held;
     // What prepareForSave() deflated, a key each (none for a key not edited).
     std::vector<std::optional<QByteArray>> m_prepared;
     // keepCheckedInflate(): the stored arrays, their inflated blocks and the

@@ -12,7 +12,9 @@
 //   Decoded    a reader inflated them; teardown, a fault or new stored data
 //              go back to Encoded.
 //   Editing    a cell edit is under way (until it returns).
-//   Edited     cell edits wait in memory for the document's save.
+//   Edited     cell edits, or an import's arrays held plain (a pool's
+//              column and the document's copy of it), wait in memory for
+//              the document's save.
 //   Saving     the document prepared the edited arrays for its save and has
 //              not yet committed or discarded them.
 //

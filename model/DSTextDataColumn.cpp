@@ -187,7 +187,7 @@ bool DSTextDataColumn::saveAfterImport()
     // Decided on the rows to be saved, so the filling blanks count as one
     // entry, as they would in the saved column's index.
     const bool categories = treat_as_categories() || fewerTextsThan(151);
-    if (!save())
+    if (!saveImported())
         return false;
     if (!treat_as_categories())
         setTreat_as_categories(categories);

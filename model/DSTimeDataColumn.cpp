@@ -193,7 +193,7 @@ bool DSTimeDataColumn::saveAfterImport()
             filled = false;
             break;
         }
-    return save() && filled;
+    return saveImported() && filled;
 }
 
 bool DSTimeDataColumn::loadEditBuffers(qint64 n)

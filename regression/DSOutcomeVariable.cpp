@@ -309,6 +309,22 @@ QString DSOutcomeVariable::coefficientFigureName() const
     return QStringLiteral("coefficient");
 }
 
+QString DSOutcomeVariable::coefficientHeaderName() const
+{
+    std::unique_ptr<DSRegression> made;
+    const DSRegression *regression = regressionClassOf(this, made);
+    if (regression && displayOddsRatios())
+        return regression->oddsRatioHeaderName();
+    return QStringLiteral("Coefficient");
+}
+
+QString DSOutcomeVariable::ZScoreHeaderName() const
+{
+    std::unique_ptr<DSRegression> made;
+    const DSRegression *regression = regressionClassOf(this, made);
+    return regression ? regression->ZScoreHeaderName() : QStringLiteral("Z-score");
+}
+
 qint64 DSOutcomeVariable::active_coefficient_set() const
 {
     if (!hasMultipleCoefficientSets())

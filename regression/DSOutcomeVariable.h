@@ -148,6 +148,12 @@ public:
     // "coefficient", or the class's odds-ratio figure name ("odds ratio",
     // "hazard ratio") while odds ratios are shown.
     QString coefficientFigureName() const;
+    // The explanatory table's headers: "Coefficient", or the class's
+    // odds-ratio header ("Odds Ratio", "Haz. Ratio") while odds ratios are
+    // shown; the class's test statistic ("Z-score", "T-statistic"),
+    // "Z-score" when no class is chosen.
+    QString coefficientHeaderName() const;
+    QString ZScoreHeaderName() const;
 
     // Own categories: the column's non-missing categories with rows, those
     // named in ordered_values first in that order, the rest in summary

@@ -7,11 +7,17 @@
 // the same values: x(i) the normal quantile of (i + 0.5) / n taken in a
 // scrambled order, y = x / 2 + the normal quantile of a second scramble.
 //
+// The residual scatterplot's density image of as many rows (residuals y
+// against predicted values x, the same values) at 1500 x 1100 times the
+// same work: the image rendered over the worker pool and drawn into the
+// window bitmap.
+//
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/charts/covariate_scatterplot_bench
 
 #include "../ds_bench_main.h"
 #include "../ds_bench_window.h"
 #include "charts/DSCovariateScatterplotPainter.h"
+#include "charts/DSResidualScatterplotPainter.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_default_style.h"
 #include "model/DSColumnSelection.h"
@@ -24,6 +30,7 @@
 #include "platform/sterna/sterna.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -113,6 +120,38 @@ void BM_ScatterplotRedraw(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ScatterplotRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", fastest);
+
+// The residual density image of range(0) rows, as the residual picture of
+// a 1500 x 1100 window draws it (margin 60): the image and its drawing into
+// the window bitmap.
+void BM_ResidualDensityRedraw(benchmark::State &state)
+{
+    const int64_t rows = state.range(0);
+    std::vector<double> x(static_cast<size_t>(rows)), y(static_cast<size_t>(rows));
+    for (int64_t i = 0; i < rows; ++i) {
+        x[size_t(i)] = scrambledQuantile(i, 7919, rows);
+        y[size_t(i)] = x[size_t(i)] / 2 + scrambledQuantile(i, 104729, rows);
+    }
+    const std::vector<float> weights(static_cast<size_t>(rows), 1.0f);
+    const DSRect view = ds_rect_make(0, 0, 1500, 1100);
+    const double m = 60;
+    // The painter keeps the ranges from its last update.
+    const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
+    const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
+    const double reach = std::max(std::fabs(*ylo), std::fabs(*yhi));
+    const DSRect values = ds_rect_make(*xlo, -reach, *xhi - *xlo, 2 * reach);
+    for (auto _ : state) {
+        DSBitmapContext window(1500, 1100, false);
+        window.setFillColor({1, 1, 1, 1});
+        window.fillRect(view);
+        const QImage image = DSResidualScatterplotPainter::scatterplotForXValues(
+            x.data(), y.data(), weights.data(), rows, values, NAN,
+            QSize(int(view.width() - 2 * m + 6), int(view.height() - 2 * m + 6)), 3);
+        window.drawImage(view.insetBy(m - 3, m - 3), image);
+        benchmark::DoNotOptimize(window.pixels().constBits());
+    }
+}
+BENCHMARK(BM_ResidualDensityRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", fastest);
 
 } // namespace
 

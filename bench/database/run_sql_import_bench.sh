@@ -29,17 +29,19 @@ my=(mysql --no-defaults -h 127.0.0.1 -P "$MY_PORT" -u "$DB_USER")
   DATE '2000-01-01' + INTERVAL (seq % 9000) DAY, TIMESTAMP '2000-01-01 00:00:00' + INTERVAL seq MINUTE
   FROM seq_1_to_$rows"
 
-best() { # best of 3 wall seconds of a command
-  local best=
+times3() { # min and median of 3 wall seconds of a command
+  local runs=()
   for _ in 1 2 3; do
     local t0 t1
     t0=$(date +%s.%N); "$@" > /dev/null; t1=$(date +%s.%N)
-    best=$(echo "$t0 $t1 ${best:-1e9}" | awk '{d=$2-$1; print (d<$3)?d:$3}')
+    runs+=("$(echo "$t0 $t1" | awk '{print $2-$1}')")
   done
-  echo "$best"
+  printf '%s\n' "${runs[@]}" | sort -g | awk '{v[NR]=$1} END {printf "min %.3f s, median %.3f s", v[1], v[2]}'
 }
-echo "psql \\copy (…) TO '/dev/null' (best of 3): $(best "${pg[@]}" -d bench -c "\\copy (SELECT * FROM bench_rows) TO '/dev/null'") s"
-echo "mysql --quick --batch (best of 3): $(best "${my[@]}" --quick --batch bench -e "SELECT * FROM bench_rows") s"
-echo "psql COUNT(*) (best of 3): $(best "${pg[@]}" -d bench -c "SELECT COUNT(*) FROM bench_rows") s"
-echo "mysql COUNT(*) (best of 3): $(best "${my[@]}" bench -e "SELECT COUNT(*) FROM bench_rows") s"
-OSTREL_SQL_BENCH_STATE="$state" "$build/bench/database/sql_import_bench" "${@:3}"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "psql \\copy (…) TO '/dev/null' (3 runs): $(times3 "${pg[@]}" -d bench -c "\\copy (SELECT * FROM bench_rows) TO '/dev/null'")"
+echo "mysql --quick --batch (3 runs): $(times3 "${my[@]}" --quick --batch bench -e "SELECT * FROM bench_rows")"
+echo "psql COUNT(*) (3 runs): $(times3 "${pg[@]}" -d bench -c "SELECT COUNT(*) FROM bench_rows")"
+echo "mysql COUNT(*) (3 runs): $(times3 "${my[@]}" bench -e "SELECT COUNT(*) FROM bench_rows")"
+OSTREL_SQL_BENCH_STATE="$state" ${OSTREL_SQL_BENCH_PROFILER:-} "$build/bench/database/sql_import_bench" "${@:3}"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

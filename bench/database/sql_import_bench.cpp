@@ -1,11 +1,13 @@
-// Whole imports (count, fetch, convert, compress the columns) of a
-// 1,000,000 × 6 table from PostgreSQL and MariaDB on loopback, and the
+// Whole imports (count, fetch, convert, the copy into a document as the
+// window makes it) of a 1,000,000 × 6 table from PostgreSQL and MariaDB on
+// loopback (the columns are deflated by the document's save), and the
 // count statement alone. run_sql_import_bench.sh starts the servers, fills
 // the tables and times psql's \copy and mysql --quick --batch on the same
 // rows in the same run.
 //
 //   OSTREL_SQL_BENCH_STATE=/tmp/x/servers.env sql_import_bench
 #include "app/ds_register_model_classes.h"
+#include "bench/ds_import_file_bench.h"
 #include "database/DSDataImporterMySQL.h"
 #include "database/DSDataImporterPostgreSQL.h"
 #include "database/DSDatabaseTableQuery.h"
@@ -21,7 +23,9 @@
 #include <libpq-fe.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -83,6 +87,10 @@ void Import(benchmark::State &state, const char *scheme, const char *portKey)
                                                       : "the import failed");
             return;
         }
+        if (!ds_bench_import_into_document(*importer.asyncResult(), DSBenchImportEnd::Document)) {
+            state.SkipWithError("the copy into a document failed");
+            return;
+        }
         benchmark::DoNotOptimize(importer.asyncResult()->objects().size());
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
@@ -128,8 +136,16 @@ void CountMySQL(benchmark::State &state)
     mysql_close(connection);
 }
 
-BENCHMARK(ImportPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(ImportMySQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+double minimum(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// One import a repetition: the minimum and median of three by default.
+BENCHMARK(ImportPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly();
+BENCHMARK(ImportMySQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly();
 BENCHMARK(CountPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountMySQL)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,8 @@
-// A whole delimited-text import (parse and the columns' compression) of the
-// file data.table::fwrite writes in ../../tests/import/fread_oracle.R;
+// A whole delimited-text import of the file data.table::fwrite writes in
+// ../../tests/import/fread_oracle.R: the parse into the import's pool
+// (ImportCSV), on into a document as the window copies it
+// (ImportCSVIntoDocument: the import a user waits for), and on to the
+// document's first save, which deflates the columns (ImportCSVAndSave);
 // run_import_bench.sh makes the file and times R's fread and read.csv on it
 // in the same run.
 //
@@ -16,18 +19,31 @@ void ImportCSV(benchmark::State &state)
 {
     ds_bench_import_file<DSDataImporterCSV>(state, "OSTREL_IMPORT_BENCH_CSV");
 }
+void ImportCSVIntoDocument(benchmark::State &state)
+{
+    ds_bench_import_file<DSDataImporterCSV>(state, "OSTREL_IMPORT_BENCH_CSV", DSBenchImportEnd::Document);
+}
+void ImportCSVAndSave(benchmark::State &state)
+{
+    ds_bench_import_file<DSDataImporterCSV>(state, "OSTREL_IMPORT_BENCH_CSV", DSBenchImportEnd::Saved);
+}
 double minimum(const std::vector<double> &v)
 {
     return *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK(ImportCSV)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly();
+#define DS_IMPORT_BENCHMARK(name)                                                                                  \
+    BENCHMARK(name)                                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime()                                                                                                \
+        ->Iterations(1)                                                                                                \
+        ->Repetitions(3)                                                                                               \
+        ->ComputeStatistics("min", minimum)                                                                            \
+        ->ReportAggregatesOnly()
+
+DS_IMPORT_BENCHMARK(ImportCSV);
+DS_IMPORT_BENCHMARK(ImportCSVIntoDocument);
+DS_IMPORT_BENCHMARK(ImportCSVAndSave);
 
 } // namespace
 

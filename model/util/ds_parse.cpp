@@ -197,10 +197,18 @@ double ds_parse_number(const char *text, const char *remove)
     }
     buffer[n] = '\0';
 
-    char *after = nullptr;
-    const double value = strtod_l(buffer, &after, cLocale());
-    if (after == buffer)
-        return kNaN;
+    // The common plain decimal first; where it ends in anything but what
+    // may follow a number, strtod reads its other forms.
+    double value;
+    const char *after;
+    if (!ds_scan_plain_decimal(buffer, buffer + n, &value, &after)
+        || (*after != ' ' && *after != '\0' && *after != '%')) {
+        char *stop = nullptr;
+        value = strtod_l(buffer, &stop, cLocale());
+        if (stop == buffer)
+            return kNaN;
+        after = stop;
+    }
     while (*after == ' ')
         ++after;
     if (*after == '\0')

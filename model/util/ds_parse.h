@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/util/ds_plain_decimal.h"
+
 #include <cstddef>
 
 // Cell parsers: turn the text of one cell into a value.

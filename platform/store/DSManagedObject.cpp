@@ -212,6 +212,10 @@ bool DSManagedObject::storeSavePreparationWithoutUndo()
 {
     if (!prepareForSave())
         return false;
+    // Changes made before this one (another column's row change in the same
+    // step) are recorded for undo as usual: only the held edits are not.
+    if (m_context)
+        m_context->processPendingChanges();
     DSUndoManager *undo = m_context ? m_context->undoManager() : nullptr;
     if (undo)
         undo->disableUndoRegistration();
@@ -498,12 +502,21 @@ QVariant DSManagedObject::encodedValueOfAttribute(const DSAttributeDescription *
     return primitiveValue(attribute);
 }
 
-QCborMap DSManagedObject::encodedManagedObject() const
+bool DSManagedObject::holdsValueOfAttribute(const DSAttributeDescription *) const
+{
+    return false;
+}
+
+void DSManagedObject::takeHeldValuesFrom(const DSManagedObject *) {}
+
+QCborMap DSManagedObject::encodedManagedObject(Encoding encoding) const
 {
     QCborMap encoded;
     encoded.insert(QStringLiteral("id"), uri().toString());
     encoded.insert(QStringLiteral("class"), m_entity->name());
     for (const DSAttributeDescription *a : m_entity->attributes()) {
+        if (encoding == Encoding::InProcess && holdsValueOfAttribute(a))
+            continue;
         const QVariant value = encodedValueOfAttribute(a);
         if (value.isNull())
             continue;
@@ -523,11 +536,11 @@ QCborMap DSManagedObject::encodedManagedObject() const
     return encoded;
 }
 
-QCborArray DSManagedObject::encodedManagedObjectDependencies()
+QCborArray DSManagedObject::encodedManagedObjectDependencies(Encoding encoding)
 {
     QCborArray graph;
     for (DSManagedObject *object : managedObjectDependencies())
-        graph.append(object->encodedManagedObject());
+        graph.append(object->encodedManagedObject(encoding));
     return graph;
 }
 

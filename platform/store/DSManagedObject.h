@@ -113,17 +113,31 @@ public:
     // The objects copied or encoded with this one, this one first; an entity
     // that owns others appends theirs.
     virtual DSObjectList managedObjectDependencies();
+    // How an encoding is used. Whole: it stands on its own (an archive, the
+    // pasteboard). InProcess: a copy made in this process, which then takes
+    // what the objects hold in memory from them (takeHeldValuesFrom()), so
+    // an attribute whose value an object holds that way
+    // (holdsValueOfAttribute()) is left out rather than encoded.
+    enum class Encoding { Whole, InProcess };
     // One dictionary: "id" (the URI), "class" (the entity's name), every
     // attribute that has a value (absent ones are none), each to-one
     // relationship that is set as the target's URI, each to-many relationship
     // as a list of URIs (empty for an empty one).
-    QCborMap encodedManagedObject() const;
+    QCborMap encodedManagedObject(Encoding encoding = Encoding::Whole) const;
     // The value encodedManagedObject() writes for an attribute: its stored
     // value, unless the object holds an edit that only a save stores, whose
     // stored form it answers instead, so a copy never misses unsaved edits.
     virtual QVariant encodedValueOfAttribute(const DSAttributeDescription *attribute) const;
+    // Whether the object holds the attribute's value in memory in a form
+    // only a save stores (a stored column's imported values, plain): false
+    // here.
+    virtual bool holdsValueOfAttribute(const DSAttributeDescription *attribute) const;
+    // Called on a fresh InProcess copy with the object it was copied from,
+    // after both decoding passes: takes what the source holds for the
+    // attributes the encoding left out. Nothing here.
+    virtual void takeHeldValuesFrom(const DSManagedObject *source);
     // The dictionaries of managedObjectDependencies(), in that order.
-    QCborArray encodedManagedObjectDependencies();
+    QCborArray encodedManagedObjectDependencies(Encoding encoding = Encoding::Whole);
     // URI -> object for managedObjectDependencies().
     QHash<QString, DSManagedObject *> managedObjectDictionary();
     // Sets, through setValue() (so setters with side effects run), every
@@ -173,7 +187,8 @@ protected:
     // without a change of a stored value: an edit held in transient state
     // until commitSavePreparation() stores it. Nothing without a context.
     void markUnsavedEdit();
-    // Stores held edits now, outside a save: prepareForSave() then
+    // Stores held edits now, outside a save: prepareForSave(), the changes
+    // pending before it processed (and recorded for undo), then
     // commitSavePreparation() with undo registration off, and the change
     // processed, so that a change which follows (and its undo) starts from
     // the edited values. False, storing nothing, when preparing fails.

@@ -7,6 +7,7 @@
 #include "coefficient_picture_fixtures.h"
 
 #include "charts/DSCDFDrawing.h"
+#include "charts/DSCoefficientPicturePainter.h"
 #include "charts/DSCoefficientErrorPainter.h"
 #include "charts/DSCoefficientEstimatePainter.h"
 #include "charts/DSCoefficientJointSignificancePainter.h"
@@ -94,6 +95,24 @@ protected:
 
     std::unique_ptr<DSStyle> style;
 };
+
+// The base of the coefficient painters wants nothing and answers neutrally:
+// no title, no legend, nothing drawn, a click that changes nothing, and a
+// transform it never writes.
+TEST(CoefficientPicturePainter, TheBaseAnswersNeutrally)
+{
+    DSCoefficientPicturePainter base;
+    const DSAffineTransform before = base.temp_transform;
+    const DSEstimateList none;
+    EXPECT_FALSE(base.wantsToDrawOutcome(nullptr, nullptr, none));
+    EXPECT_TRUE(base.titleForOutcome(nullptr, nullptr, none).isNull());
+    EXPECT_EQ(base.legendForOutcome(nullptr, nullptr, none, nullptr), nullptr);
+    DSRecordingContext context;
+    base.drawOutcome(nullptr, nullptr, none, nullptr, ds_rect_make(0, 0, 300, 200), &context);
+    EXPECT_TRUE(context.primitives().empty());
+    base.mouseDownAtPoint({10, 10}, nullptr, nullptr, none);
+    EXPECT_EQ(base.temp_transform, before);
+}
 
 } // namespace
 

@@ -411,14 +411,16 @@ TEST_F(ModelPictureTest, ResidualPictureWithoutAPainterOrModelShowsAxesOrNothing
     view.setOwner(&pane);
     view.setFrame(ds_rect_make(0, 0, 400, 300));
     view.recording()->wants = false;
+    // A plot type no residual painter draws.
+    model->setResidual_scatterplot_type(5);
     DSRecordingContext axesOnly;
     view.drawRect(view.bounds(), pane.style(), false, &axesOnly);
     EXPECT_EQ(axesOnly.primitives().size(), 1u);
     EXPECT_EQ(axesOnly.primitives(DSRecordedPrimitive::Stroke).size(), 1u);
     EXPECT_TRUE(view.residualInfo().isEmpty());
 
-    // The picture of the window draws only axes while the residual
-    // painters decline every outcome.
+    // The picture of the window draws only axes while its residual
+    // painters decline the outcome.
     DSResidualPictureView plain;
     plain.setOwner(&pane);
     plain.setFrame(ds_rect_make(0, 0, 400, 300));

@@ -2,24 +2,34 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
+class DSColumn;
+class DSColumnCategoryLabelMenuDelegate;
+class DSColumnCategoryOrderMenuDelegate;
 class DSColumnComputeQuantilesMenuDelegate;
 class DSColumnDivideByMenuDelegate;
 class DSColumnExtractDateComponentMenuDelegate;
 class DSColumnExtractTimeComponentMenuDelegate;
 class DSColumnJoinToTableMenuDelegate;
+class DSColumnMissingValuesMenuDelegate;
 class DSColumnMultiplyByMenuDelegate;
 class DSColumnRaiseToPowerMenuDelegate;
 class DSColumnRoundToIntegerMenuDelegate;
 class DSColumnSubtractMenuDelegate;
 class DSColumnTakeLogarithmMenuDelegate;
+class DSColumnTreatAsMenuDelegate;
 
-// The Column menu of a document window: the columns derived from the
-// clicked or selected columns of the active table. Its commands make
-// standardized columns and open the recode, indicator and joined-column
-// sheets (new, or on the definition of the one selected derived column);
-// its submenus divide, multiply, subtract, raise to a power, take
-// logarithms, round, cut into quantiles, extract date and clock components
-// and join to another table.
+// The Column menu of a document window, also the context menu of the
+// summary outline's rows and of the records grid's column headers. Its
+// commands act on the clicked or selected columns of the active table:
+// deleting them, deriving columns from them (standardized, leading digit,
+// sum, combinations) and opening the missing-values, recode, indicator and
+// definition sheets; its submenus set how the columns are analysed, copy
+// labels, order and missing values from other columns, and derive columns
+// by arithmetic, transforms, date and clock components and joins.
+//
+// As the menu opens every item is enabled by its title (any case) from the
+// kinds of the clicked or selected columns; the delete item is titled for
+// one column or several.
 //
 // Main thread only. The submenu controllers are children of this one.
 class DSColumnMenuDelegate : public DSStatDocumentMenuDelegate
@@ -29,26 +39,47 @@ class DSColumnMenuDelegate : public DSStatDocumentMenuDelegate
 public:
     explicit DSColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
 
-    // The menu with its commands and then its submenus; the caller owns it.
+    // The menu with its commands and submenus, named "column_menu"; the
+    // caller owns it.
     QMenu *makeColumnMenu(QWidget *parent);
 
+    // Resets the records grid's clicked column unless a header has just
+    // opened the menu, then validates every item.
+    void menuNeedsUpdate(QMenu *menu) override;
+    // The menu closed: the next opening that no header makes forgets the
+    // clicked column (a command chosen now still acts on it).
+    void menuDidClose();
     bool validateItem(const QAction *item) const override;
-    // Whether the command of that title (any case) is enabled now.
+    // Whether the item of that title (any case) is enabled now.
     bool validateTitle(const QString &title) const;
 
-    // One standardized column after each clicked or selected numeric
-    // column, then selected.
-    void createComputeStandardizedColumn(QObject *sender);
-    // The recode sheet on a new recode of the first clicked or selected
-    // column.
-    void createRecodeColumn(QObject *sender);
+    // Deletes the clicked or selected columns; the grid, the filters and the
+    // window follow.
+    void deleteColumn(QObject *sender);
     // The indicator sheet on a new indicator made from the first clicked or
     // selected column (or none).
     void createIndicatorColumn(QObject *sender);
     // The sheet of the one clicked or selected recoded, indicator, joined,
     // composed-time or time-difference column, on its definition.
     void editColumn(QObject *sender);
+    // The missing-values sheet on the clicked or selected columns.
+    void editMissingValues(QObject *sender);
+    // The recode sheet on a new recode of the first clicked or selected
+    // column.
+    void createRecodeColumn(QObject *sender);
+    // One combination column of the columns after the last of them.
+    void createTupleColumn(QObject *sender);
+    // One sum of the numeric and indicator columns after the last of them.
+    void createComputeSumColumn(QObject *sender);
+    // One standardized (one leading-digit) column after each numeric
+    // column, all then selected.
+    void createComputeStandardizedColumn(QObject *sender);
+    void createComputeLeadingDigitsColumn(QObject *sender);
 
+    DSColumnTreatAsMenuDelegate *treat_as_menu_delegate() const { return m_treatAs; }
+    DSColumnCategoryLabelMenuDelegate *category_label_menu_delegate() const { return m_categoryLabels; }
+    DSColumnCategoryOrderMenuDelegate *category_order_menu_delegate() const { return m_categoryOrder; }
+    DSColumnMissingValuesMenuDelegate *missing_values_menu_delegate() const { return m_missingValues; }
     DSColumnDivideByMenuDelegate *divide_by_menu_delegate() const { return m_divideBy; }
     DSColumnMultiplyByMenuDelegate *multiply_by_menu_delegate() const { return m_multiplyBy; }
     DSColumnSubtractMenuDelegate *subtract_menu_delegate() const { return m_subtract; }
@@ -64,6 +95,18 @@ protected:
     MenuLayout menuLayout() override;
 
 private:
+    // A new column of the entity over each numeric column, right after it;
+    // all then selected.
+    void insertOnePerNumericColumn(const QString &entityName, const std::function<void(DSColumn *)> &setUp);
+    // Inserts the new column of the entity with the inputs after the last
+    // of the columns and selects it.
+    void insertOverColumns(const QString &entityName, const QList<DSColumn *> &inputs,
+                           const QList<DSColumn *> &columns);
+
+    DSColumnTreatAsMenuDelegate *m_treatAs;
+    DSColumnCategoryLabelMenuDelegate *m_categoryLabels;
+    DSColumnCategoryOrderMenuDelegate *m_categoryOrder;
+    DSColumnMissingValuesMenuDelegate *m_missingValues;
     DSColumnDivideByMenuDelegate *m_divideBy;
     DSColumnMultiplyByMenuDelegate *m_multiplyBy;
     DSColumnSubtractMenuDelegate *m_subtract;

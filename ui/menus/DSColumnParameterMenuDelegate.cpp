@@ -5,31 +5,12 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 
-const char *const k_parameterState = "ds_item_state";
 const char *const k_parameterTag = "ds_item_tag";
 
-// A dash in the check column: the platform menus have no mixed check.
-QIcon mixedIcon()
-{
-    QPixmap dash(16, 16);
-    dash.fill(Qt::transparent);
-    QPainter painter(&dash);
-    painter.setPen(QPen(Qt::black, 2));
-    painter.drawLine(4, 8, 12, 8);
-    return QIcon(dash);
-}
-
 } // namespace
-
-DSColumnParameterMenuDelegate::ItemState DSColumnParameterMenuDelegate::stateOfItem(const QAction *item)
-{
-    return ItemState(item->property(k_parameterState).toInt());
-}
 
 int DSColumnParameterMenuDelegate::tagOfItem(const QAction *item)
 {
@@ -71,22 +52,14 @@ DSColumnParameterMenuDelegate::ItemState DSColumnParameterMenuDelegate::stateFor
             return Off;
         matching += matchesTag(column, tag) ? 1 : 0;
     }
-    if (matching == 0)
-        return Off;
-    return matching == columns.size() ? On : Mixed;
+    return stateOfCount(matching, columns.size());
 }
 
 void DSColumnParameterMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
-    static const QIcon dash = mixedIcon();
-    for (QAction *item : menu->actions()) {
-        if (item->isSeparator())
-            continue;
-        const ItemState state = stateForTag(tagOfItem(item));
-        item->setProperty(k_parameterState, int(state));
-        item->setChecked(state == On);
-        item->setIcon(state == Mixed ? dash : QIcon());
-    }
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator())
+            setItemState(item, stateForTag(tagOfItem(item)));
 }
 
 void DSColumnParameterMenuDelegate::chooseTag(int tag)

@@ -27,10 +27,6 @@ public:
     // The submenu's title and object name.
     DSColumnParameterMenuDelegate(DSStatDocumentWindow *document, QString title, QString name, QObject *parent = nullptr);
 
-    // The item states, stored on each item as it is checked.
-    enum ItemState { Off = 0, On = 1, Mixed = -1 };
-    // The state last given to the item.
-    static ItemState stateOfItem(const QAction *item);
     // The tag of an item of this kind of menu.
     static int tagOfItem(const QAction *item);
 

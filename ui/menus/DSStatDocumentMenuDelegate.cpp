@@ -2,7 +2,27 @@
 
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAction>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+const char *const k_itemState = "ds_item_state";
+
+// The mixed mark: a dash where the check would be.
+QIcon mixedIcon()
+{
+    QPixmap dash(16, 16);
+    dash.fill(Qt::transparent);
+    QPainter painter(&dash);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(4, 8, 12, 8);
+    return QIcon(dash);
+}
+
+} // namespace
 
 DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
     : QObject(parent), m_document(document)
@@ -19,8 +39,12 @@ QMenu *DSStatDocumentMenuDelegate::makeMenu(QWidget *parent)
     const MenuLayout layout = menuLayout();
     auto *menu = new QMenu(layout.title, parent);
     menu->setObjectName(layout.name);
-    for (const auto &[title, command] : layout.items)
-        menu->addAction(title, this, command);
+    for (const auto &[title, command] : layout.items) {
+        if (title.isEmpty())
+            menu->addSeparator();
+        else
+            menu->addAction(title, this, command);
+    }
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
     return menu;
 }
@@ -30,4 +54,46 @@ void DSStatDocumentMenuDelegate::menuNeedsUpdate(QMenu *menu)
     for (QAction *item : menu->actions())
         if (!item->isSeparator())
             item->setEnabled(validateItem(item));
+}
+
+void DSStatDocumentMenuDelegate::clearMenu(QMenu *menu)
+{
+    for (QAction *item : menu->actions())
+        if (QMenu *submenu = item->menu(); submenu && submenu->parent() == menu)
+            submenu->deleteLater();
+    menu->clear();
+}
+
+QString DSStatDocumentMenuDelegate::titleKey(const QString &title)
+{
+    QString key = title.toLower();
+    key.remove(QLatin1Char('&'));
+    key.replace(QChar(0x2026), QStringLiteral("..."));
+    return key;
+}
+
+bool DSStatDocumentMenuDelegate::hasTitle(const QAction *item, const char *key)
+{
+    return titleKey(item->text()) == QLatin1String(key);
+}
+
+void DSStatDocumentMenuDelegate::setItemState(QAction *item, ItemState state)
+{
+    static const QIcon dash = mixedIcon();
+    item->setProperty(k_itemState, int(state));
+    item->setCheckable(true);
+    item->setChecked(state == On);
+    item->setIcon(state == Mixed ? dash : QIcon());
+}
+
+DSStatDocumentMenuDelegate::ItemState DSStatDocumentMenuDelegate::stateOfItem(const QAction *item)
+{
+    return ItemState(item->property(k_itemState).toInt());
+}
+
+DSStatDocumentMenuDelegate::ItemState DSStatDocumentMenuDelegate::stateOfCount(qsizetype matching, qsizetype count)
+{
+    if (matching == 0)
+        return Off;
+    return matching == count ? On : Mixed;
 }

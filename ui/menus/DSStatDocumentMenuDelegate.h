@@ -9,11 +9,14 @@
 class DSStatDocumentWindow;
 class QAction;
 class QMenu;
+class QWidget;
 
 // The base of a document window's menu controllers: it builds its menu
 // from titled commands and validates every item each time the menu opens.
+// Items are recognised by their titles, compared by titleKey().
 //
-// Main thread only. The document is not owned.
+// Main thread only. The document is not owned; without one (the window has
+// gone) every item is disabled and every command does nothing.
 class DSStatDocumentMenuDelegate : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,25 @@ public:
     // overrides it.
     virtual void menuNeedsUpdate(QMenu *menu);
     virtual bool validateItem(const QAction *item) const = 0;
+
+    // Removes every item of the menu, deleting the submenus it made.
+    static void clearMenu(QMenu *menu);
+
+    // The title as items are compared: lower case, without the '&' of a
+    // mnemonic, with an ellipsis character read as "...".
+    static QString titleKey(const QString &title);
+    // The item's title compared with that key (lower case, "...").
+    static bool hasTitle(const QAction *item, const char *key);
+
+    // The check state of an item: the platform menus have no mixed check,
+    // so a mixed item carries the state as a property and a dash as its
+    // mark.
+    enum ItemState { Off = 0, On = 1, Mixed = -1 };
+    static void setItemState(QAction *item, ItemState state);
+    // The state last given to the item (Off for one never given one).
+    static ItemState stateOfItem(const QAction *item);
+    // On when all of count are, Off when none is, else Mixed.
+    static ItemState stateOfCount(qsizetype matching, qsizetype count);
 
 protected:
     // The menu's title, object name and commands (a title, then the action).

@@ -6,6 +6,8 @@
 #include "model/DSDataTable.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/menus/DSTableCopyMenuDelegate.h"
+#include "ui/menus/ds_raw_table_copy.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
@@ -16,6 +18,7 @@
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -38,19 +41,54 @@ bool hasDateColumn(const DSTable *table)
 
 } // namespace
 
+DSTableMenuDelegate::DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+    : DSStatDocumentMenuDelegate(document, parent),
+      m_copyCategoryLabels(new DSTableCopyCategoryLabelsMenuDelegate(document, this)),
+      m_copyMissingValues(new DSTableCopyMissingValuesMenuDelegate(document, this)),
+      m_copyLabelColors(new DSTableCopyLabelColorsMenuDelegate(document, this))
+{
+}
+
 DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
 {
     return {tr("&Table"),
             QStringLiteral("table_menu"),
             {{QStringLiteral("New Empty Table"), [this] { createEmptyTable(nullptr); }},
              {QStringLiteral("Duplicate Table"), [this] { duplicateTable(nullptr); }},
+             {QStringLiteral("Duplicate Table Data"), [this] { duplicateTableData(nullptr); }},
              {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }},
-             {QStringLiteral("New Stacked Table…"), [this] { createStackedTable(nullptr); }},
-             {QStringLiteral("Edit Stacked Table…"), [this] { editStackedTable(nullptr); }},
-             {QStringLiteral("New Constant Column…"), [this] { createConstantColumn(nullptr); }},
-             {QStringLiteral("New Date Column…"), [this] { createDateCompositionColumn(nullptr); }},
-             {QStringLiteral("New Time Column…"), [this] { createTimeCompositionColumn(nullptr); }},
-             {QStringLiteral("Date Calculation…"), [this] { performDateCalculation(nullptr); }}}};
+             {QString(), {}},
+             {QStringLiteral("New Stacked Table..."), [this] { createStackedTable(nullptr); }},
+             {QStringLiteral("Edit Stacked Table..."), [this] { editStackedTable(nullptr); }},
+             {QStringLiteral("Apply Frequency Weights"), [this] { toggleFrequencyWeights(nullptr); }},
+             {QString(), {}},
+             {QStringLiteral("New Constant Column..."), [this] { createConstantColumn(nullptr); }},
+             {QStringLiteral("New Date Column..."), [this] { createDateCompositionColumn(nullptr); }},
+             {QStringLiteral("New Time Column..."), [this] { createTimeCompositionColumn(nullptr); }},
+             {QStringLiteral("Date Calculation..."), [this] { performDateCalculation(nullptr); }},
+             {QString(), {}}}};
+}
+
+QMenu *DSTableMenuDelegate::makeTableMenu(QWidget *parent)
+{
+    QMenu *menu = makeMenu(parent);
+    for (QAction *item : menu->actions())
+        if (hasTitle(item, "apply frequency weights"))
+            item->setCheckable(true);
+    menu->addMenu(m_copyCategoryLabels->makeMenu(menu));
+    menu->addMenu(m_copyMissingValues->makeMenu(menu));
+    menu->addMenu(m_copyLabelColors->makeMenu(menu));
+    return menu;
+}
+
+void DSTableMenuDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    DSStatDocumentMenuDelegate::menuNeedsUpdate(menu);
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    for (QAction *item : menu->actions())
+        if (hasTitle(item, "apply frequency weights"))
+            item->setChecked(table && table->apply_frequency_weights());
 }
 
 bool DSTableMenuDelegate::validateItem(const QAction *item) const
@@ -61,8 +99,7 @@ bool DSTableMenuDelegate::validateItem(const QAction *item) const
 bool DSTableMenuDelegate::validateTitle(const QString &title) const
 {
     DSStatDocumentWindow *document = this->document();
-    // Titles end in an ellipsis, either way it is written.
-    const QString key = title.toLower().replace(QStringLiteral("…"), QStringLiteral("..."));
+    const QString key = titleKey(title);
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return document && key == QStringLiteral("new empty table");
@@ -74,10 +111,6 @@ bool DSTableMenuDelegate::validateTitle(const QString &title) const
         return ds_object_cast<DSDataTable>(table) != nullptr;
     if (key.startsWith(QStringLiteral("copy other table's ")))
         return document->data_root()->tables().size() > 1;
-    if (key == QStringLiteral("export covariate table") || key == QStringLiteral("export summary image"))
-        return table->active_column() && table->showSummaryCharts();
-    if (key == QStringLiteral("export covariate image"))
-        return false;  // the covariate pane has no painter yet
     if (key == QStringLiteral("new date column..."))
         return !table->columns().isEmpty();
     if (key == QStringLiteral("date calculation..."))
@@ -132,6 +165,34 @@ void DSTableMenuDelegate::deleteTable(QObject *)
     if (DSTable *table = document ? document->active_table() : nullptr)
         if (DSTableOutlineView *sidebar = document->tables_table())
             sidebar->deleteItem(table);
+}
+
+void DSTableMenuDelegate::duplicateTableData(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (!table)
+        return;
+    DSDataTable *copy = ds_raw_table_copy(table, document->getMask(), document->managedObjectContext());
+    copy->setData_root(document->data_root());
+    copy->makeDependencies();
+    document->activateTable(copy, table->index() + 1);
+    rebuildRecords(document);
+    document->refreshView(sender);
+}
+
+void DSTableMenuDelegate::toggleFrequencyWeights(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    auto *table = document ? ds_object_cast<DSDataTable>(document->active_table()) : nullptr;
+    if (!table)
+        return;
+    if (!table->frequency_weights_column()) {
+        document->beep();
+        return;
+    }
+    table->setApply_frequency_weights(!table->apply_frequency_weights());
+    document->refreshView(sender);
 }
 
 void DSTableMenuDelegate::createConstantColumn(QObject *)

@@ -2,10 +2,16 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-// The Table menu of a document window: new, duplicate and delete tables,
-// new and edited stacked tables, new constant, date and time columns, and
-// the time between dates.
-// Its items are validated by title each time the menu opens.
+class DSTableCopyCategoryLabelsMenuDelegate;
+class DSTableCopyLabelColorsMenuDelegate;
+class DSTableCopyMissingValuesMenuDelegate;
+
+// The Table menu of a document window: new, duplicate and delete tables, a
+// raw copy of the filtered rows, new and edited stacked tables, frequency
+// weights, new constant, date and time columns, the time between dates and
+// the submenus copying category labels, missing values and label colours
+// from another table. Its items are validated by title each time the menu
+// opens.
 //
 // Main thread only.
 class DSTableMenuDelegate : public DSStatDocumentMenuDelegate
@@ -13,8 +19,13 @@ class DSTableMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    using DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate;
+    explicit DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
 
+    // The menu with its commands and submenus, named "table_menu"; the
+    // caller owns it.
+    QMenu *makeTableMenu(QWidget *parent);
+    // Validates every item and marks "Apply Frequency Weights".
+    void menuNeedsUpdate(QMenu *menu) override;
     bool validateItem(const QAction *item) const override;
     // Whether the item of that title (any case) is enabled now.
     bool validateTitle(const QString &title) const;
@@ -25,6 +36,12 @@ public:
     void duplicateTable(QObject *sender);
     // Deletes the active table (the sidebar's deletion).
     void deleteTable(QObject *sender);
+    // A new stored table just after the active one, made active, holding
+    // as plain data the rows the window's filters keep.
+    void duplicateTableData(QObject *sender);
+    // The active table weights its rows by its row-count column, or stops;
+    // a beep when it has none.
+    void toggleFrequencyWeights(QObject *sender);
     // The stacked-table sheet on a new stacked table made from the active
     // table, or on the active stacked table.
     void createStackedTable(QObject *sender);
@@ -41,4 +58,9 @@ public:
 
 protected:
     MenuLayout menuLayout() override;
+
+private:
+    DSTableCopyCategoryLabelsMenuDelegate *m_copyCategoryLabels;
+    DSTableCopyMissingValuesMenuDelegate *m_copyMissingValues;
+    DSTableCopyLabelColorsMenuDelegate *m_copyLabelColors;
 };

@@ -26,6 +26,7 @@ void DSRecordsTableHeaderView::mousePressEvent(QMouseEvent *event)
 void DSRecordsTableHeaderView::contextMenuEvent(QContextMenuEvent *event)
 {
     m_clickedColumn = logicalIndexAt(event->pos());
-    if (QMenu *menu = findChild<QMenu *>(QStringLiteral("column_menu")))
+    m_clickedColumnNeedsReset = false;
+    if (QMenu *menu = window()->findChild<QMenu *>(QStringLiteral("column_menu")))
         menu->popup(event->globalPos());
 }

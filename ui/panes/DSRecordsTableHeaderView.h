@@ -6,7 +6,7 @@ class DSRecordsViewDelegate;
 
 // The records grid's column header: a plain click sorts, a click with Shift
 // or Ctrl selects columns, a right click notes the column it was made on
-// (the column menu acts on it) before the header's menu opens. The
+// (the column menu acts on it) before the window's column menu opens. The
 // record-number column stays first.
 class DSRecordsTableHeaderView : public QHeaderView
 {
@@ -17,6 +17,10 @@ public:
     // The grid column a menu was last asked for, or -1.
     int clickedColumn() const { return m_clickedColumn; }
     void resetClickedColumn() { m_clickedColumn = -1; }
+    // Set when the column menu closed: its next opening that no right click
+    // made forgets the clicked column.
+    bool clickedColumnNeedsReset() const { return m_clickedColumnNeedsReset; }
+    void setClickedColumnNeedsReset(bool reset) { m_clickedColumnNeedsReset = reset; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -25,4 +29,5 @@ protected:
 private:
     DSRecordsViewDelegate *m_pane = nullptr;  // cleared by the pane's teardown
     int m_clickedColumn = -1;
+    bool m_clickedColumnNeedsReset = true;
 };

@@ -212,6 +212,29 @@ QList<DSColumn *> DSRecordsViewDelegate::selectedColumns() const
     return columns;
 }
 
+QList<DSColumn *> DSRecordsViewDelegate::clickedOrSelectedColumns() const
+{
+    QList<DSColumn *> selected = selectedColumns();
+    auto *header = m_table ? dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()) : nullptr;
+    DSColumn *clicked = header && header->clickedColumn() >= 0 ? columnForTableColumnIndex(header->clickedColumn()) : nullptr;
+    if (clicked && !selected.contains(clicked))
+        return {clicked};
+    return selected;
+}
+
+void DSRecordsViewDelegate::setClickedColumnNeedsReset(bool reset)
+{
+    if (auto *header = m_table ? dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()) : nullptr)
+        header->setClickedColumnNeedsReset(reset);
+}
+
+void DSRecordsViewDelegate::resetClickedColumnIfNeeded()
+{
+    auto *header = m_table ? dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()) : nullptr;
+    if (header && header->clickedColumnNeedsReset())
+        header->resetClickedColumn();
+}
+
 qint64 DSRecordsViewDelegate::numberOfSelectedRecords() const
 {
     return m_table ? m_table->selectionModel()->selectedRows().size() : 0;

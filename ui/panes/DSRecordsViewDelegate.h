@@ -46,6 +46,13 @@ public:
     // The columns of the selected grid columns in grid order; with none
     // selected, the table's sort column when it has one.
     QList<DSColumn *> selectedColumns() const override;
+    // The column of the grid column whose header was right-clicked when it
+    // is not among the selected ones, else the selected columns.
+    QList<DSColumn *> clickedOrSelectedColumns() const override;
+    // The column menu's side of the clicked column: the menu forgets the
+    // column at its next opening after it closed, unless a header opened it.
+    void setClickedColumnNeedsReset(bool reset);
+    void resetClickedColumnIfNeeded();
     qint64 numberOfSelectedRecords() const;
     DSIndexSet selectedRecords() const;
     // Selects the rows showing those records (others skipped); nothing while

@@ -2,9 +2,12 @@
 
 #include "ui/panes/DSStatsOutlineDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -79,6 +82,13 @@ DSStatsOutlineView::DSStatsOutlineView(QWidget *parent) : QTreeView(parent)
     // The outline draws no focus ring.
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFrameShape(QFrame::NoFrame);
+    // The header's menu chooses the columns shown: the window's summary
+    // column-visibility menu.
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QMenu *menu = window()->findChild<QMenu *>(QStringLiteral("summary_table_column_menu")))
+            menu->popup(header()->mapToGlobal(at));
+    });
 }
 
 DSStatsOutlineDelegate *DSStatsOutlineView::outlineDelegate() const
@@ -96,6 +106,12 @@ void DSStatsOutlineView::closeEditor(QWidget *editor, QAbstractItemDelegate::End
 {
     const bool moves = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     QTreeView::closeEditor(editor, moves ? QAbstractItemDelegate::NoHint : hint);
+}
+
+void DSStatsOutlineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (QMenu *menu = window()->findChild<QMenu *>(QStringLiteral("column_menu")))
+        menu->popup(event->globalPos());
 }
 
 void DSStatsOutlineView::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #include "ui/menus/DSModelMenuDelegate.h"
 #include "ui/menus/DSColumnMenuDelegate.h"
 #include "ui/menus/DSTableMenuDelegate.h"
+#include "ui/menus/DSViewMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
 
 #include "ui/DSFileMenuDelegate.h"
@@ -160,7 +161,8 @@ void DSDocumentController::installMenus(DSStatDocumentWindow *document)
     QMenu *edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
     edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
-    window->menuBar()->addMenu((new DSTableMenuDelegate(document, window))->makeMenu(window));
+    window->menuBar()->addMenu((new DSViewMenuDelegate(document, window))->makeViewMenu(window));
+    window->menuBar()->addMenu((new DSTableMenuDelegate(document, window))->makeTableMenu(window));
     window->menuBar()->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
     window->menuBar()->addMenu((new DSModelMenuDelegate(document, window))->makeMenu(window));
 }

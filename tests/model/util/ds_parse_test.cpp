@@ -4,10 +4,15 @@
 #include <QFile>
 #include <QTextStream>
 #include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <csv.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -83,6 +88,89 @@ TEST_F(Parsing, Numbers)
     expectSame(kNaN, ds_parse_number(nullptr, nullptr), "no text");
     EXPECT_TRUE(std::isnan(ds_parse_number(std::string(200, '1').c_str(), nullptr)));
     EXPECT_EQ(ds_parse_number(std::string(199, '1').c_str(), nullptr), 1.1111111111111111e198);
+}
+
+// The plain-decimal scanner against strtod, the reader it stands in for:
+// bit for bit, and to the same end, on edge cases and on a hundred thousand
+// random decimals of every length and exponent; the forms it leaves to
+// strtod it refuses without touching its outputs.
+TEST_F(Parsing, PlainDecimalsReadAsStrtodReadsThem)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const auto check = [](const std::string &text) {
+        char *strtodEnd = nullptr;
+        const double expected = strtod_l(text.c_str(), &strtodEnd, cLocale);
+        double value = -7;
+        const char *end = nullptr;
+        const bool scanned = ds_scan_plain_decimal(text.data(), text.data() + text.size(), &value, &end);
+        if (!scanned) {
+            EXPECT_EQ(value, -7) << text;
+            EXPECT_EQ(end, nullptr) << text;
+            return false;
+        }
+        uint64_t a, b;
+        std::memcpy(&a, &expected, sizeof a);
+        std::memcpy(&b, &value, sizeof b);
+        EXPECT_EQ(a, b) << "'" << text << "' read " << value << ", strtod " << expected;
+        EXPECT_EQ(end, text.data() + (strtodEnd - text.c_str())) << text;
+        return true;
+    };
+    const struct
+    {
+        const char *text;
+        bool scanned;
+    } cases[] = {
+        {"0", true},
+        {"-0", true},
+        {"12.5", true},
+        {"-.5", true},
+        {".5e3", true},
+        {"1.", true},
+        {"1e", true},
+        {"1e+", true},
+        {"1.5e-3x", true},
+        {"007.25", true},
+        {"2.2250738585072011e-308", true},
+        {"1.7976931348623157e308", true},
+        {"0.1000000000000000055511151231257827021181583404541015625", true},
+        {"9007199254740993", true},
+        {"1e400", false},
+        {"-1e400", false},
+        {"+1", false},
+        {" 1", false},
+        {"-", false},
+        {".", false},
+        {"-.", false},
+        {"inf", false},
+        {"-Infinity", false},
+        {"NaN", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(check(c.text), c.scanned) << c.text;
+    // Hexadecimal reads as its "0"; what follows sends a caller to strtod
+    // (ds_parse_number reads "0x10" as 16).
+    const char hex[] = "0x10";
+    double value = -7;
+    const char *end = nullptr;
+    ASSERT_TRUE(ds_scan_plain_decimal(hex, hex + 4, &value, &end));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(end, hex + 1);
+
+    std::mt19937_64 random(60);
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int whole = int(random() % 20), fraction = int(random() % 20);
+        for (int k = 0; k < whole; ++k)
+            text += char('0' + random() % 10);
+        if (fraction > 0 || whole == 0)
+            text += '.';
+        for (int k = 0; k < std::max(fraction, whole == 0 ? 1 : 0); ++k)
+            text += char('0' + random() % 10);
+        if (random() % 3 == 0)
+            text += "e" + std::to_string(int(random() % 640) - 320);
+        check(text);
+    }
 }
 
 TEST_F(Parsing, Integers)

@@ -243,7 +243,7 @@ TEST_F(ComposeSheetsTest, DateCompositionsEqualRsCalendar)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         select({Y, M});
-        chooseTableCommand(QStringLiteral("New Date Column…"));
+        chooseTableCommand(QStringLiteral("New Date Column..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeDateColumnSheet"));
         // A new column: a constant year, January 1.
@@ -282,7 +282,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
     addTextColumn(table, QStringLiteral("T"), {"a", "b"});
     table->setNum_records(2);
     select({Y, M});
-    chooseTableCommand(QStringLiteral("New Date Column…"));
+    chooseTableCommand(QStringLiteral("New Date Column..."));
     ASSERT_TRUE(sheetUp());
     QStringList listed;
     for (int i = 0; i < popup("month_button")->count(); ++i)
@@ -312,7 +312,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
     EXPECT_EQ(got[1], since2001(2024, 2, 29));
 
     // Edit Definition shows it again: month with the day of month.
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeDateColumnSheet"));
     EXPECT_EQ(matrix("year_matrix")->checkedId(), 4);
@@ -328,7 +328,7 @@ TEST_F(ComposeSheetsTest, TheDateSheetOffersTheSelectionFirstAndShowsASavedColum
     EXPECT_EQ(timeValues(made), (std::vector<double>{since2001(2023, 2, 1), since2001(2024, 2, 1)}));
     // Cancel leaves it alone.
     select({made});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     clickCell("subyear_matrix", 0);
     clickButton("cancel_button");
     EXPECT_EQ(made->subyear_input_type(), 12);
@@ -429,7 +429,7 @@ TEST_F(ComposeSheetsTest, TimeCompositionsEqualRsClock)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         select({H12});
-        chooseTableCommand(QStringLiteral("New Time Column…"));
+        chooseTableCommand(QStringLiteral("New Time Column..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeTimeColumnSheet"));
         // A new column: the 24-hour clock, a time of day.
@@ -457,7 +457,7 @@ TEST_F(ComposeSheetsTest, TimeCompositionsEqualRsClock)
 
     // Edit Definition shows the 12-hour composition on its day again.
     select({columnNamed("time(H12, half, MIN, day)")});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComposeTimeColumnSheet"));
     EXPECT_EQ(matrix("hour_matrix")->checkedId(), 12);

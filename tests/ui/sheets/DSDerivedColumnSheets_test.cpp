@@ -163,7 +163,7 @@ TEST_F(DerivedColumnSheetsTest, TheConstantSheetReadsNumbersDurationsTimesDatesA
         // With b selected the constant follows it; then it is selected, so
         // the next one follows it in turn.
         select({b});
-        chooseTableCommand(QStringLiteral("New Constant Column…"));
+        chooseTableCommand(QStringLiteral("New Constant Column..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ConstantColumnSheet"));
         field()->setText(QString::fromUtf8(c.typed));
@@ -181,7 +181,7 @@ TEST_F(DerivedColumnSheetsTest, TheConstantSheetReadsNumbersDurationsTimesDatesA
     // With no column selected it goes last; the field kept its text; an
     // empty text beeps and keeps the sheet up.
     select({});
-    chooseTableCommand(QStringLiteral("New Constant Column…"));
+    chooseTableCommand(QStringLiteral("New Constant Column..."));
     EXPECT_EQ(field()->text(), QStringLiteral("hello"));
     field()->clear();
     const int beeps = host.beeps;
@@ -198,7 +198,7 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     DSColumn *x = addTextColumn(table, QStringLiteral("x"), {"b", "a", "c", "a", "c"});
     table->setNum_records(5);
     select({x});
-    chooseColumnCommand(QStringLiteral("Recode…"));
+    chooseColumnCommand(QStringLiteral("Recode Variable..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("RecodeVariableSheet"));
     ASSERT_TRUE(recodeTable());
@@ -222,7 +222,7 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     // Editing it: clear, then type codes for a and b only; the editor moves
     // down a row after each code.
     select({recode});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     clickButton("clear_button");
     EXPECT_EQ(recodeRow(1), (QStringList{"b", "", "", ""}));
@@ -251,7 +251,7 @@ TEST_F(DerivedColumnSheetsTest, ACodeForTheMissingRowOfANumericInputAppliesToIts
     DSColumn *n = addNumericColumn(table, QStringLiteral("n"), {2, NAN, 1, 2, NAN});
     table->setNum_records(5);
     select({n});
-    chooseColumnCommand(QStringLiteral("Recode…"));
+    chooseColumnCommand(QStringLiteral("Recode Variable..."));
     ASSERT_TRUE(recodeTable());
     ASSERT_EQ(recodeTable()->rowCount(), 3);
     EXPECT_EQ(recodeRow(0).first(), QStringLiteral("1"));
@@ -288,7 +288,7 @@ TEST_F(DerivedColumnSheetsTest, TheIndicatorSheetAgreesWithR)
     addTextColumn(table, QStringLiteral("note"), std::vector<const char *>(a.size(), "x"));
 
     select({columnA});
-    chooseColumnCommand(QStringLiteral("New Indicator Column…"));
+    chooseColumnCommand(QStringLiteral("New Indicator Variable..."));
     auto *sheet = dynamic_cast<DSIndicatorVariableSheetDelegate *>(sheetUp());
     ASSERT_TRUE(sheet);
     DSPredicateEditor *editor = sheet->predicate_editor();
@@ -325,7 +325,7 @@ TEST_F(DerivedColumnSheetsTest, TheIndicatorSheetAgreesWithR)
 
     // Reopened, it shows its comparisons; OR is kept.
     select({indicator});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(editor->rowCount(), 2);
     EXPECT_EQ(editor->rowText(1), QStringLiteral("W is less than 80"));
@@ -417,7 +417,7 @@ TEST_F(DerivedColumnSheetsTest, DroppingThreeSalesColumnsOnStoresJoinsThemAsPand
     // Editing a joined column shows its conditions; a second key pair saved
     // there applies to it alone.
     select({table->columnAtIndex(2)});
-    chooseColumnCommand(QStringLiteral("Edit Definition…"));
+    chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     ASSERT_EQ(editor->rowCount(), 1);
     EXPECT_EQ(editor->rowText(0), QStringLiteral("Store (Stores) is Store (Sales)"));
@@ -450,12 +450,12 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         std::function<void()> edit;
     };
     const Case cases[] = {
-        {"constant", [&] { chooseTableCommand(QStringLiteral("New Constant Column…")); },
+        {"constant", [&] { chooseTableCommand(QStringLiteral("New Constant Column...")); },
          [&] { field()->setText(QStringLiteral("7")); }},
         {"recode",
          [&] {
              select({t});
-             chooseColumnCommand(QStringLiteral("Recode…"));
+             chooseColumnCommand(QStringLiteral("Recode Variable..."));
          },
          [&] {
              clickButton("smart_recode_button");
@@ -464,7 +464,7 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         {"indicator",
          [&] {
              select({x});
-             chooseColumnCommand(QStringLiteral("New Indicator Column…"));
+             chooseColumnCommand(QStringLiteral("New Indicator Variable..."));
          },
          [] {}},
         {"power",
@@ -496,7 +496,7 @@ TEST_F(DerivedColumnSheetsTest, CancellingAnySheetLeavesTheSavedDocumentByteIden
         c.edit();
         // A second sheet beeps and changes nothing.
         const int beeps = host.beeps;
-        chooseTableCommand(QStringLiteral("New Constant Column…"));
+        chooseTableCommand(QStringLiteral("New Constant Column..."));
         EXPECT_EQ(host.beeps, beeps + 1);
         EXPECT_EQ(sheetUp(), up);
         clickButton("cancel_button");

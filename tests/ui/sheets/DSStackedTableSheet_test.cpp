@@ -123,7 +123,7 @@ TEST_F(StackedTableSheetTest, ColumnsAreMatchedByNameAndKindAndTheRowsEqualPanda
 {
     DS_SKIP_ORACLE_UNDER_THREAD_SANITIZER();
     DS_FIND_ORACLE(python, "/usr/bin/python3");
-    chooseTableCommand(QStringLiteral("New Stacked Table…"));
+    chooseTableCommand(QStringLiteral("New Stacked Table..."));
     ASSERT_TRUE(stackedSheet());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("StackedTableSheet"));
     EXPECT_TRUE(stackedSheet()->table_is_new());
@@ -242,9 +242,9 @@ TEST_F(StackedTableSheetTest, ColumnsAreMatchedByNameAndKindAndTheRowsEqualPanda
     // The Table menu now edits it, and makes no stacked table of it.
     QMenu *tableMenu = menuBarMenu(QStringLiteral("&Table"));
     open(tableMenu);
-    EXPECT_TRUE(item(tableMenu, QStringLiteral("Edit Stacked Table…"))->isEnabled());
-    EXPECT_FALSE(item(tableMenu, QStringLiteral("New Stacked Table…"))->isEnabled());
-    chooseTableCommand(QStringLiteral("Edit Stacked Table…"));
+    EXPECT_TRUE(item(tableMenu, QStringLiteral("Edit Stacked Table..."))->isEnabled());
+    EXPECT_FALSE(item(tableMenu, QStringLiteral("New Stacked Table..."))->isEnabled());
+    chooseTableCommand(QStringLiteral("Edit Stacked Table..."));
     ASSERT_TRUE(stackedSheet());
     EXPECT_FALSE(stackedSheet()->table_is_new());
     EXPECT_EQ(view()->rowCount(), 4) << "stacked tables are no rows";
@@ -272,7 +272,7 @@ TEST_F(StackedTableSheetTest, ColumnsAreMatchedByNameAndKindAndTheRowsEqualPanda
 
 TEST_F(StackedTableSheetTest, SelectAllAndDeselectAllTickEveryTable)
 {
-    chooseTableCommand(QStringLiteral("New Stacked Table…"));
+    chooseTableCommand(QStringLiteral("New Stacked Table..."));
     ASSERT_TRUE(stackedSheet());
     clickButton("select_all_button");
     settle();
@@ -302,7 +302,7 @@ TEST_F(StackedTableSheetTest, CancellingANewOrAnEditedStackedTableLeavesTheSaved
     // is what a cancelled sheet must leave.
     ASSERT_FALSE(savedBytes(QStringLiteral("first.ostrel")).empty());
     const auto before = savedBytes(QStringLiteral("before.ostrel"));
-    chooseTableCommand(QStringLiteral("New Stacked Table…"));
+    chooseTableCommand(QStringLiteral("New Stacked Table..."));
     tick(QStringLiteral("B"), true);
     chooseIn(QStringLiteral("B"), QStringLiteral("Mass"), QStringLiteral("Weight"));
     clickButton("cancel_button");
@@ -311,14 +311,14 @@ TEST_F(StackedTableSheetTest, CancellingANewOrAnEditedStackedTableLeavesTheSaved
     expectSame(savedBytes(QStringLiteral("after_new.ostrel")), before);
 
     // An edited one: saved first, then changed and cancelled.
-    chooseTableCommand(QStringLiteral("New Stacked Table…"));
+    chooseTableCommand(QStringLiteral("New Stacked Table..."));
     tick(QStringLiteral("B"), true);
     clickButton("save_button");
     auto *stacked = dynamic_cast<DSStackedTable *>(document->active_table());
     ASSERT_TRUE(stacked);
     ASSERT_FALSE(savedBytes(QStringLiteral("stacked1.ostrel")).empty());
     const auto saved = savedBytes(QStringLiteral("stacked2.ostrel"));
-    chooseTableCommand(QStringLiteral("Edit Stacked Table…"));
+    chooseTableCommand(QStringLiteral("Edit Stacked Table..."));
     tick(QStringLiteral("D"), true);
     chooseIn(QStringLiteral("B"), QStringLiteral("Mass"), QStringLiteral("Weight"));
     tick(QStringLiteral("Data"), false);

@@ -110,7 +110,7 @@ TEST_F(TimeDifferenceTable, EveryUnitCountsAsRelativedeltaDoes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
         select({});
-        chooseTableCommand(QStringLiteral("Date Calculation…"));
+        chooseTableCommand(QStringLiteral("Date Calculation..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("ComputeTimeDifferenceColumnSheet"));
         // A new column runs from Today to Today as a duration.
@@ -140,7 +140,7 @@ TEST_F(TimeDifferenceTable, EveryUnitCountsAsRelativedeltaDoes)
 
         // Shown again from Edit Definition, the sheet names the same sides
         // and unit; Cancel leaves the column alone.
-        chooseColumnCommand(QStringLiteral("Edit Definition…"));
+        chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
         ASSERT_TRUE(sheetUp());
         EXPECT_EQ(popup("start_time_button")->currentText(), QStringLiteral("start"));
         EXPECT_EQ(popup("end_time_button")->currentText(), QStringLiteral("end"));
@@ -187,7 +187,7 @@ TEST_F(TimeDifferenceTable, SubtractingADateOpensTheSheetFromTheChosenDateToTheS
     // in weeks now, under its new name, one undo step.
     select({made});
     ASSERT_EQ(table->active_column(), made);
-    chooseTableCommand(QStringLiteral("Date Calculation…"));
+    chooseTableCommand(QStringLiteral("Date Calculation..."));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(popup("start_time_button")->currentText(), QStringLiteral("start"));
     choose("time_units_button", QStringLiteral("Weeks"));
@@ -202,7 +202,7 @@ TEST_F(TimeDifferenceTable, SubtractingADateOpensTheSheetFromTheChosenDateToTheS
 TEST_F(TimeDifferenceTable, TodayToTodayIsZeroInEveryRow)
 {
     select({});
-    chooseTableCommand(QStringLiteral("Date Calculation…"));
+    chooseTableCommand(QStringLiteral("Date Calculation..."));
     choose("time_units_button", QStringLiteral("Days"));
     clickButton("save_button");
     // Without an end column it goes last.

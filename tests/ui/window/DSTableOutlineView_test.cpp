@@ -482,23 +482,30 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
 {
     DSTableMenuDelegate tables(document.get());
     DSModelMenuDelegate models(document.get());
-    std::unique_ptr<QMenu> tableMenu(tables.makeMenu(nullptr));
+    std::unique_ptr<QMenu> tableMenu(tables.makeTableMenu(nullptr));
     std::unique_ptr<QMenu> modelMenu(models.makeMenu(nullptr));
     auto enabled = [](QMenu *menu) {
         QStringList titles;
         for (QAction *item : menu->actions())
-            if (item->isEnabled())
+            if (item->isEnabled() && !item->isSeparator() && !item->menu())
                 titles << item->text();
         return titles;
+    };
+    auto command = [](QMenu *menu, const QString &title) {
+        for (QAction *item : menu->actions())
+            if (item->text() == title)
+                return item;
+        return static_cast<QAction *>(nullptr);
     };
 
     // From the table menu the copy becomes the active table. The table
     // has columns but no dates: nothing to calculate with dates.
     tables.menuNeedsUpdate(tableMenu.get());
     EXPECT_EQ(enabled(tableMenu.get()),
-              (QStringList{"New Empty Table", "Duplicate Table", "Delete Table", "New Stacked Table…",
-                           "New Constant Column…", "New Date Column…", "New Time Column…"}));
-    tableMenu->actions()[1]->trigger();
+              (QStringList{"New Empty Table", "Duplicate Table", "Duplicate Table Data", "Delete Table",
+                           "New Stacked Table...", "Apply Frequency Weights", "New Constant Column...",
+                           "New Date Column...", "New Time Column..."}));
+    command(tableMenu.get(), QStringLiteral("Duplicate Table"))->trigger();
     EXPECT_EQ(names(root), (QStringList{"A", "A", "B", "C"}));
     EXPECT_EQ(document->active_table(), root->tableAtIndex(1));
     EXPECT_EQ(sidebar->selectedItem(), root->tableAtIndex(1));
@@ -517,7 +524,7 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
     EXPECT_EQ(b->active_model(), m1);
 
     // "Delete Table" deletes the active table even while its model is selected.
-    tableMenu->actions()[2]->trigger();
+    command(tableMenu.get(), QStringLiteral("Delete Table"))->trigger();
     EXPECT_EQ(names(root), (QStringList{"A", "A", "C"}));
 
     for (DSTable *table : root->sortedTables())
@@ -525,7 +532,7 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
     ASSERT_EQ(document->active_table(), nullptr);
     tables.menuNeedsUpdate(tableMenu.get());
     EXPECT_EQ(enabled(tableMenu.get()), QStringList{"New Empty Table"});
-    tableMenu->actions()[0]->trigger();
+    command(tableMenu.get(), QStringLiteral("New Empty Table"))->trigger();
     ASSERT_TRUE(document->active_table());
     EXPECT_EQ(document->active_table()->name(), QStringLiteral("New Table"));
     EXPECT_TRUE(document->active_table()->edit_data_unlocked());

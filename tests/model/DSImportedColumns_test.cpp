@@ -1,0 +1,321 @@
+#include "ModelTestSupport.h"
+
+#include "model/DSDataRoot.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSStatDocument.h"
+#include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
+#include "model/ds_compression.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSObjectPool.h"
+#include "platform/store/DSUndoManager.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// An import's columns are deflated by the document's save, not when the
+// import ends: the columns of an import's pool hold their arrays plain, a
+// copy into the document takes them over as they are, and the save stores
+// the zlib streams the stored form has always had.
+
+namespace {
+
+constexpr qint64 k_rows = 3000;
+
+// The rows every case imports; the text and time columns stop short of the
+// table's rows, which the import fills as missing.
+double numberAt(qint64 r) { return r % 7 == 0 ? NAN : r % 11 == 0 ? -0.0 : double(r) / 4 - 100; }
+std::string textAt(qint64 r) { return r % 5 == 0 ? std::string() : "t" + std::to_string(r * 31 % 977); }
+double timeAt(qint64 r) { return double(r) * 86400 + 0.5; }
+constexpr qint64 k_textRows = k_rows - 40;
+constexpr qint64 k_timeRows = k_rows - 3;
+
+QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
+
+struct Columns
+{
+    DSNumericDataColumn *x = nullptr;
+    DSTextDataColumn *t = nullptr;
+    DSTimeDataColumn *d = nullptr;
+};
+
+// The columns of a table, in order.
+Columns columnsOf(DSTable *table)
+{
+    const QList<DSColumn *> columns = table->sortedColumns();
+    if (columns.size() != 3)
+        return {};
+    return {ds_object_cast<DSNumericDataColumn>(columns[0]), ds_object_cast<DSTextDataColumn>(columns[1]),
+            ds_object_cast<DSTimeDataColumn>(columns[2])};
+}
+
+// An import: a table of the three kinds filled and finished in a pool on a
+// worker thread, as the importers do.
+DSDataTable *importIntoPool(DSObjectPool &pool)
+{
+    DSDataTable *built = nullptr;
+    std::thread worker([&] {
+        auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+        table->setName(QStringLiteral("Imported"));
+        auto *x = pool.insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+        auto *t = pool.insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
+        auto *d = pool.insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+        x->setName(QStringLiteral("x"));
+        t->setName(QStringLiteral("t"));
+        d->setName(QStringLiteral("d"));
+        table->insertNewColumns({x, t, d}, 0);
+        for (qint64 r = 0; r < k_rows; ++r) {
+            x->appendValue(numberAt(r));
+            if (r < k_textRows)
+                t->appendTextValue(textAt(r).c_str());
+            if (r < k_timeRows)
+                d->appendTimeValue(timeAt(r), 86400);
+        }
+        table->setNum_records(k_rows);
+        if (DSDataColumn::saveAfterImport({x, t, d}))
+            built = table;
+    });
+    worker.join();
+    return built;
+}
+
+// Every row of the three columns against the imported rows (bit for bit
+// for the numbers: -0 and NaN included). Empty when they all match.
+std::string mismatchOf(const Columns &c, const char *when)
+{
+    const double *values = nullptr;
+    const char *const *texts = nullptr;
+    const double *times = nullptr, *intervals = nullptr;
+    if (c.x->getValues(&values) != k_rows || c.t->getTextValues(&texts, 0, k_rows) != k_rows
+        || c.d->getTimeValues(&times, &intervals) < k_timeRows)
+        return std::string(when) + ": row counts";
+    for (qint64 r = 0; r < k_rows; ++r) {
+        const double x = numberAt(r);
+        if (std::isnan(x) ? !std::isnan(values[r]) : std::memcmp(&x, &values[r], sizeof x) != 0)
+            return std::string(when) + ": number at row " + std::to_string(r);
+        const std::string text = r < k_textRows ? textAt(r) : std::string();
+        if (std::string(texts[r] ? texts[r] : "") != text)
+            return std::string(when) + ": text at row " + std::to_string(r);
+        if (r < k_timeRows && (times[r] != timeAt(r) || intervals[r] != 86400))
+            return std::string(when) + ": time at row " + std::to_string(r);
+    }
+    return {};
+}
+
+bool holds(const Columns &c) { return c.x->holdsImportedValues() && c.t->holdsImportedValues() && c.d->holdsImportedValues(); }
+bool holdsNone(const Columns &c)
+{
+    return !c.x->holdsImportedValues() && !c.t->holdsImportedValues() && !c.d->holdsImportedValues();
+}
+// Whether every stored attribute is still the empty data of a new column.
+bool storesNothing(const Columns &c)
+{
+    return c.x->values().isEmpty() && c.t->text_values().isEmpty() && c.t->text_offsets().isEmpty()
+           && c.d->time_values().isEmpty() && c.d->time_intervals().isEmpty();
+}
+
+class DSImportedColumnsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
+        root = document.data_root();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    // The import's table copied into the document as the window does it,
+    // as one undo step; the pool is gone afterwards.
+    DSTable *importIntoDocument()
+    {
+        auto pool = std::make_shared<DSObjectPool>(document.managedObjectModel());
+        DSDataTable *built = importIntoPool(*pool);
+        if (!built)
+            return nullptr;
+        DSUndoManager *undo = document.managedObjectContext()->undoManager();
+        undo->beginUndoGrouping();
+        auto *copy = ds_object_cast<DSTable>(root->duplicateManagedObject(built));
+        if (copy) {
+            root->insertTable(copy, root->tables().size());
+            copy->setData_root(root);
+        }
+        document.managedObjectContext()->processPendingChanges();
+        undo->endUndoGrouping();
+        return copy;
+    }
+
+    bool save(const QString &name)
+    {
+        DSError error;
+        const bool saved = document.writeSafelyToURL(fileUrl(dir.filePath(name)), DSStatDocument::nativeType,
+                                                     DSSaveOperation::SaveAs, &error);
+        if (!saved)
+            ADD_FAILURE() << error.localizedDescription.toStdString();
+        return saved;
+    }
+
+    DSStatDocument document;
+    DSDataRoot *root = nullptr;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// The pool's columns hold their arrays and store nothing; the document's
+// copies take them over and store nothing either until the save, which
+// stores streams that inflate to exactly the arrays; the saved file reads
+// back the imported rows.
+TEST_F(DSImportedColumnsTest, ImportedColumnsAreDeflatedByTheSave)
+{
+    DSObjectPool pool(document.managedObjectModel());
+    DSDataTable *built = importIntoPool(pool);
+    ASSERT_TRUE(built);
+    const Columns pooled = columnsOf(built);
+    ASSERT_TRUE(pooled.x && pooled.t && pooled.d);
+    EXPECT_TRUE(holds(pooled));
+    EXPECT_TRUE(storesNothing(pooled));
+    EXPECT_EQ(mismatchOf(pooled, "in the pool"), "");
+    EXPECT_TRUE(pooled.t->treat_as_categories() == false) << "977 distinct texts";
+
+    auto *copy = ds_object_cast<DSTable>(root->duplicateManagedObject(built));
+    ASSERT_TRUE(copy);
+    root->insertTable(copy, root->tables().size());
+    copy->setData_root(root);
+    const Columns imported = columnsOf(copy);
+    ASSERT_TRUE(imported.x && imported.t && imported.d);
+    EXPECT_TRUE(holds(imported));
+    EXPECT_TRUE(storesNothing(imported)) << "nothing deflated on the way into the document";
+    EXPECT_EQ(mismatchOf(imported, "in the document"), "");
+    imported.x->teardown();
+    imported.t->teardown();
+    imported.d->teardown();
+    EXPECT_EQ(mismatchOf(imported, "after a teardown"), "");
+
+    ASSERT_TRUE(save(QStringLiteral("Imported.ostrel")));
+    EXPECT_TRUE(holdsNone(imported));
+    EXPECT_FALSE(storesNothing(imported));
+    // The stored form: zlib streams of the plain arrays.
+    const QByteArray values = zlibInflate(imported.x->values()).value_or(QByteArray());
+    ASSERT_EQ(values.size(), k_rows * qsizetype(sizeof(double)));
+    double first;
+    std::memcpy(&first, values.constData() + sizeof(double), sizeof first);
+    EXPECT_EQ(first, numberAt(1));
+    const QByteArray offsets = zlibInflate(imported.t->text_offsets()).value_or(QByteArray());
+    EXPECT_EQ(offsets.size(), k_rows * qsizetype(sizeof(int64_t))) << "filled to the table's rows";
+    EXPECT_TRUE(zlibInflate(imported.t->text_values()).value_or(QByteArray()).endsWith('\0'));
+    EXPECT_EQ(zlibInflate(imported.d->time_values()).value_or(QByteArray()).size(),
+              k_rows * qsizetype(sizeof(double)));
+    EXPECT_EQ(mismatchOf(imported, "after the save"), "");
+
+    DSStatDocument reopened;
+    ASSERT_TRUE(reopened.readFromURL(fileUrl(dir.filePath(QStringLiteral("Imported.ostrel"))),
+                                     DSStatDocument::nativeType));
+    EXPECT_TRUE(reopened.damageReport().isEmpty()) << reopened.damageReport().toStdString();
+    DSTable *readTable = nullptr;
+    for (DSTable *t : reopened.data_root()->tables())
+        if (t->name() == QLatin1String("Imported"))
+            readTable = t;
+    ASSERT_TRUE(readTable);
+    const Columns read = columnsOf(readTable);
+    ASSERT_TRUE(read.x && read.t && read.d);
+    EXPECT_EQ(mismatchOf(read, "reopened"), "");
+}
+
+// After the save of an import, one cell edit leaves one column to deflate
+// at the next save, and the other columns' stored bytes stay the same.
+TEST_F(DSImportedColumnsTest, ASaveAfterOneEditDeflatesOneColumn)
+{
+    DSTable *table = importIntoDocument();
+    ASSERT_TRUE(table);
+    const Columns c = columnsOf(table);
+    ASSERT_TRUE(c.x && c.t && c.d);
+    EXPECT_TRUE(c.x->needsSavePreparation() && c.t->needsSavePreparation() && c.d->needsSavePreparation());
+    ASSERT_TRUE(save(QStringLiteral("First.ostrel")));
+    const QByteArray texts = c.t->text_values(), times = c.d->time_values();
+    ASSERT_TRUE(c.x->replaceNumericValueAtIndex(3, 42));
+    EXPECT_TRUE(c.x->needsSavePreparation());
+    EXPECT_FALSE(c.t->needsSavePreparation());
+    EXPECT_FALSE(c.d->needsSavePreparation());
+    ASSERT_TRUE(save(QStringLiteral("Second.ostrel")));
+    EXPECT_EQ(c.t->text_values().constData(), texts.constData()) << "not stored again";
+    EXPECT_EQ(c.d->time_values().constData(), times.constData()) << "not stored again";
+    const double *values = nullptr;
+    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    EXPECT_EQ(values[3], 42);
+}
+
+// What a document does with an import's columns before its first save
+// keeps their values: undo of the import and its redo, a row change, a copy
+// through the pasteboard's encoding, and a copy within the document.
+TEST_F(DSImportedColumnsTest, HeldValuesSurviveWhatADocumentDoes)
+{
+    DSTable *table = importIntoDocument();
+    ASSERT_TRUE(table);
+    const Columns c = columnsOf(table);
+    ASSERT_TRUE(c.x && c.t && c.d);
+    EXPECT_EQ(mismatchOf(c, "imported"), "");
+
+    DSUndoManager *undo = document.managedObjectContext()->undoManager();
+    undo->undo();
+    EXPECT_FALSE(root->tables().contains(table));
+    undo->redo();
+    ASSERT_TRUE(root->tables().contains(table));
+    EXPECT_TRUE(holds(c)) << "undo and redo keep the held arrays";
+    EXPECT_EQ(mismatchOf(c, "after undo and redo"), "");
+
+    // The pasteboard's encoding stands on its own: it deflates.
+    DSError error;
+    undo->beginUndoGrouping();
+    const DSObjectList pasted =
+        root->insertObjectsFromArchive(DSDataRoot::archivedManagedObjectDependencies(table), &error);
+    document.managedObjectContext()->processPendingChanges();
+    undo->endUndoGrouping();
+    ASSERT_FALSE(pasted.isEmpty()) << error.localizedDescription.toStdString();
+    auto *pastedTable = ds_object_cast<DSTable>(pasted.first());
+    ASSERT_TRUE(pastedTable);
+    const Columns p = columnsOf(pastedTable);
+    ASSERT_TRUE(p.x && p.t && p.d);
+    EXPECT_TRUE(holdsNone(p));
+    EXPECT_EQ(mismatchOf(p, "pasted"), "");
+
+    // A copy within the document takes the held arrays, edits included.
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(c.x->replaceNumericValueAtIndex(0, 7));
+    auto *copy = ds_object_cast<DSNumericDataColumn>(root->duplicateManagedObject(c.x));
+    document.managedObjectContext()->processPendingChanges();
+    undo->endUndoGrouping();
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->holdsImportedValues());
+    const double *values = nullptr;
+    ASSERT_EQ(copy->getValues(&values), k_rows);
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[4], numberAt(4));
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(c.x->replaceNumericValueAtIndex(0, numberAt(0)));
+    undo->endUndoGrouping();
+
+    // A row change stores the held arrays first, then changes the rows.
+    undo->beginUndoGrouping();
+    c.x->addRows(2);
+    c.t->addRows(2);
+    c.d->addRows(2);
+    ds_object_cast<DSDataTable>(table)->setNum_records(k_rows + 2);
+    document.managedObjectContext()->processPendingChanges();
+    undo->endUndoGrouping();
+    EXPECT_TRUE(holdsNone(c));
+    EXPECT_FALSE(storesNothing(c));
+    ASSERT_EQ(c.x->getValues(&values), k_rows + 2);
+    EXPECT_TRUE(std::isnan(values[k_rows + 1]));
+    undo->undo();
+    EXPECT_EQ(mismatchOf(c, "after undoing the added rows"), "");
+}

@@ -1,0 +1,210 @@
+#include "ui/menus/DSViewMenuDelegate.h"
+
+#include "model/DSTable.h"
+#include "ui/menus/DSResultTableColumnMenus.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+
+namespace {
+
+// The flags of the active table that the items read; all NO without one.
+struct ViewFlags
+{
+    bool document = false, table = false, showTable = false, records = false, summary = false, dataSummary = false,
+         model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
+         buildModelUnlocked = false, tutorial = false, fullScreen = false;
+};
+
+ViewFlags flagsFor(DSStatDocumentWindow *document)
+{
+    ViewFlags f;
+    if (!document)
+        return f;
+    f.document = true;
+    f.fullScreen = document->document_window() && document->document_window()->isFullScreen();
+    f.tutorial = document->host() && document->host()->tutorialRunsOn(document);
+    DSTable *table = document->active_table();
+    if (!table)
+        return f;
+    f.table = true;
+    f.showTable = table->showTable();
+    f.records = f.showTable && table->showRecords();
+    f.summary = f.showTable && table->showSummary();
+    f.dataSummary = f.summary;
+    f.model = table->active_model() && table->showModel();
+    f.modeler = f.model && table->showModeler();
+    f.charts = table->showSummaryCharts();
+    f.filters = table->show_filters;
+    f.zoomable = f.filters && ((f.showTable && (table->showSummary() || table->showPivot())) ||
+                               (table->showModel() && table->showPredictor()));
+    f.zoomed = table->boolForKey(QStringLiteral("zoom_to_filtered_values"));
+    f.buildModelUnlocked = table->build_model_unlocked();
+    return f;
+}
+
+// One item: its title (the first of a show/hide pair), its second title
+// with the condition choosing it, when it is enabled and when it is marked
+// (checkable items only).
+struct ViewRule
+{
+    const char *title, *other;
+    bool (*showsOther)(const ViewFlags &);
+    bool (*enabled)(const ViewFlags &);
+    bool (*marked)(const ViewFlags &);
+};
+
+const ViewRule k_rules[] = {
+    {"Raw Data", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.records; }},
+    {"Summary", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.summary; }},
+    {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
+     [](const ViewFlags &f) { return f.showTable; }, nullptr},
+    {"Zoom Graphics To Filtered Values", nullptr, nullptr, [](const ViewFlags &f) { return f.zoomable; },
+     [](const ViewFlags &f) { return f.zoomable && f.zoomed; }},
+    {"Summary Table", nullptr, nullptr, [](const ViewFlags &f) { return f.dataSummary; }, nullptr},
+    {"Covariate Table", nullptr, nullptr, [](const ViewFlags &f) { return f.dataSummary && f.charts; }, nullptr},
+    {"Unlock Build Model Button", "Lock Build Model Button", [](const ViewFlags &f) { return f.buildModelUnlocked; },
+     [](const ViewFlags &f) { return f.dataSummary && f.charts; }, nullptr},
+    {"Show Summary Charts", "Hide Summary Charts", [](const ViewFlags &f) { return f.charts; },
+     [](const ViewFlags &f) { return f.dataSummary && !f.tutorial; }, nullptr},
+    {"Outcome Variable Table", nullptr, nullptr, [](const ViewFlags &f) { return f.modeler; }, nullptr},
+    {"Explanatory Variable Table", nullptr, nullptr, [](const ViewFlags &f) { return f.modeler; }, nullptr},
+    {"Enter Full Screen", "Exit Full Screen", [](const ViewFlags &f) { return f.fullScreen; },
+     [](const ViewFlags &f) { return f.document; }, nullptr},
+};
+
+// The rule of the item: its first title, or the second of its pair.
+const ViewRule *ruleFor(const QAction *item)
+{
+    const auto is = [key = DSStatDocumentMenuDelegate::titleKey(item->text())](const char *title) {
+        return title && key == DSStatDocumentMenuDelegate::titleKey(QString::fromLatin1(title));
+    };
+    for (const ViewRule &rule : k_rules)
+        if (is(rule.title) || is(rule.other))
+            return &rule;
+    return nullptr;
+}
+
+} // namespace
+
+DSViewMenuDelegate::DSViewMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+    : DSStatDocumentMenuDelegate(document, parent),
+      m_summaryTable(new DSSummaryTableColumnMenuDelegate(document, this)),
+      m_covariateTable(new DSCovariateTableColumnMenuDelegate(document, this)),
+      m_outcomeTable(new DSOutcomeTableColumnMenuDelegate(document, this)),
+      m_explanatoryTable(new DSExplanatoryTableColumnMenuDelegate(document, this))
+{
+}
+
+DSStatDocumentMenuDelegate::MenuLayout DSViewMenuDelegate::menuLayout()
+{
+    return {tr("&View"), QStringLiteral("view_menu"), {}};
+}
+
+QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
+{
+    QMenu *menu = makeMenu(parent);
+    const auto command = [this, menu](const QString &title, auto action) {
+        QAction *item = menu->addAction(title);
+        connect(item, &QAction::triggered, this, [this, item, action] { (this->*action)(item); });
+        return item;
+    };
+    command(QStringLiteral("Raw Data"), &DSViewMenuDelegate::showRawData)->setCheckable(true);
+    command(QStringLiteral("Summary"), &DSViewMenuDelegate::showSummary)->setCheckable(true);
+    menu->addSeparator();
+    command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
+    command(QStringLiteral("Zoom Graphics To Filtered Values"), &DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues)
+        ->setCheckable(true);
+    menu->addSeparator();
+    menu->addMenu(m_summaryTable->makeMenu(menu));
+    menu->addMenu(m_covariateTable->makeMenu(menu));
+    command(QStringLiteral("Show Summary Charts"), &DSViewMenuDelegate::showHideSummaryGraphics);
+    command(QStringLiteral("Unlock Build Model Button"), &DSViewMenuDelegate::toggleBuildModelLocked);
+    menu->addSeparator();
+    menu->addMenu(m_outcomeTable->makeMenu(menu));
+    menu->addMenu(m_explanatoryTable->makeMenu(menu));
+    menu->addSeparator();
+    command(QStringLiteral("Enter Full Screen"), &DSViewMenuDelegate::toggleFullScreen);
+    return menu;
+}
+
+void DSViewMenuDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    const ViewFlags flags = flagsFor(document());
+    for (QAction *item : menu->actions()) {
+        const ViewRule *rule = item->isSeparator() ? nullptr : ruleFor(item);
+        if (!rule)
+            continue;
+        item->setEnabled(rule->enabled(flags));
+        if (rule->other)
+            item->setText(QString::fromLatin1(rule->showsOther(flags) ? rule->other : rule->title));
+        if (rule->marked)
+            item->setChecked(rule->marked(flags));
+    }
+}
+
+bool DSViewMenuDelegate::validateItem(const QAction *item) const
+{
+    const ViewRule *rule = ruleFor(item);
+    return rule && rule->enabled(flagsFor(document()));
+}
+
+void DSViewMenuDelegate::showRawData(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showRawData(sender);
+}
+
+void DSViewMenuDelegate::showSummary(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showSummary(sender);
+}
+
+void DSViewMenuDelegate::showHideDataFilters(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showHideFilters(sender);
+}
+
+void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (auto *summary = document ? dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()) : nullptr)
+        summary->showHideSummaryGraphics(sender);
+}
+
+void DSViewMenuDelegate::toggleBuildModelLocked(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (!table)
+        return;
+    table->setBuild_model_unlocked(!table->build_model_unlocked());
+    document->refreshViewNoTable(sender);
+}
+
+void DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues(QAction *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (!table)
+        return;
+    // The mark before the click: a checkable item has toggled already.
+    const bool wasMarked = !sender->isChecked();
+    table->setValue(!wasMarked, QStringLiteral("zoom_to_filtered_values"));
+    document->refreshViewNoTable(sender);
+}
+
+void DSViewMenuDelegate::toggleFullScreen(QObject *)
+{
+    DSStatDocumentWindow *document = this->document();
+    QMainWindow *window = document ? document->document_window() : nullptr;
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/menus/DSStatDocumentMenuDelegate.h"
+
+class DSCovariateTableColumnMenuDelegate;
+class DSExplanatoryTableColumnMenuDelegate;
+class DSOutcomeTableColumnMenuDelegate;
+class DSSummaryTableColumnMenuDelegate;
+
+// The View menu of a document window: switches the data panes, shows and
+// hides the filter pane and the summary charts, zooms the pictures to the
+// filtered values, unlocks the build-model button, chooses the columns of
+// the result tables (the column-visibility submenus) and puts the window
+// into full screen. As it opens each item is enabled, marked and, for the
+// show/hide pairs, titled from the active table's flags (a missing table
+// reads as NO everywhere).
+//
+// Main thread only. The visibility controllers are children of this one.
+class DSViewMenuDelegate : public DSStatDocumentMenuDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit DSViewMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+
+    // The menu with its items and the visibility submenus, named
+    // "view_menu"; the caller owns it.
+    QMenu *makeViewMenu(QWidget *parent);
+
+    void menuNeedsUpdate(QMenu *menu) override;
+    bool validateItem(const QAction *item) const override;
+
+    void showRawData(QObject *sender);
+    void showSummary(QObject *sender);
+    void showHideDataFilters(QObject *sender);
+    void showHideSummaryGraphics(QObject *sender);
+    // The active table's build-model padlock flips.
+    void toggleBuildModelLocked(QObject *sender);
+    // The active table zooms its pictures to the filtered values when the
+    // item was unmarked, and stops when it was marked.
+    void toggleZoomGraphicsToFilteredValues(QAction *sender);
+    // The window enters or leaves full screen.
+    void toggleFullScreen(QObject *sender);
+
+    DSSummaryTableColumnMenuDelegate *summary_table_menu_delegate() const { return m_summaryTable; }
+    DSCovariateTableColumnMenuDelegate *covariate_table_menu_delegate() const { return m_covariateTable; }
+    DSOutcomeTableColumnMenuDelegate *outcome_table_menu_delegate() const { return m_outcomeTable; }
+    DSExplanatoryTableColumnMenuDelegate *explanatory_table_menu_delegate() const { return m_explanatoryTable; }
+
+protected:
+    MenuLayout menuLayout() override;
+
+private:
+    DSSummaryTableColumnMenuDelegate *m_summaryTable;
+    DSCovariateTableColumnMenuDelegate *m_covariateTable;
+    DSOutcomeTableColumnMenuDelegate *m_outcomeTable;
+    DSExplanatoryTableColumnMenuDelegate *m_explanatoryTable;
+};
