@@ -23,6 +23,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/ds_nib_views.h"
 #include "ui/menus/DSCovariateMenuDelegate.h"
+#include "ui/menus/DSResultTableColumnMenus.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
@@ -49,16 +50,6 @@ const char *const k_panels[] = {
     "continuous_distribution_options_view", "proportion_bars_options_view",     "continuous_covariates_options_view",
     "covariate_bar_chart_options_view",     "time_column_bar_chart_options_view", "time_column_covariate_options_view",
     "survival_covariate_options_view",      "survival_curve_options_view",     "survival_multiple_curve_options_view"};
-
-// The visibility bit of each statistic column of the outline in the
-// table's "covariate_table_column_mask"; the check boxes always show.
-struct ColumnBit
-{
-    const char *identifier;
-    qint64 mask;
-};
-const ColumnBit k_columnBits[] = {
-    {"name", 1}, {"correlation", 2}, {"r-squared", 4}, {"covariance", 8}, {"p-value", 16}};
 
 // The tag buttons inside a view: each on exactly when its tag is the value.
 void checkTagButtonsOf(QWidget *view, qint64 value)
@@ -138,6 +129,13 @@ void DSCovariateViewDelegate::didLoadNib()
             outline->setColumnWidth(section, 78);
         QObject::connect(outline, &QWidget::customContextMenuRequested, this,
                          [this](const QPoint &position) { showContextMenu(position); });
+        // The header's menu chooses the columns shown: the window's covariate
+        // column-visibility menu.
+        outline->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(outline->header(), &QWidget::customContextMenuRequested, this, [outline](const QPoint &at) {
+            if (QMenu *menu = outline->window()->findChild<QMenu *>(QStringLiteral("covariate_table_column_menu")))
+                menu->popup(outline->header()->mapToGlobal(at));
+        });
     }
     m_menu = std::make_unique<DSCovariateMenuDelegate>(document());
     if (DSCovariatePictureView *picture = covariate_picture()) {
@@ -262,10 +260,12 @@ void DSCovariateViewDelegate::refreshView(QObject *sender)
         field->setText(table->column_filter_covariate);
     QTreeView *outline = covariates_table();
     if (outline) {
+        // The columns the View menu's Covariate Table submenu shows; the
+        // check boxes always show.
         const qint64 mask = table->integerForKey(QStringLiteral("covariate_table_column_mask"));
-        for (const ColumnBit &bit : k_columnBits)
-            outline->setColumnHidden(m_outline->sectionOfIdentifier(QString::fromLatin1(bit.identifier)),
-                                     (bit.mask & mask) == 0);
+        for (const auto &info : DSCovariateTableColumnMenuDelegate(document()).menuItemInfo())
+            if (const int section = m_outline->sectionOfIdentifier(info.identifier); section >= 0 && info.mask != 0)
+                outline->setColumnHidden(section, (info.mask & mask) == 0);
     }
     m_outline->reloadData();
     refreshCovariateTableSelection(sender);
