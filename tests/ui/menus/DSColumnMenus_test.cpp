@@ -274,7 +274,8 @@ TEST_F(ColumnMenuTest, CopySubmenusListSourcesPerTableAndCopyOntoTheChosenColumn
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(menu), (QStringList{"cat (2 labels)", "txt (0 labels)", "q (0 labels)"}));
     EXPECT_FALSE(item(menu, QStringLiteral("txt (0 labels)"))->isEnabled());
-    EXPECT_TRUE(std::none_of(menu->actions().begin(), menu->actions().end(),
+    const QList<QAction *> oneTable = menu->actions();
+    EXPECT_TRUE(std::none_of(oneTable.cbegin(), oneTable.cend(),
                              [](QAction *a) { return a->isSeparator() || a->menu(); }));
 
     // Three tables: two table submenus and a separator first.
