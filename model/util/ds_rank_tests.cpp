@@ -238,37 +238,48 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
     packed = {};
     used = {};
 
-    // One entry per run of tied values within a group, with the run's weight.
-    std::vector<double> last(size_t(group_count), not_a_number);
-    std::vector<int64_t> run_weight(size_t(group_count), 0);
+    // One entry per group at each distinct value, with the weight of its
+    // rows there: the entries come out in ascending order, which the
+    // statistic reads in place instead of sorting them again.
+    std::vector<int64_t> pending(size_t(group_count), 0);
+    std::vector<int32_t> touched;
     std::vector<double> values;
     std::vector<int32_t> entry_groups;
     std::vector<int32_t> entry_weights;
-    // A run heavier than an int32 weight passes as several entries of the
-    // same value and group, which the statistic counts as one.
-    const auto emit = [&](int64_t g) {
-        int64_t weight = run_weight[size_t(g)];
-        do {
-            const int64_t part = std::min<int64_t>(weight, std::numeric_limits<int32_t>::max());
-            values.push_back(last[size_t(g)]);
-            entry_groups.push_back(int32_t(g));
-            entry_weights.push_back(int32_t(part));
-            weight -= part;
-        } while (weight > 0);
-        run_weight[size_t(g)] = 0;
+    double current = not_a_number;
+    // A weight heavier than an int32 passes as several entries of the same
+    // value and group, which the statistic counts as one.
+    const auto flush = [&] {
+        for (const int32_t g : touched) {
+            int64_t weight = pending[size_t(g)];
+            do {
+                const int64_t part = std::min<int64_t>(weight, std::numeric_limits<int32_t>::max());
+                values.push_back(current);
+                entry_groups.push_back(g);
+                entry_weights.push_back(int32_t(part));
+                weight -= part;
+            } while (weight > 0);
+            pending[size_t(g)] = 0;
+        }
+        touched.clear();
     };
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t g = position_group[size_t(i)];
         if (g == 0xff)
             continue;
-        if (!std::isnan(last[g]) && sorted[i] != last[g])
-            emit(g);
-        last[g] = sorted[i];
-        run_weight[g] += ds_row_weight(rows[i], weights, num_weights);
+        if (touched.empty() || sorted[i] != current) {
+            flush();
+            current = sorted[i];
+        }
+        // A row without weight (none below 0) takes no part, as in the statistic.
+        const int64_t weight = ds_row_weight(rows[i], weights, num_weights);
+        if (weight <= 0)
+            continue;
+        if (pending[g] == 0)
+            touched.push_back(g);
+        pending[g] += weight;
     }
-    for (int64_t g = 0; g < group_count; ++g)
-        if (run_weight[size_t(g)] != 0)
-            emit(g);
+    flush();
     if (values.empty())
         return not_a_number;
     if (df)

@@ -41,7 +41,10 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +119,17 @@ DSCovariatePictureView *DSCovariateViewDelegate::covariate_picture() const
     return control<DSCovariatePictureView>("covariate_picture");
 }
 
+int DSCovariateViewDelegate::outlineWidth() const
+{
+    QTreeView *outline = covariates_table();
+    if (!outline)
+        return 0;
+    int width = 2 * outline->frameWidth() + outline->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int section = 0; section < outline->header()->count(); ++section)
+        width += outline->header()->sectionSize(section);
+    return width;
+}
+
 void DSCovariateViewDelegate::didLoadNib()
 {
     if (QTreeView *outline = covariates_table()) {
@@ -125,8 +139,11 @@ void DSCovariateViewDelegate::didLoadNib()
         outline->setIndentation(14);
         outline->setColumnWidth(0, 52);
         outline->setColumnWidth(1, 110);
+        // A statistic's column is as wide as its header's title, or as a
+        // number of the formatters' few digits where that is wider.
+        const int number = outline->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000")) + 12;
         for (int section = 2; section < m_outline->columnCount(); ++section)
-            outline->setColumnWidth(section, 78);
+            outline->setColumnWidth(section, std::max(number, outline->header()->sectionSizeHint(section)));
         QObject::connect(outline, &QWidget::customContextMenuRequested, this,
                          [this](const QPoint &position) { showContextMenu(position); });
         // The header's menu chooses the columns shown: the window's covariate
@@ -143,7 +160,7 @@ void DSCovariateViewDelegate::didLoadNib()
         picture->awakeFromNib();
     }
     if (auto *splitter = control<QSplitter>("covariate_splitter"))
-        splitter->setSizes({420, 480});
+        splitter->setSizes({outlineWidth(), 480});
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }

@@ -148,6 +148,9 @@ protected:
 
 private:
     void connectControls();
+    // The outline's width with every one of its columns shown, frame and
+    // scroll bar included: the room the outline side starts with.
+    int outlineWidth() const;
     void setVisible(const char *name, bool visible) const;
     // The panel the selection calls for (null for none); also says whether
     // the paired-difference buttons replace the graph-type buttons.

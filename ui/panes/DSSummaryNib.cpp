@@ -144,13 +144,14 @@ QWidget *buildModelView()
     auto *layout = new QHBoxLayout(view);
     layout->setContentsMargins(6, 0, 6, 6);
     auto *instructions = row(QStringLiteral("build_model_instructions"),
-                             {new QLabel(QStringLiteral("1. Choose the outcome.  2. Tick the explanatory columns.")),
-                              label(QStringLiteral("build_model_number_3_label"), QStringLiteral("3."))});
+                             {new QLabel(QStringLiteral("1. Choose the outcome.  2. Tick the explanatory columns."))});
     layout->addWidget(instructions, 1);
     auto *padlock = named(new QToolButton, QStringLiteral("build_model_lock_button"));
     padlock->setCheckable(true);
     padlock->setText(QStringLiteral("🔒"));
     layout->addWidget(padlock);
+    // The third step is the button itself: its number stands beside it.
+    layout->addWidget(label(QStringLiteral("build_model_number_3_label"), QStringLiteral("3.")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Build Model")), QStringLiteral("build_model_button")));
     auto *help = named(new QToolButton, QStringLiteral("build_model_help_button"));
     help->setText(QStringLiteral("?"));

@@ -31,11 +31,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -136,6 +138,21 @@ protected:
         ASSERT_TRUE(row.isValid()) << column->name().toStdString();
         outline->scrollTo(row);
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, modifiers, outline->visualRect(row).center());
+    }
+    // Checks that every shown column is as wide as its header's title;
+    // returns the right edge of the last one in the outline's viewport.
+    int headersShownWhole()
+    {
+        QHeaderView *header = outline->header();
+        int right = 0;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section))
+                << model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+            right = std::max(right, header->sectionViewportPosition(section) + header->sectionSize(section));
+        }
+        return right;
     }
     QAbstractButton *button(const char *name) { return pane->control<QAbstractButton>(name); }
     double cell(const QModelIndex &item, const char *identifier)
@@ -284,6 +301,20 @@ TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(column));
     EXPECT_EQ(table->numberOfColumnsInCovariateSet(), 3);
     EXPECT_EQ(button("covariate_uncheck_button")->text(), QStringLiteral("Uncheck 3"));
+    // Two selected columns leave no active column: the summary picture,
+    // which draws the one active column, stays empty, and so do the rows'
+    // statistics, which compare each row with it; the covariate picture
+    // shows the equation of both outcomes.
+    EXPECT_EQ(table->active_column(), nullptr);
+    for (DSColumn *column : {static_cast<DSColumn *>(x), static_cast<DSColumn *>(t)})
+        for (const char *identifier : {"correlation", "covariance", "r-squared", "p-value"})
+            EXPECT_TRUE(std::isnan(cell(model->itemOfColumn(column), identifier))) << identifier;
+    EXPECT_EQ(pane->covariate_picture()->titles().title, QStringLiteral("multiple model equation"));
+    // With no option panel beside the picture, the outline as the window
+    // opens it shows every column whole.
+    const int right = headersShownWhole();
+    EXPECT_GT(right, 0);
+    EXPECT_LE(right, outline->viewport()->width());
     keepPicture(document->document_window(), QStringLiteral("covariate_pane_checked.png"));
 
     auto *build = summary->control<QAbstractButton>("build_model_button");
@@ -411,6 +442,7 @@ TEST_F(CovariatePaneTest, PicturesOfThePane)
         ASSERT_TRUE(pane->shownOptionPanel());
         EXPECT_STREQ(pane->shownOptionPanel(), c.panel);
         QApplication::processEvents();
+        EXPECT_GE(headersShownWhole(), 0);
         keepPicture(document->document_window(), QString::fromLatin1(c.file));
     }
 }
