@@ -2,6 +2,9 @@
 // (fixtures/make_covariate_rows.R): Pearson's r and the point-biserial and
 // phi correlations, the one-way ANOVA p-value of a numeric column across a
 // categorical covariate and the chi-square p-value of two categorical ones.
+// A correlation's p-value is the Fisher z test of r (atanh(r) sqrt(n - 3)
+// against the normal, two-sided), which the fixture computes in R; it is
+// not cor.test's t test.
 
 #include "../../model/TimeColumnsTestSupport.h"
 

@@ -193,6 +193,8 @@ TEST_F(CovariatePaneTest, RowsEqualRAndAgreeWithThePictureAndTheBottomLine)
         const char *pValue;
         int graphType; // the graph button whose picture tests what the row does
     } const cases[] = {
+        // A correlation's p-value is the Fisher z test of r, computed in R
+        // by the fixture (not cor.test's t test).
         {x, "yx_correlation", "yx_p_value", 1},   // the scatterplot and its correlation
         {g, nullptr, "yg_anova_p_value", 2},      // the means and their analysis of variance
         {t, "yt_correlation", "yt_p_value", 1},
