@@ -63,14 +63,6 @@ QObjectList buildRecordsPane(QObject *)
     return {pane};
 }
 
-QComboBox *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
-{
-    auto *button = named(new QComboBox, name);
-    for (const auto &[title, tag] : items)
-        button->addItem(QString::fromUtf8(title), tag);
-    return button;
-}
-
 // Options in a row of their own, shown and hidden as one view.
 QWidget *options(const QString &name, const QString &label, QWidget *control)
 {

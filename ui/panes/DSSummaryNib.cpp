@@ -31,14 +31,6 @@ QLabel *label(const QString &name, const QString &text = {})
     return named(new QLabel(text), name);
 }
 
-QComboBox *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
-{
-    auto *button = named(new QComboBox, name);
-    for (const auto &[title, tag] : items)
-        button->addItem(QString::fromUtf8(title), tag);
-    return button;
-}
-
 QSlider *slider(const QString &name, int minimum, int maximum)
 {
     auto *control = named(new QSlider(Qt::Horizontal), name);
