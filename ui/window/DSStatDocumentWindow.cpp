@@ -250,7 +250,8 @@ void DSStatDocumentWindow::managedObjectsDidChange(const DSObjectsDidChange &cha
     DSTable *table = active_table();
     if (!table)
         return;
-    if (m_host)
+    // The tutorial's own steps are no user's actions.
+    if (m_host && !m_host->tutorialRunsOn(this))
         m_host->incrementActionCount();
     const DSLadderDecision decision = ds_change_ladder(change, table);
     if (ds_apply_ladder_action(decision.action, table))

@@ -13,6 +13,8 @@
 #include "model/DSTable.h"
 #include "model/DSTextColumnCategory.h"
 #include "model/DSUserDefaults.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -127,6 +129,12 @@ protected:
                                                            QItemSelectionModel::ClearAndSelect |
                                                                QItemSelectionModel::Rows);
     }
+    // The bottom line's controls rest at steps 20 and 21.
+    bool bottomLineResting() const
+    {
+        QWidget *info = summary()->the_bottom_line_delegate()->outlet<QWidget>(QStringLiteral("the_bottom_line_info_button"));
+        return info && !info->isEnabled();
+    }
     bool optionsResting() const
     {
         QWidget *options = summary()->outlet<QWidget>(QStringLiteral("show_missing_button"));
@@ -203,13 +211,17 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     gate(17, 18, "View > Summary", [&] { choose(sample, QStringLiteral("&View"), QStringLiteral("Summary")); });
     gate(18, 19, "choosing a column in the summary outline", [&] { selectColumn("weight"); });
     next(19);
+    EXPECT_TRUE(bottomLineResting()) << "step 20 rests the bottom line";
+    EXPECT_FALSE(optionsResting());
     next(20);
+    EXPECT_TRUE(bottomLineResting()) << "and step 21";
     EXPECT_TRUE(optionsResting()) << "step 21 rests the summary's options";
     EXPECT_TRUE(summary()->isPictureDimmedByTutorial());
     keepPicture(sample->document_window(), QStringLiteral("tutorial_step21_document.png"));
     keepPicture(tutorial->tutorial_window(), QStringLiteral("tutorial_step21.png"));
     next(21);
     EXPECT_TRUE(optionsResting()) << "and step 22";
+    EXPECT_FALSE(bottomLineResting());
     next(22);
     EXPECT_FALSE(optionsResting());
     EXPECT_FALSE(summary()->isPictureDimmedByTutorial());
@@ -243,6 +255,18 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     tutorial->next_button()->click();
     EXPECT_EQ(step(), 45);
     EXPECT_FALSE(tutorial->tutorial_window()->isVisible()) << "Dismiss closes the window";
+}
+
+TEST_F(TutorialTest, TheSampleCountsNoActions)
+{
+    begin();
+    const qint64 before = app->action_count();
+    sample->active_table()->setPrimitiveValue(qlonglong(5), QStringLiteral("summary_table_column_mask"));
+    sample->managedObjectContext()->processPendingChanges();
+    EXPECT_EQ(app->action_count(), before) << "a change in the tutorial's sample is no action of the user's";
+    opener->active_table()->setPrimitiveValue(qlonglong(5), QStringLiteral("summary_table_column_mask"));
+    opener->managedObjectContext()->processPendingChanges();
+    EXPECT_EQ(app->action_count(), before + 1);
 }
 
 TEST_F(TutorialTest, ThePanesRewindTheTour)
