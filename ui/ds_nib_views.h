@@ -32,11 +32,18 @@ inline QWidget *group(const QString &name, std::initializer_list<QWidget *> cont
     return view;
 }
 
-// A pop-up button whose items carry their tags as item data.
-inline QComboBox *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
+// A pop-up button of titled items, each carrying its tag as item data.
+inline QComboBox *popUpButton(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
 {
     auto *button = named(new QComboBox, name);
     for (const auto &[title, tag] : items)
         button->addItem(QString::fromUtf8(title), tag);
     return button;
+}
+
+// Selects the pop-up's first item with the tag; none leaves it as it is.
+inline void selectItemWithTag(QComboBox *popUp, qint64 tag)
+{
+    if (const int i = popUp->findData(QVariant::fromValue(int(tag))); i >= 0)
+        popUp->setCurrentIndex(i);
 }

@@ -56,7 +56,7 @@ QWidget *styleRow()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->addWidget(named(new QLabel(QStringLiteral("Style:")), QStringLiteral("number_style_label")));
-    layout->addWidget(popUp(QStringLiteral("number_type_button"),
+    layout->addWidget(popUpButton(QStringLiteral("number_type_button"),
                             {{"Decimal", 1}, {"Currency", 2}, {"Percent", 3}, {"Scientific", 4}, {"Duration", 500}}));
     layout->addWidget(named(new QLabel, QStringLiteral("number_type_example_field")), 1);
     return row;

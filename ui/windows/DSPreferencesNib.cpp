@@ -28,7 +28,7 @@ QWidget *numberFormats()
     auto *box = new QGroupBox(QStringLiteral("Number Formats"));
     auto *form = new QFormLayout(box);
     form->addRow(QStringLiteral("Results:"),
-                 popUp(QStringLiteral("format_button"),
+                 popUpButton(QStringLiteral("format_button"),
                        {{"Percentages", 0}, {"Mean Values", 1}, {"Standard Deviations", 2}, {"P-values", 3},
                         {"R²", 4}, {"Correlations", 5}, {"Test Statistics", 6}, {"Critical Values", 7},
                         {"Coefficients", 8}, {"Standard Errors", 9}, {"Predicted Values", 10},

@@ -384,9 +384,11 @@ TEST_F(ColumnFormatTest, NumericCategoriesGetLabelsSpelledOut)
         EXPECT_EQ(category->label(), QString::fromLatin1(e.label));
     }
     EXPECT_EQ(n->temp_summary() ? n->temp_summary()->categories().size() : 0, 4);
-    for (const auto &category : n->temp_summary()->categories())
-        if (category->is_missing())
+    for (const auto &category : n->temp_summary()->categories()) {
+        if (category->is_missing()) {
             EXPECT_TRUE(category->label().isEmpty()) << "the missing rows get no label";
+        }
+    }
     selectCategory(n, 1);
     EXPECT_EQ(title(), QStringLiteral("two Color"));
     EXPECT_EQ(inspector->shown_panel(), Panel::Color);
@@ -457,10 +459,11 @@ TEST_F(ColumnFormatTest, TheHueRingRecoloursTheCategoryInEveryColumnShowingIt)
         const auto other = t2->summaryForMask(nullptr, 0, NAN);
         ASSERT_TRUE(other);
         for (const auto &category : other->categories())
-            if (category->longValue() == QLatin1String("apple"))
+            if (category->longValue() == QLatin1String("apple")) {
                 EXPECT_NEAR(category->hue(), click.hue, 1e-12) << "the other column's apple follows";
-            else
+            } else {
                 EXPECT_FALSE(std::abs(category->hue() - click.hue) < 1e-12) << "plum keeps its own hue";
+            }
     }
     keepPicture(inspector->window(), QStringLiteral("column_format_hue_ring.png"));
     // The colour is one undo step too.

@@ -71,8 +71,9 @@ protected:
         EXPECT_EQ(tutorial->text_field()->text(), ds_tutorial_text(n, activeName())) << n;
         const QString button = ds_tutorial_button(n, activeName());
         EXPECT_EQ(tutorial->next_button()->isVisibleTo(window), !button.isNull()) << n;
-        if (!button.isNull())
+        if (!button.isNull()) {
             EXPECT_EQ(tutorial->next_button()->text(), button) << n;
+        }
         EXPECT_EQ(tutorial->explore_button()->isVisibleTo(window), n == 43) << n;
         EXPECT_EQ(tutorial->import_button()->isVisibleTo(window), n == 43) << n;
     }
