@@ -35,6 +35,16 @@ namespace {
 // The outcome's kind as the option views tell it apart.
 enum class OutcomeKind { None, Binary, Categories, Numeric };
 
+// The residual picture kind of a binary outcome: the ROC curve (12) or the
+// fit test (13) as stored, residuals (1) for any other code. A new model
+// stores 0, which names no kind: its picture draws residuals, and the
+// controls that go with them must show.
+qint64 residualBinaryKind(const DSRegressionModel *model)
+{
+    const qint64 stored = model ? model->residual_binary_graph_type() : 0;
+    return stored == 12 || stored == 13 ? stored : 1;
+}
+
 OutcomeKind kindOf(const DSOutcomeVariable *outcome)
 {
     if (!outcome)
@@ -343,7 +353,7 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
         picture->update();
     setVisible("residual_graph_linear_options_view", false);
     const bool binary = kind == OutcomeKind::Binary;
-    const qint64 binaryType = model ? model->residual_binary_graph_type() : 0;
+    const qint64 binaryType = residualBinaryKind(model);
     setChecked("residual_graph_binary_residuals_button", binary && binaryType == 1);
     setChecked("residual_graph_binary_roc_curve_button", binary && binaryType == 12);
     setChecked("residual_graph_binary_test_fit_button", binary && binaryType == 13);

@@ -86,11 +86,26 @@ void DSResultsTableDelegate::rebuildColumns()
             m_identifiers.append(k_variablePrefix + QString::number(column->index()));
             m_titles.append(column->name());
         }
+    m_columnsModel = model;
     endResetModel();
+}
+
+QStringList DSResultsTableDelegate::variableIdentifiers(const DSRegressionModel *model)
+{
+    QStringList identifiers;
+    for (DSExplanatoryVariable *variable : model ? model->sortedExplanatoryVariables() : QList<DSExplanatoryVariable *>())
+        if (auto *column = ds_object_cast<DSExplanatoryColumnVariable>(variable))
+            identifiers.append(k_variablePrefix + QString::number(column->index()));
+    return identifiers;
 }
 
 void DSResultsTableDelegate::refresh()
 {
+    // A model chosen, or variables made, moved or deleted, since the columns
+    // were made: the table would name variables the model no longer has.
+    if (DSRegressionModel *model = active_model();
+        model && (model != m_columnsModel || m_identifiers.mid(2) != variableIdentifiers(model)))
+        rebuildColumns();
     {
         // The reload clears the view's selection, which is no user's choice.
         const QScopedValueRollback<bool> reloading(m_reloading, true);
@@ -337,8 +352,10 @@ DSPrediction *DSResultsTableDelegate::duplicatePrediction(DSPrediction *predicti
         return nullptr;
     if (prediction) {
         auto *copy = ds_object_cast<DSPrediction>(document->data_root()->duplicateManagedObject(prediction));
-        if (copy)
+        if (copy) {
             model->insertPrediction(copy, prediction->index() + 1);
+            copy->managedObjectContext()->processPendingChanges();
+        }
         return copy;
     }
     const qint64 former = model->sortedPredictions().size();
@@ -355,6 +372,7 @@ DSPrediction *DSResultsTableDelegate::duplicatePrediction(DSPrediction *predicti
     model->setActive_prediction(made);
     model->insertPrediction(made, former);
     made->createMissingPredictionAssumptions();
+    made->managedObjectContext()->processPendingChanges();
     return made;
 }
 

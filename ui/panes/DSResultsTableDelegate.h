@@ -51,6 +51,9 @@ public:
     // the order the pop-up lists them; none for a numeric variable.
     static QList<std::pair<QString, qint64>> popUpItemsForVariable(DSExplanatoryColumnVariable *variable);
     DSExplanatoryColumnVariable *variableOfColumn(int section) const;
+    // The variable columns' identifiers the model's column variables call
+    // for, in index order.
+    static QStringList variableIdentifiers(const DSRegressionModel *model);
 
     // The copy of a prediction put right after it (a new one for the active
     // or first outcome at the end for null); the active prediction changes
@@ -92,5 +95,6 @@ private:
     QStringList m_identifiers{QStringLiteral("outcome_name"), QStringLiteral("outcome_value")};
     QStringList m_titles{QStringLiteral("Outcome"), QStringLiteral("Prediction")};
     int m_clickedRow = -1;
+    const DSRegressionModel *m_columnsModel = nullptr;
     bool m_reloading = false;
 };

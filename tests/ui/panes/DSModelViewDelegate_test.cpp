@@ -13,13 +13,17 @@
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
+#include "platform/predicate/DSComparisonPredicate.h"
+#include "platform/predicate/DSCompoundPredicate.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSCoxRegression.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionEstimate.h"
 #include "regression/DSRegressionModel.h"
 #include "tests/varrow/vrw_test_support.h"
@@ -31,6 +35,8 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSDocumentController.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -74,7 +80,9 @@ protected:
         vrw.reset(vrw_test_context(0));
         ASSERT_TRUE(vrw) << "no OpenCL device";
         host.context = vrw.get();
-        document = showNewDocumentWindow(&host);
+        // Opened as the application opens one: window and menu bar.
+        controller = std::make_unique<DSDocumentController>(&host);
+        document = controller->openUntitledDocument();
         ASSERT_TRUE(document);
         document->document_window()->resize(1200, 820);
         table = document->active_table();
@@ -82,7 +90,12 @@ protected:
         ASSERT_TRUE(pane) << "the window makes its model pane";
     }
 
-    void TearDown() override { document.reset(); }
+    void TearDown() override
+    {
+        if (document)
+            document->close();
+        controller.reset();
+    }
 
     DSNumericDataColumn *numbers(const char *name, const std::vector<double> &values)
     {
@@ -138,7 +151,8 @@ protected:
 
     FittingHost host;
     std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
-    std::unique_ptr<DSStatDocumentWindow> document;
+    std::unique_ptr<DSDocumentController> controller;
+    DSStatDocumentWindow *document = nullptr;
     DSTable *table = nullptr;
     DSModelViewDelegate *pane = nullptr;
 };
@@ -462,7 +476,7 @@ protected:
     void addToModel(const char *name)
     {
         choose(pane->popUpButton("plot_against_column_button"), QString::fromLatin1(name));
-        ASSERT_TRUE(enabled("add_to_model_button")) << name;
+        ASSERT_TRUE(shown("add_to_model_button") && enabled("add_to_model_button")) << name;
         QTest::mouseClick(button("add_to_model_button"), Qt::LeftButton);
     }
 
@@ -581,6 +595,333 @@ TEST_F(ModelPaneEndToEndTest, ALogitOfBirthwtMadeInThePaneEqualsGlm)
     ASSERT_GE(constant.first().size(), 4);
     expectValues(constant.first()[2].toDouble(), constant.first()[3].toDouble(), r.at(QStringLiteral("(Intercept)")));
     keepPicture(document->document_window(), QStringLiteral("model_pane_birthwt_logit.png"));
+}
+
+// The predictions table of a linear model of y on x (x 0..3, y 1 3 2 4:
+// y = 1.3 + 0.8 x exactly by least squares).
+class PredictionsTableTest : public ModelPaneTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelPaneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        y = numbers("y", {1, 3, 2, 4});
+        x = numbers("x", {0, 1, 2, 3});
+        model = makeModel(y, {x});
+        results = pane->results_table_delegate();
+        // The predictions show, their buttons with them.
+        pane->showHideResults(nullptr);
+    }
+
+    QString cell(int row, const QString &identifier)
+    {
+        for (int c = 0; c < results->columnCount(); ++c)
+            if (results->columnIdentifier(c) == identifier)
+                return results->data(results->index(row, c), Qt::DisplayRole).toString();
+        return QStringLiteral("<no column>");
+    }
+    int columnOf(const QString &identifier)
+    {
+        for (int c = 0; c < results->columnCount(); ++c)
+            if (results->columnIdentifier(c) == identifier)
+                return c;
+        return -1;
+    }
+    DSPrediction *prediction(int row) { return results->predictionAtRow(row); }
+    void selectRow(int row)
+    {
+        pane->results_table()->selectionModel()->select(results->index(row, 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // The menu bar's item, validated as the menu opens.
+    QAction *menuItem(const char *menuName, const QString &title)
+    {
+        for (QAction *entry : document->document_window()->menuBar()->actions())
+            if (QMenu *menu = entry->menu(); menu && menu->objectName() == QLatin1String(menuName)) {
+                Q_EMIT menu->aboutToShow();
+                for (QAction *action : menu->actions())
+                    if (action->text() == title)
+                        return action;
+            }
+        return nullptr;
+    }
+
+    DSColumn *y = nullptr, *x = nullptr;
+    DSRegressionModel *model = nullptr;
+    DSResultsTableDelegate *results = nullptr;
+};
+
+TEST_F(PredictionsTableTest, RowsShowTheOutcomeItsPredictionAndTheAssumedValues)
+{
+    EXPECT_EQ(results->rowCount(), 0);
+    EXPECT_FALSE(enabled("prediction_delete_button"));
+    QTest::mouseClick(button("prediction_add_button"), Qt::LeftButton);
+    ASSERT_EQ(results->rowCount(), 1);
+    EXPECT_EQ(model->active_prediction(), prediction(0));
+    EXPECT_EQ(prediction(0)->outcome_variable(), model->active_outcome());
+    EXPECT_FALSE(enabled("prediction_delete_button")) << "one prediction stays";
+    const int beeps = host.beeps;
+    pane->results_table()->deleteActivePrediction();
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(results->rowCount(), 1);
+
+    const QString variable = QStringLiteral("variable%1").arg(model->explanatoryVariableAtIndex(0)->index());
+    ASSERT_GE(columnOf(variable), 2);
+    EXPECT_EQ(results->headerData(columnOf(variable), Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("x"));
+    EXPECT_EQ(cell(0, QStringLiteral("outcome_name")), QStringLiteral("y"));
+    struct Edit
+    {
+        const char *typed;
+        double stored;  // NaN: no number
+        const char *predicted;
+    };
+    const Edit edits[] = {{"2", 2, "2.9"}, {"0", 0, "1.3"}, {"3.5", 3.5, "4.1"}, {"abc", NAN, ""}};
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.typed);
+        ASSERT_TRUE(results->setData(results->index(0, columnOf(variable)), QString::fromLatin1(e.typed), Qt::EditRole));
+        const DSPredictionAssumption *assumption = prediction(0)->assumptionForVariable(model->explanatoryVariableAtIndex(0));
+        ASSERT_TRUE(assumption);
+        if (std::isnan(e.stored)) {
+            EXPECT_TRUE(std::isnan(assumption->numeric_value()));
+            EXPECT_TRUE(std::isnan(assumption->temp_numeric_value()));
+        } else {
+            EXPECT_DOUBLE_EQ(assumption->numeric_value(), e.stored);
+            EXPECT_DOUBLE_EQ(assumption->temp_numeric_value(), e.stored);
+        }
+        if (*e.predicted) {
+            EXPECT_EQ(cell(0, QStringLiteral("outcome_value")), QString::fromLatin1(e.predicted));
+        }
+    }
+    results->setData(results->index(0, columnOf(variable)), QStringLiteral("2"), Qt::EditRole);
+    prediction(0)->setPrediction_type(2);
+    const QStringList bounds = cell(0, QStringLiteral("outcome_value")).split(QStringLiteral(" — "));
+    ASSERT_EQ(bounds.size(), 2) << cell(0, QStringLiteral("outcome_value")).toStdString();
+    EXPECT_LT(bounds[0].toDouble(), 2.9);
+    EXPECT_GT(bounds[1].toDouble(), 2.9);
+
+    // An excluded variable's cell is not editable; its column goes at the
+    // next rebuild once the variable is deleted.
+    model->explanatoryVariableAtIndex(0)->setIs_included(false);
+    EXPECT_FALSE(results->flags(results->index(0, columnOf(variable))) & Qt::ItemIsEditable);
+    document->managedObjectContext()->deleteObject(model->explanatoryVariableAtIndex(0));
+    document->managedObjectContext()->processPendingChanges();
+    pane->rebuildResultsTable();
+    EXPECT_EQ(columnOf(variable), -1);
+    EXPECT_EQ(results->columnCount(), 2);
+    pane->showHideResults(nullptr);
+    keepPicture(document->document_window(), QStringLiteral("model_pane_predictions.png"));
+}
+
+TEST_F(PredictionsTableTest, PredictionsAreDuplicatedAfterTheirSourceAndDeletedToTheirNeighbour)
+{
+    // A new prediction, then copies of the selected one.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(button("prediction_add_button"), Qt::LeftButton);
+    ASSERT_EQ(results->rowCount(), 3);
+    DSPrediction *p0 = prediction(0), *p1 = prediction(1), *p2 = prediction(2);
+    EXPECT_EQ(model->active_prediction(), p0);
+    selectRow(2);
+    EXPECT_EQ(model->active_prediction(), p2);
+    EXPECT_TRUE(enabled("prediction_delete_button"));
+
+    // Deleting the active last of three makes the second active.
+    QAction *deleteItem = menuItem("model_menu", QStringLiteral("Delete Prediction"));
+    ASSERT_TRUE(deleteItem && deleteItem->isEnabled());
+    deleteItem->trigger();
+    ASSERT_EQ(results->rowCount(), 2);
+    EXPECT_EQ(model->active_prediction(), p1);
+    EXPECT_EQ(prediction(0), p0);
+
+    QTest::mouseClick(button("prediction_add_button"), Qt::LeftButton);
+    DSPrediction *p3 = prediction(2);
+    selectRow(1);
+    EXPECT_EQ(model->active_prediction(), p1) << "selecting a row activates its prediction";
+    results->duplicateSelectedItem(nullptr);
+    ASSERT_EQ(results->rowCount(), 4);
+    EXPECT_EQ(prediction(0), p0);
+    EXPECT_EQ(prediction(1), p1);
+    EXPECT_NE(prediction(2), p1) << "the copy goes right after its source";
+    EXPECT_EQ(prediction(3), p3);
+    EXPECT_EQ(model->active_prediction(), p1) << "the source stays active";
+    EXPECT_EQ(pane->results_table()->selectionModel()->selectedRows().value(0).row(), 1);
+
+    // The Delete key on the table deletes the active one.
+    pane->results_table()->setFocus();
+    QTest::keyClick(pane->results_table(), Qt::Key_Delete);
+    EXPECT_EQ(results->rowCount(), 3);
+    EXPECT_EQ(model->active_prediction(), prediction(1));
+}
+
+TEST_F(PredictionsTableTest, TheViewMenuShowsTheModelAndThePredictions)
+{
+    pane->showHideResults(nullptr);
+    ASSERT_FALSE(table->show_results);
+    document->showSummary(nullptr);
+    EXPECT_FALSE(pane->model_view()->isVisible());
+    QAction *modelItem = menuItem("view_menu", QStringLiteral("Model"));
+    ASSERT_TRUE(modelItem);
+    ASSERT_TRUE(modelItem->isEnabled()) << table->sortedRegressionModels().size();
+    EXPECT_FALSE(modelItem->isChecked());
+    modelItem->trigger();
+    EXPECT_TRUE(table->showModel() && table->showModeler());
+    EXPECT_TRUE(pane->model_view()->isVisible());
+    EXPECT_TRUE(menuItem("view_menu", QStringLiteral("Model"))->isChecked());
+
+    QAction *show = menuItem("view_menu", QStringLiteral("Show Predictions"));
+    ASSERT_TRUE(show && show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(table->show_results);
+    EXPECT_FALSE(pane->resultsPaneCollapsed());
+    EXPECT_TRUE(button("results_drawer_button")->isChecked());
+    QAction *hide = menuItem("view_menu", QStringLiteral("Hide Predictions"));
+    ASSERT_TRUE(hide);
+    hide->trigger();
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
+    EXPECT_FALSE(table->show_results);
+}
+
+TEST_F(ModelPaneTest, TheCoxOptionsEnableTheirPopUpsAndRefitOnEveryToggle)
+{
+    std::vector<double> time, status, group, other;
+    for (int i = 0; i < 40; ++i) {
+        time.push_back(1 + (i * 7) % 23);
+        status.push_back(i % 5 == 0);
+        group.push_back(i % 2);
+        other.push_back(i * 0.1);
+    }
+    DSColumn *t = numbers("t", time), *s = numbers("status", status), *g = numbers("g", group),
+             *x = numbers("x", other);
+    g->setTreat_as_categories(true);
+    DSRegressionModel *model = makeModel(t, {x});
+    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Proportional hazards (Cox)"));
+    DSOutcomeVariable *outcome = model->active_outcome();
+    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
+    DSCoxModelOptionsViewDelegate *cox = pane->cox_model_delegate();
+    ASSERT_TRUE(cox->popover()->isVisible());
+
+    struct Toggle
+    {
+        const char *box;
+        const char *popUp;  // enabled with the box, or null
+        bool (DSOutcomeVariable::*stored)() const;
+    };
+    const Toggle toggles[] = {
+        {"stratify_by_checkbox", "stratify_by_button", &DSOutcomeVariable::apply_stratification},
+        {"default_checkbox", "default_button", &DSOutcomeVariable::apply_default},
+        {"cause_checkbox", "cause_button", &DSOutcomeVariable::apply_cause},
+        {"censoring_checkbox", nullptr, &DSOutcomeVariable::apply_right_censoring},
+    };
+    for (const Toggle &toggle : toggles) {
+        SCOPED_TRACE(toggle.box);
+        for (bool on : {true, false}) {
+            const qint64 runs = model->temp_run_count();
+            QTest::mouseClick(cox->checkBox(toggle.box), Qt::LeftButton);
+            EXPECT_EQ((outcome->*toggle.stored)(), on);
+            EXPECT_EQ(model->temp_run_count(), runs + 1) << "every toggle refits once";
+            if (toggle.popUp) {
+                EXPECT_EQ(cox->popUpButton(toggle.popUp)->isEnabled(), on);
+            }
+        }
+    }
+    // The default column's box and its censored box go together; off keeps
+    // the stored flag.
+    QTest::mouseClick(cox->checkBox("default_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(cox->checkBox("default_is_censored_checkbox")->isEnabled());
+    QTest::mouseClick(cox->checkBox("default_is_censored_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(outcome->default_is_censored());
+    QTest::mouseClick(cox->checkBox("default_checkbox"), Qt::LeftButton);
+    EXPECT_FALSE(cox->checkBox("default_is_censored_checkbox")->isEnabled());
+    EXPECT_FALSE(cox->popUpButton("default_button")->isEnabled());
+    EXPECT_TRUE(outcome->default_is_censored());
+
+    // Strata and causes from grouping columns; defaults of the outcome's kind.
+    DSPopUpButton *strata = cox->popUpButton("stratify_by_button");
+    strata->menuNeedsUpdate();
+    EXPECT_EQ(titles(strata), (QStringList{"", "status", "g"})) << "a two-valued column is categorical";
+    choose(strata, QStringLiteral("g"));
+    EXPECT_EQ(outcome->stratification_column(), g);
+    DSPopUpButton *defaults = cox->popUpButton("default_button");
+    defaults->menuNeedsUpdate();
+    EXPECT_EQ(titles(defaults), (QStringList{"", "t", "status", "g", "x"}));
+
+    // Censoring by status: the count follows the fit.
+    QTest::mouseClick(cox->checkBox("censoring_checkbox"), Qt::LeftButton);
+    outcome->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
+        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
+                                     DSPredicateOperatorType::EqualTo,
+                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(0)))}));
+    document->activeOutcomeNeedsSecondaryBuffersRebuilt(nullptr);
+    cox->refreshView(nullptr);
+    EXPECT_EQ(cox->censoring_count_label()->text(), QStringLiteral("32 censored"));
+    (void)s;
+
+    // A column added while the popover is closed is offered at the next showing.
+    QTest::keyClick(cox->popover(), Qt::Key_Escape);
+    numbers("later", other);
+    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
+    EXPECT_TRUE(cox->censoring_predicate_editor()->rowKeys(1).contains(QStringLiteral("later")));
+    QTest::keyClick(cox->popover(), Qt::Key_Escape);
+}
+
+TEST_F(ModelPaneTest, ANewModelKindDropsTheVectorsOfTheFormer)
+{
+    const SmallData data;
+    DSColumn *y = numbers("y", data.y), *x = numbers("x", data.x), *w = numbers("w", data.g);
+    DSRegressionModel *model = makeModel(y, {x});
+    DSOutcomeVariable *outcome = model->active_outcome();
+    ASSERT_TRUE(shown("weight_options_view"));
+    QTest::mouseClick(button("weight_by_checkbox"), Qt::LeftButton);
+    choose(pane->popUpButton("weight_by_button"), QStringLiteral("w"));
+    EXPECT_EQ(outcome->weight_column(), w);
+    EXPECT_TRUE(outcome->weight_buf()) << "a linear model reads the weights";
+    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Poisson"));
+    EXPECT_FALSE(shown("weight_options_view"));
+    EXPECT_FALSE(outcome->weight_buf()) << "a Poisson model takes no weights";
+}
+
+// The road from the summary: a survival time chosen with its censoring,
+// two covariates checked, Build Model; the model side opens on the model
+// pane with the fitted model, equal to R.
+TEST_F(ModelPaneEndToEndTest, BuildModelInTheSummaryEndsOnTheModelPane)
+{
+    if (!QFile::exists(k_fixtures + QStringLiteral("lung_cox_breslow.csv")))
+        GTEST_SKIP() << "R's fit is missing: run fixtures/model_pane/make_model_pane.R";
+    importCSV(QStringLiteral("lung.csv"));
+    const auto r = readRFit(QStringLiteral("lung_cox_breslow.csv"));
+    DSColumn *time = column("time");
+    time->setTreat_as_survival_times(true);
+    time->setApply_right_censoring(true);
+    time->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
+        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
+                                     DSPredicateOperatorType::EqualTo,
+                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(1)))}));
+    document->showSummary(nullptr);
+    table->column_selection()->resetWithColumn(time);
+    table->addColumnToCovariateSet(column("age"));
+    table->addColumnToCovariateSet(column("sex"));
+    table->setBuild_model_unlocked(true);
+    document->refreshView(nullptr);
+    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    ASSERT_TRUE(summary);
+    auto *build = summary->control<QAbstractButton>("build_model_button");
+    ASSERT_TRUE(build && build->isEnabled());
+    QTest::mouseClick(build, Qt::LeftButton);
+
+    EXPECT_TRUE(table->showModel() && table->showModeler());
+    EXPECT_TRUE(pane->model_view()->isVisible());
+    DSRegressionModel *model = table->active_model();
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->needs_regression());
+    EXPECT_EQ(model->active_outcome()->cardinal_model(), 600);
+    EXPECT_TRUE(shown("censoring_options_view"));
+    EXPECT_EQ(pane->popUpButton("cardinal_nontime_model_button")->selectedTag(), 600);
+    EXPECT_EQ(pane->results_table_delegate()->rowCount(), 1) << "the prediction the model was made with";
+    EXPECT_EQ(pane->results_table_delegate()->columnCount(), 4) << "outcome, value, age, sex";
+    expectEstimate(model, "age", r.at(QStringLiteral("age")));
+    expectEstimate(model, "sex", r.at(QStringLiteral("sex")));
+    keepPicture(document->document_window(), QStringLiteral("model_pane_built_from_summary.png"));
 }
 
 } // namespace

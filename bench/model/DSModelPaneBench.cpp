@@ -1,0 +1,217 @@
+// What a user waits for in the model pane of a logit on 1,000,000 rows and
+// 10 regressors: an option that needs a new fit (robust standard errors
+// switched) up to the pane drawn again, and one that needs none (a
+// coefficient's null hypothesis) up to the same. Each is one click of the
+// real control in a real window; the fitting context is PoCL's CPU device.
+// time_glm.R times R's glm on the same data (written by --write-data).
+//
+//   QT_QPA_PLATFORM=offscreen build/test/bench/model/model_pane_bench
+//   QT_QPA_PLATFORM=offscreen build/test/bench/model/model_pane_bench --write-data DIR
+//   Rscript bench/model/time_glm.R DIR
+
+#include "../ds_bench_window.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSRegressionModel.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/window/DSStatDocumentWindow.h"
+#include "varrow/varrow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int64_t kRows = 1000000;
+constexpr int kRegressors = 10;
+
+// The application side: a fitting context and nothing else.
+class BenchHost : public DSDocumentWindowHost
+{
+public:
+    VRWContext_s *varrow_context() const override { return context; }
+    const DSSmallNumberFormatter *formatterNamed(const QString &) const override { return nullptr; }
+    void incrementActionCount() override {}
+    void orderOutSplashWindow() override {}
+    void hideEstimationCommand(QObject *) override {}
+    VRWContext_s *context = nullptr;
+};
+
+// Seeded regressors x0..x9 (normal) and a 0/1 outcome drawn from a logit
+// of them with coefficients 0.5, -0.4, 0.3, ...
+struct Data
+{
+    std::vector<std::vector<double>> x;
+    std::vector<double> y;
+    Data() : x(kRegressors, std::vector<double>(kRows)), y(kRows)
+    {
+        std::mt19937_64 random(7);
+        std::normal_distribution<double> normal(0, 1);
+        std::uniform_real_distribution<double> uniform(0, 1);
+        for (int64_t r = 0; r < kRows; ++r) {
+            double eta = 0.2;
+            for (int c = 0; c < kRegressors; ++c) {
+                x[size_t(c)][size_t(r)] = normal(random);
+                eta += (c % 2 ? -1 : 1) * (0.5 - 0.04 * c) * x[size_t(c)][size_t(r)];
+            }
+            y[size_t(r)] = uniform(random) < 1 / (1 + std::exp(-eta)) ? 1 : 0;
+        }
+    }
+};
+
+const Data &data()
+{
+    static const Data d;
+    return d;
+}
+
+// One window on the table, its model pane showing a fitted logit of y.
+struct Fixture
+{
+    Fixture()
+    {
+        ds_bench_window_application();
+        int32_t status = 0;
+        host.context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
+        document = std::make_unique<DSStatDocumentWindow>(&host);
+        document->initWithType(DSStatDocument::nativeType);
+        document->makeWindowControllers();
+        document->document_window()->resize(1200, 800);
+        document->document_window()->show();
+        DSManagedObjectContext *context = document->managedObjectContext();
+        auto *table = ds_object_cast<DSDataTable>(document->active_table());
+        const auto column = [&](const QString &name, const std::vector<double> &values, int at) {
+            auto *made = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+            made->setName(name);
+            table->insertNewColumns({made}, at);
+            for (double x : values)
+                made->appendValue(x);
+            made->saveAfterImport();
+            return made;
+        };
+        DSColumn *y = column(QStringLiteral("y"), data().y, 0);
+        y->setTreat_as_categories(true);
+        QList<DSColumn *> xs;
+        for (int c = 0; c < kRegressors; ++c)
+            xs << column(QStringLiteral("x%1").arg(c), data().x[size_t(c)], c + 1);
+        table->setNum_records(kRows);
+        model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
+        model->setName(QStringLiteral("Model"));
+        table->insertRegressionModel(model, 0);
+        model->setTable(table);
+        auto *outcome = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        outcome->setColumn(y);
+        outcome->setTreat_as_categories(true);
+        outcome->setBinary_model(DSOutcomeModelLogit);
+        outcome->setModel(model);
+        model->insertOutcomeVariable(outcome, 0);
+        model->setActive_outcome(outcome);
+        for (DSColumn *x : xs)
+            model->setActive_explanatory_variable(model->insertNewExplanatoryVariableWithColumn(x));
+        context->processPendingChanges();
+        table->setActive_model(model);
+        document->showModeler(nullptr);
+        pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+        QApplication::processEvents();
+    }
+
+    // The pane drawn again, pictures and all.
+    void redraw()
+    {
+        QApplication::processEvents();
+        pane->model_view()->repaint();
+    }
+
+    BenchHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSRegressionModel *model = nullptr;
+    DSModelViewDelegate *pane = nullptr;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_OptionThatRefits(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QAbstractButton *robust = f.pane->button("robust_checkbox");
+    const qint64 runs = f.model->temp_run_count();
+    for (auto _ : state) {
+        QTest::mouseClick(robust, Qt::LeftButton);
+        f.redraw();
+    }
+    state.counters["fits"] = double(f.model->temp_run_count() - runs) / double(state.iterations());
+}
+BENCHMARK(BM_OptionThatRefits)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
+void BM_OptionWithoutFit(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QButtonGroup *hypothesis = f.pane->matrix("scalar_null_hypothesis_matrix");
+    const qint64 runs = f.model->temp_run_count();
+    int i = 0;
+    for (auto _ : state) {
+        hypothesis->button(i++ % 2 ? 0 : 1)->click();
+        f.redraw();
+    }
+    state.counters["fits"] = double(f.model->temp_run_count() - runs) / double(state.iterations());
+}
+BENCHMARK(BM_OptionWithoutFit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
+// y and x0..x9 as raw doubles, one file each, for time_glm.R.
+bool writeData(const std::string &dir)
+{
+    const auto write = [&](const std::string &name, const std::vector<double> &values) {
+        std::ofstream out(dir + "/" + name + ".bin", std::ios::binary);
+        out.write(reinterpret_cast<const char *>(values.data()), std::streamsize(values.size() * sizeof(double)));
+        return bool(out);
+    };
+    bool ok = write("y", data().y);
+    for (int c = 0; c < kRegressors; ++c)
+        ok = ok && write("x" + std::to_string(c), data().x[size_t(c)]);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-data") == 0)
+        return writeData(argv[2]) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    std::printf("load average: ");
+    std::fflush(stdout);
+    std::system("cut -d' ' -f1-3 /proc/loadavg");
+    benchmark::RunSpecifiedBenchmarks();
+    std::system("cut -d' ' -f1-3 /proc/loadavg");
+    return 0;
+}
