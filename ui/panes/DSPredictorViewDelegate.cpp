@@ -538,8 +538,12 @@ void DSPredictorViewDelegate::refreshView(QObject *)
         survival->setVisible(outcome->cardinal_model() == DSOutcomeModelCox && !outcome->treat_as_categories());
         survival->update();
     }
-    if (QWidget *stratum = stratum_view())
-        stratum->setVisible(outcome->doStratify());
+    // The strata come from the stratum button's menu; without one there is
+    // nothing to choose.
+    if (QWidget *stratum = stratum_view()) {
+        auto *button = outlet<QPushButton>(QStringLiteral("stratum_button"));
+        stratum->setVisible(outcome->doStratify() && button && button->menu());
+    }
 }
 
 void DSPredictorViewDelegate::refreshValue(DSRegressionModel *model, DSPrediction *prediction)
