@@ -624,6 +624,15 @@ void DSPredictorViewDelegate::updateControlForAssumption(DSPredictionAssumption 
         if (control && control->property("tag").toLongLong() == variable->index())
             showAssumption(control, assumption);
     }
+    // A drag on the response picture moves the prediction with it.
+    DSRegressionModel *model = active_model();
+    DSPrediction *prediction = active_prediction();
+    if (model && prediction && prediction->outcome_variable() && assumption->prediction() == prediction) {
+        refreshValue(model, prediction);
+        for (QWidget *view : std::initializer_list<QWidget *>{prediction_value_view(), prediction_equation_view()})
+            if (view)
+                view->update();
+    }
 }
 
 void DSPredictorViewDelegate::assumptionChanged(DSPredictionAssumption *assumption, QObject *sender)

@@ -95,6 +95,8 @@ public:
     const DSRegressionEstimate *estimateForVariable(DSExplanatoryVariable *variable,
                                                     DSPrediction *prediction) override;
     void predictionEquationMouseDown(QMouseEvent *event) override;
+    // The assumption's controls show its value; the predicted value and
+    // the equation follow (a drag on the response picture sends this).
     void updateControlForAssumption(DSPredictionAssumption *assumption) override;
     // The document refreshes (which refreshes this pane).
     void refreshPredictor(QObject *sender) override;

@@ -10,6 +10,7 @@
 #include "charts/DSPredictionEquationView.h"
 #include "charts/DSPredictionValueControlsView.h"
 #include "charts/DSPredictionValueView.h"
+#include "charts/DSResponsePictureView.h"
 #include "charts/DSScrollablePredictionView.h"
 #include "charts/DSStyle.h"
 #include "model/DSDataTable.h"
@@ -415,6 +416,40 @@ TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
     EXPECT_EQ(prediction()->active_explanatory(), variables[2]);
     QTest::mouseClick(equation, Qt::LeftButton, {}, QPoint(20, 130));
     EXPECT_EQ(prediction()->active_explanatory(), nullptr) << "the constant's row";
+}
+
+// A drag across the response picture moves x1, its slider and the
+// predicted value; one undo takes the whole drag back.
+TEST_F(PredictViewTest, AResponseCurveDragIsOneUndoStep)
+{
+    makeModel(Kind::Logit);
+    showPredictView();
+    prediction()->setOutcome_category(1);
+    assumeScenario("A");
+    prediction()->setActive_explanatory(variables[0]);
+    document->refreshView(nullptr);
+    QCoreApplication::processEvents();
+    DSResponsePictureView *curve = pane->prediction_value_curve_view();
+    ASSERT_TRUE(curve->isVisible());
+    const double before = pane->prediction_value_view()->predicted_value();
+    const QPoint from(curve->width() / 3, curve->height() / 2);
+    QTest::mousePress(curve, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(curve, from + QPoint(20 * step, 0));
+    QTest::mouseRelease(curve, Qt::LeftButton, {}, from + QPoint(80, 0));
+    DSPredictionAssumption *x1 = prediction()->assumptionForVariable(variables[0]);
+    const double dragged = x1->numeric_value();
+    EXPECT_NE(dragged, 0.5);
+    EXPECT_EQ(x1->temp_numeric_value(), dragged);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
+                DSPredictionValueView::doubleValueForPrediction(prediction(), 1), 1e-12)
+        << "the value follows the drag";
+    EXPECT_GT(std::fabs(pane->prediction_value_view()->predicted_value() - before), 1e-3);
+    document->undo();
+    x1 = prediction()->assumptionForVariable(variables[0]);
+    EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5) << "one undo takes back the whole drag";
+    EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12);
 }
 
 // The ordered logit's stripe: one bar per category as wide as its chance;
