@@ -69,6 +69,8 @@ QWidget *valueArea()
     confidence->setRange(80, 99);
     auto *label = named(new QLabel, QStringLiteral("prediction_confidence_label"));
     auto *controls = group(QStringLiteral("prediction_value_controls_view"), {type, confidence, label});
+    // Shown by the refresh for a prediction with a formula.
+    controls->hide();
     layout->addWidget(controls);
     auto *notice = named(new QLabel(QStringLiteral("A model with fixed effects predicts its value alone.")),
                          QStringLiteral("prediction_value_notice_view"));
@@ -77,8 +79,9 @@ QWidget *valueArea()
     layout->addWidget(notice);
     auto *pictures = named(new QSplitter(Qt::Vertical), QStringLiteral("prediction_picture_splitter"));
     pictures->addWidget(named(new DSResponsePictureView, QStringLiteral("prediction_value_curve_view")));
-    pictures->addWidget(
-        named(new DSPredictionCoefficientDistributionView, QStringLiteral("prediction_distribution_view")));
+    auto *survival = named(new DSPredictionCoefficientDistributionView, QStringLiteral("prediction_distribution_view"));
+    survival->hide();
+    pictures->addWidget(survival);
     layout->addWidget(pictures, 1);
     return column;
 }
