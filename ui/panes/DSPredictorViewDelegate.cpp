@@ -320,6 +320,23 @@ QList<const void *> DSPredictorViewDelegate::rebuildSignature() const
     return signature;
 }
 
+DSPrediction *DSPredictorViewDelegate::insertNewPrediction(DSRegressionModel *model)
+{
+    auto *made = ds_object_cast<DSPrediction>(model->insertNewObjectOfEntity(QStringLiteral("DSPrediction")));
+    if (!made)
+        return nullptr;
+    model->insertPrediction(made, model->sortedPredictions().size());
+    made->setModel(model);
+    DSOutcomeVariable *outcome = model->active_outcome();
+    if (!outcome) {
+        outcome = model->outcomeVariableAtIndex(0);
+        model->setActive_outcome(outcome);
+    }
+    made->setOutcome_variable(outcome);
+    model->setActive_prediction(made);
+    return made;
+}
+
 void DSPredictorViewDelegate::rebuildPredictor()
 {
     DSRegressionModel *model = active_model();
@@ -334,20 +351,8 @@ void DSPredictorViewDelegate::rebuildPredictor()
 
     if (!model->active_prediction() && !model->sortedPredictions().isEmpty())
         model->setActive_prediction(model->predictionAtIndex(0));
-    if (!model->active_prediction()) {
-        auto *made = ds_object_cast<DSPrediction>(model->insertNewObjectOfEntity(QStringLiteral("DSPrediction")));
-        if (!made)
-            return;
-        model->insertPrediction(made, 0);
-        made->setModel(model);
-        DSOutcomeVariable *outcome = model->active_outcome();
-        if (!outcome) {
-            outcome = model->outcomeVariableAtIndex(0);
-            model->setActive_outcome(outcome);
-        }
-        made->setOutcome_variable(outcome);
-        model->setActive_prediction(made);
-    }
+    if (!model->active_prediction() && !insertNewPrediction(model))
+        return;
     DSPrediction *prediction = active_prediction();
     DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
     if (!prediction || !outcome)

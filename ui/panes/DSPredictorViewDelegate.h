@@ -64,6 +64,10 @@ public:
     // for a model without outcomes.
     void rebuildPredictor();
     bool is_rebuilding_predictor() const { return m_isRebuilding; }
+    // A new prediction at the end of the model's predictions, of its active
+    // outcome (or of its first, which becomes the active one), made the
+    // active prediction; null when the store cannot make one.
+    static DSPrediction *insertNewPrediction(DSRegressionModel *model);
     // The controls the last rebuild made, in the order made.
     QList<QWidget *> predictor_value_controls() const;
 

@@ -25,11 +25,15 @@
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionModel.h"
 #include "tests/varrow/vrw_test_support.h"
+#include "ui/menus/DSModelMenuDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
 #include <QTest>
 
@@ -450,6 +454,40 @@ TEST_F(PredictViewTest, AResponseCurveDragIsOneUndoStep)
     EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5) << "one undo takes back the whole drag";
     EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5);
     EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12);
+}
+
+// Model ▸ New Prediction from the window's menu bar: a second prediction
+// of the active outcome, made active and shown in the Predict view with its
+// controls.
+TEST_F(PredictViewTest, ModelMenuNewPredictionOpensThePredictView)
+{
+    DSOutcomeVariable *outcome = makeModel(Kind::Poisson);
+    document->showModeler(nullptr);
+    // The Model menu as the document controller puts it in the menu bar.
+    QMainWindow *window = document->document_window();
+    window->menuBar()->addMenu((new DSModelMenuDelegate(document.get(), window))->makeMenu(window));
+    QMenu *menu = window->findChild<QMenu *>(QStringLiteral("model_menu"));
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    QAction *item = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("New Prediction"))
+            item = action;
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_EQ(model->sortedPredictions().size(), 1);
+    EXPECT_TRUE(table->showPredictor());
+    EXPECT_TRUE(pane->predictor_view()->isVisibleTo(document->document_window()));
+    EXPECT_EQ(prediction()->outcome_variable(), outcome);
+    EXPECT_EQ(pane->predictor_value_controls().size(), 3);
+    Q_EMIT menu->aboutToShow();
+    item->trigger();
+    ASSERT_EQ(model->sortedPredictions().size(), 2);
+    EXPECT_EQ(prediction(), model->predictionAtIndex(1)) << "the new prediction is the active one";
+    EXPECT_EQ(prediction()->index(), 1);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
+                DSPredictionValueView::doubleValueForPrediction(prediction(), 0), 1e-12);
 }
 
 // The ordered logit's stripe: one bar per category as wide as its chance;
