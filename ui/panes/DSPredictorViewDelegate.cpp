@@ -4,7 +4,7 @@
 #include "charts/DSPredictionCoefficientHypothesisView.h"
 #include "charts/DSPredictionEquationView.h"
 #include "charts/DSPredictionValueControlsView.h"
-#include "charts/DSPredictionValueView.h"
+#include "ui/panes/DSPredictionValueView.h"
 #include "charts/DSResponsePictureView.h"
 #include "charts/DSScrollablePredictionView.h"
 #include "charts/DSStyle.h"

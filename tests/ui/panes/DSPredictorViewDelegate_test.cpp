@@ -9,7 +9,7 @@
 #include "charts/DSPredictionCoefficientDistributionView.h"
 #include "charts/DSPredictionEquationView.h"
 #include "charts/DSPredictionValueControlsView.h"
-#include "charts/DSPredictionValueView.h"
+#include "ui/panes/DSPredictionValueView.h"
 #include "charts/DSResponsePictureView.h"
 #include "charts/DSScrollablePredictionView.h"
 #include "charts/DSStyle.h"
@@ -295,6 +295,18 @@ TEST_F(PredictViewTest, AModelWithoutPredictionsGetsPredictionZeroAndItsControls
         // A second show keeps the prediction.
         showPredictView();
         EXPECT_EQ(model->sortedPredictions().size(), 1);
+        // A rebuild keeps a stored value inside the slider's range and
+        // replaces one outside it by the suggested mean.
+        DSPredictionAssumption *x1 = prediction()->assumptionForVariable(variables[0]);
+        DSPredictionAssumption *x2 = prediction()->assumptionForVariable(variables[1]);
+        x1->setNumeric_value(0.25);
+        x2->setNumeric_value(1e6);
+        pane->rebuildPredictor();
+        EXPECT_EQ(x1->numeric_value(), 0.25);
+        EXPECT_EQ(x1->temp_numeric_value(), 0.25);
+        const DSRowMaskRef rows = outcome->modelMask(nullptr);
+        EXPECT_DOUBLE_EQ(x2->numeric_value(), x2->suggestMeanForMask(ds_mask_data(rows), ds_mask_length(rows)));
+        EXPECT_EQ(x2->temp_numeric_value(), x2->numeric_value());
     }
 }
 

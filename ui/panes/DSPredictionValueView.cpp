@@ -1,4 +1,4 @@
-#include "charts/DSPredictionValueView.h"
+#include "ui/panes/DSPredictionValueView.h"
 
 #include "charts/DSPictureOwner.h"
 #include "charts/DSPredictionPictureOwner.h"
