@@ -2,8 +2,8 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-// The Model menu of a document window: duplicate and delete models, delete
-// the active prediction. An item
+// The Model menu of a document window: duplicate and delete models, a new
+// prediction shown in the Predict view, delete the active prediction. An item
 // is enabled only while the active table shows its model side, and never
 // when its tag is -1.
 //
@@ -24,6 +24,10 @@ public:
     // Deletes the active prediction through the model pane's predictions
     // table (which beeps when it is the only one).
     void deletePrediction(QObject *sender);
+    // A new prediction of the active model (of its active outcome, or of
+    // its first, which becomes active) at the end of its predictions, made
+    // active and shown in the Predict view.
+    void createPrediction(QObject *sender);
 
 protected:
     MenuLayout menuLayout() override;
