@@ -7,6 +7,7 @@
 #include "model/DSColumn.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSIndicatorColumn.h"
+#include "model/DSNumericColumn.h"
 #include "model/DSTable.h"
 #include "model/util/ds_colors.h"
 #include "model/util/ds_labels.h"
