@@ -4,10 +4,13 @@
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
+#include <QMenu>
 
 DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
 {
@@ -15,6 +18,15 @@ DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
             QStringLiteral("model_menu"),
             {{QStringLiteral("Duplicate Model"), [this] { duplicateModel(nullptr); }},
              {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }}}};
+}
+
+QMenu *DSModelMenuDelegate::makeModelMenu(QWidget *parent)
+{
+    QMenu *menu = makeMenu(parent);
+    menu->addSeparator();
+    menu->addMenu((new DSModelOutcomeVariableMenuDelegate(document(), this))->makeVariableMenu(menu));
+    menu->addMenu((new DSModelExplanatoryVariableMenuDelegate(document(), this))->makeVariableMenu(menu));
+    return menu;
 }
 
 bool DSModelMenuDelegate::validateItem(const QAction *item) const
