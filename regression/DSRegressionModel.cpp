@@ -183,13 +183,27 @@ DSExplanatoryVariable *DSRegressionModel::explanatoryVariableAtIndex(qint64 i) c
 
 DSOutcomeVariable *DSRegressionModel::outcomeVariableAtIndex(qint64 i) const
 {
-    const QList<DSOutcomeVariable *> sorted = sortedOutcomeVariables();
-    return i >= 0 && i < sorted.size() ? sorted[i] : nullptr;
+    // An outcome taken out of the order (index -1) sorts first and is not
+    // counted: a drop takes several out before it puts them back.
+    if (i < 0)
+        return nullptr;
+    for (DSOutcomeVariable *outcome : sortedOutcomeVariables())
+        if (outcome->index() >= 0 && i-- == 0)
+            return outcome;
+    return nullptr;
 }
 
 qint64 DSRegressionModel::indexOfOutcomeVariable(const DSOutcomeVariable *outcome) const
 {
-    return sortedOutcomeVariables().indexOf(const_cast<DSOutcomeVariable *>(outcome));
+    qint64 position = 0;
+    for (DSOutcomeVariable *listed : sortedOutcomeVariables()) {
+        if (listed->index() < 0)
+            continue;
+        if (listed == outcome)
+            return position;
+        ++position;
+    }
+    return -1;
 }
 
 DSManagedObject *DSRegressionModel::predictionAtIndex(qint64 i) const

@@ -169,8 +169,12 @@ void DSExplanatoryOutlineDelegate::showColumnsOfMask()
 
 QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::variables() const
 {
-    DSRegressionModel *model = active_model();
-    return model ? model->sortedExplanatoryVariables() : QList<DSExplanatoryVariable *>{};
+    QList<DSExplanatoryVariable *> listed;
+    if (DSRegressionModel *model = active_model())
+        for (DSExplanatoryVariable *variable : model->sortedExplanatoryVariables())
+            if (variable->index() >= 0)
+                listed.append(variable);
+    return listed;
 }
 
 bool DSExplanatoryOutlineDelegate::isConstantItem(const QModelIndex &item) const

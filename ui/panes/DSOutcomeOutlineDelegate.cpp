@@ -364,8 +364,11 @@ int DSOutcomeOutlineDelegate::rowCount(const QModelIndex &parent) const
     DSRegressionModel *model = active_model();
     if (!model)
         return 0;
-    if (!parent.isValid())
-        return int(model->sortedOutcomeVariables().size());
+    if (!parent.isValid()) {
+        const QList<DSOutcomeVariable *> outcomes = model->sortedOutcomeVariables();
+        return int(std::count_if(outcomes.begin(), outcomes.end(),
+                                 [](const DSOutcomeVariable *outcome) { return outcome->index() >= 0; }));
+    }
     if (parent.internalId() != 0 || parent.column() != 0)
         return 0;
     DSOutcomeVariable *outcome = outcomeOfItem(parent);
@@ -668,5 +671,8 @@ void DSOutcomeOutlineDelegate::selectAfterDrop(const QList<DSOutcomeVariable *> 
         for (qint64 position : categories)
             if (const QModelIndex item = index(int(position), 0, parent); item.isValid())
                 selection.select(item, item.siblingAtColumn(columnCount() - 1));
+    // The moved rows are shown selected; the active outcome stays as the
+    // refresh left it.
+    QScopedValueRollback<bool> guard(m_isReloading, true);
     outline->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
