@@ -521,6 +521,10 @@ QVariant DSExplanatoryOutlineDelegate::valueForItem(const QModelIndex &item, con
         return valueForVariableCell(variable, identifier);
     if (!active_outcome() || !estimate)
         return {};
+    // A proportional-hazards fit has no constant: its row stays empty
+    // rather than show a hazard ratio of 1 that was never estimated.
+    if (estimate->is_constant && active_outcome()->selectedModelCode() == DSOutcomeModelCox)
+        return {};
     if (variable && !variable->is_included())
         return {};
     if (estimate->is_omitted_due_to_lack_of_data || estimate->is_omitted_due_to_fixed_effects)

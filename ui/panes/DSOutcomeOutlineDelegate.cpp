@@ -252,12 +252,14 @@ QVariant DSOutcomeOutlineDelegate::valueForOutcome(DSOutcomeVariable *outcome, c
         }
         return double(fit->observation_count());
     }
+    // A statistic the kind of fit has none of is NaN: the placeholder.
+    const auto number = [](double value) { return std::isnan(value) ? QVariant() : QVariant(value); };
     if (identifier == QLatin1String("unadjusted-r-squared"))
-        return fit->unadjustedRSquared();
+        return number(fit->unadjustedRSquared());
     if (identifier == QLatin1String("adjusted-r-squared"))
-        return fit->adjustedRSquared();
+        return number(fit->adjustedRSquared());
     if (identifier == QLatin1String("log-likelihood"))
-        return fit->log_likelihood();
+        return number(fit->log_likelihood());
     if (identifier == QLatin1String("running-time")) {
         const QString text = stringForRunningTime(fit->running_time());
         return text.isEmpty() ? QVariant() : QVariant(text);
@@ -282,8 +284,9 @@ QVariant DSOutcomeOutlineDelegate::valueForCategory(DSOutcomeVariable *outcome, 
         return {};
     if (identifier == QLatin1String("observations"))
         return double(category->count());
-    if (identifier == QLatin1String("log-likelihood"))
-        return outcome->temp_regression() ? QVariant(category->temp_log_likelihood()) : QVariant();
+    if (identifier == QLatin1String("log-likelihood") && outcome->temp_regression()
+        && !std::isnan(category->temp_log_likelihood()))
+        return category->temp_log_likelihood();
     return {};
 }
 
