@@ -116,6 +116,9 @@ void DSOutcomeOutlineDelegate::attachOutline(QTreeView *outline)
 void DSOutcomeOutlineDelegate::reloadData()
 {
     QScopedValueRollback<bool> guard(m_isReloading, true);
+    // A selection of several outcomes that holds the active one outlives
+    // the reload, so the menus act on all of them.
+    const QList<DSOutcomeVariable *> kept = selectedOutcomeVariables();
     beginResetModel();
     endResetModel();
     showColumnsOfMask();
@@ -138,6 +141,11 @@ void DSOutcomeOutlineDelegate::reloadData()
                     selected = index(row, 0, selected);
     }
     outline->selectionModel()->clearSelection();
+    if (kept.size() > 1 && model->active_outcome() && !model->active_outcome()->active_category()
+        && kept.contains(model->active_outcome()))
+        for (DSOutcomeVariable *outcome : kept)
+            if (const QModelIndex item = itemOfOutcome(outcome); item.isValid())
+                outline->selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (selected.isValid())
         outline->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
