@@ -75,29 +75,13 @@ bool isIncludedVariable(const DSExplanatoryVariable *variable)
 } // namespace
 
 DSExplanatoryOutlineDelegate::DSExplanatoryOutlineDelegate(DSStatDocumentViewDelegate *owner)
-    : DSStatDocumentOutlineDelegate(owner),
+    : DSModelOutlineDelegate(owner, k_explanatoryColumns, QStringLiteral("explanatory_table_column_mask"),
+                             k_defaultMask),
       m_preview(std::make_unique<DSBitmapContext>(preview_image_width, preview_image_height))
 {
 }
 
 DSExplanatoryOutlineDelegate::~DSExplanatoryOutlineDelegate() = default;
-
-DSModelOutlineHost *DSExplanatoryOutlineDelegate::model_delegate() const
-{
-    return dynamic_cast<DSModelOutlineHost *>(owner());
-}
-
-DSStatDocumentWindow *DSExplanatoryOutlineDelegate::document() const
-{
-    return owner() ? owner()->document() : nullptr;
-}
-
-DSRegressionModel *DSExplanatoryOutlineDelegate::active_model() const
-{
-    DSStatDocumentWindow *document = this->document();
-    DSTable *table = document ? document->active_table() : nullptr;
-    return table ? table->active_model() : nullptr;
-}
 
 DSOutcomeVariable *DSExplanatoryOutlineDelegate::active_outcome() const
 {
@@ -113,17 +97,12 @@ qint64 DSExplanatoryOutlineDelegate::coefficientSet() const
 
 void DSExplanatoryOutlineDelegate::attachOutline(QTreeView *outline)
 {
-    setTable(outline);
-    outline->setModel(this);
+    DSModelOutlineDelegate::attachOutline(outline);
     outline->setItemDelegateForColumn(sectionOfIdentifier(QStringLiteral("preview")), new ImageAndTextCell(outline));
     auto *bars = new DSLevelIndicatorCell(outline);
     bars->setMaxValue(3);
     bars->setCellSize(QSize(30, 12));
     outline->setItemDelegateForColumn(sectionOfIdentifier(QStringLiteral("significance")), bars);
-    QObject::connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                     [this] { selectionDidChange(); });
-    QObject::connect(outline, &QTreeView::expanded, this, [this](const QModelIndex &item) { itemDidExpand(item); });
-    QObject::connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &item) { itemWillCollapse(item); });
 }
 
 void DSExplanatoryOutlineDelegate::reloadData()
@@ -148,23 +127,7 @@ void DSExplanatoryOutlineDelegate::reloadData()
                 if (estimateOfItem(index(row, 0, selected)) == estimate.get())
                     selected = index(row, 0, selected);
     }
-    outline->selectionModel()->clearSelection();
-    if (selected.isValid())
-        outline->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-void DSExplanatoryOutlineDelegate::showColumnsOfMask()
-{
-    QTreeView *outline = table();
-    DSRegressionModel *model = active_model();
-    if (!outline || !model)
-        return;
-    qint64 mask = model->integerForKey(QStringLiteral("explanatory_table_column_mask"));
-    if (mask == 0)
-        mask = k_defaultMask;
-    int section = 0;
-    for (const ds_table_column_info_s &column : k_explanatoryColumns)
-        outline->setColumnHidden(section++, column.mask != 0 && (mask & column.mask) == 0);
+    selectRowsQuietly({selected});
 }
 
 QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::variables() const
@@ -484,13 +447,6 @@ QVariant DSExplanatoryOutlineDelegate::valueForVariableCell(DSExplanatoryVariabl
     return single && active_outcome() ? valueForEstimateCell(single, identifier) : QVariant();
 }
 
-QString DSExplanatoryOutlineDelegate::columnIdentifier(int section) const
-{
-    return section >= 0 && size_t(section) < std::size(k_explanatoryColumns)
-               ? QString::fromLatin1(k_explanatoryColumns[size_t(section)].identifier)
-               : QString();
-}
-
 QVariant DSExplanatoryOutlineDelegate::valueForItem(const QModelIndex &item, const QString &identifier) const
 {
     DSRegressionModel *model = active_model();
@@ -660,24 +616,6 @@ QString DSExplanatoryOutlineDelegate::pasteboardItemType() const
     return QString::fromLatin1(k_explanatoryType);
 }
 
-QModelIndex DSExplanatoryOutlineDelegate::index(int row, int column, const QModelIndex &parent) const
-{
-    if (row < 0 || column < 0 || column >= columnCount())
-        return {};
-    if (!parent.isValid())
-        return row < rowCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || row >= rowCount(parent.siblingAtColumn(0)))
-        return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
-}
-
-QModelIndex DSExplanatoryOutlineDelegate::parent(const QModelIndex &child) const
-{
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
-}
-
 int DSExplanatoryOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
     if (!active_model())
@@ -694,29 +632,17 @@ int DSExplanatoryOutlineDelegate::rowCount(const QModelIndex &parent) const
     return int(variable->numberOfHigherOrderTerms());
 }
 
-int DSExplanatoryOutlineDelegate::columnCount(const QModelIndex &) const
-{
-    return int(std::size(k_explanatoryColumns));
-}
-
-bool DSExplanatoryOutlineDelegate::hasChildren(const QModelIndex &parent) const
-{
-    return rowCount(parent) > 0;
-}
-
 QVariant DSExplanatoryOutlineDelegate::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
-        || size_t(section) >= std::size(k_explanatoryColumns))
-        return {};
     const QString identifier = columnIdentifier(section);
-    if (const DSOutcomeVariable *outcome = active_outcome()) {
+    if (const DSOutcomeVariable *outcome = active_outcome();
+        outcome && role == Qt::DisplayRole && orientation == Qt::Horizontal) {
         if (identifier == QLatin1String("coefficient"))
             return outcome->coefficientHeaderName();
         if (identifier == QLatin1String("z-score"))
             return outcome->ZScoreHeaderName();
     }
-    return QString::fromUtf8(k_explanatoryColumns[size_t(section)].title);
+    return DSModelOutlineDelegate::headerData(section, orientation, role);
 }
 
 QVariant DSExplanatoryOutlineDelegate::data(const QModelIndex &index, int role) const
@@ -768,7 +694,7 @@ void DSExplanatoryOutlineDelegate::selectionDidChange()
 {
     DSRegressionModel *model = active_model();
     QTreeView *outline = table();
-    if (m_isReloading || !model || !outline || (owner() && owner()->is_refreshing()))
+    if (!model || !outline)
         return;
     DSExplanatoryVariable *previousVariable = model->active_explanatory_variable();
     const qint64 previous = previousVariable && previousVariable->active_estimate()
@@ -809,13 +735,13 @@ void DSExplanatoryOutlineDelegate::selectionDidChange()
 
 void DSExplanatoryOutlineDelegate::itemDidExpand(const QModelIndex &item)
 {
-    if (!m_isReloading && isVariableItem(item))
+    if (isVariableItem(item))
         variableOfItem(item)->setIs_expanded(true);
 }
 
 void DSExplanatoryOutlineDelegate::itemWillCollapse(const QModelIndex &item)
 {
-    if (m_isReloading || !isVariableItem(item))
+    if (!isVariableItem(item))
         return;
     DSExplanatoryVariable *variable = variableOfItem(item);
     variable->setIs_expanded(false);
@@ -848,16 +774,6 @@ void DSExplanatoryOutlineDelegate::deleteSelectedVariable()
     }
 }
 
-Qt::DropActions DSExplanatoryOutlineDelegate::supportedDragActions() const
-{
-    return Qt::MoveAction | Qt::CopyAction;
-}
-
-Qt::DropActions DSExplanatoryOutlineDelegate::supportedDropActions() const
-{
-    return Qt::MoveAction | Qt::CopyAction;
-}
-
 bool DSExplanatoryOutlineDelegate::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
                                                    const QModelIndex &parent) const
 {
@@ -887,12 +803,9 @@ bool DSExplanatoryOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropA
         document->activeModelNeedsUnload(nullptr);
     else if (owner())
         owner()->refreshView(nullptr);
-    if (QTreeView *outline = table()) {
-        QItemSelection selection;
-        for (DSExplanatoryVariable *variable : moved)
-            if (const QModelIndex item = itemOfVariable(variable); item.isValid())
-                selection.select(item, item.siblingAtColumn(columnCount() - 1));
-        outline->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    }
+    QModelIndexList items;
+    for (DSExplanatoryVariable *variable : moved)
+        items.append(itemOfVariable(variable));
+    selectRowsQuietly(items);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
+#include "ui/panes/DSModelOutlineDelegate.h"
 
 #include <QHash>
 #include <QImage>
@@ -34,7 +34,7 @@ class DSStatDocumentWindow;
 // owns and kept as images until the next reload, so a repaint draws none.
 //
 // Main thread only. The owner (the model pane) outlives the data source.
-class DSExplanatoryOutlineDelegate : public DSStatDocumentOutlineDelegate
+class DSExplanatoryOutlineDelegate : public DSModelOutlineDelegate
 {
 public:
     static constexpr char k_explanatoryType[] = "org.quillmoth.ostrel.explanatory-variables-index";
@@ -44,10 +44,9 @@ public:
     explicit DSExplanatoryOutlineDelegate(DSStatDocumentViewDelegate *owner);
     ~DSExplanatoryOutlineDelegate() override;
 
-    DSModelOutlineHost *model_delegate() const;
-    DSRegressionModel *active_model() const;
     DSOutcomeVariable *active_outcome() const;
 
+    // The base's, with the picture and bar cells.
     void attachOutline(QTreeView *outline);
     // Resets the rows and the pictures, hides the columns the model's mask
     // leaves out, opens the variables whose is_expanded is set and selects
@@ -94,7 +93,6 @@ public:
     QImage imageForEstimate(const DSRegressionEstimate *estimate, qint64 set, DSStyle *style);
 
     // Hooks of the base.
-    QString columnIdentifier(int section) const override;
     QVariant valueForItem(const QModelIndex &item, const QString &identifier) const override;
     QVariant placeholderValueForItem(const QModelIndex &item, const QString &identifier) const override;
     const DSPlatformNumberFormatter *numberFormatterForItem(const QModelIndex &item, const QString &identifier,
@@ -112,25 +110,23 @@ public:
     // The Delete command on the selected variable row (others beep).
     void deleteSelectedVariable();
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    Qt::DropActions supportedDragActions() const override;
-    Qt::DropActions supportedDropActions() const override;
     bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                          const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
 
+protected:
+    void selectionDidChange() override;
+    void itemDidExpand(const QModelIndex &item) override;
+    void itemWillCollapse(const QModelIndex &item) override;
+
 private:
-    DSStatDocumentWindow *document() const;
     // The coefficient set the cells show (-1: all of the outcome's).
     qint64 coefficientSet() const;
     // The estimate whose cells a row shows: an estimate row's, the
@@ -143,13 +139,8 @@ private:
     // The axis ends of the estimate's picture (shared by a categorical
     // variable's estimates).
     std::pair<double, double> previewAxisEnds(const DSRegressionEstimate *estimate, qint64 set, bool oddsRatios) const;
-    void selectionDidChange();
-    void itemDidExpand(const QModelIndex &item);
-    void itemWillCollapse(const QModelIndex &item);
-    void showColumnsOfMask();
 
     std::unique_ptr<DSBitmapContext> m_preview;
     // Pictures drawn since the last reload, by estimate and set.
     QHash<std::pair<const DSRegressionEstimate *, qint64>, QImage> m_images;
-    bool m_isReloading = false;
 };

@@ -77,40 +77,8 @@ std::optional<QList<std::pair<qint64, qint64>>> parseCategoryEntries(const QStri
 } // namespace
 
 DSOutcomeOutlineDelegate::DSOutcomeOutlineDelegate(DSStatDocumentViewDelegate *owner)
-    : DSStatDocumentOutlineDelegate(owner)
+    : DSModelOutlineDelegate(owner, k_outcomeColumns, QStringLiteral("outcome_table_column_mask"), 5)
 {
-}
-
-DSModelOutlineHost *DSOutcomeOutlineDelegate::model_delegate() const
-{
-    return dynamic_cast<DSModelOutlineHost *>(owner());
-}
-
-DSStatDocumentWindow *DSOutcomeOutlineDelegate::document() const
-{
-    return owner() ? owner()->document() : nullptr;
-}
-
-DSRegressionModel *DSOutcomeOutlineDelegate::active_model() const
-{
-    DSStatDocumentWindow *document = this->document();
-    DSTable *table = document ? document->active_table() : nullptr;
-    return table ? table->active_model() : nullptr;
-}
-
-void DSOutcomeOutlineDelegate::attachOutline(QTreeView *outline)
-{
-    setTable(outline);
-    outline->setModel(this);
-    outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    outline->setDragDropMode(QAbstractItemView::DragDrop);
-    outline->setDragEnabled(true);
-    outline->setAcceptDrops(true);
-    outline->setDropIndicatorShown(true);
-    QObject::connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                     [this] { selectionDidChange(); });
-    QObject::connect(outline, &QTreeView::expanded, this, [this](const QModelIndex &item) { itemDidExpand(item); });
-    QObject::connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &item) { itemWillCollapse(item); });
 }
 
 void DSOutcomeOutlineDelegate::reloadData()
@@ -140,28 +108,12 @@ void DSOutcomeOutlineDelegate::reloadData()
                 if (active->categoryAtIndex(row) == category)
                     selected = index(row, 0, selected);
     }
-    outline->selectionModel()->clearSelection();
+    QModelIndexList items{selected};
     if (kept.size() > 1 && model->active_outcome() && !model->active_outcome()->active_category()
         && kept.contains(model->active_outcome()))
         for (DSOutcomeVariable *outcome : kept)
-            if (const QModelIndex item = itemOfOutcome(outcome); item.isValid())
-                outline->selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (selected.isValid())
-        outline->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-void DSOutcomeOutlineDelegate::showColumnsOfMask()
-{
-    QTreeView *outline = table();
-    DSRegressionModel *model = active_model();
-    if (!outline || !model)
-        return;
-    qint64 mask = model->integerForKey(QStringLiteral("outcome_table_column_mask"));
-    if (mask == 0)
-        mask = 5;
-    int section = 0;
-    for (const ds_table_column_info_s &column : k_outcomeColumns)
-        outline->setColumnHidden(section++, (mask & column.mask) == 0);
+            items.append(itemOfOutcome(outcome));
+    selectRowsQuietly(items);
 }
 
 DSOutcomeVariable *DSOutcomeOutlineDelegate::outcomeOfItem(const QModelIndex &item) const
@@ -298,13 +250,6 @@ QVariant DSOutcomeOutlineDelegate::valueForCategory(DSOutcomeVariable *outcome, 
     return {};
 }
 
-QString DSOutcomeOutlineDelegate::columnIdentifier(int section) const
-{
-    return section >= 0 && size_t(section) < std::size(k_outcomeColumns)
-               ? QString::fromLatin1(k_outcomeColumns[size_t(section)].identifier)
-               : QString();
-}
-
 QVariant DSOutcomeOutlineDelegate::valueForItem(const QModelIndex &item, const QString &identifier) const
 {
     DSOutcomeVariable *outcome = outcomeOfItem(item);
@@ -352,24 +297,6 @@ QColor DSOutcomeOutlineDelegate::textColorForItem(const QModelIndex &item, const
     return DSStatDocumentOutlineDelegate::textColorForItem(item, identifier, style);
 }
 
-QModelIndex DSOutcomeOutlineDelegate::index(int row, int column, const QModelIndex &parent) const
-{
-    if (row < 0 || column < 0 || column >= columnCount())
-        return {};
-    if (!parent.isValid())
-        return row < rowCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || row >= rowCount(parent.siblingAtColumn(0)))
-        return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
-}
-
-QModelIndex DSOutcomeOutlineDelegate::parent(const QModelIndex &child) const
-{
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
-}
-
 int DSOutcomeOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
     DSRegressionModel *model = active_model();
@@ -386,24 +313,6 @@ int DSOutcomeOutlineDelegate::rowCount(const QModelIndex &parent) const
     return isOutcomeExpandable(outcome) ? int(outcome->category_count()) : 0;
 }
 
-int DSOutcomeOutlineDelegate::columnCount(const QModelIndex &) const
-{
-    return int(std::size(k_outcomeColumns));
-}
-
-bool DSOutcomeOutlineDelegate::hasChildren(const QModelIndex &parent) const
-{
-    return rowCount(parent) > 0;
-}
-
-QVariant DSOutcomeOutlineDelegate::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
-        || size_t(section) >= std::size(k_outcomeColumns))
-        return {};
-    return QString::fromUtf8(k_outcomeColumns[size_t(section)].title);
-}
-
 Qt::ItemFlags DSOutcomeOutlineDelegate::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -418,7 +327,7 @@ void DSOutcomeOutlineDelegate::selectionDidChange()
 {
     DSRegressionModel *model = active_model();
     QTreeView *outline = table();
-    if (m_isReloading || !model || !outline || (owner() && owner()->is_refreshing()))
+    if (!model || !outline)
         return;
     DSOutcomeVariable *outcome = nullptr;
     const QModelIndexList rows = outline->selectionModel()->selectedRows();
@@ -452,8 +361,6 @@ void DSOutcomeOutlineDelegate::selectionDidChange()
 
 void DSOutcomeOutlineDelegate::itemDidExpand(const QModelIndex &item)
 {
-    if (m_isReloading)
-        return;
     if (DSOutcomeVariable *outcome = item.internalId() == 0 ? outcomeOfItem(item) : nullptr;
         outcome && !outcome->is_expanded())
         outcome->setIs_expanded(true);
@@ -461,8 +368,6 @@ void DSOutcomeOutlineDelegate::itemDidExpand(const QModelIndex &item)
 
 void DSOutcomeOutlineDelegate::itemWillCollapse(const QModelIndex &item)
 {
-    if (m_isReloading)
-        return;
     if (DSOutcomeVariable *outcome = item.internalId() == 0 ? outcomeOfItem(item) : nullptr) {
         outcome->setIs_expanded(false);
         outcome->setActive_category(nullptr);
@@ -521,16 +426,6 @@ QMimeData *DSOutcomeOutlineDelegate::mimeData(const QModelIndexList &indexes) co
     auto *data = new DSDataSourceMimeData(this);
     data->setData(QString::fromLatin1(outcomes ? k_outcomesType : k_categoriesType), parts.join(QLatin1Char('-')).toUtf8());
     return data;
-}
-
-Qt::DropActions DSOutcomeOutlineDelegate::supportedDragActions() const
-{
-    return Qt::MoveAction | Qt::CopyAction;
-}
-
-Qt::DropActions DSOutcomeOutlineDelegate::supportedDropActions() const
-{
-    return Qt::MoveAction | Qt::CopyAction;
 }
 
 bool DSOutcomeOutlineDelegate::isFromExplanatoryOutline(const QMimeData *data) const
@@ -671,19 +566,15 @@ bool DSOutcomeOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropActio
 void DSOutcomeOutlineDelegate::selectAfterDrop(const QList<DSOutcomeVariable *> &outcomes,
                                                DSOutcomeVariable *categoriesOutcome, const QList<qint64> &categories)
 {
-    QTreeView *outline = table();
-    if (!outline || (outcomes.isEmpty() && categories.isEmpty()))
+    if (outcomes.isEmpty() && categories.isEmpty())
         return;
-    QItemSelection selection;
-    for (DSOutcomeVariable *outcome : outcomes)
-        if (const QModelIndex item = itemOfOutcome(outcome); item.isValid())
-            selection.select(item, item.siblingAtColumn(columnCount() - 1));
-    if (const QModelIndex parent = itemOfOutcome(categoriesOutcome); parent.isValid())
-        for (qint64 position : categories)
-            if (const QModelIndex item = index(int(position), 0, parent); item.isValid())
-                selection.select(item, item.siblingAtColumn(columnCount() - 1));
     // The moved rows are shown selected; the active outcome stays as the
     // refresh left it.
-    QScopedValueRollback<bool> guard(m_isReloading, true);
-    outline->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QModelIndexList items;
+    for (DSOutcomeVariable *outcome : outcomes)
+        items.append(itemOfOutcome(outcome));
+    if (const QModelIndex parent = itemOfOutcome(categoriesOutcome); parent.isValid())
+        for (qint64 position : categories)
+            items.append(index(int(position), 0, parent));
+    selectRowsQuietly(items);
 }

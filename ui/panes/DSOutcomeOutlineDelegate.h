@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
+#include "ui/panes/DSModelOutlineDelegate.h"
 
 #include <QList>
 
@@ -25,7 +25,7 @@ class DSStatDocumentWindow;
 // resets them after the entities changed.
 //
 // Main thread only. The owner (the model pane) outlives the data source.
-class DSOutcomeOutlineDelegate : public DSStatDocumentOutlineDelegate
+class DSOutcomeOutlineDelegate : public DSModelOutlineDelegate
 {
 public:
     static constexpr char k_outcomesType[] = "org.quillmoth.ostrel.outcome-variables-index";
@@ -34,13 +34,6 @@ public:
 
     explicit DSOutcomeOutlineDelegate(DSStatDocumentViewDelegate *owner);
 
-    // The owner as the model pane; null when it is none.
-    DSModelOutlineHost *model_delegate() const;
-    DSRegressionModel *active_model() const;
-
-    // Shows the data source in the outline and follows its selection,
-    // expansion and collapse.
-    void attachOutline(QTreeView *outline);
     // Resets the rows, hides the columns the model's mask leaves out, opens
     // the outcomes whose is_expanded is set and selects the active outcome
     // (its active category's row when it has one) without acting on it.
@@ -66,7 +59,6 @@ public:
     QVariant valueForCategory(DSOutcomeVariable *outcome, qint64 index, const QString &identifier) const;
 
     // Hooks of the base.
-    QString columnIdentifier(int section) const override;
     QVariant valueForItem(const QModelIndex &item, const QString &identifier) const override;
     QVariant placeholderValueForItem(const QModelIndex &item, const QString &identifier) const override;
     const DSPlatformNumberFormatter *numberFormatterForItem(const QModelIndex &item, const QString &identifier,
@@ -76,31 +68,24 @@ public:
     // The Delete command on the selected row (the outline view's).
     void deleteSelectedOutcome();
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    bool hasChildren(const QModelIndex &parent = {}) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Outcome rows write their indexes ("0-2"), category rows
     // "outcome:category" pairs; a mixed or empty drag writes nothing.
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    Qt::DropActions supportedDragActions() const override;
-    Qt::DropActions supportedDropActions() const override;
     bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                          const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
 
+protected:
+    void selectionDidChange() override;
+    void itemDidExpand(const QModelIndex &item) override;
+    void itemWillCollapse(const QModelIndex &item) override;
+
 private:
-    DSStatDocumentWindow *document() const;
-    void selectionDidChange();
-    void itemDidExpand(const QModelIndex &item);
-    void itemWillCollapse(const QModelIndex &item);
-    void showColumnsOfMask();
     // Whether the drag comes from the explanatory outline of the same pane.
     bool isFromExplanatoryOutline(const QMimeData *data) const;
     // The drop steps; each answers what it moved.
@@ -109,6 +94,4 @@ private:
     QList<qint64> dropCategories(const QString &text, DSOutcomeVariable *outcome, int row);
     void selectAfterDrop(const QList<DSOutcomeVariable *> &outcomes, DSOutcomeVariable *categoriesOutcome,
                          const QList<qint64> &categories);
-
-    bool m_isReloading = false;
 };
