@@ -2,10 +2,11 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-// The Model menu of a document window: duplicate and delete models, and the
-// outcome and explanatory variable menus of the model pane's outlines as
-// submenus. An item is enabled only while the active table shows its model
-// side, and never when its tag is -1.
+// The Model menu of a document window: duplicate and delete models, a new
+// prediction shown in the Predict view, and the outcome and explanatory
+// variable menus of the model pane's outlines as submenus. An item is
+// enabled only while the active table shows its model side, and never when
+// its tag is -1.
 //
 // Main thread only.
 class DSModelMenuDelegate : public DSStatDocumentMenuDelegate
@@ -23,6 +24,10 @@ public:
     void duplicateModel(QObject *sender);
     // Deletes the active model (the sidebar's deletion).
     void deleteModel(QObject *sender);
+    // A new prediction of the active model (of its active outcome, or of
+    // its first, which becomes active) at the end of its predictions, made
+    // active and shown in the Predict view.
+    void createPrediction(QObject *sender);
 
 protected:
     MenuLayout menuLayout() override;
