@@ -7,11 +7,14 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
+#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
+#include <QMenu>
 
 DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
 {
@@ -21,6 +24,15 @@ DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
              {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }},
              {QStringLiteral("New Prediction"), [this] { createPrediction(nullptr); }},
              {QStringLiteral("Delete Prediction"), [this] { deletePrediction(nullptr); }}}};
+}
+
+QMenu *DSModelMenuDelegate::makeModelMenu(QWidget *parent)
+{
+    QMenu *menu = makeMenu(parent);
+    menu->addSeparator();
+    menu->addMenu((new DSModelOutcomeVariableMenuDelegate(document(), this))->makeVariableMenu(menu));
+    menu->addMenu((new DSModelExplanatoryVariableMenuDelegate(document(), this))->makeVariableMenu(menu));
+    return menu;
 }
 
 bool DSModelMenuDelegate::validateItem(const QAction *item) const

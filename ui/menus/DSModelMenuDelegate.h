@@ -3,9 +3,10 @@
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
 // The Model menu of a document window: duplicate and delete models, a new
-// prediction shown in the Predict view, delete the active prediction. An item
-// is enabled only while the active table shows its model side, and never
-// when its tag is -1.
+// prediction shown in the Predict view, delete the active prediction, and
+// the outcome and explanatory variable menus of the model pane's outlines as
+// submenus. An item is enabled only while the active table shows its model
+// side, and never when its tag is -1.
 //
 // Main thread only.
 class DSModelMenuDelegate : public DSStatDocumentMenuDelegate
@@ -15,6 +16,8 @@ class DSModelMenuDelegate : public DSStatDocumentMenuDelegate
 public:
     using DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate;
 
+    // The menu with its commands and the two variable submenus.
+    QMenu *makeModelMenu(QWidget *parent);
     bool validateItem(const QAction *item) const override;
 
     // A copy of the active model just after it, made active.
