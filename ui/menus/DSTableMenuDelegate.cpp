@@ -8,6 +8,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/menus/DSTableCopyMenuDelegate.h"
 #include "ui/menus/ds_raw_table_copy.h"
+#include "ui/menus/ds_table_from_pivot.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
@@ -56,6 +57,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
             {{QStringLiteral("New Empty Table"), [this] { createEmptyTable(nullptr); }},
              {QStringLiteral("Duplicate Table"), [this] { duplicateTable(nullptr); }},
              {QStringLiteral("Duplicate Table Data"), [this] { duplicateTableData(nullptr); }},
+             {QStringLiteral("New Table From Pivot"), [this] { createTableFromPivot(nullptr); }},
              {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }},
              {QString(), {}},
              {QStringLiteral("New Stacked Table..."), [this] { createStackedTable(nullptr); }},
@@ -103,6 +105,8 @@ bool DSTableMenuDelegate::validateTitle(const QString &title) const
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return document && key == QStringLiteral("new empty table");
+    if (key == QStringLiteral("new table from pivot"))
+        return !table->sortedPivots().isEmpty();
     if (key == QStringLiteral("new stacked table..."))
         return !table->is_stacked();
     if (key == QStringLiteral("edit stacked table..."))
@@ -179,6 +183,11 @@ void DSTableMenuDelegate::duplicateTableData(QObject *sender)
     document->activateTable(copy, table->index() + 1);
     rebuildRecords(document);
     document->refreshView(sender);
+}
+
+void DSTableMenuDelegate::createTableFromPivot(QObject *)
+{
+    ds_table_from_pivot(document());
 }
 
 void DSTableMenuDelegate::toggleFrequencyWeights(QObject *sender)

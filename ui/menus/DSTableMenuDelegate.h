@@ -39,6 +39,9 @@ public:
     // A new stored table just after the active one, made active, holding
     // as plain data the rows the window's filters keep.
     void duplicateTableData(QObject *sender);
+    // A new table "<name> Pivot" of the active pivot's rows, made active;
+    // one undo step.
+    void createTableFromPivot(QObject *sender);
     // The active table weights its rows by its row-count column, or stops;
     // a beep when it has none.
     void toggleFrequencyWeights(QObject *sender);

@@ -15,7 +15,8 @@ namespace {
 // The flags of the active table that the items read; all NO without one.
 struct ViewFlags
 {
-    bool document = false, table = false, showTable = false, records = false, summary = false, dataSummary = false,
+    bool document = false, table = false, showTable = false, records = false, summary = false, pivot = false,
+         dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
          buildModelUnlocked = false, tutorial = false, fullScreen = false;
 };
@@ -35,6 +36,7 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.showTable = table->showTable();
     f.records = f.showTable && table->showRecords();
     f.summary = f.showTable && table->showSummary();
+    f.pivot = f.showTable && table->showPivot();
     f.dataSummary = f.summary;
     f.model = table->active_model() && table->showModel();
     f.modeler = f.model && table->showModeler();
@@ -61,6 +63,7 @@ struct ViewRule
 const ViewRule k_rules[] = {
     {"Raw Data", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.records; }},
     {"Summary", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.summary; }},
+    {"Pivot", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.pivot; }},
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
      [](const ViewFlags &f) { return f.showTable; }, nullptr},
     {"Zoom Graphics To Filtered Values", nullptr, nullptr, [](const ViewFlags &f) { return f.zoomable; },
@@ -115,6 +118,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     };
     command(QStringLiteral("Raw Data"), &DSViewMenuDelegate::showRawData)->setCheckable(true);
     command(QStringLiteral("Summary"), &DSViewMenuDelegate::showSummary)->setCheckable(true);
+    command(QStringLiteral("Pivot"), &DSViewMenuDelegate::showPivot)->setCheckable(true);
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
     command(QStringLiteral("Zoom Graphics To Filtered Values"), &DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues)
@@ -163,6 +167,12 @@ void DSViewMenuDelegate::showSummary(QObject *sender)
 {
     if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
         document->showSummary(sender);
+}
+
+void DSViewMenuDelegate::showPivot(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showPivotTable(sender);
 }
 
 void DSViewMenuDelegate::showHideDataFilters(QObject *sender)

@@ -32,6 +32,7 @@ public:
 
     void showRawData(QObject *sender);
     void showSummary(QObject *sender);
+    void showPivot(QObject *sender);
     void showHideDataFilters(QObject *sender);
     void showHideSummaryGraphics(QObject *sender);
     // The active table's build-model padlock flips.

@@ -1,7 +1,11 @@
 #include "ui/panes/ds_register_pane_classes.h"
 
+#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "pivot/DSPivotSelectViewDelegate.h"
+#include "pivot/DSPivotViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+#include "ui/panes/DSPivotNib.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
@@ -11,6 +15,10 @@ void ds_register_pane_classes()
 {
     DSPaneSwitcher::registerPane(DSPaneSwitcher::recordsView, [] { return std::make_unique<DSRecordsViewDelegate>(); });
     DSPaneSwitcher::registerPane(DSPaneSwitcher::summaryView, [] { return std::make_unique<DSSummaryViewDelegate>(); });
+    DSPaneSwitcher::registerPane(DSPaneSwitcher::pivotView, [] { return std::make_unique<DSPivotViewDelegate>(); });
+    DSPivotNib::registerNib();
+    DSPivotSelectViewDelegate::registerNib();
+    DSPivotFunctionSelectMultipleViewDelegate::registerNib();
     DSCensoringOptionsViewDelegate::registerNib();
     DSPairedDifferencesOptionsViewDelegate::registerNib();
     DSScatterplotOptionsViewDelegate::registerNib();
