@@ -2,16 +2,15 @@
 
 #include "ui/window/DSStatDocumentIndexedViewDelegate.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QList>
 #include <QPointer>
 
 class DSColumn;
 class DSPivotInput;
 class DSPivotViewDelegate;
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QMenu;
 
 // One input slot of the active pivot (slot index() of the pane's input
 // count): a check box titled with the slot number that enables the slot,

@@ -43,6 +43,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -292,6 +293,11 @@ void DSPivotViewDelegate::connectControls()
     });
     if (auto *menuHeader = dynamic_cast<DSPivotTableHeaderView *>(header))
         menuHeader->setMenuSource([this](QMenu *menu, int section) { m_headerMenu->menuNeedsUpdate(menu, section); });
+    m_searchTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_searchTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (QMenu *menu = columnMenuForSearchRow(m_searchTable->indexAt(position).row()))
+            menu->popup(m_searchTable->viewport()->mapToGlobal(position));
+    });
     QObject::connect(m_functionList, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         QMenu *menu = m_functionListMenu->menuForRow(m_functionList->indexAt(position).row());
         if (!menu->isEmpty())
@@ -547,7 +553,26 @@ QList<DSColumn *> DSPivotViewDelegate::selectedColumns() const
 
 QList<DSColumn *> DSPivotViewDelegate::clickedOrSelectedColumns() const
 {
+    if (m_clickedSearchRow >= 0 && !selectedRows(m_searchTable).contains(m_clickedSearchRow))
+        if (DSColumn *column = m_searchDelegate->columnAtRow(m_clickedSearchRow))
+            return {column};
     return selectedColumns();
+}
+
+QMenu *DSPivotViewDelegate::columnMenuForSearchRow(int row)
+{
+    QWidget *window = m_searchTable ? m_searchTable->window() : nullptr;
+    QMenu *menu = window ? window->findChild<QMenu *>(QStringLiteral("column_menu")) : nullptr;
+    if (!menu)
+        return nullptr;
+    m_clickedSearchRow = row;
+    // The commands run before the menu's hiding returns to the event loop;
+    // after that no row is the clicked one.
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] { m_clickedSearchRow = -1; });
+    }, Qt::SingleShotConnection);
+    Q_EMIT menu->aboutToShow();
+    return menu;
 }
 
 QList<DSAggregation *> DSPivotViewDelegate::active_aggregations() const
@@ -746,7 +771,9 @@ void DSPivotViewDelegate::hidePivotsPane()
 {
     if (!m_pivotsSplitter || pivotsPaneCollapsed())
         return;
-    m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
+    // Before the window lays the splitter out its sizes are no one's choice.
+    if (m_pivotsSplitter->isVisible())
+        m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
     const int total = m_pivotsSplitter->sizes().value(0) + m_pivotsSplitter->sizes().value(1);
     moveDivider(total > 0 ? total : m_pivotsSplitter->height());
 }

@@ -26,6 +26,7 @@ class QAbstractButton;
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTableView;
 
@@ -83,6 +84,10 @@ public:
     // when a row was clicked outside the selection.
     QList<DSColumn *> selectedColumns() const override;
     QList<DSColumn *> clickedOrSelectedColumns() const override;
+    // The menu bar's Column menu as the search list's context menu, with
+    // the row (-1: none) as the clicked one until the menu has closed and
+    // run its command; null without the menu.
+    QMenu *columnMenuForSearchRow(int row);
     // The aggregations of the function list's selected rows.
     QList<DSAggregation *> active_aggregations() const;
     // The search list's rows: the matching columns' indexes.
@@ -154,6 +159,7 @@ private:
     void insertColumnAggregation(DSTable *table, DSColumn *column, qint64 tag);
 
     QList<qint64> m_filteredColumnIndices;
+    int m_clickedSearchRow = -1;
     std::vector<std::unique_ptr<DSPivotSelectViewDelegate>> m_selectDelegates;
     double m_lastPivotsPaneHeight = 150;
     std::unique_ptr<DSPivotTableDelegate> m_tableDelegate;

@@ -5,6 +5,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
+#include "charts/DSStyle.h"
 #include "pivot/DSAggregationInput.h"
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSComputeDifferenceAggregation.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
 
 namespace {
 
@@ -198,6 +201,13 @@ TEST_F(PivotPaneCases, SubtractOnAggregationTwoWithFiveInsertsTheDifferenceAtThr
     EXPECT_EQ(difference->name(), two->name() + QStringLiteral(" − ") + five->name());
     EXPECT_EQ(pane()->active_aggregations(), QList<DSAggregation *>{difference});
     EXPECT_EQ(after[6], five);
+    // The selected difference colours its operands' names in the list.
+    QAbstractItemModel *list = pane()->pivot_function_list_table()->model();
+    const auto background = [&](int row) { return list->index(row, 2).data(Qt::BackgroundRole).value<QColor>(); };
+    EXPECT_EQ(background(2), pane()->style()->NSColorForKey(QStringLiteral("ColumnMinuendHighlightColor")));
+    EXPECT_EQ(background(6), pane()->style()->NSColorForKey(QStringLiteral("ColumnSubtrahendHighlightColor")));
+    EXPECT_FALSE(background(2) == background(6));
+    EXPECT_FALSE(list->index(0, 2).data(Qt::BackgroundRole).isValid());
     // Its grid column reads a2 − a5 per group: min(x) less sum(y), 1 - 60
     // for g = a and 4 - 40 for g = b.
     const int section = gridHeaders().indexOf(difference->name());
@@ -341,9 +351,84 @@ TEST_F(PivotPaneCases, PivotsAreListedMadeAndDeleted)
     EXPECT_EQ(table->sortedPivots().size(), 1);
     EXPECT_EQ(table->active_pivot()->index(), 0) << "the one before the deleted last";
     // Hiding and showing the list brings back its height.
+    auto *split = qobject_cast<QSplitter *>(pane()->view("pivots_pane")->parentWidget());
+    ASSERT_TRUE(split);
+    split->setSizes({split->sizes()[0] + split->sizes()[1] - 210, 210});
+    Q_EMIT split->splitterMoved(split->sizes()[0], 1);
     QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
     EXPECT_TRUE(pane()->pivotsPaneCollapsed());
     EXPECT_FALSE(table->show_pivots);
+    EXPECT_EQ(pane()->lastPivotsPaneHeight(), 210);
+    QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
+    EXPECT_NEAR(split->sizes()[1], 210, 2);
+}
+
+TEST_F(PivotPaneCases, ThePivotsListOpensAtItsFirstHeight)
+{
+    addSmallColumns();
+    showPivot();
+    EXPECT_TRUE(pane()->pivotsPaneCollapsed()) << "collapsed at first";
+    EXPECT_EQ(pane()->lastPivotsPaneHeight(), 150);
+    QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
+    auto *split = qobject_cast<QSplitter *>(pane()->view("pivots_pane")->parentWidget());
+    ASSERT_TRUE(split);
+    EXPECT_NEAR(split->sizes()[1], 150, 2);
+}
+
+TEST_F(PivotPaneCases, ACategoryCountHasAColumnPerCategoryAndItsOperandsLeaveItselfOut)
+{
+    addSmallColumns();
+    showPivot();
+    chooseInput(0, h);
+    selectSearchColumns({g});
+    ASSERT_EQ(pane()->visibleFunctionButton(), pane()->view("category_aggregate_function_button"));
+    chooseFunction(21);
+    clickButton("pivot_function_add_button");
+    const QStringList headers = gridHeaders();
+    ASSERT_EQ(headers.size(), 3) << headers.join(u',').toStdString();
+    EXPECT_EQ(pane()->pivot_table_delegate()->columnIdentifier(1), QStringLiteral("aggregation0-0"));
+    EXPECT_EQ(pane()->pivot_table_delegate()->columnIdentifier(2), QStringLiteral("aggregation0-1"));
+    // h = p holds g = a once and b once; q and r one a each.
+    EXPECT_EQ(gridText(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(gridText(0, 2), QStringLiteral("1"));
+    EXPECT_EQ(gridText(1, 2), QStringLiteral("0"));
+    // Its function-list menu lists the functions directly.
+    QMenu *menu = pane()->function_list_menu_delegate()->menuForRow(0);
+    ASSERT_FALSE(menu->isEmpty());
+    EXPECT_FALSE(item(menu, QStringLiteral("Subtract")));
+    EXPECT_TRUE(item(menu, QStringLiteral("Count")) && item(menu, QStringLiteral("Count"))->isChecked());
+    // The header menu of category 0 offers category 1 but not itself.
+    auto *header = dynamic_cast<DSPivotTableHeaderView *>(pane()->pivot_table()->horizontalHeader());
+    QMenu *top = header->menuForSection(1);
+    QMenu *subtract = item(top, QStringLiteral("Subtract"))->menu();
+    Q_EMIT subtract->aboutToShow();
+    QList<qint64> operands;
+    for (QAction *action : subtract->actions())
+        operands << action->data().toLongLong();
+    EXPECT_EQ(operands, (QList<qint64>{DSPivotFunctionListTableMenuDelegate::operand(0, 1)}));
+    subtract->actions().first()->trigger();
+    // a - b per row of h.
+    const int section = int(gridHeaders().size()) - 1;
+    EXPECT_EQ(gridText(0, section), QStringLiteral("0"));
+    EXPECT_EQ(gridText(1, section), QStringLiteral("1"));
+}
+
+TEST_F(PivotPaneCases, DraggingAFunctionRowMovesTheAggregation)
+{
+    addSmallColumns();
+    showPivot();
+    selectSearchColumns({x});
+    chooseFunctions({0, 1, 10});
+    clickButton("pivot_function_add_button");
+    QAbstractItemModel *list = pane()->pivot_function_list_table()->model();
+    std::unique_ptr<QMimeData> drag(list->mimeData({list->index(0, 1)}));
+    ASSERT_TRUE(drag);
+    ASSERT_TRUE(list->canDropMimeData(drag.get(), Qt::CopyAction, 3, 0, QModelIndex()));
+    ASSERT_TRUE(list->dropMimeData(drag.get(), Qt::CopyAction, 3, 0, QModelIndex()));
+    QStringList names;
+    for (DSAggregation *aggregation : aggregations())
+        names << aggregation->name();
+    EXPECT_EQ(names, (QStringList{"sum(x)", "min(x)", "mean(x)"}));
 }
 
 TEST_F(PivotPaneCases, TheSearchListShowsMatchingColumnsWithTheirCharts)
@@ -378,6 +463,30 @@ TEST_F(PivotPaneCases, TheSearchListShowsMatchingColumnsWithTheirCharts)
     EXPECT_TRUE(pane()->view("category_aggregate_options_view")->isVisible());
     EXPECT_FALSE(pane()->view("text_aggregate_options_view")->isVisible());
     EXPECT_FALSE(pane()->view("numeric_aggregate_options_view")->isVisible());
+}
+
+TEST_F(PivotPaneCases, TheSearchListsContextMenuIsTheColumnMenuOnTheClickedColumn)
+{
+    addSmallColumns();
+    showPivot();
+    selectSearchColumns({y});
+    const int row = int(pane()->filtered_column_indices().indexOf(x->index()));
+    QMenu *menu = pane()->columnMenuForSearchRow(row);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("column_menu"));
+    EXPECT_EQ(pane()->clickedOrSelectedColumns(), QList<DSColumn *>{x}) << "the clicked row, outside the selection";
+    EXPECT_EQ(pane()->selectedColumns(), QList<DSColumn *>{y});
+    QAction *standardize = item(menu, QStringLiteral("Standardize"));
+    ASSERT_TRUE(standardize && standardize->isEnabled());
+    const QStringList before = columnNames();
+    standardize->trigger();
+    const QStringList after = columnNames();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    QStringList made = after;
+    for (const QString &name : before)
+        made.removeOne(name);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first().contains(QLatin1Char('x'))) << made.first().toStdString();
 }
 
 TEST_F(PivotPaneCases, ANewTableFromThePivotIsOneUndoStep)

@@ -232,6 +232,10 @@ QWidget *pivotPane()
     splitter->addWidget(tablePane());
     splitter->addWidget(pivotsPane());
     splitter->setCollapsible(1, true);
+    // The grid takes what the window gives; the list starts collapsed.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({1, 0});
     layout->addWidget(splitter, 1);
     return pane;
 }
