@@ -4,9 +4,11 @@
 #include "../support/ds_test_sizes.h"
 #include "../ui/window/window_test_support.h"
 
+#include "charts/DSMiniChartBuilder.h"
 #include "model/DSDataRoot.h"
 #include "model/DSNumberFormatter.h"
 #include "pivot/DSAggregation.h"
+#include "pivot/DSPivotSearchTableDelegate.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTextColumn.h"
 
@@ -175,6 +177,10 @@ TEST_F(PivotPaneEndToEnd, TheGridEqualsDataTableAndTheExportSurvivesSaveAndReope
     // The selected row shows its first label in full.
     pane()->pivot_table()->selectRow(1);
     EXPECT_EQ(gridText(1, 0), oracle.rows[1].at(0));
+    // The search list's charts of a large table come one per turn of the
+    // event loop.
+    DSMiniChartBuilder *charts = pane()->search_delegate()->charts();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return charts->pendingCount() == 0 && g1->temp_image(); }, 60000));
     keepPicture(document->document_window(), QStringLiteral("pivot_pane_end_to_end.png"));
 
     // The export button makes "<name> Pivot" with those rows.
