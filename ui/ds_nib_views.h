@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QString>
 #include <QWidget>
 
 #include <initializer_list>
+#include <utility>
 
 // Small builders the interface files share.
 
@@ -28,4 +30,20 @@ inline QWidget *group(const QString &name, std::initializer_list<QWidget *> cont
     if (stretch)
         layout->addStretch(1);
     return view;
+}
+
+// A pop-up button of titled items, each carrying its tag as item data.
+inline QComboBox *popUpButton(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
+{
+    auto *button = named(new QComboBox, name);
+    for (const auto &[title, tag] : items)
+        button->addItem(QString::fromUtf8(title), tag);
+    return button;
+}
+
+// Selects the pop-up's first item with the tag; none leaves it as it is.
+inline void selectItemWithTag(QComboBox *popUp, qint64 tag)
+{
+    if (const int i = popUp->findData(QVariant::fromValue(int(tag))); i >= 0)
+        popUp->setCurrentIndex(i);
 }

@@ -238,41 +238,67 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
     packed = {};
     used = {};
 
-    // One entry per run of tied values within a group, with the run's weight.
-    std::vector<double> last(size_t(group_count), not_a_number);
-    std::vector<int64_t> run_weight(size_t(group_count), 0);
-    std::vector<double> values;
-    std::vector<int32_t> entry_groups;
-    std::vector<int32_t> entry_weights;
-    // A run heavier than an int32 weight passes as several entries of the
-    // same value and group, which the statistic counts as one.
-    const auto emit = [&](int64_t g) {
-        int64_t weight = run_weight[size_t(g)];
-        do {
-            const int64_t part = std::min<int64_t>(weight, std::numeric_limits<int32_t>::max());
-            values.push_back(last[size_t(g)]);
-            entry_groups.push_back(int32_t(g));
-            entry_weights.push_back(int32_t(part));
-            weight -= part;
-        } while (weight > 0);
-        run_weight[size_t(g)] = 0;
+    // The sorted positions are walked in chunks twice: first each chunk's
+    // weight per group, then, from the weights below its first position,
+    // the statistic's sum wherever a run of tied values ends (all ties of a
+    // value are in), each chunk keeping its largest. A row without weight
+    // (none below 0) takes no part.
+    const auto weight_at = [&](int64_t i) {
+        return std::max<int64_t>(ds_row_weight(rows[i], weights, num_weights), 0);
     };
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t g = position_group[size_t(i)];
-        if (g == 0xff)
-            continue;
-        if (!std::isnan(last[g]) && sorted[i] != last[g])
-            emit(g);
-        last[g] = sorted[i];
-        run_weight[g] += ds_row_weight(rows[i], weights, num_weights);
-    }
-    for (int64_t g = 0; g < group_count; ++g)
-        if (run_weight[size_t(g)] != 0)
-            emit(g);
-    if (values.empty())
+    const size_t groups_size = size_t(group_count);
+    std::vector<int64_t> chunk_weights(chunk_count * groups_size, 0);
+    std::vector<uint8_t> chunk_has_nan(chunk_count, 0);
+    ds_parallel_for(chunk_count, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+        int64_t *weight = &chunk_weights[c * groups_size];
+        for (int64_t i = first; i < end; ++i) {
+            const uint8_t g = position_group[size_t(i)];
+            if (g == 0xff)
+                continue;
+            weight[g] += weight_at(i);
+            chunk_has_nan[c] |= std::isnan(sorted[i]);
+        }
+    });
+    if (std::find(chunk_has_nan.begin(), chunk_has_nan.end(), 1) != chunk_has_nan.end())
         return not_a_number;
+    // chunk_weights becomes the weight of each group below each chunk.
+    std::vector<int64_t> group_total(groups_size, 0);
+    for (size_t c = 0; c < chunk_count; ++c)
+        for (size_t g = 0; g < groups_size; ++g) {
+            int64_t &weight = chunk_weights[c * groups_size + g];
+            const int64_t in_chunk = weight;
+            weight = group_total[g];
+            group_total[g] += in_chunk;
+        }
+    std::vector<int64_t> present;
+    for (int64_t g = 0; g < group_count; ++g)
+        if (group_total[size_t(g)] > 0)
+            present.push_back(g);
+    if (present.size() < 2)
+        return not_a_number;
+    const int64_t total = std::accumulate(group_total.begin(), group_total.end(), int64_t(0));
+    std::vector<long double> chunk_largest(chunk_count, 0);
+    ds_parallel_for(chunk_count, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+        std::vector<int64_t> below(chunk_weights.begin() + std::ptrdiff_t(c * groups_size),
+                                   chunk_weights.begin() + std::ptrdiff_t((c + 1) * groups_size));
+        int64_t below_total = std::accumulate(below.begin(), below.end(), int64_t(0));
+        long double largest = 0;
+        for (int64_t i = first; i < end; ++i) {
+            if (const uint8_t g = position_group[size_t(i)]; g != 0xff) {
+                const int64_t weight = weight_at(i);
+                below[g] += weight;
+                below_total += weight;
+            }
+            // Ascending values: a run ends where the next position differs.
+            if (i + 1 == count || sorted[i + 1] != sorted[i])
+                largest = std::max(largest, ds_kolmogorov_smirnov_k_sample_sum(below.data(), group_total.data(),
+                                                                                present.data(),
+                                                                                int64_t(present.size()),
+                                                                                below_total, total));
+        }
+        chunk_largest[c] = largest;
+    });
     if (df)
         *df = group_count - 1;
-    return ds_kolmogorov_smirnov_k_sample(values.data(), entry_groups.data(), entry_weights.data(),
-                                          int64_t(values.size()), group_count);
+    return double(*std::max_element(chunk_largest.begin(), chunk_largest.end()));
 }

@@ -37,8 +37,9 @@ double ds_friedman(const double *const *columns, int64_t k, int64_t rows, const 
 // num_group_rows) the group of each row. A row takes part when the mask
 // admits it (mask NULL: every row; length 0: none), missing (NULL or length
 // 0: nothing missing) does not mark it and its group lies in [0,
-// group_count). Each (value, group) run of tied rows becomes one entry with
-// the summed weight of its rows (weights NULL: 1; rows past num_weights: 1).
+// group_count). A row weighs its weight (weights NULL: 1; rows past
+// num_weights: 1; none below 0), so the statistic equals that of one entry
+// per taking part row. The ascending order is walked in place, in parallel.
 // Groups are packed four bits to a row, so group_count must lie in 2 ...
 // 16; outside that, or when no row takes part: NaN with df unwritten. df :=
 // group_count - 1 otherwise.

@@ -345,20 +345,28 @@ double k_sample_statistic(const double *values, const int32_t *groups, const int
         // The empirical distributions are compared once all ties of a value are in.
         if (k + 1 < n && values[entry[k + 1]] == values[i])
             continue;
-        long double sum = 0;
-        for (int64_t j : present) {
-            // n_j (F_j - F)^2 = (c_j N - n_j C)^2 / (N^2 n_j), the difference exact in integers.
-            const __int128 difference =
-                (__int128)below[size_t(j)] * total - (__int128)group_total[size_t(j)] * below_total;
-            const long double scaled = (long double)difference / total;
-            sum += scaled * scaled / group_total[size_t(j)];
-        }
-        t = std::max(t, sum);
+        t = std::max(t, ds_kolmogorov_smirnov_k_sample_sum(below.data(), group_total.data(), present.data(),
+                                                           int64_t(present.size()), below_total, total));
     }
     return double(t);
 }
 
 }  // namespace
+
+long double ds_kolmogorov_smirnov_k_sample_sum(const int64_t *below, const int64_t *group_total,
+                                               const int64_t *present, int64_t present_count,
+                                               int64_t below_total, int64_t total) noexcept
+{
+    long double sum = 0;
+    for (int64_t k = 0; k < present_count; ++k) {
+        const int64_t j = present[k];
+        // n_j (F_j - F)^2 = (c_j N - n_j C)^2 / (N^2 n_j), the difference exact in integers.
+        const __int128 difference = (__int128)below[j] * total - (__int128)group_total[j] * below_total;
+        const long double scaled = (long double)difference / total;
+        sum += scaled * scaled / group_total[j];
+    }
+    return sum;
+}
 
 double ds_kolmogorov_smirnov_k_sample(const double *values, const int32_t *groups, const int32_t *weights,
                                       int64_t n, int64_t group_count) noexcept

@@ -153,6 +153,17 @@ double ds_kolmogorov_smirnov_k_sample(const double *values, const int32_t *group
                                       const int32_t *weights, int64_t n,
                                       int64_t group_count) noexcept;
 
+// The sum of that statistic at one point x: sum_j n_j (F_j(x) - F(x))^2
+// over the present_count groups listed in present, from each group's weight
+// at or below x (below[j]) and in all (group_total[j], above 0), the pooled
+// weight at or below x (below_total) and in all (total, above 0). The
+// differences are exact in integers; T is the largest sum over the points
+// where all ties of a value are in. For callers that walk entries already
+// in ascending order.
+long double ds_kolmogorov_smirnov_k_sample_sum(const int64_t *below, const int64_t *group_total,
+                                               const int64_t *present, int64_t present_count,
+                                               int64_t below_total, int64_t total) noexcept;
+
 // ---- confidence intervals --------------------------------------------------
 
 // Wilson score interval of the proportion count / total at significance level

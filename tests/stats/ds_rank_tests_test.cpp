@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -148,6 +150,77 @@ TEST(ds_rank_tests, TwoSampleKolmogorovSmirnovEqualsR)
         const double t = ds_kolmogorov_smirnov_k_sample(c.values.data(), c.codes.data(), nullptr,
                                                         int64_t(c.values.size()), 2);
         EXPECT_NEAR(std::sqrt(t), c.statistic, 1e-9);
+    }
+}
+
+// The grouped walk over a column's sorted values against the general
+// k-sample statistic of the same rows, one entry per row taking part: ties
+// within and across groups and across the walk's chunks, frequency weights
+// (0 and negative counting as none), a row mask, missing rows, rows out of
+// every group, and 2 to 16 groups. The two sum the same integers in the same
+// order, so they agree exactly.
+TEST(ds_rank_tests, GroupedKolmogorovSmirnovEqualsTheKSampleOfItsRows)
+{
+    struct Case
+    {
+        int64_t rows;
+        int64_t groups;
+        int distinct;  // values drawn from this many levels: ties
+        bool weighted;
+        bool masked;
+    } const cases[] = {
+        {10000, 2, 40, false, false}, {10000, 5, 7, true, true}, {20000, 16, 1000, true, false},
+        {5000, 3, 2, false, true},    {777, 4, 100000, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows * 100 + c.groups);
+        uint64_t state = uint64_t(c.rows * 31 + c.groups);
+        const auto next = [&state] {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return state >> 33;
+        };
+        std::vector<double> values(size_t(c.rows));
+        std::vector<int32_t> groups(size_t(c.rows)), weights(size_t(c.rows));
+        std::vector<uint8_t> mask(size_t((c.rows + 7) / 8), 0), missing(size_t((c.rows + 7) / 8), 0);
+        for (int64_t r = 0; r < c.rows; ++r) {
+            values[size_t(r)] = double(next() % uint64_t(c.distinct)) / 8;
+            // One row in 25 lies outside every group.
+            groups[size_t(r)] = next() % 25 == 0 ? int32_t(c.groups) : int32_t(next() % uint64_t(c.groups));
+            weights[size_t(r)] = int32_t(next() % 5) - 1;
+            if (!c.masked || next() % 4 != 0)
+                mask[size_t(r / 8)] |= uint8_t(1 << (r % 8));
+            if (next() % 30 == 0)
+                missing[size_t(r / 8)] |= uint8_t(1 << (r % 8));
+        }
+        std::vector<int32_t> order(size_t(c.rows));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return values[a] < values[b]; });
+        std::vector<double> sorted;
+        for (int32_t r : order)
+            sorted.push_back(values[size_t(r)]);
+        const int32_t *w = c.weighted ? weights.data() : nullptr;
+
+        std::vector<double> entries;
+        std::vector<int32_t> entryGroups, entryWeights;
+        for (int64_t r = 0; r < c.rows; ++r) {
+            const bool admitted = (mask[size_t(r / 8)] >> (r % 8)) & 1;
+            const bool absent = (missing[size_t(r / 8)] >> (r % 8)) & 1;
+            if (admitted && !absent && groups[size_t(r)] < c.groups) {
+                entries.push_back(values[size_t(r)]);
+                entryGroups.push_back(groups[size_t(r)]);
+                entryWeights.push_back(w ? w[r] : 1);
+            }
+        }
+        const double expected = ds_kolmogorov_smirnov_k_sample(entries.data(), entryGroups.data(),
+                                                               entryWeights.data(), int64_t(entries.size()),
+                                                               c.groups);
+        ASSERT_TRUE(std::isfinite(expected));
+        int64_t df = -1;
+        EXPECT_EQ(ds_kolmogorov_smirnov_groups(sorted.data(), order.data(), c.rows, groups.data(), c.rows, c.groups,
+                                               mask.data(), int64_t(mask.size()), missing.data(),
+                                               int64_t(missing.size()), w, w ? c.rows : 0, &df),
+                  expected);
+        EXPECT_EQ(df, c.groups - 1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "stats/DSBottomLineReporter.h"
 #include "stats/DSBottomLineReporterChain.h"
 #include "stats/DSStatisticalTest.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -265,7 +266,8 @@ bool DSBottomLineViewDelegate::eventFilter(QObject *watched, QEvent *event)
     return DSStatDocumentViewDelegate::eventFilter(watched, event);
 }
 
-void DSBottomLineViewDelegate::setQQPlotQuantiles(const double *, const int32_t *, qint64)
+void DSBottomLineViewDelegate::setQQPlotQuantiles(const double *values, const int32_t *weights, qint64 count)
 {
-    // The covariate pane's Q-Q picture takes them once it exists.
+    if (m_covariate)
+        m_covariate->setQQPlotQuantiles(values, weights, count);
 }

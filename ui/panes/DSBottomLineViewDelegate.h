@@ -5,6 +5,7 @@
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
+#include <QLabel>
 #include <QPointer>
 
 #include <memory>
@@ -17,8 +18,8 @@ class DSColumnSelection;
 class DSStatisticalTest;
 class DSStatisticalTestView;
 class DSTable;
+class DSCovariateViewDelegate;
 class QAbstractButton;
-class QLabel;
 class QWidget;
 
 // The bottom line under the summary: the one-sentence answer of the first
@@ -57,8 +58,11 @@ public:
     void showDiagnostics(QObject *sender);
     // The critical-value lines of the popover for the kept result.
     void refreshPopover();
-    // Passed on to the covariate pane's Q-Q picture (not there yet).
+    // Passed on to the covariate pane's Q-Q picture.
     void setQQPlotQuantiles(const double *values, const int32_t *weights, qint64 count) override;
+    // The covariate pane that shows the Q-Q picture (not owned; the summary
+    // pane owns both).
+    void setCovariate_delegate(DSCovariateViewDelegate *covariate) { m_covariate = covariate; }
 
     // The short sentence decorated for the covariates: a result significant
     // at the level, with the active column among the covariates, reads
@@ -90,4 +94,5 @@ private:
     std::unique_ptr<DSBottomLineReporterChain> m_reporters;
     std::shared_ptr<const DSStatisticalTest> m_result;
     QPointer<DSPopover> m_popover;
+    DSCovariateViewDelegate *m_covariate = nullptr;
 };

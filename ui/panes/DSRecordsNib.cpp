@@ -63,14 +63,6 @@ QObjectList buildRecordsPane(QObject *)
     return {pane};
 }
 
-QComboBox *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
-{
-    auto *button = named(new QComboBox, name);
-    for (const auto &[title, tag] : items)
-        button->addItem(QString::fromUtf8(title), tag);
-    return button;
-}
-
 // Options in a row of their own, shown and hidden as one view.
 QWidget *options(const QString &name, const QString &label, QWidget *control)
 {
@@ -88,17 +80,17 @@ QObjectList buildCreateColumnSheet(QObject *)
     auto *layout = new QVBoxLayout(sheet);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Name:"), named(new QLineEdit, QStringLiteral("name_field")));
-    form->addRow(QStringLiteral("Kind:"), popUp(QStringLiteral("type_button"), {{"Text", 0},
+    form->addRow(QStringLiteral("Kind:"), popUpButton(QStringLiteral("type_button"), {{"Text", 0},
                                                                               {"Number", 1},
                                                                               {"Date and Time", 2},
                                                                               {"Time of Day", 3},
                                                                               {"Duration", 4}}));
     layout->addLayout(form);
     layout->addWidget(options(QStringLiteral("numeric_options"), QStringLiteral("Format:"),
-                              popUp(QStringLiteral("numeric_format_button"),
+                              popUpButton(QStringLiteral("numeric_format_button"),
                                     {{"Decimal", 1}, {"Currency", 2}, {"Percent", 3}, {"Scientific", 4}})));
     layout->addWidget(options(QStringLiteral("duration_options"), QStringLiteral("Units:"),
-                              popUp(QStringLiteral("duration_style_button"),
+                              popUpButton(QStringLiteral("duration_style_button"),
                                     {{"1:02:03", 0}, {"1h 2m 3s", 1}, {"1 hr, 2 min, 3 sec", 2}})));
     auto *buttons = new QDialogButtonBox;
     QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);

@@ -31,14 +31,6 @@ QLabel *label(const QString &name, const QString &text = {})
     return named(new QLabel(text), name);
 }
 
-QComboBox *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
-{
-    auto *button = named(new QComboBox, name);
-    for (const auto &[title, tag] : items)
-        button->addItem(QString::fromUtf8(title), tag);
-    return button;
-}
-
 QSlider *slider(const QString &name, int minimum, int maximum)
 {
     auto *control = named(new QSlider(Qt::Horizontal), name);
@@ -51,7 +43,7 @@ QSlider *slider(const QString &name, int minimum, int maximum)
 // scale), with the three group markers -5, -9 and -14 as separators.
 QComboBox *timeResolutionButton()
 {
-    return popUp(QStringLiteral("time_resolution_button"),
+    return popUpButton(QStringLiteral("time_resolution_button"),
                  {{"Automatic", -1},        {"Minute", 1},      {"5 Minutes", 2},  {"15 Minutes", 3},
                   {"30 Minutes", 4},        {"———", -5},        {"Hour", 5},       {"2 Hours", 6},
                   {"4 Hours", 7},           {"12 Hours", 8},    {"———", -9},       {"Day", 9},
@@ -78,7 +70,7 @@ QWidget *optionViews()
              {named(new QCheckBox(QStringLiteral("Show missing values")), QStringLiteral("show_missing_button"))}),
          row(QStringLiteral("continuous_options_view"),
              {new QLabel(QStringLiteral("Distribution:")),
-              popUp(QStringLiteral("continuous_distribution_button"), {{"Normal", 1}, {"Uniform", 0}}),
+              popUpButton(QStringLiteral("continuous_distribution_button"), {{"Normal", 1}, {"Uniform", 0}}),
               new QLabel(QStringLiteral("Bin size:")), slider(QStringLiteral("histogram_bin_size_slider"), -5, 5),
               label(QStringLiteral("histogram_bin_size_label"))}),
          row(QStringLiteral("time_options_view"), {new QLabel(QStringLiteral("Resolution:")), timeResolutionButton()}),
@@ -100,7 +92,7 @@ QWidget *treatAsViews()
                     QStringLiteral("treat_as_survival_times_button"))}),
          row(QStringLiteral("treat_as_button_view"),
              {new QLabel(QStringLiteral("Treat as:")),
-              popUp(QStringLiteral("treat_as_popup_button"),
+              popUpButton(QStringLiteral("treat_as_popup_button"),
                     {{"Categories", 0}, {"Values", 1}, {"Row counts", 2}, {"Survival times", 3}})})});
 }
 
@@ -152,13 +144,14 @@ QWidget *buildModelView()
     auto *layout = new QHBoxLayout(view);
     layout->setContentsMargins(6, 0, 6, 6);
     auto *instructions = row(QStringLiteral("build_model_instructions"),
-                             {new QLabel(QStringLiteral("1. Choose the outcome.  2. Tick the explanatory columns.")),
-                              label(QStringLiteral("build_model_number_3_label"), QStringLiteral("3."))});
+                             {new QLabel(QStringLiteral("1. Choose the outcome.  2. Tick the explanatory columns."))});
     layout->addWidget(instructions, 1);
     auto *padlock = named(new QToolButton, QStringLiteral("build_model_lock_button"));
     padlock->setCheckable(true);
     padlock->setText(QStringLiteral("🔒"));
     layout->addWidget(padlock);
+    // The third step is the button itself: its number stands beside it.
+    layout->addWidget(label(QStringLiteral("build_model_number_3_label"), QStringLiteral("3.")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Build Model")), QStringLiteral("build_model_button")));
     auto *help = named(new QToolButton, QStringLiteral("build_model_help_button"));
     help->setText(QStringLiteral("?"));

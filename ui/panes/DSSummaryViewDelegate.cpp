@@ -11,8 +11,10 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "model/util/ds_decimal.h"
+#include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -42,13 +44,6 @@ constexpr qint64 k_notFound = std::numeric_limits<qint64>::max();
 const char *const k_optionViews[] = {"pie_chart_options_view", "continuous_options_view", "time_options_view",
                                      "survival_options_view", "repeated_measures_options_view"};
 
-// Selects the pop-up's first item with the tag; none leaves it as it is.
-void selectItemWithTag(QComboBox *popUp, qint64 tag)
-{
-    if (const int i = popUp->findData(QVariant::fromValue(int(tag))); i >= 0)
-        popUp->setCurrentIndex(i);
-}
-
 // Whether an item of the time-resolution pop-up hides for the smallest
 // unit m of the column: the units (and group markers) below the group m is in.
 bool timeItemHidden(qint64 tag, qint64 m)
@@ -66,8 +61,11 @@ DSSummaryViewDelegate::DSSummaryViewDelegate()
     : m_bigFormatter(std::make_unique<DSShortNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle)),
       m_lilFormatter(std::make_unique<DSSmallNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle)),
       m_outline(std::make_unique<DSStatsOutlineDelegate>(this)),
-      m_bottomLine(std::make_unique<DSBottomLineViewDelegate>())
+      m_bottomLine(std::make_unique<DSBottomLineViewDelegate>()),
+      m_covariate(std::make_unique<DSCovariateViewDelegate>())
 {
+    m_covariate->setSummary_delegate(this);
+    m_bottomLine->setCovariate_delegate(m_covariate.get());
     m_lilFormatter->setUsesScientificFormatter(true);
 }
 
@@ -123,6 +121,11 @@ void DSSummaryViewDelegate::didLoadNib()
     }
     if (DSStatPictureView *picture = stat_picture())
         picture->setOwner(this);
+    // The covariate pane fills its place under the picture.
+    m_covariate->setDocument(document());
+    m_covariate->awakeFromNib();
+    if (QWidget *place = view("covariate_pane"); place && m_covariate->covariate_view())
+        place->layout()->addWidget(m_covariate->covariate_view());
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }
@@ -170,6 +173,8 @@ void DSSummaryViewDelegate::connectControls()
     button("build_model_help_button", &DSSummaryViewDelegate::openBuildModelHelp);
     button("formatting_options_button", &DSSummaryViewDelegate::showHideFormattingOptions);
     button("summary_graphics_button", &DSSummaryViewDelegate::showHideSummaryGraphics);
+    if (auto *build = control<QAbstractButton>("build_model_button"))
+        QObject::connect(build, &QAbstractButton::clicked, this, [this, build] { m_covariate->runRegression(build); });
 }
 
 void DSSummaryViewDelegate::unregisterObservers()
@@ -179,6 +184,7 @@ void DSSummaryViewDelegate::unregisterObservers()
 
 void DSSummaryViewDelegate::teardown()
 {
+    m_covariate->teardown();
     m_bottomLine->teardown();
     if (m_censoring)
         m_censoring->teardown();
@@ -273,13 +279,14 @@ void DSSummaryViewDelegate::didDeleteColumnAtIndex(qint64 index)
     refreshSummaryTableSelection(nullptr);
 }
 
-void DSSummaryViewDelegate::scrollSummaryTablesToSelectedRows(QObject *)
+void DSSummaryViewDelegate::scrollSummaryTablesToSelectedRows(QObject *sender)
 {
     if (!m_statsTable)
         return;
     const QModelIndexList rows = m_statsTable->selectionModel()->selectedRows();
     if (!rows.isEmpty())
         m_statsTable->scrollTo(rows.first());
+    m_covariate->scrollCovariateTableToSelectedRows(sender);
 }
 
 void DSSummaryViewDelegate::refreshView(QObject *)
@@ -357,8 +364,13 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
     refreshTreatAsCategoriesButton(sender);
     refreshTimeResolutionButton(sender);
     refreshCensoringLabel(sender);
-    // The covariate pane would refresh here and call these back.
-    refreshBuildModelControls(sender);
+    // The covariate pane calls back refreshBuildModelControls() and
+    // refreshTutorial() at its end; while it refreshes already, this
+    // refresh does so itself.
+    if (m_covariate->is_refreshing())
+        refreshBuildModelControls(sender);
+    else
+        m_covariate->refreshView(sender);
     refreshTheBottomLine(sender);
     // The format inspector edits the category when one is chosen.
     if (auto *formatting = control<QAbstractButton>("formatting_options_button"))
@@ -574,6 +586,7 @@ void DSSummaryViewDelegate::setConfidenceLevel(QSlider *sender)
         picture->update();
     if (m_statsTable)
         m_statsTable->viewport()->update();
+    m_covariate->refreshViewsWithConfidence(sender);
     refreshConfidenceViews(sender);
     refreshTheBottomLine(sender);
 }
@@ -604,7 +617,7 @@ void DSSummaryViewDelegate::refreshBuildModelControls(QObject *)
         padlock->setChecked(table->build_model_unlocked());
         padlock->setText(table->build_model_unlocked() ? QStringLiteral("🔓") : QStringLiteral("🔒"));
     }
-    // The model is made by the covariate pane, which is not there yet.
+    // The build button's click makes the model in the covariate pane.
     if (auto *build = control<QAbstractButton>("build_model_button"))
         build->setEnabled(enabled);
 }

@@ -12,6 +12,7 @@
 
 class DSBottomLineViewDelegate;
 class DSCensoringOptionsViewDelegate;
+class DSCovariateViewDelegate;
 class DSColumn;
 class DSShortNumberFormatter;
 class DSSmallNumberFormatter;
@@ -36,8 +37,9 @@ class QWidget;
 // The pane keeps no statistics: the selection lives in the table, options in
 // table and column attributes, statistics in the columns' caches. Its own
 // state is the filtered column list, the graphics pane's last width and two
-// formatters. The covariate pane and the column-format inspector are not
-// part of it yet: their calls do nothing.
+// formatters. The pane owns the covariate pane (DSCovariateViewDelegate)
+// under its picture, which builds models from the selection; the
+// column-format inspector is not part of it yet: its calls do nothing.
 //
 // Main thread only.
 class DSSummaryViewDelegate : public DSStatDocumentViewDelegate, public DSStatPictureOwner
@@ -124,6 +126,7 @@ public:
     QTreeView *stats_table() const { return m_statsTable; }
     DSStatsOutlineDelegate *stats_outline_delegate() const { return m_outline.get(); }
     DSBottomLineViewDelegate *the_bottom_line_delegate() const { return m_bottomLine.get(); }
+    DSCovariateViewDelegate *covariate_delegate() const { return m_covariate.get(); }
     QWidget *summary_view() const { return m_summaryView; }
     // The summary picture above the option views.
     DSStatPictureView *stat_picture() const;
@@ -151,6 +154,7 @@ private:
     std::unique_ptr<DSSmallNumberFormatter> m_lilFormatter;
     std::unique_ptr<DSStatsOutlineDelegate> m_outline;
     std::unique_ptr<DSBottomLineViewDelegate> m_bottomLine;
+    std::unique_ptr<DSCovariateViewDelegate> m_covariate;
     // Made at the first showing of the censoring popover.
     std::unique_ptr<DSCensoringOptionsViewDelegate> m_censoring;
     QList<qint64> m_filteredColumns;

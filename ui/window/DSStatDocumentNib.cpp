@@ -6,6 +6,7 @@
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/panes/DSRecordsNib.h"
+#include "ui/panes/DSCovariateNib.h"
 #include "ui/panes/DSSummaryNib.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentPaneView.h"
@@ -221,5 +222,6 @@ void DSStatDocumentNib::registerNib()
     DSNib::registerNib(DSStatDocument::windowNibName(), buildDocumentWindow);
     DSRecordsNib::registerNib();
     DSSummaryNib::registerNib();
+    DSCovariateNib::registerNib();
     DSBottomLineNib::registerNib();
 }

@@ -635,6 +635,14 @@ TEST_F(SummaryPaneTest, TheCommandWindowReadsTheShownTest)
     EXPECT_FALSE(bottomLine->the_bottom_line_view()->isVisibleTo(pane->summary_view()));
     EXPECT_TRUE(visible("build_model_instructions"));
     EXPECT_TRUE(pane->control<QAbstractButton>("build_model_button")->isEnabled());
+    // The third step's number stands right before the button it numbers.
+    ASSERT_TRUE(visible("build_model_number_3_label"));
+    const QRect step = pane->control<QWidget>("build_model_number_3_label")->geometry();
+    const QRect button = pane->control<QWidget>("build_model_button")->geometry();
+    EXPECT_LE(step.right(), button.left());
+    EXPECT_LT(button.left() - step.right(), 24);
+    EXPECT_GE(step.bottom(), button.top());
+    EXPECT_LE(step.top(), button.bottom());
     EXPECT_EQ(bottomLine->shownTest(), nullptr);
     QTest::mouseClick(pane->control<QAbstractButton>("build_model_lock_button"), Qt::LeftButton);
     EXPECT_TRUE(bottomLine->the_bottom_line_view()->isVisibleTo(pane->summary_view()));

@@ -1,0 +1,452 @@
+// The covariate pane from the real window: its outline's rows against R
+// (fixtures/make_covariate_rows.R), the greying at the level, the picture
+// and the bottom line on the same pair, the check boxes and the model they
+// build, the context menu, and pictures of the pane.
+
+#include "../sheets/sheet_test_support.h"
+
+#include "charts/DSCovariateCellularPainter.h"
+#include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
+#include "charts/DSCovariatePictureView.h"
+#include "charts/DSCovariateScatterplotPainter.h"
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnSelection.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSExplanatoryVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSRegressionModel.h"
+#include "stats/DSStatisticalTest.h"
+#include "ui/menus/DSCovariateMenuDelegate.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+namespace {
+
+std::map<std::string, double> readOracle()
+{
+    std::map<std::string, double> values;
+    std::ifstream in(OSTREL_TEST_SOURCE_DIR "/fixtures/covariate_rows.csv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        if (const size_t comma = line.find(','); comma != std::string::npos)
+            values[line.substr(0, comma)] = std::stod(line.substr(comma + 1));
+    return values;
+}
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+class CovariatePaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        context = document->managedObjectContext();
+        table = ds_object_cast<DSDataTable>(document->active_table());
+        summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        ASSERT_TRUE(summary);
+        pane = summary->covariate_delegate();
+        ASSERT_TRUE(pane) << "the summary pane makes its covariate pane";
+        outline = pane->covariates_table();
+        ASSERT_TRUE(outline);
+        model = pane->outline_delegate();
+        document->document_window()->resize(1280, 900);
+        table->setNum_records(24);
+        y = addNumericColumn(table, QStringLiteral("y"),
+                             {2.1, 3.4, 1.9, 5.6, 4.4, 3.3, 2.8, 6.1, 5.0, 4.2, 3.9, 2.2,
+                              6.8, 5.5, 4.9, 3.1, 2.7, 5.9, 4.6, 3.8, 7.2, 6.0, 2.5, 4.1});
+        x = addNumericColumn(table, QStringLiteral("x"),
+                             {1.0, 2.2, 0.7, 4.1, NAN, 2.9, 1.8, 5.2, 3.9, 3.0, 2.5, 1.1,
+                              5.9, 4.2, 4.0, 2.0, 1.5, 4.8, 3.3, 2.6, 6.1, 5.0, 1.2, 3.1});
+        g = addNumericColumn(table, QStringLiteral("g"),
+                             {1, 2, 1, 3, 3, 2, 1, 3, 3, 2, 2, 1, 3, 3, 2, 1, 1, 3, 2, 2, 3, 3, 1, 2});
+        h = addNumericColumn(table, QStringLiteral("h"),
+                             {1, 2, 1, 2, 1, 1, 2, 2, 2, 1, 2, 1, 2, 1, 2, 1, 1, 2, 1, 2, 2, 1, 2, 1});
+        g->setTreat_as_categories(true);
+        h->setTreat_as_categories(true);
+        t = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+        t->setName(QStringLiteral("when"));
+        table->insertNewColumns({t}, table->columns().size());
+        for (double d : {3, 8, 1, 15, 12, 9, 5, 18, 16, 11, 10, 2, 21, 17, 13, 6, 4, 19, 14, 7, 23, 20, 0, 22})
+            t->appendTimeValue(7e8 + 86400 * d, 1);
+        t->saveAfterImport();
+        words = addTextColumn(table, QStringLiteral("words"),
+                              {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
+                               "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x"});
+        words->setTreat_as_categories(false);
+        // Every statistic column shown, as a user chooses from the header.
+        table->setPrimitiveValue(qlonglong(31), QStringLiteral("covariate_table_column_mask"));
+        context->processPendingChanges();
+        document->showSummary(nullptr);
+        document->refreshView(nullptr);
+    }
+
+    void TearDown() override
+    {
+        document.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // A click on the row of the summary's statistics outline.
+    void chooseColumn(DSColumn *column)
+    {
+        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+        const QModelIndex row = stats->index(stats->rowOfColumn(column), 1);
+        summary->stats_table()->scrollTo(row);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(row).center());
+    }
+    // A click on the name of the covariate's row (with the modifiers).
+    void chooseCovariate(DSColumn *column, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QModelIndex row = model->itemOfColumn(column).siblingAtColumn(1);
+        ASSERT_TRUE(row.isValid()) << column->name().toStdString();
+        outline->scrollTo(row);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, modifiers, outline->visualRect(row).center());
+    }
+    // Checks that every shown column is as wide as its header's title;
+    // returns the right edge of the last one in the outline's viewport.
+    int headersShownWhole()
+    {
+        QHeaderView *header = outline->header();
+        int right = 0;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section))
+                << model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+            right = std::max(right, header->sectionViewportPosition(section) + header->sectionSize(section));
+        }
+        return right;
+    }
+    QAbstractButton *button(const char *name) { return pane->control<QAbstractButton>(name); }
+    double cell(const QModelIndex &item, const char *identifier)
+    {
+        return model->valueForItem(item, QString::fromLatin1(identifier)).toDouble();
+    }
+
+    FakeHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSManagedObjectContext *context = nullptr;
+    DSDataTable *table = nullptr;
+    DSSummaryViewDelegate *summary = nullptr;
+    DSCovariateViewDelegate *pane = nullptr;
+    DSCovariateOutlineDelegate *model = nullptr;
+    QTreeView *outline = nullptr;
+    DSNumericDataColumn *y = nullptr, *x = nullptr, *g = nullptr, *h = nullptr;
+    DSTimeDataColumn *t = nullptr;
+    DSTextDataColumn *words = nullptr;
+};
+
+TEST_F(CovariatePaneTest, RowsEqualRAndAgreeWithThePictureAndTheBottomLine)
+{
+    const auto oracle = readOracle();
+    if (oracle.empty())
+        GTEST_SKIP() << "fixtures/covariate_rows.csv is missing (make it with make_covariate_rows.R)";
+    // Without an active column every statistic is empty; names show.
+    EXPECT_EQ(model->data(model->itemOfColumn(x).siblingAtColumn(1), Qt::DisplayRole).toString(), QStringLiteral("x"));
+    EXPECT_EQ(model->data(model->itemOfColumn(x).siblingAtColumn(2), Qt::DisplayRole).toString(), QString());
+    EXPECT_FALSE(outline->isEnabled());
+
+    chooseColumn(y);
+    ASSERT_EQ(table->active_column(), y);
+    EXPECT_TRUE(outline->isEnabled());
+    struct Case
+    {
+        DSColumn *covariate;
+        const char *correlation; // the fixture's name, or null for an empty cell
+        const char *pValue;
+        int graphType; // the graph button whose picture tests what the row does
+    } const cases[] = {
+        // A correlation's p-value is the Fisher z test of r, computed in R
+        // by the fixture (not cor.test's t test).
+        {x, "yx_correlation", "yx_p_value", 1},   // the scatterplot and its correlation
+        {g, nullptr, "yg_anova_p_value", 2},      // the means and their analysis of variance
+        {t, "yt_correlation", "yt_p_value", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.covariate->name().toStdString());
+        const QModelIndex item = model->itemOfColumn(c.covariate);
+        const QString shown = model->data(item.siblingAtColumn(model->sectionOfIdentifier(QStringLiteral("p-value"))),
+                                          Qt::DisplayRole)
+                                  .toString();
+        EXPECT_FALSE(shown.isEmpty());
+        if (c.correlation) {
+            EXPECT_NEAR(cell(item, "correlation"), oracle.at(c.correlation), 1e-12);
+        } else {
+            EXPECT_TRUE(std::isnan(cell(item, "correlation")));
+        }
+        EXPECT_NEAR(cell(item, "p-value") / oracle.at(c.pValue), 1, 1e-9);
+
+        // The same pair in the picture and the bottom line.
+        chooseCovariate(c.covariate);
+        ASSERT_EQ(table->active_covariate(), c.covariate);
+        ASSERT_STREQ(pane->shownOptionPanel(), "continuous_covariates_options_view");
+        pane->control<QAbstractButton>(QStringLiteral("continuous_covariates_buttons_view_%1").arg(c.graphType).toLatin1().constData())
+            ->click();
+        EXPECT_EQ(table->integerForKey(QStringLiteral("covariate_graph_type")), c.graphType);
+        const std::shared_ptr<const DSStatisticalTest> result = summary->the_bottom_line_delegate()->result();
+        ASSERT_TRUE(result);
+        EXPECT_NEAR(result->p_value() / cell(item, "p-value"), 1, 1e-9);
+    }
+    // A text column has no statistic against numbers: every cell is empty.
+    const QModelIndex text = model->itemOfColumn(words);
+    for (const char *identifier : {"correlation", "covariance", "r-squared", "p-value"})
+        EXPECT_TRUE(std::isnan(cell(text, identifier))) << identifier;
+    // The categories of g under its row: the chi-square of g against h.
+    chooseColumn(g);
+    const QModelIndex hRow = model->itemOfColumn(h);
+    EXPECT_NEAR(cell(hRow, "p-value") / oracle.at("gh_chisq_p_value"), 1, 1e-9);
+    outline->expand(model->itemOfColumn(g));
+    EXPECT_EQ(model->rowCount(model->itemOfColumn(g)), 3);
+}
+
+TEST_F(CovariatePaneTest, APValueAtTheLevelIsLightGrey)
+{
+    chooseColumn(y);
+    outline->expand(model->itemOfColumn(g));
+    const QModelIndex g2 = model->index(1, 0, model->itemOfColumn(g));
+    ASSERT_TRUE(g2.isValid());
+    const double p = cell(g2, "p-value");
+    ASSERT_GT(p, 0.5) << "1 - (1 - p) is p exactly";
+    const int section = model->sectionOfIdentifier(QStringLiteral("p-value"));
+    struct Case
+    {
+        double level;
+        QColor colour;
+    } const cases[] = {{1 - p, QColor(Qt::lightGray)}, {1 - p - 1e-12, QColor(Qt::black)}, {0.95, QColor(Qt::lightGray)}};
+    for (const Case &c : cases) {
+        table->setConfidence_level(c.level);
+        EXPECT_EQ(model->data(g2.siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color(), c.colour)
+            << c.level;
+    }
+    // A significant row is drawn normally.
+    table->setConfidence_level(0.95);
+    EXPECT_EQ(model->data(model->itemOfColumn(x).siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(Qt::black));
+}
+
+TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
+{
+    // Two numeric outcomes chosen in the summary.
+    chooseColumn(y);
+    DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+    QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      summary->stats_table()->visualRect(stats->index(stats->rowOfColumn(x), 1)).center());
+    ASSERT_EQ(table->column_selection()->count(), 2);
+    // The padlock opens the check boxes; closed, a click changes nothing.
+    auto checkBoxCenter = [&](DSColumn *column) {
+        return outline->visualRect(model->itemOfColumn(column)).center();
+    };
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(g));
+    EXPECT_FALSE(table->covariateSetContainsColumn(g));
+    summary->control<QAbstractButton>("build_model_lock_button")->click();
+    ASSERT_TRUE(table->build_model_unlocked());
+    EXPECT_TRUE(pane->control<QWidget>("covariate_check_buttons_view")->isVisible());
+    EXPECT_FALSE(pane->control<QWidget>("covariate_select_buttons_view")->isVisible());
+    EXPECT_EQ(pane->shownOptionPanel(), nullptr);
+
+    // Checking and unchecking a covariate redraws the picture once each,
+    // and leaves the selection alone.
+    PaintCounter counter;
+    pane->covariate_picture()->installEventFilter(&counter);
+    const qsizetype selected = table->covariate_selection()->count();
+    for (const bool expected : {true, false}) {
+        QApplication::processEvents();
+        counter.paints = 0;
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(words));
+        EXPECT_FALSE(table->covariateSetContainsColumn(words)) << "a text column is not modelled";
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(h));
+        QApplication::processEvents();
+        EXPECT_EQ(table->covariateSetContainsColumn(h), expected);
+        EXPECT_EQ(counter.paints, 1);
+        EXPECT_EQ(table->covariate_selection()->count(), selected);
+    }
+    pane->covariate_picture()->removeEventFilter(&counter);
+
+    for (DSColumn *column : {static_cast<DSColumn *>(g), static_cast<DSColumn *>(h), static_cast<DSColumn *>(t)})
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(column));
+    EXPECT_EQ(table->numberOfColumnsInCovariateSet(), 3);
+    EXPECT_EQ(button("covariate_uncheck_button")->text(), QStringLiteral("Uncheck 3"));
+    // Two selected columns leave no active column: the summary picture,
+    // which draws the one active column, stays empty, and so do the rows'
+    // statistics, which compare each row with it; the covariate picture
+    // shows the equation of both outcomes.
+    EXPECT_EQ(table->active_column(), nullptr);
+    for (DSColumn *column : {static_cast<DSColumn *>(x), static_cast<DSColumn *>(t)})
+        for (const char *identifier : {"correlation", "covariance", "r-squared", "p-value"})
+            EXPECT_TRUE(std::isnan(cell(model->itemOfColumn(column), identifier))) << identifier;
+    EXPECT_EQ(pane->covariate_picture()->titles().title, QStringLiteral("multiple model equation"));
+    // With no option panel beside the picture, the outline as the window
+    // opens it shows every column whole.
+    const int right = headersShownWhole();
+    EXPECT_GT(right, 0);
+    EXPECT_LE(right, outline->viewport()->width());
+    keepPicture(document->document_window(), QStringLiteral("covariate_pane_checked.png"));
+
+    auto *build = summary->control<QAbstractButton>("build_model_button");
+    ASSERT_TRUE(build->isEnabled());
+    build->click();
+    const auto models = table->sortedRegressionModels();
+    ASSERT_EQ(models.size(), 1);
+    auto *made = ds_object_cast<DSRegressionModel>(models.first());
+    EXPECT_EQ(made->name(), QStringLiteral("y model"));
+    const auto outcomes = made->sortedOutcomeVariables();
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0]->column(), y);
+    EXPECT_EQ(outcomes[1]->column(), x);
+    EXPECT_EQ(made->active_outcome(), outcomes[0]);
+    const auto variables = made->sortedExplanatoryVariables();
+    ASSERT_EQ(variables.size(), 3);
+    EXPECT_EQ(made->plot_against_column(), g);
+    const auto predictions = made->sortedPredictions();
+    ASSERT_EQ(predictions.size(), 1);
+    auto *prediction = ds_object_cast<DSPrediction>(predictions.first());
+    EXPECT_DOUBLE_EQ(prediction->confidence_level(), 0.9);
+    EXPECT_EQ(made->active_prediction(), prediction);
+    EXPECT_FALSE(table->build_model_unlocked());
+    EXPECT_TRUE(table->showModel()) << "the window shows the model side";
+    EXPECT_TRUE(table->showModeler());
+    // The store holds it after its changes are processed.
+    context->processPendingChanges();
+    EXPECT_TRUE(made->table() == table);
+}
+
+TEST_F(CovariatePaneTest, TheContextMenuSwapsDeselectsAndValidates)
+{
+    chooseColumn(y);
+    summary->control<QLineEdit>("column_filter_field")->setText(QString());
+    table->column_filter_summary = QString();
+    pane->updateFilter(QString());
+    chooseCovariate(x);
+    chooseCovariate(g, Qt::ControlModifier);
+    ASSERT_EQ(table->covariate_selection()->columns(), (QList<DSColumn *>{x, g}));
+    table->column_filter_summary = QStringLiteral("y");
+    table->column_filter_covariate = QString();
+    DSCovariateMenuDelegate *menus = pane->menu_delegate();
+    std::unique_ptr<QMenu> menu(menus->makeMenu(nullptr));
+    auto item = [&](const char *title) -> QAction * {
+        for (QAction *action : menu->actions())
+            if (action->text().endsWith(QLatin1String(title)))
+                return action;
+        return nullptr;
+    };
+    menus->menuNeedsUpdate(menu.get());
+    // x is numbers, g categories: the state is mixed; both numeric.
+    EXPECT_EQ(item("Treat as Categories")->property("state").toInt(), -1);
+    EXPECT_TRUE(item("Define Missing Values...")->isEnabled());
+
+    // Swap twice: both selections and both search texts come back.
+    const QList<DSColumn *> columns = table->column_selection()->columns();
+    for (int swap = 1; swap <= 2; ++swap) {
+        item("Swap Selection")->trigger();
+        const bool swapped = swap == 1;
+        EXPECT_EQ(table->column_selection()->columns(), swapped ? (QList<DSColumn *>{x, g}) : columns) << swap;
+        EXPECT_EQ(table->covariate_selection()->columns(), swapped ? columns : (QList<DSColumn *>{x, g})) << swap;
+        EXPECT_EQ(table->column_filter_summary, swapped ? QString() : QStringLiteral("y")) << swap;
+        EXPECT_EQ(table->column_filter_covariate, swapped ? QStringLiteral("y") : QString()) << swap;
+    }
+
+    // A numeric and a text covariate are not of one kind; a row opened by
+    // the menu outside the selection is what it acts on.
+    pane->setClickedItem(model->itemOfColumn(words));
+    menus->menuNeedsUpdate(menu.get());
+    EXPECT_TRUE(item("Define Missing Values...")->isEnabled()) << "the clicked text column alone";
+    EXPECT_EQ(item("Treat as Categories")->property("state").toInt(), 0);
+    pane->setClickedItem({});
+    EXPECT_FALSE(DSCovariateMenuDelegate::areOfOneMissingValuesKind({x, words}));
+    EXPECT_FALSE(DSCovariateMenuDelegate::areOfOneMissingValuesKind({}));
+    EXPECT_TRUE(DSCovariateMenuDelegate::areOfOneMissingValuesKind({x, g}));
+
+    item("Deselect")->trigger();
+    EXPECT_EQ(table->covariate_selection()->count(), 0);
+    menus->menuNeedsUpdate(menu.get());
+    EXPECT_FALSE(item("Deselect")->isEnabled());
+    EXPECT_FALSE(item("Swap Selection")->isEnabled());
+}
+
+TEST_F(CovariatePaneTest, PicturesOfThePane)
+{
+    struct Case
+    {
+        const char *file;
+        std::function<void()> choose;
+        const std::type_info *painter;
+        const char *panel;
+    };
+    DSNumericDataColumn *survival = nullptr;
+    const Case cases[] = {
+        {"covariate_pane_by_category.png", [&] { chooseColumn(y); chooseCovariate(g); },
+         &typeid(DSCovariateCellularPainter), "continuous_covariates_options_view"},
+        {"covariate_pane_scatterplot.png",
+         [&] {
+             chooseColumn(y);
+             chooseCovariate(x);
+             pane->control<QAbstractButton>("continuous_covariates_buttons_view_1")->click();
+         },
+         &typeid(DSCovariateScatterplotPainter), "continuous_covariates_options_view"},
+        {"covariate_pane_survival.png",
+         [&] {
+             survival = addNumericColumn(table, QStringLiteral("months"),
+                                         {5, 8, 12, 3, 9, 14, 2, 7, 11, 6, 10, 4, 13, 15, 1, 16, 18, 20, 22, 17, 19, 21,
+                                          23, 24});
+             survival->setTreat_as_survival_times(true);
+             context->processPendingChanges();
+             document->refreshView(nullptr);
+             chooseColumn(survival);
+             chooseCovariate(h);
+         },
+         &typeid(DSCovariateMultipleSurvivalCurvePainter), "survival_multiple_curve_options_view"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        c.choose();
+        DSCovariatePictureView *picture = pane->covariate_picture();
+        DSCovariatePicturePainter *painter =
+            picture->painterForColumns(*table->column_selection(), *table->covariate_selection());
+        ASSERT_TRUE(painter);
+        EXPECT_EQ(typeid(*painter), *c.painter);
+        ASSERT_TRUE(pane->shownOptionPanel());
+        EXPECT_STREQ(pane->shownOptionPanel(), c.panel);
+        QApplication::processEvents();
+        EXPECT_GE(headersShownWhole(), 0);
+        keepPicture(document->document_window(), QString::fromLatin1(c.file));
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "ui/panes/DSCovariateNib.h"
+
+#include "charts/DSCovariatePictureView.h"
+#include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/ds_pane_views.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QCheckBox *titledCheckBox(const QString &name, const char *title)
+{
+    return named(new QCheckBox(QString::fromUtf8(title)), name);
+}
+
+QPushButton *titledButton(const QString &name, const char *title)
+{
+    return named(new QPushButton(QString::fromUtf8(title)), name);
+}
+
+// Radio-like buttons of one group, each tagged with the value it stands for
+// (the "tag" property), one of them on at a time.
+QWidget *tagButtons(const QString &name, std::initializer_list<std::pair<const char *, int>> items)
+{
+    auto *view = named(new QWidget, name);
+    auto *layout = new QHBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *exclusive = new QButtonGroup(view);
+    for (const auto &[title, tag] : items) {
+        auto *item = new QPushButton(QString::fromUtf8(title));
+        item->setCheckable(true);
+        item->setProperty("tag", tag);
+        item->setObjectName(QStringLiteral("%1_%2").arg(name).arg(tag));
+        exclusive->addButton(item);
+        layout->addWidget(item);
+    }
+    return view;
+}
+
+// The option panels under the picture; the pane shows one at a time.
+QWidget *optionPanels()
+{
+    auto *place = new QWidget;
+    auto *layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto barChartTypes = [](const QString &name) {
+        return popUpButton(name, {{"Count", 0}, {"Proportion", 1}, {"Confidence Interval", 2}});
+    };
+    auto timeTypes = [](const QString &name) { return popUpButton(name, {{"Count", 0}, {"Arrivals with Bands", 2}}); };
+    auto *continuous = group(QStringLiteral("continuous_covariates_options_view"),
+                             {tagButtons(QStringLiteral("continuous_covariates_buttons_view"),
+                                         {{"Histograms", 0}, {"Dots", 1}, {"Means", 2}, {"Box Plots", 3}}),
+                              tagButtons(QStringLiteral("paired_differences_buttons_view"),
+                                         {{"Mean", 2}, {"Median", 3}, {"Normality", 8}})},
+                             true);
+    for (QWidget *panel : std::initializer_list<QWidget *>{
+             group(QStringLiteral("continuous_distribution_options_view"),
+                   {new QLabel(QStringLiteral("Distribution:")),
+                    popUpButton(QStringLiteral("continuous_distribution_button"), {{"Normal", 1}, {"Uniform", 0}})},
+                   true),
+             group(QStringLiteral("proportion_bars_options_view"),
+                   {popUpButton(QStringLiteral("proportion_bar_type_button"), {{"Proportions", 0}, {"Confidence Intervals", 1}}),
+                    titledCheckBox(QStringLiteral("sort_by_lower_ci_button"), "Sort by lower bound")},
+                   true),
+             continuous,
+             group(QStringLiteral("covariate_bar_chart_options_view"),
+                   {barChartTypes(QStringLiteral("bar_chart_type_button")),
+                    titledCheckBox(QStringLiteral("sort_by_prevalence_button"), "Sort by prevalence")},
+                   true),
+             group(QStringLiteral("time_column_bar_chart_options_view"),
+                   {timeTypes(QStringLiteral("time_bar_chart_type_button")),
+                    titledCheckBox(QStringLiteral("time_sort_by_prevalence_button"), "Sort by prevalence")},
+                   true),
+             group(QStringLiteral("time_column_covariate_options_view"),
+                   {timeTypes(QStringLiteral("time_covariate_bar_chart_type_button"))}, true),
+             group(QStringLiteral("survival_covariate_options_view"),
+                   {timeTypes(QStringLiteral("survival_covariate_bar_chart_type_button"))}, true),
+             group(QStringLiteral("survival_curve_options_view"),
+                   {titledCheckBox(QStringLiteral("survival_show_constant_hazard_line_button"), "Constant hazard")}, true),
+             group(QStringLiteral("survival_multiple_curve_options_view"),
+                   {titledCheckBox(QStringLiteral("survival_show_confidence_band_button"), "Confidence bands"),
+                    titledCheckBox(QStringLiteral("survival_show_medians_button"), "Medians")},
+                   true)})
+        layout->addWidget(panel);
+    // The partition button moves into the panel that offers it.
+    auto *partition = group(QStringLiteral("covariate_partition_view"),
+                            {titledButton(QStringLiteral("covariate_partition_button"), "Options…")});
+    layout->addWidget(partition);
+    return place;
+}
+
+QWidget *covariateList()
+{
+    auto *side = new DSCovariateTablePaneView;
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *search = named(new QLineEdit, QStringLiteral("covariate_filter_field"));
+    search->setPlaceholderText(QStringLiteral("Search covariates"));
+    search->setClearButtonEnabled(true);
+    layout->addWidget(search);
+    auto *outline = named(new QTreeView, QStringLiteral("covariates_table"));
+    outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    outline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    outline->setUniformRowHeights(true);
+    outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    outline->header()->setStretchLastSection(false);
+    layout->addWidget(outline, 1);
+    // The select bar and the check bar share one place.
+    layout->addWidget(group(QStringLiteral("covariate_select_buttons_view"),
+                            {titledButton(QStringLiteral("covariate_deselect_button"), "Deselect"),
+                             titledCheckBox(QStringLiteral("covariate_treat_as_categories_button"), "Treat as categories")},
+                            true));
+    layout->addWidget(group(QStringLiteral("covariate_check_buttons_view"),
+                            {titledButton(QStringLiteral("covariate_check_button"), "Check All"),
+                             titledButton(QStringLiteral("covariate_uncheck_button"), "Uncheck 0")},
+                            true));
+    return side;
+}
+
+QWidget *covariatePicture()
+{
+    auto *side = new DSStatBivariatePicturePaneView;
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = named(new QScrollArea, QStringLiteral("covariate_picture_scroll"));
+    scroll->setWidget(named(new DSCovariatePictureView, QStringLiteral("covariate_picture")));
+    layout->addWidget(scroll, 1);
+    layout->addWidget(optionPanels());
+    return side;
+}
+
+QObjectList buildCovariatePane(QObject *)
+{
+    auto *pane = named(new DSCovariatePaneView, QStringLiteral("covariate_view"));
+    // The pane gives up room rather than holding the summary's pictures to
+    // the width of all its controls: the split views' rules decide.
+    pane->setMinimumSize(240, 180);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("covariate_splitter"));
+    splitter->addWidget(covariateList());
+    splitter->addWidget(covariatePicture());
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter);
+    return {pane};
+}
+
+} // namespace
+
+void DSCovariateNib::registerNib()
+{
+    DSNib::registerNib(QStringLiteral("DSStatDocumentCovariate"), buildCovariatePane);
+}

@@ -1,0 +1,860 @@
+#include "ui/panes/DSCovariateViewDelegate.h"
+
+#include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
+#include "charts/DSCovariatePicturePainter.h"
+#include "charts/DSCovariatePictureView.h"
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnCondition.h"
+#include "model/DSColumnSelection.h"
+#include "model/DSDataRoot.h"
+#include "model/DSIndicatorColumn.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSNumericColumnCategory.h"
+#include "model/DSTable.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTextColumnCategory.h"
+#include "model/DSTimeColumn.h"
+#include "model/DSTimeColumnCategory.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/predicate/DSPredicateValue.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSRegressionModel.h"
+#include "ui/ds_nib_views.h"
+#include "ui/menus/DSCovariateMenuDelegate.h"
+#include "ui/menus/DSResultTableColumnMenus.h"
+#include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+#include "ui/panes/DSScatterplotOptionsViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// The option panels, which share one place under the picture.
+const char *const k_panels[] = {
+    "continuous_distribution_options_view", "proportion_bars_options_view",     "continuous_covariates_options_view",
+    "covariate_bar_chart_options_view",     "time_column_bar_chart_options_view", "time_column_covariate_options_view",
+    "survival_covariate_options_view",      "survival_curve_options_view",     "survival_multiple_curve_options_view"};
+
+// The tag buttons inside a view: each on exactly when its tag is the value.
+void checkTagButtonsOf(QWidget *view, qint64 value)
+{
+    if (!view)
+        return;
+    for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
+        button->setChecked(button->property("tag").toLongLong() == value);
+}
+
+bool isUnmodelledTextColumn(const DSColumn *column)
+{
+    return dynamic_cast<const DSTextColumn *>(column) && !column->treat_as_categories();
+}
+
+// The value a category stands for, as the missing-values sheet proposes it.
+DSPredicateValue missingValueOfCategory(const DSColumnCategory *category)
+{
+    if (auto *number = dynamic_cast<const DSNumericColumnCategory *>(category))
+        return DSPredicateValue::fromNumber(number->value());
+    if (auto *text = dynamic_cast<const DSTextColumnCategory *>(category))
+        return DSPredicateValue::fromString(text->value());
+    if (auto *time = dynamic_cast<const DSTimeColumnCategory *>(category))
+        return DSPredicateValue::fromDate(time->value());
+    return {};
+}
+
+} // namespace
+
+DSCovariateViewDelegate::DSCovariateViewDelegate()
+    : m_outline(std::make_unique<DSCovariateOutlineDelegate>(this))
+{
+}
+
+DSCovariateViewDelegate::~DSCovariateViewDelegate()
+{
+    // The outline may outlive the pane by a turn of the event loop.
+    if (QTreeView *outline = covariates_table())
+        outline->setModel(nullptr);
+}
+
+QString DSCovariateViewDelegate::nibName() const
+{
+    return QStringLiteral("DSStatDocumentCovariate");
+}
+
+DSTable *DSCovariateViewDelegate::active_table() const
+{
+    return document() ? document()->active_table() : nullptr;
+}
+
+QWidget *DSCovariateViewDelegate::covariate_view() const
+{
+    return control<QWidget>("covariate_view");
+}
+
+QTreeView *DSCovariateViewDelegate::covariates_table() const
+{
+    return control<QTreeView>("covariates_table");
+}
+
+DSCovariatePictureView *DSCovariateViewDelegate::covariate_picture() const
+{
+    return control<DSCovariatePictureView>("covariate_picture");
+}
+
+int DSCovariateViewDelegate::outlineWidth() const
+{
+    QTreeView *outline = covariates_table();
+    if (!outline)
+        return 0;
+    int width = 2 * outline->frameWidth() + outline->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int section = 0; section < outline->header()->count(); ++section)
+        width += outline->header()->sectionSize(section);
+    return width;
+}
+
+void DSCovariateViewDelegate::didLoadNib()
+{
+    if (QTreeView *outline = covariates_table()) {
+        m_outline->attachOutline(outline);
+        // The check boxes share the first column with the open indicators.
+        outline->header()->setSectionResizeMode(QHeaderView::Interactive);
+        outline->setIndentation(14);
+        outline->setColumnWidth(0, 52);
+        outline->setColumnWidth(1, 110);
+        // A statistic's column is as wide as its header's title, or as a
+        // number of the formatters' few digits where that is wider.
+        const int number = outline->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000")) + 12;
+        for (int section = 2; section < m_outline->columnCount(); ++section)
+            outline->setColumnWidth(section, std::max(number, outline->header()->sectionSizeHint(section)));
+        QObject::connect(outline, &QWidget::customContextMenuRequested, this,
+                         [this](const QPoint &position) { showContextMenu(position); });
+        // The header's menu chooses the columns shown: the window's covariate
+        // column-visibility menu.
+        outline->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(outline->header(), &QWidget::customContextMenuRequested, this, [outline](const QPoint &at) {
+            if (QMenu *menu = outline->window()->findChild<QMenu *>(QStringLiteral("covariate_table_column_menu")))
+                menu->popup(outline->header()->mapToGlobal(at));
+        });
+    }
+    m_menu = std::make_unique<DSCovariateMenuDelegate>(document());
+    if (DSCovariatePictureView *picture = covariate_picture()) {
+        picture->setOwner(this);
+        picture->awakeFromNib();
+    }
+    if (auto *splitter = control<QSplitter>("covariate_splitter"))
+        splitter->setSizes({outlineWidth(), 480});
+    connectControls();
+    DSStatDocumentViewDelegate::didLoadNib();
+}
+
+void DSCovariateViewDelegate::connectControls()
+{
+    if (auto *field = control<QLineEdit>("covariate_filter_field"))
+        QObject::connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { updateFilter(text); });
+    auto popUp = [this](const char *name, void (DSCovariateViewDelegate::*action)(QComboBox *)) {
+        if (auto *control = this->control<QComboBox>(name))
+            QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
+    };
+    popUp("continuous_distribution_button", &DSCovariateViewDelegate::selectContinuousDistribution);
+    popUp("proportion_bar_type_button", &DSCovariateViewDelegate::selectProportionBarType);
+    for (const char *name : {"bar_chart_type_button", "time_bar_chart_type_button",
+                             "time_covariate_bar_chart_type_button", "survival_covariate_bar_chart_type_button"})
+        popUp(name, &DSCovariateViewDelegate::selectBarChartType);
+    auto button = [this](QAbstractButton *control, void (DSCovariateViewDelegate::*action)(QAbstractButton *)) {
+        if (control)
+            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    };
+    auto named = [this](const char *name) { return control<QAbstractButton>(name); };
+    button(named("sort_by_prevalence_button"), &DSCovariateViewDelegate::toggleSortByPrevalence);
+    button(named("time_sort_by_prevalence_button"), &DSCovariateViewDelegate::toggleSortByPrevalence);
+    button(named("sort_by_lower_ci_button"), &DSCovariateViewDelegate::setSortByLowerConfidenceBound);
+    button(named("survival_show_constant_hazard_line_button"), &DSCovariateViewDelegate::setShowConstantHazardLine);
+    button(named("survival_show_medians_button"), &DSCovariateViewDelegate::setShowSurvivalMedians);
+    button(named("survival_show_confidence_band_button"), &DSCovariateViewDelegate::setShowConfidenceBands);
+    if (QWidget *graphs = control<QWidget>("continuous_covariates_buttons_view"))
+        for (QAbstractButton *item : graphs->findChildren<QAbstractButton *>())
+            button(item, &DSCovariateViewDelegate::setCovariateGraphType);
+    if (QWidget *paired = control<QWidget>("paired_differences_buttons_view"))
+        for (QAbstractButton *item : paired->findChildren<QAbstractButton *>())
+            button(item, &DSCovariateViewDelegate::setPairedDifferencesGraphType);
+    auto any = [this](const char *name, void (DSCovariateViewDelegate::*action)(QObject *)) {
+        if (auto *control = this->control<QAbstractButton>(name))
+            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    };
+    any("covariate_deselect_button", &DSCovariateViewDelegate::deselectCovariates);
+    any("covariate_treat_as_categories_button", &DSCovariateViewDelegate::toggleTreatAsCategories);
+    any("covariate_check_button", &DSCovariateViewDelegate::selectAllVisible);
+    any("covariate_uncheck_button", &DSCovariateViewDelegate::deselectAllVisible);
+    any("covariate_partition_button", &DSCovariateViewDelegate::showPartitionPopover);
+}
+
+void DSCovariateViewDelegate::teardown()
+{
+    if (m_scatterplot)
+        m_scatterplot->teardown();
+    m_scatterplot.reset();
+    if (m_paired)
+        m_paired->teardown();
+    m_paired.reset();
+    if (QTreeView *outline = covariates_table())
+        outline->setModel(nullptr);
+    DSStatDocumentViewDelegate::teardown();
+}
+
+void DSCovariateViewDelegate::setVisible(const char *name, bool visible) const
+{
+    if (QWidget *widget = control<QWidget>(name))
+        widget->setVisible(visible);
+}
+
+// Filtered columns.
+
+qint64 DSCovariateViewDelegate::refreshFilteredColumns()
+{
+    m_filteredColumns.clear();
+    DSTable *table = active_table();
+    if (!table)
+        return 0;
+    for (DSColumn *column : table->columnsMatching(table->column_filter_covariate))
+        m_filteredColumns.append(column->index());
+    // The selection keeps its own order: each hidden column is dropped by
+    // itself.
+    const QSet<qint64> listed(m_filteredColumns.begin(), m_filteredColumns.end());
+    DSColumnSelection *selection = table->covariate_selection();
+    for (DSColumn *column : selection->columns())
+        if (!listed.contains(column->index()))
+            selection->removeColumn(column);
+    return m_filteredColumns.size();
+}
+
+DSColumn *DSCovariateViewDelegate::filteredColumnAtIndex(qint64 position) const
+{
+    DSTable *table = active_table();
+    if (!table || position < 0 || position >= m_filteredColumns.size())
+        return nullptr;
+    return table->columnAtIndex(m_filteredColumns[position]);
+}
+
+qint64 DSCovariateViewDelegate::filteredIndexOfColumnIndex(qint64 index) const
+{
+    return m_filteredColumns.indexOf(index);
+}
+
+// Refreshes.
+
+void DSCovariateViewDelegate::refreshView(QObject *sender)
+{
+    if (m_isRefreshing)
+        return;
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    QScopedValueRollback guard(m_isRefreshing, true);
+    DSColumn *active = table->active_column();
+    if (auto *numeric = dynamic_cast<DSNumericColumn *>(active)) {
+        if (auto *distribution = control<QComboBox>("continuous_distribution_button"))
+            selectItemWithTag(distribution, numeric->continuous_distribution());
+    }
+    if (auto *field = control<QLineEdit>("covariate_filter_field"); field && field->text() != table->column_filter_covariate)
+        field->setText(table->column_filter_covariate);
+    QTreeView *outline = covariates_table();
+    if (outline) {
+        // The columns the View menu's Covariate Table submenu shows; the
+        // check boxes always show.
+        const qint64 mask = table->integerForKey(QStringLiteral("covariate_table_column_mask"));
+        for (const auto &info : DSCovariateTableColumnMenuDelegate(document()).menuItemInfo())
+            if (const int section = m_outline->sectionOfIdentifier(info.identifier); section >= 0 && info.mask != 0)
+                outline->setColumnHidden(section, (info.mask & mask) == 0);
+    }
+    m_outline->reloadData();
+    refreshCovariateTableSelection(sender);
+    if (outline)
+        outline->setEnabled(active || table->build_model_unlocked());
+    refreshCovariateScatterplotAndButtons(sender);
+    if (m_summary) {
+        m_summary->refreshBuildModelControls(sender);
+        m_summary->refreshTutorial(sender);
+    }
+}
+
+void DSCovariateViewDelegate::refreshCovariateTableSelection(QObject *)
+{
+    DSTable *table = active_table();
+    QTreeView *outline = covariates_table();
+    if (!table || !outline)
+        return;
+    QScopedValueRollback guard(m_isRefreshing, true);
+    const DSColumnSelection *selection = table->covariate_selection();
+    QItemSelection rows;
+    auto add = [&](const QModelIndex &item) {
+        if (item.isValid())
+            rows.select(item, item.siblingAtColumn(m_outline->columnCount() - 1));
+    };
+    for (qsizetype i = 0; i < selection->count(); ++i) {
+        const QModelIndex item = m_outline->itemOfColumn(selection->columnAtIndex(i));
+        const auto categories = selection->categoriesAtIndex(i);
+        if (categories.isEmpty()) {
+            add(item);
+            continue;
+        }
+        if (item.isValid())
+            outline->expand(item);
+        for (const auto &category : categories)
+            add(m_outline->itemOfCategory(category.get()));
+    }
+    if (rows.isEmpty())
+        outline->clearSelection();
+    else
+        outline->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+const char *DSCovariateViewDelegate::optionPanelForSelection(bool *pairedButtons) const
+{
+    *pairedButtons = false;
+    DSTable *table = active_table();
+    if (!table || table->build_model_unlocked())
+        return nullptr;
+    const DSColumnSelection *columns = table->column_selection();
+    const DSColumnSelection *covariates = table->covariate_selection();
+    const qsizetype n = covariates->count();
+    const bool few = n == 1 || n == 2;
+    DSColumn *active = table->active_column();
+    auto survivalPanel = [&] {
+        DSCovariateMultipleSurvivalCurvePainter painter;
+        return painter.willDrawColumns(*columns, *covariates) ? "survival_multiple_curve_options_view"
+                                                              : "survival_covariate_options_view";
+    };
+    if (active && (active->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(active))) {
+        if (n == 0)
+            return "covariate_bar_chart_options_view";
+        return few && active->temp_summary() ? "proportion_bars_options_view" : nullptr;
+    }
+    if (active && active->treat_as_survival_times()) {
+        if (n == 0)
+            return "survival_curve_options_view";
+        return few ? survivalPanel() : nullptr;
+    }
+    if (dynamic_cast<DSNumericColumn *>(active)) {
+        if (n == 0)
+            return "continuous_distribution_options_view";
+        return few ? "continuous_covariates_options_view" : nullptr;
+    }
+    if (dynamic_cast<DSTimeColumn *>(active)) {
+        if (n == 0)
+            return "time_column_bar_chart_options_view";
+        return few ? "time_column_covariate_options_view" : nullptr;
+    }
+    if (columns->count() == 0)
+        return nullptr;
+    if (columns->allNumeric() && !columns->anyCategories() && !columns->anySurvivalTimes()) {
+        *pairedButtons = table->boolForKey(QStringLiteral("show_paired_differences")) && columns->count() == 2;
+        return "continuous_covariates_options_view";
+    }
+    if (columns->allCategories() || columns->allIndicator())
+        return "proportion_bars_options_view";
+    if (columns->allTime() && !columns->anySurvivalTimes())
+        return "time_column_covariate_options_view";
+    if (columns->allSurvivalTimes())
+        return survivalPanel();
+    return nullptr;
+}
+
+void DSCovariateViewDelegate::showOptionPanel(const char *name, bool pairedButtons)
+{
+    m_shownPanel = name;
+    for (const char *panel : k_panels)
+        setVisible(panel, name && qstrcmp(panel, name) == 0);
+    setVisible("continuous_covariates_buttons_view", !pairedButtons);
+    setVisible("paired_differences_buttons_view", pairedButtons);
+}
+
+void DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons(QObject *)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    const DSColumnSelection *covariates = table->covariate_selection();
+    const qsizetype n = covariates->count();
+    qsizetype treated = 0;
+    bool allCan = n > 0;
+    for (DSColumn *covariate : covariates->columns()) {
+        treated += covariate->treat_as_categories();
+        allCan = allCan && covariate->canBeTreatedAsCategories();
+    }
+    if (auto *categories = control<QAbstractButton>("covariate_treat_as_categories_button")) {
+        categories->setChecked(treated == n);
+        categories->setEnabled(allCan);
+    }
+    const bool unlocked = table->build_model_unlocked();
+    setVisible("covariate_select_buttons_view", !unlocked);
+    setVisible("covariate_check_buttons_view", unlocked);
+    const qsizetype checked = table->numberOfColumnsInCovariateSet();
+    if (auto *check = control<QAbstractButton>("covariate_check_button"))
+        check->setEnabled(unlocked);
+    if (auto *uncheck = control<QAbstractButton>("covariate_uncheck_button")) {
+        uncheck->setEnabled(unlocked && checked > 0);
+        uncheck->setText(QStringLiteral("Uncheck %1").arg(checked));
+    }
+    if (auto *deselect = control<QAbstractButton>("covariate_deselect_button"))
+        deselect->setEnabled(n > 0);
+    if (DSCovariatePictureView *picture = covariate_picture()) {
+        picture->calculateMinimumFrame(style());
+        picture->update();
+    }
+    bool pairedButtons = false;
+    const char *panel = optionPanelForSelection(&pairedButtons);
+    showOptionPanel(panel, pairedButtons);
+    refreshControlStates();
+    placePartitionView(panel && qstrcmp(panel, "continuous_covariates_options_view") == 0);
+}
+
+void DSCovariateViewDelegate::refreshControlStates()
+{
+    DSTable *table = active_table();
+    QScopedValueRollback guard(m_isRefreshing, true);
+    checkTagButtonsOf(control<QWidget>("continuous_covariates_buttons_view"),
+                    table->integerForKey(QStringLiteral("covariate_graph_type")));
+    checkTagButtonsOf(control<QWidget>("paired_differences_buttons_view"),
+                    table->integerForKey(QStringLiteral("paired_differences_graph_type")));
+    const qint64 barChartType = table->integerForKey(QStringLiteral("bar_chart_type"));
+    const qint64 proportionBarType = table->integerForKey(QStringLiteral("proportion_bar_type"));
+    const bool prevalence = table->boolForKey(QStringLiteral("sort_by_prevalence"));
+    if (auto *lower = control<QAbstractButton>("sort_by_lower_ci_button")) {
+        lower->setChecked(table->boolForKey(QStringLiteral("sort_by_lower_ci")));
+        lower->setVisible(table->active_column_category() && proportionBarType != 0);
+    }
+    if (auto *popUp = control<QComboBox>("proportion_bar_type_button"))
+        selectItemWithTag(popUp, proportionBarType);
+    for (const char *name : {"sort_by_prevalence_button", "time_sort_by_prevalence_button"})
+        if (auto *box = control<QAbstractButton>(name))
+            box->setChecked(prevalence);
+    if (auto *popUp = control<QComboBox>("bar_chart_type_button"))
+        selectItemWithTag(popUp, barChartType);
+    for (const char *name : {"time_bar_chart_type_button", "time_covariate_bar_chart_type_button",
+                             "survival_covariate_bar_chart_type_button"})
+        if (auto *popUp = control<QComboBox>(name))
+            selectItemWithTag(popUp, barChartType == 2 ? 2 : 0);
+    if (auto *box = control<QAbstractButton>("survival_show_constant_hazard_line_button"))
+        box->setChecked(table->show_constant_hazard_line);
+    if (auto *box = control<QAbstractButton>("survival_show_medians_button"))
+        box->setChecked(table->boolForKey(QStringLiteral("show_survival_medians")));
+    if (auto *box = control<QAbstractButton>("survival_show_confidence_band_button"))
+        box->setChecked(barChartType == 2);
+}
+
+void DSCovariateViewDelegate::placePartitionView(bool graphButtons)
+{
+    DSTable *table = active_table();
+    QWidget *partition = control<QWidget>("covariate_partition_view");
+    if (!partition || !table)
+        return;
+    auto shown = [this](const char *name) { return m_shownPanel && qstrcmp(m_shownPanel, name) == 0; };
+    QWidget *container = nullptr;
+    if (graphButtons)
+        container = control<QWidget>("continuous_covariates_options_view");
+    else if (shown("proportion_bars_options_view") && !table->active_column_category())
+        container = control<QWidget>("proportion_bars_options_view");
+    else if (shown("time_column_covariate_options_view"))
+        container = control<QWidget>("time_column_covariate_options_view");
+    else if (shown("survival_covariate_options_view"))
+        container = control<QWidget>("survival_covariate_options_view");
+    if (!container) {
+        partition->hide();
+        return;
+    }
+    addSubview(partition, container);
+    const DSColumnSelection *columns = table->column_selection();
+    bool enabled = enablePartitionForColumns(columns, table->covariate_selection());
+    if (!table->active_column() && columns->count() >= 2 && columns->allNumeric())
+        enabled = true;
+    if (auto *button = control<QAbstractButton>("covariate_partition_button"))
+        button->setEnabled(enabled);
+}
+
+void DSCovariateViewDelegate::addSubview(QWidget *view, QWidget *container)
+{
+    if (!view || !container)
+        return;
+    if (view->parentWidget() != container) {
+        view->setParent(container);
+        if (QLayout *layout = container->layout())
+            layout->addWidget(view);
+        else
+            view->move(container->width() - view->width(), view->y());
+    }
+    view->show();
+}
+
+void DSCovariateViewDelegate::refreshViewsWithConfidence(QObject *)
+{
+    DSTable *table = active_table();
+    DSCovariatePictureView *picture = covariate_picture();
+    if (table && picture)
+        if (DSCovariatePicturePainter *painter =
+                picture->painterForColumns(*table->column_selection(), *table->covariate_selection())) {
+            if (painter->confidenceAffectsMinimumSize())
+                picture->calculateMinimumFrame(style());
+            if (painter->confidenceAffectsDrawing())
+                picture->update();
+        }
+    if (QTreeView *outline = covariates_table())
+        outline->viewport()->update();
+}
+
+// Actions.
+
+void DSCovariateViewDelegate::storeAndRefresh(const char *key, const QVariant &value,
+                                              void (DSCovariateViewDelegate::*refresh)(QObject *), QObject *sender)
+{
+    DSTable *table = active_table();
+    if (!table || is_refreshing())
+        return;
+    table->setPrimitiveValue(value, QString::fromLatin1(key));
+    (this->*refresh)(sender);
+}
+
+void DSCovariateViewDelegate::updateFilter(const QString &text)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    table->column_filter_covariate = text;
+    refreshView(nullptr);
+    if (const QModelIndex item = m_outline->itemOfColumn(table->active_covariate()); item.isValid())
+        if (QTreeView *outline = covariates_table())
+            outline->scrollTo(item);
+}
+
+void DSCovariateViewDelegate::selectAllVisible(QObject *sender)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    for (qint64 i = 0; i < numberOfFilteredColumns(); ++i)
+        if (DSColumn *column = filteredColumnAtIndex(i); column && !isUnmodelledTextColumn(column))
+            table->addColumnToCovariateSet(column);
+    refreshView(sender);
+}
+
+void DSCovariateViewDelegate::deselectAllVisible(QObject *sender)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    for (qint64 i = 0; i < numberOfFilteredColumns(); ++i)
+        if (DSColumn *column = filteredColumnAtIndex(i))
+            table->removeColumnFromCovariateSet(column);
+    refreshView(sender);
+}
+
+void DSCovariateViewDelegate::deselectCovariates(QObject *)
+{
+    DSTable *table = active_table();
+    if (!table || !document())
+        return;
+    table->covariate_selection()->removeAllColumns();
+    document()->refreshView(covariates_table());
+}
+
+void DSCovariateViewDelegate::toggleTreatAsCategories(QObject *)
+{
+    DSTable *table = active_table();
+    if (table && document() && table->covariate_selection()->count() > 0)
+        document()->toggleTreatAsCategoriesForColumns(table->covariate_selection()->columns());
+}
+
+void DSCovariateViewDelegate::selectBarChartType(QComboBox *sender)
+{
+    storeAndRefresh("bar_chart_type", qlonglong(sender->currentData().toLongLong()),
+                    &DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons, sender);
+}
+
+void DSCovariateViewDelegate::toggleSortByPrevalence(QAbstractButton *sender)
+{
+    storeAndRefresh("sort_by_prevalence", sender->isChecked(),
+                    &DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons, sender);
+}
+
+void DSCovariateViewDelegate::setSortByLowerConfidenceBound(QAbstractButton *sender)
+{
+    storeAndRefresh("sort_by_lower_ci", sender->isChecked(),
+                    &DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons, sender);
+}
+
+void DSCovariateViewDelegate::selectProportionBarType(QComboBox *sender)
+{
+    storeAndRefresh("proportion_bar_type", qlonglong(sender->currentData().toLongLong()),
+                    &DSCovariateViewDelegate::refreshView, sender);
+}
+
+void DSCovariateViewDelegate::refreshSummaryPane(QObject *sender)
+{
+    if (m_summary)
+        m_summary->refreshSummaryViewNoTable(sender);
+}
+
+void DSCovariateViewDelegate::setCovariateGraphType(QAbstractButton *sender)
+{
+    storeAndRefresh("covariate_graph_type", qlonglong(sender->property("tag").toLongLong()),
+                    &DSCovariateViewDelegate::refreshSummaryPane, sender);
+}
+
+void DSCovariateViewDelegate::setPairedDifferencesGraphType(QAbstractButton *sender)
+{
+    storeAndRefresh("paired_differences_graph_type", qlonglong(sender->property("tag").toLongLong()),
+                    &DSCovariateViewDelegate::refreshSummaryPane, sender);
+}
+
+void DSCovariateViewDelegate::selectContinuousDistribution(QComboBox *sender)
+{
+    if (m_summary)
+        m_summary->selectContinuousDistribution(sender);
+}
+
+void DSCovariateViewDelegate::setShowConstantHazardLine(QAbstractButton *sender)
+{
+    DSTable *table = active_table();
+    if (!table || is_refreshing())
+        return;
+    table->show_constant_hazard_line = sender->isChecked();
+    refreshCovariateScatterplotAndButtons(sender);
+}
+
+void DSCovariateViewDelegate::setShowSurvivalMedians(QAbstractButton *sender)
+{
+    storeAndRefresh("show_survival_medians", sender->isChecked(),
+                    &DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons, sender);
+}
+
+void DSCovariateViewDelegate::setShowConfidenceBands(QAbstractButton *sender)
+{
+    storeAndRefresh("bar_chart_type", qlonglong(sender->isChecked() ? 2 : 0),
+                    &DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons, sender);
+}
+
+bool DSCovariateViewDelegate::enablePartitionForColumns(const DSColumnSelection *columns,
+                                                        const DSColumnSelection *covariates)
+{
+    if (columns->count() > 1 || covariates->count() != 1)
+        return false;
+    DSColumn *covariate = covariates->columnAtIndex(0);
+    return dynamic_cast<DSTimeColumn *>(covariate)
+           || (!dynamic_cast<DSIndicatorColumn *>(covariate) && !covariate->treat_as_categories());
+}
+
+bool DSCovariateViewDelegate::enableScatterplotForColumn(const DSTable *table, DSColumn *column, DSColumn *covariate)
+{
+    return table && table->integerForKey(QStringLiteral("covariate_graph_type")) == 1 && covariate
+           && !dynamic_cast<DSTextColumn *>(covariate) && dynamic_cast<DSNumericColumn *>(column)
+           && !column->treat_as_categories() && !column->treat_as_survival_times();
+}
+
+void DSCovariateViewDelegate::showPartitionPopover(QObject *sender)
+{
+    DSTable *table = active_table();
+    auto *anchor = qobject_cast<QWidget *>(sender);
+    if (!table || !document() || !anchor)
+        return;
+    DSColumn *column = table->active_column();
+    DSColumn *covariate = table->active_covariate();
+    if (enableScatterplotForColumn(table, column, covariate)) {
+        if (!m_scatterplot) {
+            m_scatterplot = std::make_unique<DSScatterplotOptionsViewDelegate>();
+            m_scatterplot->setOwner(this);
+            m_scatterplot->awakeFromNib();
+        }
+        m_scatterplot->showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxXEdge);
+    } else if (table->column_selection()->count() < 2) {
+        if (covariate && covariate->covariate_partition())
+            document()->showPopoverForPartition(covariate->covariate_partition(),
+                                                dynamic_cast<DSTimeColumn *>(covariate) != nullptr, anchor,
+                                                DSStatDocumentPopoverViewDelegate::MaxXEdge);
+    } else {
+        if (!m_paired) {
+            m_paired = std::make_unique<DSPairedDifferencesOptionsViewDelegate>();
+            m_paired->setOwner(this);
+            m_paired->awakeFromNib();
+        }
+        m_paired->showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxXEdge);
+    }
+}
+
+DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
+{
+    DSTable *table = active_table();
+    DSStatDocumentWindow *window = document();
+    if (!table || !window)
+        return nullptr;
+    auto *model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
+    DSDataRoot *root = table->data_root();
+    qint64 outcomes = 0;
+    for (DSColumn *column : table->column_selection()->columns()) {
+        if (isUnmodelledTextColumn(column))
+            continue;
+        auto *outcome =
+            ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        outcome->setColumn(column);
+        outcome->setModel(model);
+        outcome->setIs_expanded(true);
+        outcome->setOrdered_values(column->ordered_values());
+        const bool categories = dynamic_cast<DSTextColumn *>(column)        ? true
+                                : dynamic_cast<DSIndicatorColumn *>(column) ? false
+                                                                            : column->treat_as_categories();
+        outcome->setTreat_as_categories(categories);
+        if (categories && column->numberOfBins() >= 5)
+            outcome->setCategory_model(410);
+        if (column->treat_as_survival_times()) {
+            outcome->setCardinal_model(600);
+            if (column->apply_right_censoring()) {
+                outcome->setApply_right_censoring(true);
+                outcome->setRight_censoring_predicate_type(column->right_censoring_predicate_type());
+                for (DSManagedObject *condition : column->objectsForKey(QStringLiteral("right_censoring_conditions"))) {
+                    auto *copy = ds_object_cast<DSColumnCondition>(root ? root->duplicateManagedObject(condition)
+                                                                        : nullptr);
+                    if (!copy)
+                        continue;
+                    copy->setOwner_column_right_censoring(nullptr);
+                    copy->setOwner_outcome_right_censoring(outcome);
+                    outcome->addObject(copy, QStringLiteral("right_censoring_conditions"));
+                }
+            }
+        }
+        model->insertOutcomeVariable(outcome, outcomes++);
+        if (outcomes == 1) {
+            model->setActive_outcome(outcome);
+            model->setName(QStringLiteral("%1 model").arg(column->name()));
+        }
+    }
+    model->setTable(table);
+    for (DSColumn *column : table->sortedCovariateSet()) {
+        DSExplanatoryVariable *variable = model->insertNewExplanatoryVariableWithColumn(column);
+        if (!model->active_explanatory_variable()) {
+            model->setActive_explanatory_variable(variable);
+            model->setPlot_against_column(column);
+        }
+    }
+    auto *prediction = ds_object_cast<DSPrediction>(model->insertNewObjectOfEntity(QStringLiteral("DSPrediction")));
+    prediction->setModel(model);
+    prediction->setOutcome_variable(model->active_outcome());
+    prediction->setConfidence_level(0.9);
+    model->insertPrediction(prediction, 0);
+    prediction->createMissingPredictionAssumptions();
+    model->setActive_prediction(prediction);
+    const qint64 last = table->sortedRegressionModels().size();
+    table->insertRegressionModel(model, last);
+    table->setBuild_model_unlocked(false);
+    // The sidebar lists the model once the store has taken it in.
+    window->managedObjectContext()->processPendingChanges();
+    window->activateModel(model, last);
+    table->setActive_model(model);
+    window->showModeler(sender);
+    return model;
+}
+
+// The context menu's subjects.
+
+QList<DSColumn *> DSCovariateViewDelegate::clickedOrSelectedCovariates() const
+{
+    DSTable *table = active_table();
+    QTreeView *outline = covariates_table();
+    if (!table)
+        return {};
+    const QModelIndex clicked = m_clickedItem;
+    if (!clicked.isValid() || !outline || outline->selectionModel()->isSelected(clicked))
+        return table->covariate_selection()->columns();
+    if (DSColumn *column = m_outline->columnOfItem(clicked))
+        return {column};
+    return {};
+}
+
+QList<DSPredicateValue> DSCovariateViewDelegate::valuesOfClickedOrSelectedCategories() const
+{
+    DSTable *table = active_table();
+    QTreeView *outline = covariates_table();
+    if (!table)
+        return {};
+    const QModelIndex clicked = m_clickedItem;
+    if (clicked.isValid() && outline && !outline->selectionModel()->isSelected(clicked)) {
+        const auto category = m_outline->categoryOfItem(clicked);
+        return category ? QList<DSPredicateValue>{missingValueOfCategory(category.get())} : QList<DSPredicateValue>{};
+    }
+    const DSColumnSelection *selection = table->covariate_selection();
+    for (qsizetype i = 0; i < selection->count(); ++i) {
+        const auto categories = selection->categoriesAtIndex(i);
+        if (categories.isEmpty())
+            continue;
+        QList<DSPredicateValue> values;
+        for (const auto &category : categories)
+            values.append(missingValueOfCategory(category.get()));
+        return values;
+    }
+    return {};
+}
+
+void DSCovariateViewDelegate::showContextMenu(const QPoint &position)
+{
+    QTreeView *outline = covariates_table();
+    if (!outline || !m_menu)
+        return;
+    m_clickedItem = outline->indexAt(position).siblingAtColumn(0);
+    std::unique_ptr<QMenu> menu(m_menu->makeMenu(outline));
+    menu->exec(outline->viewport()->mapToGlobal(position));
+    m_clickedItem = QModelIndex();
+}
+
+// The picture and scrolling.
+
+void DSCovariateViewDelegate::setQQPlotQuantiles(const double *values, const int32_t *weights, qint64 count)
+{
+    if (DSCovariatePictureView *picture = covariate_picture()) {
+        picture->setQQPlotQuantiles(values, weights, count);
+        picture->update();
+    }
+}
+
+void DSCovariateViewDelegate::scrollCovariateTableToSelectedRows(QObject *)
+{
+    QTreeView *outline = covariates_table();
+    if (!outline)
+        return;
+    const QModelIndexList rows = outline->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        outline->scrollTo(rows.first());
+}
+
+void DSCovariateViewDelegate::scrollCovariatePictureToTop()
+{
+    if (auto *scroll = control<QScrollArea>("covariate_picture_scroll"))
+        scroll->verticalScrollBar()->setValue(0);
+}
+
+void DSCovariateViewDelegate::showHideFormattingOptions(QObject *sender)
+{
+    if (m_summary)
+        m_summary->showHideFormattingOptions(sender);
+}
+
+void DSCovariateViewDelegate::scrollCovariateToVisible(DSColumn *covariate)
+{
+    QTreeView *outline = covariates_table();
+    if (const QModelIndex item = m_outline->itemOfColumn(covariate); item.isValid() && outline)
+        outline->scrollTo(item);
+}
