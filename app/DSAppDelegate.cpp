@@ -9,10 +9,12 @@
 #include "model/ds_number_format_options.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "stats/DSEstimationCommandDelegate.h"
-#include "ui/DSColumnFormatDelegate.h"
-#include "ui/DSFeedbackDelegate.h"
-#include "ui/DSPreferencesDelegate.h"
-#include "ui/DSTutorialDelegate.h"
+#include "model/DSTable.h"
+#include "model/util/ds_resources.h"
+#include "ui/windows/DSColumnFormatDelegate.h"
+#include "ui/windows/DSFeedbackDelegate.h"
+#include "ui/windows/DSPreferencesDelegate.h"
+#include "ui/windows/DSTutorialDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -79,8 +81,13 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
     configureNumberFormatters();
 
     m_preferences = std::make_unique<DSPreferencesDelegate>();
+    m_preferences->setConfigureNumberFormatters([this] { configureNumberFormatters(); });
     m_format = std::make_unique<DSColumnFormatDelegate>();
     m_tutorial = std::make_unique<DSTutorialDelegate>();
+    m_tutorial->setOpenFile([this](const QUrl &url) {
+        if (m_openDocument)
+            m_openDocument(url, nullptr);
+    });
     m_estimationCommand = std::make_unique<DSEstimationCommandDelegate>();
     m_estimationCommand->setBottomLineLookup([](DSStatDocument *document) -> DSEstimationCommandDelegate::BottomLine * {
         auto *window = qobject_cast<DSStatDocumentWindow *>(document);
@@ -265,6 +272,11 @@ bool DSAppDelegate::tutorialRunsOn(const QObject *document) const
     return m_tutorial && document && m_tutorial->document() == document;
 }
 
+DSTutorialDelegate *DSAppDelegate::tutorialFor(const QObject *document) const
+{
+    return tutorialRunsOn(document) ? m_tutorial.get() : nullptr;
+}
+
 void DSAppDelegate::orderOutSplashWindow()
 {
     if (splash_window)
@@ -305,12 +317,34 @@ bool DSAppDelegate::isEstimationCommandVisible() const
     return window && window->isVisible();
 }
 
-bool DSAppDelegate::beginTutorial(QObject *, DSError *error)
+QString DSAppDelegate::tutorialDocumentPath()
+{
+    return ds_resource_path(QStringLiteral("fish.") + DSStatDocument::readOnlyPackageExtension);
+}
+
+bool DSAppDelegate::beginTutorial(QObject *sender, DSError *error)
 {
     m_tutorial->reset();
-    if (error)
-        *error = ds_make_error(1, QStringLiteral("The tutorial is not available in this version of Ostrel."));
-    return false;
+    DSError failure = ds_make_error(1, QStringLiteral("The tutorial's sample document could not be opened."));
+    DSStatDocumentWindow *document =
+        m_openDocument ? m_openDocument(QUrl::fromLocalFile(tutorialDocumentPath()), &failure) : nullptr;
+    if (!document) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    m_tutorial->setDocument(document);
+    if (DSTable *table = document->active_table()) {
+        table->setShowTable(true);
+        table->setShowRecords(true);
+    }
+    document->refreshView(sender);
+    if (QWidget *window = m_tutorial->tutorial_window()) {
+        m_tutorial->refreshView(sender);
+        window->show();
+        window->raise();
+    }
+    return true;
 }
 
 void DSAppDelegate::openUserManualPDF(QObject *)
@@ -331,6 +365,32 @@ void DSAppDelegate::openSupportURL(QObject *)
 void DSAppDelegate::openFeedbackURL(QObject *sender)
 {
     m_feedback->showFeedbackWindow(sender);
+}
+
+bool DSAppDelegate::isFormattingOptionsVisible() const
+{
+    const QWidget *window = m_format->window();
+    return window && window->isVisible();
+}
+
+void DSAppDelegate::showFormattingOptions(QObject *)
+{
+    if (QWidget *window = m_format->window()) {
+        m_format->refreshViewForDocument(nullptr);
+        window->show();
+        window->raise();
+    }
+}
+
+void DSAppDelegate::hideFormattingOptions(QObject *)
+{
+    if (QWidget *window = m_format->window())
+        window->hide();
+}
+
+void DSAppDelegate::refreshFormattingOptionsForDocument(DSStatDocument *document)
+{
+    m_format->refreshViewForDocument(document);
 }
 
 QString DSAppDelegate::welcomeMessage()

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DSColumnFormatDelegate;
@@ -20,6 +21,7 @@ class DSFeedbackDelegate;
 class DSNibController;
 class DSPreferencesDelegate;
 class DSStatDocument;
+class DSStatDocumentWindow;
 class DSTutorialDelegate;
 class QFileDialog;
 class QLabel;
@@ -108,6 +110,7 @@ public:
     // The welcome window goes when a document window opens.
     void orderOutSplashWindow() override;
     bool tutorialRunsOn(const QObject *document) const override;
+    DSTutorialDelegate *tutorialFor(const QObject *document) const override;
     // Seconds since 2001-01-01 00:00:00 GMT when launching finished.
     double application_launch_time() const { return m_launchTime; }
     double intervalSinceApplicationLaunch() const;
@@ -122,17 +125,32 @@ public:
     QUrl chooseFile(const QString &proposedName, QFileDialog *panel, const QStringList &extensions,
                     const QString &title);
 
-    void showPreferences(QObject *sender = nullptr);
+    // How the application opens a document in a window of its own: the
+    // document machinery's open (main() sets it). Null, with the error
+    // set, when the file cannot be opened.
+    using DocumentOpener = std::function<DSStatDocumentWindow *(const QUrl &url, DSError *error)>;
+    void setDocumentOpener(DocumentOpener open) { m_openDocument = std::move(open); }
+
+    void showPreferences(QObject *sender = nullptr) override;
     void showEstimationCommand(QObject *sender = nullptr);
     void hideEstimationCommand(QObject *sender = nullptr) override;
     void refreshEstimationCommandForDocument(DSStatDocument *document) override;
     bool isEstimationCommandVisible() const;
-    // Starts the tutorial on its read-only sample document.
-    bool beginTutorial(QObject *sender = nullptr, DSError *error = nullptr);
-    void openUserManualPDF(QObject *sender = nullptr);
+    // The tutorial's sample document, a resource made at build time.
+    static QString tutorialDocumentPath();
+    // Starts the tutorial at step 1 on its read-only sample document, shown
+    // in its records pane, with the tutorial window in front. False, with
+    // the error set, when the sample cannot be opened.
+    bool beginTutorial(QObject *sender = nullptr, DSError *error = nullptr) override;
+    void openUserManualPDF(QObject *sender = nullptr) override;
     void openRatingURL(QObject *sender = nullptr);
-    void openSupportURL(QObject *sender = nullptr);
-    void openFeedbackURL(QObject *sender = nullptr);
+    void openSupportURL(QObject *sender = nullptr) override;
+    void openFeedbackURL(QObject *sender = nullptr) override;
+    // The column-format inspector's window.
+    bool isFormattingOptionsVisible() const override;
+    void showFormattingOptions(QObject *sender = nullptr) override;
+    void hideFormattingOptions(QObject *sender = nullptr) override;
+    void refreshFormattingOptionsForDocument(DSStatDocument *document) override;
 
     static QString welcomeMessage();             // "Welcome to Ostrel"
     static QString exclamatoryWelcomeMessage();  // "Welcome to Ostrel!"
@@ -233,4 +251,5 @@ private:
     std::unique_ptr<DSDatabaseServerListDelegate> m_servers;
     std::unique_ptr<DSFeedbackDelegate> m_feedback;
     std::unique_ptr<QWidget> m_splashWindow;
+    DocumentOpener m_openDocument;
 };

@@ -1,6 +1,8 @@
 #include "app/MainMenu.h"
 
 #include "app/DSAppDelegate.h"
+#include "ui/windows/DSDisappearingTextField.h"
+#include "ui/windows/DSSplashView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +10,7 @@
 
 std::unique_ptr<QWidget> MainMenu::build(DSAppDelegate &owner)
 {
-    auto splash = std::make_unique<QWidget>(nullptr, Qt::Window);
+    auto splash = std::make_unique<DSSplashView>(nullptr, Qt::Window);
     splash->setObjectName(QStringLiteral("splash_window"));
     splash->setWindowTitle(DSAppDelegate::welcomeMessage());
 
@@ -22,9 +24,11 @@ std::unique_ptr<QWidget> MainMenu::build(DSAppDelegate &owner)
     open->setObjectName(QStringLiteral("open_existing_file_button"));
     QObject::connect(open, &QPushButton::clicked, &owner, &DSAppDelegate::openExistingFileRequested);
 
-    auto *rate = new QLabel(QStringLiteral("Rate Ostrel"), splash.get());
+    auto *rate = new DSDisappearingTextField(QStringLiteral("Rate Ostrel"), splash.get());
     rate->setObjectName(QStringLiteral("rate_in_app_store_text_field"));
     rate->setAlignment(Qt::AlignCenter);
+    // Once the user went to rate, the link is left out.
+    rate->setVisible(!DSDisappearingTextField::didRate());
 
     auto *layout = new QVBoxLayout(splash.get());
     layout->addWidget(welcome);

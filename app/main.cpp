@@ -81,6 +81,9 @@ int main(int argc, char *argv[])
 
     DSAppDelegate delegate;
     DSDocumentController documents(&delegate);
+    delegate.setDocumentOpener([&documents](const QUrl &url, DSError *error) {
+        return documents.openDocumentWithContentsOfURL(url, error);
+    });
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &DSAppDelegate::applicationWillTerminate);
     QObject::connect(&delegate, &DSAppDelegate::openExistingFileRequested, &documents,
                      &DSDocumentController::openDocument);

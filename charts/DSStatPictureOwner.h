@@ -17,4 +17,6 @@ public:
     // Refreshes the pane's controls and picture, not the outline's rows.
     virtual void refreshSummaryViewNoTable(QObject *sender) = 0;
     virtual void showHideFormattingOptions(QObject *sender) = 0;
+    // Whether the tutorial's step dims the picture; no here.
+    virtual bool isPictureDimmedByTutorial() const { return false; }
 };

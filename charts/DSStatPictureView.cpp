@@ -35,6 +35,12 @@ std::vector<DSStatDocumentSubview::PainterClass> DSStatPictureView::painterClass
             painterClass<DSStatValueCountPainter>()};
 }
 
+bool DSStatPictureView::isDimmedByTutorial() const
+{
+    const DSStatPictureOwner *owner = summaryOwner();
+    return owner && owner->isPictureDimmedByTutorial();
+}
+
 DSStatPictureOwner *DSStatPictureView::summaryOwner() const
 {
     return dynamic_cast<DSStatPictureOwner *>(owner());

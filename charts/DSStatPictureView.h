@@ -55,6 +55,8 @@ public:
 
 protected:
     std::vector<PainterClass> painterClasses() const override;
+    // As the summary pane says (the tutorial's steps 21 and 22).
+    bool isDimmedByTutorial() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

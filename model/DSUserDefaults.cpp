@@ -1,5 +1,7 @@
 #include "model/DSUserDefaults.h"
 
+#include "model/DSUserDefaultsChanges.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -119,17 +121,21 @@ std::optional<QVariantList> DSUserDefaults::arrayForKey(const QString &key) cons
 
 void DSUserDefaults::setObject(const QVariant &value, const QString &key)
 {
-    QMutexLocker lock(&m_lock);
-    if (m_settings) {
-        if (value.isValid())
-            m_settings->setValue(key, value);
-        else
-            m_settings->remove(key);
-    } else if (value.isValid()) {
-        m_memory.insert(key, value);
-    } else {
-        m_memory.remove(key);
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_settings) {
+            if (value.isValid())
+                m_settings->setValue(key, value);
+            else
+                m_settings->remove(key);
+        } else if (value.isValid()) {
+            m_memory.insert(key, value);
+        } else {
+            m_memory.remove(key);
+        }
     }
+    // Outside the lock: a receiver may read the defaults again.
+    Q_EMIT DSUserDefaultsChanges::instance().didChange(key);
 }
 
 void DSUserDefaults::synchronize()

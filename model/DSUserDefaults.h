@@ -59,7 +59,7 @@ public:
     std::optional<QVariantList> arrayForKey(const QString &key) const;
 
     // Stores a value; none removes the stored value (the registered one
-    // answers again).
+    // answers again). Then announces the key (DSUserDefaultsChanges).
     void setObject(const QVariant &value, const QString &key);
     void setBool(bool value, const QString &key) { setObject(QVariant(value), key); }
     void setInteger(qint64 value, const QString &key) { setObject(QVariant(qlonglong(value)), key); }

@@ -233,8 +233,9 @@ void DSPivotViewDelegate::didLoadNib()
         if (!pivotsPaneCollapsed())
             m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
     });
-    // Column-format inspector: the application has none yet, so the button
-    // that would show it stays out of sight rather than doing nothing.
+    // The column-format inspector formats columns, not aggregations yet, so
+    // the button that would show it for the selected functions stays out of
+    // sight rather than doing nothing.
     if (QAbstractButton *format = button("pivot_function_format_button"))
         format->hide();
     connectControls();

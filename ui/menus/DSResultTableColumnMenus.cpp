@@ -15,6 +15,7 @@ using ItemInfo = DSTableColumnMenuDelegate::ItemInfo;
 
 const ItemInfo k_separator{};
 const ItemInfo k_saveItem{QStringLiteral("Make Settings Default"), QStringLiteral("save"), 0};
+const ItemInfo k_formattingItem{QStringLiteral("Formatting..."), QStringLiteral("formatting"), 0};
 
 DSTable *activeTable(DSStatDocumentWindow *document)
 {
@@ -75,6 +76,7 @@ QList<ItemInfo> DSCovariateTableColumnMenuDelegate::menuItemInfo() const
             k_separator,
             {QStringLiteral("P-value"), QStringLiteral("p-value"), 16},
             k_separator,
+            k_formattingItem,
             k_saveItem};
 }
 
@@ -100,6 +102,7 @@ QList<ItemInfo> DSOutcomeTableColumnMenuDelegate::menuItemInfo() const
             {QStringLiteral("Log-Likelihood"), QStringLiteral("log-likelihood"), 64},
             k_separator,
             {QStringLiteral("Running Time"), QStringLiteral("running-time"), 128},
+            k_formattingItem,
             k_saveItem};
 }
 
@@ -132,6 +135,7 @@ QList<ItemInfo> DSExplanatoryTableColumnMenuDelegate::menuItemInfo() const
             {QStringLiteral("95% Confidence Interval"), QStringLiteral("confidence-interval-95"), 0x200},
             {QStringLiteral("99% Confidence Interval"), QStringLiteral("confidence-interval-99"), 0x400},
             k_separator,
+            k_formattingItem,
             k_saveItem};
 }
 

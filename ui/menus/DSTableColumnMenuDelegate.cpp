@@ -2,6 +2,7 @@
 
 #include "model/DSUserDefaults.h"
 #include "platform/store/DSManagedObject.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
@@ -65,6 +66,10 @@ void DSTableColumnMenuDelegate::menuNeedsUpdate(QMenu *menu)
             connect(item, &QAction::triggered, this, [this, item] { saveToDefaults(item); });
             continue;
         }
+        if (info.identifier == QLatin1String("formatting")) {
+            connect(item, &QAction::triggered, this, [this, item] { showFormattingOptions(item); });
+            continue;
+        }
         setItemState(item, isItemOn(info, mask) ? On : Off);
         // The state before the click decides, not the toggled check.
         connect(item, &QAction::triggered, this, [this, item] { setColumnVisibility(item); });
@@ -79,6 +84,12 @@ void DSTableColumnMenuDelegate::setColumnVisibility(QAction *item)
     const qint64 mask = columnDisplayMask();
     setColumnDisplayMask(stateOfItem(item) == On ? mask & ~bit : mask | bit);
     refreshPane(item);
+}
+
+void DSTableColumnMenuDelegate::showFormattingOptions(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->host())
+        document->host()->showPreferences(sender);
 }
 
 void DSTableColumnMenuDelegate::saveToDefaults(QObject *)

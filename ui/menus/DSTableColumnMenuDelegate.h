@@ -45,6 +45,8 @@ public:
     virtual void setColumnVisibility(QAction *item);
     // Stores the current mask as the default of new tables or models.
     void saveToDefaults(QObject *sender);
+    // "Formatting...": the preferences window, where results' decimals are set.
+    void showFormattingOptions(QObject *sender);
 
     void menuNeedsUpdate(QMenu *menu) override;
     bool validateItem(const QAction *) const override { return true; }

@@ -18,7 +18,7 @@ struct ViewFlags
     bool document = false, table = false, showTable = false, records = false, summary = false, pivot = false,
          dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
-         buildModelUnlocked = false, tutorial = false, fullScreen = false;
+         buildModelUnlocked = false, tutorial = false, fullScreen = false, predictor = false, formatting = false;
 };
 
 ViewFlags flagsFor(DSStatDocumentWindow *document)
@@ -29,6 +29,7 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.document = true;
     f.fullScreen = document->document_window() && document->document_window()->isFullScreen();
     f.tutorial = document->host() && document->host()->tutorialRunsOn(document);
+    f.formatting = document->host() && document->host()->isFormattingOptionsVisible();
     DSTable *table = document->active_table();
     if (!table)
         return f;
@@ -40,6 +41,7 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.dataSummary = f.summary;
     f.model = table->active_model() && table->showModel();
     f.modeler = f.model && table->showModeler();
+    f.predictor = table->showModel() && table->showPredictor();
     f.charts = table->showSummaryCharts();
     f.filters = table->show_filters;
     f.zoomable = f.filters && ((f.showTable && (table->showSummary() || table->showPivot())) ||
@@ -66,6 +68,8 @@ const ViewRule k_rules[] = {
     {"Pivot", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.pivot; }},
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
      [](const ViewFlags &f) { return f.showTable; }, nullptr},
+    {"Show Formatting Options", "Hide Formatting Options", [](const ViewFlags &f) { return f.formatting; },
+     [](const ViewFlags &f) { return f.showTable || f.predictor; }, nullptr},
     {"Zoom Graphics To Filtered Values", nullptr, nullptr, [](const ViewFlags &f) { return f.zoomable; },
      [](const ViewFlags &f) { return f.zoomable && f.zoomed; }},
     {"Summary Table", nullptr, nullptr, [](const ViewFlags &f) { return f.dataSummary; }, nullptr},
@@ -121,6 +125,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     command(QStringLiteral("Pivot"), &DSViewMenuDelegate::showPivot)->setCheckable(true);
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
+    command(QStringLiteral("Show Formatting Options"), &DSViewMenuDelegate::showHideFormattingOptions);
     command(QStringLiteral("Zoom Graphics To Filtered Values"), &DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues)
         ->setCheckable(true);
     menu->addSeparator();
@@ -179,6 +184,19 @@ void DSViewMenuDelegate::showHideDataFilters(QObject *sender)
 {
     if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
         document->showHideFilters(sender);
+}
+
+void DSViewMenuDelegate::showHideFormattingOptions(QAction *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSDocumentWindowHost *host = document ? document->host() : nullptr;
+    if (!host)
+        return;
+    // The item's title, as the menu last opened, names the command.
+    if (titleKey(sender->text()) == titleKey(QStringLiteral("Hide Formatting Options")))
+        host->hideFormattingOptions(sender);
+    else
+        host->showFormattingOptions(sender);
 }
 
 void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)

@@ -15,6 +15,7 @@
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -105,6 +106,14 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
         return;
     }
     view->show();
+    // The tutorial's steps 20 and 21 explain the pictures: the bottom line rests.
+    const DSStatDocumentWindow *owner = document();
+    const DSTutorialDelegate *tutorial = owner && owner->host() ? owner->host()->tutorialFor(owner) : nullptr;
+    const qint64 step = tutorial ? tutorial->current_step() : 0;
+    if (step == 20 || step == 21)
+        disableViewAndSubviews(view);
+    else
+        enableViewAndSubviews(view);
     const double level = 1 - table->confidence_level();
     DSColumnSelection *columns = table->column_selection();
     DSColumnSelection *covariates = table->showSummaryCharts() ? table->covariate_selection() : nullptr;

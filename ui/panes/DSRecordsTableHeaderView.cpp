@@ -2,7 +2,10 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 DSRecordsTableHeaderView::DSRecordsTableHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -16,11 +19,49 @@ DSRecordsTableHeaderView::DSRecordsTableHeaderView(QWidget *parent) : QHeaderVie
 
 void DSRecordsTableHeaderView::mousePressEvent(QMouseEvent *event)
 {
-    // The view selects a column on every press; only a press with Shift or
-    // Ctrl may, so that a plain click only sorts.
-    const bool selects = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    QSignalBlocker block(selects ? nullptr : this);
+    // A press with Ctrl adds the column to the selection or takes it out, one
+    // with Shift selects the columns from the last one chosen; neither sorts.
+    // The grid selects whole rows, so it would never select a column itself.
+    const bool toggles = event->modifiers() & Qt::ControlModifier;
+    const bool extends = event->modifiers() & Qt::ShiftModifier;
+    const int column = logicalIndexAt(event->position().toPoint());
+    if ((toggles || extends) && column > 0 && event->button() == Qt::LeftButton) {
+        selectColumns(column, extends);
+        event->accept();
+        return;
+    }
+    // A plain click only sorts: the view would select the column's cells.
+    QSignalBlocker block(this);
     QHeaderView::mousePressEvent(event);
+}
+
+void DSRecordsTableHeaderView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The release of a selecting press sorts nothing either.
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void DSRecordsTableHeaderView::selectColumns(int column, bool extend)
+{
+    QItemSelectionModel *selection = selectionModel();
+    const QAbstractItemModel *grid = model();
+    if (!selection || !grid || grid->rowCount() == 0)
+        return;
+    const int first = extend && m_anchorColumn > 0 ? std::min(m_anchorColumn, column) : column;
+    const int last = extend && m_anchorColumn > 0 ? std::max(m_anchorColumn, column) : column;
+    const QItemSelection columns(grid->index(0, first), grid->index(grid->rowCount() - 1, last));
+    // Rows chosen before are no part of a column selection.
+    if (!selection->selectedColumns().isEmpty() || !selection->hasSelection())
+        selection->select(columns, (extend ? QItemSelectionModel::Select : QItemSelectionModel::Toggle) |
+                                       QItemSelectionModel::Columns);
+    else
+        selection->select(columns, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+    if (!extend)
+        m_anchorColumn = column;
 }
 
 void DSRecordsTableHeaderView::contextMenuEvent(QContextMenuEvent *event)

@@ -24,10 +24,16 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    DSRecordsViewDelegate *m_pane = nullptr;  // cleared by the pane's teardown
+    // Ctrl toggles the column in the selection; Shift (extend) selects the
+    // columns from the anchor, the last column Ctrl chose.
+    void selectColumns(int column, bool extend);
+
+    DSRecordsViewDelegate *m_pane = nullptr;
+    int m_anchorColumn = -1;  // cleared by the pane's teardown
     int m_clickedColumn = -1;
     bool m_clickedColumnNeedsReset = true;
 };

@@ -8,6 +8,7 @@
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,8 @@ void DSRecordsViewDelegate::refreshView(QObject *)
     for (int c = 1; c < m_model->columnCount(); ++c)
         m_table->setColumnHidden(c, !shown.contains(m_model->columnAtGridColumn(c)));
     refreshControls(table);
+    if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
+        host->refreshFormattingOptionsForDocument(document());
 }
 
 void DSRecordsViewDelegate::refreshControls(DSTable *table)
@@ -179,8 +182,12 @@ void DSRecordsViewDelegate::refreshControls(DSTable *table)
         button->setEnabled(unlocked && numberOfSelectedRecords() > 0);
     if (auto *button = outlet<QAbstractButton>(QStringLiteral("add_rows_button")))
         button->setEnabled(unlocked && hasColumns);
-    if (auto *button = outlet<QAbstractButton>(QStringLiteral("edit_table_button")))
+    if (auto *button = outlet<QAbstractButton>(QStringLiteral("edit_table_button"))) {
         button->setChecked(unlocked);
+        // The tutorial's sample stays as it is.
+        const DSStatDocumentWindow *document = this->document();
+        button->setEnabled(!(document && document->host() && document->host()->tutorialRunsOn(document)));
+    }
 }
 
 int64_t DSRecordsViewDelegate::convertRowToIndex(int64_t row) const
@@ -264,8 +271,12 @@ void DSRecordsViewDelegate::selectRecords(const DSIndexSet &records)
 void DSRecordsViewDelegate::toggleEditingTable(bool on)
 {
     DSTable *table = active_table();
-    if (table && ds_object_cast<DSDataTable>(table))
+    if (table && ds_object_cast<DSDataTable>(table)) {
         table->setEdit_data_unlocked(on);
+        // Formats are not edited while values are typed in.
+        if (on && document() && document()->host())
+            document()->host()->hideFormattingOptions(nullptr);
+    }
     // A stacked table has no cells of its own: the button edits its inputs.
     else if (auto *stacked = dynamic_cast<DSStackedTable *>(table))
         DSStackedTableSheetDelegate::showForTable(document(), stacked);

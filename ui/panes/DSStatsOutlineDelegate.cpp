@@ -806,6 +806,7 @@ void DSStatsOutlineDelegate::selectionDidChange()
             selection->addColumn(column);
     }
     m_owner->refreshSummaryViewNoTable(outline);
+    m_owner->columnSelectionDidChange(outline);
     outline->viewport()->update();
     if (DSStatDocumentWindow *document = m_owner->document())
         if (QWidget *sidebar = document->outlet(QStringLiteral("tables_table")))

@@ -17,9 +17,11 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSSummarySplitViewDelegate.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -377,11 +379,53 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
         formatting->setText(table->active_column_category() ? QStringLiteral("Format Category…")
                                                             : QStringLiteral("Format…"));
     refreshConfidenceViews(sender);
+    if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
+        host->refreshFormattingOptionsForDocument(document());
 }
 
-void DSSummaryViewDelegate::refreshTutorial(QObject *)
+DSTutorialDelegate *DSSummaryViewDelegate::tutorial() const
 {
-    // The tutorial has no steps yet, so no document runs one.
+    DSStatDocumentWindow *document = this->document();
+    return document && document->host() ? document->host()->tutorialFor(document) : nullptr;
+}
+
+bool DSSummaryViewDelegate::isPictureDimmedByTutorial() const
+{
+    const DSTutorialDelegate *tutorial = this->tutorial();
+    const qint64 step = tutorial ? tutorial->current_step() : 0;
+    return step == 21 || step == 22;
+}
+
+void DSSummaryViewDelegate::refreshTutorial(QObject *sender)
+{
+    DSTutorialDelegate *tutorial = this->tutorial();
+    const qint64 step = tutorial ? tutorial->current_step() : 0;
+    // The option controls rest while the tour explains the pictures.
+    const bool resting = step == 21 || step == 22;
+    for (const char *name : {"pie_chart_options_view", "continuous_options_view", "time_options_view",
+                             "survival_options_view", "repeated_measures_options_view"})
+        if (QWidget *options = view(name))
+            resting ? disableViewAndSubviews(options) : enableViewAndSubviews(options);
+    DSTable *table = active_table();
+    if (!tutorial || !table)
+        return;
+    if (step <= 28 && table->build_model_unlocked())
+        tutorial->skipAheadToStep(29);
+    else if (step == 18 && table->active_column())
+        tutorial->stepForward(sender);
+}
+
+void DSSummaryViewDelegate::columnSelectionDidChange(QObject *sender)
+{
+    DSTutorialDelegate *tutorial = this->tutorial();
+    DSTable *table = active_table();
+    if (!tutorial || !table)
+        return;
+    const bool outcome = table->active_column() && table->active_column()->name() == QLatin1String("length");
+    if (tutorial->current_step() == 30 && outcome)
+        tutorial->stepForward(sender);
+    else if (tutorial->current_step() == 31 && !outcome)
+        tutorial->skipAheadToStep(29);
 }
 
 void DSSummaryViewDelegate::refreshTreatAsCategoriesButton(QObject *)
@@ -672,9 +716,10 @@ void DSSummaryViewDelegate::openBuildModelHelp(QObject *)
     // There is no help book to open the anchor in.
 }
 
-void DSSummaryViewDelegate::showHideFormattingOptions(QObject *)
+void DSSummaryViewDelegate::showHideFormattingOptions(QObject *sender)
 {
-    // The column-format inspector comes with its own controller.
+    if (DSStatDocumentWindow *document = this->document(); document && document->host())
+        document->host()->showHideFormattingOptions(sender);
 }
 
 bool DSSummaryViewDelegate::graphicsPaneCollapsed() const

@@ -18,6 +18,7 @@ class DSShortNumberFormatter;
 class DSSmallNumberFormatter;
 class DSStatPictureView;
 class DSStatsOutlineDelegate;
+class DSTutorialDelegate;
 class DSStyle;
 class DSTable;
 class QAbstractButton;
@@ -60,7 +61,15 @@ public:
     void refreshSummaryTableSelection(QObject *sender) override;
     void refreshTheBottomLine(QObject *sender);
     void refreshBuildModelControls(QObject *sender);
+    // The tutorial's gates (only on the tutorial's document): the option
+    // controls rest at steps 21 and 22; step 18 moves on once a column is
+    // active; an open build-model padlock up to step 28 jumps to 29.
     void refreshTutorial(QObject *sender);
+    // The outline's selection changed: at step 30 choosing "length" moves
+    // on; at step 31 choosing another column goes back to 29.
+    void columnSelectionDidChange(QObject *sender);
+    // The picture is dimmed at the tutorial's steps 21 and 22.
+    bool isPictureDimmedByTutorial() const override;
     void refreshTreatAsCategoriesButton(QObject *sender);
     void refreshTimeResolutionButton(QObject *sender);
     void refreshHistogramBinSizeLabel(QObject *sender);
@@ -143,6 +152,8 @@ protected:
     void unregisterObservers() override;
 
 private:
+    // The tutorial running on the document, or null.
+    DSTutorialDelegate *tutorial() const;
     // Shows exactly the named option view (none for null).
     void showOptionView(const char *name);
     void connectControls();

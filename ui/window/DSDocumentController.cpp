@@ -7,9 +7,11 @@
 #include "ui/DSFileMenuDelegate.h"
 #include "ui/panes/ds_register_pane_classes.h"
 #include "ui/sheets/ds_register_sheet_classes.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -134,7 +136,11 @@ DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document
     connect(document, &DSStatDocumentWindow::closed, this, [this, document] {
         m_documents.removeAll(document);
         document->deleteLater();
+        m_host->hideFormattingOptions(nullptr);
     });
+    // The inspector follows what a refresh of the document shows.
+    connect(document, &DSStatDocumentWindow::refreshed, this,
+            [this, document] { m_host->refreshFormattingOptionsForDocument(document); });
     installMenus(document);
     document->document_window()->show();
     if (!document->damageReport().isEmpty())
@@ -161,10 +167,30 @@ void DSDocumentController::installMenus(DSStatDocumentWindow *document)
     QMenu *edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
     edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
+    edit->addSeparator();
+    QAction *preferences = edit->addAction(QStringLiteral("Preferences…"), QKeySequence::Preferences, this,
+                                           [this] { m_host->showPreferences(nullptr); });
+    preferences->setMenuRole(QAction::PreferencesRole);
     window->menuBar()->addMenu((new DSViewMenuDelegate(document, window))->makeViewMenu(window));
     window->menuBar()->addMenu((new DSTableMenuDelegate(document, window))->makeTableMenu(window));
     window->menuBar()->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
     window->menuBar()->addMenu((new DSModelMenuDelegate(document, window))->makeMenu(window));
+    installHelpMenu(document);
+}
+
+void DSDocumentController::installHelpMenu(DSStatDocumentWindow *document)
+{
+    QMenu *help = document->document_window()->menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("help_menu"));
+    help->addAction(QStringLiteral("Ostrel Tutorial"), this, [this, document] {
+        DSError error;
+        if (!m_host->beginTutorial(nullptr, &error))
+            presentError(document->document_window(), error);
+    });
+    help->addAction(QStringLiteral("Ostrel User Guide"), this, [this] { m_host->openUserManualPDF(nullptr); });
+    help->addAction(QStringLiteral("Ostrel Support"), this, [this] { m_host->openSupportURL(nullptr); });
+    help->addSeparator();
+    help->addAction(QStringLiteral("Send Feedback…"), this, [this] { m_host->openFeedbackURL(nullptr); });
 }
 
 void DSDocumentController::openDocument()

@@ -64,6 +64,8 @@ private:
     // damage then presents its one warning ("damage_alert") on it.
     DSStatDocumentWindow *adopt(DSStatDocumentWindow *document);
     void installMenus(DSStatDocumentWindow *document);
+    // Help: the tutorial, the user guide, support and the feedback window.
+    void installHelpMenu(DSStatDocumentWindow *document);
     void reviewChanges(QList<QPointer<DSStatDocumentWindow>> pending);
 
     DSDocumentWindowHost *m_host;

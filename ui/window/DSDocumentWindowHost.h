@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/DSAppServices.h"
+#include "model/DSError.h"
 
 #include <QApplication>
 
 class DSDatabaseServerListDelegate;
 class DSStatDocument;
+class DSTutorialDelegate;
 class QObject;
 
 // What the document windows need of the application beyond what the
@@ -30,6 +32,44 @@ public:
         (void)document;
         return false;
     }
+    // The tutorial's controller when the tutorial runs on the document, else
+    // null: the panes read its step and move it on through this.
+    virtual DSTutorialDelegate *tutorialFor(const QObject *document) const
+    {
+        (void)document;
+        return nullptr;
+    }
+
+    // The application's auxiliary windows, as the document's menus and
+    // panes open them; nothing without an application.
+    virtual void showPreferences(QObject *sender) { (void)sender; }
+    // Starts the tutorial on its sample document; false, with the error
+    // set, when the sample cannot be opened.
+    virtual bool beginTutorial(QObject *sender, DSError *error)
+    {
+        (void)sender;
+        if (error)
+            *error = ds_make_error(1, QStringLiteral("The tutorial is not available."));
+        return false;
+    }
+    virtual void openFeedbackURL(QObject *sender) { (void)sender; }
+    virtual void openUserManualPDF(QObject *sender) { (void)sender; }
+    virtual void openSupportURL(QObject *sender) { (void)sender; }
+    // The column-format inspector: whether its window is visible, ordering
+    // it front or out, and reloading it after a document refreshed.
+    virtual bool isFormattingOptionsVisible() const { return false; }
+    virtual void showFormattingOptions(QObject *sender) { (void)sender; }
+    virtual void hideFormattingOptions(QObject *sender) { (void)sender; }
+    virtual void refreshFormattingOptionsForDocument(DSStatDocument *document) { (void)document; }
+    // Orders the inspector out when it is visible, to the front otherwise.
+    void showHideFormattingOptions(QObject *sender)
+    {
+        if (isFormattingOptionsVisible())
+            hideFormattingOptions(sender);
+        else
+            showFormattingOptions(sender);
+    }
+
     // The saved-servers window's controller, or null when there is none.
     virtual DSDatabaseServerListDelegate *server_delegate() const { return nullptr; }
     // The system beep of a refused action.

@@ -5,8 +5,10 @@
 #include "platform/store/DSManagedObject.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAction>
 #include <QLayout>
@@ -105,8 +107,17 @@ void DSPaneSwitcher::switchPane(QObject *sender, const std::function<void(DSTabl
     m_document->refreshView(sender);
 }
 
+DSTutorialDelegate *DSPaneSwitcher::tutorial() const
+{
+    DSDocumentWindowHost *host = m_document->host();
+    return host ? host->tutorialFor(m_document) : nullptr;
+}
+
 void DSPaneSwitcher::showRawData(QObject *sender)
 {
+    // Back to the raw data past the tutorial's step 7: the tour restarts there.
+    if (DSTutorialDelegate *tutorial = this->tutorial(); tutorial && tutorial->current_step() > 7)
+        tutorial->skipAheadToStep(3);
     switchPane(sender, [](DSTable *table) {
         table->setShowTable(true);
         table->setShowRecords(true);
@@ -115,6 +126,9 @@ void DSPaneSwitcher::showRawData(QObject *sender)
 
 void DSPaneSwitcher::showPivotTable(QObject *sender)
 {
+    if (DSTutorialDelegate *tutorial = this->tutorial();
+        tutorial && (tutorial->current_step() <= 7 || tutorial->current_step() > 17))
+        tutorial->skipAheadToStep(8);
     switchPane(sender, [](DSTable *table) {
         table->setShowTable(true);
         table->setShowPivot(true);
@@ -123,6 +137,8 @@ void DSPaneSwitcher::showPivotTable(QObject *sender)
 
 void DSPaneSwitcher::showSummary(QObject *sender)
 {
+    if (DSTutorialDelegate *tutorial = this->tutorial(); tutorial && tutorial->current_step() <= 17)
+        tutorial->skipAheadToStep(18);
     switchPane(sender, [](DSTable *table) {
         table->setShowTable(true);
         table->setShowSummary(true);
@@ -222,6 +238,10 @@ void DSPaneSwitcher::showHideFilters(QObject *sender)
         table->show_filters = show;
         m_document->allModelsNeedRegression(sender);
     }
+    // The tutorial waits at step 3 for the filters to open, at 5 to close.
+    if (DSTutorialDelegate *tutorial = this->tutorial();
+        tutorial && tutorial->current_step() == (show ? 3 : 5))
+        tutorial->stepForward(sender);
 }
 
 void DSPaneSwitcher::showFiltersPane()

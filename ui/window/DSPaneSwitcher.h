@@ -13,6 +13,7 @@
 
 class DSStatDocumentWindow;
 class DSTable;
+class DSTutorialDelegate;
 class QAction;
 class QObject;
 class QSplitter;
@@ -97,6 +98,8 @@ public:
     const QList<QToolBar *> &toolbars() const { return m_toolbars; }
 
 private:
+    // The tutorial running on the document, or null.
+    DSTutorialDelegate *tutorial() const;
     // Lets choose set the active table's view flags, then closes the
     // popovers and refreshes.
     void switchPane(QObject *sender, const std::function<void(DSTable *)> &choose);

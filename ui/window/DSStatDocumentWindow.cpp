@@ -8,6 +8,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSTable.h"
+#include "model/DSUserDefaultsChanges.h"
 #include "pivot/DSPivot.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSExplanatoryVariable.h"
@@ -163,6 +164,9 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
         root->setActiveModelObserver([this](DSRegressionModel *previous) { activeModelObserver(previous); });
     m_observers << connect(this, &DSStatDocument::documentEditedChanged, this,
                            &DSStatDocumentWindow::updateWindowModified);
+    // A preference changed: what it decides shows at once.
+    m_observers << connect(&DSUserDefaultsChanges::instance(), &DSUserDefaultsChanges::didChange, this,
+                           [this] { queueRefresh(); });
     watchWindow();
 
     m_observersRegistered = true;
@@ -232,6 +236,8 @@ void DSStatDocumentWindow::close()
     teardownSheetDelegates();
     m_runner->abortImports();
     if (m_window) {
+        // The window lingers until deleted later: it names no document then.
+        m_window->setProperty("ds_document", QVariant());
         m_window->hide();
         m_window->deleteLater();
         m_window = nullptr;
@@ -244,7 +250,8 @@ void DSStatDocumentWindow::managedObjectsDidChange(const DSObjectsDidChange &cha
     DSTable *table = active_table();
     if (!table)
         return;
-    if (m_host)
+    // The tutorial's own steps are no user's actions.
+    if (m_host && !m_host->tutorialRunsOn(this))
         m_host->incrementActionCount();
     const DSLadderDecision decision = ds_change_ladder(change, table);
     if (ds_apply_ladder_action(decision.action, table))

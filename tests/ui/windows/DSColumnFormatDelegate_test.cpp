@@ -1,0 +1,474 @@
+// The column-format inspector, opened from the View menu and the summary
+// pane of a real document window: its panels and messages, the number and
+// text controls over several columns, one undo step per change as the grid
+// and the statistics outline show it, category labels and the hue ring.
+#include "aux_window_test_support.h"
+
+#include "app/DSAppDelegate.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumberFormatter.h"
+#include "model/DSNumericColumnCategory.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTextDataColumn.h"
+#include "model/DSTextFormatter.h"
+#include "model/util/ds_colors.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSRecordsTableView.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSColumnFormatDelegate.h"
+#include "ui/windows/DSHuePickerView.h"
+#include "ui/windows/ds_radio_matrix.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeView>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Panel = DSColumnFormatDelegate::Panel;
+
+class ColumnFormatTest : public AuxWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        AuxWindowTest::SetUp();
+        document = openDocument();
+        ASSERT_TRUE(document);
+        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_TRUE(table);
+        // Browsing, as after an import: the grid shows values formatted.
+        table->setEdit_data_unlocked(false);
+        inspector = app->format_delegate();
+        ASSERT_TRUE(inspector && inspector->window()) << "the application object makes the inspector";
+    }
+
+    DSNumericDataColumn *numbers(const char *name, const std::vector<double> &values)
+    {
+        table->setNum_records(std::max<qint64>(table->num_records(), qint64(values.size())));
+        return addNumericColumn(table, QString::fromLatin1(name), values);
+    }
+    DSTextDataColumn *texts(const char *name, const std::vector<const char *> &values)
+    {
+        table->setNum_records(std::max<qint64>(table->num_records(), qint64(values.size())));
+        return addTextColumn(table, QString::fromLatin1(name), values);
+    }
+    // Shows the new columns, as a refresh after an import does.
+    void show()
+    {
+        document->managedObjectContext()->processPendingChanges();
+        document->refreshView(nullptr);
+    }
+
+    DSRecordsViewDelegate *records() const { return dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()); }
+    DSSummaryViewDelegate *summary() const { return dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()); }
+
+    // Command-clicks the header of the column in the records grid.
+    void commandClickHeader(const DSColumn *column)
+    {
+        DSRecordsTableView *grid = records()->records_table();
+        const int section = records()->records_table_delegate()->gridColumnOfColumn(column);
+        ASSERT_GT(section, 0);
+        QHeaderView *header = grid->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        // Through the window, as the desktop delivers it: the grid reads the
+        // keyboard's modifiers from the application.
+        QWidget *window = header->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::ControlModifier,
+                          header->viewport()->mapTo(window, at));
+    }
+    // The grid's text of the column in the row.
+    QString gridText(const DSColumn *column, int row) const
+    {
+        DSRecordsTableDelegate *model = records()->records_table_delegate();
+        return model->data(model->index(row, model->gridColumnOfColumn(column)), Qt::DisplayRole).toString();
+    }
+    // The statistics outline's text of the column's statistic.
+    QString outlineText(const DSColumn *column, const char *identifier) const
+    {
+        DSStatsOutlineDelegate *model = summary()->stats_outline_delegate();
+        const QModelIndex item = model->itemOfColumn(column);
+        return model->data(item.siblingAtColumn(model->sectionOfIdentifier(QString::fromLatin1(identifier))),
+                           Qt::DisplayRole)
+            .toString();
+    }
+    // Selects the category row of the column in the statistics outline.
+    void selectCategory(DSColumn *column, qint64 place)
+    {
+        QTreeView *outline = summary()->stats_table();
+        DSStatsOutlineDelegate *model = summary()->stats_outline_delegate();
+        outline->expand(model->itemOfColumn(column));
+        const QModelIndex row = model->itemOfCategory(column, place);
+        ASSERT_TRUE(row.isValid());
+        outline->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    void showInspector() { choose(document, QStringLiteral("&View"), QStringLiteral("Show Formatting Options")); }
+    QString title() const { return inspector->window()->windowTitle(); }
+    static void setFormat(DSNumericDataColumn *column, int style, int minimum, int maximum, bool applyMinimum)
+    {
+        DSNumberFormatter *f = column->number_formatter();
+        f->setNumber_style(style);
+        f->setShow_fractional_digits(true);
+        f->setShow_grouping_separator(true);
+        f->setMinimum_fractional_digits(minimum);
+        f->setMaximum_fractional_digits(maximum);
+        f->setApply_minimum_fractional_digits(applyMinimum);
+    }
+
+    DSStatDocumentWindow *document = nullptr;
+    DSDataTable *table = nullptr;
+    DSColumnFormatDelegate *inspector = nullptr;
+};
+
+TEST_F(ColumnFormatTest, TheViewMenuShowsAndHidesTheInspectorWithItsMessages)
+{
+    numbers("x", {1, 2, 3});
+    show();
+    QAction *toggle = item(menuBarMenu(document, QStringLiteral("&View")), QStringLiteral("Show Formatting Options"));
+    ASSERT_TRUE(toggle && toggle->isEnabled());
+    toggle->trigger();
+    ASSERT_TRUE(inspector->window()->isVisible());
+    EXPECT_EQ(title(), QStringLiteral("Column Format"));
+    EXPECT_EQ(inspector->shown_panel(), Panel::Message);
+    EXPECT_TRUE(inspector->panel(Panel::Message)->isVisibleTo(inspector->window()));
+    EXPECT_FALSE(inspector->panel(Panel::Format)->isVisibleTo(inspector->window()));
+    EXPECT_EQ(inspector->select_column_message_field()->text(),
+              QStringLiteral("Command-click the header of a column to format it."));
+    keepPicture(inspector->window(), QStringLiteral("column_format_message.png"));
+
+    EXPECT_TRUE(item(menuBarMenu(document, QStringLiteral("&View")), QStringLiteral("Hide Formatting Options")))
+        << "the item names what it will do";
+    document->showPivotTable(nullptr);
+    EXPECT_EQ(inspector->select_column_message_field()->text(),
+              QStringLiteral("Select a function to format its values."));
+    document->showRawData(nullptr);
+
+    // Closed by its own window control: the menu offers to show it again.
+    inspector->window()->close();
+    QMenu *view = menuBarMenu(document, QStringLiteral("&View"));
+    ASSERT_TRUE(item(view, QStringLiteral("Show Formatting Options")));
+    EXPECT_FALSE(item(view, QStringLiteral("Hide Formatting Options")));
+
+    // The summary pane's button and the picture's double click toggle it too.
+    document->showSummary(nullptr);
+    summary()->showHideFormattingOptions(nullptr);
+    EXPECT_TRUE(inspector->window()->isVisible());
+    summary()->showHideFormattingOptions(nullptr);
+    EXPECT_FALSE(inspector->window()->isVisible());
+}
+
+TEST_F(ColumnFormatTest, AFormatChangeIsOneUndoStepShownInTheGridAndTheOutline)
+{
+    DSNumericDataColumn *a = numbers("a", {1.5, 2.375, 1234.5678});
+    DSNumericDataColumn *b = numbers("b", {10.25, 20.5, 30.125});
+    setFormat(a, 1, 0, 2, false);
+    setFormat(b, 1, 4, 4, true);
+    table->setPrimitiveValue(qlonglong(1 | 4096), QStringLiteral("summary_table_column_mask"));
+    show();
+    ASSERT_EQ(gridText(a, 2), QStringLiteral("1,234.57"));
+    ASSERT_EQ(gridText(b, 0), QStringLiteral("10.2500"));
+
+    showInspector();
+    commandClickHeader(a);
+    commandClickHeader(b);
+    ASSERT_EQ(document->selectedColumns(), (QList<DSColumn *>{a, b}));
+    EXPECT_EQ(title(), QStringLiteral("Column Format")) << "several columns";
+    ASSERT_EQ(inspector->shown_panel(), Panel::Format);
+    EXPECT_EQ(inspector->maximum_decimals_slider()->value(), 4) << "the largest maximum of the two";
+    EXPECT_TRUE(inspector->maximum_decimals_slider()->isEnabled());
+    EXPECT_EQ(inspector->number_type_button()->currentData().toInt(), 1);
+    keepPicture(inspector->window(), QStringLiteral("column_format_numbers.png"));
+
+    // Moving the maximum slider to 3: both columns, and b's minimum of 4 is lowered.
+    inspector->maximum_decimals_slider()->setValue(3);
+    EXPECT_EQ(a->number_formatter()->maximum_fractional_digits(), 3);
+    EXPECT_EQ(b->number_formatter()->maximum_fractional_digits(), 3);
+    EXPECT_EQ(b->number_formatter()->minimum_fractional_digits(), 3);
+    EXPECT_EQ(gridText(a, 2), QStringLiteral("1,234.568"));
+    EXPECT_EQ(gridText(b, 0), QStringLiteral("10.250"));
+    document->showSummary(nullptr);
+    EXPECT_EQ(outlineText(a, "max"), QStringLiteral("1,234.568"));
+
+    // One Undo takes back all three changes in both columns.
+    choose(document, QStringLiteral("&Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(a->number_formatter()->maximum_fractional_digits(), 2);
+    EXPECT_EQ(b->number_formatter()->maximum_fractional_digits(), 4);
+    EXPECT_EQ(b->number_formatter()->minimum_fractional_digits(), 4);
+    EXPECT_EQ(outlineText(a, "max"), QStringLiteral("1,234.57"));
+    document->showRawData(nullptr);
+    EXPECT_EQ(gridText(a, 2), QStringLiteral("1,234.57"));
+    EXPECT_EQ(gridText(b, 0), QStringLiteral("10.2500"));
+    // Redo brings the step back whole.
+    choose(document, QStringLiteral("&Edit"), QStringLiteral("Redo"));
+    EXPECT_EQ(b->number_formatter()->minimum_fractional_digits(), 3);
+    EXPECT_EQ(gridText(a, 2), QStringLiteral("1,234.568"));
+}
+
+TEST_F(ColumnFormatTest, TheNumberControlsActOnEverySelectedFormatter)
+{
+    DSNumericDataColumn *a = numbers("a", {1, 2});
+    DSNumericDataColumn *b = numbers("b", {3, 4});
+    showInspector();
+    // The stored formats as a refresh shows them, with both columns chosen.
+    const auto show = [&] {
+        this->show();
+        // The refresh keeps a selection the grid had.
+        if (document->selectedColumns() != QList<DSColumn *>{a, b}) {
+            commandClickHeader(a);
+            commandClickHeader(b);
+        }
+        ASSERT_EQ(document->selectedColumns(), (QList<DSColumn *>{a, b}));
+        ASSERT_EQ(inspector->shown_panel(), Panel::Format);
+    };
+
+    struct Case
+    {
+        const char *what;
+        // style, minimum, maximum, apply minimum of a and of b before
+        int a[4], b[4];
+        std::function<void(DSColumnFormatDelegate *)> act;
+        // minimum, maximum, apply minimum of both afterwards
+        int minimum, maximum;
+        bool applyMinimum;
+    };
+    const Case cases[] = {
+        {"the minimum to 5 raises a maximum of 2 and switches the minimum on", {1, 0, 2, 0}, {1, 0, 2, 0},
+         [](DSColumnFormatDelegate *d) { d->minimum_decimals_slider()->setValue(5); }, 5, 5, true},
+        {"the maximum to 1 lowers minimums above it", {1, 3, 4, 1}, {1, 2, 6, 1},
+         [](DSColumnFormatDelegate *d) { d->maximum_decimals_slider()->setValue(1); }, 1, 1, true},
+        {"switching the minimum off keeps the digits", {1, 2, 4, 1}, {1, 2, 4, 1},
+         [](DSColumnFormatDelegate *d) { d->apply_minimum_decimals_checkbox()->click(); }, 2, 4, false},
+    };
+    for (const Case &c : cases) {
+        setFormat(a, c.a[0], c.a[1], c.a[2], c.a[3]);
+        setFormat(b, c.b[0], c.b[1], c.b[2], c.b[3]);
+        show();
+        c.act(inspector);
+        for (DSNumericDataColumn *column : {a, b}) {
+            const DSNumberFormatter *f = column->number_formatter();
+            EXPECT_EQ(f->minimum_fractional_digits(), c.minimum) << c.what;
+            EXPECT_EQ(f->maximum_fractional_digits(), c.maximum) << c.what;
+            EXPECT_EQ(f->apply_minimum_fractional_digits(), c.applyMinimum) << c.what;
+        }
+    }
+
+    // A percent and a currency column: the pop-up shows decimal; choosing
+    // scientific sets both.
+    setFormat(a, 3, 0, 2, false);
+    setFormat(b, 2, 0, 2, false);
+    show();
+    QComboBox *style = inspector->number_type_button();
+    EXPECT_EQ(style->currentData().toInt(), 1);
+    style->activated(style->findData(4));
+    EXPECT_EQ(a->number_formatter()->number_style(), 4);
+    EXPECT_EQ(b->number_formatter()->number_style(), 4);
+    EXPECT_EQ(style->currentData().toInt(), 4);
+
+    // Two durations allowing day+hour and hour+minute: only the hour box is on.
+    setFormat(a, 500, 0, 2, false);
+    setFormat(b, 500, 0, 2, false);
+    a->number_formatter()->setDuration_allowed_units(16 | 32);
+    b->number_formatter()->setDuration_allowed_units(32 | 64);
+    show();
+    EXPECT_TRUE(inspector->duration_options_view()->isVisibleTo(inspector->window()));
+    EXPECT_FALSE(inspector->number_options_view()->isVisibleTo(inspector->window()));
+    const struct
+    {
+        int tag;
+        bool on;
+    } boxes[] = {{4096, false}, {16, false}, {32, true}, {64, false}, {128, false}};
+    for (const auto &box : boxes)
+        EXPECT_EQ(inspector->duration_allow_checkbox(box.tag)->isChecked(), box.on) << box.tag;
+    EXPECT_FALSE(inspector->duration_allow_checkbox(0)->isEnabled()) << "no seconds, no fractions of them";
+    inspector->duration_allow_checkbox(128)->click();
+    EXPECT_EQ(a->number_formatter()->duration_allowed_units(), uint64_t(16 | 32 | 128));
+    EXPECT_EQ(b->number_formatter()->duration_allowed_units(), uint64_t(32 | 64 | 128));
+    EXPECT_TRUE(inspector->duration_allow_checkbox(0)->isEnabled());
+    keepPicture(inspector->window(), QStringLiteral("column_format_durations.png"));
+}
+
+TEST_F(ColumnFormatTest, TheTextControlsAndTheirDisabledState)
+{
+    DSTextDataColumn *t = texts("t", {"the quick brown fox", "jumps over"});
+    DSTextDataColumn *u = texts("u", {"lazy dogs", "sleep"});
+    show();
+    showInspector();
+    commandClickHeader(t);
+    EXPECT_EQ(title(), QStringLiteral("t Format"));
+    EXPECT_FALSE(inspector->show_decimal_digits_checkbox()->isEnabled()) << "a text column has no number format";
+    EXPECT_FALSE(inspector->number_type_button()->isEnabled());
+    EXPECT_TRUE(inspector->apply_word_limit_checkbox()->isEnabled());
+    commandClickHeader(u);
+    for (DSTextDataColumn *column : {t, u})
+        ds_object_cast<DSTextFormatter>(column->text_formatter())->setAdd_ellipses(false);
+    document->refreshView(nullptr);
+    EXPECT_FALSE(inspector->add_ellipses_checkbox()->isChecked());
+    EXPECT_FALSE(inspector->add_ellipses_checkbox()->isEnabled()) << "no limit, nothing to cut";
+
+    inspector->apply_word_limit_checkbox()->click();
+    inspector->word_limit_text_field()->setValue(2);
+    inspector->add_ellipses_checkbox()->click();
+    inspector->apply_case_transformation_checkbox()->click();
+    ds_matrix_cell(inspector->case_transformation_radio_matrix(), 1)->click();
+    for (DSTextDataColumn *column : {t, u}) {
+        auto *f = ds_object_cast<DSTextFormatter>(column->text_formatter());
+        EXPECT_TRUE(f->apply_word_limit());
+        EXPECT_EQ(f->word_limit(), 2);
+        EXPECT_TRUE(f->add_ellipses());
+        EXPECT_TRUE(f->apply_case_transformation());
+        EXPECT_EQ(f->case_transformation(), 1);
+    }
+    EXPECT_EQ(gridText(t, 0), QStringLiteral("THE QUICK BROWN FOX")) << "the grid changes the case, cutting nothing";
+    EXPECT_EQ(gridText(u, 1), QStringLiteral("SLEEP"));
+    EXPECT_TRUE(inspector->add_ellipses_checkbox()->isEnabled());
+    EXPECT_EQ(ds_matrix_selected_tag(inspector->case_transformation_radio_matrix()), 1);
+    keepPicture(inspector->window(), QStringLiteral("column_format_text.png"));
+    // The outline's category rows change the case; the pictures' labels
+    // also cut after two words, with the ellipsis.
+    document->showSummary(nullptr);
+    DSStatsOutlineDelegate *outline = summary()->stats_outline_delegate();
+    summary()->stats_table()->expand(outline->itemOfColumn(t));
+    QStringList names, labels;
+    for (qint64 place = 0; place < 2; ++place) {
+        const QModelIndex row = outline->itemOfCategory(t, place);
+        names << outline->data(row.siblingAtColumn(outline->sectionOfIdentifier(QStringLiteral("name"))),
+                               Qt::DisplayRole).toString();
+        labels << outline->categoryOfItem(row)->formattedValue();
+    }
+    names.sort();
+    labels.sort();
+    EXPECT_EQ(names, (QStringList{"JUMPS OVER", "THE QUICK BROWN FOX"}));
+    EXPECT_EQ(labels, (QStringList{"JUMPS OVER", "THE QUICK…"}));
+}
+
+TEST_F(ColumnFormatTest, NumericCategoriesGetLabelsSpelledOut)
+{
+    DSNumericDataColumn *n = numbers("n", {1, 2, 2, 3, NAN});
+    n->setTreat_as_categories(true);
+    show();
+    document->showSummary(nullptr);
+    showInspector();
+    selectCategory(n, 1);
+    ASSERT_TRUE(table->active_column_category());
+    EXPECT_EQ(title(), QStringLiteral("2 Color"));
+    EXPECT_EQ(inspector->shown_panel(), Panel::AddLabel) << "an unlabelled number has no colour of its own";
+    EXPECT_EQ(inspector->add_label_text_field()->text(), QStringLiteral("two"));
+    keepPicture(inspector->window(), QStringLiteral("column_format_add_label.png"));
+
+    inspector->outlet<QPushButton>(QStringLiteral("add_all_labels_button"))->click();
+    const struct
+    {
+        qint64 place;
+        const char *label;
+    } expected[] = {{0, "one"}, {1, "two"}, {2, "three"}};
+    for (const auto &e : expected) {
+        const auto category = summary()->stats_outline_delegate()->categoryOfItem(
+            summary()->stats_outline_delegate()->itemOfCategory(n, e.place));
+        ASSERT_TRUE(category);
+        EXPECT_EQ(category->label(), QString::fromLatin1(e.label));
+    }
+    EXPECT_EQ(n->temp_summary() ? n->temp_summary()->categories().size() : 0, 4);
+    for (const auto &category : n->temp_summary()->categories()) {
+        if (category->is_missing()) {
+            EXPECT_TRUE(category->label().isEmpty()) << "the missing rows get no label";
+        }
+    }
+    selectCategory(n, 1);
+    EXPECT_EQ(title(), QStringLiteral("two Color"));
+    EXPECT_EQ(inspector->shown_panel(), Panel::Color);
+}
+
+TEST(HuePickerRule, AClickPicksTheHuePaintedAtThePoint)
+{
+    // The middle of slice i of each ring, at a radius inside the ring.
+    const struct
+    {
+        double radius;
+        int slices;
+    } rings[] = {{15, 6}, {40, 12}, {60, 18}, {75, 24}};
+    for (const auto &ring : rings) {
+        EXPECT_EQ(DSHuePickerView::slicesAtRadius(ring.radius), ring.slices);
+        for (int i = 0; i < ring.slices; ++i) {
+            // Clockwise from straight up, slice i spans 30° - (i + 1) w to 30° - i w.
+            const double angle = std::numbers::pi / 6 - (i + 0.5) * 2 * std::numbers::pi / ring.slices;
+            const auto hue = DSHuePickerView::hueAtOffset(ring.radius * std::sin(angle), ring.radius * std::cos(angle));
+            ASSERT_TRUE(hue);
+            EXPECT_NEAR(*hue, (i + 0.5) / ring.slices, 1e-12) << ring.slices << " slices, slice " << i;
+        }
+    }
+    EXPECT_FALSE(DSHuePickerView::hueAtOffset(0, 95)) << "beyond the outer ring";
+    EXPECT_EQ(DSHuePickerView::slicesAtRadius(0), 6) << "the centre belongs to the inner ring";
+}
+
+TEST_F(ColumnFormatTest, TheHueRingRecoloursTheCategoryInEveryColumnShowingIt)
+{
+    DSTextDataColumn *t1 = texts("t1", {"apple", "pear", "apple"});
+    DSTextDataColumn *t2 = texts("t2", {"apple", "plum", "plum"});
+    show();
+    document->showSummary(nullptr);
+    showInspector();
+    selectCategory(t1, 0);
+    ASSERT_EQ(title(), QStringLiteral("apple Color"));
+    ASSERT_EQ(inspector->shown_panel(), Panel::Color);
+    auto *picker = inspector->outlet<DSHuePickerView>(QStringLiteral("hue_picker_view"));
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->size(), QSize(182, 182));
+
+    // The picture: each sampled point holds the hue a click there picks
+    // (colours within 3 of 255 a channel, away from the slice edges).
+    const QImage ring = picker->grab().toImage();
+    for (double radius : {15.0, 40.0, 60.0, 75.0})
+        for (int step = 0; step < 12; ++step) {
+            const int n = DSHuePickerView::slicesAtRadius(radius);
+            const double angle = std::numbers::pi / 6 - (step % n + 0.5) * 2 * std::numbers::pi / n;
+            const double dx = radius * std::sin(angle), dy = radius * std::cos(angle);
+            const double hue = *DSHuePickerView::hueAtOffset(dx, dy);
+            ds_rgba_s expected;
+            ds_hsl_to_rgb(&expected, hue, 0.6, 0.6);
+            const QColor pixel = ring.pixelColor(int(std::lround(91 + dx)), int(std::lround(91 - dy)));
+            EXPECT_NEAR(pixel.red(), expected.red * 255, 3) << radius << " " << step;
+            EXPECT_NEAR(pixel.green(), expected.green * 255, 3) << radius << " " << step;
+            EXPECT_NEAR(pixel.blue(), expected.blue * 255, 3) << radius << " " << step;
+        }
+
+    // Clicks 15 and 75 points straight above the centre.
+    const struct
+    {
+        int above;
+        double hue;  // 1 - (j + 0.5) / n with j the slice left of the top
+    } clicks[] = {{15, 1 - 5.5 / 6}, {75, 1 - 22.5 / 24}};
+    for (const auto &click : clicks) {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(91, 91 - click.above));
+        EXPECT_NEAR(table->label_colors().value(QStringLiteral("apple")).toDouble(), click.hue, 1e-12) << click.above;
+        const auto other = t2->summaryForMask(nullptr, 0, NAN);
+        ASSERT_TRUE(other);
+        for (const auto &category : other->categories())
+            if (category->longValue() == QLatin1String("apple")) {
+                EXPECT_NEAR(category->hue(), click.hue, 1e-12) << "the other column's apple follows";
+            } else {
+                EXPECT_FALSE(std::abs(category->hue() - click.hue) < 1e-12) << "plum keeps its own hue";
+            }
+    }
+    keepPicture(inspector->window(), QStringLiteral("column_format_hue_ring.png"));
+    // The colour is one undo step too.
+    choose(document, QStringLiteral("&Edit"), QStringLiteral("Undo"));
+    EXPECT_NEAR(table->label_colors().value(QStringLiteral("apple")).toDouble(), 1 - 5.5 / 6, 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+// The tutorial from the Help menu of a real document window, on the sample
+// document the build writes: a scripted run from step 1 to 44 through the
+// window's buttons and the document's toolbar, menus and outline, checking
+// at each step what moves it on. The steps whose panes this build lacks
+// (pivot, covariates, model, predictor) are moved as those panes would move
+// them, and listed as such.
+#include "aux_window_test_support.h"
+
+#include "app/DSAppDelegate.h"
+#include "model/DSColumn.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSDataRoot.h"
+#include "model/DSTable.h"
+#include "model/DSTextColumnCategory.h"
+#include "model/DSUserDefaults.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
+#include "ui/windows/ds_tutorial_steps.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSet>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+class TutorialTest : public AuxWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        AuxWindowTest::SetUp();
+        opener = openDocument();
+        ASSERT_TRUE(opener);
+        tutorial = app->tutorial_delegate();
+        ASSERT_TRUE(tutorial && tutorial->tutorial_window());
+    }
+
+    void begin()
+    {
+        choose(opener, QStringLiteral("&Help"), QStringLiteral("Ostrel Tutorial"));
+        sample = tutorial->document();
+        ASSERT_TRUE(sample) << "the sample document opened";
+        ASSERT_TRUE(sample->document_window()->isVisible());
+        sample->document_window()->resize(1100, 700);
+    }
+
+    qint64 step() const { return tutorial->current_step(); }
+    QString activeName() const
+    {
+        DSColumn *active = sample->active_table() ? sample->active_table()->active_column() : nullptr;
+        return active ? active->name() : QString();
+    }
+    // The window shows the step as the step table gives it.
+    void expectShown(qint64 n)
+    {
+        ASSERT_EQ(step(), n);
+        QWidget *window = tutorial->tutorial_window();
+        EXPECT_EQ(window->windowTitle(), n == 44 ? QStringLiteral("Thanks for all the fish!")
+                                                 : QStringLiteral("Ostrel Tutorial, Step %1/43").arg(n));
+        EXPECT_EQ(tutorial->text_field()->text(), ds_tutorial_text(n, activeName())) << n;
+        const QString button = ds_tutorial_button(n, activeName());
+        EXPECT_EQ(tutorial->next_button()->isVisibleTo(window), !button.isNull()) << n;
+        if (!button.isNull()) {
+            EXPECT_EQ(tutorial->next_button()->text(), button) << n;
+        }
+        EXPECT_EQ(tutorial->explore_button()->isVisibleTo(window), n == 43) << n;
+        EXPECT_EQ(tutorial->import_button()->isVisibleTo(window), n == 43) << n;
+    }
+    // The button moves the step on by one.
+    void next(qint64 from)
+    {
+        expectShown(from);
+        ASSERT_TRUE(tutorial->next_button()->isVisible()) << from;
+        tutorial->next_button()->click();
+        ASSERT_EQ(step(), from + 1);
+        log(from, "the window's button", "met");
+    }
+    // A user action in the sample's window moves the step on to `to`.
+    void gate(qint64 from, qint64 to, const char *what, const std::function<void()> &act)
+    {
+        expectShown(from);
+        EXPECT_FALSE(tutorial->next_button()->isVisibleTo(tutorial->tutorial_window())) << "step " << from << " waits";
+        act();
+        ASSERT_EQ(step(), to) << what;
+        log(from, what, "met");
+    }
+    // What a pane this build lacks would do.
+    void standIn(qint64 from, qint64 to, const char *what)
+    {
+        expectShown(from);
+        if (to == from + 1)
+            tutorial->stepForward(nullptr);
+        else
+            tutorial->skipAheadToStep(to);
+        ASSERT_EQ(step(), to);
+        log(from, what, "unmet: its pane is not built");
+    }
+    static void log(qint64 step, const char *gate, const char *state)
+    {
+        std::cout << "step " << step << " | " << gate << " | " << state << std::endl;
+    }
+
+    QAction *toolbarItem(const char *base) const
+    {
+        for (QAction *action : sample->installedToolbar()->actions())
+            if (action->objectName().startsWith(QLatin1String(base)))
+                return action;
+        return nullptr;
+    }
+    DSSummaryViewDelegate *summary() const { return dynamic_cast<DSSummaryViewDelegate *>(sample->summary_delegate()); }
+    void selectColumn(const char *name)
+    {
+        DSColumn *column = nullptr;
+        for (DSColumn *each : sample->active_table()->columns())
+            if (each->name() == QLatin1String(name))
+                column = each;
+        ASSERT_TRUE(column) << name;
+        summary()->stats_table()->selectionModel()->select(summary()->stats_outline_delegate()->itemOfColumn(column),
+                                                           QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    }
+    // The bottom line's controls rest at steps 20 and 21.
+    bool bottomLineResting() const
+    {
+        QWidget *info = summary()->the_bottom_line_delegate()->outlet<QWidget>(QStringLiteral("the_bottom_line_info_button"));
+        return info && !info->isEnabled();
+    }
+    bool optionsResting() const
+    {
+        QWidget *options = summary()->outlet<QWidget>(QStringLiteral("show_missing_button"));
+        return options && !options->isEnabled();
+    }
+
+    DSStatDocumentWindow *opener = nullptr;
+    DSStatDocumentWindow *sample = nullptr;
+    DSTutorialDelegate *tutorial = nullptr;
+};
+
+TEST_F(TutorialTest, TheSampleDocumentIsTheFishOfThreeFishermen)
+{
+    begin();
+    EXPECT_TRUE(sample->isReadOnly());
+    DSTable *fish = sample->active_table();
+    ASSERT_TRUE(fish);
+    QStringList names;
+    for (DSColumn *column : fish->sortedColumns())
+        names << column->name();
+    EXPECT_EQ(names, (QStringList{"fisherman", "species", "material", "weight", "length"}));
+    EXPECT_GT(fish->num_records(), 30);
+    EXPECT_TRUE(fish->showTable() && fish->showRecords()) << "the run starts on the raw data";
+    const struct
+    {
+        const char *column;
+        QStringList values;
+    } categories[] = {{"fisherman", {"Blynken", "Nod", "Wynken"}},
+                      {"species", {"Cod", "Herring", "Trout"}},
+                      {"material", {"Gold", "Silver", "Twine"}}};
+    for (const auto &c : categories) {
+        DSColumn *column = nullptr;
+        for (DSColumn *each : fish->columns())
+            if (each->name() == QLatin1String(c.column))
+                column = each;
+        ASSERT_TRUE(column);
+        const auto summary = column->summaryForMask(nullptr, 0, NAN);
+        ASSERT_TRUE(summary);
+        QStringList values;
+        for (const auto &category : summary->nonempty_categories())
+            if (auto *text = dynamic_cast<DSTextColumnCategory *>(category.get()))
+                values << text->value();
+        EXPECT_EQ(values, c.values) << c.column;
+    }
+    EXPECT_FALSE(app->tutorialRunsOn(opener)) << "only the sample runs the tutorial";
+    EXPECT_TRUE(app->tutorialRunsOn(sample));
+}
+
+TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
+{
+    begin();
+    ASSERT_TRUE(tutorial->tutorial_window()->isVisible());
+    next(1);
+    next(2);
+    QAction *filters = toolbarItem("filters");
+    ASSERT_TRUE(filters);
+    gate(3, 4, "the Data Filters toolbar button opens the filters", [&] { filters->trigger(); });
+    // Another document's filters never move the tutorial.
+    choose(opener, QStringLiteral("&View"), QStringLiteral("Show Data Filters"));
+    ASSERT_EQ(step(), 4);
+    next(4);
+    gate(5, 6, "the Data Filters toolbar button closes the filters", [&] { filters->trigger(); });
+    next(6);
+    gate(7, 8, "the Pivot toolbar button", [&] { toolbarItem("pivot")->trigger(); });
+    next(8);
+    next(9);
+    standIn(10, 11, "adding a sum of \"weight\" in the pivot pane");
+    next(11);
+    standIn(12, 13, "switching on pivot column 1");
+    standIn(13, 14, "choosing \"fisherman\" in pivot column 1");
+    next(14);
+    standIn(15, 16, "choosing another column in pivot column 2");
+    next(16);
+    gate(17, 18, "View > Summary", [&] { choose(sample, QStringLiteral("&View"), QStringLiteral("Summary")); });
+    gate(18, 19, "choosing a column in the summary outline", [&] { selectColumn("weight"); });
+    next(19);
+    EXPECT_TRUE(bottomLineResting()) << "step 20 rests the bottom line";
+    EXPECT_FALSE(optionsResting());
+    next(20);
+    EXPECT_TRUE(bottomLineResting()) << "and step 21";
+    EXPECT_TRUE(optionsResting()) << "step 21 rests the summary's options";
+    EXPECT_TRUE(summary()->isPictureDimmedByTutorial());
+    keepPicture(sample->document_window(), QStringLiteral("tutorial_step21_document.png"));
+    keepPicture(tutorial->tutorial_window(), QStringLiteral("tutorial_step21.png"));
+    next(21);
+    EXPECT_TRUE(optionsResting()) << "and step 22";
+    EXPECT_FALSE(bottomLineResting());
+    next(22);
+    EXPECT_FALSE(optionsResting());
+    EXPECT_FALSE(summary()->isPictureDimmedByTutorial());
+    standIn(23, 24, "choosing a covariate");
+    next(24);
+    next(25);
+    next(26);
+    next(27);
+    gate(28, 29, "View > Unlock Build Model Button",
+         [&] { choose(sample, QStringLiteral("&View"), QStringLiteral("Unlock Build Model Button")); });
+    next(29);
+    // "weight" is active: the step asks for "length" and offers no button.
+    ASSERT_EQ(activeName(), QStringLiteral("weight"));
+    gate(30, 31, "choosing \"length\" in the summary outline", [&] { selectColumn("length"); });
+    standIn(31, 32, "ticking fisherman, species and material as covariates");
+    standIn(32, 33, "the model pane's refresh after Build Model");
+    for (qint64 n = 33; n <= 38; ++n)
+        next(n);
+    standIn(39, 40, "the predict view's refresh");
+    next(40);
+    standIn(41, 42, "choosing Herring, Nod and Silver in the predictor");
+    next(42);
+
+    expectShown(43);
+    EXPECT_TRUE(DSUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("did_finish_tutorial")));
+    tutorial->explore_button()->click();
+    expectShown(44);
+    EXPECT_EQ(tutorial->tutorial_window()->windowTitle(), QStringLiteral("Thanks for all the fish!"));
+    keepPicture(tutorial->tutorial_window(), QStringLiteral("tutorial_step44.png"));
+    EXPECT_EQ(tutorial->next_button()->text(), QStringLiteral("Dismiss"));
+    tutorial->next_button()->click();
+    EXPECT_EQ(step(), 45);
+    EXPECT_FALSE(tutorial->tutorial_window()->isVisible()) << "Dismiss closes the window";
+}
+
+TEST_F(TutorialTest, TheSampleCountsNoActions)
+{
+    begin();
+    const qint64 before = app->action_count();
+    sample->active_table()->setPrimitiveValue(qlonglong(5), QStringLiteral("summary_table_column_mask"));
+    sample->managedObjectContext()->processPendingChanges();
+    EXPECT_EQ(app->action_count(), before) << "a change in the tutorial's sample is no action of the user's";
+    opener->active_table()->setPrimitiveValue(qlonglong(5), QStringLiteral("summary_table_column_mask"));
+    opener->managedObjectContext()->processPendingChanges();
+    EXPECT_EQ(app->action_count(), before + 1);
+}
+
+TEST_F(TutorialTest, ThePanesRewindTheTour)
+{
+    begin();
+    struct Case
+    {
+        const char *what;
+        qint64 from, to;
+        const char *toolbar;
+    };
+    const Case cases[] = {
+        {"the raw data past step 7 starts over at 3", 25, 3, "raw_data"},
+        {"the raw data at step 7 stays", 7, 7, "raw_data"},
+        {"the pivot at step 20 goes to 8", 20, 8, "pivot"},
+        {"the pivot at step 12 stays", 12, 12, "pivot"},
+        {"the summary at step 10 goes to 18", 10, 18, "summary"},
+        {"the summary at step 25 stays", 25, 25, "summary"},
+    };
+    for (const Case &c : cases) {
+        tutorial->skipAheadToStep(c.from);
+        QAction *button = toolbarItem(c.toolbar);
+        ASSERT_TRUE(button) << c.toolbar;
+        button->trigger();
+        EXPECT_EQ(step(), c.to) << c.what;
+    }
+
+    // Step 30 with "length" already active offers "Next".
+    choose(sample, QStringLiteral("&View"), QStringLiteral("Summary"));
+    selectColumn("length");
+    tutorial->skipAheadToStep(30);
+    EXPECT_EQ(tutorial->next_button()->text(), QStringLiteral("Next"));
+    EXPECT_TRUE(tutorial->next_button()->isVisible());
+    // At 31, another column goes back to 29.
+    tutorial->skipAheadToStep(31);
+    selectColumn("weight");
+    EXPECT_EQ(step(), 29);
+}
+
+TEST_F(TutorialTest, ANewRunClosesTheOldSampleAndImportingEndsTheRun)
+{
+    begin();
+    DSStatDocumentWindow *first = sample;
+    tutorial->skipAheadToStep(12);
+    QPointer<QMainWindow> firstWindow = first->document_window();
+    begin();
+    EXPECT_NE(sample, first);
+    EXPECT_EQ(step(), 1) << "a new run starts at step 1";
+    EXPECT_TRUE(!firstWindow || !firstWindow->isVisible()) << "the old sample's window closed";
+
+    // Import from step 43, cancelling the panel: a beep, and the run goes on.
+    tutorial->skipAheadToStep(43);
+    whenPanelShows(sample->document_window(), [](QFileDialog *panel) { panel->reject(); });
+    tutorial->import_button()->click();
+    EXPECT_EQ(tutorial->document(), sample);
+    EXPECT_FALSE(tutorial->tutorial_window()->isVisible());
+}
+
+} // namespace

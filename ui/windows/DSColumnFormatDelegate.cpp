@@ -1,0 +1,785 @@
+#include "ui/windows/DSColumnFormatDelegate.h"
+
+#include "model/DSColumnSummary.h"
+#include "model/DSNumberFormatter.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSNumericColumnCategory.h"
+#include "model/DSTable.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTextColumnCategory.h"
+#include "model/DSTextFormatter.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
+#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSColumnFormatNib.h"
+#include "ui/windows/DSHuePickerView.h"
+#include "ui/windows/DSHueSwatchView.h"
+#include "ui/windows/ds_example_number.h"
+#include "ui/windows/ds_radio_matrix.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCborValue>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int k_durationStyle = DSPlatformNumberFormatter::DurationStyle;
+// Day, hour, minute, second and week: what an AND over no formatter keeps.
+constexpr qint64 k_allUnits = 16 | 32 | 64 | 128 | 4096;
+const int k_unitTags[] = {4096, 16, 32, 64, 128, 0};
+
+DSStatDocumentWindow *documentOfWindow(const QWidget *window)
+{
+    return window ? qobject_cast<DSStatDocumentWindow *>(window->property("ds_document").value<QObject *>())
+                  : nullptr;
+}
+
+bool usable(const DSStatDocumentWindow *document)
+{
+    return document && !document->is_closed();
+}
+
+// Sets a control's value without announcing it as the user's.
+template <class Control, class Value>
+void quietly(Control *control, void (Control::*set)(Value), Value value)
+{
+    if (!control)
+        return;
+    const QSignalBlocker blocker(control);
+    (control->*set)(value);
+}
+
+void setTextColor(QWidget *widget, bool enabled)
+{
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText,
+                     enabled ? QColor(Qt::black) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    widget->setPalette(palette);
+}
+
+void setButton(QAbstractButton *button, bool enabled, bool checked)
+{
+    if (!button)
+        return;
+    button->setEnabled(enabled);
+    quietly<QAbstractButton, bool>(button, &QAbstractButton::setChecked, checked);
+}
+
+void setSlider(QSlider *slider, bool enabled, int value)
+{
+    if (!slider)
+        return;
+    slider->setEnabled(enabled);
+    quietly<QAbstractSlider, int>(slider, &QAbstractSlider::setValue, value);
+}
+
+// What the number controls show for several formatters.
+struct NumberSummary
+{
+    bool grouping = true, decimals = true, minimumFlag = true;
+    bool currency = true, percent = true, scientific = true, duration = true;
+    int minimum = 8, maximum = 1;
+    qint64 units = k_allUnits;
+    int unitsStyle = 0;
+
+    int style() const
+    {
+        return currency ? 2 : percent ? 3 : scientific ? 4 : duration ? k_durationStyle : 1;
+    }
+};
+
+NumberSummary summarise(const QList<DSNumberFormatter *> &formatters)
+{
+    NumberSummary s;
+    for (const DSNumberFormatter *f : formatters) {
+        s.grouping = s.grouping && f->show_grouping_separator();
+        s.decimals = s.decimals && f->show_fractional_digits();
+        s.minimumFlag = s.minimumFlag && f->apply_minimum_fractional_digits();
+        s.currency = s.currency && f->number_style() == 2;
+        s.percent = s.percent && f->number_style() == 3;
+        s.scientific = s.scientific && f->number_style() == 4;
+        s.duration = s.duration && f->number_style() == k_durationStyle;
+        s.minimum = std::min(s.minimum, std::min(f->minimum_fractional_digits(), 8));
+        s.maximum = std::max(s.maximum, std::min(f->maximum_fractional_digits(), 8));
+        s.units &= qint64(f->duration_allowed_units());
+        s.unitsStyle = f->duration_units_style();
+    }
+    return s;
+}
+
+} // namespace
+
+DSColumnFormatDelegate::DSColumnFormatDelegate()
+{
+    DSColumnFormatNib::registerNib();
+}
+
+DSColumnFormatDelegate::~DSColumnFormatDelegate()
+{
+    QObject::disconnect(m_focusObserver);
+}
+
+QWidget *DSColumnFormatDelegate::window() const
+{
+    return outlet<QWidget>(QStringLiteral("window"));
+}
+
+DSStatDocumentWindow *DSColumnFormatDelegate::document() const
+{
+    if (DSStatDocumentWindow *front = documentOfWindow(QApplication::activeWindow()); usable(front))
+        return front;
+    return usable(m_document) ? m_document.data() : nullptr;
+}
+
+void DSColumnFormatDelegate::didLoadNib()
+{
+    if (QWidget *window = this->window())
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    connectControls();
+    // Another document window in front: the inspector follows it.
+    m_focusObserver = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (DSStatDocumentWindow *front = documentOfWindow(QApplication::activeWindow());
+            usable(front) && front != m_document)
+            refreshViewForDocument(front);
+    });
+    DSNibController::didLoadNib();
+}
+
+void DSColumnFormatDelegate::unregisterObservers()
+{
+    QObject::disconnect(m_focusObserver);
+}
+
+void DSColumnFormatDelegate::connectControls()
+{
+    const auto check = [this](QAbstractButton *box, void (DSColumnFormatDelegate::*action)(bool)) {
+        if (box)
+            connect(box, &QAbstractButton::clicked, this, [this, action](bool on) { (this->*action)(on); });
+    };
+    const auto slide = [this](QSlider *slider, void (DSColumnFormatDelegate::*action)(int)) {
+        if (!slider)
+            return;
+        // A drag is one change, made when the slider is let go.
+        connect(slider, &QSlider::valueChanged, this, [this, slider, action](int v) {
+            if (!slider->isSliderDown())
+                (this->*action)(v);
+        });
+        connect(slider, &QSlider::sliderReleased, this, [this, slider, action] { (this->*action)(slider->value()); });
+    };
+    const auto limit = [this](QSpinBox *field, void (DSColumnFormatDelegate::*action)(int)) {
+        if (field)
+            connect(field, &QSpinBox::valueChanged, this, [this, action](int v) { (this->*action)(v); });
+    };
+    if (QComboBox *popUp = number_type_button())
+        connect(popUp, &QComboBox::activated, this,
+                [this, popUp](int index) { setNumberStyle(popUp->itemData(index).toInt()); });
+    check(show_thousands_separator_checkbox(), &DSColumnFormatDelegate::toggleShowThousandsSeparator);
+    check(show_decimal_digits_checkbox(), &DSColumnFormatDelegate::toggleShowDecimalValues);
+    check(apply_minimum_decimals_checkbox(), &DSColumnFormatDelegate::toggleApplyMinimumDecimalValues);
+    slide(minimum_decimals_slider(), &DSColumnFormatDelegate::setMinimumDecimalValues);
+    slide(maximum_decimals_slider(), &DSColumnFormatDelegate::setMaximumDecimalValues);
+    ds_matrix_on_choice(duration_units_style_matrix(), this, [this](int tag) { setDurationUnitsStyle(tag); });
+    for (int tag : k_unitTags)
+        if (QAbstractButton *box = duration_allow_checkbox(tag))
+            connect(box, &QAbstractButton::clicked, this, [this, tag](bool on) { setDurationAllowedUnits(tag, on); });
+    check(apply_case_transformation_checkbox(), &DSColumnFormatDelegate::toggleApplyCaseTransformation);
+    ds_matrix_on_choice(case_transformation_radio_matrix(), this, [this](int tag) { setCaseTransformation(tag); });
+    check(apply_word_limit_checkbox(), &DSColumnFormatDelegate::toggleApplyWordLimit);
+    limit(word_limit_text_field(), &DSColumnFormatDelegate::setWordLimit);
+    check(apply_character_limit_checkbox(), &DSColumnFormatDelegate::toggleApplyCharacterLimit);
+    limit(character_limit_text_field(), &DSColumnFormatDelegate::setCharacterLimit);
+    check(add_ellipses_checkbox(), &DSColumnFormatDelegate::toggleAddEllipses);
+    if (auto *add = outlet<QPushButton>(QStringLiteral("add_label_button")))
+        connect(add, &QPushButton::clicked, this, [this] { addLabel(); });
+    if (QLineEdit *field = add_label_text_field())
+        connect(field, &QLineEdit::returnPressed, this, [this] { addLabel(); });
+    if (auto *all = outlet<QPushButton>(QStringLiteral("add_all_labels_button")))
+        connect(all, &QPushButton::clicked, this, [this] { addAllLabels(); });
+    if (auto *picker = outlet<DSHuePickerView>(QStringLiteral("hue_picker_view")))
+        picker->setHuePicked([this](double hue) { pickHue(hue); });
+    if (auto *swatch = outlet<DSHueSwatchView>(QStringLiteral("hue_swatch_view")))
+        swatch->setCategorySource([this] { return selectedCategory(); });
+}
+
+QList<DSColumn *> DSColumnFormatDelegate::selectedColumnsForDocument(DSStatDocumentWindow *document)
+{
+    if (!usable(document))
+        return {};
+    QList<DSColumn *> columns = document->selectedColumns();
+    DSTable *table = document->active_table();
+    if (columns.isEmpty() && table && table->showTable() && table->showSummary())
+        if (DSColumn *active = table->active_column())
+            columns.append(active);
+    return columns;
+}
+
+QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDocument(DSStatDocumentWindow *document)
+{
+    QList<DSNumberFormatter *> formatters;
+    for (DSColumn *column : selectedColumnsForDocument(document))
+        if (auto *numeric = dynamic_cast<DSNumericColumn *>(column))
+            if (DSNumberFormatter *formatter = numeric->number_formatter())
+                formatters.append(formatter);
+    return formatters;
+}
+
+QList<DSTextFormatter *> DSColumnFormatDelegate::selectedTextFormattersForDocument(DSStatDocumentWindow *document)
+{
+    QList<DSTextFormatter *> formatters;
+    for (DSColumn *column : selectedColumnsForDocument(document))
+        if (!dynamic_cast<DSNumericColumn *>(column) || column->treat_as_categories())
+            if (auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter()))
+                formatters.append(formatter);
+    return formatters;
+}
+
+std::shared_ptr<DSColumnCategory> DSColumnFormatDelegate::selectedCategory() const
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (!table || !table->showTable() || !table->showSummary())
+        return nullptr;
+    return table->active_column_category();
+}
+
+QString DSColumnFormatDelegate::spelledOut(double value)
+{
+    return DSPlatformNumberFormatter(DSPlatformNumberFormatter::SpellOutStyle).stringFromNumber(value);
+}
+
+void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
+{
+    QWidget *window = this->window();
+    if (!window || m_refreshing)
+        return;
+    const QScopedValueRollback<bool> guard(m_refreshing, true);
+    if (auto *candidate = qobject_cast<DSStatDocumentWindow *>(refreshed);
+        usable(candidate) && (!usable(m_document) || documentOfWindow(QApplication::activeWindow()) == candidate))
+        m_document = candidate;
+    DSStatDocumentWindow *document = this->document();
+    if (document)
+        m_document = document;
+    DSTable *table = document ? document->active_table() : nullptr;
+
+    QString title = QStringLiteral("Column Format");
+    Panel panel = Panel::None;
+    bool disableAll = false;
+    QString message;
+    if (table && (table->showTable() || (table->showModel() && table->showPredictor()))) {
+        const std::shared_ptr<DSColumnCategory> category = selectedCategory();
+        DSColumn *active = table->active_column();
+        if (category) {
+            if (!category->label().isEmpty()) {
+                title = QStringLiteral("%1 Color").arg(category->label());
+                panel = Panel::Color;
+            } else if (dynamic_cast<DSTextColumn *>(active)) {
+                title = QStringLiteral("%1 Color").arg(category->longValue());
+                panel = Panel::Color;
+            } else if (auto *number = dynamic_cast<DSNumericColumnCategory *>(category.get());
+                       number && dynamic_cast<DSNumericColumn *>(active)) {
+                title = QStringLiteral("%1 Color").arg(category->longValue());
+                panel = Panel::AddLabel;
+                if (QLineEdit *field = add_label_text_field())
+                    field->setText(spelledOut(number->value()));
+            }
+        } else if (table->showTable() && table->showPivot()) {
+            // No aggregation of the pivot is active for the inspector.
+            panel = Panel::Message;
+            message = QStringLiteral("Select a function to format its values.");
+        } else {
+            const QList<DSColumn *> columns = selectedColumnsForDocument(document);
+            if (columns.size() == 1)
+                title = QStringLiteral("%1 Format").arg(columns.first()->name());
+            if (!columns.isEmpty()) {
+                panel = Panel::Format;
+            } else if (table->showTable() && table->showRecords()) {
+                panel = Panel::Message;
+                message = QStringLiteral("Command-click the header of a column to format it.");
+            } else {
+                panel = Panel::Format;
+                disableAll = true;
+            }
+        }
+    }
+    window->setWindowTitle(title);
+    showPanel(panel);
+    if (QLabel *field = select_column_message_field(); field && panel == Panel::Message)
+        field->setText(message);
+    if (panel == Panel::Color) {
+        if (QWidget *picker = hue_picker_view())
+            picker->update();
+        if (QWidget *swatch = hue_swatch_view())
+            swatch->update();
+    }
+    if (panel != Panel::Format)
+        return;
+    if (QWidget *numbers = number_options_view())
+        numbers->show();
+    if (QWidget *durations = duration_options_view())
+        durations->hide();
+    const QList<DSNumberFormatter *> numbers = selectedNumberFormattersForDocument(document);
+    if (disableAll || numbers.isEmpty())
+        disableNumberControls();
+    else
+        refreshNumberControls(numbers);
+    const QList<DSTextFormatter *> texts = selectedTextFormattersForDocument(document);
+    if (disableAll || texts.isEmpty())
+        disableTextControls();
+    else
+        refreshTextControls(texts);
+}
+
+void DSColumnFormatDelegate::showPanel(Panel chosen)
+{
+    m_panel = chosen;
+    for (Panel each : {Panel::Format, Panel::Color, Panel::Message, Panel::AddLabel})
+        if (QWidget *view = panel(each))
+            view->setVisible(each == chosen);
+}
+
+void DSColumnFormatDelegate::refreshNumberControls(const QList<DSNumberFormatter *> &formatters)
+{
+    const NumberSummary s = summarise(formatters);
+    if (s.duration) {
+        number_options_view()->hide();
+        duration_options_view()->show();
+        ds_matrix_select_tag(duration_units_style_matrix(), s.unitsStyle);
+        for (int tag : k_unitTags)
+            if (tag != 0)
+                setButton(duration_allow_checkbox(tag), true, (s.units & tag) != 0);
+        setButton(duration_allow_checkbox(0), (s.units & 128) != 0, s.decimals);
+    } else {
+        setButton(show_thousands_separator_checkbox(), true, s.grouping);
+        setButton(show_decimal_digits_checkbox(), true, s.decimals);
+        setButton(apply_minimum_decimals_checkbox(), s.decimals, s.minimumFlag);
+        const int shownMinimum = s.decimals && s.minimumFlag ? s.minimum : s.maximum < s.minimum ? 1 : s.minimum;
+        setSlider(minimum_decimals_slider(), s.decimals, shownMinimum);
+        setSlider(maximum_decimals_slider(), s.decimals, s.decimals || s.maximum >= s.minimum ? s.maximum : 3);
+        setTextColor(outlet<QLabel>(QStringLiteral("maximum_decimals_label")), s.decimals);
+        ds_show_example_number(example_number_label(), s.maximum, s.decimals);
+    }
+    setTextColor(outlet<QLabel>(QStringLiteral("number_style_label")), true);
+    if (QComboBox *popUp = number_type_button()) {
+        popUp->setEnabled(true);
+        quietly<QComboBox, int>(popUp, &QComboBox::setCurrentIndex, popUp->findData(s.style()));
+    }
+    // The style's example: decimal in the mixed case, no style for durations.
+    const int style = s.duration ? int(DSPlatformNumberFormatter::NoStyle) : s.style();
+    DSPlatformNumberFormatter example(style);
+    example.setMaximumFractionDigits(s.decimals ? s.maximum : 0);
+    example.setMinimumFractionDigits(s.decimals && s.minimumFlag ? s.minimum : 0);
+    if (QLabel *field = number_type_example_field()) {
+        field->setText(example.stringFromNumber(1.23));
+        setTextColor(field, true);
+    }
+    DSPlatformNumberFormatter thousands(DSPlatformNumberFormatter::DecimalStyle);
+    thousands.setUsesGroupingSeparator(s.grouping);
+    if (QLabel *field = thousands_separator_example_field()) {
+        field->setText(thousands.stringFromNumber(1000));
+        setTextColor(field, true);
+    }
+}
+
+void DSColumnFormatDelegate::refreshTextControls(const QList<DSTextFormatter *> &formatters)
+{
+    bool applyCase = true, words = true, characters = true, ellipses = true;
+    bool allCapitalize = true, allLower = true, allUpper = true;
+    int wordLimit = 0, characterLimit = 0;
+    for (const DSTextFormatter *f : formatters) {
+        applyCase = applyCase && f->apply_case_transformation();
+        allCapitalize = allCapitalize && f->case_transformation() == 0;
+        allLower = allLower && f->case_transformation() == -1;
+        allUpper = allUpper && f->case_transformation() == 1;
+        words = words && f->apply_word_limit();
+        characters = characters && f->apply_character_limit();
+        ellipses = ellipses && f->add_ellipses();
+        wordLimit = std::max(wordLimit, f->word_limit());
+        characterLimit = std::max(characterLimit, f->character_limit());
+    }
+    setButton(apply_case_transformation_checkbox(), true, applyCase);
+    if (QWidget *matrix = case_transformation_radio_matrix()) {
+        matrix->setEnabled(applyCase);
+        ds_matrix_select_tag(matrix, allCapitalize ? 0 : allLower ? -1 : allUpper ? 1 : 0);
+    }
+    setButton(apply_word_limit_checkbox(), true, words);
+    if (QSpinBox *field = word_limit_text_field()) {
+        field->setEnabled(words);
+        quietly<QSpinBox, int>(field, &QSpinBox::setValue, wordLimit);
+    }
+    setButton(apply_character_limit_checkbox(), true, characters);
+    if (QSpinBox *field = character_limit_text_field()) {
+        field->setEnabled(characters);
+        quietly<QSpinBox, int>(field, &QSpinBox::setValue, characterLimit);
+    }
+    setButton(add_ellipses_checkbox(), words || characters, ellipses);
+}
+
+void DSColumnFormatDelegate::disableNumberControls()
+{
+    setButton(show_thousands_separator_checkbox(), false, false);
+    setButton(show_decimal_digits_checkbox(), false, false);
+    setButton(apply_minimum_decimals_checkbox(), false, false);
+    if (QComboBox *popUp = number_type_button()) {
+        popUp->setEnabled(false);
+        quietly<QComboBox, int>(popUp, &QComboBox::setCurrentIndex, popUp->findData(1));
+    }
+    if (QSlider *slider = minimum_decimals_slider())
+        slider->setEnabled(false);
+    if (QSlider *slider = maximum_decimals_slider())
+        slider->setEnabled(false);
+    ds_show_example_number(example_number_label(), 0, false);
+    for (const char *name : {"maximum_decimals_label", "number_style_label", "number_type_example_field",
+                             "thousands_separator_example_field"})
+        setTextColor(outlet<QLabel>(QString::fromLatin1(name)), false);
+}
+
+void DSColumnFormatDelegate::disableTextControls()
+{
+    setButton(apply_case_transformation_checkbox(), false, false);
+    if (QWidget *matrix = case_transformation_radio_matrix()) {
+        matrix->setEnabled(false);
+        ds_matrix_select_tag(matrix, 0);
+    }
+    setButton(apply_word_limit_checkbox(), false, false);
+    if (QSpinBox *field = word_limit_text_field())
+        field->setEnabled(false);
+    setButton(apply_character_limit_checkbox(), false, false);
+    if (QSpinBox *field = character_limit_text_field())
+        field->setEnabled(false);
+    setButton(add_ellipses_checkbox(), false, false);
+}
+
+void DSColumnFormatDelegate::edit(const std::function<void(DSStatDocumentWindow *)> &change)
+{
+    DSStatDocumentWindow *document = this->document();
+    if (!document)
+        return;
+    DSUndoManager *undo = document->managedObjectContext()->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    change(document);
+    if (undo)
+        undo->endUndoGrouping();
+    document->refreshView(nullptr);
+    refreshViewForDocument(document);
+}
+
+void DSColumnFormatDelegate::editNumbers(const std::function<void(DSNumberFormatter *)> &change)
+{
+    edit([&change](DSStatDocumentWindow *document) {
+        for (DSNumberFormatter *formatter : selectedNumberFormattersForDocument(document))
+            change(formatter);
+    });
+}
+
+void DSColumnFormatDelegate::editTexts(const std::function<void(DSTextFormatter *)> &change)
+{
+    edit([&change](DSStatDocumentWindow *document) {
+        for (DSTextFormatter *formatter : selectedTextFormattersForDocument(document))
+            change(formatter);
+    });
+}
+
+void DSColumnFormatDelegate::setNumberStyle(int style)
+{
+    editNumbers([style](DSNumberFormatter *f) { f->setNumber_style(style); });
+}
+
+void DSColumnFormatDelegate::toggleShowThousandsSeparator(bool on)
+{
+    editNumbers([on](DSNumberFormatter *f) { f->setShow_grouping_separator(on); });
+}
+
+void DSColumnFormatDelegate::toggleShowDecimalValues(bool on)
+{
+    editNumbers([on](DSNumberFormatter *f) { f->setShow_fractional_digits(on); });
+}
+
+void DSColumnFormatDelegate::toggleApplyMinimumDecimalValues(bool on)
+{
+    editNumbers([on](DSNumberFormatter *f) { f->setApply_minimum_fractional_digits(on); });
+}
+
+void DSColumnFormatDelegate::setMinimumDecimalValues(int v)
+{
+    editNumbers([v](DSNumberFormatter *f) {
+        f->setMinimum_fractional_digits(v);
+        if (f->maximum_fractional_digits() < v)
+            f->setMaximum_fractional_digits(v);
+        f->setApply_minimum_fractional_digits(true);
+    });
+}
+
+void DSColumnFormatDelegate::setMaximumDecimalValues(int v)
+{
+    editNumbers([v](DSNumberFormatter *f) {
+        f->setMaximum_fractional_digits(v);
+        if (f->minimum_fractional_digits() > v)
+            f->setMinimum_fractional_digits(v);
+    });
+}
+
+void DSColumnFormatDelegate::setDurationUnitsStyle(int style)
+{
+    editNumbers([style](DSNumberFormatter *f) { f->setDuration_units_style(style); });
+}
+
+void DSColumnFormatDelegate::setDurationAllowedUnits(int tag, bool on)
+{
+    editNumbers([tag, on](DSNumberFormatter *f) {
+        if (tag == 0) {
+            f->setShow_fractional_digits(on);
+            return;
+        }
+        const uint64_t units = f->duration_allowed_units();
+        f->setDuration_allowed_units(on ? units | uint64_t(tag) : units & ~uint64_t(tag));
+    });
+}
+
+void DSColumnFormatDelegate::toggleApplyCaseTransformation(bool on)
+{
+    editTexts([on](DSTextFormatter *f) { f->setApply_case_transformation(on); });
+}
+
+void DSColumnFormatDelegate::setCaseTransformation(int transformation)
+{
+    editTexts([transformation](DSTextFormatter *f) { f->setCase_transformation(transformation); });
+}
+
+void DSColumnFormatDelegate::toggleApplyWordLimit(bool on)
+{
+    editTexts([on](DSTextFormatter *f) { f->setApply_word_limit(on); });
+}
+
+void DSColumnFormatDelegate::setWordLimit(int limit)
+{
+    editTexts([limit](DSTextFormatter *f) { f->setWord_limit(limit); });
+}
+
+void DSColumnFormatDelegate::toggleApplyCharacterLimit(bool on)
+{
+    editTexts([on](DSTextFormatter *f) { f->setApply_character_limit(on); });
+}
+
+void DSColumnFormatDelegate::setCharacterLimit(int limit)
+{
+    editTexts([limit](DSTextFormatter *f) { f->setCharacter_limit(limit); });
+}
+
+void DSColumnFormatDelegate::toggleAddEllipses(bool on)
+{
+    editTexts([on](DSTextFormatter *f) { f->setAdd_ellipses(on); });
+}
+
+void DSColumnFormatDelegate::labelCategory(DSColumnCategory *category, const QString &label)
+{
+    DSColumn *column = category->column();
+    if (!column)
+        return;
+    if (auto *number = dynamic_cast<DSNumericColumnCategory *>(category))
+        column->setCategoryLabel(label, QCborValue(number->value()));
+    else if (auto *text = dynamic_cast<DSTextColumnCategory *>(category))
+        column->setCategoryLabel(label, QCborValue(text->value()));
+    else
+        return;
+    category->setLabel(label);
+}
+
+void DSColumnFormatDelegate::addLabel()
+{
+    const std::shared_ptr<DSColumnCategory> category = selectedCategory();
+    QLineEdit *field = add_label_text_field();
+    if (!category || !field || field->text().isEmpty())
+        return;
+    const QString label = field->text();
+    edit([&](DSStatDocumentWindow *) { labelCategory(category.get(), label); });
+}
+
+void DSColumnFormatDelegate::addAllLabels()
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    DSColumn *column = table ? table->active_column() : nullptr;
+    const std::shared_ptr<DSColumnSummary> summary = column ? column->temp_summary() : nullptr;
+    if (!summary)
+        return;
+    edit([&](DSStatDocumentWindow *) {
+        for (const auto &category : summary->categories()) {
+            auto *number = dynamic_cast<DSNumericColumnCategory *>(category.get());
+            if (number && category->label().isEmpty() && !std::isnan(number->value()))
+                labelCategory(category.get(), spelledOut(number->value()));
+        }
+    });
+}
+
+void DSColumnFormatDelegate::pickHue(double hue)
+{
+    const std::shared_ptr<DSColumnCategory> category = selectedCategory();
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    if (!category || !table)
+        return;
+    const QString key = category->longValue();
+    edit([&](DSStatDocumentWindow *target) {
+        table->replaceHueForLabel(key, hue);
+        target->purgeImagesForColumsDisplayingLabel(key);
+    });
+}
+
+QWidget *DSColumnFormatDelegate::panel(Panel which) const
+{
+    switch (which) {
+    case Panel::Format:
+        return outlet<QWidget>(QStringLiteral("format_view"));
+    case Panel::Color:
+        return outlet<QWidget>(QStringLiteral("color_picker_view"));
+    case Panel::Message:
+        return outlet<QWidget>(QStringLiteral("select_column_message_view"));
+    case Panel::AddLabel:
+        return outlet<QWidget>(QStringLiteral("add_label_view"));
+    case Panel::None:
+        break;
+    }
+    return nullptr;
+}
+
+QLabel *DSColumnFormatDelegate::select_column_message_field() const
+{
+    return outlet<QLabel>(QStringLiteral("select_column_message_field"));
+}
+
+QComboBox *DSColumnFormatDelegate::number_type_button() const
+{
+    return outlet<QComboBox>(QStringLiteral("number_type_button"));
+}
+
+QLabel *DSColumnFormatDelegate::number_type_example_field() const
+{
+    return outlet<QLabel>(QStringLiteral("number_type_example_field"));
+}
+
+QLabel *DSColumnFormatDelegate::thousands_separator_example_field() const
+{
+    return outlet<QLabel>(QStringLiteral("thousands_separator_example_field"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::show_thousands_separator_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("show_thousands_separator_checkbox"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::show_decimal_digits_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("show_decimal_digits_checkbox"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::apply_minimum_decimals_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("apply_minimum_decimals_checkbox"));
+}
+
+QSlider *DSColumnFormatDelegate::minimum_decimals_slider() const
+{
+    return outlet<QSlider>(QStringLiteral("minimum_decimals_slider"));
+}
+
+QSlider *DSColumnFormatDelegate::maximum_decimals_slider() const
+{
+    return outlet<QSlider>(QStringLiteral("maximum_decimals_slider"));
+}
+
+QLabel *DSColumnFormatDelegate::example_number_label() const
+{
+    return outlet<QLabel>(QStringLiteral("example_number_label"));
+}
+
+QWidget *DSColumnFormatDelegate::number_options_view() const
+{
+    return outlet<QWidget>(QStringLiteral("number_options_view"));
+}
+
+QWidget *DSColumnFormatDelegate::duration_options_view() const
+{
+    return outlet<QWidget>(QStringLiteral("duration_options_view"));
+}
+
+QWidget *DSColumnFormatDelegate::duration_units_style_matrix() const
+{
+    return outlet<QWidget>(QStringLiteral("duration_units_style_matrix"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::duration_allow_checkbox(int tag) const
+{
+    QWidget *view = duration_options_view();
+    if (!view)
+        return nullptr;
+    for (QAbstractButton *box : view->findChildren<QAbstractButton *>())
+        if (box->property("tag").isValid() && box->property("tag").toInt() == tag &&
+            box->objectName().startsWith(QLatin1String("duration_allow_")))
+            return box;
+    return nullptr;
+}
+
+QAbstractButton *DSColumnFormatDelegate::apply_case_transformation_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("apply_case_transformation_checkbox"));
+}
+
+QWidget *DSColumnFormatDelegate::case_transformation_radio_matrix() const
+{
+    return outlet<QWidget>(QStringLiteral("case_transformation_radio_matrix"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::apply_word_limit_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("apply_word_limit_checkbox"));
+}
+
+QSpinBox *DSColumnFormatDelegate::word_limit_text_field() const
+{
+    return outlet<QSpinBox>(QStringLiteral("word_limit_text_field"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::apply_character_limit_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("apply_character_limit_checkbox"));
+}
+
+QSpinBox *DSColumnFormatDelegate::character_limit_text_field() const
+{
+    return outlet<QSpinBox>(QStringLiteral("character_limit_text_field"));
+}
+
+QAbstractButton *DSColumnFormatDelegate::add_ellipses_checkbox() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("add_ellipses_checkbox"));
+}
+
+QLineEdit *DSColumnFormatDelegate::add_label_text_field() const
+{
+    return outlet<QLineEdit>(QStringLiteral("add_label_text_field"));
+}
+
+QWidget *DSColumnFormatDelegate::hue_picker_view() const
+{
+    return outlet<QWidget>(QStringLiteral("hue_picker_view"));
+}
+
+QWidget *DSColumnFormatDelegate::hue_swatch_view() const
+{
+    return outlet<QWidget>(QStringLiteral("hue_swatch_view"));
+}

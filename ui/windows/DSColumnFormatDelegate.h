@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ui/DSNibController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DSColumn;
+class DSColumnCategory;
+class DSNumberFormatter;
+class DSStatDocument;
+class DSStatDocumentWindow;
+class DSTable;
+class DSTextFormatter;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QSpinBox;
+class QWidget;
+
+// The column-format inspector: one floating tool window for the whole
+// application that edits the display formats of what is selected in the
+// main window's document: the number format (style, decimals, grouping,
+// duration units) and text format (case, word and character limits,
+// ellipsis) of the selected columns, and the colour of the summary's
+// selected category through a hue ring. Each change is written straight
+// into the stored formatters of every selected column as one undo step,
+// and the document refreshes. No apply step.
+//
+// The document is always the main window's (the active document window, or
+// the last one that was active while a window of its own, such as this
+// one, is in front), never a fixed one.
+//
+// Main thread only. One for the application.
+class DSColumnFormatDelegate : public DSNibController
+{
+public:
+    // Which of the four panels, which share one place, shows.
+    enum class Panel { None, Format, Color, Message, AddLabel };
+
+    DSColumnFormatDelegate();
+    ~DSColumnFormatDelegate() override;
+
+    QString nibName() const override { return QStringLiteral("ColumnFormat"); }
+    QWidget *window() const override;
+
+    // The document the inspector edits, or null.
+    DSStatDocumentWindow *document() const;
+    // Chooses the panel, the title and the control states for the main
+    // window's document; a document window that refreshed becomes the
+    // inspector's document when it is in front or there is none.
+    virtual void refreshViewForDocument(DSStatDocument *document);
+    Panel shown_panel() const { return m_panel; }
+
+    // What the inspector edits in the document (none without one):
+    // the selected columns, else the summary's active column when the
+    // summary shows one;
+    static QList<DSColumn *> selectedColumnsForDocument(DSStatDocumentWindow *document);
+    // the number formatters of those that are numeric;
+    static QList<DSNumberFormatter *> selectedNumberFormattersForDocument(DSStatDocumentWindow *document);
+    // the text formatters of those that are not numeric or are treated as
+    // categories.
+    static QList<DSTextFormatter *> selectedTextFormattersForDocument(DSStatDocumentWindow *document);
+
+    // The controls' actions. Each writes every selected formatter in one
+    // undo group, then refreshes the document.
+    void setNumberStyle(int style);
+    void toggleShowThousandsSeparator(bool on);
+    void toggleShowDecimalValues(bool on);
+    void toggleApplyMinimumDecimalValues(bool on);
+    // minimum := v; a maximum below v is raised to v; the minimum applies.
+    void setMinimumDecimalValues(int v);
+    // maximum := v; a minimum above v is lowered to v.
+    void setMaximumDecimalValues(int v);
+    void setDurationUnitsStyle(int style);
+    // A unit bit (tag) joins or leaves the allowed units; tag 0 is the
+    // fractional seconds, kept as the decimals flag.
+    void setDurationAllowedUnits(int tag, bool on);
+    void toggleApplyCaseTransformation(bool on);
+    void setCaseTransformation(int transformation);
+    void toggleApplyWordLimit(bool on);
+    void setWordLimit(int limit);
+    void toggleApplyCharacterLimit(bool on);
+    void setCharacterLimit(int limit);
+    void toggleAddEllipses(bool on);
+    // The summary's selected category gets the typed label.
+    void addLabel();
+    // Every unlabelled category of the active column whose value is a number
+    // gets the number spelled out in words as its label.
+    void addAllLabels();
+    // The summary's selected category takes the hue (by its display text, in
+    // the table's label colours): every column showing that text recolours.
+    void pickHue(double hue);
+
+    // The number spelled out in words in the user's locale (3: "three").
+    static QString spelledOut(double value);
+
+    // Outlets the tests and the panels read.
+    QWidget *panel(Panel panel) const;
+    QLabel *select_column_message_field() const;
+    QComboBox *number_type_button() const;
+    QLabel *number_type_example_field() const;
+    QLabel *thousands_separator_example_field() const;
+    QAbstractButton *show_thousands_separator_checkbox() const;
+    QAbstractButton *show_decimal_digits_checkbox() const;
+    QAbstractButton *apply_minimum_decimals_checkbox() const;
+    QSlider *minimum_decimals_slider() const;
+    QSlider *maximum_decimals_slider() const;
+    QLabel *example_number_label() const;
+    QWidget *number_options_view() const;
+    QWidget *duration_options_view() const;
+    QWidget *duration_units_style_matrix() const;
+    QAbstractButton *duration_allow_checkbox(int tag) const;
+    QAbstractButton *apply_case_transformation_checkbox() const;
+    QWidget *case_transformation_radio_matrix() const;
+    QAbstractButton *apply_word_limit_checkbox() const;
+    QSpinBox *word_limit_text_field() const;
+    QAbstractButton *apply_character_limit_checkbox() const;
+    QSpinBox *character_limit_text_field() const;
+    QAbstractButton *add_ellipses_checkbox() const;
+    QLineEdit *add_label_text_field() const;
+    QWidget *hue_picker_view() const;
+    QWidget *hue_swatch_view() const;
+
+protected:
+    void didLoadNib() override;
+    void unregisterObservers() override;
+
+private:
+    // The summary's selected category of the document, or null.
+    std::shared_ptr<DSColumnCategory> selectedCategory() const;
+    void showPanel(Panel panel);
+    void refreshNumberControls(const QList<DSNumberFormatter *> &formatters);
+    void refreshTextControls(const QList<DSTextFormatter *> &formatters);
+    void disableNumberControls();
+    void disableTextControls();
+    // Runs change as one undo step of the document's store, then refreshes
+    // the document.
+    void edit(const std::function<void(DSStatDocumentWindow *)> &change);
+    void editNumbers(const std::function<void(DSNumberFormatter *)> &change);
+    void editTexts(const std::function<void(DSTextFormatter *)> &change);
+    void labelCategory(DSColumnCategory *category, const QString &label);
+    void connectControls();
+
+    QPointer<DSStatDocumentWindow> m_document;
+    Panel m_panel = Panel::None;
+    bool m_refreshing = false;
+    QMetaObject::Connection m_focusObserver;
+};

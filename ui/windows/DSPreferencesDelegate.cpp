@@ -1,0 +1,257 @@
+#include "ui/windows/DSPreferencesDelegate.h"
+
+#include "model/DSUserDefaults.h"
+#include "model/ds_number_format_options.h"
+#include "model/ds_significance_scheme.h"
+#include "ui/windows/DSPreferencesNib.h"
+#include "ui/windows/ds_example_number.h"
+#include "ui/windows/ds_radio_matrix.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <array>
+
+namespace {
+
+const QString k_options = QStringLiteral("number_format_options");
+const QString k_maximum = QStringLiteral("maximum_decimal_digits");
+const QString k_minimum = QStringLiteral("minimum_decimal_digits");
+const QString k_applyMinimum = QStringLiteral("apply_minimum_decimal_digits");
+const QString k_scheme = QStringLiteral("significance_scheme");
+const QString k_bottomLineStyle = QStringLiteral("the_bottom_line_style");
+const QString k_splash = QStringLiteral("always_open_splash");
+
+constexpr std::array<const char *, 14> k_identifiers{
+    "percentages",     "mean_values",      "standard_deviations", "p_values",     "r_squared",
+    "correlations",    "test_statistics",  "critical_values",     "coefficients", "standard_errors",
+    "predicted_values", "log_likelihoods", "odds_ratios",         "covariances"};
+
+DSUserDefaults &defaults()
+{
+    return DSUserDefaults::standardUserDefaults();
+}
+
+void setSlider(QSlider *slider, int value)
+{
+    if (!slider)
+        return;
+    const QSignalBlocker blocker(slider);
+    slider->setValue(value);
+}
+
+} // namespace
+
+DSPreferencesDelegate::DSPreferencesDelegate()
+{
+    DSPreferencesNib::registerNib();
+}
+
+DSPreferencesDelegate::~DSPreferencesDelegate() = default;
+
+QWidget *DSPreferencesDelegate::window() const
+{
+    return outlet<QWidget>(QStringLiteral("window"));
+}
+
+QString DSPreferencesDelegate::formatIdentifierForTag(int tag)
+{
+    if (tag < 0 || tag >= int(k_identifiers.size()))
+        return QString();
+    return QString::fromLatin1(k_identifiers[size_t(tag)]);
+}
+
+void DSPreferencesDelegate::replaceFormatOption(const QString &key, const QString &identifier, const QVariant &value)
+{
+    QVariantMap all = defaults().dictionaryForKey(k_options).value_or(QVariantMap());
+    const QVariant stored = all.value(identifier);
+    QVariantMap entry =
+        stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : ds_default_format_options();
+    entry.insert(key, value);
+    all.insert(identifier, entry);
+    defaults().setObject(all, k_options);
+}
+
+void DSPreferencesDelegate::didLoadNib()
+{
+    if (QComboBox *popUp = format_button())
+        connect(popUp, &QComboBox::currentIndexChanged, this, [this] {
+            if (!m_refreshing)
+                refreshView(format_button());
+        });
+    if (QAbstractButton *box = minimum_decimals_button())
+        connect(box, &QAbstractButton::clicked, this, [this](bool on) { toggleApplyMinimumDecimalDigits(on); });
+    if (QSlider *slider = minimum_decimals_slider())
+        connect(slider, &QSlider::valueChanged, this, [this](int v) {
+            if (!m_refreshing)
+                setMinimumDecimalDigits(v);
+        });
+    if (QSlider *slider = maximum_decimals_slider())
+        connect(slider, &QSlider::valueChanged, this, [this](int v) {
+            if (!m_refreshing)
+                setMaximumDecimalDigits(v);
+        });
+    ds_matrix_on_choice(significance_scheme_matrix(), this, [this](int tag) { setSignificanceScheme(tag); });
+    ds_matrix_on_choice(the_bottom_line_style_matrix(), this, [this](int tag) { setTheBottomLineStyle(tag); });
+    if (QAbstractButton *box = always_open_splash_button())
+        connect(box, &QAbstractButton::clicked, this, [this](bool on) { toggleAlwaysOpenSplash(on); });
+    DSNibController::didLoadNib();
+}
+
+QString DSPreferencesDelegate::selectedIdentifier() const
+{
+    const QComboBox *popUp = format_button();
+    return popUp ? formatIdentifierForTag(popUp->currentData().toInt()) : QString();
+}
+
+void DSPreferencesDelegate::writeSelectedOption(const QString &key, const QVariant &value)
+{
+    const QString identifier = selectedIdentifier();
+    if (identifier.isNull())
+        return;
+    replaceFormatOption(key, identifier, value);
+}
+
+void DSPreferencesDelegate::formatsChanged()
+{
+    if (m_configure)
+        m_configure();
+    refreshView(nullptr);
+}
+
+void DSPreferencesDelegate::toggleApplyMinimumDecimalDigits(bool on)
+{
+    writeSelectedOption(k_applyMinimum, on);
+    formatsChanged();
+}
+
+void DSPreferencesDelegate::setMinimumDecimalDigits(int v)
+{
+    if (const QSlider *maximum = maximum_decimals_slider(); maximum && maximum->value() < v)
+        writeSelectedOption(k_maximum, v);
+    writeSelectedOption(k_minimum, v);
+    writeSelectedOption(k_applyMinimum, true);
+    formatsChanged();
+}
+
+void DSPreferencesDelegate::setMaximumDecimalDigits(int v)
+{
+    if (const QSlider *minimum = minimum_decimals_slider(); minimum && minimum->value() > v)
+        writeSelectedOption(k_minimum, v);
+    writeSelectedOption(k_maximum, v);
+    formatsChanged();
+}
+
+void DSPreferencesDelegate::setSignificanceScheme(int tag)
+{
+    defaults().setInteger(tag, k_scheme);
+    refreshView(nullptr);
+}
+
+void DSPreferencesDelegate::setTheBottomLineStyle(int tag)
+{
+    defaults().setInteger(tag, k_bottomLineStyle);
+    refreshView(nullptr);
+}
+
+void DSPreferencesDelegate::toggleAlwaysOpenSplash(bool on)
+{
+    defaults().setBool(on, k_splash);
+    refreshView(nullptr);
+}
+
+void DSPreferencesDelegate::refreshView(QObject *)
+{
+    if (!window() || m_refreshing)
+        return;
+    const QScopedValueRollback<bool> guard(m_refreshing, true);
+    const QVariantMap options = defaults()
+                                    .dictionaryForKey(k_options)
+                                    .value_or(QVariantMap())
+                                    .value(selectedIdentifier())
+                                    .toMap();
+    const int maximum = options.contains(k_maximum) ? options.value(k_maximum).toInt() : 3;
+    if (QAbstractButton *box = minimum_decimals_button())
+        box->setChecked(options.value(k_applyMinimum).toBool());
+    setSlider(minimum_decimals_slider(), options.contains(k_minimum) ? options.value(k_minimum).toInt() : 1);
+    setSlider(maximum_decimals_slider(), maximum);
+    ds_show_example_number(example_number_text_field(), maximum, true);
+
+    const qint64 scheme = defaults().integerForKey(k_scheme);
+    const std::array<double, 3> thresholds = ds_significance_thresholds(scheme);
+    for (int i = 1; i <= 3; ++i)
+        if (QLineEdit *field = significance_threshold_text_field(i))
+            field->setText(QLocale().toString(thresholds[size_t(i - 1)], 'g', 6));
+    ds_matrix_select_tag(significance_scheme_matrix(), int(scheme));
+
+    const qint64 style = defaults().integerForKey(k_bottomLineStyle);
+    ds_matrix_select_tag(the_bottom_line_style_matrix(), int(style));
+    if (QLabel *friendly = the_bottom_line_friendly_text_field())
+        friendly->setVisible(style == 0);
+    if (QLabel *neutral = the_bottom_line_neutral_text_field())
+        neutral->setVisible(style == 1);
+
+    if (QAbstractButton *box = always_open_splash_button())
+        box->setChecked(defaults().boolForKey(k_splash));
+}
+
+QComboBox *DSPreferencesDelegate::format_button() const
+{
+    return outlet<QComboBox>(QStringLiteral("format_button"));
+}
+
+QAbstractButton *DSPreferencesDelegate::minimum_decimals_button() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("minimum_decimals_button"));
+}
+
+QSlider *DSPreferencesDelegate::minimum_decimals_slider() const
+{
+    return outlet<QSlider>(QStringLiteral("minimum_decimals_slider"));
+}
+
+QSlider *DSPreferencesDelegate::maximum_decimals_slider() const
+{
+    return outlet<QSlider>(QStringLiteral("maximum_decimals_slider"));
+}
+
+QLabel *DSPreferencesDelegate::example_number_text_field() const
+{
+    return outlet<QLabel>(QStringLiteral("example_number_text_field"));
+}
+
+QWidget *DSPreferencesDelegate::significance_scheme_matrix() const
+{
+    return outlet<QWidget>(QStringLiteral("significance_scheme_matrix"));
+}
+
+QLineEdit *DSPreferencesDelegate::significance_threshold_text_field(int i) const
+{
+    return outlet<QLineEdit>(QStringLiteral("significance_threshold%1_text_field").arg(i));
+}
+
+QWidget *DSPreferencesDelegate::the_bottom_line_style_matrix() const
+{
+    return outlet<QWidget>(QStringLiteral("the_bottom_line_style_matrix"));
+}
+
+QLabel *DSPreferencesDelegate::the_bottom_line_friendly_text_field() const
+{
+    return outlet<QLabel>(QStringLiteral("the_bottom_line_friendly_text_field"));
+}
+
+QLabel *DSPreferencesDelegate::the_bottom_line_neutral_text_field() const
+{
+    return outlet<QLabel>(QStringLiteral("the_bottom_line_neutral_text_field"));
+}
+
+QAbstractButton *DSPreferencesDelegate::always_open_splash_button() const
+{
+    return outlet<QAbstractButton>(QStringLiteral("always_open_splash_button"));
+}

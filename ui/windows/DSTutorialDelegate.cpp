@@ -1,0 +1,158 @@
+#include "ui/windows/DSTutorialDelegate.h"
+
+#include "model/DSColumn.h"
+#include "model/DSTable.h"
+#include "model/DSUserDefaults.h"
+#include "ui/DSFileMenuDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialNib.h"
+#include "ui/windows/ds_tutorial_steps.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+DSTutorialDelegate::DSTutorialDelegate()
+{
+    DSTutorialNib::registerNib();
+}
+
+DSTutorialDelegate::~DSTutorialDelegate() = default;
+
+QWidget *DSTutorialDelegate::window() const
+{
+    return outlet<QWidget>(QStringLiteral("tutorial_window"));
+}
+
+void DSTutorialDelegate::didLoadNib()
+{
+    for (QPushButton *button : {next_button(), explore_button()})
+        if (button)
+            connect(button, &QPushButton::clicked, this, [this, button] { stepForward(button); });
+    if (QPushButton *button = import_button())
+        connect(button, &QPushButton::clicked, this, [this, button] { importData(button); });
+    if (QWidget *window = this->window())
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    DSNibController::didLoadNib();
+}
+
+void DSTutorialDelegate::setDocument(DSStatDocumentWindow *document)
+{
+    QObject::disconnect(m_documentClosed);
+    m_document = document;
+    // The sample's window closed by the user ends the run.
+    if (document)
+        m_documentClosed = connect(document, &DSStatDocumentWindow::closed, this, [this] {
+            m_document = nullptr;
+            if (QWidget *window = this->window())
+                window->hide();
+        });
+}
+
+void DSTutorialDelegate::closeDocument()
+{
+    QObject::disconnect(m_documentClosed);
+    DSStatDocumentWindow *document = std::exchange(m_document, nullptr).data();
+    if (document && !document->is_closed())
+        document->close();
+}
+
+void DSTutorialDelegate::reset()
+{
+    m_step = 1;
+    closeDocument();
+    refreshView(nullptr);
+}
+
+void DSTutorialDelegate::refreshDocument(QObject *sender)
+{
+    if (m_document && !m_document->is_closed())
+        m_document->refreshView(sender);
+}
+
+void DSTutorialDelegate::stepForward(QObject *sender)
+{
+    ++m_step;
+    refreshView(sender);
+    refreshDocument(sender);
+}
+
+void DSTutorialDelegate::skipAheadToStep(qint64 step)
+{
+    m_step = step;
+    refreshView(nullptr);
+    refreshDocument(nullptr);
+}
+
+QString DSTutorialDelegate::activeColumnName() const
+{
+    DSTable *table = m_document && !m_document->is_closed() ? m_document->active_table() : nullptr;
+    DSColumn *column = table ? table->active_column() : nullptr;
+    return column ? column->name() : QString();
+}
+
+void DSTutorialDelegate::refreshView(QObject *)
+{
+    QWidget *window = this->window();
+    if (!window)
+        return;
+    const QString name = activeColumnName();
+    const QString text = ds_tutorial_text(m_step, name);
+    if (m_step == k_ds_tutorial_last_step)
+        window->setWindowTitle(QStringLiteral("Thanks for all the fish!"));
+    else
+        window->setWindowTitle(QStringLiteral("%1 Tutorial, Step %2/%3")
+                                   .arg(QStringLiteral("Ostrel"))
+                                   .arg(m_step)
+                                   .arg(k_ds_tutorial_numbered_steps));
+    if (m_step == k_ds_tutorial_numbered_steps)
+        DSUserDefaults::standardUserDefaults().setBool(true, QStringLiteral("did_finish_tutorial"));
+    if (QLabel *field = text_field())
+        field->setText(text.isNull() ? QString() : text);
+    const QString button = ds_tutorial_button(m_step, name);
+    if (QPushButton *next = next_button()) {
+        next->setText(button);
+        next->setVisible(!button.isNull());
+    }
+    const bool end = m_step == k_ds_tutorial_numbered_steps;
+    if (QPushButton *explore = explore_button())
+        explore->setVisible(end);
+    if (QPushButton *import = import_button())
+        import->setVisible(end);
+    if (text.isNull())
+        window->hide();
+}
+
+void DSTutorialDelegate::importData(QObject *)
+{
+    if (QWidget *window = this->window())
+        window->hide();
+    const QList<QUrl> chosen = DSFileMenuDelegate::chooseAnyForDocument(m_document, false);
+    if (chosen.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    if (m_openFile)
+        m_openFile(chosen.first());
+    closeDocument();
+}
+
+QLabel *DSTutorialDelegate::text_field() const
+{
+    return outlet<QLabel>(QStringLiteral("text_field"));
+}
+
+QPushButton *DSTutorialDelegate::next_button() const
+{
+    return outlet<QPushButton>(QStringLiteral("next_button"));
+}
+
+QPushButton *DSTutorialDelegate::explore_button() const
+{
+    return outlet<QPushButton>(QStringLiteral("explore_button"));
+}
+
+QPushButton *DSTutorialDelegate::import_button() const
+{
+    return outlet<QPushButton>(QStringLiteral("import_button"));
+}
