@@ -17,6 +17,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSStatDocument.h"
 #include "model/DSTextDataColumn.h"
+#include "model/ds_application_defaults.h"
 #include "platform/store/DSManagedObjectContext.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: ostrel_make_fish <folder>\n");
         return 2;
     }
+    // A new table takes its outlines' column masks from the defaults.
+    ds_register_application_defaults();
     ds_register_model_classes();
     QDir().mkpath(QString::fromLocal8Bit(argv[1]));
     if (!writeSample(QString::fromLocal8Bit(argv[1]))) {

@@ -107,8 +107,7 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
     }
     view->show();
     // The tutorial's steps 20 and 21 explain the pictures: the bottom line rests.
-    const DSStatDocumentWindow *owner = document();
-    const DSTutorialDelegate *tutorial = owner && owner->host() ? owner->host()->tutorialFor(owner) : nullptr;
+    const DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(document());
     const qint64 step = tutorial ? tutorial->current_step() : 0;
     if (step == 20 || step == 21)
         disableViewAndSubviews(view);

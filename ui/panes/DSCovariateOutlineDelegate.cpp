@@ -13,6 +13,7 @@
 #include "platform/sterna/sterna.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -424,6 +425,16 @@ bool DSCovariateOutlineDelegate::setData(const QModelIndex &index, const QVarian
         owner->removeColumnFromCovariateSet(column);
     dataChanged(index, index, {Qt::CheckStateRole});
     m_owner->refreshView(table());
+    // The tutorial's step 31 waits for exactly these three covariates.
+    if (DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(m_owner->document());
+        tutorial && tutorial->current_step() == 31) {
+        QStringList names;
+        for (const DSColumn *each : owner->sortedCovariateSet())
+            names << each->name();
+        names.sort();
+        if (names == QStringList{QStringLiteral("fisherman"), QStringLiteral("material"), QStringLiteral("species")})
+            tutorial->stepForward(table());
+    }
     return true;
 }
 
@@ -441,6 +452,10 @@ Qt::ItemFlags DSCovariateOutlineDelegate::flags(const QModelIndex &index) const
 
 bool DSCovariateOutlineDelegate::shouldSelectItem(const QModelIndex &, int clickedColumn) const
 {
+    // The tutorial tells when to choose a covariate: from step 23 on.
+    if (const DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(m_owner->document());
+        tutorial && tutorial->current_step() < 23)
+        return false;
     DSTable *owner = active_table();
     return !owner || !owner->build_model_unlocked() || clickedColumn != sectionOfIdentifier(QStringLiteral("enabled"));
 }
@@ -491,4 +506,8 @@ void DSCovariateOutlineDelegate::selectionDidChange()
         summary->refreshTheBottomLine(outline);
     if (DSColumn *active = owner->active_covariate(); active && active != previous)
         m_owner->scrollCovariatePictureToTop();
+    // The tutorial's step 23 waits for a covariate to be chosen.
+    if (DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(m_owner->document());
+        tutorial && tutorial->current_step() == 23 && !selection->columns().isEmpty())
+        tutorial->stepForward(outline);
 }

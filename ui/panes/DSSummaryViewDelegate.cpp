@@ -385,8 +385,7 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
 
 DSTutorialDelegate *DSSummaryViewDelegate::tutorial() const
 {
-    DSStatDocumentWindow *document = this->document();
-    return document && document->host() ? document->host()->tutorialFor(document) : nullptr;
+    return DSTutorialDelegate::tutorialOf(document());
 }
 
 bool DSSummaryViewDelegate::isPictureDimmedByTutorial() const

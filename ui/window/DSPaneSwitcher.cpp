@@ -109,8 +109,7 @@ void DSPaneSwitcher::switchPane(QObject *sender, const std::function<void(DSTabl
 
 DSTutorialDelegate *DSPaneSwitcher::tutorial() const
 {
-    DSDocumentWindowHost *host = m_document->host();
-    return host ? host->tutorialFor(m_document) : nullptr;
+    return DSTutorialDelegate::tutorialOf(m_document);
 }
 
 void DSPaneSwitcher::showRawData(QObject *sender)

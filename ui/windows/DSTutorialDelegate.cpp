@@ -4,6 +4,7 @@
 #include "model/DSTable.h"
 #include "model/DSUserDefaults.h"
 #include "ui/DSFileMenuDelegate.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSTutorialNib.h"
 #include "ui/windows/ds_tutorial_steps.h"
@@ -18,6 +19,11 @@ DSTutorialDelegate::DSTutorialDelegate()
 }
 
 DSTutorialDelegate::~DSTutorialDelegate() = default;
+
+DSTutorialDelegate *DSTutorialDelegate::tutorialOf(const DSStatDocumentWindow *document)
+{
+    return document && document->host() ? document->host()->tutorialFor(document) : nullptr;
+}
 
 QWidget *DSTutorialDelegate::window() const
 {

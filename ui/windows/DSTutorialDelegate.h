@@ -32,6 +32,10 @@ public:
     QWidget *window() const override;
     QWidget *tutorial_window() const { return window(); }
 
+    // The tutorial running on the document, or null: every other document
+    // finds none, so its panes never move the tutorial.
+    static DSTutorialDelegate *tutorialOf(const DSStatDocumentWindow *document);
+
     // 1 after creation and after reset().
     qint64 current_step() const { return m_step; }
     // The sample document the tutorial runs on (not owned), or null.

@@ -8,6 +8,7 @@
 
 #include "app/DSAppDelegate.h"
 #include "model/DSColumn.h"
+#include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
@@ -15,6 +16,8 @@
 #include "model/DSUserDefaults.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -26,6 +29,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -119,12 +123,16 @@ protected:
         return nullptr;
     }
     DSSummaryViewDelegate *summary() const { return dynamic_cast<DSSummaryViewDelegate *>(sample->summary_delegate()); }
-    void selectColumn(const char *name)
+    DSColumn *columnNamed(const char *name) const
     {
-        DSColumn *column = nullptr;
         for (DSColumn *each : sample->active_table()->columns())
             if (each->name() == QLatin1String(name))
-                column = each;
+                return each;
+        return nullptr;
+    }
+    void selectColumn(const char *name)
+    {
+        DSColumn *column = columnNamed(name);
         ASSERT_TRUE(column) << name;
         summary()->stats_table()->selectionModel()->select(summary()->stats_outline_delegate()->itemOfColumn(column),
                                                            QItemSelectionModel::ClearAndSelect |
@@ -135,6 +143,28 @@ protected:
     {
         QWidget *info = summary()->the_bottom_line_delegate()->outlet<QWidget>(QStringLiteral("the_bottom_line_info_button"));
         return info && !info->isEnabled();
+    }
+    // Clicks the cell of the column's row in the covariate outline.
+    void clickCovariate(const char *name, const char *identifier)
+    {
+        DSCovariateViewDelegate *pane = summary()->covariate_delegate();
+        QTreeView *outline = pane->covariates_table();
+        DSCovariateOutlineDelegate *model = pane->outline_delegate();
+        DSColumn *column = columnNamed(name);
+        ASSERT_TRUE(column && outline);
+        const QModelIndex cell =
+            model->itemOfColumn(column).siblingAtColumn(model->sectionOfIdentifier(QString::fromLatin1(identifier)));
+        outline->scrollTo(cell);
+        const QRect place = outline->visualRect(cell);
+        ASSERT_FALSE(place.isEmpty()) << name;
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, place.center());
+    }
+    QStringList covariateNames() const
+    {
+        QStringList names;
+        for (DSColumn *column : sample->active_table()->covariate_selection()->columns())
+            names << column->name();
+        return names;
     }
     bool optionsResting() const
     {
@@ -223,10 +253,14 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     next(21);
     EXPECT_TRUE(optionsResting()) << "and step 22";
     EXPECT_FALSE(bottomLineResting());
+    // Before step 23 the covariate outline refuses a choice.
+    clickCovariate("species", "name");
+    EXPECT_TRUE(covariateNames().isEmpty());
     next(22);
     EXPECT_FALSE(optionsResting());
     EXPECT_FALSE(summary()->isPictureDimmedByTutorial());
-    standIn(23, 24, "choosing a covariate");
+    gate(23, 24, "choosing a covariate in the covariate outline", [&] { clickCovariate("species", "name"); });
+    EXPECT_EQ(covariateNames(), QStringList{QStringLiteral("species")});
     next(24);
     next(25);
     next(26);
@@ -237,7 +271,14 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     // "weight" is active: the step asks for "length" and offers no button.
     ASSERT_EQ(activeName(), QStringLiteral("weight"));
     gate(30, 31, "choosing \"length\" in the summary outline", [&] { selectColumn("length"); });
-    standIn(31, 32, "ticking fisherman, species and material as covariates");
+    // A fourth ticked column keeps the step; the three alone move it on.
+    clickCovariate("weight", "enabled");
+    clickCovariate("fisherman", "enabled");
+    clickCovariate("species", "enabled");
+    expectShown(31);
+    clickCovariate("weight", "enabled");
+    gate(31, 32, "ticking fisherman, species and material as covariates",
+         [&] { clickCovariate("material", "enabled"); });
     standIn(32, 33, "the model pane's refresh after Build Model");
     for (qint64 n = 33; n <= 38; ++n)
         next(n);
