@@ -6,6 +6,7 @@
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSPivotNib.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
@@ -19,6 +20,8 @@ void ds_register_pane_classes()
     DSPivotNib::registerNib();
     DSPivotSelectViewDelegate::registerNib();
     DSPivotFunctionSelectMultipleViewDelegate::registerNib();
+    DSPaneSwitcher::registerPane(DSPaneSwitcher::predictorView, [] { return std::make_unique<DSPredictorViewDelegate>(); });
+    DSPredictorViewDelegate::registerNib();
     DSCensoringOptionsViewDelegate::registerNib();
     DSPairedDifferencesOptionsViewDelegate::registerNib();
     DSScatterplotOptionsViewDelegate::registerNib();
