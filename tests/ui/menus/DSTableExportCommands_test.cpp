@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -89,8 +92,12 @@ protected:
         whenPanelShows(
             document->document_window(),
             [path](QFileDialog *panel) {
-                panel->selectFile(path);
-                panel->accept();
+                // The name is entered last, with no event in between: the
+                // panel's background listing of a folder clears it.
+                auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(name);
+                name->setText(path);
+                panel->QDialog::accept();
             },
             QStringLiteral("export_panel"));
         chooseTableCommand(title);
@@ -160,7 +167,7 @@ TEST_F(TableExportTest, TheCovariateTableIsWrittenAsTheOutlineShowsIt)
     EXPECT_TRUE(titles.contains(QStringLiteral("Correlation")));
     // One line a row, each cell as the outline displays it.
     ASSERT_EQ(lines.size(), outline->model()->rowCount() + 1);
-    int flagRow = -1;
+    QMap<QString, QStringList> byName;
     for (int row = 0; row < outline->model()->rowCount(); ++row) {
         QStringList cells;
         for (int column : shown) {
@@ -170,17 +177,33 @@ TEST_F(TableExportTest, TheCovariateTableIsWrittenAsTheOutlineShowsIt)
                                                                                         : QStringLiteral("no"))
                                       : cell.data().toString());
         }
-        EXPECT_EQ(csvFields(lines[row + 1]), cells) << row;
-        if (cells.contains(QStringLiteral("flag")))
-            flagRow = row + 1;
+        const QStringList fields = csvFields(lines[row + 1]);
+        EXPECT_EQ(fields, cells) << row;
+        byName[fields.value(titles.indexOf(QStringLiteral("Name")))] = fields;
     }
-    // num (1..8) against flag (num > 4): the point-biserial correlation
-    // 8/7 / sqrt(6 * 2/7) = 0.8728716 by hand, to the outline's rounding.
-    ASSERT_GT(flagRow, 0);
-    bool ok = false;
-    const double r = csvFields(lines[flagRow]).value(titles.indexOf(QStringLiteral("Correlation"))).toDouble(&ok);
-    ASSERT_TRUE(ok) << lines[flagRow].toStdString();
-    EXPECT_NEAR(r, 8.0 / 7 / std::sqrt(6 * 2.0 / 7), 5e-3);
+
+    // The numbers against num (1..8), to the outline's rounding: when is
+    // num's day, so r = 1 and the covariance is var(num) = 6 days in
+    // seconds; cat (1, 2, 1, 2, ...) splits num into an analysis of variance
+    // with F = 0.3 on 1 and 6 degrees of freedom, whose p-value is R's
+    // pf(0.3, 1, 6, lower.tail = FALSE).
+    struct Case
+    {
+        const char *covariate, *title;
+        double expected, tolerance;
+    };
+    const Case cases[] = {{"when", "Correlation", 1, 5e-4},
+                          {"when", "Covariance", 6 * 86400, 0.5},
+                          {"cat", "P-value", 0.60364505651013634, 5e-4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.covariate) + " " + c.title);
+        ASSERT_TRUE(byName.contains(QString::fromLatin1(c.covariate)));
+        bool ok = false;
+        const double value =
+            byName[QString::fromLatin1(c.covariate)].value(titles.indexOf(QString::fromUtf8(c.title))).toDouble(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_NEAR(value, c.expected, c.tolerance);
+    }
 }
 
 TEST_F(TableExportTest, ThePicturesAreWrittenAsPNGOrPDF)
@@ -197,11 +220,13 @@ TEST_F(TableExportTest, ThePicturesAreWrittenAsPNGOrPDF)
                           {"Export Covariate Image", "covariate.pdf", true},
                           // No extension: the panel's first type, PNG.
                           {"Export Covariate Image", "bare", false}};
+    QSignalSpy errors(document, &DSStatDocument::errorPresented);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         exportTo(QString::fromLatin1(c.item), dir.filePath(QString::fromLatin1(c.file)));
         const QString path = dir.filePath(QString::fromLatin1(c.file)) +
                              (QString::fromLatin1(c.file).contains(QLatin1Char('.')) ? QString() : QStringLiteral(".png"));
+        ASSERT_TRUE(errors.isEmpty()) << errors.first().first().value<DSError>().localizedDescription.toStdString();
         const QByteArray bytes = contents(path);
         ASSERT_FALSE(bytes.isEmpty());
         if (c.pdf) {
@@ -219,8 +244,10 @@ TEST_F(TableExportTest, ThePicturesAreWrittenAsPNGOrPDF)
                 for (int x = 0; x < image.width() && !drawn; x += 3)
                     drawn = image.pixel(x, y) != corner;
             EXPECT_TRUE(drawn);
-            QFile::copy(path, QDir(QStringLiteral(OSTREL_TEST_BINARY_DIR)).filePath(
-                                  QStringLiteral("export_%1").arg(QString::fromLatin1(c.file))));
+            const QString kept = QDir(QStringLiteral(OSTREL_TEST_BINARY_DIR))
+                                     .filePath(QStringLiteral("export_%1").arg(QFileInfo(path).fileName()));
+            QFile::remove(kept);
+            QFile::copy(path, kept);
         }
     }
 }
