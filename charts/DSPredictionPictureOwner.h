@@ -5,6 +5,7 @@ class DSPrediction;
 class DSPredictionAssumption;
 class DSRegressionEstimate;
 class QMouseEvent;
+class QObject;
 
 // What the Predict view's pictures ask of the Predict view controller that
 // owns them, beside what every picture owner answers: the prediction
@@ -25,4 +26,9 @@ public:
     // A picture changed the assumption's value or category: its control
     // shows the new one. Nothing here.
     virtual void updateControlForAssumption(DSPredictionAssumption *) {}
+    // A view of the prediction changed what it shows (the active variable,
+    // an assumed value, the outcome category): the controller redraws the
+    // equation, moves the controls and updates the predicted value. Nothing
+    // here.
+    virtual void refreshPredictor(QObject *) {}
 };

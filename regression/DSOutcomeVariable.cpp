@@ -189,6 +189,13 @@ QString DSOutcomeVariable::name() const
     return c ? c->name() : QString();
 }
 
+QString DSOutcomeVariable::modelName() const
+{
+    if (is_binary_response() && binary_model() == DSOutcomeModelLogit && displayOddsRatios())
+        return QStringLiteral("logistic");
+    return m_regression ? m_regression->name() : QString();
+}
+
 bool DSOutcomeVariable::is_binary_response() const
 {
     if (dynamic_cast<DSIndicatorColumn *>(column()))

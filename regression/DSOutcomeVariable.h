@@ -148,6 +148,9 @@ public:
     // "coefficient", or the class's odds-ratio figure name ("odds ratio",
     // "hazard ratio") while odds ratios are shown.
     QString coefficientFigureName() const;
+    // The kind of model for display: "logistic" for a binary logit shown
+    // with odds ratios, else the last fit's name (none before a fit).
+    QString modelName() const;
     // The explanatory table's headers: "Coefficient", or the class's
     // odds-ratio header ("Odds Ratio", "Haz. Ratio") while odds ratios are
     // shown; the class's test statistic ("Z-score", "T-statistic"),

@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kLastSecondOfDay = 86399;
 
-QString modelName(const DSRegression *regression)
+QString regressionName(const DSRegression *regression)
 {
     return regression ? regression->name() : QString();
 }
@@ -130,15 +130,15 @@ QList<DSNumericDataColumn *> DSOutcomeVariable::insertColumnsFromResidualsForMas
     };
     if (!hasMultipleCoefficientSets()) {
         const CategoryRef other = is_binary_response() ? nonBaseCategory() : nullptr;
-        make(0, other ? QStringLiteral("residual %1 = %2 (%3)").arg(columnName, other->longValue(), modelName(r))
-                      : QStringLiteral("residual %1 (%2)").arg(columnName, modelName(r)));
+        make(0, other ? QStringLiteral("residual %1 = %2 (%3)").arg(columnName, other->longValue(), regressionName(r))
+                      : QStringLiteral("residual %1 (%2)").arg(columnName, regressionName(r)));
         return made;
     }
     for (qint64 i = 0; i < category_count(); ++i) {
         const QString label = categoryAtIndex(i)->longValue();
         make(i, doCause() ? QStringLiteral("residual %1 [%2 = %3] (%4)")
-                                .arg(columnName, cause_column()->name(), label, modelName(r))
-                          : QStringLiteral("residual %1 = %2 (%3)").arg(columnName, label, modelName(r)));
+                                .arg(columnName, cause_column()->name(), label, regressionName(r))
+                          : QStringLiteral("residual %1 = %2 (%3)").arg(columnName, label, regressionName(r)));
     }
     return made;
 }
@@ -190,7 +190,7 @@ QList<DSColumn *> DSOutcomeVariable::insertColumnsFromPredictedValuesForMask(con
             if (!c)
                 continue;
             c->setName(QStringLiteral("predicted chance %1 = %2 (%3)")
-                           .arg(columnName, categoryAtIndex(i)->longValue(), modelName(r)));
+                           .arg(columnName, categoryAtIndex(i)->longValue(), regressionName(r)));
             made << c;
             if (DSNumberFormatter *formatter = c->number_formatter()) {
                 formatter->setNumber_style(3);
@@ -202,12 +202,12 @@ QList<DSColumn *> DSOutcomeVariable::insertColumnsFromPredictedValuesForMask(con
         return made;
     }
     if (!doCause()) {
-        make(0, QStringLiteral("predicted %1 (%2)").arg(columnName, modelName(r)));
+        make(0, QStringLiteral("predicted %1 (%2)").arg(columnName, regressionName(r)));
         return made;
     }
     for (qint64 i = 0; i < category_count(); ++i)
         make(i, QStringLiteral("predicted %1 [%2 = %3] (%4)")
-                    .arg(columnName, cause_column()->name(), categoryAtIndex(i)->longValue(), modelName(r)));
+                    .arg(columnName, cause_column()->name(), categoryAtIndex(i)->longValue(), regressionName(r)));
     return made;
 }
 

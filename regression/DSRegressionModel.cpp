@@ -24,6 +24,20 @@
 
 namespace {
 
+// The i-th of the sorted members whose index is not negative: a member
+// taken out of the order (index -1) sorts first and is not counted, as a
+// drop takes several out before it puts them back.
+template <class T>
+T *listedMemberAtIndex(const QList<T *> &sorted, qint64 i)
+{
+    if (i < 0)
+        return nullptr;
+    for (T *member : sorted)
+        if (member->index() >= 0 && i-- == 0)
+            return member;
+    return nullptr;
+}
+
 const QString k_outcomes = QStringLiteral("outcome_variables");
 const QString k_explanatory = QStringLiteral("explanatory_variables");
 const QString k_predictions = QStringLiteral("predictions");
@@ -173,23 +187,25 @@ DSObjectList DSRegressionModel::sortedPredictions() const
 
 DSExplanatoryVariable *DSRegressionModel::explanatoryVariableAtIndex(qint64 i) const
 {
-    if (i < 0)
-        return nullptr;
-    for (DSExplanatoryVariable *variable : sortedExplanatoryVariables())
-        if (variable->index() >= 0 && i-- == 0)
-            return variable;
-    return nullptr;
+    return listedMemberAtIndex(sortedExplanatoryVariables(), i);
 }
 
 DSOutcomeVariable *DSRegressionModel::outcomeVariableAtIndex(qint64 i) const
 {
-    const QList<DSOutcomeVariable *> sorted = sortedOutcomeVariables();
-    return i >= 0 && i < sorted.size() ? sorted[i] : nullptr;
+    return listedMemberAtIndex(sortedOutcomeVariables(), i);
 }
 
 qint64 DSRegressionModel::indexOfOutcomeVariable(const DSOutcomeVariable *outcome) const
 {
-    return sortedOutcomeVariables().indexOf(const_cast<DSOutcomeVariable *>(outcome));
+    qint64 position = 0;
+    for (DSOutcomeVariable *listed : sortedOutcomeVariables()) {
+        if (listed->index() < 0)
+            continue;
+        if (listed == outcome)
+            return position;
+        ++position;
+    }
+    return -1;
 }
 
 DSManagedObject *DSRegressionModel::predictionAtIndex(qint64 i) const

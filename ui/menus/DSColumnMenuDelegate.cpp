@@ -21,6 +21,7 @@
 #include "ui/menus/DSColumnDivideByMenuDelegate.h"
 #include "ui/menus/DSColumnExtractDateComponentMenuDelegate.h"
 #include "ui/menus/DSColumnExtractTimeComponentMenuDelegate.h"
+#include "ui/menus/DSColumnIncludeInModelMenuDelegate.h"
 #include "ui/menus/DSColumnJoinToTableMenuDelegate.h"
 #include "ui/menus/DSColumnMultiplyByMenuDelegate.h"
 #include "ui/menus/DSColumnRaiseToPowerMenuDelegate.h"
@@ -216,6 +217,7 @@ DSColumnMenuDelegate::DSColumnMenuDelegate(DSStatDocumentWindow *document, QObje
       m_roundToInteger(new DSColumnRoundToIntegerMenuDelegate(document, this)),
       m_computeQuantiles(new DSColumnComputeQuantilesMenuDelegate(document, this)),
       m_joinToTable(new DSColumnJoinToTableMenuDelegate(document, this)),
+      m_includeInModel(new DSColumnIncludeInModelMenuDelegate(document, this)),
       m_extractDate(new DSColumnExtractDateComponentMenuDelegate(document, this)),
       m_extractTime(new DSColumnExtractTimeComponentMenuDelegate(document, this))
 {
@@ -259,6 +261,7 @@ QMenu *DSColumnMenuDelegate::makeColumnMenu(QWidget *parent)
     menu->addMenu(m_extractTime->makeComponentMenu(menu));
     command(QStringLiteral("Edit Variable Definition..."), &DSColumnMenuDelegate::editColumn);
     menu->addMenu(m_joinToTable->makeMenu(menu));
+    menu->addMenu(m_includeInModel->makeMenu(menu));
     menu->addSeparator();
     command(QStringLiteral("Delete Column"), &DSColumnMenuDelegate::deleteColumn)->setProperty(k_deleteColumn, true);
     connect(menu, &QMenu::aboutToHide, this, &DSColumnMenuDelegate::menuDidClose);

@@ -9,6 +9,7 @@ class DSColumnComputeQuantilesMenuDelegate;
 class DSColumnDivideByMenuDelegate;
 class DSColumnExtractDateComponentMenuDelegate;
 class DSColumnExtractTimeComponentMenuDelegate;
+class DSColumnIncludeInModelMenuDelegate;
 class DSColumnJoinToTableMenuDelegate;
 class DSColumnMissingValuesMenuDelegate;
 class DSColumnMultiplyByMenuDelegate;
@@ -88,6 +89,7 @@ public:
     DSColumnRoundToIntegerMenuDelegate *round_to_integer_menu_delegate() const { return m_roundToInteger; }
     DSColumnComputeQuantilesMenuDelegate *compute_quantiles_menu_delegate() const { return m_computeQuantiles; }
     DSColumnJoinToTableMenuDelegate *join_to_table_menu_delegate() const { return m_joinToTable; }
+    DSColumnIncludeInModelMenuDelegate *include_in_model_menu_delegate() const { return m_includeInModel; }
     DSColumnExtractDateComponentMenuDelegate *extract_date_component_menu_delegate() const { return m_extractDate; }
     DSColumnExtractTimeComponentMenuDelegate *extract_time_component_menu_delegate() const { return m_extractTime; }
 
@@ -115,6 +117,7 @@ private:
     DSColumnRoundToIntegerMenuDelegate *m_roundToInteger;
     DSColumnComputeQuantilesMenuDelegate *m_computeQuantiles;
     DSColumnJoinToTableMenuDelegate *m_joinToTable;
+    DSColumnIncludeInModelMenuDelegate *m_includeInModel;
     DSColumnExtractDateComponentMenuDelegate *m_extractDate;
     DSColumnExtractTimeComponentMenuDelegate *m_extractTime;
 };

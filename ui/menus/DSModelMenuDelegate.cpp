@@ -3,18 +3,33 @@
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
+#include <QMenu>
 
 DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
 {
     return {tr("&Model"),
             QStringLiteral("model_menu"),
             {{QStringLiteral("Duplicate Model"), [this] { duplicateModel(nullptr); }},
-             {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }}}};
+             {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }},
+             {QStringLiteral("New Prediction"), [this] { createPrediction(nullptr); }}}};
+}
+
+QMenu *DSModelMenuDelegate::makeModelMenu(QWidget *parent)
+{
+    QMenu *menu = makeMenu(parent);
+    menu->addSeparator();
+    menu->addMenu((new DSModelOutcomeVariableMenuDelegate(document(), this))->makeVariableMenu(menu));
+    menu->addMenu((new DSModelExplanatoryVariableMenuDelegate(document(), this))->makeVariableMenu(menu));
+    return menu;
 }
 
 bool DSModelMenuDelegate::validateItem(const QAction *item) const
@@ -62,4 +77,26 @@ void DSModelMenuDelegate::deleteModel(QObject *)
     if (DSRegressionModel *model = table ? table->active_model() : nullptr)
         if (DSTableOutlineView *sidebar = document->tables_table())
             sidebar->deleteItem(model);
+}
+
+void DSModelMenuDelegate::createPrediction(QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *table = document ? document->active_table() : nullptr;
+    DSRegressionModel *model = table ? table->active_model() : nullptr;
+    if (!model)
+        return;
+    DSPrediction *prediction = DSPredictorViewDelegate::insertNewPrediction(model);
+    if (!prediction)
+        return;
+    document->managedObjectContext()->processPendingChanges();
+    table->setShowModel(true);
+    table->setShowPredictor(true);
+    if (auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate()))
+        predictor->rebuildPredictor();
+    if (DSTableOutlineView *sidebar = document->tables_table())
+        sidebar->reloadData();
+    if (!model->active_outcome())
+        model->setActive_outcome(prediction->outcome_variable());
+    document->refreshView(sender);
 }

@@ -2,9 +2,11 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-// The Model menu of a document window: duplicate and delete models. An item
-// is enabled only while the active table shows its model side, and never
-// when its tag is -1.
+// The Model menu of a document window: duplicate and delete models, a new
+// prediction shown in the Predict view, and the outcome and explanatory
+// variable menus of the model pane's outlines as submenus. An item is
+// enabled only while the active table shows its model side, and never when
+// its tag is -1.
 //
 // Main thread only.
 class DSModelMenuDelegate : public DSStatDocumentMenuDelegate
@@ -14,12 +16,18 @@ class DSModelMenuDelegate : public DSStatDocumentMenuDelegate
 public:
     using DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate;
 
+    // The menu with its commands and the two variable submenus.
+    QMenu *makeModelMenu(QWidget *parent);
     bool validateItem(const QAction *item) const override;
 
     // A copy of the active model just after it, made active.
     void duplicateModel(QObject *sender);
     // Deletes the active model (the sidebar's deletion).
     void deleteModel(QObject *sender);
+    // A new prediction of the active model (of its active outcome, or of
+    // its first, which becomes active) at the end of its predictions, made
+    // active and shown in the Predict view.
+    void createPrediction(QObject *sender);
 
 protected:
     MenuLayout menuLayout() override;

@@ -2,6 +2,7 @@
 
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
@@ -11,6 +12,8 @@ void ds_register_pane_classes()
 {
     DSPaneSwitcher::registerPane(DSPaneSwitcher::recordsView, [] { return std::make_unique<DSRecordsViewDelegate>(); });
     DSPaneSwitcher::registerPane(DSPaneSwitcher::summaryView, [] { return std::make_unique<DSSummaryViewDelegate>(); });
+    DSPaneSwitcher::registerPane(DSPaneSwitcher::predictorView, [] { return std::make_unique<DSPredictorViewDelegate>(); });
+    DSPredictorViewDelegate::registerNib();
     DSCensoringOptionsViewDelegate::registerNib();
     DSPairedDifferencesOptionsViewDelegate::registerNib();
     DSScatterplotOptionsViewDelegate::registerNib();

@@ -174,7 +174,7 @@ void DSDocumentController::installMenus(DSStatDocumentWindow *document)
     window->menuBar()->addMenu((new DSViewMenuDelegate(document, window))->makeViewMenu(window));
     window->menuBar()->addMenu((new DSTableMenuDelegate(document, window))->makeTableMenu(window));
     window->menuBar()->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
-    window->menuBar()->addMenu((new DSModelMenuDelegate(document, window))->makeMenu(window));
+    window->menuBar()->addMenu((new DSModelMenuDelegate(document, window))->makeModelMenu(window));
     installHelpMenu(document);
 }
 

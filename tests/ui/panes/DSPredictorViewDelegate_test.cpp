@@ -1,0 +1,543 @@
+// The Predict view driven offscreen from a real document window: models of
+// the regression driver's data (../../regression/fixtures) fitted through
+// the window, their predictions against R (fixtures/make_predict_view.R),
+// the equation's texts, keys and clicks, undo, the value view's bars.
+// Pictures go to the binary folder.
+#include "../sheets/sheet_test_support.h"
+#include "../window/window_test_support.h"
+
+#include "charts/DSPredictionCoefficientDistributionView.h"
+#include "charts/DSPredictionEquationView.h"
+#include "charts/DSPredictionValueControlsView.h"
+#include "ui/panes/DSPredictionValueView.h"
+#include "charts/DSResponsePictureView.h"
+#include "charts/DSScrollablePredictionView.h"
+#include "charts/DSStyle.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTable.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
+#include "platform/graphics/DSRecordingContext.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
+#include "regression/DSRegressionModel.h"
+#include "tests/varrow/vrw_test_support.h"
+#include "ui/menus/DSModelMenuDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+// What fixtures/make_predict_view.R wrote: "case/what" -> values in index
+// order.
+const std::map<std::string, std::vector<double>> &expected()
+{
+    static const auto values = [] {
+        std::map<std::string, std::vector<double>> out;
+        for (const auto &row : vrw_test_read_csv(std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/predict_view.csv"))
+            out[row.at("case") + "/" + row.at("what")].push_back(std::stod(row.at("value")));
+        return out;
+    }();
+    return values;
+}
+
+class FittingHost : public ResultFormattersHost
+{
+public:
+    VRWContext_s *varrow_context() const override { return context; }
+    VRWContext_s *context = nullptr;
+};
+
+double first(const std::optional<DSRange> &range) { return range ? range->firstValue().toDouble() : NAN; }
+double last(const std::optional<DSRange> &range) { return range ? range->lastValue().toDouble() : NAN; }
+
+// The model kinds of the tests.
+enum class Kind { Logit, Poisson, Ordered, Cox };
+
+class PredictViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        vrw.reset(vrw_test_context(0));
+        ASSERT_TRUE(vrw);
+        host.context = vrw.get();
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        document->document_window()->resize(1200, 760);
+        table = document->active_table();
+        std::map<std::string, std::vector<double>> data;
+        for (const auto &row : vrw_test_read_csv(std::string(OSTREL_TEST_SOURCE_DIR)
+                                                 + "/../../regression/fixtures/regressions.csv"))
+            for (const auto &[name, text] : row)
+                data[name].push_back(std::stod(text));
+        ds_object_cast<DSDataTable>(table)->setNum_records(qint64(data.at("x1").size()));
+        data["e"] = data.at("yp");
+        for (const char *name : {"x1", "x2", "g", "b", "cnt", "m", "t", "e"})
+            columns[name] = addNumericColumn(table, QString::fromLatin1(name), data.at(name));
+        pane = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+        ASSERT_TRUE(pane) << "the window makes its Predict view";
+    }
+
+    // A model of x1, x2 and the categories of g (with a constant unless
+    // told) for the kind's outcome, made the table's active model.
+    DSOutcomeVariable *makeModel(Kind kind, bool constant = true)
+    {
+        auto *made = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
+        made->setName(QStringLiteral("Model"));
+        table->insertRegressionModel(made, table->sortedRegressionModels().size());
+        made->setTable(table);
+        model = made;
+        variables.clear();
+        for (const char *name : {"x1", "x2", "g"})
+            variables.push_back(ds_object_cast<DSExplanatoryColumnVariable>(
+                model->insertNewExplanatoryVariableWithColumn(columns.at(name))));
+        variables[2]->setTreat_as_categories(true);
+        model->setInclude_constant(constant);
+        const char *column = kind == Kind::Logit ? "b" : kind == Kind::Poisson ? "cnt" : kind == Kind::Ordered ? "m" : "t";
+        auto *outcome = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        outcome->setColumn(columns.at(column));
+        model->insertOutcomeVariable(outcome, 0);
+        outcome->setModel(model);
+        outcome->setTreat_as_categories(kind == Kind::Logit || kind == Kind::Ordered);
+        outcome->setBinary_model(DSOutcomeModelLogit);
+        outcome->setCategory_model(DSOutcomeModelOrderedLogit);
+        outcome->setCardinal_model(kind == Kind::Poisson ? DSOutcomeModelPoisson : DSOutcomeModelCox);
+        if (kind == Kind::Poisson)
+            outcome->setExposure_column(columns.at("e"));
+        table->setActive_model(model);
+        model->setActive_outcome(outcome);
+        model->setNeeds_regression(true);
+        document->managedObjectContext()->processPendingChanges();
+        return outcome;
+    }
+
+    // The toolbar's Predict item, as a user clicks it.
+    void showPredictView()
+    {
+        QAction *predict = document->document_window()->findChild<QAction *>(QStringLiteral("predict3"));
+        ASSERT_TRUE(predict);
+        predict->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    DSPrediction *prediction() const { return pane->active_prediction(); }
+
+    // The scenario of R's fixture: x1, x2 assumed, g chosen in its pop-up.
+    void assumeScenario(const char *scenario)
+    {
+        const bool a = std::string(scenario) == "A";
+        for (int i = 0; i < 2; ++i) {
+            DSPredictionAssumption *assumption = prediction()->assumptionForVariable(variables[i]);
+            ASSERT_TRUE(assumption);
+            const double value = a ? (i == 0 ? 0.5 : -0.2) : (i == 0 ? -1.2 : 0.8);
+            assumption->setNumeric_value(value);
+            assumption->setTemp_numeric_value(value);
+        }
+        QComboBox *g = control<QComboBox>(variables[2]);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->count(), 3) << "g's three categories";
+        g->setCurrentIndex(a ? 2 : 0);
+        Q_EMIT g->activated(g->currentIndex());
+        document->refreshView(nullptr);
+    }
+
+    template <class Control>
+    Control *control(DSExplanatoryVariable *variable) const
+    {
+        for (QWidget *made : pane->predictor_value_controls())
+            if (made->property("tag").toLongLong() == variable->index())
+                return qobject_cast<Control *>(made);
+        return nullptr;
+    }
+
+    std::vector<QString> equationTexts()
+    {
+        DSRecordingContext context;
+        DSPredictionEquationView *equation = pane->prediction_equation_view();
+        equation->drawRect(equation->bounds(), pane->style(), false, &context);
+        std::vector<QString> texts;
+        for (const auto &text : context.primitives(DSRecordedPrimitive::Text))
+            texts.push_back(text.text);
+        return texts;
+    }
+
+    QString formatted(const char *key, double value)
+    {
+        return pane->style()->numberFormatterForKey(QString::fromLatin1(key))->stringFromNumber(value);
+    }
+
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
+    FittingHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSTable *table = nullptr;
+    std::map<std::string, DSNumericDataColumn *> columns;
+    DSPredictorViewDelegate *pane = nullptr;
+    DSRegressionModel *model = nullptr;
+    QList<DSExplanatoryColumnVariable *> variables;
+};
+
+} // namespace
+
+// Each model's predicted value, range and title at two scenarios, as the
+// value view holds them after the window's refresh, against R: plogis of
+// the Wald interval of the linear predictor (logit, 1e-7), the rate per
+// unit of exposure with the count's variance added to the delta-method
+// variance (Poisson, 1e-7), polr's chances with a delta-method range
+// (ordered logit: chances 1e-6, range 1e-4, as polr's covariance comes
+// from a numerical Hessian) and the median of survfit's curve (Cox, 1e-9).
+TEST_F(PredictViewTest, PredictionsOfFourModelsEqualR)
+{
+    struct Case
+    {
+        Kind kind;
+        const char *name;
+        const char *png;
+        QString title;
+    };
+    const Case cases[] = {
+        {Kind::Logit, "logit", "predict_view_logit.png", QStringLiteral("Predicted chance b = 1:")},
+        {Kind::Poisson, "poisson", "predict_view_poisson.png", QStringLiteral("Predicted cnt / e =")},
+        {Kind::Ordered, "ordered", "predict_view_ordered_logit.png", QStringLiteral("Predicted chance m = 1:")},
+        {Kind::Cox, "cox", "predict_view_cox.png", QStringLiteral("Predicted median t =")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(c.kind);
+        showPredictView();
+        ASSERT_TRUE(table->showPredictor());
+        ASSERT_FALSE(model->needs_regression()) << "showing the view fitted the model";
+        ASSERT_TRUE(prediction());
+        if (c.kind == Kind::Logit || c.kind == Kind::Ordered)
+            prediction()->setOutcome_category(1);
+        for (const char *scenario : {"B", "A"}) {
+            SCOPED_TRACE(scenario);
+            assumeScenario(scenario);
+            const std::string key = std::string(c.name) + "_" + scenario;
+            DSPredictionValueView *value = pane->prediction_value_view();
+            EXPECT_EQ(DSPredictionValueView::titleForPrediction(prediction(), QString()), c.title);
+            switch (c.kind) {
+            case Kind::Logit: {
+                const double p = expected().at(key + "/value")[0];
+                EXPECT_NEAR(value->predicted_value(), p, 1e-7);
+                EXPECT_NEAR(first(value->prediction_interval()), expected().at(key + "/range")[0], 1e-7);
+                EXPECT_NEAR(last(value->prediction_interval()), expected().at(key + "/range")[1], 1e-7);
+                const auto bars = DSPredictionValueView::valueBarsForPrediction(prediction());
+                ASSERT_EQ(bars.size(), 2u);
+                EXPECT_NEAR(bars[0].value, 1 - p, 1e-7);
+                EXPECT_NEAR(bars[1].value, p, 1e-7);
+                break;
+            }
+            case Kind::Poisson:
+                EXPECT_NEAR(value->predicted_value(), expected().at(key + "/value")[0], 1e-7);
+                EXPECT_NEAR(first(value->prediction_interval()), expected().at(key + "/range")[0], 1e-7);
+                EXPECT_NEAR(last(value->prediction_interval()), expected().at(key + "/range")[1], 1e-7);
+                break;
+            case Kind::Ordered: {
+                const std::vector<double> &probs = expected().at(key + "/probs");
+                for (qint64 k = 0; k < 3; ++k)
+                    EXPECT_NEAR(DSPredictionValueView::doubleValueForPrediction(prediction(), k), probs[size_t(k)], 1e-6)
+                        << "category " << k;
+                EXPECT_NEAR(value->predicted_value(), probs[1], 1e-6);
+                EXPECT_NEAR(first(value->prediction_interval()), expected().at(key + "/range1")[0], 1e-4);
+                EXPECT_NEAR(last(value->prediction_interval()), expected().at(key + "/range1")[1], 1e-4);
+                break;
+            }
+            case Kind::Cox:
+                EXPECT_NEAR(value->predicted_value(), expected().at(key + "/median")[0], 1e-9);
+                EXPECT_TRUE(pane->prediction_distribution_view()->isVisible()) << "the predicted survival shows";
+                break;
+            }
+        }
+        prediction()->setActive_explanatory(variables[0]);
+        document->refreshView(nullptr);
+        keepPicture(document->document_window(), QString::fromLatin1(c.png));
+    }
+}
+
+// Showing the view for a model without predictions makes prediction 0 of
+// its active outcome and one control per column variable; the container
+// is 40 points a row, the constant's row included.
+TEST_F(PredictViewTest, AModelWithoutPredictionsGetsPredictionZeroAndItsControls)
+{
+    for (const bool constant : {true, false}) {
+        SCOPED_TRACE(constant ? "with a constant" : "without a constant");
+        DSOutcomeVariable *outcome = makeModel(Kind::Logit, constant);
+        ASSERT_TRUE(model->sortedPredictions().isEmpty());
+        showPredictView();
+        ASSERT_EQ(model->sortedPredictions().size(), 1);
+        ASSERT_TRUE(prediction());
+        EXPECT_EQ(prediction()->index(), 0);
+        EXPECT_EQ(prediction()->outcome_variable(), outcome);
+        EXPECT_EQ(pane->prediction_view()->min_height(), constant ? 160 : 120);
+        EXPECT_GE(pane->prediction_view()->height(), constant ? 160 : 120);
+        ASSERT_EQ(pane->predictor_value_controls().size(), 3);
+        EXPECT_TRUE(control<QSlider>(variables[0]) && control<QSlider>(variables[1]));
+        EXPECT_EQ(control<QComboBox>(variables[2])->itemText(2), QStringLiteral("2"));
+        for (QWidget *made : pane->predictor_value_controls())
+            EXPECT_TRUE(made->isVisibleTo(document->document_window()));
+        // A second show keeps the prediction.
+        showPredictView();
+        EXPECT_EQ(model->sortedPredictions().size(), 1);
+        // A rebuild keeps a stored value inside the slider's range and
+        // replaces one outside it by the suggested mean.
+        DSPredictionAssumption *x1 = prediction()->assumptionForVariable(variables[0]);
+        DSPredictionAssumption *x2 = prediction()->assumptionForVariable(variables[1]);
+        x1->setNumeric_value(0.25);
+        x2->setNumeric_value(1e6);
+        pane->rebuildPredictor();
+        EXPECT_EQ(x1->numeric_value(), 0.25);
+        EXPECT_EQ(x1->temp_numeric_value(), 0.25);
+        const DSRowMaskRef rows = outcome->modelMask(nullptr);
+        EXPECT_DOUBLE_EQ(x2->numeric_value(), x2->suggestMeanForMask(ds_mask_data(rows), ds_mask_length(rows)));
+        EXPECT_EQ(x2->temp_numeric_value(), x2->numeric_value());
+    }
+}
+
+// The equation's rows in odds-ratio and coefficient mode: R's coefficients
+// of the logit (as its formatters print them), the operator and joiner of
+// each mode, the bracketed category and the constant row.
+TEST_F(PredictViewTest, EquationDrawsTheGlyphsOfEachMode)
+{
+    makeModel(Kind::Logit);
+    showPredictView();
+    assumeScenario("A");
+    const std::vector<double> &b = expected().at("logit/coefficients");
+    struct Case
+    {
+        bool oddsRatios;
+        QString op, joiner;
+        const char *formatter;
+    };
+    const Case cases[] = {{true, QStringLiteral("^"), QStringLiteral("×"), "ModelOddsRatioFormatter"},
+                          {false, QStringLiteral("×"), QStringLiteral("+"), "ModelCoefficientFormatter"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.oddsRatios ? "odds ratios" : "coefficients");
+        model->setReport_odds_ratios(c.oddsRatios);
+        ASSERT_EQ(prediction()->outcome_variable()->displayOddsRatios(), c.oddsRatios);
+        auto number = [&](double v) { return formatted(c.formatter, c.oddsRatios ? std::exp(v) : v); };
+        const std::vector<QString> texts = equationTexts();
+        // Rows: x1, x2, g (at category 2), then the constant; each row after
+        // the first starts with the joiner.
+        ASSERT_EQ(texts.size(), 13u) << QStringList(texts.begin(), texts.end()).join(u'|').toStdString();
+        EXPECT_EQ(texts[0], number(b[1]));
+        EXPECT_EQ(texts[1], c.op);
+        EXPECT_TRUE(texts[2].startsWith(QStringLiteral("(x1 = "))) << texts[2].toStdString();
+        EXPECT_EQ(texts[3], c.joiner);
+        EXPECT_EQ(texts[4], number(b[2]));
+        EXPECT_EQ(texts[7], c.joiner);
+        EXPECT_EQ(texts[8], number(b[4]));
+        EXPECT_EQ(texts[9], c.op);
+        EXPECT_EQ(texts[10], QStringLiteral("[g = 2]"));
+        EXPECT_EQ(texts[11], c.joiner);
+        EXPECT_EQ(texts[12], number(b[0]));
+    }
+    // The omitted reference category draws its coefficient 0 (1 as an odds
+    // ratio).
+    control<QComboBox>(variables[2])->setCurrentIndex(0);
+    Q_EMIT control<QComboBox>(variables[2])->activated(0);
+    EXPECT_EQ(equationTexts()[8], formatted("ModelCoefficientFormatter", 0));
+    model->setReport_odds_ratios(true);
+    EXPECT_EQ(equationTexts()[8], formatted("ModelOddsRatioFormatter", 1));
+}
+
+// Down and up move between the variables (from none: the first, the last);
+// right steps x1 by 5 % of its range and moves the prediction; undo brings
+// the value and the prediction back, redo the step; left and right on the
+// categorical g step its category; clicks pick rows, below them clear.
+TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
+{
+    makeModel(Kind::Logit);
+    showPredictView();
+    assumeScenario("A");
+    DSPredictionEquationView *equation = pane->prediction_equation_view();
+    equation->setFocus();
+    struct Move
+    {
+        Qt::Key key;
+        int active; // variable index in `variables`, -1 none
+    };
+    prediction()->setActive_explanatory(nullptr);
+    for (const Move &m : {Move{Qt::Key_Down, 0}, Move{Qt::Key_Down, 1}, Move{Qt::Key_Down, 2}, Move{Qt::Key_Down, 2},
+                          Move{Qt::Key_Up, 1}, Move{Qt::Key_Up, 0}, Move{Qt::Key_Up, 0}}) {
+        QTest::keyClick(equation, m.key);
+        EXPECT_EQ(prediction()->active_explanatory(), m.active < 0 ? nullptr : variables[m.active]);
+    }
+    prediction()->setActive_explanatory(nullptr);
+    QTest::keyClick(equation, Qt::Key_Up);
+    EXPECT_EQ(prediction()->active_explanatory(), variables[2]) << "up from none: the last";
+
+    prediction()->setActive_explanatory(variables[0]);
+    document->refreshView(nullptr);
+    DSPredictionAssumption *x1 = prediction()->assumptionForVariable(variables[0]);
+    const double before = pane->prediction_value_view()->predicted_value();
+    double min = 0, max = 1;
+    const uint8_t *mask = nullptr;
+    const qint64 length = prediction()->outcome_variable()->getModelMask(&mask, nullptr, 0);
+    x1->suggestMinMax(&min, &max, mask, length);
+    QTest::keyClick(equation, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5 + 0.05 * (max - min));
+    EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), x1->numeric_value());
+    const double after = pane->prediction_value_view()->predicted_value();
+    EXPECT_GT(std::fabs(after - before), 1e-4) << "the prediction moved";
+    EXPECT_NEAR(DSPredictorViewDelegate::sliderValue(control<QSlider>(variables[0])), x1->numeric_value(),
+                (max - min) / 1000) << "the slider follows";
+
+    document->undo();
+    x1 = prediction()->assumptionForVariable(variables[0]);
+    ASSERT_TRUE(x1);
+    EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5);
+    EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12) << "undo restores the prediction";
+    document->redo();
+    x1 = prediction()->assumptionForVariable(variables[0]);
+    EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5 + 0.05 * (max - min));
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), after, 1e-12);
+
+    // The categorical g: left from category 2 to 1, then 0, where it stays.
+    prediction()->setActive_explanatory(variables[2]);
+    DSPredictionAssumption *g = prediction()->assumptionForVariable(variables[2]);
+    for (const qint64 category : {1, 0, 0}) {
+        QTest::keyClick(equation, Qt::Key_Left);
+        EXPECT_EQ(g->category_value(), category);
+        EXPECT_EQ(control<QComboBox>(variables[2])->currentIndex(), int(category));
+    }
+    // Space resets a numeric value to its mean.
+    prediction()->setActive_explanatory(variables[1]);
+    QTest::keyClick(equation, Qt::Key_Space);
+    DSPredictionAssumption *x2 = prediction()->assumptionForVariable(variables[1]);
+    EXPECT_DOUBLE_EQ(x2->numeric_value(), x2->suggestMeanForMask(mask, length));
+
+    // Clicks on the equation's rows and on the controls' container beside
+    // them; a click under the last variable row clears the choice.
+    QTest::mouseClick(equation, Qt::LeftButton, {}, QPoint(20, 60));
+    EXPECT_EQ(prediction()->active_explanatory(), variables[1]);
+    QTest::mouseClick(pane->value_control_view(), Qt::LeftButton, {}, QPoint(2, 100));
+    EXPECT_EQ(prediction()->active_explanatory(), variables[2]);
+    QTest::mouseClick(equation, Qt::LeftButton, {}, QPoint(20, 130));
+    EXPECT_EQ(prediction()->active_explanatory(), nullptr) << "the constant's row";
+}
+
+// A drag across the response picture moves x1, its slider and the
+// predicted value; one undo takes the whole drag back.
+TEST_F(PredictViewTest, AResponseCurveDragIsOneUndoStep)
+{
+    makeModel(Kind::Logit);
+    showPredictView();
+    prediction()->setOutcome_category(1);
+    assumeScenario("A");
+    prediction()->setActive_explanatory(variables[0]);
+    document->refreshView(nullptr);
+    QCoreApplication::processEvents();
+    DSResponsePictureView *curve = pane->prediction_value_curve_view();
+    ASSERT_TRUE(curve->isVisible());
+    const double before = pane->prediction_value_view()->predicted_value();
+    const QPoint from(curve->width() / 3, curve->height() / 2);
+    QTest::mousePress(curve, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(curve, from + QPoint(20 * step, 0));
+    QTest::mouseRelease(curve, Qt::LeftButton, {}, from + QPoint(80, 0));
+    DSPredictionAssumption *x1 = prediction()->assumptionForVariable(variables[0]);
+    const double dragged = x1->numeric_value();
+    EXPECT_NE(dragged, 0.5);
+    EXPECT_EQ(x1->temp_numeric_value(), dragged);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
+                DSPredictionValueView::doubleValueForPrediction(prediction(), 1), 1e-12)
+        << "the value follows the drag";
+    EXPECT_GT(std::fabs(pane->prediction_value_view()->predicted_value() - before), 1e-3);
+    document->undo();
+    x1 = prediction()->assumptionForVariable(variables[0]);
+    EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5) << "one undo takes back the whole drag";
+    EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12);
+}
+
+// Model ▸ New Prediction from the window's menu bar: a second prediction
+// of the active outcome, made active and shown in the Predict view with its
+// controls.
+TEST_F(PredictViewTest, ModelMenuNewPredictionOpensThePredictView)
+{
+    DSOutcomeVariable *outcome = makeModel(Kind::Poisson);
+    document->showModeler(nullptr);
+    // The Model menu as the document controller puts it in the menu bar.
+    QMainWindow *window = document->document_window();
+    window->menuBar()->addMenu((new DSModelMenuDelegate(document.get(), window))->makeMenu(window));
+    QMenu *menu = window->findChild<QMenu *>(QStringLiteral("model_menu"));
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    QAction *item = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("New Prediction"))
+            item = action;
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_EQ(model->sortedPredictions().size(), 1);
+    EXPECT_TRUE(table->showPredictor());
+    EXPECT_TRUE(pane->predictor_view()->isVisibleTo(document->document_window()));
+    EXPECT_EQ(prediction()->outcome_variable(), outcome);
+    EXPECT_EQ(pane->predictor_value_controls().size(), 3);
+    Q_EMIT menu->aboutToShow();
+    item->trigger();
+    ASSERT_EQ(model->sortedPredictions().size(), 2);
+    EXPECT_EQ(prediction(), model->predictionAtIndex(1)) << "the new prediction is the active one";
+    EXPECT_EQ(prediction()->index(), 1);
+    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
+                DSPredictionValueView::doubleValueForPrediction(prediction(), 0), 1e-12);
+}
+
+// The ordered logit's stripe: one bar per category as wide as its chance;
+// type 2 narrows each coloured bar to its lower bound in the same slot; a
+// click at a boundary chooses the right-hand category.
+TEST_F(PredictViewTest, ValueBarsChooseTheCategory)
+{
+    makeModel(Kind::Ordered);
+    showPredictView();
+    assumeScenario("A");
+    const std::vector<double> &probs = expected().at("ordered_A/probs");
+    const auto bars = DSPredictionValueView::valueBarsForPrediction(prediction());
+    ASSERT_EQ(bars.size(), 3u);
+    const auto ranges = DSPredictionValueView::rangeBarsForPrediction(prediction());
+    ASSERT_EQ(ranges.size(), 9u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(bars[k].value, probs[k], 1e-6);
+        EXPECT_TRUE(bars[k].hue.has_value());
+        const double slot = ranges[3 * k].value + ranges[3 * k + 1].value + ranges[3 * k + 2].value;
+        EXPECT_NEAR(slot, bars[k].value, 1e-12) << "the slot keeps its width";
+        EXPECT_FALSE(ranges[3 * k].hue.has_value());
+    }
+    DSPredictionValueView *view = pane->prediction_value_view();
+    DSRecordingContext context;
+    view->drawRect(view->bounds(), pane->style(), false, &context);
+    ASSERT_FALSE(view->temp_stripe().isNull());
+    const DSRect stripe = view->temp_stripe();
+    // Just right of the first boundary (a billionth of a point, past the
+    // rounding of the inverse map) and just left of it.
+    const double boundary = view->temp_transform().tx + view->temp_transform().a * bars[0].value;
+    view->mouseDownAtPoint({boundary - 1e-6, stripe.midY()});
+    EXPECT_EQ(prediction()->outcome_category(), 0);
+    view->mouseDownAtPoint({boundary + 1e-9, stripe.midY()});
+    EXPECT_EQ(prediction()->outcome_category(), 1) << "the boundary belongs to the right-hand bar";
+    view->mouseDownAtPoint({stripe.maxX() - 1, stripe.midY()});
+    EXPECT_EQ(prediction()->outcome_category(), 2);
+    view->mouseDownAtPoint({stripe.maxX() - 1, stripe.maxY() + 5});
+    EXPECT_EQ(prediction()->outcome_category(), 2) << "outside the stripe nothing";
+    EXPECT_EQ(DSPredictionValueView::titleForPrediction(prediction(), QStringLiteral("x1 > 0")),
+              QStringLiteral("Predicted chance m = 2 [x1 > 0]:"));
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The fixture of the model outline tests: a real document window with a
+// fitting context, the table's columns from fixture CSV files, models
+// fitted by the window's own refresh, and a model pane stand-in that shows
+// the two outlines and counts what they ask of it.
+#include "../../charts/model_painter_support.h"
+#include "../sheets/sheet_test_support.h"
+
+#include "model/DSColumnCondition.h"
+#include "model/DSUserDefaults.h"
+#include "platform/predicate/DSPredicateValue.h"
+#include "regression/DSExplanatoryInteractionVariable.h"
+#include "ui/panes/DSExplanatoryOutlineDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
+#include "ui/panes/DSModelOutlineHost.h"
+#include "ui/panes/DSOutcomeOutlineDelegate.h"
+#include "ui/panes/DSOutcomeOutlineView.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+// The model pane as the outlines see it: it shows them, reloads them on
+// every refresh and counts the steps they ask for.
+class OutlinesPane : public DSStatDocumentViewDelegate, public DSModelOutlineHost
+{
+public:
+    OutlinesPane()
+    {
+        auto *layout = new QVBoxLayout(&widget);
+        outcomeView = new DSOutcomeOutlineView(&widget);
+        explanatoryView = new DSExplanatoryOutlineView(&widget);
+        layout->addWidget(outcomeView, 1);
+        layout->addWidget(explanatoryView, 3);
+        outcomes = std::make_unique<DSOutcomeOutlineDelegate>(this);
+        explanatory = std::make_unique<DSExplanatoryOutlineDelegate>(this);
+        outcomes->attachOutline(outcomeView);
+        explanatory->attachOutline(explanatoryView);
+        outcomeView->setModel_delegate(this);
+        explanatoryView->setModel_delegate(this);
+        widget.resize(1100, 520);
+    }
+
+    void refreshView(QObject *) override
+    {
+        if (m_isRefreshing)
+            return;
+        QScopedValueRollback<bool> guard(m_isRefreshing, true);
+        outcomes->reloadData();
+        explanatory->reloadData();
+        ++refreshes;
+    }
+    void refreshOutcomeView(QObject *) override
+    {
+        outcomes->reloadData();
+        ++outcomeRefreshes;
+    }
+    void refreshExplanatoryView(QObject *) override
+    {
+        explanatory->reloadData();
+        ++explanatoryRefreshes;
+    }
+    void refreshCoefficientView(QObject *) override { ++coefficientRefreshes; }
+    void rebuildResultsTable() override { ++resultsRebuilds; }
+    DSResidualPictureView *residual_picture() const override { return nullptr; }
+    void refreshScatterplotForEstimateIndexes(qint64, qint64) override {}
+    DSOutcomeOutlineView *outcome_outline() const override { return outcomeView; }
+    DSExplanatoryOutlineView *explanatory_outline() const override { return explanatoryView; }
+
+    QWidget widget;
+    DSOutcomeOutlineView *outcomeView;
+    DSExplanatoryOutlineView *explanatoryView;
+    std::unique_ptr<DSOutcomeOutlineDelegate> outcomes;
+    std::unique_ptr<DSExplanatoryOutlineDelegate> explanatory;
+    int refreshes = 0, outcomeRefreshes = 0, explanatoryRefreshes = 0, coefficientRefreshes = 0,
+        resultsRebuilds = 0;
+};
+
+class ModelOutlineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        vrw.reset(vrw_test_context(0));
+        ASSERT_TRUE(vrw);
+        host.context = vrw.get();
+        document = showNewDocumentWindow(&host);
+        ASSERT_TRUE(document);
+        table = document->active_table();
+        pane = std::make_unique<OutlinesPane>();
+        pane->setDocument(document.get());
+        document->setModel_delegate(pane.get());
+        DSUserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("significance_scheme"));
+    }
+
+    void TearDown() override
+    {
+        if (document)
+            document->setModel_delegate(nullptr);
+        pane.reset();
+        document.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void columnsFrom(const char *file)
+    {
+        const auto data = columnsOf(file);
+        ds_object_cast<DSDataTable>(table)->setNum_records(qint64(data.begin()->second.size()));
+        for (const auto &[name, values] : data)
+            columns[name] = addNumericColumn(table, QString::fromStdString(name), values);
+    }
+
+    DSRegressionModel *newModel()
+    {
+        model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
+        model->setName(QStringLiteral("Model"));
+        table->insertRegressionModel(model, table->sortedRegressionModels().size());
+        model->setTable(table);
+        table->setActive_model(model);
+        return model;
+    }
+
+    DSExplanatoryColumnVariable *addVariable(const char *name, bool categorical = false)
+    {
+        columns.at(name)->setTreat_as_categories(categorical);
+        DSExplanatoryColumnVariable *variable = model->insertNewExplanatoryVariableWithColumn(columns.at(name));
+        variable->setTreat_as_categories(categorical);
+        return variable;
+    }
+
+    DSOutcomeVariable *addOutcome(const char *name, qint64 code, bool categorical)
+    {
+        auto *outcome = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        outcome->setColumn(columns.at(name));
+        model->insertOutcomeVariable(outcome, model->sortedOutcomeVariables().size());
+        outcome->setModel(model);
+        if (categorical) {
+            columns.at(name)->setTreat_as_categories(true);
+            outcome->setTreat_as_categories(true);
+            outcome->updateCategories();
+        }
+        outcome->setBinary_model(code);
+        outcome->setCardinal_model(code);
+        outcome->setCategory_model(code);
+        if (!model->active_outcome())
+            model->setActive_outcome(outcome);
+        return outcome;
+    }
+
+    // The window shows the model side: it fits the model and the pane
+    // reloads its outlines.
+    void showModel()
+    {
+        document->managedObjectContext()->processPendingChanges();
+        table->setShowModel(true);
+        model->setNeeds_regression(true);
+        document->refreshView(nullptr);
+        ASSERT_FALSE(model->needs_regression());
+        ASSERT_TRUE(model->active_outcome() && model->active_outcome()->temp_regression());
+    }
+
+    // The text a cell shows.
+    static QString text(const QModelIndex &item, int section)
+    {
+        return item.siblingAtColumn(section).data(Qt::DisplayRole).toString();
+    }
+    QString outcomeCell(const QModelIndex &item, const char *identifier) const
+    {
+        return text(item, pane->outcomes->sectionOfIdentifier(QString::fromLatin1(identifier)));
+    }
+    QString explanatoryCell(const QModelIndex &item, const char *identifier) const
+    {
+        return text(item, pane->explanatory->sectionOfIdentifier(QString::fromLatin1(identifier)));
+    }
+    QVariant explanatoryValue(const QModelIndex &item, const char *identifier) const
+    {
+        return pane->explanatory->valueForItem(item, QString::fromLatin1(identifier));
+    }
+
+    // The explanatory row whose name cell reads name, at the top or under
+    // a variable; invalid when none does.
+    QModelIndex explanatoryRow(const QString &name) const
+    {
+        DSExplanatoryOutlineDelegate *delegate = pane->explanatory.get();
+        for (int row = 0; row < delegate->rowCount(); ++row) {
+            const QModelIndex item = delegate->index(row, 0);
+            if (explanatoryCell(item, "variable") == name)
+                return item;
+            for (int child = 0; child < delegate->rowCount(item); ++child)
+                if (explanatoryCell(delegate->index(child, 0, item), "variable") == name)
+                    return delegate->index(child, 0, item);
+        }
+        return {};
+    }
+
+    // The names of the model's outcomes (variables) in their order.
+    QStringList outcomeOrder() const
+    {
+        QStringList names;
+        for (DSOutcomeVariable *outcome : model->sortedOutcomeVariables())
+            names.append(outcome->name());
+        return names;
+    }
+    QStringList explanatoryOrder() const
+    {
+        QStringList names;
+        for (DSExplanatoryVariable *variable : model->sortedExplanatoryVariables())
+            names.append(variable->name());
+        return names;
+    }
+
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
+    FittingHost host;
+    std::unique_ptr<DSStatDocumentWindow> document;
+    DSTable *table = nullptr;
+    std::unique_ptr<OutlinesPane> pane;
+    std::map<std::string, DSNumericDataColumn *> columns;
+    DSRegressionModel *model = nullptr;
+};

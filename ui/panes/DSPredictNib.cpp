@@ -1,0 +1,132 @@
+#include "ui/panes/DSPredictNib.h"
+
+#include "charts/DSPredictionCoefficientDistributionView.h"
+#include "charts/DSPredictionCoefficientHypothesisView.h"
+#include "charts/DSPredictionEquationView.h"
+#include "charts/DSPredictionValueControlsView.h"
+#include "ui/panes/DSPredictionValueView.h"
+#include "charts/DSResponsePictureView.h"
+#include "charts/DSScrollablePredictionView.h"
+#include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The equation, the coefficient picture and the value controls, one
+// 40-point row per variable, in a vertical scroll area.
+QWidget *equationArea()
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *labels = new QWidget;
+    auto *row = new QHBoxLayout(labels);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(9);
+    for (const char *name :
+         {"predictor_min_coefficient_label", "predictor_mid_coefficient_label", "predictor_max_coefficient_label"}) {
+        auto *label = named(new QLabel, QString::fromLatin1(name));
+        label->setAlignment(Qt::AlignCenter);
+        row->addWidget(label, 2);
+    }
+    row->addStretch(6);
+    layout->addWidget(labels);
+    auto *scroll = named(new QScrollArea, QStringLiteral("prediction_scroll_view"));
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *container = named(new DSScrollablePredictionView, QStringLiteral("prediction_view"));
+    named(new DSPredictionEquationView(container), QStringLiteral("prediction_equation_view"));
+    named(new DSPredictionCoefficientHypothesisView(container), QStringLiteral("prediction_hypothesis_view"));
+    named(new DSPredictionValueControlsView(container), QStringLiteral("value_control_view"));
+    scroll->setWidget(container);
+    layout->addWidget(scroll, 1);
+    return column;
+}
+
+// The predicted value with the type and confidence controls (or, for a
+// fixed-effects model, the notice in their place) over the pictures.
+QWidget *valueArea()
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *value = named(new DSPredictionValueView, QStringLiteral("prediction_value_view"));
+    value->setMinimumHeight(110);
+    layout->addWidget(value);
+    auto *type = popUpButton(QStringLiteral("prediction_type_button"),
+                             {{"Predicted Value", 0}, {"Formula", 1}, {"Confidence Interval", 2}});
+    auto *confidence = named(new QSlider(Qt::Horizontal), QStringLiteral("prediction_confidence_slider"));
+    confidence->setRange(80, 99);
+    auto *label = named(new QLabel, QStringLiteral("prediction_confidence_label"));
+    auto *controls = group(QStringLiteral("prediction_value_controls_view"), {type, confidence, label});
+    // Shown by the refresh for a prediction with a formula.
+    controls->hide();
+    layout->addWidget(controls);
+    auto *notice = named(new QLabel(QStringLiteral("A model with fixed effects predicts its value alone.")),
+                         QStringLiteral("prediction_value_notice_view"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->hide();
+    layout->addWidget(notice);
+    auto *pictures = named(new QSplitter(Qt::Vertical), QStringLiteral("prediction_picture_splitter"));
+    pictures->addWidget(named(new DSResponsePictureView, QStringLiteral("prediction_value_curve_view")));
+    auto *survival = named(new DSPredictionCoefficientDistributionView, QStringLiteral("prediction_distribution_view"));
+    survival->hide();
+    pictures->addWidget(survival);
+    layout->addWidget(pictures, 1);
+    return column;
+}
+
+QObjectList buildPredictPane(QObject *)
+{
+    auto *pane = named(new QWidget, QStringLiteral("predictor_view"));
+    auto *layout = new QVBoxLayout(pane);
+    auto *outcome = named(new QComboBox, QStringLiteral("predictor_outcome_popup_button"));
+    outcome->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto *stratum = group(QStringLiteral("stratum_view"),
+                          {new QLabel(QStringLiteral("Stratum:")),
+                           named(new QPushButton, QStringLiteral("stratum_button"))});
+    stratum->hide();
+    auto *results = named(new QPushButton(QStringLiteral("Predictions")), QStringLiteral("results_drawer_button"));
+    results->setCheckable(true);
+    results->hide();
+    auto *exportButton = named(new QPushButton(QStringLiteral("Export")), QStringLiteral("export_xls_button"));
+    // The export has nothing to write yet; the button stays out of sight.
+    exportButton->hide();
+    layout->addWidget(group(QStringLiteral("predictor_top_bar"),
+                            {new QLabel(QStringLiteral("Predict:")), outcome, stratum}, true));
+    auto *split = named(new QSplitter(Qt::Horizontal), QStringLiteral("predictor_splitter"));
+    split->addWidget(equationArea());
+    split->addWidget(valueArea());
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    layout->addWidget(group(QStringLiteral("predictor_bottom_bar"), {results, exportButton}, true));
+
+    // The templates the value controls are copied from; never shown.
+    auto *templates = named(new QWidget(pane), QStringLiteral("predictor_templates"));
+    templates->hide();
+    auto *slider = named(new QSlider(Qt::Horizontal, templates), QStringLiteral("predictor_value_slider_template"));
+    slider->setGeometry(0, 0, 180, 22);
+    slider->setRange(0, 1000);
+    slider->setTracking(true);
+    auto *popUp = named(new QComboBox(templates), QStringLiteral("predictor_value_popup_template"));
+    popUp->setGeometry(0, 0, 180, 26);
+    return {pane};
+}
+
+} // namespace
+
+void DSPredictNib::registerNib()
+{
+    DSNib::registerNib(QStringLiteral("DSStatDocumentPredict"), buildPredictPane);
+}

@@ -1,0 +1,744 @@
+#include "ui/panes/DSPredictorViewDelegate.h"
+
+#include "charts/DSPredictionCoefficientDistributionView.h"
+#include "charts/DSPredictionCoefficientHypothesisView.h"
+#include "charts/DSPredictionEquationView.h"
+#include "charts/DSPredictionValueControlsView.h"
+#include "ui/panes/DSPredictionValueView.h"
+#include "charts/DSResponsePictureView.h"
+#include "charts/DSScrollablePredictionView.h"
+#include "charts/DSStyle.h"
+#include "model/DSColumn.h"
+#include "model/DSColumnCategory.h"
+#include "model/DSIndicatorColumn.h"
+#include "model/DSTable.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSExplanatoryInteractionVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
+#include "regression/DSRegressionEstimate.h"
+#include "regression/DSRegressionModel.h"
+#include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
+#include "ui/panes/DSPredictNib.h"
+#include "model/DSAppServices.h"
+#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QStandardItemModel>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kRow = DSPredictionEquationView::rowHeight;
+
+// An outcome with one pop-up item: neither categorical nor a cause
+// outcome, or one of an indicator column. Any other has one per category.
+bool isSingleItemOutcome(const DSOutcomeVariable *outcome)
+{
+    return (!outcome->treat_as_categories() && !outcome->doCause())
+           || dynamic_cast<DSIndicatorColumn *>(outcome->column());
+}
+
+bool isIndicatorVariable(const DSExplanatoryColumnVariable *variable)
+{
+    return variable && dynamic_cast<DSIndicatorColumn *>(variable->column());
+}
+
+// Refits the scrolling container when the scroll area's viewport resizes.
+class ViewportResizeFilter : public QObject
+{
+public:
+    ViewportResizeFilter(QObject *parent, std::function<void()> resized) : QObject(parent), m_resized(std::move(resized)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+} // namespace
+
+DSPredictorViewDelegate::DSPredictorViewDelegate() = default;
+
+DSPredictorViewDelegate::~DSPredictorViewDelegate()
+{
+    for (const QMetaObject::Connection &observer : std::as_const(m_observers))
+        QObject::disconnect(observer);
+}
+
+void DSPredictorViewDelegate::registerNib()
+{
+    DSPredictNib::registerNib();
+}
+
+DSRegressionModel *DSPredictorViewDelegate::active_model() const
+{
+    DSStatDocumentWindow *window = document();
+    DSTable *table = window ? window->active_table() : nullptr;
+    return table ? table->active_model() : nullptr;
+}
+
+DSPrediction *DSPredictorViewDelegate::active_prediction() const
+{
+    DSRegressionModel *model = active_model();
+    return model ? ds_object_cast<DSPrediction>(model->active_prediction()) : nullptr;
+}
+
+QWidget *DSPredictorViewDelegate::predictor_view() const { return outlet<QWidget>(QStringLiteral("predictor_view")); }
+DSScrollablePredictionView *DSPredictorViewDelegate::prediction_view() const
+{
+    return outlet<DSScrollablePredictionView>(QStringLiteral("prediction_view"));
+}
+DSPredictionEquationView *DSPredictorViewDelegate::prediction_equation_view() const
+{
+    return outlet<DSPredictionEquationView>(QStringLiteral("prediction_equation_view"));
+}
+DSPredictionValueControlsView *DSPredictorViewDelegate::value_control_view() const
+{
+    return outlet<DSPredictionValueControlsView>(QStringLiteral("value_control_view"));
+}
+DSPredictionValueView *DSPredictorViewDelegate::prediction_value_view() const
+{
+    return outlet<DSPredictionValueView>(QStringLiteral("prediction_value_view"));
+}
+DSResponsePictureView *DSPredictorViewDelegate::prediction_value_curve_view() const
+{
+    return outlet<DSResponsePictureView>(QStringLiteral("prediction_value_curve_view"));
+}
+DSPredictionCoefficientHypothesisView *DSPredictorViewDelegate::prediction_hypothesis_view() const
+{
+    return outlet<DSPredictionCoefficientHypothesisView>(QStringLiteral("prediction_hypothesis_view"));
+}
+DSPredictionCoefficientDistributionView *DSPredictorViewDelegate::prediction_distribution_view() const
+{
+    return outlet<DSPredictionCoefficientDistributionView>(QStringLiteral("prediction_distribution_view"));
+}
+QComboBox *DSPredictorViewDelegate::predictor_outcome_popup_button() const
+{
+    return outlet<QComboBox>(QStringLiteral("predictor_outcome_popup_button"));
+}
+QComboBox *DSPredictorViewDelegate::prediction_type_button() const
+{
+    return outlet<QComboBox>(QStringLiteral("prediction_type_button"));
+}
+QSlider *DSPredictorViewDelegate::prediction_confidence_slider() const
+{
+    return outlet<QSlider>(QStringLiteral("prediction_confidence_slider"));
+}
+QLabel *DSPredictorViewDelegate::prediction_confidence_label() const
+{
+    return outlet<QLabel>(QStringLiteral("prediction_confidence_label"));
+}
+QWidget *DSPredictorViewDelegate::prediction_value_controls_view() const
+{
+    return outlet<QWidget>(QStringLiteral("prediction_value_controls_view"));
+}
+QWidget *DSPredictorViewDelegate::prediction_value_notice_view() const
+{
+    return outlet<QWidget>(QStringLiteral("prediction_value_notice_view"));
+}
+QWidget *DSPredictorViewDelegate::stratum_view() const { return outlet<QWidget>(QStringLiteral("stratum_view")); }
+QPushButton *DSPredictorViewDelegate::results_drawer_button() const
+{
+    return outlet<QPushButton>(QStringLiteral("results_drawer_button"));
+}
+
+QList<QWidget *> DSPredictorViewDelegate::predictor_value_controls() const
+{
+    QList<QWidget *> controls;
+    for (const QPointer<QWidget> &control : m_controls)
+        if (control)
+            controls.append(control);
+    return controls;
+}
+
+void DSPredictorViewDelegate::didLoadNib()
+{
+    for (DSStatDocumentSubview *view : std::initializer_list<DSStatDocumentSubview *>{
+             prediction_view(), prediction_equation_view(), value_control_view(), prediction_value_view(),
+             prediction_value_curve_view(), prediction_hypothesis_view(), prediction_distribution_view()})
+        if (view) {
+            view->setOwner(this);
+            view->awakeFromNib();
+        }
+    if (auto *scroll = outlet<QScrollArea>(QStringLiteral("prediction_scroll_view")))
+        scroll->viewport()->installEventFilter(new ViewportResizeFilter(scroll, [this] { fitPredictionView(); }));
+    if (auto *split = outlet<QSplitter>(QStringLiteral("predictor_splitter")))
+        split->setSizes({600, 500});
+    connectControls();
+    if (DSStatDocumentWindow *window = document())
+        if (DSManagedObjectContext *store = window->managedObjectContext())
+            if (DSUndoManager *undo = store->undoManager()) {
+                // Undo and redo bring the stored values back; the edited
+                // values follow them in a rebuild. The window's own handler,
+                // connected before this pane was made, has already cleared
+                // the undone selections and refreshed by then.
+                auto rebuild = [this] {
+                    m_needsRebuild = true;
+                    DSStatDocumentWindow *window = document();
+                    DSTable *table = window ? window->active_table() : nullptr;
+                    if (table && table->showModel() && table->showPredictor())
+                        refreshView(nullptr);
+                };
+                m_observers << QObject::connect(undo, &DSUndoManager::didUndo, this, rebuild);
+                m_observers << QObject::connect(undo, &DSUndoManager::didRedo, this, rebuild);
+            }
+    DSStatDocumentViewDelegate::didLoadNib();
+}
+
+void DSPredictorViewDelegate::unregisterObservers()
+{
+    for (const QMetaObject::Connection &observer : std::as_const(m_observers))
+        QObject::disconnect(observer);
+    m_observers.clear();
+}
+
+void DSPredictorViewDelegate::connectControls()
+{
+    if (QComboBox *outcome = predictor_outcome_popup_button())
+        QObject::connect(outcome, &QComboBox::activated, this, [this, outcome] { updateOutcomeVariable(outcome); });
+    if (QComboBox *type = prediction_type_button())
+        QObject::connect(type, &QComboBox::activated, this, [this, type] { setPredictionType(type); });
+    if (QSlider *confidence = prediction_confidence_slider())
+        QObject::connect(confidence, &QSlider::valueChanged, this,
+                         [this, confidence] { setPredictionConfidenceLevel(confidence); });
+    if (QPushButton *results = results_drawer_button())
+        QObject::connect(results, &QPushButton::clicked, this, [this, results] { showHideResults(results); });
+}
+
+QSlider *DSPredictorViewDelegate::newSliderFromSlider(const QSlider *slider)
+{
+    auto *made = new QSlider(slider->orientation());
+    made->setGeometry(slider->geometry());
+    made->setRange(slider->minimum(), slider->maximum());
+    made->setTickPosition(slider->tickPosition());
+    made->setTickInterval(slider->tickInterval());
+    made->setTracking(slider->hasTracking());
+    made->setSizePolicy(slider->sizePolicy());
+    made->setFont(slider->font());
+    return made;
+}
+
+double DSPredictorViewDelegate::sliderValue(const QSlider *slider)
+{
+    const double min = slider->property("ds_min").toDouble(), max = slider->property("ds_max").toDouble();
+    const int span = std::max(1, slider->maximum() - slider->minimum());
+    return min + (max - min) * (slider->value() - slider->minimum()) / span;
+}
+
+void DSPredictorViewDelegate::setSliderValue(QSlider *slider, double value)
+{
+    const double min = slider->property("ds_min").toDouble(), max = slider->property("ds_max").toDouble();
+    const QSignalBlocker quiet(slider);
+    if (!std::isfinite(value) || max <= min) {
+        slider->setValue(slider->minimum());
+        return;
+    }
+    const double t = std::clamp((value - min) / (max - min), 0.0, 1.0);
+    slider->setValue(slider->minimum() + int(std::lround(t * (slider->maximum() - slider->minimum()))));
+}
+
+void DSPredictorViewDelegate::configureSlider(QSlider *slider, DSPredictionAssumption *assumption,
+                                              const uint8_t *mask, qint64 length)
+{
+    double v = assumption->numeric_value();
+    double min = 0, max = 1;
+    assumption->suggestMinMax(&min, &max, mask, length);
+    if (min > v || v > max) {
+        v = assumption->suggestMeanForMask(mask, length);
+        assumption->setNumeric_value(v);
+        assumption->setTemp_numeric_value(v);
+    }
+    slider->setProperty("ds_min", min);
+    slider->setProperty("ds_max", max);
+    setSliderValue(slider, v);
+}
+
+QWidget *DSPredictorViewDelegate::newControlForAssumption(DSPredictionAssumption *assumption, QPoint origin)
+{
+    DSExplanatoryColumnVariable *variable = assumption->explanatory_variable();
+    auto *popUpTemplate = outlet<QComboBox>(QStringLiteral("predictor_value_popup_template"));
+    auto *sliderTemplate = outlet<QSlider>(QStringLiteral("predictor_value_slider_template"));
+    if (!variable || !popUpTemplate || !sliderTemplate)
+        return nullptr;
+    QWidget *control = nullptr;
+    const bool indicator = isIndicatorVariable(variable);
+    if (indicator || variable->treat_as_categories()) {
+        auto *popUp = new QComboBox;
+        popUp->setGeometry(popUpTemplate->geometry());
+        popUp->setFont(popUpTemplate->font());
+        if (indicator) {
+            const QString name = variable->column()->name();
+            popUp->addItem(QStringLiteral("%1 = false").arg(name));
+            popUp->addItem(QStringLiteral("%1 = true").arg(name));
+        } else {
+            for (qint64 i = 0; i < variable->number_of_estimates(); ++i)
+                if (const DSRegressionEstimate *estimate = variable->estimateAtIndex(i);
+                    estimate && !estimate->is_omitted_due_to_lack_of_data)
+                    popUp->addItem(estimate->longValue());
+        }
+        popUp->setCurrentIndex(int(assumption->category_value()));
+        QObject::connect(popUp, &QComboBox::activated, this, [this, popUp] { updateCategoryAssumption(popUp); });
+        control = popUp;
+    } else {
+        QSlider *slider = newSliderFromSlider(sliderTemplate);
+        QObject::connect(slider, &QSlider::valueChanged, this, [this, slider] { updateNumericAssumption(slider); });
+        control = slider;
+    }
+    control->setProperty("tag", qlonglong(variable->index()));
+    control->move(origin);
+    return control;
+}
+
+QList<const void *> DSPredictorViewDelegate::rebuildSignature() const
+{
+    DSRegressionModel *model = active_model();
+    QList<const void *> signature{model, model ? model->active_prediction() : nullptr};
+    if (model)
+        for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
+            signature.append(variable);
+    return signature;
+}
+
+DSPrediction *DSPredictorViewDelegate::insertNewPrediction(DSRegressionModel *model)
+{
+    auto *made = ds_object_cast<DSPrediction>(model->insertNewObjectOfEntity(QStringLiteral("DSPrediction")));
+    if (!made)
+        return nullptr;
+    model->insertPrediction(made, model->sortedPredictions().size());
+    made->setModel(model);
+    DSOutcomeVariable *outcome = model->active_outcome();
+    if (!outcome) {
+        outcome = model->outcomeVariableAtIndex(0);
+        model->setActive_outcome(outcome);
+    }
+    made->setOutcome_variable(outcome);
+    model->setActive_prediction(made);
+    return made;
+}
+
+void DSPredictorViewDelegate::rebuildPredictor()
+{
+    DSRegressionModel *model = active_model();
+    if (m_isRebuilding || !model || model->sortedOutcomeVariables().isEmpty())
+        return;
+    DSPredictionValueControlsView *container = value_control_view();
+    for (const QPointer<QWidget> &control : std::as_const(m_controls))
+        delete control.data();
+    m_controls.clear();
+    if (QComboBox *outcomes = predictor_outcome_popup_button())
+        outcomes->clear();
+
+    if (!model->active_prediction() && !model->sortedPredictions().isEmpty())
+        model->setActive_prediction(model->predictionAtIndex(0));
+    if (!model->active_prediction() && !insertNewPrediction(model))
+        return;
+    DSPrediction *prediction = active_prediction();
+    DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
+    if (!prediction || !outcome)
+        return;
+    const QScopedValueRollback rebuilding(m_isRebuilding, true);
+
+    DSStatDocumentWindow *window = document();
+    const DSRowMaskRef rows = getMask();
+    if (model->needs_regression()) {
+        // A failed fit keeps its error in the model; the pane shows what
+        // the estimates give.
+        DSDocumentWindowHost *host = window ? window->host() : nullptr;
+        model->runRegressionIfNeededForMask(ds_mask_data(rows), ds_mask_length(rows),
+                                            host ? host->varrow_context() : nullptr);
+    }
+    const DSRowMaskRef zoom = window ? window->getZoomMask() : nullptr;
+    const DSRowMaskRef modelMask = outcome->modelMask(zoom);
+
+    fillOutcomePopUp(model, prediction);
+    prediction->createMissingPredictionAssumptions();
+    if (DSManagedObjectContext *store = model->managedObjectContext())
+        store->processPendingChanges();
+
+    qint64 rowCount = model->hasConstantTerm() ? 1 : 0;
+    qint64 row = 0;
+    auto add = [&](DSExplanatoryColumnVariable *input, int x, int width) {
+        DSPredictionAssumption *assumption = prediction->assumptionForVariable(input);
+        if (!assumption)
+            return;
+        QWidget *control = newControlForAssumption(assumption, QPoint(x, 0));
+        if (!control)
+            return;
+        if (auto *slider = qobject_cast<QSlider *>(control))
+            configureSlider(slider, assumption, ds_mask_data(modelMask), ds_mask_length(modelMask));
+        control->setProperty("ds_row", qlonglong(row));
+        control->setProperty("ds_share", width);
+        if (container)
+            control->setParent(container);
+        control->show();
+        m_controls.append(control);
+    };
+    for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
+        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
+            if (DSPredictionAssumption *assumption = prediction->assumptionForVariable(column))
+                assumption->setTemp_numeric_value(assumption->numeric_value());
+            add(column, 0, 0);
+        } else if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable)) {
+            // The two inputs share the row, each half as wide.
+            add(interaction->input1(), 0, 1);
+            add(interaction->input2(), 1, 2);
+        }
+        ++row;
+        ++rowCount;
+    }
+    if (DSScrollablePredictionView *view = prediction_view())
+        view->setMin_height(kRow * double(rowCount));
+    fitPredictionView();
+    m_builtFor = rebuildSignature();
+    m_needsRebuild = false;
+}
+
+void DSPredictorViewDelegate::fitPredictionView()
+{
+    DSScrollablePredictionView *view = prediction_view();
+    if (!view)
+        return;
+    const QWidget *enclosing = view->parentWidget();
+    const double width = enclosing ? enclosing->width() : view->frame().width();
+    view->setFrame(ds_rect_make(0, 0, width, view->frame().height()));
+    layoutValueControls();
+}
+
+void DSPredictorViewDelegate::layoutValueControls()
+{
+    DSPredictionValueControlsView *container = value_control_view();
+    auto *popUpTemplate = outlet<QComboBox>(QStringLiteral("predictor_value_popup_template"));
+    if (!container || !popUpTemplate)
+        return;
+    // As wide as the template, or as the container allows.
+    const int width = std::min(popUpTemplate->width(), std::max(40, container->width() - 8));
+    const int x = std::max(0, (container->width() - width) / 2);
+    for (const QPointer<QWidget> &control : std::as_const(m_controls)) {
+        if (!control)
+            continue;
+        const int row = control->property("ds_row").toInt();
+        const int share = control->property("ds_share").toInt();
+        // Rows from the top, each control centred in its 40-point row.
+        const int top = int(kRow) * row + (int(kRow) - control->height()) / 2;
+        if (share == 0)
+            control->setGeometry(x, top, width, control->height());
+        else
+            control->setGeometry(share == 1 ? x : x + width / 2, top, width / 2, control->height());
+    }
+}
+
+void DSPredictorViewDelegate::fillOutcomePopUp(DSRegressionModel *model, DSPrediction *prediction)
+{
+    QComboBox *popUp = predictor_outcome_popup_button();
+    if (!popUp)
+        return;
+    const QSignalBlocker quiet(popUp);
+    int selected = -1;
+    for (DSOutcomeVariable *outcome : model->sortedOutcomeVariables()) {
+        const QString name = outcome->column() ? outcome->column()->longName() : QString();
+        if (isSingleItemOutcome(outcome)) {
+            if (outcome == prediction->outcome_variable())
+                selected = popUp->count();
+            popUp->addItem(name);
+            continue;
+        }
+        for (qint64 i = 0; i < outcome->category_count(); ++i) {
+            const auto category = outcome->categoryAtIndex(i);
+            const QString value = category ? category->formattedValue() : QString();
+            if (outcome == prediction->outcome_variable() && i == prediction->outcome_category())
+                selected = popUp->count();
+            popUp->addItem(outcome->treat_as_categories() ? QStringLiteral("%1 = %2").arg(name, value)
+                                                          : QStringLiteral("%1 (%2)").arg(name, value));
+        }
+    }
+    popUp->setCurrentIndex(selected);
+}
+
+void DSPredictorViewDelegate::refreshOutcomePopUp(DSRegressionModel *model, DSPrediction *prediction)
+{
+    QComboBox *popUp = predictor_outcome_popup_button();
+    auto *items = popUp ? qobject_cast<QStandardItemModel *>(popUp->model()) : nullptr;
+    if (!items)
+        return;
+    const QSignalBlocker quiet(popUp);
+    int i = 0;
+    for (DSOutcomeVariable *outcome : model->sortedOutcomeVariables()) {
+        if (isSingleItemOutcome(outcome)) {
+            if (outcome == prediction->outcome_variable() && i < popUp->count())
+                popUp->setCurrentIndex(i);
+            ++i;
+            continue;
+        }
+        for (qint64 j = 0; j < outcome->category_count(); ++j) {
+            if (QStandardItem *item = items->item(i + int(j))) {
+                const auto category = outcome->categoryAtIndex(j);
+                item->setEnabled(category && category->count() > 0);
+                if (outcome == prediction->outcome_variable() && j == prediction->outcome_category())
+                    popUp->setCurrentIndex(i + int(j));
+            }
+        }
+        i += int(outcome->category_count());
+    }
+}
+
+void DSPredictorViewDelegate::refreshView(QObject *)
+{
+    if (m_isRefreshing)
+        return;
+    const QScopedValueRollback refreshing(m_isRefreshing, true);
+    if (m_needsRebuild || rebuildSignature() != m_builtFor || (m_controls.isEmpty() && active_model()))
+        rebuildPredictor();
+    DSRegressionModel *model = active_model();
+    DSPrediction *prediction = active_prediction();
+    if (!model || !prediction || !prediction->outcome_variable())
+        return;
+    DSStatDocumentWindow *window = document();
+    DSTable *table = window ? window->active_table() : nullptr;
+    if (QPushButton *results = results_drawer_button(); results && table) {
+        const QSignalBlocker quiet(results);
+        results->setChecked(table->show_results);
+    }
+    DSOutcomeVariable *outcome = prediction->outcome_variable();
+    const bool odds = outcome->displayOddsRatios();
+    for (const char *name :
+         {"predictor_min_coefficient_label", "predictor_mid_coefficient_label", "predictor_max_coefficient_label"})
+        if (auto *label = outlet<QLabel>(QString::fromLatin1(name)))
+            label->setVisible(!odds);
+    refreshOutcomePopUp(model, prediction);
+    refreshValue(model, prediction);
+    refreshControls(prediction);
+    if (DSScrollablePredictionView *view = prediction_view())
+        view->update();
+    if (DSPredictionEquationView *equation = prediction_equation_view())
+        equation->update();
+    if (DSResponsePictureView *curve = prediction_value_curve_view()) {
+        curve->calculateMinimumFrame(style());
+        curve->update();
+    }
+    for (QWidget *view : std::initializer_list<QWidget *>{prediction_value_view(), prediction_hypothesis_view()})
+        if (view)
+            view->update();
+    if (DSPredictionCoefficientDistributionView *survival = prediction_distribution_view()) {
+        survival->setVisible(outcome->cardinal_model() == DSOutcomeModelCox && !outcome->treat_as_categories());
+        survival->update();
+    }
+    // The strata come from the stratum button's menu; without one there is
+    // nothing to choose.
+    if (QWidget *stratum = stratum_view()) {
+        auto *button = outlet<QPushButton>(QStringLiteral("stratum_button"));
+        stratum->setVisible(outcome->doStratify() && button && button->menu());
+    }
+}
+
+void DSPredictorViewDelegate::refreshValue(DSRegressionModel *model, DSPrediction *prediction)
+{
+    DSOutcomeVariable *outcome = prediction->outcome_variable();
+    const qint64 set = outcome->hasMultipleCoefficientSets()
+                           ? outcome->coefficientSetForCategoryIndex(prediction->outcome_category())
+                           : outcome->coefficient_offset();
+    const double fitted = set == -1 ? 0 : prediction->fittedValueForCoefficientSet(set);
+    const double value = prediction->predictedValueForFittedValue(fitted);
+    const DSStyle *sheet = style();
+    const QString explanation = prediction->explanationForPredictedValue(
+        value, fitted, sheet ? sheet->numberFormatterForKey(QStringLiteral("PredictionFittedFormatter")) : nullptr);
+    if (DSPredictionValueView *view = prediction_value_view()) {
+        view->setPredicted_value(value);
+        view->setPrediction_interval(prediction->predictedRangeForFittedValue(fitted));
+        view->setValue_explanation(explanation);
+    }
+    const bool fixedEffects = model->hasFixedEffects();
+    if (QWidget *notice = prediction_value_notice_view())
+        notice->setVisible(fixedEffects);
+    if (QWidget *controls = prediction_value_controls_view())
+        controls->setVisible(!fixedEffects && !explanation.isNull());
+    const qint64 type = prediction->prediction_type();
+    if (QComboBox *types = prediction_type_button()) {
+        const QSignalBlocker quiet(types);
+        selectItemWithTag(types, type);
+    }
+    if (QSlider *confidence = prediction_confidence_slider()) {
+        const QSignalBlocker quiet(confidence);
+        confidence->setValue(int(std::lround(prediction->confidence_level() * 100)));
+        confidence->setEnabled(type == 2);
+    }
+    if (QLabel *label = prediction_confidence_label()) {
+        label->setText(QStringLiteral("%1%").arg(std::lround(prediction->confidence_level() * 100)));
+        setTextColour(label, type == 2 ? QColor(Qt::black) : QColor(Qt::lightGray));
+    }
+}
+
+void DSPredictorViewDelegate::refreshControls(DSPrediction *prediction)
+{
+    layoutValueControls();
+    for (const QPointer<QWidget> &control : std::as_const(m_controls)) {
+        DSPredictionAssumption *assumption = control ? assumptionForTag(control->property("tag").toLongLong()) : nullptr;
+        if (assumption && assumption->prediction() == prediction)
+            showAssumption(control, assumption);
+    }
+}
+
+void DSPredictorViewDelegate::showAssumption(QWidget *control, const DSPredictionAssumption *assumption)
+{
+    if (auto *popUp = qobject_cast<QComboBox *>(control)) {
+        const QSignalBlocker quiet(popUp);
+        popUp->setCurrentIndex(int(assumption->category_value()));
+    } else if (auto *slider = qobject_cast<QSlider *>(control)) {
+        setSliderValue(slider, assumption->temp_numeric_value());
+    }
+}
+
+DSPredictionAssumption *DSPredictorViewDelegate::assumptionForTag(qint64 tag) const
+{
+    DSRegressionModel *model = active_model();
+    DSPrediction *prediction = active_prediction();
+    if (!model || !prediction)
+        return nullptr;
+    for (DSExplanatoryVariable *variable : model->sortedExplanatoryVariables())
+        if (variable->index() == tag)
+            return prediction->assumptionForVariable(variable);
+    return nullptr;
+}
+
+void DSPredictorViewDelegate::updateControlForAssumption(DSPredictionAssumption *assumption)
+{
+    DSExplanatoryColumnVariable *variable = assumption ? assumption->explanatory_variable() : nullptr;
+    if (!variable)
+        return;
+    for (const QPointer<QWidget> &control : std::as_const(m_controls)) {
+        if (control && control->property("tag").toLongLong() == variable->index())
+            showAssumption(control, assumption);
+    }
+    // A drag on the response picture moves the prediction with it.
+    DSRegressionModel *model = active_model();
+    DSPrediction *prediction = active_prediction();
+    if (model && prediction && prediction->outcome_variable() && assumption->prediction() == prediction) {
+        refreshValue(model, prediction);
+        for (QWidget *view : std::initializer_list<QWidget *>{prediction_value_view(), prediction_equation_view()})
+            if (view)
+                view->update();
+    }
+}
+
+void DSPredictorViewDelegate::assumptionChanged(DSPredictionAssumption *assumption, QObject *sender)
+{
+    DSPrediction *prediction = active_prediction();
+    if (assumption && prediction && !prediction->active_explanatory())
+        prediction->setActive_explanatory(assumption->explanatory_variable());
+    refreshPredictor(sender);
+}
+
+void DSPredictorViewDelegate::updateOutcomeVariable(QComboBox *sender)
+{
+    DSRegressionModel *model = active_model();
+    DSPrediction *prediction = active_prediction();
+    if (!model || !prediction)
+        return;
+    const int k = sender->currentIndex();
+    int i = 0;
+    DSOutcomeVariable *chosen = nullptr;
+    for (DSOutcomeVariable *outcome : model->sortedOutcomeVariables()) {
+        const int n = isSingleItemOutcome(outcome) ? 1 : int(outcome->category_count());
+        if (k >= i && k < i + n) {
+            chosen = outcome;
+            if (!isSingleItemOutcome(outcome))
+                prediction->setOutcome_category(k - i);
+            break;
+        }
+        i += n;
+    }
+    prediction->setOutcome_variable(chosen);
+    model->setActive_outcome(chosen);
+    rebuildPredictor();
+    refreshPredictor(sender);
+}
+
+void DSPredictorViewDelegate::updateCategoryAssumption(QComboBox *sender)
+{
+    DSPredictionAssumption *assumption = assumptionForTag(sender->property("tag").toLongLong());
+    if (assumption) {
+        const qint64 k = sender->currentIndex();
+        assumption->setCategory_value(k);
+        if (isIndicatorVariable(assumption->explanatory_variable())) {
+            assumption->setNumeric_value(double(k));
+            assumption->setTemp_numeric_value(double(k));
+        }
+    }
+    assumptionChanged(assumption, sender);
+}
+
+void DSPredictorViewDelegate::updateNumericAssumption(QSlider *sender)
+{
+    DSPredictionAssumption *assumption = assumptionForTag(sender->property("tag").toLongLong());
+    if (assumption) {
+        const double value = sliderValue(sender);
+        assumption->setNumeric_value(value);
+        assumption->setTemp_numeric_value(value);
+    }
+    assumptionChanged(assumption, sender);
+}
+
+void DSPredictorViewDelegate::setPredictionType(QComboBox *sender)
+{
+    if (DSPrediction *prediction = active_prediction())
+        prediction->setPrediction_type(sender->currentData().toLongLong());
+    refreshView(sender);
+}
+
+void DSPredictorViewDelegate::setPredictionConfidenceLevel(QSlider *sender)
+{
+    if (DSPrediction *prediction = active_prediction())
+        prediction->setConfidence_level(sender->value() / 100.0);
+    refreshView(sender);
+}
+
+void DSPredictorViewDelegate::showHideResults(QObject *sender)
+{
+    DSStatDocumentWindow *window = document();
+    if (DSTable *table = window ? window->active_table() : nullptr)
+        table->show_results = !table->show_results;
+    refreshPredictor(sender);
+}
+
+const DSRegressionEstimate *DSPredictorViewDelegate::estimateForVariable(DSExplanatoryVariable *variable,
+                                                                         DSPrediction *prediction)
+{
+    return DSPredictionEquationView::estimateForVariable(variable, prediction);
+}
+
+void DSPredictorViewDelegate::predictionEquationMouseDown(QMouseEvent *event)
+{
+    DSPredictionEquationView *equation = prediction_equation_view();
+    if (!equation)
+        return;
+    equation->setFocus(Qt::MouseFocusReason);
+    equation->updateActiveAssumptionAtPoint(equation->mapFromGlobal(event->globalPosition()));
+}
+
+void DSPredictorViewDelegate::refreshPredictor(QObject *sender)
+{
+    if (DSStatDocumentWindow *window = document())
+        window->refreshView(sender);
+    else
+        refreshView(sender);
+}
