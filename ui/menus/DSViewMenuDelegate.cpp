@@ -17,7 +17,8 @@ struct ViewFlags
 {
     bool document = false, table = false, showTable = false, records = false, summary = false, dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
-         buildModelUnlocked = false, tutorial = false, fullScreen = false, predictor = false, formatting = false;
+         buildModelUnlocked = false, tutorial = false, fullScreen = false, predictor = false, formatting = false,
+         hasModels = false;
 };
 
 ViewFlags flagsFor(DSStatDocumentWindow *document)
@@ -40,6 +41,7 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.model = table->active_model() && table->showModel();
     f.modeler = f.model && table->showModeler();
     f.predictor = table->showModel() && table->showPredictor();
+    f.hasModels = !table->sortedRegressionModels().isEmpty();
     f.charts = table->showSummaryCharts();
     f.filters = table->show_filters;
     f.zoomable = f.filters && ((f.showTable && (table->showSummary() || table->showPivot())) ||
@@ -63,6 +65,8 @@ struct ViewRule
 const ViewRule k_rules[] = {
     {"Raw Data", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.records; }},
     {"Summary", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.summary; }},
+    {"Predict", nullptr, nullptr, [](const ViewFlags &f) { return f.hasModels; },
+     [](const ViewFlags &f) { return f.predictor; }},
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
      [](const ViewFlags &f) { return f.showTable; }, nullptr},
     {"Show Formatting Options", "Hide Formatting Options", [](const ViewFlags &f) { return f.formatting; },
@@ -119,6 +123,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     };
     command(QStringLiteral("Raw Data"), &DSViewMenuDelegate::showRawData)->setCheckable(true);
     command(QStringLiteral("Summary"), &DSViewMenuDelegate::showSummary)->setCheckable(true);
+    command(QStringLiteral("Predict"), &DSViewMenuDelegate::showPredictor)->setCheckable(true);
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
     command(QStringLiteral("Show Formatting Options"), &DSViewMenuDelegate::showHideFormattingOptions);
@@ -162,6 +167,12 @@ void DSViewMenuDelegate::showRawData(QObject *sender)
 {
     if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
         document->showRawData(sender);
+}
+
+void DSViewMenuDelegate::showPredictor(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showPredictor(sender);
 }
 
 void DSViewMenuDelegate::showSummary(QObject *sender)

@@ -32,6 +32,8 @@ public:
 
     void showRawData(QObject *sender);
     void showSummary(QObject *sender);
+    // The model side with the Predict view of the active (or first) model.
+    void showPredictor(QObject *sender);
     void showHideDataFilters(QObject *sender);
     void showHideSummaryGraphics(QObject *sender);
     // Orders the column-format inspector out when the item reads "Hide
