@@ -7,6 +7,7 @@
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/menus/DSTableCopyMenuDelegate.h"
+#include "ui/menus/DSTableExportCommands.h"
 #include "ui/menus/ds_raw_table_copy.h"
 #include "ui/menus/ds_table_from_pivot.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -42,11 +43,14 @@ bool hasDateColumn(const DSTable *table)
 
 } // namespace
 
+DSTableMenuDelegate::~DSTableMenuDelegate() = default;
+
 DSTableMenuDelegate::DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_copyCategoryLabels(new DSTableCopyCategoryLabelsMenuDelegate(document, this)),
       m_copyMissingValues(new DSTableCopyMissingValuesMenuDelegate(document, this)),
-      m_copyLabelColors(new DSTableCopyLabelColorsMenuDelegate(document, this))
+      m_copyLabelColors(new DSTableCopyLabelColorsMenuDelegate(document, this)),
+      m_export(std::make_unique<DSTableExportCommands>(document))
 {
 }
 
@@ -68,6 +72,10 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
              {QStringLiteral("New Date Column..."), [this] { createDateCompositionColumn(nullptr); }},
              {QStringLiteral("New Time Column..."), [this] { createTimeCompositionColumn(nullptr); }},
              {QStringLiteral("Date Calculation..."), [this] { performDateCalculation(nullptr); }},
+             {QString(), {}},
+             {QStringLiteral("Export Covariate Table"), [this] { m_export->exportCovariateTable(); }},
+             {QStringLiteral("Export Summary Image"), [this] { m_export->exportSummaryImage(); }},
+             {QStringLiteral("Export Covariate Image"), [this] { m_export->exportCovariateImage(); }},
              {QString(), {}}}};
 }
 
@@ -119,6 +127,10 @@ bool DSTableMenuDelegate::validateTitle(const QString &title) const
         return !table->columns().isEmpty();
     if (key == QStringLiteral("date calculation..."))
         return hasDateColumn(table);
+    if (key == QStringLiteral("export covariate table") || key == QStringLiteral("export summary image"))
+        return m_export->canExportSummary();
+    if (key == QStringLiteral("export covariate image"))
+        return m_export->canExportCovariateImage();
     return true;
 }
 
