@@ -3,13 +3,18 @@
 // application for the program, settings in a scratch folder, and the
 // defaults, entity classes, nib and sheets registered as the program does.
 #include "app/ds_register_model_classes.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTable.h"
 #include "model/DSUserDefaults.h"
+#include "platform/store/DSManagedObjectContext.h"
 #include "model/ds_application_defaults.h"
 #include "ui/panes/ds_register_pane_classes.h"
 #include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSStatDocumentNib.h"
+#include "ui/window/DSStatDocumentWindow.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -35,4 +40,31 @@ inline void ds_bench_window_application()
         return true;
     }();
     (void)registered;
+}
+
+// A new untitled document with its window shown at that size (the
+// application made first).
+inline std::unique_ptr<DSStatDocumentWindow> ds_bench_shown_window(int width, int height)
+{
+    ds_bench_window_application();
+    auto document = std::make_unique<DSStatDocumentWindow>();
+    document->initWithType(DSStatDocument::nativeType);
+    document->makeWindowControllers();
+    document->document_window()->resize(width, height);
+    document->document_window()->show();
+    return document;
+}
+
+// A stored numeric column named name appended to the table, holding
+// value(i) for the rows i < rows, saved as an import saves it.
+template <class Value>
+DSNumericDataColumn *ds_bench_numeric_column(DSTable *table, const QString &name, int64_t rows, Value value)
+{
+    auto *column = table->managedObjectContext()->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+    column->setName(name);
+    table->insertNewColumns({column}, table->columns().size());
+    for (int64_t i = 0; i < rows; ++i)
+        column->appendValue(value(i));
+    column->saveAfterImport();
+    return column;
 }

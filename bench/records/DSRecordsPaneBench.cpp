@@ -45,22 +45,13 @@ struct Fixture
 {
     Fixture()
     {
-        ds_bench_window_application();
-
-        document = std::make_unique<DSStatDocumentWindow>();
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(1200, 800);
-        document->document_window()->show();
+        document = ds_bench_shown_window(1200, 800);
         DSManagedObjectContext *context = document->managedObjectContext();
         table = ds_object_cast<DSDataTable>(document->active_table());
         for (int c = 0; c < kColumns; ++c) {
-            auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-            column->setName(QStringLiteral("x%1").arg(c));
-            table->insertNewColumns({column}, c);
-            for (double x : columnValues(c))
-                column->appendValue(x);
-            column->saveAfterImport();
+            const std::vector<double> values = columnValues(c);
+            ds_bench_numeric_column(table, QStringLiteral("x%1").arg(c), kRows,
+                                    [&values](int64_t r) { return values[size_t(r)]; });
         }
         table->setNum_records(kRows);
         table->setEdit_data_unlocked(true);

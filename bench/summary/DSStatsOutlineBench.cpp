@@ -48,25 +48,13 @@ struct Fixture
 {
     Fixture()
     {
-        ds_bench_window_application();
-
-        document = std::make_unique<DSStatDocumentWindow>();
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(2400, 900);
-        document->document_window()->show();
+        document = ds_bench_shown_window(2400, 900);
         DSManagedObjectContext *context = document->managedObjectContext();
         table = ds_object_cast<DSDataTable>(document->active_table());
         table->setNum_records(kRows);
-        for (int c = 0; c < kColumns; ++c) {
-            auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-            column->setName(QStringLiteral("x%1").arg(c));
-            table->insertNewColumns({column}, c);
-            for (int64_t r = 0; r < kRows; ++r)
-                column->appendValue(benchValue(c, r));
-            column->saveAfterImport();
-            columns.append(column);
-        }
+        for (int c = 0; c < kColumns; ++c)
+            columns.append(ds_bench_numeric_column(table, QStringLiteral("x%1").arg(c), kRows,
+                                                   [c](int64_t r) { return benchValue(c, r); }));
         table->setPrimitiveValue(kShown, QStringLiteral("summary_table_column_mask"));
         table->setShowSummaryCharts(false);
         context->processPendingChanges();

@@ -2,6 +2,7 @@
 
 #include "../model/ColumnsTestSupport.h"
 #include "../model/TestColumns.h"
+#include "../support/ds_hashed.h"
 
 #include "model/DSIndicatorColumn.h"
 #include "model/DSTable.h"
@@ -36,17 +37,6 @@ inline DSPivot *ds_pivot_on(DSTable *table, const QList<DSColumn *> &columns)
     return pivot;
 }
 
-// (i x a) mod m, exact as in R's doubles.
-inline int64_t ds_hashed(int64_t i, int64_t a, int64_t m)
-{
-    return int64_t((uint64_t(i) * uint64_t(a)) % uint64_t(m));
-}
-
-// k levels from the high bits of a multiplicative hash of i.
-inline int64_t ds_hashed_levels(int64_t i, int64_t a, int64_t k)
-{
-    return int64_t((uint64_t(ds_hashed(i, a, 4294967296)) * uint64_t(k)) >> 32);
-}
 
 // A new indicator "f" at the end of the table (TestIndicatorColumn
 // registered as "DSIndicatorLocalColumn"): 0 false, NaN missing, any

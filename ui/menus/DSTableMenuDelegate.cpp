@@ -7,7 +7,9 @@
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/menus/DSTableCopyMenuDelegate.h"
+#include "ui/menus/DSTableExportCommands.h"
 #include "ui/menus/ds_raw_table_copy.h"
+#include "ui/menus/ds_table_from_pivot.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
@@ -41,11 +43,14 @@ bool hasDateColumn(const DSTable *table)
 
 } // namespace
 
+DSTableMenuDelegate::~DSTableMenuDelegate() = default;
+
 DSTableMenuDelegate::DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_copyCategoryLabels(new DSTableCopyCategoryLabelsMenuDelegate(document, this)),
       m_copyMissingValues(new DSTableCopyMissingValuesMenuDelegate(document, this)),
-      m_copyLabelColors(new DSTableCopyLabelColorsMenuDelegate(document, this))
+      m_copyLabelColors(new DSTableCopyLabelColorsMenuDelegate(document, this)),
+      m_export(std::make_unique<DSTableExportCommands>(document))
 {
 }
 
@@ -56,6 +61,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
             {{QStringLiteral("New Empty Table"), [this] { createEmptyTable(nullptr); }},
              {QStringLiteral("Duplicate Table"), [this] { duplicateTable(nullptr); }},
              {QStringLiteral("Duplicate Table Data"), [this] { duplicateTableData(nullptr); }},
+             {QStringLiteral("New Table From Pivot"), [this] { createTableFromPivot(nullptr); }},
              {QStringLiteral("Delete Table"), [this] { deleteTable(nullptr); }},
              {QString(), {}},
              {QStringLiteral("New Stacked Table..."), [this] { createStackedTable(nullptr); }},
@@ -66,6 +72,10 @@ DSStatDocumentMenuDelegate::MenuLayout DSTableMenuDelegate::menuLayout()
              {QStringLiteral("New Date Column..."), [this] { createDateCompositionColumn(nullptr); }},
              {QStringLiteral("New Time Column..."), [this] { createTimeCompositionColumn(nullptr); }},
              {QStringLiteral("Date Calculation..."), [this] { performDateCalculation(nullptr); }},
+             {QString(), {}},
+             {QStringLiteral("Export Covariate Table"), [this] { m_export->exportCovariateTable(); }},
+             {QStringLiteral("Export Summary Image"), [this] { m_export->exportSummaryImage(); }},
+             {QStringLiteral("Export Covariate Image"), [this] { m_export->exportCovariateImage(); }},
              {QString(), {}}}};
 }
 
@@ -103,6 +113,8 @@ bool DSTableMenuDelegate::validateTitle(const QString &title) const
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return document && key == QStringLiteral("new empty table");
+    if (key == QStringLiteral("new table from pivot"))
+        return !table->sortedPivots().isEmpty();
     if (key == QStringLiteral("new stacked table..."))
         return !table->is_stacked();
     if (key == QStringLiteral("edit stacked table..."))
@@ -115,6 +127,10 @@ bool DSTableMenuDelegate::validateTitle(const QString &title) const
         return !table->columns().isEmpty();
     if (key == QStringLiteral("date calculation..."))
         return hasDateColumn(table);
+    if (key == QStringLiteral("export covariate table") || key == QStringLiteral("export summary image"))
+        return m_export->canExportSummary();
+    if (key == QStringLiteral("export covariate image"))
+        return m_export->canExportCovariateImage();
     return true;
 }
 
@@ -179,6 +195,11 @@ void DSTableMenuDelegate::duplicateTableData(QObject *sender)
     document->activateTable(copy, table->index() + 1);
     rebuildRecords(document);
     document->refreshView(sender);
+}
+
+void DSTableMenuDelegate::createTableFromPivot(QObject *)
+{
+    ds_table_from_pivot(document());
 }
 
 void DSTableMenuDelegate::toggleFrequencyWeights(QObject *sender)

@@ -2,15 +2,19 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
+#include <memory>
+
 class DSTableCopyCategoryLabelsMenuDelegate;
 class DSTableCopyLabelColorsMenuDelegate;
 class DSTableCopyMissingValuesMenuDelegate;
+class DSTableExportCommands;
 
 // The Table menu of a document window: new, duplicate and delete tables, a
 // raw copy of the filtered rows, new and edited stacked tables, frequency
 // weights, new constant, date and time columns, the time between dates and
 // the submenus copying category labels, missing values and label colours
-// from another table. Its items are validated by title each time the menu
+// from another table, and the exports of the summary pane's covariate
+// table, summary picture and covariate picture. Its items are validated by title each time the menu
 // opens.
 //
 // Main thread only.
@@ -20,6 +24,7 @@ class DSTableMenuDelegate : public DSStatDocumentMenuDelegate
 
 public:
     explicit DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    ~DSTableMenuDelegate() override;
 
     // The menu with its commands and submenus, named "table_menu"; the
     // caller owns it.
@@ -39,6 +44,9 @@ public:
     // A new stored table just after the active one, made active, holding
     // as plain data the rows the window's filters keep.
     void duplicateTableData(QObject *sender);
+    // A new table "<name> Pivot" of the active pivot's rows, made active;
+    // one undo step.
+    void createTableFromPivot(QObject *sender);
     // The active table weights its rows by its row-count column, or stops;
     // a beep when it has none.
     void toggleFrequencyWeights(QObject *sender);
@@ -63,4 +71,5 @@ private:
     DSTableCopyCategoryLabelsMenuDelegate *m_copyCategoryLabels;
     DSTableCopyMissingValuesMenuDelegate *m_copyMissingValues;
     DSTableCopyLabelColorsMenuDelegate *m_copyLabelColors;
+    std::unique_ptr<DSTableExportCommands> m_export;
 };

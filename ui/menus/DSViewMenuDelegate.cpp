@@ -16,7 +16,8 @@ namespace {
 // The flags of the active table that the items read; all NO without one.
 struct ViewFlags
 {
-    bool document = false, table = false, showTable = false, records = false, summary = false, dataSummary = false,
+    bool document = false, table = false, showTable = false, records = false, summary = false, pivot = false,
+         dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
          buildModelUnlocked = false, tutorial = false, fullScreen = false, predictor = false, formatting = false,
          hasModels = false, modelerShown = false, results = false;
@@ -38,6 +39,7 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.showTable = table->showTable();
     f.records = f.showTable && table->showRecords();
     f.summary = f.showTable && table->showSummary();
+    f.pivot = f.showTable && table->showPivot();
     f.dataSummary = f.summary;
     f.model = table->active_model() && table->showModel();
     f.modeler = f.model && table->showModeler();
@@ -68,8 +70,11 @@ struct ViewRule
 const ViewRule k_rules[] = {
     {"Raw Data", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.records; }},
     {"Summary", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.summary; }},
+    {"Pivot", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.pivot; }},
     {"Model", nullptr, nullptr, [](const ViewFlags &f) { return f.hasModels; },
      [](const ViewFlags &f) { return f.modelerShown; }},
+    {"Predict", nullptr, nullptr, [](const ViewFlags &f) { return f.hasModels; },
+     [](const ViewFlags &f) { return f.predictor; }},
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
      [](const ViewFlags &f) { return f.showTable; }, nullptr},
     {"Show Formatting Options", "Hide Formatting Options", [](const ViewFlags &f) { return f.formatting; },
@@ -128,7 +133,9 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     };
     command(QStringLiteral("Raw Data"), &DSViewMenuDelegate::showRawData)->setCheckable(true);
     command(QStringLiteral("Summary"), &DSViewMenuDelegate::showSummary)->setCheckable(true);
+    command(QStringLiteral("Pivot"), &DSViewMenuDelegate::showPivot)->setCheckable(true);
     command(QStringLiteral("Model"), &DSViewMenuDelegate::showModeler)->setCheckable(true);
+    command(QStringLiteral("Predict"), &DSViewMenuDelegate::showPredictor)->setCheckable(true);
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
     command(QStringLiteral("Show Formatting Options"), &DSViewMenuDelegate::showHideFormattingOptions);
@@ -175,6 +182,12 @@ void DSViewMenuDelegate::showRawData(QObject *sender)
         document->showRawData(sender);
 }
 
+void DSViewMenuDelegate::showPredictor(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showPredictor(sender);
+}
+
 void DSViewMenuDelegate::showSummary(QObject *sender)
 {
     if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
@@ -192,6 +205,12 @@ void DSViewMenuDelegate::showHidePredictions(QObject *sender)
     DSStatDocumentWindow *document = this->document();
     if (auto *model = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr)
         model->showHideResults(sender);
+}
+
+void DSViewMenuDelegate::showPivot(QObject *sender)
+{
+    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+        document->showPivotTable(sender);
 }
 
 void DSViewMenuDelegate::showHideDataFilters(QObject *sender)

@@ -32,9 +32,12 @@ public:
 
     void showRawData(QObject *sender);
     void showSummary(QObject *sender);
+    void showPivot(QObject *sender);
     void showModeler(QObject *sender);
     // The model pane's predictions table shows or hides.
     void showHidePredictions(QObject *sender);
+    // The model side with the Predict view of the active (or first) model.
+    void showPredictor(QObject *sender);
     void showHideDataFilters(QObject *sender);
     void showHideSummaryGraphics(QObject *sender);
     // Orders the column-format inspector out when the item reads "Hide

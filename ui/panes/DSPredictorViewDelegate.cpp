@@ -23,6 +23,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
+#include "ui/menus/DSPredictionStratumMenuDelegate.h"
 #include "ui/panes/DSPredictNib.h"
 #include "model/DSAppServices.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -183,6 +184,11 @@ void DSPredictorViewDelegate::didLoadNib()
         }
     if (auto *scroll = outlet<QScrollArea>(QStringLiteral("prediction_scroll_view")))
         scroll->viewport()->installEventFilter(new ViewportResizeFilter(scroll, [this] { fitPredictionView(); }));
+    if (auto *stratum = outlet<QPushButton>(QStringLiteral("stratum_button"))) {
+        m_strata = new DSPredictionStratumMenuDelegate(document(), stratum);
+        m_strata->setStratum_button(stratum);
+        stratum->setMenu(m_strata->makeMenu(stratum));
+    }
     if (auto *split = outlet<QSplitter>(QStringLiteral("predictor_splitter")))
         split->setSizes({600, 500});
     connectControls();
@@ -410,6 +416,8 @@ void DSPredictorViewDelegate::rebuildPredictor()
     if (DSScrollablePredictionView *view = prediction_view())
         view->setMin_height(kRow * double(rowCount));
     fitPredictionView();
+    if (m_strata && m_strata->stratum_button() && m_strata->stratum_button()->menu())
+        m_strata->menuNeedsUpdate(m_strata->stratum_button()->menu());
     m_builtFor = rebuildSignature();
     m_needsRebuild = false;
 }

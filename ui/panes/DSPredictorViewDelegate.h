@@ -18,6 +18,7 @@ class DSPredictionCoefficientDistributionView;
 class DSPredictionCoefficientHypothesisView;
 class DSPredictionEquationView;
 class DSPredictionValueControlsView;
+class DSPredictionStratumMenuDelegate;
 class DSPredictionValueView;
 class DSRegressionModel;
 class DSResponsePictureView;
@@ -157,4 +158,6 @@ private:
     QList<QPointer<QWidget>> m_controls;
     QList<const void *> m_builtFor;
     QList<QMetaObject::Connection> m_observers;
+    // The stratum pop-up's menu controller, owned by the button.
+    QPointer<DSPredictionStratumMenuDelegate> m_strata;
 };

@@ -1,8 +1,12 @@
 #include "ui/panes/ds_register_pane_classes.h"
 
+#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "pivot/DSPivotSelectViewDelegate.h"
+#include "pivot/DSPivotViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+#include "ui/panes/DSPivotNib.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
@@ -15,6 +19,10 @@ void ds_register_pane_classes()
     DSPaneSwitcher::registerPane(DSPaneSwitcher::summaryView, [] { return std::make_unique<DSSummaryViewDelegate>(); });
     DSPaneSwitcher::registerPane(DSPaneSwitcher::modelView, [] { return std::make_unique<DSModelViewDelegate>(); });
     DSModelViewDelegate::registerNib();
+    DSPaneSwitcher::registerPane(DSPaneSwitcher::pivotView, [] { return std::make_unique<DSPivotViewDelegate>(); });
+    DSPivotNib::registerNib();
+    DSPivotSelectViewDelegate::registerNib();
+    DSPivotFunctionSelectMultipleViewDelegate::registerNib();
     DSPaneSwitcher::registerPane(DSPaneSwitcher::predictorView, [] { return std::make_unique<DSPredictorViewDelegate>(); });
     DSPredictorViewDelegate::registerNib();
     DSCensoringOptionsViewDelegate::registerNib();

@@ -1,6 +1,7 @@
 #include "ui/window/DSModelSplitViewDelegate.h"
 
 #include "model/DSTable.h"
+#include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/ds_pane_views.h"

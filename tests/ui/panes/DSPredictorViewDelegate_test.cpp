@@ -26,6 +26,7 @@
 #include "regression/DSRegressionModel.h"
 #include "tests/varrow/vrw_test_support.h"
 #include "ui/menus/DSModelMenuDelegate.h"
+#include "ui/menus/DSViewMenuDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -34,6 +35,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -500,6 +502,52 @@ TEST_F(PredictViewTest, ModelMenuNewPredictionOpensThePredictView)
     EXPECT_EQ(prediction()->index(), 1);
     EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
                 DSPredictionValueView::doubleValueForPrediction(prediction(), 0), 1e-12);
+}
+
+// View ▸ Predict from the window's menu bar: enabled once the table has a
+// model, it shows the Predict view and is marked while it shows.
+TEST_F(PredictViewTest, ViewMenuPredictShowsThePredictView)
+{
+    QMainWindow *window = document->document_window();
+    window->menuBar()->addMenu((new DSViewMenuDelegate(document.get(), window))->makeViewMenu(window));
+    QAction *item = nullptr;
+    for (QAction *action : window->menuBar()->actions())
+        if (action->menu())
+            for (QAction *inner : action->menu()->actions())
+                if (inner->text() == QStringLiteral("Predict"))
+                    item = inner;
+    ASSERT_TRUE(item);
+    QMenu *menu = qobject_cast<QMenu *>(item->parent());
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(item->isEnabled()) << "no model yet";
+    makeModel(Kind::Cox);
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(table->showModel() && table->showPredictor());
+    EXPECT_TRUE(pane->predictor_view()->isVisibleTo(window));
+    ASSERT_TRUE(prediction());
+    EXPECT_EQ(pane->predictor_value_controls().size(), 3);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+
+    // Stratified by g, the outcome's strata fill the stratum pop-up.
+    EXPECT_FALSE(pane->stratum_view()->isVisibleTo(window));
+    DSOutcomeVariable *outcome = prediction()->outcome_variable();
+    outcome->setStratification_column(columns.at("g"));
+    outcome->setApply_stratification(true);
+    model->setNeeds_regression(true);
+    document->refreshView(nullptr);
+    ASSERT_TRUE(outcome->doStratify());
+    EXPECT_TRUE(pane->stratum_view()->isVisibleTo(window));
+    auto *stratum = window->findChild<QPushButton *>(QStringLiteral("stratum_button"));
+    ASSERT_TRUE(stratum && stratum->menu());
+    Q_EMIT stratum->menu()->aboutToShow();
+    ASSERT_EQ(stratum->menu()->actions().size(), 3);
+    stratum->menu()->actions()[2]->trigger();
+    EXPECT_EQ(prediction()->outcome_stratum(), 2);
 }
 
 // The ordered logit's stripe: one bar per category as wide as its chance;

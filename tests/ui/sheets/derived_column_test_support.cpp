@@ -168,8 +168,13 @@ double CsvFile::number(size_t row, const QString &name) const
 
 CsvFile readFixture(const QString &fileName)
 {
+    return readCsvFile(QStringLiteral(OSTREL_DERIVED_SHEET_FIXTURES "/") + fileName);
+}
+
+CsvFile readCsvFile(const QString &path)
+{
     CsvFile csv;
-    QFile in(QStringLiteral(OSTREL_DERIVED_SHEET_FIXTURES "/") + fileName);
+    QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return csv;
     const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -69,3 +69,5 @@ struct CsvFile
     double number(size_t row, const QString &name) const;
 };
 CsvFile readFixture(const QString &fileName);
+// The same for a CSV file anywhere; empty when it cannot be read.
+CsvFile readCsvFile(const QString &path);

@@ -499,12 +499,13 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
     };
 
     // From the table menu the copy becomes the active table. The table
-    // has columns but no dates: nothing to calculate with dates.
+    // has columns but no dates: nothing to calculate with dates; its pivot
+    // makes a table.
     tables.menuNeedsUpdate(tableMenu.get());
     EXPECT_EQ(enabled(tableMenu.get()),
-              (QStringList{"New Empty Table", "Duplicate Table", "Duplicate Table Data", "Delete Table",
-                           "New Stacked Table...", "Apply Frequency Weights", "New Constant Column...",
-                           "New Date Column...", "New Time Column..."}));
+              (QStringList{"New Empty Table", "Duplicate Table", "Duplicate Table Data", "New Table From Pivot",
+                           "Delete Table", "New Stacked Table...", "Apply Frequency Weights",
+                           "New Constant Column...", "New Date Column...", "New Time Column..."}));
     command(tableMenu.get(), QStringLiteral("Duplicate Table"))->trigger();
     EXPECT_EQ(names(root), (QStringList{"A", "A", "B", "C"}));
     EXPECT_EQ(document->active_table(), root->tableAtIndex(1));

@@ -80,11 +80,11 @@ QMenu *fileMenuOf(DSStatDocumentWindow *document)
     return nullptr;
 }
 
-void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond)
+void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond, const QString &name)
 {
     auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, window, respond] {
-        auto *panel = window->findChild<QFileDialog *>(QStringLiteral("import_panel"));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, window, respond, name] {
+        auto *panel = window->findChild<QFileDialog *>(name);
         if (!panel || !panel->isVisible())
             return;
         timer->stop();

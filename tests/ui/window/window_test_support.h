@@ -92,9 +92,10 @@ private:
 // The File menu of the document's window menu bar, or null.
 QMenu *fileMenuOf(DSStatDocumentWindow *document);
 
-// Answers the import panel ("import_panel", a QFileDialog below the
-// window) once it shows, from inside its modal loop.
-void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond);
+// Answers the panel of that name (a QFileDialog below the window; the
+// import panel unless named) once it shows, from inside its modal loop.
+void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
+                    const QString &name = QStringLiteral("import_panel"));
 
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);

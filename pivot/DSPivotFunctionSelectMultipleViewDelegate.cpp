@@ -1,0 +1,192 @@
+#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+
+#include "pivot/DSPivotViewDelegate.h"
+#include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
+#include "ui/window/DSPopover.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QObjectList buildSelectMultiple(QObject *)
+{
+    auto *popover = named(new DSPopover, QStringLiteral("function_select_multiple_popover"));
+    auto *layout = new QVBoxLayout(popover);
+    auto *table = named(new QTableView, QStringLiteral("function_table"));
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(20);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setMinimumSize(220, 260);
+    layout->addWidget(table, 1);
+    layout->addWidget(group(QStringLiteral("function_select_buttons"),
+                            {named(new QPushButton(QStringLiteral("Check All")), QStringLiteral("check_all_button")),
+                             named(new QPushButton(QStringLiteral("Uncheck All")), QStringLiteral("uncheck_button"))},
+                            true));
+    return {popover};
+}
+
+// One check box column with the function's title.
+class FunctionModel : public QAbstractTableModel
+{
+public:
+    explicit FunctionModel(DSPivotFunctionSelectMultipleViewDelegate *owner) : m_owner(owner) {}
+
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_owner->numberOfRows(); }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return m_owner->titleAtRow(index.row());
+        if (role == Qt::CheckStateRole)
+            return m_owner->isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole)
+            return false;
+        m_owner->setChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &) const override { return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; }
+
+private:
+    DSPivotFunctionSelectMultipleViewDelegate *m_owner;
+};
+
+} // namespace
+
+void DSPivotFunctionSelectMultipleViewDelegate::registerNib()
+{
+    DSNib::registerNib(QStringLiteral("DSStatDocumentPivotFunctionSelectMultiple"), buildSelectMultiple);
+}
+
+DSPivotFunctionSelectMultipleViewDelegate::DSPivotFunctionSelectMultipleViewDelegate(DSPivotViewDelegate *pane)
+{
+    setOwner(pane);
+}
+
+DSPivotFunctionSelectMultipleViewDelegate::~DSPivotFunctionSelectMultipleViewDelegate()
+{
+    DSStatDocumentPopoverViewDelegate::teardown();
+}
+
+QString DSPivotFunctionSelectMultipleViewDelegate::nibName() const
+{
+    return QStringLiteral("DSStatDocumentPivotFunctionSelectMultiple");
+}
+
+DSPivotViewDelegate *DSPivotFunctionSelectMultipleViewDelegate::pivot_delegate() const
+{
+    return static_cast<DSPivotViewDelegate *>(owner());
+}
+
+void DSPivotFunctionSelectMultipleViewDelegate::didLoadNib()
+{
+    setPopover(outlet<QWidget>(QStringLiteral("function_select_multiple_popover")));
+    m_functionTable = outlet<QTableView>(QStringLiteral("function_table"));
+    if (m_functionTable) {
+        m_model = new FunctionModel(this);
+        m_model->setParent(m_functionTable);
+        m_functionTable->setModel(m_model);
+    }
+    if (auto *all = outlet<QPushButton>(QStringLiteral("check_all_button")))
+        m_viewConnections << connect(all, &QPushButton::clicked, this, [this, all] { checkAll(all); });
+    if (auto *none = outlet<QPushButton>(QStringLiteral("uncheck_button")))
+        m_viewConnections << connect(none, &QPushButton::clicked, this, [this, none] { uncheck(none); });
+    DSStatDocumentPopoverViewDelegate::didLoadNib();
+}
+
+void DSPivotFunctionSelectMultipleViewDelegate::refreshView(QObject *)
+{
+    if (m_model)
+        static_cast<FunctionModel *>(m_model)->reload();
+}
+
+int DSPivotFunctionSelectMultipleViewDelegate::itemOfRow(int row) const
+{
+    QComboBox *button = pivot_delegate() ? pivot_delegate()->visibleFunctionButton() : nullptr;
+    if (!button || row < 0)
+        return -1;
+    for (int i = 0, seen = 0; i < button->count(); ++i) {
+        const QVariant tag = button->itemData(i);
+        if (!tag.isValid() || tag.toLongLong() < 0)
+            continue;
+        if (seen++ == row)
+            return i;
+    }
+    return -1;
+}
+
+int DSPivotFunctionSelectMultipleViewDelegate::numberOfRows() const
+{
+    int rows = 0;
+    while (itemOfRow(rows) >= 0)
+        ++rows;
+    return rows;
+}
+
+qint64 DSPivotFunctionSelectMultipleViewDelegate::tagAtRow(int row) const
+{
+    const int i = itemOfRow(row);
+    return i >= 0 ? pivot_delegate()->visibleFunctionButton()->itemData(i).toLongLong() : -1;
+}
+
+QString DSPivotFunctionSelectMultipleViewDelegate::titleAtRow(int row) const
+{
+    const int i = itemOfRow(row);
+    return i >= 0 ? pivot_delegate()->visibleFunctionButton()->itemText(i) : QString();
+}
+
+bool DSPivotFunctionSelectMultipleViewDelegate::isChecked(int row) const
+{
+    return pivot_delegate() && pivot_delegate()->visiblePivotFunctions().count(tagAtRow(row)) > 0;
+}
+
+void DSPivotFunctionSelectMultipleViewDelegate::setChecked(int row, bool on)
+{
+    DSPivotViewDelegate *pane = pivot_delegate();
+    const qint64 tag = tagAtRow(row);
+    if (!pane || tag < 0)
+        return;
+    DSIndexSet tags = pane->visiblePivotFunctions();
+    if (on)
+        tags.insert(tag);
+    else
+        tags.erase(tag);
+    pane->setVisiblePivotFunctions(tags);
+    pane->refreshView(m_functionTable);
+}
+
+void DSPivotFunctionSelectMultipleViewDelegate::checkAll(QObject *sender)
+{
+    DSPivotViewDelegate *pane = pivot_delegate();
+    if (!pane)
+        return;
+    DSIndexSet tags;
+    for (int row = 0, n = numberOfRows(); row < n; ++row)
+        tags.insert(tagAtRow(row));
+    pane->setVisiblePivotFunctions(tags);
+    pane->refreshView(sender);
+}
+
+void DSPivotFunctionSelectMultipleViewDelegate::uncheck(QObject *sender)
+{
+    if (DSPivotViewDelegate *pane = pivot_delegate()) {
+        pane->setVisiblePivotFunctions({});
+        pane->refreshView(sender);
+    }
+}

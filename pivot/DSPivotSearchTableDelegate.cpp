@@ -1,0 +1,96 @@
+#include "pivot/DSPivotSearchTableDelegate.h"
+
+#include "charts/DSMiniChartBuilder.h"
+#include "model/DSColumn.h"
+#include "model/DSTable.h"
+#include "pivot/DSPivotViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTableView>
+
+DSPivotSearchTableDelegate::DSPivotSearchTableDelegate(DSPivotViewDelegate *owner)
+    : DSStatDocumentTableDelegate(owner), m_charts(std::make_unique<DSMiniChartBuilder>([owner] {
+          DSStatDocumentWindow *document = owner->document();
+          return DSMiniChartInputs{owner->active_table(), owner->getMask(),
+                                   document ? document->getZoomMask() : DSRowMaskRef(), owner->style()};
+      }))
+{
+}
+
+DSPivotSearchTableDelegate::~DSPivotSearchTableDelegate() = default;
+
+DSPivotViewDelegate *DSPivotSearchTableDelegate::pivot_delegate() const
+{
+    return static_cast<DSPivotViewDelegate *>(owner());
+}
+
+DSColumn *DSPivotSearchTableDelegate::columnAtRow(int row) const
+{
+    const QList<qint64> &indices = pivot_delegate()->filtered_column_indices();
+    DSTable *table = active_table();
+    return table && row >= 0 && row < indices.size() ? table->columnAtIndex(indices[row]) : nullptr;
+}
+
+void DSPivotSearchTableDelegate::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void DSPivotSearchTableDelegate::reloadTableAfterImageUpdate(DSColumn *column)
+{
+    const qsizetype row = pivot_delegate()->filtered_column_indices().indexOf(column->index());
+    if (row >= 0)
+        Q_EMIT dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+}
+
+QString DSPivotSearchTableDelegate::columnIdentifier(int section) const
+{
+    return section == 0 ? QStringLiteral("column") : section == 1 ? QStringLiteral("image") : QString();
+}
+
+bool DSPivotSearchTableDelegate::shouldBoldfaceRow(int row, const QString &) const
+{
+    DSTable *table = active_table();
+    DSColumn *column = columnAtRow(row);
+    return table && column && table->apply_frequency_weights() && table->frequency_weights_column() == column;
+}
+
+bool DSPivotSearchTableDelegate::shouldItalicizeRow(int row, const QString &) const
+{
+    DSColumn *column = columnAtRow(row);
+    return column && !column->sortedJoinConditions().isEmpty();
+}
+
+int DSPivotSearchTableDelegate::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(pivot_delegate()->filtered_column_indices().size());
+}
+
+int DSPivotSearchTableDelegate::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant DSPivotSearchTableDelegate::data(const QModelIndex &index, int role) const
+{
+    DSColumn *column = index.isValid() ? columnAtRow(index.row()) : nullptr;
+    if (!column)
+        return {};
+    const QString identifier = columnIdentifier(index.column());
+    if (identifier == QLatin1String("column") && role == Qt::DisplayRole)
+        return column->title().isEmpty() ? column->name()
+                                         : QStringLiteral("%1 (%2)").arg(column->name(), column->title());
+    if (identifier == QLatin1String("image") && role == Qt::DecorationRole) {
+        QPointer<DSPivotSearchTableDelegate> self = const_cast<DSPivotSearchTableDelegate *>(this);
+        m_charts->refreshImageForColumn(column, table(), [self, column] {
+            if (self)
+                self->reloadTableAfterImageUpdate(column);
+        });
+        const auto &image = column->temp_image() ? column->temp_image() : column->last_image();
+        return image ? QVariant(*image) : QVariant();
+    }
+    return DSStatDocumentTableDelegate::data(index, role);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/window/DSStatDocumentIndexedViewDelegate.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QList>
+#include <QPointer>
+
+class DSColumn;
+class DSPivotInput;
+class DSPivotViewDelegate;
+
+// One input slot of the active pivot (slot index() of the pane's input
+// count): a check box titled with the slot number that enables the slot,
+// the column pop-up, a swap button that trades the slot's input with the
+// previous slot's, and a configure button that opens the column's pivot
+// partition popover. Slots at or past the input count are hidden.
+//
+// Main thread only. The pane is not owned.
+class DSPivotSelectViewDelegate : public DSStatDocumentIndexedViewDelegate
+{
+public:
+    // Registers the interface file "DSStatDocumentPivotSelect".
+    static void registerNib();
+
+    DSPivotSelectViewDelegate(QWidget *superview, qint64 index, DSPivotViewDelegate *pane);
+    ~DSPivotSelectViewDelegate() override;
+
+    QString nibName() const override;
+    DSPivotViewDelegate *pivot_delegate() const { return m_pane; }
+
+    // The active pivot's input at this slot, and at the previous one.
+    DSPivotInput *pivotInput() const;
+    DSPivotInput *previousPivotInput() const;
+    qint64 numberOfPivotInputs() const;
+    QList<DSColumn *> sortedColumns() const;
+
+    void refreshView(QObject *sender) override;
+    // Rebuilds the column pop-up: an untitled item tagged -1 (no column),
+    // then one item per column of the table, tagged with its index.
+    void menuNeedsUpdate();
+    // The check box's action: makes the slot's input when it has none.
+    void togglePivotEnabled(bool on, QObject *sender);
+    // The pop-up's action with the chosen item's tag.
+    void selectPivotInputColumn(qint64 tag, QObject *sender);
+    void swapPivotInputs(QObject *sender);
+    void configurePivotInput(QObject *sender);
+
+    QWidget *select_view() const { return m_selectView; }
+    QComboBox *pivot_button() const { return m_pivotButton; }
+    QCheckBox *pivot_checkbox() const { return m_checkbox; }
+    QAbstractButton *configure_button() const { return m_configure; }
+    QAbstractButton *swap_button() const { return m_swap; }
+
+protected:
+    void didLoadNib() override;
+
+private:
+    QPointer<DSPivotViewDelegate> m_pane;
+    QPointer<QWidget> m_selectView;
+    QPointer<QComboBox> m_pivotButton;
+    QPointer<QCheckBox> m_checkbox;
+    QPointer<QAbstractButton> m_configure, m_swap;
+};

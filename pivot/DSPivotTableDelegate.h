@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ui/window/DSStatDocumentTableDelegate.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class DSAggregation;
+class DSDurationFormatter;
+class DSPivot;
+class DSPivotViewDelegate;
+class DSPlatformDateFormatter;
+
+// The pivot grid's data source: one row per row of the active pivot, the
+// columns the pane sets (identified as ds_pivot_grid_identifier.h says).
+// Cells are formatted only when the view asks for them, so a pivot of a
+// million rows costs only its painted rows. Group labels repeated from the
+// row above show a grey ditto mark, except on the selected row; values show
+// in the aggregation's display format, "-" when missing. A header click
+// ranks the pivot by that aggregation.
+//
+// Main thread only. The formatters are made once per reset of the columns.
+class DSPivotTableDelegate : public DSStatDocumentTableDelegate
+{
+public:
+    static const QString dittoMark;
+
+    struct Column
+    {
+        QString identifier;
+        QString title;
+    };
+
+    explicit DSPivotTableDelegate(DSPivotViewDelegate *owner);
+    ~DSPivotTableDelegate() override;
+
+    DSPivotViewDelegate *pivot_delegate() const;
+    DSPivot *active_pivot() const;
+
+    // Replaces the columns and reloads every row.
+    void setColumns(QList<Column> columns);
+    const QList<Column> &columns() const { return m_columns; }
+    QString columnIdentifier(int section) const override;
+    // The section of the identifier, or -1.
+    int sectionOfIdentifier(const QString &identifier) const;
+
+    // The cell's text ("" when there is none).
+    QString objectValue(int section, int row) const;
+    // Label of input n at label index l, through the column's text format;
+    // null when the slot has no labels.
+    QString valueForInput(int64_t n, DSPivot *pivot, int64_t l) const;
+    QString valueForAggregation(DSAggregation *aggregation, int64_t v) const;
+    QString valueForAggregation(DSAggregation *aggregation, int64_t category, int64_t v) const;
+
+    // A header click: the section's descending or ascending ranking, or -1
+    // for none. An input column's section removes the ranking. Ignored
+    // while the pane refreshes.
+    void sortDescriptorsDidChange(int section, Qt::SortOrder order);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const DSDurationFormatter *numberFormatterForAggregation(DSAggregation *aggregation) const;
+    const DSPlatformDateFormatter *dateFormatterForAggregation(DSAggregation *aggregation) const;
+    int selectedRow() const;
+
+    QList<Column> m_columns;
+    mutable QHash<const DSAggregation *, std::shared_ptr<const DSDurationFormatter>> m_numberFormatters;
+    mutable QHash<const DSAggregation *, std::shared_ptr<DSPlatformDateFormatter>> m_dateFormatters;
+};

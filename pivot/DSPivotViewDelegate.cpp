@@ -1,0 +1,780 @@
+#include "pivot/DSPivotViewDelegate.h"
+
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSNumberFormatter.h"
+#include "model/DSTable.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTimeColumn.h"
+#include "model/DSUserDefaults.h"
+#include "pivot/DSColumnAggregation.h"
+#include "pivot/DSPivot.h"
+#include "pivot/DSPivotButtonTableView.h"
+#include "pivot/DSPivotFunctionListMenuDelegate.h"
+#include "pivot/DSPivotFunctionListTableDelegate.h"
+#include "pivot/DSPivotFunctionListTableMenuDelegate.h"
+#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "pivot/DSPivotInput.h"
+#include "pivot/DSPivotListTableDelegate.h"
+#include "pivot/DSPivotSearchTableDelegate.h"
+#include "pivot/DSPivotSelectViewDelegate.h"
+#include "pivot/DSPivotTableDelegate.h"
+#include "pivot/DSPivotTableHeaderMenuDelegate.h"
+#include "pivot/DSPivotTableHeaderView.h"
+#include "pivot/ds_pivot_grid_identifier.h"
+#include "ui/menus/ds_table_from_pivot.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/window/DSPivotSplitViewDelegate.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const char *const k_optionsViews[] = {"numeric_aggregate_options_view", "category_aggregate_options_view",
+                                      "time_aggregate_options_view", "text_aggregate_options_view"};
+const char *const k_functionButtons[] = {"numeric_aggregate_function_button", "category_aggregate_function_button",
+                                         "time_aggregate_function_button", "text_aggregate_function_button"};
+
+// The kinds of columns the function pop-ups serve, in the order above.
+enum Kind { numericKind, categoryKind, timeKind, textKind };
+
+Kind kindOfColumn(const DSColumn *column)
+{
+    if (column && column->treat_as_categories())
+        return categoryKind;
+    if (dynamic_cast<const DSTimeColumn *>(column))
+        return timeKind;
+    if (dynamic_cast<const DSTextColumn *>(column))
+        return textKind;
+    return numericKind;
+}
+
+QList<int> selectedRows(const QTableView *view)
+{
+    QList<int> rows;
+    if (view && view->selectionModel())
+        for (const QModelIndex &index : view->selectionModel()->selectedRows())
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Selects the rows (those still in the list) and nothing else.
+void selectRows(QTableView *view, const QList<int> &rows)
+{
+    if (!view || !view->model() || !view->selectionModel())
+        return;
+    QItemSelection selection;
+    const int count = view->model()->rowCount();
+    for (int row : rows)
+        if (row >= 0 && row < count)
+            selection.select(view->model()->index(row, 0), view->model()->index(row, 0));
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Resets a list's rows and gives it back the rows it had selected.
+template <class Reset>
+void reloadKeepingSelection(QTableView *view, Reset reset)
+{
+    const QList<int> rows = selectedRows(view);
+    reset();
+    selectRows(view, rows);
+}
+
+void selectItemWithTag(QComboBox *button, qint64 tag)
+{
+    if (const int i = button->findData(QVariant::fromValue(int(tag))); i >= 0)
+        button->setCurrentIndex(i);
+}
+
+// The user's digits for percentages (the "percentages" entry of
+// "number_format_options"), those present, on a mean of categories.
+void applyPercentageDigits(DSNumberFormatter *format)
+{
+    const auto options =
+        DSUserDefaults::standardUserDefaults().dictionaryForKey(QStringLiteral("number_format_options"));
+    const QVariantMap entry = options ? options->value(QStringLiteral("percentages")).toMap() : QVariantMap();
+    if (const QVariant digits = entry.value(QStringLiteral("minimum_decimal_digits")); digits.isValid())
+        format->setMinimum_fractional_digits(digits.toInt());
+    if (const QVariant apply = entry.value(QStringLiteral("apply_minimum_decimal_digits")); apply.isValid())
+        format->setApply_minimum_fractional_digits(apply.toBool());
+    if (const QVariant digits = entry.value(QStringLiteral("maximum_decimal_digits")); digits.isValid())
+        format->setMaximum_fractional_digits(digits.toInt());
+}
+
+} // namespace
+
+DSPivotViewDelegate::DSPivotViewDelegate()
+    : m_tableDelegate(std::make_unique<DSPivotTableDelegate>(this)),
+      m_headerMenu(std::make_unique<DSPivotTableHeaderMenuDelegate>(this)),
+      m_functionListDelegate(std::make_unique<DSPivotFunctionListTableDelegate>(this)),
+      m_functionListMenu(std::make_unique<DSPivotFunctionListTableMenuDelegate>(this)),
+      m_functionMenu(std::make_unique<DSPivotFunctionListMenuDelegate>(this)),
+      m_selectMultiple(std::make_unique<DSPivotFunctionSelectMultipleViewDelegate>(this)),
+      m_pivotListDelegate(std::make_unique<DSPivotListTableDelegate>(this)),
+      m_searchDelegate(std::make_unique<DSPivotSearchTableDelegate>(this))
+{
+}
+
+DSPivotViewDelegate::~DSPivotViewDelegate()
+{
+    // The views may outlive the pane by a turn of the event loop.
+    for (QTableView *view : {m_pivotTable.data(), m_functionList.data(), m_searchTable.data(), m_pivotList.data()})
+        if (view)
+            view->setModel(nullptr);
+}
+
+QString DSPivotViewDelegate::nibName() const
+{
+    return QStringLiteral("DSStatDocumentPivot");
+}
+
+DSTable *DSPivotViewDelegate::active_table() const
+{
+    return document() ? document()->active_table() : nullptr;
+}
+
+DSPivot *DSPivotViewDelegate::active_pivot() const
+{
+    DSTable *table = active_table();
+    if (!table)
+        return nullptr;
+    if (!table->active_pivot())
+        table->setActive_pivot(ds_object_cast<DSPivot>(table->pivotAtIndex(0)));
+    return table->active_pivot();
+}
+
+qint64 DSPivotViewDelegate::numberOfPivotInputs() const
+{
+    DSTable *table = active_table();
+    return table ? table->integerForKey(QStringLiteral("pivot_input_count")) : k_defaultInputCount;
+}
+
+QLineEdit *DSPivotViewDelegate::column_search_text_field() const
+{
+    return outlet<QLineEdit>(QStringLiteral("column_search_text_field"));
+}
+
+QComboBox *DSPivotViewDelegate::pivot_input_count_button() const
+{
+    return outlet<QComboBox>(QStringLiteral("pivot_input_count_button"));
+}
+
+QAbstractButton *DSPivotViewDelegate::button(const char *name) const
+{
+    return outlet<QAbstractButton>(QString::fromLatin1(name));
+}
+
+QWidget *DSPivotViewDelegate::view(const char *name) const
+{
+    return outlet<QWidget>(QString::fromLatin1(name));
+}
+
+void DSPivotViewDelegate::didLoadNib()
+{
+    m_pivotTable = outlet<QTableView>(QStringLiteral("pivot_table"));
+    m_functionList = outlet<QTableView>(QStringLiteral("pivot_function_list_table"));
+    m_searchTable = outlet<QTableView>(QStringLiteral("column_search_table"));
+    m_pivotList = outlet<QTableView>(QStringLiteral("pivot_list_table"));
+    m_pivotsSplitter = outlet<QSplitter>(QStringLiteral("pivots_splitter"));
+    if (!m_pivotTable || !m_functionList || !m_searchTable || !m_pivotList || !m_pivotsSplitter)
+        return;
+    m_tableDelegate->setTable(m_pivotTable);
+    m_functionListDelegate->setTable(m_functionList);
+    m_searchDelegate->setTable(m_searchTable);
+    m_pivotListDelegate->setTable(m_pivotList);
+    m_searchTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_searchTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_searchTable->horizontalHeader()->setStretchLastSection(false);
+    m_searchTable->horizontalHeader()->resizeSection(1, 70);
+    m_searchTable->setIconSize(QSize(64, 17));
+    m_functionList->horizontalHeader()->resizeSection(0, 24);
+
+    // Five input selectors side by side; each hides itself past the count.
+    QWidget *inputs = view("pivot_input_select_view");
+    for (qint64 i = 0; i < k_slots; ++i) {
+        auto selector = std::make_unique<DSPivotSelectViewDelegate>(inputs, i, this);
+        selector->setDocument(document());
+        selector->awakeFromNib();
+        m_selectDelegates.push_back(std::move(selector));
+    }
+    m_selectMultiple->setDocument(document());
+    m_selectMultiple->awakeFromNib();
+
+    // The split views' rules; the pivots list starts collapsed.
+    for (const char *name : {"pivot_splitter", "aggregation_splitter", "pivots_splitter"})
+        if (auto *split = outlet<DSSplitter>(QString::fromLatin1(name))) {
+            auto *rules = new DSPivotSplitViewDelegate(split);
+            rules->setPivot_delegate(this);
+            split->setSplitDelegate(rules);
+        }
+    hidePivotsPane();
+    m_lastPivotsPaneHeight = 150;
+    m_splitterObserver = QObject::connect(m_pivotsSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (!pivotsPaneCollapsed())
+            m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
+    });
+    // The column-format inspector formats columns, not aggregations yet, so
+    // the button that would show it for the selected functions stays out of
+    // sight rather than doing nothing.
+    if (QAbstractButton *format = button("pivot_function_format_button"))
+        format->hide();
+    connectControls();
+    DSStatDocumentViewDelegate::didLoadNib();
+}
+
+void DSPivotViewDelegate::connectControls()
+{
+    const auto click = [this](const char *name, void (DSPivotViewDelegate::*action)(QObject *)) {
+        if (QAbstractButton *control = button(name))
+            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    };
+    click("new_pivot_button", &DSPivotViewDelegate::newPivot);
+    click("pivot_delete_button", &DSPivotViewDelegate::deletePivot);
+    click("pivot_function_add_button", &DSPivotViewDelegate::newAggregations);
+    click("pivot_function_delete_button", &DSPivotViewDelegate::deleteAggregations);
+    click("check_all_button", &DSPivotViewDelegate::checkAll);
+    click("uncheck_all_button", &DSPivotViewDelegate::uncheckAll);
+    click("pivots_reveal_button", &DSPivotViewDelegate::showHidePivots);
+    click("export_button", &DSPivotViewDelegate::exportPivotTable);
+    if (auto *sortWithin = outlet<QCheckBox>(QStringLiteral("sort_within_checkbox")))
+        QObject::connect(sortWithin, &QCheckBox::clicked, this,
+                         [this, sortWithin](bool on) { setFixedInputCount(on, sortWithin); });
+    if (QComboBox *count = pivot_input_count_button())
+        QObject::connect(count, &QComboBox::activated, this,
+                         [this, count](int i) { setNumberOfPivotInputs(count->itemData(i).toLongLong(), count); });
+    if (QLineEdit *search = column_search_text_field())
+        QObject::connect(search, &QLineEdit::textEdited, this,
+                         [this, search](const QString &text) { updateFilter(text, search); });
+    for (const char *name : k_functionButtons)
+        if (auto *popUp = outlet<QComboBox>(QString::fromLatin1(name))) {
+            QObject::connect(popUp, &QComboBox::activated, this,
+                             [this, popUp](int i) { selectPivotFunction(popUp->itemData(i).toLongLong(), popUp); });
+            if (auto *hooked = dynamic_cast<DSPivotFunctionPopUpButton *>(popUp))
+                hooked->setWillPopUp([this](QComboBox *b) { m_functionMenu->menuNeedsUpdate(b); });
+        }
+
+    // The lists' selections refresh the pane; the grid's selection only
+    // redraws its ditto marks.
+    const auto refreshOnSelection = [this](QTableView *list) {
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
+            if (!is_refreshing())
+                refreshView(list);
+        });
+    };
+    refreshOnSelection(m_searchTable);
+    refreshOnSelection(m_functionList);
+    QObject::connect(m_pivotList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { m_pivotListDelegate->selectionDidChange(); });
+    QObject::connect(m_pivotTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { m_pivotTable->viewport()->update(); });
+
+    QHeaderView *header = m_pivotTable->horizontalHeader();
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        m_tableDelegate->sortDescriptorsDidChange(section, order);
+    });
+    if (auto *menuHeader = dynamic_cast<DSPivotTableHeaderView *>(header))
+        menuHeader->setMenuSource([this](QMenu *menu, int section) { m_headerMenu->menuNeedsUpdate(menu, section); });
+    m_searchTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_searchTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (QMenu *menu = columnMenuForSearchRow(m_searchTable->indexAt(position).row()))
+            menu->popup(m_searchTable->viewport()->mapToGlobal(position));
+    });
+    QObject::connect(m_functionList, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QMenu *menu = m_functionListMenu->menuForRow(m_functionList->indexAt(position).row());
+        if (!menu->isEmpty())
+            menu->exec(m_functionList->viewport()->mapToGlobal(position));
+    });
+    if (auto *functions = dynamic_cast<DSPivotButtonTableView *>(m_functionList.data()))
+        functions->setDelete_button(button("pivot_function_delete_button"));
+    if (auto *pivots = dynamic_cast<DSPivotButtonTableView *>(m_pivotList.data()))
+        pivots->setDelete_button(button("pivot_delete_button"));
+}
+
+void DSPivotViewDelegate::unregisterObservers()
+{
+    QObject::disconnect(m_splitterObserver);
+}
+
+void DSPivotViewDelegate::teardown()
+{
+    for (auto &selector : m_selectDelegates)
+        selector->teardown();
+    m_selectDelegates.clear();
+    m_selectMultiple->teardown();
+    for (QTableView *view : {m_pivotTable.data(), m_functionList.data(), m_searchTable.data(), m_pivotList.data()})
+        if (view)
+            view->setModel(nullptr);
+    DSStatDocumentViewDelegate::teardown();
+}
+
+void DSPivotViewDelegate::refreshView(QObject *sender)
+{
+    if (m_isRefreshing || !m_pivotTable)
+        return;
+    QScopedValueRollback<bool> guard(m_isRefreshing, true);
+    DSTable *table = active_table();
+    const DSRowMaskRef mask = getMask();
+    DSPivot *pivot = active_pivot();
+
+    m_filteredColumnIndices.clear();
+    if (table)
+        for (DSColumn *column : table->columnsMatching(table->column_filter_pivot))
+            m_filteredColumnIndices << column->index();
+
+    const bool showPivots = table && table->show_pivots;
+    showPivots ? showPivotsPane() : hidePivotsPane();
+    if (QAbstractButton *reveal = button("pivots_reveal_button"))
+        reveal->setChecked(showPivots);
+
+    bool chosen = false;
+    if (pivot)
+        for (DSPivotInput *input : pivot->sortedInputs())
+            chosen = chosen || input->takesPart();
+    const bool tutorial = document() && document()->host() && document()->host()->tutorialRunsOn(document());
+    for (const char *name : {"pivot_instruction_text", "pivot_instruction_arrow"})
+        if (QWidget *hint = view(name))
+            hint->setVisible(!chosen && !tutorial);
+
+    const bool hasAggregations = table && !table->sortedAggregations().isEmpty();
+    for (const char *name : {"check_all_button", "uncheck_all_button"})
+        if (QAbstractButton *control = button(name))
+            control->setEnabled(hasAggregations);
+
+    if (QLineEdit *search = column_search_text_field(); search && !search->hasFocus())
+        search->setText(table ? table->column_filter_pivot : QString());
+    reloadKeepingSelection(m_searchTable, [this] { m_searchDelegate->reload(); });
+    reloadKeepingSelection(m_functionList, [this] {
+        m_functionListDelegate->layoutAboutToBeChanged();
+        m_functionListDelegate->layoutChanged();
+    });
+
+    if (pivot) {
+        pivot->recomputePivot();
+        pivot->recomputeValuesWithMask(ds_mask_data(mask), mask ? mask->length() : 0);
+    }
+    rebuildPivotTable();
+    refreshSortDescriptor(pivot);
+    if (QLabel *rows = outlet<QLabel>(QStringLiteral("pivot_row_count_label")))
+        rows->setText(!pivot                              ? QString()
+                      : !pivot->overflowMessage().isNull() ? pivot->overflowMessage()
+                                                           : QStringLiteral("%L1 rows").arg(pivot->numberOfRows()));
+    refreshPivotList(table, pivot);
+
+    if (QComboBox *count = pivot_input_count_button())
+        selectItemWithTag(count, numberOfPivotInputs());
+    const bool functionsSelected = !selectedRows(m_functionList).isEmpty();
+    if (QAbstractButton *remove = button("pivot_function_delete_button"))
+        remove->setEnabled(functionsSelected);
+    if (QAbstractButton *format = button("pivot_function_format_button"))
+        format->setEnabled(functionsSelected);
+    refreshFunctionControls(table);
+
+    for (auto &selector : m_selectDelegates)
+        selector->refreshView(sender);
+    m_selectMultiple->refreshView(sender);
+
+    if (QAbstractButton *remove = button("pivot_delete_button"))
+        remove->setEnabled(table && table->sortedPivots().size() > 1);
+    if (auto *sortWithin = outlet<QCheckBox>(QStringLiteral("sort_within_checkbox"))) {
+        sortWithin->setEnabled(pivot && pivot->numberOfEnabledInputs() > 1);
+        sortWithin->setChecked(pivot && pivot->fixed_input_count() != 0);
+    }
+    if (QAbstractButton *exportButton = button("export_button"))
+        exportButton->setEnabled(pivot != nullptr);
+}
+
+void DSPivotViewDelegate::refreshFunctionControls(DSTable *table)
+{
+    QComboBox *visible = visibleFunctionButton();
+    if (!visible)
+        return;
+    const DSIndexSet tags = visiblePivotFunctions();
+    const int several = visible->findData(-1);
+    if (several >= 0)
+        visible->setItemText(several, QStringLiteral("Select Multiple..."));
+    if (tags.size() == 1) {
+        selectItemWithTag(visible, *tags.begin());
+    } else if (tags.size() > 1 && several >= 0) {
+        visible->setItemText(several, QStringLiteral("(%1 Selected)").arg(tags.size()));
+        visible->setCurrentIndex(several);
+    }
+    const bool columnsChosen = !selectedColumns().isEmpty();
+    if (QAbstractButton *add = button("pivot_function_add_button"))
+        add->setEnabled(table && (columnsChosen || visible->currentData().toLongLong() == 20));
+    for (int i = 0; i < 4; ++i)
+        if (QWidget *options = view(k_optionsViews[i]))
+            options->setVisible(outlet<QComboBox>(QString::fromLatin1(k_functionButtons[i])) == visible);
+}
+
+void DSPivotViewDelegate::refreshSortDescriptor(DSPivot *pivot)
+{
+    QHeaderView *header = m_pivotTable->horizontalHeader();
+    DSAggregation *ranking = pivot ? pivot->sort_by_aggregation() : nullptr;
+    const int section = ranking ? m_tableDelegate->sectionOfIdentifier(ds_pivot_aggregation_identifier(
+                                      ranking->index(), pivot->sort_aggregation_category()))
+                                : -1;
+    const Qt::SortOrder order =
+        pivot && pivot->sort_aggregation_ascending() ? Qt::AscendingOrder : Qt::DescendingOrder;
+    header->setSortIndicator(section, order);
+}
+
+void DSPivotViewDelegate::refreshPivotList(DSTable *table, DSPivot *pivot)
+{
+    m_pivotListDelegate->setNumberOfColumns(int(numberOfPivotInputs()));
+    if (table && pivot)
+        selectRows(m_pivotList, {int(pivot->index())});
+}
+
+void DSPivotViewDelegate::rebuildPivotTable()
+{
+    QList<DSPivotTableDelegate::Column> columns;
+    DSTable *table = active_table();
+    DSPivot *pivot = table ? table->active_pivot() : nullptr;
+    if (pivot) {
+        const qint64 n = numberOfPivotInputs();
+        for (qint64 k = 0; k < k_slots; ++k) {
+            DSPivotInput *input = pivot->inputAtIndex(k);
+            if (input && input->takesPart() && k < n)
+                columns.push_back({ds_pivot_input_identifier(k), input->column()->name()});
+        }
+        for (DSAggregation *aggregation : ds_objects_cast<DSAggregation>(table->sortedAggregations())) {
+            if (!aggregation->is_enabled())
+                continue;
+            if (aggregation->hasMultipleHeadings() && aggregation->temp_summary()) {
+                for (const auto &category : aggregation->temp_summary()->nonempty_categories())
+                    if (!category->is_missing())
+                        columns.push_back({ds_pivot_aggregation_identifier(aggregation->index(), category->index()),
+                                           aggregation->headerNameForCategory(*category)});
+            } else {
+                columns.push_back({ds_pivot_aggregation_identifier(aggregation->index()), aggregation->name()});
+            }
+        }
+    }
+    m_tableDelegate->setColumns(std::move(columns));
+}
+
+QComboBox *DSPivotViewDelegate::functionButtonForColumn(DSColumn *column) const
+{
+    return outlet<QComboBox>(QString::fromLatin1(k_functionButtons[kindOfColumn(column)]));
+}
+
+QComboBox *DSPivotViewDelegate::visibleFunctionButton() const
+{
+    const QList<DSColumn *> columns = selectedColumns();
+    return functionButtonForColumn(columns.isEmpty() ? nullptr : columns.last());
+}
+
+DSIndexSet DSPivotViewDelegate::visiblePivotFunctions() const
+{
+    DSTable *table = active_table();
+    if (!table)
+        return {};
+    const QList<DSColumn *> columns = selectedColumns();
+    switch (kindOfColumn(columns.isEmpty() ? nullptr : columns.last())) {
+    case categoryKind: return table->pivot_category_functions();
+    case timeKind: return table->pivot_time_functions();
+    case textKind: return table->pivot_text_functions();
+    case numericKind: break;
+    }
+    return table->pivot_numeric_functions();
+}
+
+void DSPivotViewDelegate::setVisiblePivotFunctions(const DSIndexSet &tags)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    const QList<DSColumn *> columns = selectedColumns();
+    switch (kindOfColumn(columns.isEmpty() ? nullptr : columns.last())) {
+    case categoryKind: table->setPivot_category_functions(tags); break;
+    case timeKind: table->setPivot_time_functions(tags); break;
+    case textKind: table->setPivot_text_functions(tags); break;
+    case numericKind: table->setPivot_numeric_functions(tags); break;
+    }
+}
+
+QList<QAction *> DSPivotViewDelegate::menuItemsForColumnAggregation(DSColumnAggregation *aggregation, QObject *parent)
+{
+    QList<QAction *> items;
+    QComboBox *functions = functionButtonForColumn(aggregation->column());
+    if (!functions)
+        return items;
+    const qint64 index = aggregation->index();
+    for (int i = 0; i < functions->count(); ++i) {
+        const QVariant data = functions->itemData(i);
+        if (!data.isValid())
+            continue;
+        const qint64 tag = data.toLongLong();
+        auto *item = new QAction(tag == -1 ? QStringLiteral("Select Multiple...") : functions->itemText(i), parent);
+        item->setData(qlonglong(tag));
+        item->setCheckable(true);
+        item->setChecked(tag == aggregation->tag());
+        if (tag != -1) {
+            item->setEnabled(tag == 20 || aggregation->column());
+            QObject::connect(item, &QAction::triggered, this, [this, item, index] {
+                item->setProperty(DSPivotFunctionListTableMenuDelegate::representedObject, qlonglong(index));
+                setAggregationTagFromTable(item);
+            });
+        } else {
+            item->setEnabled(false);
+        }
+        items << item;
+    }
+    return items;
+}
+
+QList<DSColumn *> DSPivotViewDelegate::selectedColumns() const
+{
+    QList<DSColumn *> columns;
+    for (int row : selectedRows(m_searchTable))
+        if (DSColumn *column = m_searchDelegate->columnAtRow(row))
+            columns << column;
+    return columns;
+}
+
+QList<DSColumn *> DSPivotViewDelegate::clickedOrSelectedColumns() const
+{
+    if (m_clickedSearchRow >= 0 && !selectedRows(m_searchTable).contains(m_clickedSearchRow))
+        if (DSColumn *column = m_searchDelegate->columnAtRow(m_clickedSearchRow))
+            return {column};
+    return selectedColumns();
+}
+
+QMenu *DSPivotViewDelegate::columnMenuForSearchRow(int row)
+{
+    QWidget *window = m_searchTable ? m_searchTable->window() : nullptr;
+    QMenu *menu = window ? window->findChild<QMenu *>(QStringLiteral("column_menu")) : nullptr;
+    if (!menu)
+        return nullptr;
+    m_clickedSearchRow = row;
+    // The commands run before the menu's hiding returns to the event loop;
+    // after that no row is the clicked one.
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] { m_clickedSearchRow = -1; });
+    }, Qt::SingleShotConnection);
+    Q_EMIT menu->aboutToShow();
+    return menu;
+}
+
+QList<DSAggregation *> DSPivotViewDelegate::active_aggregations() const
+{
+    QList<DSAggregation *> aggregations;
+    for (int row : selectedRows(m_functionList))
+        if (DSAggregation *aggregation = m_functionListDelegate->aggregationAtRow(row))
+            aggregations << aggregation;
+    return aggregations;
+}
+
+void DSPivotViewDelegate::newPivot(QObject *sender)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    auto *pivot = ds_object_cast<DSPivot>(table->insertNewObjectOfEntity(QStringLiteral("DSPivot")));
+    if (!pivot)
+        return;
+    pivot->setIndex(table->sortedPivots().size());
+    pivot->setOwner(table);
+    table->setActive_pivot(pivot);
+    table->managedObjectContext()->processPendingChanges();
+    refreshView(sender);
+}
+
+void DSPivotViewDelegate::deletePivot(QObject *sender)
+{
+    DSTable *table = active_table();
+    DSPivot *pivot = table ? table->active_pivot() : nullptr;
+    if (!pivot || table->sortedPivots().size() < 2)
+        return;
+    const qint64 index = pivot->index();
+    table->setActive_pivot(nullptr);
+    table->managedObjectContext()->deleteObject(pivot);
+    table->managedObjectContext()->processPendingChanges();
+    const qint64 count = table->sortedPivots().size();
+    table->setActive_pivot(ds_object_cast<DSPivot>(table->pivotAtIndex(std::min(index, count - 1))));
+    refreshView(sender);
+}
+
+void DSPivotViewDelegate::setNumberOfPivotInputs(qint64 count, QObject *sender)
+{
+    if (DSTable *table = active_table()) {
+        table->setPrimitiveValue(qlonglong(std::clamp<qint64>(count, 1, k_slots)), QStringLiteral("pivot_input_count"));
+        refreshView(sender);
+    }
+}
+
+void DSPivotViewDelegate::updateFilter(const QString &text, QObject *sender)
+{
+    if (DSTable *table = active_table()) {
+        table->column_filter_pivot = text;
+        refreshView(sender);
+    }
+}
+
+void DSPivotViewDelegate::selectPivotFunction(qint64 tag, QObject *sender)
+{
+    if (tag == -1) {
+        if (auto *anchor = qobject_cast<QWidget *>(sender))
+            m_selectMultiple->showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxYEdge);
+    } else {
+        setVisiblePivotFunctions({tag});
+    }
+    refreshView(sender);
+}
+
+void DSPivotViewDelegate::insertColumnAggregation(DSTable *table, DSColumn *column, qint64 tag)
+{
+    auto *aggregation =
+        ds_object_cast<DSColumnAggregation>(table->insertNewObjectOfEntity(QStringLiteral("DSColumnAggregation")));
+    if (!aggregation)
+        return;
+    // The column first: the tag's side effects depend on it.
+    aggregation->setColumn(column);
+    aggregation->setTag(tag);
+    aggregation->setIs_enabled(true);
+    const qint64 index = table->sortedAggregations().size();
+    aggregation->setValue(QVariant::fromValue<DSManagedObject *>(table), QStringLiteral("table"));
+    table->insertAggregation(aggregation, index);
+    if (column && column->treat_as_categories() && tag == 0)
+        if (DSNumberFormatter *format = aggregation->number_formatter())
+            applyPercentageDigits(format);
+}
+
+void DSPivotViewDelegate::newAggregations(QObject *sender)
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    const qint64 first = table->sortedAggregations().size();
+    const QList<DSColumn *> columns = selectedColumns();
+    if (columns.isEmpty()) {
+        insertColumnAggregation(table, nullptr, 20);
+    } else {
+        const DSIndexSet tags = visiblePivotFunctions();
+        for (DSColumn *column : columns)
+            for (qint64 tag : tags)
+                insertColumnAggregation(table, column, tag);
+    }
+    table->managedObjectContext()->processPendingChanges();
+    refreshView(sender);
+    QList<int> rows;
+    for (qint64 row = first, count = table->sortedAggregations().size(); row < count; ++row)
+        rows << int(row);
+    selectRows(m_functionList, rows);
+}
+
+void DSPivotViewDelegate::deleteAggregations(QObject *sender)
+{
+    DSTable *table = active_table();
+    const QList<DSAggregation *> doomed = active_aggregations();
+    if (!table || doomed.isEmpty())
+        return;
+    for (DSAggregation *aggregation : doomed)
+        table->managedObjectContext()->deleteObject(aggregation);
+    table->managedObjectContext()->processPendingChanges();
+    refreshView(sender);
+    if (const int rows = m_functionListDelegate->rowCount(); rows > 0 && selectedRows(m_functionList).isEmpty())
+        selectRows(m_functionList, {rows - 1});
+}
+
+void DSPivotViewDelegate::setAggregationTagFromTable(QAction *item)
+{
+    DSTable *table = active_table();
+    const qint64 index = item->property(DSPivotFunctionListTableMenuDelegate::representedObject).toLongLong();
+    auto *aggregation = table ? ds_object_cast<DSColumnAggregation>(table->aggregationAtIndex(index)) : nullptr;
+    if (!aggregation)
+        return;
+    aggregation->setTag(item->data().toLongLong());
+    refreshView(item);
+}
+
+void DSPivotViewDelegate::checkAll(QObject *sender)
+{
+    setAllEnabled(true, sender);
+}
+
+void DSPivotViewDelegate::uncheckAll(QObject *sender)
+{
+    setAllEnabled(false, sender);
+}
+
+void DSPivotViewDelegate::setAllEnabled(bool on, QObject *sender)
+{
+    if (DSTable *table = active_table()) {
+        for (DSAggregation *aggregation : ds_objects_cast<DSAggregation>(table->sortedAggregations()))
+            aggregation->setIs_enabled(on);
+        refreshView(sender);
+    }
+}
+
+void DSPivotViewDelegate::setFixedInputCount(bool on, QObject *sender)
+{
+    if (DSPivot *pivot = active_pivot()) {
+        pivot->setFixed_input_count(on ? 1 : 0);
+        refreshView(sender);
+    }
+}
+
+void DSPivotViewDelegate::showHidePivots(QObject *sender)
+{
+    if (DSTable *table = active_table()) {
+        table->show_pivots = pivotsPaneCollapsed();
+        refreshView(sender);
+    }
+}
+
+void DSPivotViewDelegate::exportPivotTable(QObject *)
+{
+    ds_table_from_pivot(document());
+}
+
+bool DSPivotViewDelegate::pivotsPaneCollapsed() const
+{
+    return !m_pivotsSplitter || m_pivotsSplitter->sizes().value(1) <= 0;
+}
+
+void DSPivotViewDelegate::moveDivider(int position)
+{
+    const QList<int> sizes = m_pivotsSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1) > 0 ? sizes.value(0) + sizes.value(1) : m_pivotsSplitter->height();
+    m_pivotsSplitter->setSizes({std::clamp(position, 0, total), std::max(total - position, 0)});
+}
+
+void DSPivotViewDelegate::showPivotsPane()
+{
+    if (!m_pivotsSplitter || !pivotsPaneCollapsed())
+        return;
+    const int total = m_pivotsSplitter->sizes().value(0) + m_pivotsSplitter->sizes().value(1);
+    moveDivider((total > 0 ? total : m_pivotsSplitter->height()) - int(m_lastPivotsPaneHeight));
+}
+
+void DSPivotViewDelegate::hidePivotsPane()
+{
+    if (!m_pivotsSplitter || pivotsPaneCollapsed())
+        return;
+    // Before the window lays the splitter out its sizes are no one's choice.
+    if (m_pivotsSplitter->isVisible())
+        m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
+    const int total = m_pivotsSplitter->sizes().value(0) + m_pivotsSplitter->sizes().value(1);
+    moveDivider(total > 0 ? total : m_pivotsSplitter->height());
+}

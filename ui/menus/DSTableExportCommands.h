@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/DSError.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class DSStatDocumentSubview;
+class DSStatDocumentWindow;
+class QTreeView;
+class QWidget;
+
+// The Table menu's exports of the summary pane: the covariate outline as
+// comma-separated values, the summary picture and the covariate picture as
+// PNG or PDF. Each asks for the file in a save panel ("export_panel", Qt's
+// own panel under the document window) and writes it whole or not at all;
+// a failure is presented on the document, never taken for success.
+//
+// Main thread only. The document (not owned) may go away; the commands then
+// do nothing.
+class DSTableExportCommands
+{
+public:
+    explicit DSTableExportCommands(DSStatDocumentWindow *document);
+
+    // Whether the active table has an active column and shows its summary
+    // charts (the covariate table and summary picture exports).
+    bool canExportSummary() const;
+    // Whether, beyond that, the covariate picture has a painter for the
+    // table's column and covariate selections.
+    bool canExportCovariateImage() const;
+
+    void exportCovariateTable();
+    void exportSummaryImage();
+    void exportCovariateImage();
+
+    // The rows the outline shows (children of expanded rows under their
+    // parent) under a header of its visible columns' titles, each cell as
+    // it is displayed (a check box as "yes" or "no"), quoted where a field
+    // holds a comma, a quote or a line break; lines end in CRLF.
+    static QByteArray outlineCSV(const QTreeView *outline);
+    // Writes the picture as PNG, or as PDF when the path ends in ".pdf"
+    // (any case); the error says which file could not be written.
+    static std::optional<DSError> writePicture(DSStatDocumentSubview *picture, const QString &path);
+
+private:
+    // The path the user chose in the save panel, with the first extension
+    // added when the name has none of them; empty when cancelled.
+    QString chooseExportPath(const QString &title, const QString &suggestedName, const QStringList &filters,
+                             const QStringList &extensions) const;
+    void exportPicture(DSStatDocumentSubview *picture, const QString &title);
+
+    QPointer<DSStatDocumentWindow> m_document;
+};

@@ -1,0 +1,269 @@
+#include "ui/panes/DSPivotNib.h"
+
+#include "pivot/DSPivotButtonTableView.h"
+#include "pivot/DSPivotFunctionListMenuDelegate.h"
+#include "pivot/DSPivotTableHeaderView.h"
+#include "ui/DSNib.h"
+#include "ui/ds_nib_views.h"
+#include "ui/window/DSSplitter.h"
+#include "ui/window/ds_pane_views.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+// One item of a function pop-up: a null title is a separator.
+struct FunctionItem
+{
+    const char *title;
+    int tag;
+};
+
+// "1st", "2nd", "23rd", "29th" ...
+QString ordinal(int n)
+{
+    const int last = n % 10, tens = n % 100;
+    const char *suffix = (tens >= 11 && tens <= 13) ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return QString::number(n) + QLatin1String(suffix);
+}
+
+// The percentile items 101 to 199, the quartiles and the median by name.
+void addPercentiles(QComboBox *button)
+{
+    button->insertSeparator(button->count());
+    for (int p = 1; p <= 99; ++p) {
+        const QString title = p == 25   ? QStringLiteral("1st Quartile")
+                              : p == 50 ? QStringLiteral("Median")
+                              : p == 75 ? QStringLiteral("3rd Quartile")
+                                        : ordinal(p) + QStringLiteral(" Percentile");
+        button->addItem(title, 100 + p);
+    }
+}
+
+QComboBox *functionButton(const QString &name, std::initializer_list<FunctionItem> items, bool percentiles)
+{
+    auto *button = named(new DSPivotFunctionPopUpButton, name);
+    button->setMaxVisibleItems(24);
+    for (const FunctionItem &item : items) {
+        if (!item.title)
+            button->insertSeparator(button->count());
+        else
+            button->addItem(QString::fromUtf8(item.title), item.tag);
+    }
+    if (percentiles)
+        addPercentiles(button);
+    button->insertSeparator(button->count());
+    button->addItem(QStringLiteral("Select Multiple..."), -1);
+    return button;
+}
+
+// The four options views, stacked in one place; the pane shows the one of
+// the selected columns' kind.
+QWidget *functionOptions()
+{
+    auto *place = new QWidget;
+    auto *layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto options = [&](const char *view, QComboBox *button) {
+        layout->addWidget(group(QString::fromLatin1(view), {new QLabel(QStringLiteral("Function:")), button}, true));
+    };
+    options("numeric_aggregate_options_view",
+            functionButton(QStringLiteral("numeric_aggregate_function_button"),
+                           {{"Mean", 0}, {"Sum", 1}, {"Minimum", 10}, {"Maximum", 11}, {nullptr, 0},
+                            {"Count", 21}, {"Count Rows", 20}, {"Count Zero", 23}, {"Count Positive", 24},
+                            {"Count Negative", 25}, {nullptr, 0}, {"Variance", 30}, {"Standard Deviation", 31}},
+                           true));
+    options("category_aggregate_options_view",
+            functionButton(QStringLiteral("category_aggregate_function_button"),
+                           {{"Count", 21}, {"Percent", 0}, {"Distinct", 22}, {"Count Rows", 20}, {nullptr, 0},
+                            {"Minimum", 10}, {"Maximum", 11}, {"Median", 150}},
+                           false));
+    options("time_aggregate_options_view",
+            functionButton(QStringLiteral("time_aggregate_function_button"),
+                           {{"Earliest", 10}, {"Latest", 11}, {"Median", 150}, {"1st Quartile", 125},
+                            {"3rd Quartile", 175}, {nullptr, 0}, {"Count", 21}, {"Count Rows", 20}},
+                           false));
+    options("text_aggregate_options_view",
+            functionButton(QStringLiteral("text_aggregate_function_button"),
+                           {{"Count", 21}, {"Distinct", 22}, {"Count Rows", 20}, {nullptr, 0}, {"First", 10},
+                            {"Last", 11}},
+                           false));
+    return place;
+}
+
+QPushButton *button(const char *name, const char *title)
+{
+    return named(new QPushButton(QString::fromUtf8(title)), QString::fromLatin1(name));
+}
+
+QTableView *list(const char *name, QTableView *view)
+{
+    named(view, QString::fromLatin1(name));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+
+// A list whose rows are reordered by dragging them.
+QTableView *rearrangeable(QTableView *view)
+{
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    view->setDragEnabled(true);
+    view->setAcceptDrops(true);
+    view->setDropIndicatorShown(true);
+    return view;
+}
+
+// The column search list above the function pop-ups and the add button.
+QWidget *searchPane()
+{
+    auto *pane = new DSPivotAggregationSearchPaneView;
+    auto *layout = new QVBoxLayout(pane);
+    auto *search = named(new QLineEdit, QStringLiteral("column_search_text_field"));
+    search->setPlaceholderText(QStringLiteral("Search columns"));
+    search->setClearButtonEnabled(true);
+    layout->addWidget(search);
+    QTableView *columns = list("column_search_table", new QTableView);
+    columns->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    columns->horizontalHeader()->hide();
+    columns->verticalHeader()->setDefaultSectionSize(36);
+    layout->addWidget(columns, 1);
+    layout->addWidget(functionOptions());
+    layout->addWidget(group(QStringLiteral("pivot_function_add_view"),
+                            {button("pivot_function_add_button", "Add Function")}, true));
+    return pane;
+}
+
+// The list of aggregations and its buttons.
+QWidget *aggregationListPane()
+{
+    auto *pane = new DSPivotAggregationListPaneView;
+    auto *layout = new QVBoxLayout(pane);
+    QTableView *functions = rearrangeable(list("pivot_function_list_table", new DSPivotButtonTableView));
+    functions->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    functions->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(functions, 1);
+    layout->addWidget(group(QStringLiteral("pivot_function_buttons"),
+                            {button("check_all_button", "Check All"), button("uncheck_all_button", "Uncheck All"),
+                             button("pivot_function_delete_button", "Delete"),
+                             button("pivot_function_format_button", "Format…")},
+                            true));
+    return pane;
+}
+
+// The grid, its header with the context menu, and the export button.
+QWidget *tablePane()
+{
+    auto *pane = new DSPivotTablePaneView;
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = list("pivot_table", new QTableView);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setHorizontalHeader(named(new DSPivotTableHeaderView(grid), QStringLiteral("pivot_table_header")));
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setDefaultSectionSize(110);
+    grid->setWordWrap(false);
+    layout->addWidget(grid, 1);
+    layout->addWidget(group(QStringLiteral("pivot_export_view"),
+                            {named(new QLabel, QStringLiteral("pivot_row_count_label")),
+                             button("export_button", "Export to New Table")},
+                            false));
+    return pane;
+}
+
+// The list of pivots with its buttons, collapsed under the grid at first.
+QWidget *pivotsPane()
+{
+    auto *pane = named(new DSPivotListPaneView, QStringLiteral("pivots_pane"));
+    auto *layout = new QVBoxLayout(pane);
+    QTableView *pivots = rearrangeable(list("pivot_list_table", new DSPivotButtonTableView));
+    pivots->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(pivots, 1);
+    layout->addWidget(group(QStringLiteral("pivot_list_buttons"),
+                            {button("new_pivot_button", "New Pivot"), button("pivot_delete_button", "Delete Pivot")},
+                            true));
+    return pane;
+}
+
+QWidget *pivotPane()
+{
+    auto *pane = new DSPivotPaneView;
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *count = named(new QComboBox, QStringLiteral("pivot_input_count_button"));
+    for (int n = 1; n <= 5; ++n)
+        count->addItem(n == 1 ? QStringLiteral("1 Pivot Column") : QStringLiteral("%1 Pivot Columns").arg(n), n);
+    auto *reveal = named(new QToolButton, QStringLiteral("pivots_reveal_button"));
+    reveal->setText(QStringLiteral("Pivots"));
+    reveal->setCheckable(true);
+    layout->addWidget(group(QStringLiteral("pivot_header_view"),
+                            {count,
+                             named(new QCheckBox(QStringLiteral("Rank within first column")),
+                                   QStringLiteral("sort_within_checkbox")),
+                             reveal},
+                            true));
+    auto *inputs = named(new QWidget, QStringLiteral("pivot_input_select_view"));
+    auto *inputsLayout = new QHBoxLayout(inputs);
+    inputsLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(inputs);
+    layout->addWidget(group(QStringLiteral("pivot_instruction_view"),
+                            {named(new QLabel(QStringLiteral("↑")), QStringLiteral("pivot_instruction_arrow")),
+                             named(new QLabel(QStringLiteral("Tick a pivot column and choose the column whose values "
+                                                             "group the rows.")),
+                                   QStringLiteral("pivot_instruction_text"))},
+                            true));
+    auto *splitter = named(new DSSplitter(Qt::Vertical), QStringLiteral("pivots_splitter"));
+    splitter->addWidget(tablePane());
+    splitter->addWidget(pivotsPane());
+    splitter->setCollapsible(1, true);
+    // The grid takes what the window gives; the list starts collapsed.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({1, 0});
+    layout->addWidget(splitter, 1);
+    return pane;
+}
+
+QObjectList buildPivotPane(QObject *)
+{
+    auto *root = named(new QWidget, QStringLiteral("pivot_view"));
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *aggregations = new DSPivotAggregationPaneView;
+    auto *aggregationsLayout = new QVBoxLayout(aggregations);
+    aggregationsLayout->setContentsMargins(0, 0, 0, 0);
+    auto *lists = named(new DSSplitter(Qt::Vertical), QStringLiteral("aggregation_splitter"));
+    lists->addWidget(searchPane());
+    lists->addWidget(aggregationListPane());
+    lists->setSizes({380, 220});
+    aggregationsLayout->addWidget(lists);
+    auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("pivot_splitter"));
+    splitter->addWidget(aggregations);
+    splitter->addWidget(pivotPane());
+    splitter->setSizes({300, 700});
+    layout->addWidget(splitter, 1);
+    return {root};
+}
+
+} // namespace
+
+void DSPivotNib::registerNib()
+{
+    DSNib::registerNib(QStringLiteral("DSStatDocumentPivot"), buildPivotPane);
+}
