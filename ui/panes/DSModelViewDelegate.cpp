@@ -2,6 +2,7 @@
 
 #include "charts/DSCoefficientPictureView.h"
 #include "charts/DSResidualPictureView.h"
+#include "model/DSColumnCategory.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
 #include "regression/DSExplanatoryColumnVariable.h"

@@ -1,5 +1,6 @@
 #include "ui/panes/DSResultsTableDelegate.h"
 
+#include "model/DSColumnCategory.h"
 #include "model/DSDataRoot.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSTimeColumn.h"
