@@ -227,6 +227,12 @@ void DSCoefficientPictureView::drawLegend(const DSCoefficientPictureLegend &lege
     }
 }
 
+bool DSCoefficientPictureView::isDimmedByTutorial() const
+{
+    const qint64 step = owner() ? owner()->pictureTutorialStep() : 0;
+    return step >= 34 && step <= 36;
+}
+
 QString DSCoefficientPictureView::suggestedFileName() const
 {
     if (const DSExplanatoryVariable *variable = activeVariable())

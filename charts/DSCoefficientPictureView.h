@@ -67,6 +67,8 @@ public:
 
     // The active explanatory variable's name, else the model's.
     QString suggestedFileName() const override;
+    // At the tutorial's steps 34 to 36, which show the other tables.
+    bool isDimmedByTutorial() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
 
     // The first painter that wants the outcome, variable and estimates.

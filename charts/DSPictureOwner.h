@@ -35,4 +35,8 @@ public:
     // Presents the error of a picture's failed work (a regression run) once,
     // with the system beep, after the event being handled; nothing here.
     virtual void presentPictureError(const DSError &) {}
+    // The step of the tutorial running on the owner's document; 0 when none
+    // runs, and here. Pictures dim themselves at the steps that talk about
+    // other parts of the pane.
+    virtual qint64 pictureTutorialStep() const { return 0; }
 };

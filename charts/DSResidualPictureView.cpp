@@ -109,6 +109,12 @@ void DSResidualPictureView::setNeedsUpdate()
     setFilterNeedsUpdate();
 }
 
+bool DSResidualPictureView::isDimmedByTutorial() const
+{
+    const qint64 step = owner() ? owner()->pictureTutorialStep() : 0;
+    return step == 34 || step == 36 || step == 37;
+}
+
 QString DSResidualPictureView::suggestedFileName() const
 {
     const DSRegressionModel *model = activeModel();

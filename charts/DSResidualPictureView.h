@@ -37,6 +37,8 @@ public:
 
     // "<active model's name> residuals"; none without a model.
     QString suggestedFileName() const override;
+    // At the tutorial's steps 34, 36 and 37, which show the other tables.
+    bool isDimmedByTutorial() const override;
     // The description rows of the painter that wants the active outcome,
     // under the outcome's row mask; none without such a painter, or for an
     // outcome of several coefficient sets without an active category.

@@ -375,8 +375,16 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
     if (numeric && outcome->hasPredictionDistribution())
         setChecked("cox_model_configure_button", m_cox->popover() && m_cox->popover()->isVisible());
     updateMenus({"plot_against_column_button", "weight_by_button", "fixed_effects_button", "exposure_button"});
-    setEnabled("add_to_model_button", addToModelEnabled(model));
-    setEnabled("residual_scatterplot_options_view", model != nullptr);
+    // The tutorial's tour rests what its step does not talk about: the
+    // outcome's options at steps 35 to 37, the residual options at 34, 36
+    // and 37 (no tutorial: step 0).
+    const qint64 step = pictureTutorialStep();
+    const bool outcomeRests = step >= 35 && step <= 37;
+    const bool residualsRest = step == 34 || step == 36 || step == 37;
+    for (const char *name : {"cardinal_model_options_view", "binary_model_options_view", "category_model_options_view"})
+        setEnabled(name, !outcomeRests);
+    setEnabled("add_to_model_button", !residualsRest && addToModelEnabled(model));
+    setEnabled("residual_scatterplot_options_view", !residualsRest && model != nullptr);
 }
 
 bool DSModelViewDelegate::addToModelEnabled(DSRegressionModel *model) const
@@ -404,6 +412,9 @@ void DSModelViewDelegate::refreshExplanatoryView(QObject *sender)
     setChecked("clustered_checkbox", model && model->clustered_standard_errors());
     setChecked("fixed_effects_checkbox", model && model->fixed_effects());
     setChecked("robust_checkbox", model && model->robust_standard_errors());
+    // The tutorial rests the explanatory options at steps 34, 35 and 37.
+    const qint64 step = pictureTutorialStep();
+    setEnabled("explanatory_options_view", step != 34 && step != 35 && step != 37);
     refreshCoefficientView(sender);
 }
 
@@ -421,7 +432,9 @@ void DSModelViewDelegate::refreshCoefficientView(QObject *)
         selectCell("scalar_null_hypothesis_matrix", variable->null_hypothesis());
     else if (DSPopUpButton *popUp = popUpButton("vector_null_hypothesis_button"))
         popUp->selectItemWithTag(model ? model->null_hypothesis() : 0);
-    setEnabled("hypothesis_tester_options_view", model != nullptr);
+    // The tutorial rests the hypothesis tester's options at steps 34 to 36.
+    const qint64 step = pictureTutorialStep();
+    setEnabled("hypothesis_tester_options_view", !(step >= 34 && step <= 36) && model != nullptr);
 }
 
 void DSModelViewDelegate::refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes)

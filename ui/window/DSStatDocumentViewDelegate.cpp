@@ -4,6 +4,7 @@
 #include "charts/ds_default_style.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -133,6 +134,12 @@ DSRowMaskRef DSStatDocumentViewDelegate::getMask(QObject *outcome) const
 {
     DSStatDocumentWindow *doc = document();
     return doc ? doc->getMask(outcome) : nullptr;
+}
+
+qint64 DSStatDocumentViewDelegate::pictureTutorialStep() const
+{
+    const DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(document());
+    return tutorial ? tutorial->current_step() : 0;
 }
 
 void DSStatDocumentViewDelegate::teardown()

@@ -68,6 +68,7 @@ public:
     // Queued: a picture asks while it draws or refreshes, and the alert
     // must not run inside that.
     void presentPictureError(const DSError &error) override;
+    qint64 pictureTutorialStep() const override;
 
     // Clears the document, then the base teardown.
     void teardown() override;

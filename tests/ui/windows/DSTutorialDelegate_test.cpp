@@ -7,6 +7,8 @@
 #include "../../pivot/pivot_pane_driver.h"
 
 #include "app/DSAppDelegate.h"
+#include "charts/DSCoefficientPictureView.h"
+#include "charts/DSResidualPictureView.h"
 #include "model/DSColumn.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
@@ -366,9 +368,32 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     });
     EXPECT_TRUE(modelPaneShows());
     // The tour of the model pane moves by the button only, though each
-    // step refreshes the pane.
-    for (qint64 n = 33; n <= 38; ++n)
-        next(n);
+    // step refreshes the pane; each step rests what it does not talk about.
+    const struct
+    {
+        qint64 step;
+        bool coefficientsDim, residualsDim, outcomeOptions, residualOptions, explanatoryOptions, hypothesisOptions;
+    } tour[] = {
+        {33, false, false, true, true, true, true},   {34, true, true, true, false, false, false},
+        {35, true, false, false, true, false, false}, {36, true, true, false, false, true, false},
+        {37, false, true, false, false, false, true}, {38, false, false, true, true, true, true},
+    };
+    for (const auto &t : tour) {
+        auto *pane = dynamic_cast<DSModelViewDelegate *>(sample->model_delegate());
+        const auto enabled = [&](const char *name) {
+            QWidget *view = pane->outlet<QWidget>(QString::fromLatin1(name));
+            return view && view->isEnabled();
+        };
+        EXPECT_EQ(pane->hypothesis_tester()->isDimmedByTutorial(), t.coefficientsDim) << t.step;
+        EXPECT_EQ(pane->residual_scatterplot()->isDimmedByTutorial(), t.residualsDim) << t.step;
+        EXPECT_EQ(enabled("cardinal_model_options_view"), t.outcomeOptions) << t.step;
+        EXPECT_EQ(enabled("residual_scatterplot_options_view"), t.residualOptions) << t.step;
+        EXPECT_EQ(enabled("explanatory_options_view"), t.explanatoryOptions) << t.step;
+        EXPECT_EQ(enabled("hypothesis_tester_options_view"), t.hypothesisOptions) << t.step;
+        if (t.step == 34)
+            keepPicture(sample->document_window(), QStringLiteral("tutorial_step34_document.png"));
+        next(t.step);
+    }
     stays(39, "the Model toolbar button", [&] { toolbarItem("model")->trigger(); });
     gate(39, 40, "the Predict toolbar button", [&] { toolbarItem("predict")->trigger(); });
     // Back to the model pane from the Predictor starts its tour again.
