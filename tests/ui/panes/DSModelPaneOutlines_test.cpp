@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -164,22 +165,27 @@ protected:
         return item;
     }
 
-    // Turns columns of the explanatory outline on from its header's menu.
-    void showExplanatoryColumns(std::initializer_list<const char *> titles)
+    // Turns columns of the outline on from its header's menu (the
+    // window's column-visibility menu of that name).
+    void showColumns(DSModelOutlineView *view, const char *menuName, std::initializer_list<const char *> titles)
     {
+        auto *rows = dynamic_cast<DSModelOutlineDelegate *>(view->model());
+        ASSERT_TRUE(rows);
         for (const char *title : titles) {
-            QHeaderView *header = explanatoryView()->header();
-            Q_EMIT header->customContextMenuRequested(QPoint(10, 5));
-            auto *menu = document->document_window()->findChild<QMenu *>(QStringLiteral("explanatory_table_column_menu"));
+            Q_EMIT view->header()->customContextMenuRequested(QPoint(10, 5));
+            auto *menu = document->document_window()->findChild<QMenu *>(QString::fromLatin1(menuName));
             ASSERT_TRUE(menu && menu->isVisible()) << "the header's menu opens";
             QAction *item = itemTitled(menu, QString::fromUtf8(title));
             ASSERT_TRUE(item) << title;
             menu->hide();
             item->trigger();
-            EXPECT_FALSE(explanatoryView()->isColumnHidden(
-                explanatory()->sectionOfIdentifier(item->property("ds_column_identifier").toString())))
+            EXPECT_FALSE(view->isColumnHidden(rows->sectionOfIdentifier(item->property("ds_column_identifier").toString())))
                 << title;
         }
+    }
+    void showExplanatoryColumns(std::initializer_list<const char *> titles)
+    {
+        showColumns(explanatoryView(), "explanatory_table_column_menu", titles);
     }
 
     // The explanatory row whose name cell reads name, at the top or under
@@ -310,9 +316,58 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
     // race 2's 0.017, lwt's 0.80.
     const std::pair<QModelIndex, int> bars[] = {
         {variableRow(model, "smoke"), 3}, {explanatoryRow(QStringLiteral("2")), 2}, {variableRow(model, "lwt"), 0}};
+    const auto barsOf = [this](const QModelIndex &item) {
+        return item.siblingAtColumn(explanatory()->sectionOfIdentifier(QStringLiteral("significance"))).data().toInt();
+    };
     for (const auto &[item, count] : bars)
-        EXPECT_EQ(item.siblingAtColumn(explanatory()->sectionOfIdentifier(QStringLiteral("significance"))).data().toInt(),
-                  count);
+        EXPECT_EQ(barsOf(item), count);
+    // The preference's scheme 2 (0.05, 0.01, 0.001) gives smoke two bars;
+    // scheme 4 none at all.
+    DSUserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("significance_scheme"));
+    document->refreshView(nullptr);
+    EXPECT_EQ(barsOf(variableRow(model, "smoke")), 2);
+    DSUserDefaults::standardUserDefaults().setInteger(4, QStringLiteral("significance_scheme"));
+    document->refreshView(nullptr);
+    for (const auto &[item, count] : bars)
+        EXPECT_EQ(barsOf(item), 0);
+    DSUserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("significance_scheme"));
+
+    // Show: Odds Ratios turns smoke's coefficient and error into e^b and
+    // e^b SE and its interval into e to its ends; z stays b / SE.
+    DSPopUpButton *ratios = pane->popUpButton("odds_ratio_button");
+    ASSERT_TRUE(ratios && ratios->isVisibleTo(pane->model_view()));
+    ratios->menuNeedsUpdate();
+    const int oddsItem = ratios->findText(QStringLiteral("Odds Ratios"));
+    ASSERT_GE(oddsItem, 0);
+    ratios->setCurrentIndex(oddsItem);
+    Q_EMIT ratios->activated(oddsItem);
+    {
+        const auto &smoke = r.at("smoke");
+        const double oddsRatio = std::exp(smoke[0]);
+        const double ratioOracle[] = {oddsRatio, oddsRatio * smoke[1], smoke[2], smoke[3]};
+        expectRow(variableRow(model, "smoke"), "smoke as odds ratio", ratioOracle);
+        const QStringList bounds = explanatoryCell(variableRow(model, "smoke"), "confidence-interval-95")
+                                       .mid(1)
+                                       .chopped(1)
+                                       .split(QStringLiteral(", "));
+        ASSERT_EQ(bounds.size(), 2);
+        expectShown(bounds[0], std::exp(smoke[4]), "smoke's odds ratio's lower bound");
+        expectShown(bounds[1], std::exp(smoke[5]), "smoke's odds ratio's upper bound");
+    }
+    ratios->menuNeedsUpdate();
+    ratios->setCurrentIndex(ratios->findText(QStringLiteral("Coefficients")));
+    Q_EMIT ratios->activated(ratios->currentIndex());
+    EXPECT_NEAR(explanatoryValue(variableRow(model, "smoke"), "coefficient"), r.at("smoke")[0], 1e-6);
+
+    // The outcome's fit statistics, shown from the outcome header's menu.
+    showColumns(outcomeView(), "outcome_table_column_menu", {"Model", "Log-Likelihood", "Running Time"});
+    const QModelIndex low = outcomes()->index(0, 0);
+    EXPECT_EQ(outcomeCell(low, "model"), model->active_outcome()->modelName());
+    const double logLikelihood = std::stod(vrw_test_read_csv(fixture("model_outlines_logit_fit.csv")).at(0).at("log_likelihood"));
+    expectShown(outcomeCell(low, "log-likelihood"), logLikelihood, "log-likelihood");
+    const QString running = outcomeCell(low, "running-time");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(\\d+ μs|\\d+\\.\\d\\d ms|\\d+\\.\\d\\d s)$")).match(running).hasMatch())
+        << running.toStdString();
 
     // The coefficient picture shows the selected row's estimate; with the
     // residuals plotted against the selected variable, the residual
