@@ -17,8 +17,10 @@
 #include "ui/menus/DSRegressionPlotAgainstMenuDelegate.h"
 #include "ui/menus/DSRegressionWeightByMenuDelegate.h"
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelNib.h"
 #include "ui/panes/DSModelOutlines.h"
+#include "ui/panes/DSOutcomeOutlineView.h"
 #include "ui/panes/DSResultsTableDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -390,6 +392,8 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
     const bool residualsRest = step == 34 || step == 36 || step == 37;
     for (const char *name : {"cardinal_model_options_view", "binary_model_options_view", "category_model_options_view"})
         setEnabled(name, !outcomeRests);
+    if (DSOutcomeOutlineView *outline = outcome_table())
+        outline->setEnabled(!outcomeRests);
     setEnabled("add_to_model_button", !residualsRest && addToModelEnabled(model));
     setEnabled("residual_scatterplot_options_view", !residualsRest && model != nullptr);
 }
@@ -421,9 +425,13 @@ void DSModelViewDelegate::refreshExplanatoryView(QObject *sender)
     setChecked("clustered_checkbox", model && model->clustered_standard_errors());
     setChecked("fixed_effects_checkbox", model && model->fixed_effects());
     setChecked("robust_checkbox", model && model->robust_standard_errors());
-    // The tutorial rests the explanatory options at steps 34, 35 and 37.
+    // The tutorial rests the explanatory outline and options at steps 34,
+    // 35 and 37.
     const qint64 step = pictureTutorialStep();
-    setEnabled("explanatory_options_view", step != 34 && step != 35 && step != 37);
+    const bool explanatoryRests = step == 34 || step == 35 || step == 37;
+    setEnabled("explanatory_options_view", !explanatoryRests);
+    if (DSExplanatoryOutlineView *outline = explanatory_table())
+        outline->setEnabled(!explanatoryRests);
     refreshCoefficientView(sender);
 }
 

@@ -26,7 +26,9 @@
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSOutcomeOutlineView.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
@@ -373,10 +375,14 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     {
         qint64 step;
         bool coefficientsDim, residualsDim, outcomeOptions, residualOptions, explanatoryOptions, hypothesisOptions;
+        bool outcomeOutline, explanatoryOutline;
     } tour[] = {
-        {33, false, false, true, true, true, true},   {34, true, true, true, false, false, false},
-        {35, true, false, false, true, false, false}, {36, true, true, false, false, true, false},
-        {37, false, true, false, false, false, true}, {38, false, false, true, true, true, true},
+        {33, false, false, true, true, true, true, true, true},
+        {34, true, true, true, false, false, false, true, false},
+        {35, true, false, false, true, false, false, false, false},
+        {36, true, true, false, false, true, false, false, true},
+        {37, false, true, false, false, false, true, false, false},
+        {38, false, false, true, true, true, true, true, true},
     };
     for (const auto &t : tour) {
         auto *pane = dynamic_cast<DSModelViewDelegate *>(sample->model_delegate());
@@ -390,6 +396,9 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
         EXPECT_EQ(enabled("residual_scatterplot_options_view"), t.residualOptions) << t.step;
         EXPECT_EQ(enabled("explanatory_options_view"), t.explanatoryOptions) << t.step;
         EXPECT_EQ(enabled("hypothesis_tester_options_view"), t.hypothesisOptions) << t.step;
+        ASSERT_TRUE(pane->outcome_table() && pane->explanatory_table());
+        EXPECT_EQ(pane->outcome_table()->isEnabled(), t.outcomeOutline) << t.step;
+        EXPECT_EQ(pane->explanatory_table()->isEnabled(), t.explanatoryOutline) << t.step;
         if (t.step == 34)
             keepPicture(sample->document_window(), QStringLiteral("tutorial_step34_document.png"));
         next(t.step);
