@@ -558,6 +558,14 @@ TEST_F(ModelPaneOutlines, ACoxModelBuiltInTheSummaryShowsRsFit)
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_cox.png"));
     keepPicture(outcomeView(), QStringLiteral("model_pane_outlines_cox_outcomes.png"));
     keepPicture(explanatoryView(), QStringLiteral("model_pane_outlines_cox_explanatory.png"));
+
+    // A second model built goes after the first in the sidebar and shows.
+    DSRegressionModel *second = buildModel("time", {});
+    ASSERT_TRUE(second && second != model);
+    EXPECT_EQ(table->regressionModelAtIndex(0), model);
+    EXPECT_EQ(table->regressionModelAtIndex(1), second);
+    EXPECT_EQ(pane->active_model(), second);
+    EXPECT_EQ(explanatory()->variables(), second->sortedExplanatoryVariables());
 }
 
 } // namespace
