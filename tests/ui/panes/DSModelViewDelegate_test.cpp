@@ -842,17 +842,7 @@ TEST_F(ModelPaneEndToEndTest, BuildModelInTheSummaryEndsOnTheModelPane)
         {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
                                      DSPredicateOperatorType::EqualTo,
                                      DSExpression::forConstantValue(DSPredicateValue::fromNumber(1)))}));
-    document->showSummary(nullptr);
-    table->column_selection()->resetWithColumn(time);
-    table->addColumnToCovariateSet(column("age"));
-    table->addColumnToCovariateSet(column("sex"));
-    table->setBuild_model_unlocked(true);
-    document->refreshView(nullptr);
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
-    ASSERT_TRUE(summary);
-    auto *build = summary->control<QAbstractButton>("build_model_button");
-    ASSERT_TRUE(build && build->isEnabled());
-    QTest::mouseClick(build, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, time, {column("age"), column("sex")}));
 
     EXPECT_TRUE(table->showModel() && table->showModeler());
     EXPECT_TRUE(pane->model_view()->isVisible());

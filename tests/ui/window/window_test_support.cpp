@@ -1,6 +1,7 @@
 #include "window_test_support.h"
 
 #include "app/ds_register_model_classes.h"
+#include "model/DSColumnSelection.h"
 #include "model/DSTableRowMasks.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
@@ -13,12 +14,14 @@
 #include "regression/DSRegressionModel.h"
 #include "tests/support/ds_qt_image_workers.h"
 #include "model/ds_application_defaults.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/panes/ds_register_pane_classes.h"
 #include "model/ds_number_format_options.h"
 #include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -187,4 +191,21 @@ void registerTestRowFilters(std::vector<const DSRowFilter *> filters)
             slots[i] = filters[i];
         return slots;
     });
+}
+
+void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, const QList<DSColumn *> &covariates)
+{
+    DSTable *table = document->active_table();
+    ASSERT_TRUE(table);
+    document->showSummary(nullptr);
+    table->column_selection()->resetWithColumn(outcome);
+    for (DSColumn *covariate : covariates)
+        table->addColumnToCovariateSet(covariate);
+    table->setBuild_model_unlocked(true);
+    document->refreshView(nullptr);
+    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    ASSERT_TRUE(summary);
+    auto *build = summary->control<QAbstractButton>("build_model_button");
+    ASSERT_TRUE(build && build->isEnabled());
+    QTest::mouseClick(build, Qt::LeftButton);
 }

@@ -115,3 +115,7 @@ DSNumericDataColumn *addNumericColumn(DSTable *table, const QString &name, const
 DSTextDataColumn *addTextColumn(DSTable *table, const QString &name, const std::vector<const char *> &texts);
 // A model named "Model" appended to the table's models.
 DSRegressionModel *addTestModel(DSTable *table);
+// Build Model in the document's summary pane, as a user builds one: the
+// outcome chosen, the covariates checked, the padlock open, the button
+// pressed; the window ends on the model side.
+void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, const QList<DSColumn *> &covariates);

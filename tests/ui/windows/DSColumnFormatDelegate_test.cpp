@@ -576,15 +576,7 @@ TEST_F(ColumnFormatTest, ThePredictViewsOutcomeIsFormatted)
     DSNumericDataColumn *price = numbers("price", y);
     DSNumericDataColumn *size = numbers("size", x);
     show();
-    // Build Model in the summary: price explained by size.
-    document->showSummary(nullptr);
-    table->column_selection()->resetWithColumn(price);
-    table->addColumnToCovariateSet(size);
-    table->setBuild_model_unlocked(true);
-    document->refreshView(nullptr);
-    auto *build = summary()->control<QAbstractButton>("build_model_button");
-    ASSERT_TRUE(build && build->isEnabled());
-    QTest::mouseClick(build, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, price, {size}));
     ASSERT_TRUE(table->showModel());
     choose(document, QStringLiteral("&View"), QStringLiteral("Predict"));
     auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());

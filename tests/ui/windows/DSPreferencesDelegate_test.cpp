@@ -9,7 +9,12 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSUserDefaults.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSRegressionModel.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -209,8 +214,8 @@ TEST_F(PreferencesTest, EachPreferenceTakesEffectInTheOpenWindow)
     preferences->refreshView(nullptr);
     EXPECT_EQ(preferences->significance_threshold_text_field(1)->text(), QStringLiteral("0"));
     EXPECT_EQ(ds_matrix_selected_tag(preferences->significance_scheme_matrix()), -1);
-    std::cout << "significance_scheme | significance_scheme_matrix | the three threshold fields "
-                 "(no open pane marks significance yet)\n";
+    std::cout << "significance_scheme | significance_scheme_matrix | the three threshold fields; the model "
+                 "pane's significance bars (next test)\n";
 
     // The welcome window at launch.
     preferences->always_open_splash_button()->click();
@@ -218,6 +223,48 @@ TEST_F(PreferencesTest, EachPreferenceTakesEffectInTheOpenWindow)
     std::cout << "always_open_splash | always_open_splash_button | the welcome window stays shut at the next "
                  "launch\n";
     keepPicture(preferences->window(), QStringLiteral("preferences_neutral.png"));
+}
+
+// The scheme chosen in the window re-marks the coefficients of the model in
+// the open model pane: the slope's bars count the scheme's levels above its
+// p-value, 0.026.
+TEST_F(PreferencesTest, TheSignificanceSchemeMarksTheOpenModelsCoefficients)
+{
+    auto *table = ds_object_cast<DSDataTable>(document->active_table());
+    table->setNum_records(12);
+    std::vector<double> xs;
+    for (int i = 0; i < 12; ++i)
+        xs.push_back(i);
+    DSNumericDataColumn *x = addNumericColumn(table, QStringLiteral("x"), xs);
+    DSNumericDataColumn *y =
+        addNumericColumn(table, QStringLiteral("y"), {13, 7, 13, 18, 12, 10, 20, 17, 15, 25, 19, 17});
+    document->managedObjectContext()->processPendingChanges();
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, y, {x}));
+    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+    ASSERT_TRUE(pane && pane->explanatory_table());
+    auto *outline = dynamic_cast<DSExplanatoryOutlineDelegate *>(pane->explanatory_table()->model());
+    ASSERT_TRUE(outline);
+    QModelIndex slope;
+    for (DSExplanatoryVariable *variable : table->active_model()->sortedIncludedExplanatoryVariables())
+        if (auto *input = dynamic_cast<DSExplanatoryColumnVariable *>(variable); input && input->column() == x)
+            slope = outline->itemOfVariable(variable);
+    ASSERT_TRUE(slope.isValid());
+    // statsmodels' OLS (fixtures/make_significance.py).
+    EXPECT_NEAR(outline->valueForItem(slope, QStringLiteral("p-value")).toDouble(), 0.026001387873921582, 1e-9);
+
+    choose(document, QStringLiteral("&Edit"), QStringLiteral("Preferences…"));
+    const struct
+    {
+        int scheme;
+        int bars;  // levels above 0.026 of 0.1, 0.05, 0.01 / 0.05, 0.02, 0.01 / 0.05, 0.01, 0.001 / 0.01, ...
+    } schemes[] = {{0, 2}, {1, 1}, {2, 1}, {3, 0}};
+    for (const auto &s : schemes) {
+        ds_matrix_cell(preferences->significance_scheme_matrix(), s.scheme)->click();
+        settle();
+        EXPECT_EQ(outline->valueForItem(slope, QStringLiteral("significance")).toInt(), s.bars) << s.scheme;
+    }
+    std::cout << "significance_scheme | significance_scheme_matrix | the slope's bars in the open model pane: 2, 1, "
+                 "1, 0 for schemes 0 to 3\n";
 }
 
 } // namespace
