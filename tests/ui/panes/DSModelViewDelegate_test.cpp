@@ -453,13 +453,7 @@ protected:
     // Imports the CSV file as File ▸ Import does and waits for its table.
     void importCSV(const QString &name)
     {
-        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
-            QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(k_fixtures + name));
-        ASSERT_TRUE(importer);
-        ASSERT_TRUE(document->beginImport(std::move(importer), 0));
-        document->waitForBackgroundRuns();
-        QCoreApplication::sendPostedEvents();
-        table = document->active_table();
+        table = importTestCSVFile(document, k_fixtures + name);
         ASSERT_TRUE(table && table->num_records() > 100);
     }
 

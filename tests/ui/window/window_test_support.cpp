@@ -2,6 +2,7 @@
 
 #include "app/ds_register_model_classes.h"
 #include "model/DSTableRowMasks.h"
+#include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <iostream>
@@ -171,6 +173,20 @@ DSRegressionModel *addTestModel(DSTable *table)
     table->insertRegressionModel(model, table->sortedRegressionModels().size());
     model->setObject(table, QStringLiteral("table"));
     return model;
+}
+
+DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path)
+{
+    std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
+        QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(path));
+    EXPECT_TRUE(importer) << path.toStdString();
+    if (!importer || !document->beginImport(std::move(importer), 0)) {
+        ADD_FAILURE() << "the import of " << path.toStdString() << " did not start";
+        return nullptr;
+    }
+    document->waitForBackgroundRuns();
+    QCoreApplication::sendPostedEvents();
+    return document->active_table();
 }
 
 void registerTestRowFilters(std::vector<const DSRowFilter *> filters)

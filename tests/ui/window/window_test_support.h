@@ -115,3 +115,7 @@ DSNumericDataColumn *addNumericColumn(DSTable *table, const QString &name, const
 DSTextDataColumn *addTextColumn(DSTable *table, const QString &name, const std::vector<const char *> &texts);
 // A model named "Model" appended to the table's models.
 DSRegressionModel *addTestModel(DSTable *table);
+// Imports the CSV file into the document as File ▸ Import does, waits for
+// it and answers the document's active table then (a test failure when
+// the import cannot start).
+DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path);
