@@ -4,8 +4,9 @@
 // into the table against R's lm and glm (fixtures/make_model_result_columns.R),
 // one undo step each; every item's enabling in each situation and what each
 // enabled item does; View ▸ Show Estimation Command with the model's
-// command. Pictures of the open Model menu and of the estimation-command
-// window go to the binary folder.
+// command; the Predict view's Predictions and Export buttons. Pictures of
+// the open Model menu, the estimation-command window and the Predict view
+// over its predictions go to the binary folder.
 #include "../window/window_test_support.h"
 
 #include "app/DSAppDelegate.h"
@@ -22,6 +23,8 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "stats/DSEstimationCommandDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -31,6 +34,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <cmath>
@@ -486,6 +492,77 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     EXPECT_TRUE(summaryCommand.contains(QStringLiteral("response"))) << summaryCommand.toStdString();
     EXPECT_EQ(window->text_field()->toPlainText(), summaryCommand);
     application->hideEstimationCommand();
+}
+
+// The Predict view's Predictions button shows the model pane's predictions
+// table under the Predict view and hides it again; its Export button writes
+// that table as comma-separated values: one line per prediction, the
+// prediction at the mean dose being the mean response (a least-squares
+// line passes through the means).
+TEST_F(ModelMenuTest, ThePredictViewShowsAndExportsThePredictions)
+{
+    auto *data = ds_object_cast<DSDataTable>(table);
+    ASSERT_TRUE(data);
+    const std::vector<double> response{2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2};
+    data->setNum_records(8);
+    addNumericColumn(table, QStringLiteral("dose"), {1, 2, 3, 4, 5, 6, 7, 8});
+    addNumericColumn(table, QStringLiteral("response"), response);
+    document->managedObjectContext()->processPendingChanges();
+    DSRegressionModel *model = makeModel(QStringLiteral("response"), {QStringLiteral("dose")}, false);
+    document->showPredictor(nullptr);
+    QMainWindow *window = document->document_window();
+    window->show();
+    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+    ASSERT_TRUE(predictor && pane);
+    QPushButton *predictions = predictor->results_drawer_button();
+    QPushButton *exportButton = predictor->export_xls_button();
+    ASSERT_TRUE(predictions && exportButton);
+    EXPECT_TRUE(predictions->isVisibleTo(window));
+    EXPECT_TRUE(exportButton->isVisibleTo(window) && exportButton->isEnabled());
+    QWidget *resultsPane = pane->view("results_pane");
+    ASSERT_TRUE(resultsPane);
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
+
+    QTest::mouseClick(predictions, Qt::LeftButton);
+    EXPECT_TRUE(table->show_results);
+    EXPECT_TRUE(predictions->isChecked());
+    EXPECT_TRUE(predictor->predictor_view()->isVisibleTo(window));
+    EXPECT_FALSE(pane->view("model_splitter")->isVisibleTo(window)) << "the Predict view in the outlines' place";
+    EXPECT_TRUE(resultsPane->isVisibleTo(window));
+    EXPECT_FALSE(pane->resultsPaneCollapsed());
+    keepPicture(window, QStringLiteral("predict_view_with_predictions.png"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("predictions.csv"));
+    whenSavePanelShowsChoose(window, path, QStringLiteral("export_panel"));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << "nothing written";
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + model->sortedPredictions().size());
+    const QStringList header = lines[0].trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(header, (QStringList{"Outcome", "Prediction", "dose"}));
+    const QStringList fields = lines[1].trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0], QStringLiteral("response"));
+    EXPECT_EQ(fields[2].toDouble(), 4.5) << "the dose assumed at its mean";
+    const QString shown = fields[1];
+    bool number = false;
+    const double predicted = shown.toDouble(&number);
+    ASSERT_TRUE(number) << shown.toStdString();
+    double mean = 0;
+    for (double y : response)
+        mean += y / double(response.size());
+    // Within half a unit of the last digit shown.
+    const qsizetype point = shown.indexOf(QLatin1Char('.'));
+    const double halfUnit = 0.5 * std::pow(10.0, point < 0 ? 0 : -double(shown.size() - point - 1));
+    EXPECT_NEAR(predicted, mean, halfUnit + 1e-12);
+
+    QTest::mouseClick(predictions, Qt::LeftButton);
+    EXPECT_FALSE(table->show_results);
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
 }
 
 } // namespace

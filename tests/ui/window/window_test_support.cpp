@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -94,6 +95,21 @@ void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
         respond(panel);
     });
     timer->start(10);
+}
+
+void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name)
+{
+    whenPanelShows(
+        window,
+        [path](QFileDialog *panel) {
+            // The name is entered last, with no event in between: the
+            // panel's background listing of a folder clears it.
+            auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(field);
+            field->setText(path);
+            panel->QDialog::accept();
+        },
+        name);
 }
 
 void dragSplitterHandle(QSplitter *splitter, int position)

@@ -97,6 +97,10 @@ QMenu *fileMenuOf(DSStatDocumentWindow *document);
 void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
                     const QString &name = QStringLiteral("import_panel"));
 
+// Answers the save panel of that name, once it shows, with the path as
+// its file name, accepted.
+void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name);
+
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
 
