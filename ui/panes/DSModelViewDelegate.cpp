@@ -24,6 +24,7 @@
 #include "ui/window/DSModelSplitViewDelegate.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -307,6 +308,11 @@ void DSModelViewDelegate::refreshView(QObject *sender)
     if (m_isRefreshing)
         return;
     const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
+    // The tutorial tours the model pane in steps 33 to 39: its first sight
+    // (Build Model at step 32) starts the tour, and so does a return to it.
+    if (DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(document());
+        tutorial && (tutorial->current_step() < 33 || tutorial->current_step() > 39))
+        tutorial->skipAheadToStep(33);
     DSTable *table = active_table();
     const bool results = table && table->show_results;
     setChecked("results_drawer_button", results);
