@@ -1,3 +1,4 @@
+#include "tests/support/ds_scratch_user_defaults.h"
 #include "window_test_support.h"
 
 #include "app/ds_register_model_classes.h"
@@ -61,9 +62,7 @@ void ensureWindowTestApplication()
         static char name[] = "ostrel_window_tests";
         static char *argv[] = {name, nullptr};
         auto *application = new QApplication(argc, argv);
-        static QTemporaryDir settings;
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settings.filePath(QStringLiteral("Ostrel.conf"))));
+        static DSScratchUserDefaults settings;
         ds_register_application_defaults();
         ds_register_model_classes();
         DSStatDocumentNib::registerNib();
