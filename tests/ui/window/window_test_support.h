@@ -97,6 +97,10 @@ QMenu *fileMenuOf(DSStatDocumentWindow *document);
 void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
                     const QString &name = QStringLiteral("import_panel"));
 
+// Answers the save panel of that name, once it shows, with the path as
+// its file name, accepted.
+void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name);
+
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
 
@@ -119,3 +123,7 @@ DSRegressionModel *addTestModel(DSTable *table);
 // outcome chosen, the covariates checked, the padlock open, the button
 // pressed; the window ends on the model side.
 void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, const QList<DSColumn *> &covariates);
+// Imports the CSV file into the document as File ▸ Import does, waits for
+// it and answers the document's active table then (a test failure when
+// the import cannot start).
+DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path);
