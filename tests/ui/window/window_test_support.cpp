@@ -31,7 +31,6 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
