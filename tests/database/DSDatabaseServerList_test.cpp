@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 

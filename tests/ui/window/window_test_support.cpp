@@ -35,7 +35,6 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
