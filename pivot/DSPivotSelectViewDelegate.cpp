@@ -8,6 +8,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +153,10 @@ void DSPivotSelectViewDelegate::togglePivotEnabled(bool on, QObject *sender)
     }
     if (input)
         input->setIs_enabled(on);
+    // The tutorial's step 12 waits for the first slot to be switched on.
+    if (DSTutorialDelegate *tutorial = DSTutorialDelegate::atStep(m_pane->document(), 12);
+        tutorial && on && index() == 0)
+        tutorial->skipAheadToStep(13);
     m_pane->refreshView(sender);
 }
 
@@ -161,7 +166,17 @@ void DSPivotSelectViewDelegate::selectPivotInputColumn(qint64 tag, QObject *send
     DSTable *table = m_pane ? m_pane->active_table() : nullptr;
     if (!input || !table)
         return;
-    input->setColumn(tag == -1 ? nullptr : table->columnAtIndex(tag));
+    DSColumn *column = tag == -1 ? nullptr : table->columnAtIndex(tag);
+    input->setColumn(column);
+    // The tutorial's step 13 waits for "fisherman" in the first slot, and
+    // step 15 for another column in the second.
+    DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(m_pane->document());
+    const qint64 step = tutorial ? tutorial->current_step() : 0;
+    const bool fisherman = column && column->name() == QLatin1String("fisherman");
+    if (step == 13 && index() == 0 && fisherman)
+        tutorial->skipAheadToStep(14);
+    else if (step == 15 && index() == 1 && column && !fisherman)
+        tutorial->skipAheadToStep(16);
     m_pane->refreshView(sender);
 }
 

@@ -29,6 +29,7 @@
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -233,11 +234,6 @@ void DSPivotViewDelegate::didLoadNib()
         if (!pivotsPaneCollapsed())
             m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
     });
-    // The column-format inspector formats columns, not aggregations yet, so
-    // the button that would show it for the selected functions stays out of
-    // sight rather than doing nothing.
-    if (QAbstractButton *format = button("pivot_function_format_button"))
-        format->hide();
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }
@@ -252,6 +248,7 @@ void DSPivotViewDelegate::connectControls()
     click("pivot_delete_button", &DSPivotViewDelegate::deletePivot);
     click("pivot_function_add_button", &DSPivotViewDelegate::newAggregations);
     click("pivot_function_delete_button", &DSPivotViewDelegate::deleteAggregations);
+    click("pivot_function_format_button", &DSPivotViewDelegate::showHideFormattingOptions);
     click("check_all_button", &DSPivotViewDelegate::checkAll);
     click("uncheck_all_button", &DSPivotViewDelegate::uncheckAll);
     click("pivots_reveal_button", &DSPivotViewDelegate::showHidePivots);
@@ -401,6 +398,14 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     }
     if (QAbstractButton *exportButton = button("export_button"))
         exportButton->setEnabled(pivot != nullptr);
+    if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
+        host->refreshFormattingOptionsForDocument(document());
+}
+
+void DSPivotViewDelegate::showHideFormattingOptions(QObject *sender)
+{
+    if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
+        host->showHideFormattingOptions(sender);
 }
 
 void DSPivotViewDelegate::refreshFunctionControls(DSTable *table)
@@ -419,8 +424,11 @@ void DSPivotViewDelegate::refreshFunctionControls(DSTable *table)
         visible->setCurrentIndex(several);
     }
     const bool columnsChosen = !selectedColumns().isEmpty();
+    const qint64 tag = visible->currentData().toLongLong();
+    // The tutorial's step 10 asks for a sum: no other function can be added.
+    const bool tutorialAllows = !DSTutorialDelegate::atStep(document(), 10) || tag == 1;
     if (QAbstractButton *add = button("pivot_function_add_button"))
-        add->setEnabled(table && (columnsChosen || visible->currentData().toLongLong() == 20));
+        add->setEnabled(table && (columnsChosen || tag == 20) && tutorialAllows);
     for (int i = 0; i < 4; ++i)
         if (QWidget *options = view(k_optionsViews[i]))
             options->setVisible(outlet<QComboBox>(QString::fromLatin1(k_functionButtons[i])) == visible);
@@ -676,6 +684,14 @@ void DSPivotViewDelegate::newAggregations(QObject *sender)
                 insertColumnAggregation(table, column, tag);
     }
     table->managedObjectContext()->processPendingChanges();
+    // The tutorial's step 10 waits for a sum of "weight".
+    if (DSTutorialDelegate *tutorial = DSTutorialDelegate::atStep(document(), 10))
+        for (qint64 row = first, count = table->sortedAggregations().size(); row < count; ++row)
+            if (auto *made = ds_object_cast<DSColumnAggregation>(table->aggregationAtIndex(row));
+                made && made->tag() == 1 && made->column() && made->column()->name() == QLatin1String("weight")) {
+                tutorial->skipAheadToStep(11);
+                break;
+            }
     refreshView(sender);
     QList<int> rows;
     for (qint64 row = first, count = table->sortedAggregations().size(); row < count; ++row)

@@ -106,6 +106,9 @@ public:
     // The menu item's tag becomes the function of the aggregation whose
     // index is the item's data.
     void setAggregationTagFromTable(QAction *item);
+    // The function list's format button: the column-format inspector, which
+    // formats the selected aggregations, shows or goes (no refresh).
+    void showHideFormattingOptions(QObject *sender);
     void checkAll(QObject *sender);
     void uncheckAll(QObject *sender);
     void setFixedInputCount(bool on, QObject *sender);

@@ -81,6 +81,9 @@ bool writeSample(const QString &folder)
         return false;
     table->setName(QStringLiteral("Fish"));
     table->setNum_records(k_rows);
+    // The tour's pivot steps check "Pivot column 1" and then "Pivot column
+    // 2": both slots show from the start.
+    table->setPrimitiveValue(qlonglong(2), QStringLiteral("pivot_input_count"));
     auto *fisherman = addColumn<DSTextDataColumn>(table, "DSTextDataColumn", "fisherman");
     auto *species = addColumn<DSTextDataColumn>(table, "DSTextDataColumn", "species");
     auto *material = addColumn<DSTextDataColumn>(table, "DSTextDataColumn", "material");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ui/sheets/derived_column_test_support.h"
+#include "pivot_pane_driver.h"
 
 #include "model/DSTable.h"
 #include "pivot/DSPivot.h"
@@ -49,42 +50,16 @@ protected:
 
     // Ticks the slot's check box (when it is not) and picks the column in
     // its pop-up; the slot must be showing.
-    void chooseInput(qint64 slot, DSColumn *column) const
-    {
-        DSPivotSelectViewDelegate *selector = pane()->pivot_select_delegates().at(size_t(slot)).get();
-        ASSERT_TRUE(selector->select_view()->isVisible()) << "slot " << slot;
-        if (!selector->pivot_checkbox()->isChecked())
-            QTest::mouseClick(selector->pivot_checkbox(), Qt::LeftButton, {}, QPoint(6, selector->pivot_checkbox()->height() / 2));
-        ASSERT_TRUE(selector->pivot_checkbox()->isChecked());
-        QComboBox *popUp = selector->pivot_button();
-        const int i = popUp->findData(qlonglong(column ? column->index() : -1));
-        ASSERT_GE(i, 0);
-        popUp->setCurrentIndex(i);
-        Q_EMIT popUp->activated(i);
-    }
+    void chooseInput(qint64 slot, DSColumn *column) const { ds_pivot_choose_input(pane(), slot, column); }
 
     // Selects the search list's rows of the columns, as clicks leave them.
     void selectSearchColumns(const QList<DSColumn *> &columns) const
     {
-        QTableView *list = pane()->column_search_table();
-        QItemSelection selection;
-        for (DSColumn *column : columns) {
-            const int row = int(pane()->filtered_column_indices().indexOf(column->index()));
-            ASSERT_GE(row, 0);
-            selection.select(list->model()->index(row, 0), list->model()->index(row, 0));
-        }
-        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ds_pivot_select_search_columns(pane(), columns);
     }
 
     // Chooses the item of the tag in the visible function pop-up.
-    void chooseFunction(qint64 tag) const
-    {
-        QComboBox *popUp = pane()->visibleFunctionButton();
-        const int i = popUp->findData(int(tag));
-        ASSERT_GE(i, 0) << tag;
-        popUp->setCurrentIndex(i);
-        Q_EMIT popUp->activated(i);
-    }
+    void chooseFunction(qint64 tag) const { ds_pivot_choose_function(pane(), tag); }
 
     // "Select Multiple...", then ticks the tags' rows of the popover.
     void chooseFunctions(const QList<qint64> &tags) const

@@ -703,6 +703,9 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
     DSStatDocumentWindow *window = document();
     if (!table || !window)
         return nullptr;
+    // The new model goes last; counted before it joins the table, which
+    // then counts it too.
+    const qint64 last = table->sortedRegressionModels().size();
     auto *model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
     DSDataRoot *root = table->data_root();
     qint64 outcomes = 0;
@@ -758,7 +761,6 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
     model->insertPrediction(prediction, 0);
     prediction->createMissingPredictionAssumptions();
     model->setActive_prediction(prediction);
-    const qint64 last = table->sortedRegressionModels().size();
     table->insertRegressionModel(model, last);
     table->setBuild_model_unlocked(false);
     // The sidebar lists the model once the store has taken it in.

@@ -223,7 +223,7 @@ QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatory
 QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatoryVariables(DSStatDocumentWindow *document)
 {
     auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr;
-    DSExplanatoryOutlineView *outline = host ? host->explanatory_outline() : nullptr;
+    DSExplanatoryOutlineView *outline = host ? host->explanatory_table() : nullptr;
     DSExplanatoryOutlineDelegate *delegate = outline ? outline->outlineDelegate() : nullptr;
     return delegate ? delegate->selectedExplanatoryVariables() : QList<DSExplanatoryVariable *>{};
 }
@@ -716,11 +716,11 @@ void DSExplanatoryOutlineDelegate::selectionDidChange()
         }
     }
     DSModelOutlineHost *host = model_delegate();
-    if (DSResidualPictureView *residuals = host ? host->residual_picture() : nullptr;
+    if (DSResidualPictureView *residuals = host ? host->residual_scatterplot() : nullptr;
         residuals && model->residual_scatterplot_type() == k_residualsAgainstVariable) {
         if (variable && variable == previousVariable) {
             if (previous >= 0 && next >= 0 && previous != next)
-                host->refreshScatterplotForEstimateIndexes(previous, next);
+                host->refreshScatterplotForEstimateIndexes({previous, next});
             else
                 residuals->update();
         } else {

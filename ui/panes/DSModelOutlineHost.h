@@ -34,11 +34,11 @@ public:
     // Rebuilds the predictions table's columns.
     virtual void rebuildResultsTable() = 0;
     // The residual picture, or null while the pane shows none.
-    virtual DSResidualPictureView *residual_picture() const = 0;
-    // Redraws only the strips of two category positions of the residual
-    // picture.
-    virtual void refreshScatterplotForEstimateIndexes(qint64 first, qint64 second) = 0;
+    virtual DSResidualPictureView *residual_scatterplot() const = 0;
+    // Redraws only the strips of the residual picture at the category
+    // positions of the estimate indexes.
+    virtual void refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes) = 0;
     // The outlines; null before the pane built them.
-    virtual DSOutcomeOutlineView *outcome_outline() const = 0;
-    virtual DSExplanatoryOutlineView *explanatory_outline() const = 0;
+    virtual DSOutcomeOutlineView *outcome_table() const = 0;
+    virtual DSExplanatoryOutlineView *explanatory_table() const = 0;
 };

@@ -18,12 +18,14 @@
 #include "ui/menus/DSRegressionWeightByMenuDelegate.h"
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
 #include "ui/panes/DSModelNib.h"
+#include "ui/panes/DSModelOutlines.h"
 #include "ui/panes/DSResultsTableDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSModelSplitViewDelegate.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -188,6 +190,8 @@ void DSModelViewDelegate::didLoadNib()
     menu(new DSRegressionWeightByMenuDelegate(this), "weight_by_button");
     menu(new DSRegressionCountExposureMenuDelegate(this), "exposure_button");
     menu(new DSRegressionOddsRatioMenuDelegate(this), "odds_ratio_button");
+    m_outlines = std::make_unique<DSModelOutlines>(this, this, view("outcome_outline_container"),
+                                                   view("explanatory_outline_container"));
     m_cox->setOwner(this);
     m_cox->awakeFromNib();
     connectControls();
@@ -257,6 +261,7 @@ void DSModelViewDelegate::teardown()
     }
     if (DSResultsTableView *table = results_table())
         table->setModel(nullptr);
+    m_outlines.reset();
     DSStatDocumentViewDelegate::teardown();
 }
 
@@ -307,6 +312,11 @@ void DSModelViewDelegate::refreshView(QObject *sender)
     if (m_isRefreshing)
         return;
     const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
+    // The tutorial tours the model pane in steps 33 to 39: its first sight
+    // (Build Model at step 32) starts the tour, and so does a return to it.
+    if (DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(document());
+        tutorial && (tutorial->current_step() < 33 || tutorial->current_step() > 39))
+        tutorial->skipAheadToStep(33);
     DSTable *table = active_table();
     const bool results = table && table->show_results;
     setChecked("results_drawer_button", results);
@@ -333,6 +343,9 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
             outcome->setActive_category(category->index() < outcome->category_count()
                                             ? outcome->categoryAtIndex(category->index())
                                             : nullptr);
+    // The outline selects the active category as just settled.
+    if (m_outlines)
+        m_outlines->reloadOutcomes();
     const OutcomeKind kind = kindOf(outcome);
     const bool numeric = kind == OutcomeKind::Numeric;
     const bool time = numeric && dynamic_cast<DSTimeColumn *>(outcome->column());
@@ -387,6 +400,8 @@ bool DSModelViewDelegate::addToModelEnabled(DSRegressionModel *model) const
 
 void DSModelViewDelegate::refreshExplanatoryView(QObject *sender)
 {
+    if (m_outlines)
+        m_outlines->reloadExplanatory();
     DSRegressionModel *model = active_model();
     DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
     setEnabled("robust_checkbox", model != nullptr);
@@ -432,15 +447,22 @@ void DSModelViewDelegate::refreshScatterplotForEstimateIndexes(const QList<qint6
 
 QList<DSOutcomeVariable *> DSModelViewDelegate::selectedOutcomeVariables() const
 {
-    DSOutcomeVariable *outcome = active_outcome();
-    return outcome ? QList<DSOutcomeVariable *>{outcome} : QList<DSOutcomeVariable *>{};
+    return m_outlines ? m_outlines->selectedOutcomeVariables() : QList<DSOutcomeVariable *>{};
 }
 
 QList<DSExplanatoryVariable *> DSModelViewDelegate::selectedExplanatoryVariables() const
 {
-    DSRegressionModel *model = active_model();
-    DSExplanatoryVariable *variable = model ? model->active_explanatory_variable() : nullptr;
-    return variable ? QList<DSExplanatoryVariable *>{variable} : QList<DSExplanatoryVariable *>{};
+    return m_outlines ? m_outlines->selectedExplanatoryVariables() : QList<DSExplanatoryVariable *>{};
+}
+
+DSOutcomeOutlineView *DSModelViewDelegate::outcome_table() const
+{
+    return m_outlines ? m_outlines->outcome_table() : nullptr;
+}
+
+DSExplanatoryOutlineView *DSModelViewDelegate::explanatory_table() const
+{
+    return m_outlines ? m_outlines->explanatory_table() : nullptr;
 }
 
 QList<DSExplanatoryOutlineItem> DSModelViewDelegate::selectedExplanatoryItems() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/DSCoefficientPictureOwner.h"
+#include "ui/panes/DSModelOutlineHost.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 
 class DSCoefficientPictureView;
 class DSCoxModelOptionsViewDelegate;
+class DSModelOutlines;
 class DSExplanatoryVariable;
 class DSOutcomeVariable;
 class DSPopUpButton;
@@ -41,12 +43,15 @@ class QWidget;
 // every refresh reads the entities back into the controls. Fits run in the
 // document's refresh, before the pane refreshes, on the main thread.
 //
-// The outcome and explanatory outlines go in the two containers
-// "outcome_outline_container" and "explanatory_outline_container"; until
-// they are there the pane acts on the model's active outcome and variable.
+// The outcome and explanatory outlines sit in the two containers
+// "outcome_outline_container" and "explanatory_outline_container" at the
+// top of each side; the pane is the host they ask for refreshes, and their
+// selections are the variables the model menus act on.
 //
 // Main thread only.
-class DSModelViewDelegate : public DSStatDocumentViewDelegate, public DSCoefficientPictureOwner
+class DSModelViewDelegate : public DSStatDocumentViewDelegate,
+                            public DSCoefficientPictureOwner,
+                            public DSModelOutlineHost
 {
 public:
     DSModelViewDelegate();
@@ -65,15 +70,15 @@ public:
     // predictions and the estimation command), and the parts the outlines
     // and menus ask for after their own changes. Guarded by is_refreshing().
     void refreshView(QObject *sender) override;
-    void refreshOutcomeView(QObject *sender);
+    void refreshOutcomeView(QObject *sender) override;
     void refreshExplanatoryView(QObject *sender) override;
-    void refreshCoefficientView(QObject *sender);
+    void refreshCoefficientView(QObject *sender) override;
     // Redraws the strips of the residual picture 40 points wide around the
     // category positions of the estimate indexes.
-    void refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes);
+    void refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes) override;
 
     // The outcomes or explanatory variables a context menu acts on: the
-    // model's active one until the outlines answer for their rows.
+    // selected rows of the outlines.
     QList<DSOutcomeVariable *> selectedOutcomeVariables() const;
     QList<DSExplanatoryVariable *> selectedExplanatoryVariables() const;
     // The coefficient picture's selection: the active explanatory variable,
@@ -86,7 +91,7 @@ public:
     void hideResultsPane();
     bool resultsPaneCollapsed() const;
     double lastResultsPaneHeight() const { return m_lastResultsPaneHeight; }
-    void rebuildResultsTable();
+    void rebuildResultsTable() override;
     void refreshResults(QObject *sender);
 
     // Toggles the Cox options popover above the sender.
@@ -118,7 +123,11 @@ public:
     DSResultsTableView *results_table() const;
     DSResultsTableDelegate *results_table_delegate() const { return m_results.get(); }
     DSCoefficientPictureView *hypothesis_tester() const;
-    DSResidualPictureView *residual_scatterplot() const;
+    DSResidualPictureView *residual_scatterplot() const override;
+    // The outlines in their containers; null before the interface file
+    // loaded.
+    DSOutcomeOutlineView *outcome_table() const override;
+    DSExplanatoryOutlineView *explanatory_table() const override;
     DSCoxModelOptionsViewDelegate *cox_model_delegate() const { return m_cox.get(); }
     DSPopUpButton *popUpButton(const char *name) const;
     QAbstractButton *button(const char *name) const;
@@ -147,6 +156,7 @@ private:
 
     QPointer<QWidget> m_modelView;
     std::unique_ptr<DSCoxModelOptionsViewDelegate> m_cox;
+    std::unique_ptr<DSModelOutlines> m_outlines;
     std::unique_ptr<DSResultsTableDelegate> m_results;
     std::vector<std::pair<QString, DSRegressionMenuDelegate *>> m_menus;
     QMetaObject::Connection m_splitterObserver;

@@ -165,7 +165,7 @@ QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables() 
 QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables(DSStatDocumentWindow *document)
 {
     auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr;
-    DSOutcomeOutlineView *outline = host ? host->outcome_outline() : nullptr;
+    DSOutcomeOutlineView *outline = host ? host->outcome_table() : nullptr;
     DSOutcomeOutlineDelegate *delegate = outline ? outline->outlineDelegate() : nullptr;
     return delegate ? delegate->selectedOutcomeVariables() : QList<DSOutcomeVariable *>{};
 }
@@ -338,7 +338,7 @@ void DSOutcomeOutlineDelegate::selectionDidChange()
             outcome->setActive_category(categoryOfItem(item));
     }
     DSModelOutlineHost *host = model_delegate();
-    DSResidualPictureView *residuals = host ? host->residual_picture() : nullptr;
+    DSResidualPictureView *residuals = host ? host->residual_scatterplot() : nullptr;
     if (outcome != model->active_outcome()) {
         if (residuals) {
             residuals->setYNeedsUpdate();
@@ -431,7 +431,7 @@ QMimeData *DSOutcomeOutlineDelegate::mimeData(const QModelIndexList &indexes) co
 bool DSOutcomeOutlineDelegate::isFromExplanatoryOutline(const QMimeData *data) const
 {
     DSModelOutlineHost *host = model_delegate();
-    DSExplanatoryOutlineView *outline = host ? host->explanatory_outline() : nullptr;
+    DSExplanatoryOutlineView *outline = host ? host->explanatory_table() : nullptr;
     return outline && outline->model() && DSDataSourceMimeData::isFrom(data, outline->model());
 }
 
@@ -530,8 +530,8 @@ QList<qint64> DSOutcomeOutlineDelegate::dropCategories(const QString &text, DSOu
     outcome->updateCategories();
     if (DSRegressionModel *model = outcome->model())
         model->setNeeds_regression(true);
-    if (DSModelOutlineHost *host = model_delegate(); host && host->residual_picture())
-        host->residual_picture()->setYNeedsUpdate();
+    if (DSModelOutlineHost *host = model_delegate(); host && host->residual_scatterplot())
+        host->residual_scatterplot()->setYNeedsUpdate();
     return positions;
 }
 

@@ -28,6 +28,7 @@
 #include "model/DSAppServices.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -510,7 +511,7 @@ void DSPredictorViewDelegate::refreshOutcomePopUp(DSRegressionModel *model, DSPr
     }
 }
 
-void DSPredictorViewDelegate::refreshView(QObject *)
+void DSPredictorViewDelegate::refreshView(QObject *sender)
 {
     if (m_isRefreshing)
         return;
@@ -519,7 +520,10 @@ void DSPredictorViewDelegate::refreshView(QObject *)
         rebuildPredictor();
     DSRegressionModel *model = active_model();
     DSPrediction *prediction = active_prediction();
-    if (!model || !prediction || !prediction->outcome_variable())
+    if (!model || !prediction)
+        return;
+    refreshTutorial(sender);
+    if (!prediction->outcome_variable())
         return;
     DSStatDocumentWindow *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
@@ -557,6 +561,26 @@ void DSPredictorViewDelegate::refreshView(QObject *)
         auto *button = outlet<QPushButton>(QStringLiteral("stratum_button"));
         stratum->setVisible(outcome->doStratify() && button && button->menu());
     }
+}
+
+void DSPredictorViewDelegate::refreshTutorial(QObject *sender)
+{
+    DSTutorialDelegate *tutorial = DSTutorialDelegate::tutorialOf(document());
+    if (!tutorial)
+        return;
+    if (tutorial->current_step() <= 39) {
+        tutorial->skipAheadToStep(40);
+        return;
+    }
+    if (tutorial->current_step() != 41 || m_controls.isEmpty())
+        return;
+    for (const QPointer<QWidget> &control : std::as_const(m_controls)) {
+        const DSPredictionAssumption *assumption =
+            control ? assumptionForTag(control->property("tag").toLongLong()) : nullptr;
+        if (!assumption || assumption->category_value() != 1)
+            return;
+    }
+    tutorial->stepForward(sender);
 }
 
 void DSPredictorViewDelegate::refreshValue(DSRegressionModel *model, DSPrediction *prediction)

@@ -149,6 +149,10 @@ private:
     // What the last rebuild was made for; a change asks for a new one.
     QList<const void *> rebuildSignature() const;
     void connectControls();
+    // The tutorial's gates: the first sight of the view (step 39 or before)
+    // moves it to step 40; step 41 waits for every value control to stand
+    // at its second category.
+    void refreshTutorial(QObject *sender);
     // An assumption action's end: the variable becomes the active one when
     // none is, then the document refreshes.
     void assumptionChanged(DSPredictionAssumption *assumption, QObject *sender);

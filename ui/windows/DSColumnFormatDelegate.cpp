@@ -10,7 +10,12 @@
 #include "model/DSTextFormatter.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "pivot/DSAggregation.h"
+#include "pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSUndoManager.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSRegressionModel.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSColumnFormatNib.h"
 #include "ui/windows/DSHuePickerView.h"
@@ -49,6 +54,35 @@ DSStatDocumentWindow *documentOfWindow(const QWidget *window)
 bool usable(const DSStatDocumentWindow *document)
 {
     return document && !document->is_closed();
+}
+
+// The document's pivot pane while it shows, else null: then the inspector
+// formats the pane's selected aggregations instead of columns.
+DSPivotViewDelegate *shownPivotPane(DSStatDocumentWindow *document)
+{
+    DSTable *table = usable(document) ? document->active_table() : nullptr;
+    if (!table || !table->showTable() || !table->showPivot())
+        return nullptr;
+    return dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
+}
+
+// The column of the outcome the Predict view predicts, or null when the
+// view does not show.
+DSColumn *predictedColumn(DSTable *table)
+{
+    if (!table || !table->showModel() || !table->showPredictor())
+        return nullptr;
+    DSRegressionModel *model = table->active_model();
+    auto *prediction = model ? ds_object_cast<DSPrediction>(model->active_prediction()) : nullptr;
+    DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
+    return outcome ? outcome->column() : nullptr;
+}
+
+template <class T>
+void appendOnce(QList<T *> &list, T *item)
+{
+    if (item && !list.contains(item))
+        list.append(item);
 }
 
 // Sets a control's value without announcing it as the user's.
@@ -224,12 +258,27 @@ QList<DSColumn *> DSColumnFormatDelegate::selectedColumnsForDocument(DSStatDocum
     if (columns.isEmpty() && table && table->showTable() && table->showSummary())
         if (DSColumn *active = table->active_column())
             columns.append(active);
+    if (columns.isEmpty())
+        if (DSColumn *predicted = predictedColumn(table))
+            columns.append(predicted);
     return columns;
+}
+
+QList<DSAggregation *> DSColumnFormatDelegate::selectedAggregationsForDocument(DSStatDocumentWindow *document)
+{
+    const DSPivotViewDelegate *pivot = shownPivotPane(document);
+    return pivot ? pivot->active_aggregations() : QList<DSAggregation *>();
 }
 
 QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDocument(DSStatDocumentWindow *document)
 {
     QList<DSNumberFormatter *> formatters;
+    if (shownPivotPane(document)) {
+        for (DSAggregation *aggregation : selectedAggregationsForDocument(document))
+            if (aggregation->hasNumberFormatter())
+                appendOnce(formatters, aggregation->numberFormatter());
+        return formatters;
+    }
     for (DSColumn *column : selectedColumnsForDocument(document))
         if (auto *numeric = dynamic_cast<DSNumericColumn *>(column))
             if (DSNumberFormatter *formatter = numeric->number_formatter())
@@ -240,6 +289,12 @@ QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDo
 QList<DSTextFormatter *> DSColumnFormatDelegate::selectedTextFormattersForDocument(DSStatDocumentWindow *document)
 {
     QList<DSTextFormatter *> formatters;
+    if (shownPivotPane(document)) {
+        for (DSAggregation *aggregation : selectedAggregationsForDocument(document))
+            if (aggregation->hasStringValue())
+                appendOnce(formatters, aggregation->textFormatter());
+        return formatters;
+    }
     for (DSColumn *column : selectedColumnsForDocument(document))
         if (!dynamic_cast<DSNumericColumn *>(column) || column->treat_as_categories())
             if (auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter()))
@@ -297,9 +352,15 @@ void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
                     field->setText(spelledOut(number->value()));
             }
         } else if (table->showTable() && table->showPivot()) {
-            // No aggregation of the pivot is active for the inspector.
-            panel = Panel::Message;
-            message = QStringLiteral("Select a function to format its values.");
+            const QList<DSAggregation *> aggregations = selectedAggregationsForDocument(document);
+            if (aggregations.size() == 1)
+                title = QStringLiteral("%1 Format").arg(aggregations.first()->name());
+            if (!aggregations.isEmpty()) {
+                panel = Panel::Format;
+            } else {
+                panel = Panel::Message;
+                message = QStringLiteral("Select a function to format its values.");
+            }
         } else {
             const QList<DSColumn *> columns = selectedColumnsForDocument(document);
             if (columns.size() == 1)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class DSAggregation;
 class DSColumn;
 class DSColumnCategory;
 class DSNumberFormatter;
@@ -28,10 +29,11 @@ class QWidget;
 // application that edits the display formats of what is selected in the
 // main window's document: the number format (style, decimals, grouping,
 // duration units) and text format (case, word and character limits,
-// ellipsis) of the selected columns, and the colour of the summary's
-// selected category through a hue ring. Each change is written straight
-// into the stored formatters of every selected column as one undo step,
-// and the document refreshes. No apply step.
+// ellipsis) of the selected columns (or of the pivot pane's selected
+// aggregations, or of the Predict view's outcome), and the colour of the
+// summary's selected category through a hue ring. Each change is written
+// straight into the stored formatters of every selected item as one undo
+// step, and the document refreshes. No apply step.
 //
 // The document is always the main window's (the active document window, or
 // the last one that was active while a window of its own, such as this
@@ -60,8 +62,12 @@ public:
 
     // What the inspector edits in the document (none without one):
     // the selected columns, else the summary's active column when the
-    // summary shows one;
+    // summary shows one, else the predicted outcome's column while the
+    // Predict view shows;
     static QList<DSColumn *> selectedColumnsForDocument(DSStatDocumentWindow *document);
+    // the selected aggregations of the pivot pane while it shows (the
+    // number and text formatters below are then theirs, not the columns');
+    static QList<DSAggregation *> selectedAggregationsForDocument(DSStatDocumentWindow *document);
     // the number formatters of those that are numeric;
     static QList<DSNumberFormatter *> selectedNumberFormattersForDocument(DSStatDocumentWindow *document);
     // the text formatters of those that are not numeric or are treated as

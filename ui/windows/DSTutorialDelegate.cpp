@@ -25,6 +25,12 @@ DSTutorialDelegate *DSTutorialDelegate::tutorialOf(const DSStatDocumentWindow *d
     return document && document->host() ? document->host()->tutorialFor(document) : nullptr;
 }
 
+DSTutorialDelegate *DSTutorialDelegate::atStep(const DSStatDocumentWindow *document, qint64 step)
+{
+    DSTutorialDelegate *tutorial = tutorialOf(document);
+    return tutorial && tutorial->current_step() == step ? tutorial : nullptr;
+}
+
 QWidget *DSTutorialDelegate::window() const
 {
     return outlet<QWidget>(QStringLiteral("tutorial_window"));

@@ -35,6 +35,9 @@ public:
     // The tutorial running on the document, or null: every other document
     // finds none, so its panes never move the tutorial.
     static DSTutorialDelegate *tutorialOf(const DSStatDocumentWindow *document);
+    // The tutorial running on the document when it is at the step, else
+    // null: a pane's gate for that step.
+    static DSTutorialDelegate *atStep(const DSStatDocumentWindow *document, qint64 step);
 
     // 1 after creation and after reset().
     qint64 current_step() const { return m_step; }

@@ -5,7 +5,7 @@
 // survival::lung and a logit of MASS::birthwt made through the pane's
 // controls against R (fixtures/model_pane/make_model_pane.R). Pictures go to
 // the binary folder.
-#include "../sheets/sheet_test_support.h"
+#include "model_pane_window_support.h"
 
 #include "charts/DSCoefficientPictureView.h"
 #include "charts/DSResidualPictureView.h"
@@ -60,43 +60,11 @@
 
 namespace {
 
-// The application side with the result formatters and a fitting context.
-class FittingHost : public ResultFormattersHost
-{
-public:
-    VRWContext_s *varrow_context() const override { return context; }
-    VRWContext_s *context = nullptr;
-};
-
 const QString k_fixtures = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/model_pane/");
 
-class ModelPaneTest : public ::testing::Test
+class ModelPaneTest : public ModelPaneWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ensureWindowTestApplication();
-        vrw.reset(vrw_test_context(0));
-        ASSERT_TRUE(vrw) << "no OpenCL device";
-        host.context = vrw.get();
-        // Opened as the application opens one: window and menu bar.
-        controller = std::make_unique<DSDocumentController>(&host);
-        document = controller->openUntitledDocument();
-        ASSERT_TRUE(document);
-        document->document_window()->resize(1200, 820);
-        table = document->active_table();
-        pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
-        ASSERT_TRUE(pane) << "the window makes its model pane";
-    }
-
-    void TearDown() override
-    {
-        if (document)
-            document->close();
-        controller.reset();
-    }
-
     DSNumericDataColumn *numbers(const char *name, const std::vector<double> &values)
     {
         if (auto *data = ds_object_cast<DSDataTable>(table); data && data->num_records() < qint64(values.size()))
@@ -149,12 +117,6 @@ protected:
         return items;
     }
 
-    FittingHost host;
-    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
-    std::unique_ptr<DSDocumentController> controller;
-    DSStatDocumentWindow *document = nullptr;
-    DSTable *table = nullptr;
-    DSModelViewDelegate *pane = nullptr;
 };
 
 // A small linear model: y on x with a grouping column g.
@@ -450,27 +412,8 @@ std::map<QString, std::pair<double, double>> readRFit(const QString &name, doubl
 class ModelPaneEndToEndTest : public ModelPaneTest
 {
 protected:
-    // Imports the CSV file as File ▸ Import does and waits for its table.
-    void importCSV(const QString &name)
-    {
-        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
-            QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(k_fixtures + name));
-        ASSERT_TRUE(importer);
-        ASSERT_TRUE(document->beginImport(std::move(importer), 0));
-        document->waitForBackgroundRuns();
-        QCoreApplication::sendPostedEvents();
-        table = document->active_table();
-        ASSERT_TRUE(table && table->num_records() > 100);
-    }
-
-    DSColumn *column(const char *name)
-    {
-        for (DSColumn *column : table->sortedColumns())
-            if (column->name() == QLatin1String(name))
-                return column;
-        ADD_FAILURE() << "no column " << name;
-        return nullptr;
-    }
+    // Imports the fixture file as File ▸ Import does and waits for its table.
+    void importCSV(const QString &name) { importFile(k_fixtures + name); }
 
     // Adds the column through the plot-against pop-up and the add button.
     void addToModel(const char *name)
@@ -710,8 +653,10 @@ TEST_F(PredictionsTableTest, RowsShowTheOutcomeItsPredictionAndTheAssumedValues)
     pane->rebuildResultsTable();
     EXPECT_EQ(columnOf(variable), -1);
     EXPECT_EQ(results->columnCount(), 2);
-    pane->showHideResults(nullptr);
+    // The picture shows the predictions before the drawer closes them.
     keepPicture(document->document_window(), QStringLiteral("model_pane_predictions.png"));
+    pane->showHideResults(nullptr);
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
 }
 
 TEST_F(PredictionsTableTest, PredictionsAreDuplicatedAfterTheirSourceAndDeletedToTheirNeighbour)

@@ -20,6 +20,54 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+#include <array>
+#include <cmath>
+
+// R's coefficient table: term -> estimate, se, z, p, lower, upper.
+inline std::map<std::string, std::array<double, 6>> readCoefficientTable(const char *name)
+{
+    std::map<std::string, std::array<double, 6>> rows;
+    for (const auto &row : vrw_test_read_csv(fixture(name))) {
+        std::array<double, 6> values{};
+        const char *keys[] = {"estimate", "se", "z", "p", "lower", "upper"};
+        for (int k = 0; k < 6; ++k)
+            values[size_t(k)] = std::stod(row.at(keys[k]));
+        rows[row.at("term")] = values;
+    }
+    return rows;
+}
+
+// The decimals a number is written with ("1.234" 3, "(0.52)" 2, "12" 0).
+inline int decimalsOf(const QString &text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return 0;
+    int digits = 0;
+    for (qsizetype i = dot + 1; i < text.size() && text[i].isDigit(); ++i)
+        ++digits;
+    return digits;
+}
+
+// A shown number back as a double (parentheses and grouping dropped).
+inline double shownNumber(QString text)
+{
+    text.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : NAN;
+}
+
+// The shown text equals the oracle to the digits it shows: within half a
+// unit of its last digit (and a hair for the oracle's own rounding).
+inline void expectShown(const QString &shown, double oracle, const std::string &what)
+{
+    const double value = shownNumber(shown);
+    ASSERT_FALSE(std::isnan(value)) << what << ": " << shown.toStdString();
+    const double unit = std::pow(10.0, -decimalsOf(shown));
+    EXPECT_NEAR(value, oracle, 0.5 * unit + 1e-9 * std::abs(oracle)) << what << " shows " << shown.toStdString();
+}
+
 // The model pane as the outlines see it: it shows them, reloads them on
 // every refresh and counts the steps they ask for.
 class OutlinesPane : public DSStatDocumentViewDelegate, public DSModelOutlineHost
@@ -62,10 +110,10 @@ public:
     }
     void refreshCoefficientView(QObject *) override { ++coefficientRefreshes; }
     void rebuildResultsTable() override { ++resultsRebuilds; }
-    DSResidualPictureView *residual_picture() const override { return nullptr; }
-    void refreshScatterplotForEstimateIndexes(qint64, qint64) override {}
-    DSOutcomeOutlineView *outcome_outline() const override { return outcomeView; }
-    DSExplanatoryOutlineView *explanatory_outline() const override { return explanatoryView; }
+    DSResidualPictureView *residual_scatterplot() const override { return nullptr; }
+    void refreshScatterplotForEstimateIndexes(const QList<qint64> &) override {}
+    DSOutcomeOutlineView *outcome_table() const override { return outcomeView; }
+    DSExplanatoryOutlineView *explanatory_table() const override { return explanatoryView; }
 
     QWidget widget;
     DSOutcomeOutlineView *outcomeView;

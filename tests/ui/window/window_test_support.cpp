@@ -112,8 +112,10 @@ void dragSplitterHandle(QSplitter *splitter, int position)
 void keepPicture(QWidget *widget, const QString &fileName)
 {
     // Layouts settle in posted events: a pane just shown or hidden has not
-    // been laid out yet.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // been laid out yet. A nested layout that settles asks its parent's
+    // anew, so one level settles per pass.
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Beside the test program, whichever folder's program is taking it.
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
     ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();

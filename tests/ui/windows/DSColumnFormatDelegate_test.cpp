@@ -1,10 +1,14 @@
-// The column-format inspector, opened from the View menu and the summary
-// pane of a real document window: its panels and messages, the number and
-// text controls over several columns, one undo step per change as the grid
-// and the statistics outline show it, category labels and the hue ring.
+// The column-format inspector, opened from the View menu, the summary pane
+// and the pivot pane of a real document window: its panels and messages,
+// the number and text controls over several columns, one undo step per
+// change as the grid and the statistics outline show it, category labels
+// and the hue ring, the pivot's selected aggregations and the Predict
+// view's outcome.
 #include "aux_window_test_support.h"
+#include "../../pivot/pivot_pane_driver.h"
 
 #include "app/DSAppDelegate.h"
+#include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
@@ -13,7 +17,14 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTextFormatter.h"
 #include "model/util/ds_colors.h"
+#include "pivot/DSAggregation.h"
+#include "pivot/DSPivotViewDelegate.h"
+#include "platform/graphics/DSRecordingContext.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSRegressionModel.h"
+#include "ui/panes/DSPredictionValueView.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -33,6 +44,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
@@ -469,6 +481,140 @@ TEST_F(ColumnFormatTest, TheHueRingRecoloursTheCategoryInEveryColumnShowingIt)
     // The colour is one undo step too.
     choose(document, QStringLiteral("&Edit"), QStringLiteral("Undo"));
     EXPECT_NEAR(table->label_colors().value(QStringLiteral("apple")).toDouble(), 1 - 5.5 / 6, 1e-12);
+}
+
+TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
+{
+    DSNumericDataColumn *w = numbers("w", {1.25, 2.5, 3.125, 4.0625});
+    setFormat(w, 1, 0, 3, false);
+    show();
+    choose(document, QStringLiteral("&View"), QStringLiteral("Pivot"));
+    auto *pivot = dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
+    ASSERT_TRUE(pivot);
+    QAbstractButton *add = pivot->button("pivot_function_add_button");
+    for (qint64 tag : {0, 1}) {  // mean, then sum
+        ds_pivot_select_search_columns(pivot, {w});
+        ds_pivot_choose_function(pivot, tag);
+        ASSERT_TRUE(add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+    QTableView *functions = pivot->pivot_function_list_table();
+    const auto selectFunctions = [&](const QList<int> &rows) {
+        QItemSelection selection;
+        for (int row : rows)
+            selection.select(functions->model()->index(row, 0), functions->model()->index(row, 1));
+        functions->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    ASSERT_EQ(functions->model()->rowCount(), 3) << "the count, the mean and the sum";
+    DSAggregation *mean = ds_object_cast<DSAggregation>(table->aggregationAtIndex(1));
+    DSAggregation *sum = ds_object_cast<DSAggregation>(table->aggregationAtIndex(2));
+    ASSERT_TRUE(mean && sum);
+    // The grid's text of an aggregation's only row.
+    const auto gridText = [&](const DSAggregation *aggregation) {
+        QAbstractItemModel *grid = pivot->pivot_table()->model();
+        for (int section = 0; section < grid->columnCount(); ++section)
+            if (grid->headerData(section, Qt::Horizontal).toString() == aggregation->name())
+                return grid->index(0, section).data().toString();
+        return QString();
+    };
+    ASSERT_EQ(gridText(mean), QStringLiteral("2.734")) << "2.734375 to the mean's own three decimals";
+    ASSERT_EQ(gridText(sum), QStringLiteral("10.938")) << "10.9375 as the column shows it";
+
+    // The function list's Format button shows the inspector for the mean.
+    selectFunctions({1});
+    QAbstractButton *format = pivot->button("pivot_function_format_button");
+    ASSERT_TRUE(format && format->isVisible() && format->isEnabled());
+    QTest::mouseClick(format, Qt::LeftButton);
+    ASSERT_TRUE(inspector->window()->isVisible());
+    EXPECT_EQ(title(), QStringLiteral("%1 Format").arg(mean->name()));
+    ASSERT_EQ(inspector->shown_panel(), Panel::Format);
+    EXPECT_EQ(DSColumnFormatDelegate::selectedNumberFormattersForDocument(document),
+              QList<DSNumberFormatter *>{mean->numberFormatter()});
+    EXPECT_EQ(inspector->maximum_decimals_slider()->value(), 3);
+    keepPicture(inspector->window(), QStringLiteral("column_format_pivot_aggregation.png"));
+
+    // One decimal: the mean's own formatter, not the column's, as one undo step.
+    inspector->maximum_decimals_slider()->setValue(1);
+    EXPECT_EQ(mean->numberFormatter()->maximum_fractional_digits(), 1);
+    EXPECT_EQ(w->number_formatter()->maximum_fractional_digits(), 3) << "the column keeps its format";
+    EXPECT_EQ(gridText(mean), QStringLiteral("2.7"));
+    EXPECT_EQ(gridText(sum), QStringLiteral("10.938"));
+    choose(document, QStringLiteral("&Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(mean->numberFormatter()->maximum_fractional_digits(), 3);
+    EXPECT_EQ(gridText(mean), QStringLiteral("2.734"));
+
+    // Both: "Column Format", and one change reaches both (the sum's is the
+    // column's own formatter, as the sum shows values of the column).
+    selectFunctions({1, 2});
+    EXPECT_EQ(title(), QStringLiteral("Column Format"));
+    ASSERT_EQ(inspector->shown_panel(), Panel::Format);
+    inspector->show_thousands_separator_checkbox()->click();
+    inspector->maximum_decimals_slider()->setValue(0);
+    EXPECT_EQ(gridText(mean), QStringLiteral("3"));
+    EXPECT_EQ(gridText(sum), QStringLiteral("11"));
+    EXPECT_EQ(w->number_formatter()->maximum_fractional_digits(), 0);
+
+    // No function selected: the pivot's message.
+    functions->selectionModel()->clearSelection();
+    EXPECT_EQ(inspector->shown_panel(), Panel::Message);
+    EXPECT_EQ(inspector->select_column_message_field()->text(),
+              QStringLiteral("Select a function to format its values."));
+    // The button hides the inspector again.
+    selectFunctions({2});
+    EXPECT_EQ(title(), QStringLiteral("%1 Format").arg(sum->name()));
+    QTest::mouseClick(format, Qt::LeftButton);
+    EXPECT_FALSE(inspector->window()->isVisible());
+}
+
+TEST_F(ColumnFormatTest, ThePredictViewsOutcomeIsFormatted)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 24; ++i) {
+        x.push_back(i);
+        y.push_back(1000 + 25.5 * i + ((i * 7) % 5 - 2));
+    }
+    DSNumericDataColumn *price = numbers("price", y);
+    DSNumericDataColumn *size = numbers("size", x);
+    show();
+    // Build Model in the summary: price explained by size.
+    document->showSummary(nullptr);
+    table->column_selection()->resetWithColumn(price);
+    table->addColumnToCovariateSet(size);
+    table->setBuild_model_unlocked(true);
+    document->refreshView(nullptr);
+    auto *build = summary()->control<QAbstractButton>("build_model_button");
+    ASSERT_TRUE(build && build->isEnabled());
+    QTest::mouseClick(build, Qt::LeftButton);
+    ASSERT_TRUE(table->showModel());
+    choose(document, QStringLiteral("&View"), QStringLiteral("Predict"));
+    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+    ASSERT_TRUE(predictor && predictor->active_prediction());
+    // The value view's drawn texts.
+    const auto drawnValue = [&] {
+        DSRecordingContext context;
+        DSPredictionValueView *view = predictor->prediction_value_view();
+        view->drawRect(view->bounds(), predictor->style(), false, &context);
+        QStringList texts;
+        for (const auto &text : context.primitives(DSRecordedPrimitive::Text))
+            texts << text.text;
+        return texts.join(QLatin1Char(' '));
+    };
+    ASSERT_FALSE(drawnValue().contains(QLatin1Char('$')));
+
+    choose(document, QStringLiteral("&View"), QStringLiteral("Show Formatting Options"));
+    EXPECT_EQ(title(), QStringLiteral("price Format")) << "the predicted outcome's column";
+    ASSERT_EQ(inspector->shown_panel(), Panel::Format);
+    EXPECT_EQ(DSColumnFormatDelegate::selectedNumberFormattersForDocument(document),
+              QList<DSNumberFormatter *>{price->number_formatter()});
+    QComboBox *style = inspector->number_type_button();
+    ASSERT_TRUE(style->isEnabled());
+    style->activated(style->findData(2));
+    EXPECT_EQ(price->number_formatter()->number_style(), 2);
+    EXPECT_TRUE(drawnValue().contains(QLatin1Char('$'))) << qPrintable(drawnValue());
+    keepPicture(document->document_window(), QStringLiteral("column_format_predicted_outcome_document.png"));
+    choose(document, QStringLiteral("&Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(price->number_formatter()->number_style(), 1);
+    EXPECT_FALSE(drawnValue().contains(QLatin1Char('$')));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The tutorial from the Help menu of a real document window, on the sample
 // document the build writes: a scripted run from step 1 to 44 through the
-// window's buttons and the document's toolbar, menus and outline, checking
-// at each step what moves it on. The steps whose panes this build lacks
-// (pivot, covariates, model, predictor) are moved as those panes would move
-// them, and listed as such.
+// window's buttons and the document's toolbar, menus, outlines, pivot pane,
+// model pane and Predict view, checking at each step that what moves it on
+// does, and that the near misses before it do not.
 #include "aux_window_test_support.h"
+#include "../../pivot/pivot_pane_driver.h"
 
 #include "app/DSAppDelegate.h"
 #include "model/DSColumn.h"
@@ -14,10 +14,18 @@
 #include "model/DSTable.h"
 #include "model/DSTextColumnCategory.h"
 #include "model/DSUserDefaults.h"
+#include "pivot/DSPivotSelectViewDelegate.h"
+#include "pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
+#include "regression/DSRegressionModel.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -25,6 +33,7 @@
 #include "ui/windows/ds_tutorial_steps.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -99,16 +108,13 @@ protected:
         ASSERT_EQ(step(), to) << what;
         log(from, what, "met");
     }
-    // What a pane this build lacks would do.
-    void standIn(qint64 from, qint64 to, const char *what)
+    // A near miss in the sample's window leaves the step where it is.
+    void stays(qint64 at, const char *what, const std::function<void()> &act)
     {
-        expectShown(from);
-        if (to == from + 1)
-            tutorial->stepForward(nullptr);
-        else
-            tutorial->skipAheadToStep(to);
-        ASSERT_EQ(step(), to);
-        log(from, what, "unmet: its pane is not built");
+        expectShown(at);
+        act();
+        ASSERT_EQ(step(), at) << what;
+        log(at, what, "not met: stays");
     }
     static void log(qint64 step, const char *gate, const char *state)
     {
@@ -172,6 +178,59 @@ protected:
         return options && !options->isEnabled();
     }
 
+    DSPivotViewDelegate *pivot() const { return dynamic_cast<DSPivotViewDelegate *>(sample->pivot_delegate()); }
+    QAbstractButton *pivotAdd() const { return pivot()->button("pivot_function_add_button"); }
+    // Selects the column in the pivot's column list, the function (tag) in
+    // its pop-up, then presses Add when it is enabled.
+    void addAggregation(const char *name, qint64 tag)
+    {
+        ds_pivot_select_search_columns(pivot(), {columnNamed(name)});
+        ds_pivot_choose_function(pivot(), tag);
+        ASSERT_TRUE(pivotAdd()->isEnabled()) << name << " " << tag;
+        QTest::mouseClick(pivotAdd(), Qt::LeftButton);
+    }
+    QCheckBox *pivotCheckbox(qint64 slot) const
+    {
+        return pivot()->pivot_select_delegates().at(size_t(slot))->pivot_checkbox();
+    }
+    void clickPivotCheckbox(qint64 slot)
+    {
+        QCheckBox *box = pivotCheckbox(slot);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+
+    DSPredictorViewDelegate *predictor() const
+    {
+        return dynamic_cast<DSPredictorViewDelegate *>(sample->predictor_delegate());
+    }
+    // The Predict view's pop-up of the explanatory variable on the column.
+    QComboBox *valuePopUp(const char *name) const
+    {
+        DSRegressionModel *model = sample->active_table()->active_model();
+        for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
+            if (auto *input = dynamic_cast<DSExplanatoryColumnVariable *>(variable);
+                input && input->column() && input->column()->name() == QLatin1String(name))
+                for (QWidget *control : predictor()->predictor_value_controls())
+                    if (control->property("tag").toLongLong() == variable->index())
+                        return qobject_cast<QComboBox *>(control);
+        return nullptr;
+    }
+    // Chooses the category in the variable's pop-up, as a user picks it.
+    void assume(const char *name, const char *category)
+    {
+        QComboBox *popUp = valuePopUp(name);
+        ASSERT_TRUE(popUp) << name;
+        const int i = popUp->findText(QString::fromLatin1(category));
+        ASSERT_GE(i, 0) << category;
+        popUp->setCurrentIndex(i);
+        Q_EMIT popUp->activated(i);
+    }
+    bool modelPaneShows() const
+    {
+        auto *pane = dynamic_cast<DSModelViewDelegate *>(sample->model_delegate());
+        return sample->active_table()->showModel() && pane && pane->model_view()->isVisible();
+    }
+
     DSStatDocumentWindow *opener = nullptr;
     DSStatDocumentWindow *sample = nullptr;
     DSTutorialDelegate *tutorial = nullptr;
@@ -189,6 +248,7 @@ TEST_F(TutorialTest, TheSampleDocumentIsTheFishOfThreeFishermen)
     EXPECT_EQ(names, (QStringList{"fisherman", "species", "material", "weight", "length"}));
     EXPECT_GT(fish->num_records(), 30);
     EXPECT_TRUE(fish->showTable() && fish->showRecords()) << "the run starts on the raw data";
+    EXPECT_EQ(fish->integerForKey(QStringLiteral("pivot_input_count")), 2) << "the pivot steps use two pivot columns";
     const struct
     {
         const char *column;
@@ -232,12 +292,31 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     gate(7, 8, "the Pivot toolbar button", [&] { toolbarItem("pivot")->trigger(); });
     next(8);
     next(9);
-    standIn(10, 11, "adding a sum of \"weight\" in the pivot pane");
+    // Step 10 wants a sum of weight: the add button refuses another function.
+    ds_pivot_select_search_columns(pivot(), {columnNamed("weight")});
+    ds_pivot_choose_function(pivot(), 0);
+    EXPECT_FALSE(pivotAdd()->isEnabled()) << "a mean cannot be added at step 10";
+    stays(10, "adding a sum of \"length\"", [&] { addAggregation("length", 1); });
+    gate(10, 11, "adding a sum of \"weight\" in the pivot pane", [&] { addAggregation("weight", 1); });
+    ds_pivot_choose_function(pivot(), 0);
+    EXPECT_TRUE(pivotAdd()->isEnabled()) << "past step 10 any function can be added";
     next(11);
-    standIn(12, 13, "switching on pivot column 1");
-    standIn(13, 14, "choosing \"fisherman\" in pivot column 1");
+    stays(12, "switching pivot column 2 on and off", [&] {
+        clickPivotCheckbox(1);
+        clickPivotCheckbox(1);
+    });
+    gate(12, 13, "switching on pivot column 1", [&] { clickPivotCheckbox(0); });
+    stays(13, "choosing \"species\" in pivot column 1",
+          [&] { ds_pivot_choose_input(pivot(), 0, columnNamed("species")); });
+    gate(13, 14, "choosing \"fisherman\" in pivot column 1",
+         [&] { ds_pivot_choose_input(pivot(), 0, columnNamed("fisherman")); });
     next(14);
-    standIn(15, 16, "choosing another column in pivot column 2");
+    stays(15, "choosing \"fisherman\" in pivot column 2",
+          [&] { ds_pivot_choose_input(pivot(), 1, columnNamed("fisherman")); });
+    gate(15, 16, "choosing \"material\" in pivot column 2",
+         [&] { ds_pivot_choose_input(pivot(), 1, columnNamed("material")); });
+    EXPECT_EQ(pivot()->pivot_table()->model()->columnCount(), 5) << "fisherman, material, the count and two sums";
+    keepPicture(sample->document_window(), QStringLiteral("tutorial_step16_pivot.png"));
     next(16);
     gate(17, 18, "View > Summary", [&] { choose(sample, QStringLiteral("&View"), QStringLiteral("Summary")); });
     gate(18, 19, "choosing a column in the summary outline", [&] { selectColumn("weight"); });
@@ -279,12 +358,41 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     clickCovariate("weight", "enabled");
     gate(31, 32, "ticking fisherman, species and material as covariates",
          [&] { clickCovariate("material", "enabled"); });
-    standIn(32, 33, "the model pane's refresh after Build Model");
+    stays(32, "choosing \"length\" again", [&] { selectColumn("length"); });
+    gate(32, 33, "the summary's Build Model button", [&] {
+        auto *build = summary()->control<QAbstractButton>("build_model_button");
+        ASSERT_TRUE(build && build->isEnabled());
+        QTest::mouseClick(build, Qt::LeftButton);
+    });
+    EXPECT_TRUE(modelPaneShows());
+    // The tour of the model pane moves by the button only, though each
+    // step refreshes the pane.
     for (qint64 n = 33; n <= 38; ++n)
         next(n);
-    standIn(39, 40, "the predict view's refresh");
+    stays(39, "the Model toolbar button", [&] { toolbarItem("model")->trigger(); });
+    gate(39, 40, "the Predict toolbar button", [&] { toolbarItem("predict")->trigger(); });
+    // Back to the model pane from the Predictor starts its tour again.
+    toolbarItem("model")->trigger();
+    EXPECT_EQ(step(), 33) << "the model pane at step 40 goes back to 33";
+    for (qint64 n = 33; n <= 38; ++n)
+        next(n);
+    gate(39, 40, "View > Predict", [&] { choose(sample, QStringLiteral("&View"), QStringLiteral("Predict")); });
     next(40);
-    standIn(41, 42, "choosing Herring, Nod and Silver in the predictor");
+    // Nod, Herring and Silver stand second in their pop-ups, as the step
+    // expects of the sample's categories.
+    for (const char *name : {"fisherman", "species", "material"})
+        ASSERT_TRUE(valuePopUp(name)) << name;
+    EXPECT_EQ(valuePopUp("fisherman")->itemText(1), QStringLiteral("Nod"));
+    EXPECT_EQ(valuePopUp("species")->itemText(1), QStringLiteral("Herring"));
+    EXPECT_EQ(valuePopUp("material")->itemText(1), QStringLiteral("Silver"));
+    stays(41, "Nod and Herring, with a Gold net", [&] {
+        assume("fisherman", "Nod");
+        assume("species", "Herring");
+        assume("material", "Gold");
+    });
+    keepPicture(tutorial->tutorial_window(), QStringLiteral("tutorial_step41.png"));
+    keepPicture(sample->document_window(), QStringLiteral("tutorial_step41_document.png"));
+    gate(41, 42, "choosing a Silver net for Nod's Herring", [&] { assume("material", "Silver"); });
     next(42);
 
     expectShown(43);

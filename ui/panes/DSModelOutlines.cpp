@@ -1,0 +1,142 @@
+#include "ui/panes/DSModelOutlines.h"
+
+#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
+#include "ui/panes/DSOutcomeOutlineDelegate.h"
+#include "ui/panes/DSOutcomeOutlineView.h"
+#include "ui/window/DSStatDocumentViewDelegate.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Puts the view into the container, filling it, with the window's
+// column-visibility menu of that name on its header.
+void place(QTreeView *view, QWidget *container, const QString &headerMenuName)
+{
+    QLayout *layout = container->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(view);
+    QHeaderView *header = view->header();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(header, &QWidget::customContextMenuRequested, view, [view, headerMenuName](const QPoint &at) {
+        if (QMenu *menu = view->window()->findChild<QMenu *>(headerMenuName))
+            menu->popup(view->header()->mapToGlobal(at));
+    });
+}
+
+// Widths a user can change: the check boxes' column as wide as the open
+// indicators of two levels and a box, a name as wide as a bracketed
+// category name, a statistic's column as wide as its title or a number of
+// the formatters' few digits, an interval's as two of them, a picture's as
+// the picture; the last column takes what is left.
+void sizeColumns(QTreeView *view, const DSModelOutlineDelegate *rows)
+{
+    view->setIndentation(14);
+    QHeaderView *header = view->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    const QFontMetrics metrics = view->fontMetrics();
+    const int number = metrics.horizontalAdvance(QStringLiteral("-0.0000")) + 12;
+    for (int section = 0; section < rows->columnCount(); ++section) {
+        const QString identifier = rows->columnIdentifier(section);
+        int width = std::max(number, header->sectionSizeHint(section));
+        if (identifier == QLatin1String("enabled"))
+            width = 2 * view->indentation() + 24;
+        else if (identifier == QLatin1String("variable"))
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("[variable = 00]")) + view->indentation());
+        else if (identifier == QLatin1String("coefficient"))
+            // Small coefficients are written in scientific notation.
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("-0.000E-000")) + 12);
+        else if (identifier == QLatin1String("model"))
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("Negative binomial")) + 12);
+        else if (identifier.startsWith(QLatin1String("confidence-interval-")))
+            width = std::max(header->sectionSizeHint(section),
+                             metrics.horizontalAdvance(QStringLiteral("[-0.0000, -0.0000]")) + 12);
+        else if (identifier == QLatin1String("preview"))
+            width = DSExplanatoryOutlineDelegate::preview_image_width / 2 + 12;
+        view->setColumnWidth(section, width);
+    }
+}
+
+} // namespace
+
+DSModelOutlines::DSModelOutlines(DSStatDocumentViewDelegate *pane, DSModelOutlineHost *host,
+                                 QWidget *outcomeContainer, QWidget *explanatoryContainer)
+{
+    if (outcomeContainer) {
+        m_outcomeView = new DSOutcomeOutlineView(outcomeContainer);
+        m_outcomeView->setObjectName(QStringLiteral("outcome_table"));
+        place(m_outcomeView, outcomeContainer, QStringLiteral("outcome_table_column_menu"));
+        m_outcomes = std::make_unique<DSOutcomeOutlineDelegate>(pane);
+        m_outcomes->attachOutline(m_outcomeView);
+        sizeColumns(m_outcomeView, m_outcomes.get());
+        m_outcomeView->setModel_delegate(host);
+        auto *menu = new DSModelOutcomeVariableMenuDelegate(pane->document(), m_outcomeView);
+        m_outcomeView->setOutline_menu(menu->makeVariableMenu(m_outcomeView));
+    }
+    if (explanatoryContainer) {
+        m_explanatoryView = new DSExplanatoryOutlineView(explanatoryContainer);
+        m_explanatoryView->setObjectName(QStringLiteral("explanatory_table"));
+        place(m_explanatoryView, explanatoryContainer, QStringLiteral("explanatory_table_column_menu"));
+        m_explanatory = std::make_unique<DSExplanatoryOutlineDelegate>(pane);
+        m_explanatory->attachOutline(m_explanatoryView);
+        sizeColumns(m_explanatoryView, m_explanatory.get());
+        m_explanatoryView->setModel_delegate(host);
+        auto *menu = new DSModelExplanatoryVariableMenuDelegate(pane->document(), m_explanatoryView);
+        m_explanatoryView->setOutline_menu(menu->makeVariableMenu(m_explanatoryView));
+    }
+}
+
+DSModelOutlines::~DSModelOutlines()
+{
+    // The views outlive this object in their window: they let go of their
+    // data sources first.
+    if (m_outcomeView)
+        m_outcomeView->setModel(nullptr);
+    if (m_explanatoryView)
+        m_explanatoryView->setModel(nullptr);
+}
+
+DSOutcomeOutlineView *DSModelOutlines::outcome_table() const
+{
+    return m_outcomeView;
+}
+
+DSExplanatoryOutlineView *DSModelOutlines::explanatory_table() const
+{
+    return m_explanatoryView;
+}
+
+void DSModelOutlines::reloadOutcomes()
+{
+    if (m_outcomes)
+        m_outcomes->reloadData();
+}
+
+void DSModelOutlines::reloadExplanatory()
+{
+    if (m_explanatory)
+        m_explanatory->reloadData();
+}
+
+QList<DSOutcomeVariable *> DSModelOutlines::selectedOutcomeVariables() const
+{
+    return m_outcomes ? m_outcomes->selectedOutcomeVariables() : QList<DSOutcomeVariable *>{};
+}
+
+QList<DSExplanatoryVariable *> DSModelOutlines::selectedExplanatoryVariables() const
+{
+    return m_explanatory ? m_explanatory->selectedExplanatoryVariables() : QList<DSExplanatoryVariable *>{};
+}
