@@ -27,7 +27,6 @@
 #include <cstring>
 #include <numeric>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -181,25 +180,31 @@ bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, 
 }
 
 // Publishes the progress of pieces read side by side: every piece adds the
-// bytes it read, and the importing thread (which reads pieces too)
-// publishes the sum, so the importer's progress moves on its one thread.
+// bytes it read, and whichever piece finds no other publishing publishes
+// the sum. Publishing is one at a time (the importer's observer is never
+// called twice at once, and each call sees the ones before), yet does not
+// wait on any one thread: an abort that an observer sets at some progress
+// comes while the pieces are read, whichever threads read them.
 struct PieceProgress
 {
     DSDataImporterCSV *importer = nullptr;
     qint64 total = 1;
     double start = 0;
     double end = 1;
-    std::thread::id publisher = std::this_thread::get_id();
     std::atomic<qint64> bytes{0};
+    std::atomic_flag publishing = ATOMIC_FLAG_INIT;
 
     // Adds n bytes read; false once the import is aborted.
     bool add(qint64 n)
     {
-        const qint64 read = std::min(bytes.fetch_add(n, std::memory_order_relaxed) + n, total);
-        if (std::this_thread::get_id() == publisher) {
+        bytes.fetch_add(n, std::memory_order_relaxed);
+        if (!publishing.test_and_set(std::memory_order_acquire)) {
+            // Read under the flag, so what is published never goes back.
+            const qint64 read = std::min(bytes.load(std::memory_order_relaxed), total);
             const double p = start + double(read) * (end - start) / double(total);
             if (std::floor(100 * p) != std::floor(100 * importer->asyncProgress()))
                 importer->setAsyncProgress(p);
+            publishing.clear(std::memory_order_release);
         }
         return !importer->asyncAbort();
     }

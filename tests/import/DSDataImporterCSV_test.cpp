@@ -624,8 +624,9 @@ TEST_F(CSVImportTest, AbortWhileReadingPieces)
     cancelled.runAbortingAt(0.3);
     EXPECT_EQ(importer->asyncResult(), nullptr);
     EXPECT_FALSE(importer->asyncError());
-    // Only the importing thread publishes, so the first progress past 0.3
-    // (where the abort came) may lie further on; little is read after it.
+    // The pieces publish one at a time, so the first progress past 0.3
+    // (where the abort came) may lie a little further on; little is read
+    // after it.
     const auto aborted = std::find_if(cancelled.progress.begin(), cancelled.progress.end(),
                                       [](double p) { return p >= 0.3; });
     ASSERT_NE(aborted, cancelled.progress.end());
