@@ -301,9 +301,12 @@ double DSExplanatoryOutlineDelegate::pValueForEstimate(const DSRegressionEstimat
             return ds_p_value_chi_square(w, q);
         return ds_p_value_f(w / double(q), q, df);
     }
-    double z = estimate->coefficientForCoefficientSet(set) / estimate->standardErrorForCoefficientSet(set);
+    // A coefficient the fit left without an estimate or an error (a fit
+    // stopped by collinear regressors) has no p-value: read as z = 0 it
+    // would show a p of 1 beside a coefficient never estimated.
+    const double z = estimate->coefficientForCoefficientSet(set) / estimate->standardErrorForCoefficientSet(set);
     if (std::isnan(z))
-        z = 0;
+        return NAN;
     if (d & DSCoefficientDistributionT)
         return ds_p_value_t(z, df, int(hypothesis));
     if (d & DSCoefficientDistributionNormal)

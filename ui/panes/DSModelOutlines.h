@@ -16,8 +16,9 @@ class DSStatDocumentViewDelegate;
 class QWidget;
 
 // The model pane's two outlines as the pane holds them: each view in its
-// container with its data source, its variable menu as its context menu and
-// the window's column-visibility menu of that outline on its header.
+// container with its data source, its variable menu as its context menu,
+// the window's column-visibility menu of that outline on its header, and
+// columns wide enough for what they show.
 //
 // Main thread only. The views belong to their containers; the data sources
 // and menus to this object, which the pane keeps for its life.
@@ -33,8 +34,6 @@ public:
     // The views; null when not built or gone with their window.
     DSOutcomeOutlineView *outcome_table() const;
     DSExplanatoryOutlineView *explanatory_table() const;
-    DSOutcomeOutlineDelegate *outcome_delegate() const { return m_outcomes.get(); }
-    DSExplanatoryOutlineDelegate *explanatory_delegate() const { return m_explanatory.get(); }
 
     void reloadOutcomes();
     void reloadExplanatory();

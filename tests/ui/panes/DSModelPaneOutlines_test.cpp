@@ -17,6 +17,7 @@
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "regression/DSRegressionEstimate.h"
 #include "ui/DSPopUpButton.h"
+#include "ui/menus/DSRegressionPlotAgainstMenuDelegate.h"
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -398,6 +399,43 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
 
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_logit.png"));
     keepPicture(explanatoryView(), QStringLiteral("model_pane_outlines_logit_explanatory.png"));
+
+    // lwt times 100 (Column ▸ Multiply By ▸ 100) included too: the fit
+    // finds the two collinear, and their rows turn red under their names.
+    const QList<DSColumn *> before = table->sortedColumns();
+    document->showSummary(nullptr);
+    document->selectExistingColumns({column("lwt")});
+    document->refreshView(nullptr);
+    QAction *multiply = itemTitled(barMenu("column"), QStringLiteral("Multiply By"));
+    ASSERT_TRUE(multiply && multiply->menu());
+    QAction *hundred = itemTitled(opened(multiply->menu()), QStringLiteral("100"));
+    ASSERT_TRUE(hundred);
+    hundred->trigger();
+    DSColumn *scaled = nullptr;
+    for (DSColumn *column : table->sortedColumns())
+        if (!before.contains(column))
+            scaled = column;
+    ASSERT_TRUE(scaled);
+    includeInModel(model, {scaled->name().toUtf8().constData()});
+    DSExplanatoryVariable *copy = DSRegressionPlotAgainstMenuDelegate::variableForColumn(model, scaled);
+    ASSERT_TRUE(copy && copy->is_included());
+    const qint64 set = model->active_outcome()->active_coefficient_set();
+    DSExplanatoryVariable *lwt = variableNamed(model, "lwt");
+    ASSERT_GT(copy->multiCollinearityCountForCoefficientSet(set) + lwt->multiCollinearityCountForCoefficientSet(set), 0);
+    for (DSExplanatoryVariable *variable : {lwt, copy}) {
+        const QModelIndex row = explanatory()->itemOfVariable(variable);
+        const bool collinear = variable->multiCollinearityCountForCoefficientSet(set) > 0;
+        EXPECT_EQ(row.data(Qt::ForegroundRole).value<QColor>() == QColor(Qt::red), collinear)
+            << variable->name().toStdString();
+        EXPECT_EQ(explanatoryCell(row, "variable"), variable->name());
+    }
+    EXPECT_NE(variableRow(model, "age").data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    // Collinear regressors stop the fit: no row claims a coefficient, an
+    // error or a p-value it does not have.
+    for (const QModelIndex &row : {variableRow(model, "age"), variableRow(model, "lwt"), explanatoryRow(QStringLiteral("(constant)"))})
+        for (const char *identifier : {"coefficient", "std-error", "p-value"})
+            EXPECT_EQ(explanatoryCell(row, identifier), QStringLiteral("-")) << identifier;
+    keepPicture(explanatoryView(), QStringLiteral("model_pane_outlines_collinear.png"));
 }
 
 // A multinomial logit of race built in the summary; low, one of its
@@ -461,6 +499,26 @@ TEST_F(ModelPaneOutlines, AMultinomialShowsEachCategorysCoefficientsAndTakesADro
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_multinomial.png"));
     keepPicture(outcomeView(), QStringLiteral("model_pane_outlines_multinomial_outcomes.png"));
     keepPicture(explanatoryView(), QStringLiteral("model_pane_outlines_multinomial_explanatory.png"));
+
+    // The Delete key on a regressor's row removes it and makes the one now
+    // in its place active; on the last outcome's row, the outcome, the one
+    // before it becoming active.
+    DSExplanatoryVariable *smoke = variableNamed(model, "smoke");
+    clickRow(explanatoryView(), variableRow(model, "lwt"));
+    EXPECT_TRUE(explanatoryView()->respondsToDelete());
+    QTest::keyClick(explanatoryView(), Qt::Key_Delete);
+    EXPECT_EQ(variableNamed(model, "lwt"), nullptr);
+    EXPECT_EQ(model->active_explanatory_variable(), smoke);
+    EXPECT_EQ(explanatory()->rowCount(), 3) << "age, smoke and the constant";
+    EXPECT_FALSE(model->needs_regression()) << "the window fitted the model again";
+    DSOutcomeVariable *second = model->sortedOutcomeVariables().value(1);
+    ASSERT_TRUE(second);
+    clickRow(outcomeView(), outcomes()->itemOfOutcome(second));
+    EXPECT_EQ(model->active_outcome(), second);
+    QTest::keyClick(outcomeView(), Qt::Key_Delete);
+    EXPECT_EQ(model->sortedOutcomeVariables().size(), 1);
+    EXPECT_EQ(model->active_outcome(), race);
+    EXPECT_EQ(outcomes()->rowCount(), 1);
 }
 
 // survival::lung's survival time, censored by status, built in the
@@ -500,6 +558,14 @@ TEST_F(ModelPaneOutlines, ACoxModelBuiltInTheSummaryShowsRsFit)
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_cox.png"));
     keepPicture(outcomeView(), QStringLiteral("model_pane_outlines_cox_outcomes.png"));
     keepPicture(explanatoryView(), QStringLiteral("model_pane_outlines_cox_explanatory.png"));
+
+    // A second model built goes after the first in the sidebar and shows.
+    DSRegressionModel *second = buildModel("time", {});
+    ASSERT_TRUE(second && second != model);
+    EXPECT_EQ(table->regressionModelAtIndex(0), model);
+    EXPECT_EQ(table->regressionModelAtIndex(1), second);
+    EXPECT_EQ(pane->active_model(), second);
+    EXPECT_EQ(explanatory()->variables(), second->sortedExplanatoryVariables());
 }
 
 } // namespace

@@ -58,7 +58,7 @@ protected:
     DSColumn *column(const char *name) const
     {
         for (DSColumn *column : table->sortedColumns())
-            if (column->name() == QLatin1String(name))
+            if (column->name() == QString::fromUtf8(name))
                 return column;
         ADD_FAILURE() << "no column " << name;
         return nullptr;
