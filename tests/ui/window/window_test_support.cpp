@@ -1,3 +1,4 @@
+#include "tests/support/ds_scratch_user_defaults.h"
 #include "window_test_support.h"
 
 #include "app/ds_register_model_classes.h"
@@ -30,7 +31,6 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -61,9 +61,7 @@ void ensureWindowTestApplication()
         static char name[] = "ostrel_window_tests";
         static char *argv[] = {name, nullptr};
         auto *application = new QApplication(argc, argv);
-        static QTemporaryDir settings;
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settings.filePath(QStringLiteral("Ostrel.conf"))));
+        static DSScratchUserDefaults settings;
         ds_register_application_defaults();
         ds_register_model_classes();
         DSStatDocumentNib::registerNib();
