@@ -132,10 +132,10 @@ public:
     void setDocumentOpener(DocumentOpener open) { m_openDocument = std::move(open); }
 
     void showPreferences(QObject *sender = nullptr) override;
-    void showEstimationCommand(QObject *sender = nullptr);
+    void showEstimationCommand(QObject *sender = nullptr) override;
     void hideEstimationCommand(QObject *sender = nullptr) override;
     void refreshEstimationCommandForDocument(DSStatDocument *document) override;
-    bool isEstimationCommandVisible() const;
+    bool isEstimationCommandVisible() const override;
     // The tutorial's sample document, a resource made at build time.
     static QString tutorialDocumentPath();
     // Starts the tutorial at step 1 on its read-only sample document, shown

@@ -48,6 +48,13 @@ DSCSVChunk::Outcome DSCSVChunk::parse(const char *text, qsizetype length, const 
     m_rowsSinceReport = 0;
     m_outcome = Parsed;
     m_errorCode = 0;
+    if (!settings.libcsvOnly && !std::memchr(text, '"', size_t(length))) {
+        scanUnquoted(text, length);
+        if (m_outcome == Parsed && !report(std::exchange(m_fieldBytes, 0)))
+            m_outcome = Stopped;
+        m_report = nullptr;
+        return m_outcome;
+    }
     csv_parser parser{};
     // Strict at the end too: a quote left open would otherwise take the rest
     // of the text as one field.
@@ -65,6 +72,42 @@ DSCSVChunk::Outcome DSCSVChunk::parse(const char *text, qsizetype length, const 
         m_outcome = Stopped;
     m_report = nullptr;
     return m_outcome;
+}
+
+void DSCSVChunk::scanUnquoted(const char *text, qsizetype length)
+{
+    const char delimiter = char(m_settings->delimiter);
+    const auto isSpace = [delimiter](char c) { return (c == ' ' || c == '\t') && c != delimiter; };
+    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    qsizetype i = 0;
+    while (i < length && m_outcome == Parsed) {
+        if (isSpace(text[i]) || isLineEnd(text[i])) {
+            ++i;
+            continue;
+        }
+        for (;;) {
+            while (i < length && isSpace(text[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < length && text[i] != delimiter && !isLineEnd(text[i]))
+                ++i;
+            qsizetype end = i;
+            while (end > start && isSpace(text[end - 1]))
+                --end;
+            // A field of its own, ending in a NUL, as libcsv hands it over.
+            const size_t n = size_t(end - start);
+            if (m_field.size() <= n)
+                m_field.resize(2 * n + 1);
+            std::memcpy(m_field.data(), text + start, n);
+            m_field[n] = '\0';
+            onField(m_field.data(), n, this);
+            if (i == length || text[i] != delimiter)
+                break;
+            ++i;
+        }
+        onRow(0, this);
+        ++i;
+    }
 }
 
 void DSCSVChunk::release(qsizetype i)

@@ -52,13 +52,17 @@ public:
         // The kind to read each position by, DSCSVUndecided to take it from
         // the piece's first non-empty cell there; empty for all undecided.
         std::vector<int> kinds;
+        // Text without a quote is read by a direct scan, which splits it as
+        // libcsv would; true reads it by libcsv too (to compare the two).
+        bool libcsvOnly = false;
     };
 
     enum Outcome { Parsed, Stopped, Malformed, OutOfMemory };
 
     // Reads text[0, length), which begins at a record's first byte, under
     // strict quoting (a final record without a line end counts; a quote
-    // left open fails). report gets the field bytes read since its last
+    // left open fails; text without a quote is read by a direct scan that
+    // gives the same fields and records). report gets the field bytes read since its last
     // call every 64 records and once at the end; answering false stops the
     // reading (Stopped). Malformed leaves libcsv's code in errorCode().
     // Reading again starts afresh.
@@ -71,6 +75,12 @@ public:
     void release(qsizetype i);
 
 private:
+    // Splits text that holds no quote into fields and records as libcsv
+    // does: spaces and tabs (other than the delimiter) around a field
+    // dropped, a record ends at a carriage return or line feed, blank lines
+    // (spaces and tabs only) are no records, a last record without a line
+    // end counts.
+    void scanUnquoted(const char *text, qsizetype length);
     static void onField(void *field, size_t length, void *chunk);
     static void onRow(int terminator, void *chunk);
     // Adds the cell at position i: s null for an empty cell or NA.
@@ -88,5 +98,6 @@ private:
     Outcome m_outcome = Parsed;
     int m_errorCode = 0;
     std::string m_decoded;
+    std::vector<char> m_field;  // the field scanUnquoted() hands over, NUL-ended
     const ds_function_ref<bool(qint64)> *m_report = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
 #include "import/ds_text_decoding.h"
+#include "model/DSColumnBuffer.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
@@ -21,12 +22,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <string>
-#include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,6 +97,41 @@ QList<bool> decimalCommaColumns(csv_parser *parser, const QByteArray &data)
 
 constexpr int k_strict = CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL;
 
+// A large file is read in pieces of this size side by side.
+constexpr qint64 k_readPiece = qint64(8) << 20;
+
+// The whole file's bytes. A large regular file is read in pieces side by
+// side into one block that asks for huge pages, so that neither the copy
+// from the page cache nor the first touch of the block waits on one core;
+// anything else (or a file whose size changed while read) by readAll().
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size < 2 * k_readPiece || file.isSequential() || file.handle() < 0)
+        return file.readAll();
+    QByteArray bytes(size, Qt::Uninitialized);
+    ds_advise_huge_pages(bytes.data(), size_t(size));
+    const uint64_t n = uint64_t((size + k_readPiece - 1) / k_readPiece);
+    std::atomic<bool> whole{true};
+    ds_dispatch_apply(n, [&](uint64_t i) {
+        for (qint64 at = qint64(i) * k_readPiece, end = std::min(at + k_readPiece, size); at < end;) {
+            const ssize_t got = ::pread(file.handle(), bytes.data() + at, size_t(end - at), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                whole = false;
+                return;
+            }
+            at += got;
+        }
+    });
+    char more = 0;
+    if (whole && ::pread(file.handle(), &more, 1, off_t(size)) == 0)
+        return bytes;
+    file.seek(0);
+    return file.readAll();
+}
+
 // Pieces of at least 1 MB, about 64 of a large file, so that every core has
 // several and progress moves in small steps.
 constexpr qsizetype k_smallestPiece = qsizetype(1) << 20;
@@ -143,25 +180,31 @@ bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, 
 }
 
 // Publishes the progress of pieces read side by side: every piece adds the
-// bytes it read, and the importing thread (which reads pieces too)
-// publishes the sum, so the importer's progress moves on its one thread.
+// bytes it read, and whichever piece finds no other publishing publishes
+// the sum. Publishing is one at a time (the importer's observer is never
+// called twice at once, and each call sees the ones before), yet does not
+// wait on any one thread: an abort that an observer sets at some progress
+// comes while the pieces are read, whichever threads read them.
 struct PieceProgress
 {
     DSDataImporterCSV *importer = nullptr;
     qint64 total = 1;
     double start = 0;
     double end = 1;
-    std::thread::id publisher = std::this_thread::get_id();
     std::atomic<qint64> bytes{0};
+    std::atomic_flag publishing = ATOMIC_FLAG_INIT;
 
     // Adds n bytes read; false once the import is aborted.
     bool add(qint64 n)
     {
-        const qint64 read = std::min(bytes.fetch_add(n, std::memory_order_relaxed) + n, total);
-        if (std::this_thread::get_id() == publisher) {
+        bytes.fetch_add(n, std::memory_order_relaxed);
+        if (!publishing.test_and_set(std::memory_order_acquire)) {
+            // Read under the flag, so what is published never goes back.
+            const qint64 read = std::min(bytes.load(std::memory_order_relaxed), total);
             const double p = start + double(read) * (end - start) / double(total);
             if (std::floor(100 * p) != std::floor(100 * importer->asyncProgress()))
                 importer->setAsyncProgress(p);
+            publishing.clear(std::memory_order_release);
         }
         return !importer->asyncAbort();
     }
@@ -219,29 +262,27 @@ QString placeColumn(DSObjectPool &pool, DSColumnSlots &slots, qsizetype i, int k
     return {};
 }
 
-// Appends the cells a piece read at position i to the slot's column (of
-// the piece's kind, or all missing there). False when memory ran out.
-bool appendPiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i)
+// Writes the cells a piece read at position i into the slot's column from
+// row at on (of the piece's kind, or all missing there), its texts from
+// byte textAt on: rows and bytes the column was extended by.
+void writePiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i, qint64 at, qint64 textAt)
 {
     DSCSVChunk::Column &piece = chunk.column(i);
-    if (piece.kind == DSCSVUndecided) {
-        for (qint64 row = 0; row < chunk.records(); ++row)
-            if (!slot.data->appendEmptyValue())
-                return false;
-        return true;
-    }
+    if (piece.kind == DSCSVUndecided)
+        return slot.data->writeEmptyRows(at, chunk.records());
     Q_ASSERT(piece.kind == slot.kind);
     switch (piece.kind) {
     case DSCSVNumberCell:
     case DSCSVDurationCell:
-        return static_cast<DSNumericDataColumn *>(slot.column)->appendValues(piece.values.data(), piece.values.used());
+        return static_cast<DSNumericDataColumn *>(slot.column)->writeValues(at, piece.values.data(), piece.values.used());
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell:
         return static_cast<DSTimeDataColumn *>(slot.column)
-            ->appendTimeValues(piece.values.data(), piece.intervals.data(), piece.values.used());
+            ->writeTimeValues(at, piece.values.data(), piece.intervals.data(), piece.values.used());
     default:
         return static_cast<DSTextDataColumn *>(slot.column)
-            ->appendTextValues(piece.offsets.data(), piece.offsets.used(), piece.text.data(), piece.text.used());
+            ->writeTextValues(at, piece.offsets.data(), piece.offsets.used(), textAt, piece.text.data(),
+                              piece.text.used());
     }
 }
 
@@ -340,9 +381,10 @@ void readPieces(Pieces &pieces, DSCSVChunk::Settings *settings, DSDataImporterCS
 }
 
 // Makes the columns of the positions in order, as one pass makes them,
-// then fills them from the pieces side by side, one task a column, freeing
-// each piece's buffers once copied. An error message when it fails (the
-// columns' buffers then released).
+// extends each to all the pieces' rows (a text column's texts to all their
+// bytes), then writes every piece of every column where its rows fall, the
+// pieces side by side, freeing each piece's buffers once written. An error
+// message when it fails (the columns' buffers then released).
 QString fillTable(Pieces &pieces, const std::vector<int> &kinds, const std::vector<qsizetype> &order,
                   DSObjectPool &pool, DSColumnSlots *slots, DSTable *table)
 {
@@ -353,20 +395,36 @@ QString fillTable(Pieces &pieces, const std::vector<int> &kinds, const std::vect
             return placed;
         }
     }
-    std::vector<char> filled(order.size(), 0);
-    ds_dispatch_apply(order.size(), [&](uint64_t k) {
+    const size_t n = pieces.chunks.size();
+    // Where each piece's rows start, then (a column at a time) its texts.
+    std::vector<qint64> rowAt(n + 1, 0);
+    for (size_t p = 0; p < n; ++p)
+        rowAt[p + 1] = rowAt[p] + pieces.chunks[p].records();
+    std::vector<std::vector<qint64>> textAt(order.size());
+    std::vector<DSColumnSlots::Slot *> slotOf(order.size());
+    bool extended = true;
+    for (size_t k = 0; k < order.size() && extended; ++k) {
         const qsizetype i = order[k];
-        bool ok = slots->slotAt(i)->data->reserveRows(pieces.records());
-        for (DSCSVChunk &chunk : pieces.chunks) {
-            ok = ok && appendPiece(*slots->slotAt(i), chunk, i);
-            chunk.release(i);
-        }
-        filled[k] = ok;
+        DSColumnSlots::Slot &slot = *(slotOf[k] = slots->slotAt(i));
+        extended = slot.data->extendRows(rowAt[n]);
+        if (slot.kind != DSCSVTextCell)
+            continue;
+        textAt[k].assign(n + 1, 0);
+        for (size_t p = 0; p < n; ++p)
+            textAt[k][p + 1] = textAt[k][p] + pieces.chunks[p].column(i).text.used();
+        extended = extended && static_cast<DSTextDataColumn *>(slot.column)->extendTexts(textAt[k][n]);
+    }
+    if (!extended) {
+        slots->teardown();
+        return QStringLiteral("Out of memory");
+    }
+    ds_dispatch_apply(order.size() * n, [&](uint64_t task) {
+        const size_t k = task / n, p = task % n;
+        const qsizetype i = order[k];
+        writePiece(*slotOf[k], pieces.chunks[p], i, rowAt[p], textAt[k].empty() ? 0 : textAt[k][p]);
+        pieces.chunks[p].release(i);
     });
-    if (std::find(filled.begin(), filled.end(), 0) == filled.end())
-        return {};
-    slots->teardown();
-    return QStringLiteral("Out of memory");
+    return {};
 }
 
 } // namespace
@@ -462,7 +520,7 @@ bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)
         std::optional<DSError> failure;
         if (!file.open(QIODevice::ReadOnly))
             failure = ds_make_error(1, QStringLiteral("Failed to open file for reading: %1").arg(url.toString()));
-        else if (!parseData(file.readAll(), url.fileName(), pool, double(i) / n,
+        else if (!parseData(readWhole(file), url.fileName(), pool, double(i) / n,
                             double(i + 1) / n, &failure) &&
                  !failure && !asyncAbort())
             failure = ds_make_error(1, QStringLiteral("“%1” could not be imported.").arg(url.fileName()));

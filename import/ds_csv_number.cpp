@@ -1,6 +1,7 @@
 #include "import/ds_csv_number.h"
 
 #include "model/util/ds_parse.h"
+#include "model/util/ds_plain_decimal.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,12 +29,30 @@ size_t currencyAt(const char *text)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a byte asks for the cleaning of ds_parse_csv_number: a currency
+// symbol's first byte, a comma, a space or a parenthesis.
+bool needsCleaning(char c)
+{
+    return c == '$' || c == '\xE2' || c == '\xC2' || c == ',' || c == ' ' || c == '(';
+}
+
 } // namespace
 
 double ds_parse_csv_number(const char *text, bool decimalComma)
 {
     if (!text)
         return NAN;
+    // Most cells are plain numbers, which the cleaning would copy unchanged.
+    size_t plain = 0;
+    while (plain < k_maxLength && text[plain] && !needsCleaning(text[plain]))
+        ++plain;
+    if (!decimalComma && plain < k_maxLength && !text[plain]) {
+        double value;
+        const char *end;
+        if (ds_scan_plain_decimal(text, text + plain, &value, &end) && end == text + plain)
+            return value;
+        return ds_parse_number(text, nullptr);
+    }
     const size_t length = strnlen(text, k_maxLength);
     if (length >= k_maxLength)
         return NAN;

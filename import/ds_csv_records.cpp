@@ -21,6 +21,16 @@ qsizetype recordEnd(const char *text, qsizetype size, qsizetype from, bool inQuo
     return size;
 }
 
+// The quotes in [first, end): memchr skips the long stretches without one
+// at the speed of memory.
+qint64 quotesIn(const char *first, const char *end)
+{
+    qint64 n = 0;
+    for (const char *at = first; (at = static_cast<const char *>(std::memchr(at, '"', size_t(end - at)))); ++at)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 qsizetype ds_csv_record_end(const char *text, qsizetype size, qsizetype from)
@@ -42,7 +52,7 @@ std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qs
     ds_dispatch_apply(uint64_t(n), [&](uint64_t i) {
         const qsizetype first = qsizetype(i) * pieceBytes;
         const qsizetype end = std::min(first + pieceBytes, size);
-        quotes[i] = std::count(text + first, text + end, '"');
+        quotes[i] = quotesIn(text + first, text + end);
     });
     std::vector<qsizetype> ends(size_t(n), size);
     std::vector<char> quoted(size_t(n), 0);

@@ -21,6 +21,14 @@ public:
     // Makes room for `rows` rows in all, so that appending up to them moves
     // no values. False when memory runs out (nothing changed).
     virtual bool reserveRows(qint64 rows) = 0;
+    // Filling rows side by side: extendRows() makes the column `rows` rows
+    // long, the new rows undefined until written; writeEmptyRows() and the
+    // kinds' writes fill rows inside them, each touching only its rows, so
+    // writes of disjoint rows may run at once. Every new row is to be
+    // written before the column is finished. False when memory runs out
+    // (nothing changed).
+    virtual bool extendRows(qint64 rows) = 0;
+    virtual void writeEmptyRows(qint64 at, qint64 n) = 0;
     // Decides whether the column is treated as categories, fills it up to
     // the table's row count with missing rows and saves it: in a context it
     // is stored at once; in a pool its values are held plain, and the

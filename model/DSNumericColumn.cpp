@@ -161,16 +161,12 @@ void DSNumericColumn::awakeFromFetch()
     temp_values.release();
 }
 
-DSNumericColumn::~DSNumericColumn()
-{
-    ds_stats_selection_free(&temp_selection);
-}
+DSNumericColumn::~DSNumericColumn() = default;
 
 void DSNumericColumn::didTurnIntoFault()
 {
     temp_values.release();
     temp_counts.release();
-    ds_stats_selection_free(&temp_selection);
     DSColumn::didTurnIntoFault();
 }
 
@@ -480,7 +476,13 @@ qint64 DSNumericColumn::sequentialIndex(const double **out, quint64 location, qu
 ds_stats_s DSNumericColumn::calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options)
 {
     const ds_numeric_rows_s rows = numericRows();
-    return ds_calculate_stats(&rows, mask, length, options, &temp_selection);
+    DSTable *owner = table();
+    if (!owner)
+        return ds_calculate_stats(&rows, mask, length, options);
+    ds_stats_selection_s room = owner->statsSelectionRoom().take();
+    const ds_stats_s stats = ds_calculate_stats(&rows, mask, length, options, &room);
+    owner->statsSelectionRoom().give(room);
+    return stats;
 }
 
 ds_stats_s DSNumericColumn::calculateStatsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask,

@@ -149,7 +149,8 @@ public:
 
     // Descriptive statistics under a row mask and the table's frequency
     // weights (ds_stats.h); no result is cached, but quartiles and mad
-    // select in a buffer the column keeps between requests.
+    // select in the room the column's table keeps between requests
+    // (DSStatsSelectionRoom; a fresh copy for a column of no table).
     virtual ds_stats_s calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options);
     ds_stats_s calculateStatsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask, qint64 length,
                                                       uint64_t options);
@@ -271,6 +272,4 @@ protected:
     DSColumnBuffer<double> temp_index;
     // The weighted counts of the last getCounts; kept until a fault.
     DSColumnBuffer<ds_num_counts_s> temp_counts;
-    // Where quartiles and mad select, kept between requests until a fault.
-    ds_stats_selection_s temp_selection;
 };

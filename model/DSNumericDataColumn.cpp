@@ -171,14 +171,34 @@ bool DSNumericDataColumn::appendValues(const double *values, qint64 n)
 {
     if (n <= 0)
         return true;
-    if (!ds_grow_import_buffer(temp_values, temp_values.used() + n))
+    const qint64 at = temp_values.used();
+    if (!ds_grow_import_buffer(temp_values, at + n))
         return false;
-    double *out = temp_values.data() + temp_values.used();
-    for (qint64 i = 0; i < n; ++i)
-        out[i] = std::isinf(values[i]) ? double(NAN) : values[i];
-    temp_values.setUsed(temp_values.used() + n);
+    writeValues(at, values, n);
+    temp_values.setUsed(at + n);
     noteFilled();
     return true;
+}
+
+bool DSNumericDataColumn::extendRows(qint64 rows)
+{
+    if (!ds_reserve_import_buffer(temp_values, rows))
+        return false;
+    temp_values.setUsed(std::max(temp_values.used(), rows));
+    noteFilled();
+    return true;
+}
+
+void DSNumericDataColumn::writeEmptyRows(qint64 at, qint64 n)
+{
+    std::fill_n(temp_values.data() + at, n, double(NAN));
+}
+
+void DSNumericDataColumn::writeValues(qint64 at, const double *values, qint64 n)
+{
+    double *out = temp_values.data() + at;
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = std::isinf(values[i]) ? double(NAN) : values[i];
 }
 
 bool DSNumericDataColumn::reserveRows(qint64 rows)

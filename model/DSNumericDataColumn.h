@@ -63,6 +63,11 @@ public:
     void setValues(const QByteArray &deflated) { setPrimitiveValue(deflated, QStringLiteral("values")); }
     bool appendEmptyValue() override { return appendValue(NAN); }
     bool reserveRows(qint64 rows) override;
+    bool extendRows(qint64 rows) override;
+    void writeEmptyRows(qint64 at, qint64 n) override;
+    // Writes n rows from row at on (rows made by extendRows()) as
+    // appendValues would append them.
+    void writeValues(qint64 at, const double *values, qint64 n);
     // Unless treat_as_categories is YES already, sets it when the appended
     // values hold at most two distinct non-missing values (none included);
     // then fills with NaN up to the table's row count and saves. Filling

@@ -17,7 +17,7 @@
 
 template <class Base>
 DSStoredColumn<Base>::DSStoredColumn(std::vector<QString> keys)
-    : m_keys(std::move(keys)), m_decodedFrom(m_keys.size()), m_prepared(m_keys.size())
+    : m_keys(std::move(keys)), m_decodedFrom(m_keys.size()), m_prepared(m_keys.size()), m_releasedAt(m_keys.size())
 {
 }
 
@@ -32,7 +32,7 @@ DSStoredColumnState DSStoredColumn<Base>::storedState() const
     if (m_dirty || holdsImportedValues())
         return S::Edited;
     // A buffer being filled, or no stored rows that saving could lose.
-    if (m_loaded || storedArray(0).isEmpty())
+    if (m_loaded || storedArrayEmpty(0))
         return S::Importing;
     return m_decoded ? S::Decoded : S::Encoded;
 }
@@ -52,12 +52,34 @@ QByteArray DSStoredColumn<Base>::storedArray(size_t key) const
 }
 
 template <class Base>
+quint64 DSStoredColumn<Base>::storedGeneration(size_t key) const
+{
+    return this->valueGeneration(m_keys[key]);
+}
+
+template <class Base>
+bool DSStoredColumn<Base>::storedArrayEmpty(size_t key) const
+{
+    if (m_releasedAt[key] == storedGeneration(key) && !this->isValueLoaded(m_keys[key]))
+        return false;
+    return storedArray(key).isEmpty();
+}
+
+template <class Base>
 bool DSStoredColumn<Base>::storedArraysEmpty() const
 {
     for (size_t key = 0; key < m_keys.size(); ++key)
-        if (!storedArray(key).isEmpty())
+        if (!storedArrayEmpty(key))
             return false;
     return true;
+}
+
+template <class Base>
+void DSStoredColumn<Base>::releaseStoredArrays() const
+{
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        if (this->isValueLoaded(m_keys[key]) && !storedArray(key).isEmpty() && this->releaseStoredValue(m_keys[key]))
+            m_releasedAt[key] = storedGeneration(key);
 }
 
 template <class Base>
@@ -87,9 +109,10 @@ void DSStoredColumn<Base>::keepCheckedInflate(qint64 limit, std::vector<QByteArr
     assert(inflated.size() == m_keys.size());
     m_checkedFrom.resize(m_keys.size());
     for (size_t key = 0; key < m_keys.size(); ++key)
-        m_checkedFrom[key] = storedArray(key);
+        m_checkedFrom[key] = storedGeneration(key);
     m_checkedInflate = std::move(inflated);
     m_checkedLimit = limit;
+    releaseStoredArrays();
 }
 
 template <class Base>
@@ -111,17 +134,16 @@ std::optional<std::vector<QByteArray>> DSStoredColumn<Base>::takeCheckedInflate(
         m_held.clear();
     }
     const qint64 kept = m_checkedLimit;
-    std::vector<QByteArray> from = std::move(m_checkedFrom), inflated = std::move(m_checkedInflate);
+    const std::vector<quint64> from = std::move(m_checkedFrom);
+    std::vector<QByteArray> inflated = std::move(m_checkedInflate);
     dropCheckedInflate();
     if (kept < 0 || kept != limit || from.size() != m_keys.size())
         return std::nullopt;
-    for (size_t key = 0; key < m_keys.size(); ++key) {
-        // The same bytes: a copy of the data, not merely equal data, as the
-        // decoded-from check of ensureDecoded() compares.
-        const QByteArray stored = storedArray(key);
-        if (stored.constData() != from[key].constData() || stored.size() != from[key].size())
+    // The same stored arrays, unchanged since the check, as the
+    // decoded-from check of ensureDecoded() compares.
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        if (storedGeneration(key) != from[key])
             return std::nullopt;
-    }
     return inflated;
 }
 
@@ -138,7 +160,6 @@ void DSStoredColumn<Base>::teardown()
     dropCheckedInflate();
     if (!m_dirty) {
         releaseDecoded();
-        std::fill(m_decodedFrom.begin(), m_decodedFrom.end(), QByteArray());
         m_decoded = false;
         m_damaged = false;
         m_missingRows.release();
@@ -151,12 +172,14 @@ template <class Base>
 void DSStoredColumn<Base>::decodeStored()
 {
     for (size_t key = 0; key < m_keys.size(); ++key)
-        m_decodedFrom[key] = storedArray(key);
+        m_decodedFrom[key] = storedGeneration(key);
     m_decodedRows = this->tableRowCount();
     m_damaged = false;
     m_missingRows.release();
     decode();
     m_decoded = true;
+    if (!m_damaged && !m_dirty)
+        releaseStoredArrays();
 }
 
 template <class Base>
@@ -164,10 +187,8 @@ void DSStoredColumn<Base>::ensureDecoded()
 {
     if (m_decoded) {
         bool same = true;
-        for (size_t key = 0; key < m_keys.size() && same; ++key) {
-            const QByteArray stored = storedArray(key);
-            same = stored.constData() == m_decodedFrom[key].constData() && stored.size() == m_decodedFrom[key].size();
-        }
+        for (size_t key = 0; key < m_keys.size() && same; ++key)
+            same = storedGeneration(key) == m_decodedFrom[key];
         if (same) {
             const qint64 rows = this->tableRowCount();
             if (rows == m_decodedRows)
@@ -398,7 +419,7 @@ void DSStoredColumn<Base>::commitSavePreparation()
     m_held.clear();
     // The edited arrays stay the decoded data of what is now stored.
     for (size_t key = 0; key < m_keys.size(); ++key)
-        m_decodedFrom[key] = storedArray(key);
+        m_decodedFrom[key] = storedGeneration(key);
     m_dirty = false;
     didStoreEdits();
 }

@@ -31,6 +31,13 @@ class DSUndoManager;
 // new data), holds the missing-row mask, deflates edited arrays for the
 // document's save and registers a cell's undo.
 //
+// What the column decoded (or its check inflated) from stored arrays that
+// the store holds as they are (read from the document's file and unchanged
+// since) stands for them: their deflated bytes are left in the store, read
+// again only when the column decodes anew, is copied or saved elsewhere.
+// The column tells whether what it decoded is still its data by the
+// arrays' value generations, not by holding them.
+//
 // Teardown releases what was decoded unless cell edits wait in memory: the
 // edited arrays are then the column's data and only what derives from them
 // goes. A fault drops them with the document's other unsaved changes.
@@ -174,25 +181,38 @@ private:
     void expectMove(DSStoredColumnMove move) const;
     void dropCheckedInflate() const;
     QByteArray storedArray(size_t key) const;
+    // The stored array's value generation (DSManagedObject::valueGeneration).
+    quint64 storedGeneration(size_t key) const;
+    // Whether the key's stored array is empty; one this column left in the
+    // store is not (and is not read in to tell).
+    bool storedArrayEmpty(size_t key) const;
     bool storedArraysEmpty() const;
+    // Leaves the stored arrays in the store where it holds them as they are
+    // (what was decoded or checked from them stands for them), noting each
+    // one left there.
+    void releaseStoredArrays() const;
     void decodeStored();
     // The plain array a save would deflate for a key: the edited one, else
     // the held one; none when the save leaves the key's stored array alone.
     std::optional<QByteArray> unsavedArray(size_t key) const;
 
     const std::vector<QString> m_keys;
-    // What was decoded: the stored data and the table's row count then.
-    std::vector<QByteArray> m_decodedFrom;
+    // What was decoded: the stored arrays' generations and the table's row
+    // count then.
+    std::vector<quint64> m_decodedFrom;
     qint64 m_decodedRows = 0;
     // An import's arrays, plain, a key each (empty when none is held).
     std::vector<QByteArray> m_held;
     // What prepareForSave() deflated, a key each (none for a key not edited).
     std::vector<std::optional<QByteArray>> m_prepared;
-    // keepCheckedInflate(): the stored arrays, their inflated blocks and the
-    // row limit (-1: nothing kept).
-    mutable std::vector<QByteArray> m_checkedFrom;
+    // keepCheckedInflate(): the stored arrays' generations, their inflated
+    // blocks and the row limit (-1: nothing kept).
+    mutable std::vector<quint64> m_checkedFrom;
     mutable std::vector<QByteArray> m_checkedInflate;
     mutable qint64 m_checkedLimit = -1;
+    // The generation of each stored array when this column left it (non-
+    // empty) in the store; none for a key it never left there.
+    mutable std::vector<std::optional<quint64>> m_releasedAt;
     bool m_decoded = false;
     // The stored data did not read back whole.
     bool m_damaged = false;

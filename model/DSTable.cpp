@@ -121,6 +121,7 @@ void DSTable::didTurnIntoFault()
     m_columnSelection.reset();
     m_covariateSelection.reset();
     m_nonmissingMask = std::vector<uint8_t>();
+    m_statsSelectionRoom.release();
     m_pivotNumericFunctions.clear();
     m_pivotCategoryFunctions.clear();
     m_pivotTimeFunctions.clear();

@@ -2,6 +2,7 @@
 
 #include "model/DSColumn.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSStatsSelectionRoom.h"
 #include "model/DSTableRowMasks.h"
 
 #include <QSet>
@@ -255,6 +256,8 @@ public:
     // The table's row masks under its active filter set (in memory only).
     DSTableRowMasks &row_masks() { return m_rowMasks; }
     const DSTableRowMasks &row_masks() const { return m_rowMasks; }
+    // Where the columns select their quartiles and mad (in memory only).
+    DSStatsSelectionRoom &statsSelectionRoom() { return m_statsSelectionRoom; }
 
     // Pane switches that read as NO while unset.
     bool show_filters = false, show_pivots = false, show_results = false, show_instruments = false,
@@ -278,4 +281,5 @@ private:
     DSPivot *m_activePivot = nullptr;
     DSTableFilterSet *m_activeFilterSet = nullptr;
     DSTableRowMasks m_rowMasks{*this};
+    DSStatsSelectionRoom m_statsSelectionRoom;
 };

@@ -160,15 +160,48 @@ bool DSTextDataColumn::appendTextValues(const int64_t *offsets, qint64 n, const 
 {
     if (n <= 0)
         return true;
-    const qint64 base = temp_text.used();
-    if (!ds_grow_import_buffer(temp_offsets, temp_offsets.used() + n) || !ds_append_to_buffer(temp_text, texts, bytes))
+    const qint64 base = temp_text.used(), at = temp_offsets.used();
+    if (!ds_grow_import_buffer(temp_offsets, at + n) || (bytes > 0 && !ds_grow_import_buffer(temp_text, base + bytes)))
         return false;
-    int64_t *out = temp_offsets.data() + temp_offsets.used();
-    for (qint64 i = 0; i < n; ++i)
-        out[i] = offsets[i] < 0 ? -1 : offsets[i] + base;
-    temp_offsets.setUsed(temp_offsets.used() + n);
+    writeTextValues(at, offsets, n, base, texts, bytes);
+    temp_offsets.setUsed(at + n);
+    temp_text.setUsed(base + std::max<qint64>(bytes, 0));
     noteFilled();
     return true;
+}
+
+bool DSTextDataColumn::extendRows(qint64 rows)
+{
+    if (!reserveRows(rows))
+        return false;
+    temp_offsets.setUsed(std::max(temp_offsets.used(), rows));
+    noteFilled();
+    return true;
+}
+
+bool DSTextDataColumn::extendTexts(qint64 bytes)
+{
+    if (bytes <= temp_text.used())
+        return true;
+    if (!ds_reserve_import_buffer(temp_text, bytes))
+        return false;
+    temp_text.setUsed(bytes);
+    return true;
+}
+
+void DSTextDataColumn::writeEmptyRows(qint64 at, qint64 n)
+{
+    std::fill_n(temp_offsets.data() + at, n, int64_t(-1));
+}
+
+void DSTextDataColumn::writeTextValues(qint64 at, const int64_t *offsets, qint64 n, qint64 textAt, const char *texts,
+                                       qint64 bytes)
+{
+    int64_t *out = temp_offsets.data() + at;
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = offsets[i] < 0 ? -1 : offsets[i] + textAt;
+    if (bytes > 0)
+        std::memcpy(temp_text.data() + textAt, texts, size_t(bytes));
 }
 
 bool DSTextDataColumn::reserveRows(qint64 rows)

@@ -68,6 +68,17 @@ public:
     // offset; texts holds `bytes` bytes. False on allocation failure,
     // nothing appended.
     bool appendTextValues(const int64_t *offsets, qint64 n, const char *texts, qint64 bytes);
+    bool extendRows(qint64 rows) override;
+    void writeEmptyRows(qint64 at, qint64 n) override;
+    // Makes the texts `bytes` bytes long for writeTextValues() to fill, the
+    // new bytes undefined until written. False when memory runs out
+    // (nothing changed).
+    bool extendTexts(qint64 bytes);
+    // Writes n rows from row at on (rows made by extendRows()) as
+    // appendTextValues would append them, their texts' bytes from byte
+    // textAt on (bytes made by extendTexts()).
+    void writeTextValues(qint64 at, const int64_t *offsets, qint64 n, qint64 textAt, const char *texts,
+                         qint64 bytes);
     // Fills with blank rows up to the table's row count and saves; then,
     // unless treat_as_categories is YES already, sets it when the index
     // (the filling blanks counting as its blank entry) has fewer than 151

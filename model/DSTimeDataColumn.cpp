@@ -170,14 +170,35 @@ bool DSTimeDataColumn::appendTimeValues(const double *values, const double *inte
     const qint64 used = temp_time_values.used();
     if (!ds_grow_import_buffer(temp_time_values, used + n) || !ds_grow_import_buffer(temp_time_intervals, used + n))
         return false;
-    double *out = temp_time_values.data() + used;
-    for (qint64 i = 0; i < n; ++i)
-        out[i] = storedValue(values[i]);
-    std::memcpy(temp_time_intervals.data() + used, intervals, size_t(n) * sizeof(double));
+    writeTimeValues(used, values, intervals, n);
     temp_time_values.setUsed(used + n);
     temp_time_intervals.setUsed(used + n);
     noteFilled();
     return true;
+}
+
+bool DSTimeDataColumn::extendRows(qint64 rows)
+{
+    if (!reserveRows(rows))
+        return false;
+    temp_time_values.setUsed(std::max(temp_time_values.used(), rows));
+    temp_time_intervals.setUsed(temp_time_values.used());
+    noteFilled();
+    return true;
+}
+
+void DSTimeDataColumn::writeEmptyRows(qint64 at, qint64 n)
+{
+    std::fill_n(temp_time_values.data() + at, n, double(NAN));
+    std::fill_n(temp_time_intervals.data() + at, n, 0.0);
+}
+
+void DSTimeDataColumn::writeTimeValues(qint64 at, const double *values, const double *intervals, qint64 n)
+{
+    double *out = temp_time_values.data() + at;
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = storedValue(values[i]);
+    std::memcpy(temp_time_intervals.data() + at, intervals, size_t(n) * sizeof(double));
 }
 
 bool DSTimeDataColumn::reserveRows(qint64 rows)

@@ -53,6 +53,11 @@ public:
     bool appendTimeValues(const double *values, const double *intervals, qint64 n);
     bool appendEmptyValue() override { return appendTimeValue(NAN, 0); }
     bool reserveRows(qint64 rows) override;
+    bool extendRows(qint64 rows) override;
+    void writeEmptyRows(qint64 at, qint64 n) override;
+    // Writes n rows from row at on (rows made by extendRows()) as
+    // appendTimeValues would append them.
+    void writeTimeValues(qint64 at, const double *values, const double *intervals, qint64 n);
     // Pads with empty rows up to the table's row count, then saves.
     bool saveAfterImport() override;
 

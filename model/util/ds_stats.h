@@ -53,9 +53,9 @@ inline constexpr uint64_t ds_stats_mad = 0x20;        // also mad (brings the qu
 ds_stats_s ds_stats_empty();
 
 // The room quartiles and mad select in: a gathered copy of the values used
-// (and their weights). A caller that keeps one between calls (a column
-// does, for as long as it keeps its values) spares each request the
-// allocation and first touch of a fresh copy. Zero-initialised it is empty;
+// (and their weights). A caller that keeps one between calls (a table
+// does, for its columns) spares each request the allocation and first
+// touch of a fresh copy. Zero-initialised it is empty;
 // the owner frees it with ds_stats_selection_free().
 struct ds_stats_selection_s {
     double *values = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/store/DSUndoManager.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectOwner.h"
+#include "platform/store/DSPersistentStore.h"
 #include "platform/store/DSRelationshipDescription.h"
 
 #include <QDebug>
@@ -250,6 +251,10 @@ const QVariant &DSManagedObject::loadedAttribute(const DSAttributeDescription *a
             if (m_unreadable.empty())
                 m_unreadable.assign(m_attributes.size(), false);
             m_unreadable[slot] = true;
+        } else {
+            if (m_fromStore.empty())
+                m_fromStore.assign(m_attributes.size(), false);
+            m_fromStore[slot] = true;
         }
     }
     return m_attributes[slot];
@@ -262,6 +267,42 @@ bool DSManagedObject::isValueUnreadable(const QString &key) const
         return false;
     loadedAttribute(a);
     return !m_unreadable.empty() && m_unreadable[size_t(a->slot())];
+}
+
+quint64 DSManagedObject::valueGeneration(const QString &key) const
+{
+    const DSAttributeDescription *a = m_entity->attributeNamed(key);
+    return a && !m_generations.empty() ? m_generations[size_t(a->slot())] : 0;
+}
+
+bool DSManagedObject::releaseStoredValue(const QString &key) const
+{
+    const DSAttributeDescription *a = m_entity->attributeNamed(key);
+    if (!a || a->attributeType() != DSAttributeType::Binary)
+        return false;
+    const size_t slot = size_t(a->slot());
+    if (isUnloaded(a->slot()))
+        return true;
+    const DSPersistentStore *store = m_context ? m_context->persistentStore() : nullptr;
+    if (m_fromStore.empty() || !m_fromStore[slot] || !store || !store->hasFile() || hasFlag(Fault)
+        || !hasFlag(Persisted))
+        return false;
+    // Bound to agree with the flag above: a change since the read cleared it.
+    Q_ASSERT(m_unsavedProperties.empty() || !m_unsavedProperties[size_t(a->index())]);
+    if (m_unloaded.empty())
+        m_unloaded.assign(m_attributes.size(), false);
+    m_unloaded[slot] = true;
+    m_attributes[slot] = QVariant();
+    return true;
+}
+
+void DSManagedObject::noteNewValue(size_t slot)
+{
+    if (m_generations.empty())
+        m_generations.assign(m_attributes.size(), 0);
+    ++m_generations[slot];
+    if (!m_fromStore.empty())
+        m_fromStore[slot] = false;
 }
 
 void DSManagedObject::markUnloaded(const DSAttributeDescription *a)
@@ -345,6 +386,7 @@ void DSManagedObject::setAttribute(const DSAttributeDescription *a, const QVaria
     if (!m_unreadable.empty())
         m_unreadable[slot] = false;
     m_attributes[slot] = normalized;
+    noteNewValue(slot);
     if (m_context)
         m_context->didChange(this, a);
 }
@@ -473,6 +515,7 @@ void DSManagedObject::restoreValue(const DSPropertyDescription *p, const QVarian
         if (!m_unreadable.empty())
             m_unreadable[slot] = false;
         m_attributes[slot] = value;
+        noteNewValue(slot);
     } else if (static_cast<const DSRelationshipDescription *>(p)->isToMany()) {
         m_toMany[size_t(p->slot())].assign(value.value<DSObjectList>());
     } else {

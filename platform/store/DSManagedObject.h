@@ -92,6 +92,19 @@ public:
     // read back (a damaged file): the attribute then reads as none. Reads
     // the data first when it still waits in the store.
     bool isValueUnreadable(const QString &key) const;
+    // How many times an attribute's value changed since the object was made
+    // or loaded: what was derived from the value is still its own while the
+    // count stays, so a reader keeps the count rather than the value.
+    // Reading binary data in from the store, or leaving it there again, is
+    // no change.
+    quint64 valueGeneration(const QString &key) const;
+    // Leaves binary data that was read in from the store, and is unchanged
+    // since, in the store again until it is next read, freeing its bytes:
+    // the store holds the same bytes. True when the data waits in the store
+    // (also when it never left); false, keeping the bytes, for anything else
+    // (data not read from the store, changed since, or a context without a
+    // store file).
+    bool releaseStoredValue(const QString &key) const;
 
     // Relationships, primitive and tracked; inverses follow.
     DSManagedObject *objectForKey(const QString &key) const;
@@ -208,6 +221,9 @@ private:
     // Leaves binary data in the store until first read (a store's loader).
     void markUnloaded(const DSAttributeDescription *attribute);
     static bool sameValue(const QVariant &a, const QVariant &b);
+    // An attribute took a new value: its generation counts it, and what the
+    // store holds is no longer known to be it.
+    void noteNewValue(size_t slot);
     bool canChange(const char *caller) const;
     bool acceptsTarget(const DSRelationshipDescription *r, const DSManagedObject *target) const;
 
@@ -244,6 +260,12 @@ private:
     // Attribute slots whose binary data the store failed to read; empty
     // when none failed.
     mutable std::vector<bool> m_unreadable;
+    // Attribute slots whose binary data was read in from the store and is
+    // unchanged since (releaseStoredValue() may leave it there again); empty
+    // when none was read.
+    mutable std::vector<bool> m_fromStore;
+    // Each attribute slot's valueGeneration(); empty while none changed.
+    std::vector<quint64> m_generations;
     std::vector<DSManagedObject *> m_toOne;
     std::vector<DSObjectSet> m_toMany;
     // Properties changed since the last save, by index; empty when none.

@@ -2,6 +2,7 @@
 // through the add-server sheet), the server pop-up of the import sheet's
 // step 1, and the host-name field's reachability check with a fake
 // resolver that records when it is asked.
+#include "tests/support/ds_scratch_user_defaults.h"
 #include "../ui/window/window_test_support.h"
 
 #include "database/DSAddDatabaseServerSheetDelegate.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -95,8 +95,7 @@ protected:
     void SetUp() override
     {
         ensureWindowTestApplication();
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settings.filePath(QStringLiteral("Ostrel.conf"))));
+        settings = std::make_unique<DSScratchUserDefaults>();
         auto fake = std::make_unique<FakeResolver>();
         resolver = fake.get();
         resolver->clock.start();
@@ -111,7 +110,7 @@ protected:
         DSHostResolver::setStandardResolver(nullptr);
     }
 
-    QTemporaryDir settings;
+    std::unique_ptr<DSScratchUserDefaults> settings;
     FakeResolver *resolver = nullptr;
     std::unique_ptr<DSDatabaseServerListDelegate> list;
 };

@@ -4,6 +4,7 @@
 // as the offscreen tests drive it: a user's settings in a temporary
 // folder, one saved server (127.0.0.1), and helpers that type and click as
 // a user does.
+#include "tests/support/ds_scratch_user_defaults.h"
 #include "DatabaseServers.h"
 
 #include "../ui/window/window_test_support.h"
@@ -28,7 +29,6 @@
 #include <QMenuBar>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -47,8 +47,7 @@ public:
     void open()
     {
         ensureWindowTestApplication();
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settingsDir.filePath(QStringLiteral("Ostrel.conf"))));
+        settings = std::make_unique<DSScratchUserDefaults>();
         DSDatabaseServerListDelegate::setServerArray({QVariantMap{{"hostname", "127.0.0.1"}}});
         ds_database_connect_timeout() = 10;
         servers = std::make_unique<DSDatabaseServerListDelegate>();
@@ -141,11 +140,11 @@ public:
     QString settingsText() const
     {
         DSUserDefaults::standardUserDefaults().synchronize();
-        QFile file(settingsDir.filePath(QStringLiteral("Ostrel.conf")));
+        QFile file(settings->filePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir settingsDir;
+    std::unique_ptr<DSScratchUserDefaults> settings;
     ServersHost host;
     DSDocumentController controller{&host};
     std::unique_ptr<DSDatabaseServerListDelegate> servers;

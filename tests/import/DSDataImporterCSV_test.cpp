@@ -3,6 +3,7 @@
 // background run it shares with every importer.
 #include "ImportTestSupport.h"
 
+#include "import/DSCSVChunk.h"
 #include "import/DSDataImporterCSV.h"
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -275,6 +278,35 @@ TEST(CSVNumbers, CurrenciesNegativesAndDecimalMarks)
     }
 }
 
+// Plain decimals, read without the cleaning of currencies and marks, are
+// the numbers strtod reads; the forms strtod reads beyond them, and what
+// follows them, go the long way as before.
+TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
+{
+    const char *plain[] = {"0", "-0", "7", "-12", "3.25", "-0.125", ".5", "5.", "1e5", "-2.5E-3", "1e308",
+                           "123456789012345678901234567890", "0.1", "2.2250738585072014e-308", "4.9e-324",
+                           "9007199254740993", "0.30000000000000004"};
+    for (const char *text : plain) {
+        const double x = ds_parse_csv_number(text, false), oracle = std::strtod(text, nullptr);
+        EXPECT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
+    }
+    const struct
+    {
+        const char *text;
+        double value;
+    } other[] = {
+        {"1e400", HUGE_VAL}, {"0x10", 16}, {"+3", 3}, {"inf", HUGE_VAL}, {"nan", NAN}, {"25%", 0.25},
+        {"1e", NAN},         {"1.2.3", NAN}, {"-", NAN}, {"5x", NAN},
+    };
+    for (const auto &c : other) {
+        const double x = ds_parse_csv_number(c.text, false);
+        if (std::isnan(c.value))
+            EXPECT_TRUE(std::isnan(x)) << c.text << " gave " << x;
+        else
+            EXPECT_EQ(x, c.value) << c.text;
+    }
+}
+
 TEST(CSVNumbers, DecimalCommaEvidence)
 {
     using E = DSDecimalCommaEvidence;
@@ -438,6 +470,8 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"quote inside a field", "a,b\n1,2\n3,4\n5,x\"y\n6,7\n8,9\n", 0},
         {"quote left open", "a,b\n1,2\n3,\"4\n5,6\n7,8\n", 0},
         {"closing quote then text", "a,b\n1,2\n\"3\"x,4\n5,6\n", 0},
+        {"spaces and tabs around fields", "a,b,c\n 1 ,\t2\t, x y \n \t \n3 ,, \n4\t,5,\t\n", 0},
+        {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
     };
     for (const auto &c : cases) {
         const TableImage whole = readInPieces(c.text, c.delimiter, 0);
@@ -457,6 +491,74 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
               "1 data.csv: CSV error: error parsing data while strict checking enabled");
     EXPECT_EQ(readInPieces(cases[16].text, 0, 0).error,
               "1 data.csv: CSV error: error parsing data while strict checking enabled");
+}
+
+// Text without a quote is split by a direct scan into the fields and
+// records libcsv gives: spaces and tabs around a field dropped (not the
+// delimiter's own), blank and space-only lines no records, carriage
+// returns, short and long records, empty fields, NA and a last record
+// without a line end; every cell lands in the same column buffers.
+TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
+{
+    const struct
+    {
+        const char *what;
+        const char *text;
+        unsigned char delimiter;
+        qsizetype columns;
+    } cases[] = {
+        {"plain", "1,2.5,x\n3,4,y\n", ',', 3},
+        {"spaces and tabs", " 1 ,\t2.5\t, x  y \n\t3,  4  ,y\t\n", ',', 3},
+        {"blank lines", "\n\n1,2\n  \n\t\n3,4\n\n", ',', 2},
+        {"CRLF and CR", "1,2\r\n3,4\r5,6\r\n\r\n", ',', 2},
+        {"ragged", "1\n2,3,4,5\n,\n,,\n6,7", ',', 3},
+        {"empty fields and NA", ",,\nNA,1,NA\n , ,\n", ',', 3},
+        {"no final line end", "1,2\n3,", ',', 2},
+        {"ends in spaces", "1,2\n   ", ',', 2},
+        {"tab delimiter", "1\t 2 \t\t3\n \t\n4 \t5\t 6\n", '\t', 3},
+        {"space delimiter", "1 2  3\n4 5 6 \n", ' ', 4},
+        {"semicolons", "1;2013-04-05;12:30\n2; ;\n;2013-04-06 10:00;1:00 PM\n", ';', 3},
+        {"texts", "caf\xC3\xA9,na\xEFve\n\x81,\n", ',', 2},
+        {"nothing", "", ',', 2},
+        {"line ends only", "\r\n\r\n", ',', 1},
+    };
+    const auto read = [](const char *text, unsigned char delimiter, qsizetype columns, bool libcsvOnly) {
+        auto chunk = std::make_unique<DSCSVChunk>();
+        DSCSVChunk::Settings settings;
+        settings.delimiter = delimiter;
+        settings.columns = columns;
+        settings.libcsvOnly = libcsvOnly;
+        EXPECT_EQ(chunk->parse(text, qsizetype(std::strlen(text)), settings, [](qint64) { return true; }),
+                  DSCSVChunk::Parsed);
+        return chunk;
+    };
+    for (const auto &c : cases) {
+        const auto scanned = read(c.text, c.delimiter, c.columns, false);
+        const auto parsed = read(c.text, c.delimiter, c.columns, true);
+        ASSERT_EQ(scanned->records(), parsed->records()) << c.what;
+        for (qsizetype i = 0; i < c.columns; ++i) {
+            const DSCSVChunk::Column &a = scanned->column(i), &b = parsed->column(i);
+            const std::string what = std::string(c.what) + ", column " + std::to_string(i);
+            EXPECT_EQ(a.kind, b.kind) << what;
+            EXPECT_EQ(a.pending, b.pending) << what;
+            EXPECT_EQ(a.firstRow, b.firstRow) << what;
+            EXPECT_EQ(a.firstCell, b.firstCell) << what;
+            const auto same = [](const auto &x, const auto &y) {
+                return x.used() == y.used() && (x.used() == 0 || std::memcmp(x.data(), y.data(), x.used() * sizeof(*x.data())) == 0);
+            };
+            EXPECT_TRUE(same(a.values, b.values)) << what;
+            EXPECT_TRUE(same(a.intervals, b.intervals)) << what;
+            EXPECT_TRUE(same(a.offsets, b.offsets)) << what;
+            EXPECT_TRUE(same(a.text, b.text)) << what;
+        }
+    }
+    // What the scan gave, for the cases whose fields are told.
+    const auto spaces = read(cases[1].text, ',', 3, false);
+    EXPECT_EQ(spaces->records(), 2);
+    EXPECT_EQ(spaces->column(2).firstCell, "x  y");
+    EXPECT_EQ(std::string(spaces->column(2).text.data() + spaces->column(2).offsets.data()[1]), "y");
+    EXPECT_EQ(read(cases[2].text, ',', 2, false)->records(), 2);
+    EXPECT_EQ(read(cases[9].text, ' ', 4, false)->records(), 2);
 }
 
 // Pieces begin at records: never inside quotes, right after a carriage
@@ -484,6 +586,31 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
             << c.text << " in pieces of " << c.pieceBytes;
 }
 
+// A file large enough to be read in pieces side by side into memory reads
+// as its rows were written.
+TEST_F(CSVImportTest, LargeFileReadSideBySide)
+{
+    constexpr int rows = 1200000;
+    QByteArray text = "i,x,s\n";
+    text.reserve(rows * 24);
+    for (int i = 0; i < rows; ++i)
+        text += QByteArray::number(i) + "," + QByteArray::number(i * 0.25, 'f', 2) + ",t" + QByteArray::number(i % 7) + "\n";
+    ASSERT_GT(text.size(), 16 << 20);
+    DSDataTable *table = import(text);
+    ASSERT_NE(table, nullptr) << run->errorText().toStdString();
+    ASSERT_EQ(table->num_records(), rows);
+    const std::vector<double> i = ds_column_values(column(table, 0)), x = ds_column_values(column(table, 1));
+    const std::vector<std::string> s = ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns().value(2)));
+    ASSERT_EQ(s.size(), size_t(rows));
+    for (int r = 0; r < rows; r += 9973) {
+        EXPECT_EQ(i[size_t(r)], r);
+        EXPECT_EQ(x[size_t(r)], r * 0.25);
+        EXPECT_EQ(s[size_t(r)], "t" + std::to_string(r % 7));
+    }
+    EXPECT_EQ(i.back(), rows - 1);
+    EXPECT_EQ(s.back(), "t" + std::to_string((rows - 1) % 7));
+}
+
 // An abort while pieces are read side by side ends the import with no
 // tables and no error, soon after the abort.
 TEST_F(CSVImportTest, AbortWhileReadingPieces)
@@ -497,8 +624,9 @@ TEST_F(CSVImportTest, AbortWhileReadingPieces)
     cancelled.runAbortingAt(0.3);
     EXPECT_EQ(importer->asyncResult(), nullptr);
     EXPECT_FALSE(importer->asyncError());
-    // Only the importing thread publishes, so the first progress past 0.3
-    // (where the abort came) may lie further on; little is read after it.
+    // The pieces publish one at a time, so the first progress past 0.3
+    // (where the abort came) may lie a little further on; little is read
+    // after it.
     const auto aborted = std::find_if(cancelled.progress.begin(), cancelled.progress.end(),
                                       [](double p) { return p >= 0.3; });
     ASSERT_NE(aborted, cancelled.progress.end());

@@ -11,11 +11,13 @@
 #include "platform/store/DSObjectPool.h"
 #include "platform/store/DSUndoManager.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -318,4 +320,107 @@ TEST_F(DSImportedColumnsTest, HeldValuesSurviveWhatADocumentDoes)
     EXPECT_TRUE(std::isnan(values[k_rows + 1]));
     undo->undo();
     EXPECT_EQ(mismatchOf(c, "after undoing the added rows"), "");
+}
+
+namespace {
+
+// Whether any of the columns' stored arrays is in memory.
+bool anyStoredArrayInMemory(const Columns &c)
+{
+    const auto inMemory = [](const DSManagedObject *column, const std::vector<QString> &keys) {
+        return std::any_of(keys.begin(), keys.end(), [column](const QString &key) { return column->isValueLoaded(key); });
+    };
+    return inMemory(c.x, c.x->storedAttributeKeys()) || inMemory(c.t, c.t->storedAttributeKeys())
+           || inMemory(c.d, c.d->storedAttributeKeys());
+}
+
+// The saved document at path, opened, and the columns of its imported table.
+Columns openSaved(DSStatDocument *document, const QString &path)
+{
+    if (!document->readFromURL(fileUrl(path), DSStatDocument::nativeType) || !document->damageReport().isEmpty())
+        return {};
+    for (DSTable *t : document->data_root()->tables())
+        if (t->name() == QLatin1String("Imported"))
+            return columnsOf(t);
+    return {};
+}
+
+} // namespace
+
+// An opened document's columns leave their deflated arrays in the file once
+// the open has checked them: the decoded values stand for them. Nothing a
+// document does loses a value by it: reading every row, a teardown that
+// decodes again from the file, a cell edit with its undo and redo, a copy
+// within the document, a save that fails, a save in place and a save
+// elsewhere, each reopened.
+TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
+{
+    ASSERT_TRUE(importIntoDocument());
+    ASSERT_TRUE(save(QStringLiteral("Imported.ostrel")));
+
+    DSStatDocument opened;
+    const Columns c = openSaved(&opened, dir.filePath(QStringLiteral("Imported.ostrel")));
+    ASSERT_TRUE(c.x && c.t && c.d);
+    EXPECT_FALSE(anyStoredArrayInMemory(c)) << "left in the file by the open's check";
+    EXPECT_EQ(mismatchOf(c, "opened"), "");
+    EXPECT_FALSE(anyStoredArrayInMemory(c)) << "the first read decodes what the check inflated";
+    c.x->teardown();
+    c.t->teardown();
+    c.d->teardown();
+    EXPECT_EQ(mismatchOf(c, "decoded again from the file"), "");
+    EXPECT_FALSE(anyStoredArrayInMemory(c));
+
+    DSUndoManager *undo = opened.managedObjectContext()->undoManager();
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(c.x->replaceNumericValueAtIndex(1, 42));
+    undo->endUndoGrouping();
+    const double *values = nullptr;
+    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    EXPECT_EQ(values[1], 42);
+    undo->undo();
+    EXPECT_EQ(mismatchOf(c, "edit undone"), "");
+    undo->redo();
+    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    EXPECT_EQ(values[1], 42);
+
+    auto *copy = ds_object_cast<DSTable>(opened.data_root()->duplicateManagedObject(c.x->table()));
+    ASSERT_TRUE(copy);
+    opened.data_root()->insertTable(copy, opened.data_root()->tables().size());
+    copy->setData_root(opened.data_root());
+    opened.managedObjectContext()->processPendingChanges();
+    const Columns copied = columnsOf(copy);
+    ASSERT_TRUE(copied.x && copied.t && copied.d);
+    ASSERT_EQ(copied.x->getValues(&values), k_rows);
+    EXPECT_EQ(values[1], 42);
+    EXPECT_EQ(values[2], numberAt(2));
+    const char *const *texts = nullptr;
+    ASSERT_EQ(copied.t->getTextValues(&texts, 0, k_rows), k_rows);
+    EXPECT_EQ(std::string(texts[1]), textAt(1));
+
+    // A file where the save wants a folder fails it.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DSError error;
+    EXPECT_FALSE(opened.writeSafelyToURL(fileUrl(dir.filePath(QStringLiteral("blocker/x.ostrel"))),
+                                         DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error));
+    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    EXPECT_EQ(values[1], 42) << "after a failed save";
+    ASSERT_TRUE(opened.writeSafelyToURL(fileUrl(dir.filePath(QStringLiteral("Imported.ostrel"))),
+                                        DSStatDocument::nativeType, DSSaveOperation::Save, &error))
+        << error.localizedDescription.toStdString();
+    ASSERT_TRUE(opened.writeSafelyToURL(fileUrl(dir.filePath(QStringLiteral("Elsewhere.ostrel"))),
+                                        DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error))
+        << error.localizedDescription.toStdString();
+    for (const char *name : {"Imported.ostrel", "Elsewhere.ostrel"}) {
+        DSStatDocument reopened;
+        const Columns r = openSaved(&reopened, dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(r.x && r.t && r.d) << name;
+        ASSERT_EQ(r.x->getValues(&values), k_rows) << name;
+        EXPECT_EQ(values[1], 42) << name;
+        ASSERT_TRUE(r.x->replaceNumericValueAtIndex(1, numberAt(1)));
+        EXPECT_EQ(mismatchOf(r, name), "");
+        EXPECT_EQ(reopened.data_root()->tables().size(), opened.data_root()->tables().size())
+            << name << ": the copy was saved too";
+    }
 }

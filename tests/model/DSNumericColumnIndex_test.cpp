@@ -287,6 +287,44 @@ TEST_F(DSNumericColumnIndexTest, Statistics)
     EXPECT_EQ(groups[1].var_unbiased, 0.5);
 }
 
+// The columns of a table select their quartiles and mad in one room the
+// table keeps: after requests of columns of 6 and 4 rows used it holds one
+// room of at least 6 values, each request's statistics those of a fresh
+// room (quartiles at the positions floor(p W) of the sorted values, the
+// median averaged for an even W); a room taken by one request leaves the next an empty one; of two
+// given back the larger stays.
+TEST_F(DSNumericColumnIndexTest, ColumnsShareTheirTablesSelectionRoom)
+{
+    ProbedDataColumn *x = addColumn({6, 1, 5, 2, 4, 3});
+    ProbedDataColumn *y = addColumn({nan, 8, nan, 7, 9, 10});
+    DSStatsSelectionRoom &room = table()->statsSelectionRoom();
+    EXPECT_EQ(room.keptCapacity(), 0);
+    const struct
+    {
+        ProbedDataColumn *column;
+        double q1, med, q3, mad;
+    } requests[] = {{x, 2, 3.5, 5, 1.5}, {y, 8, 8.5, 10, 1}, {x, 2, 3.5, 5, 1.5}};
+    for (const auto &r : requests) {
+        const ds_stats_s s = r.column->calculateStatsWithMask(nullptr, 0, 0xF3 | ds_stats_mad);
+        EXPECT_EQ(s.q1, r.q1);
+        EXPECT_EQ(s.med, r.med);
+        EXPECT_EQ(s.q3, r.q3);
+        EXPECT_EQ(s.mad, r.mad);
+        EXPECT_GE(room.keptCapacity(), 6) << "one room, of the larger column";
+    }
+    ds_stats_selection_s held = room.take();
+    EXPECT_GE(held.value_capacity, 6);
+    EXPECT_EQ(room.keptCapacity(), 0) << "taken while a request holds it";
+    const ds_stats_s s = y->calculateStatsWithMask(nullptr, 0, 0xF3 | ds_stats_mad);
+    EXPECT_EQ(s.med, 8.5) << "a request meanwhile selects in a room of its own";
+    const int64_t other = room.keptCapacity();
+    EXPECT_GE(other, 4);
+    room.give(held);
+    EXPECT_EQ(room.keptCapacity(), std::max<int64_t>(other, 6));
+    room.release();
+    EXPECT_EQ(room.keptCapacity(), 0);
+}
+
 TEST_F(DSNumericColumnIndexTest, QuantileCutValues)
 {
     ProbedDataColumn *ten = addColumn(std::vector<double>(10, 4.5));

@@ -1,6 +1,7 @@
 // The estimation-command window driven offscreen: the package picked by its
 // radio buttons, the text of the bottom-line reporter the chain picks for
 // the table's selections, and Copy; its picture goes to the binary folder.
+#include "tests/support/ds_scratch_user_defaults.h"
 #include "app/ds_register_model_classes.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSDataTable.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,9 +66,7 @@ protected:
         static char name[] = "estimation_command_test";
         static char *argv[] = {name, nullptr};
         new QApplication(argc, argv);
-        static QTemporaryDir settings;
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settings.filePath(QStringLiteral("Ostrel.conf"))));
+        static DSScratchUserDefaults settings;
         ds_register_application_defaults();
         ds_register_model_classes();
     }

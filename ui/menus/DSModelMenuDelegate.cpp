@@ -9,6 +9,7 @@
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
 #include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
+#include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -22,6 +23,8 @@ DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
             QStringLiteral("model_menu"),
             {{QStringLiteral("Duplicate Model"), [this] { duplicateModel(nullptr); }},
              {QStringLiteral("Delete Model"), [this] { deleteModel(nullptr); }},
+             {QStringLiteral("Copy Residuals To Table"), [this] { copyResidualsToTable(nullptr); }},
+             {QStringLiteral("Copy Predicted Values To Table"), [this] { copyPredictedValuesToTable(nullptr); }},
              {QStringLiteral("New Prediction"), [this] { createPrediction(nullptr); }},
              {QStringLiteral("Delete Prediction"), [this] { deletePrediction(nullptr); }}}};
 }
@@ -90,6 +93,16 @@ void DSModelMenuDelegate::deleteModel(QObject *)
     if (DSRegressionModel *model = table ? table->active_model() : nullptr)
         if (DSTableOutlineView *sidebar = document->tables_table())
             sidebar->deleteItem(model);
+}
+
+void DSModelMenuDelegate::copyResidualsToTable(QObject *)
+{
+    ds_copy_model_result_columns(document(), DSModelResultColumns::Residuals);
+}
+
+void DSModelMenuDelegate::copyPredictedValuesToTable(QObject *)
+{
+    ds_copy_model_result_columns(document(), DSModelResultColumns::PredictedValues);
 }
 
 void DSModelMenuDelegate::createPrediction(QObject *sender)

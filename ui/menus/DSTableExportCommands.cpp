@@ -4,7 +4,10 @@
 #include "charts/DSStatPictureView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
+#include "regression/DSRegressionModel.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QTableView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -60,6 +64,23 @@ QString cellText(const QModelIndex &cell)
     if (check.isValid())
         return check.value<Qt::CheckState>() == Qt::Unchecked ? QStringLiteral("no") : QStringLiteral("yes");
     return cell.data(Qt::DisplayRole).toString();
+}
+
+// The header's shown columns in the order it shows them; their titles
+// become the first line.
+QList<int> appendHeader(const QHeaderView *header, const QAbstractItemModel *model, QByteArray &csv)
+{
+    QList<int> columns;
+    QStringList titles;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        columns << column;
+        titles << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    appendLine(csv, titles);
+    return columns;
 }
 
 // The shown rows under `parent`, depth first.
@@ -112,19 +133,25 @@ QByteArray DSTableExportCommands::outlineCSV(const QTreeView *outline)
     const QAbstractItemModel *model = outline ? outline->model() : nullptr;
     if (!model)
         return csv;
-    // In the order the header shows them.
-    QList<int> columns;
-    QStringList titles;
-    const QHeaderView *header = outline->header();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (outline->isColumnHidden(column))
+    appendRows(outline, appendHeader(outline->header(), model, csv), QModelIndex(), csv);
+    return csv;
+}
+
+QByteArray DSTableExportCommands::tableCSV(const QTableView *table)
+{
+    QByteArray csv;
+    const QAbstractItemModel *model = table ? table->model() : nullptr;
+    if (!model)
+        return csv;
+    const QList<int> columns = appendHeader(table->horizontalHeader(), model, csv);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (table->isRowHidden(row))
             continue;
-        columns << column;
-        titles << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QStringList fields;
+        for (int column : columns)
+            fields << cellText(model->index(row, column));
+        appendLine(csv, fields);
     }
-    appendLine(csv, titles);
-    appendRows(outline, columns, QModelIndex(), csv);
     return csv;
 }
 
@@ -164,14 +191,31 @@ void DSTableExportCommands::exportCovariateTable()
     DSCovariateViewDelegate *covariates = covariatesOf(m_document);
     if (!covariates || !canExportSummary())
         return;
-    const QString path =
-        chooseExportPath(QObject::tr("Export Covariate Table"),
-                         QObject::tr("%1 covariates").arg(m_document->active_table()->active_column()->name()),
-                         {QObject::tr("Comma-separated values (*.csv)")}, {QStringLiteral("csv")});
+    exportCSV(QObject::tr("Export Covariate Table"),
+              QObject::tr("%1 covariates").arg(m_document->active_table()->active_column()->name()),
+              outlineCSV(covariates->covariates_table()));
+}
+
+void DSTableExportCommands::exportPredictionsTable()
+{
+    DSTable *table = m_document ? m_document->active_table() : nullptr;
+    DSRegressionModel *model = table ? table->active_model() : nullptr;
+    auto *pane = m_document ? dynamic_cast<DSModelViewDelegate *>(m_document->model_delegate()) : nullptr;
+    if (!model || !pane || !pane->results_table())
+        return;
+    // The table lists what the model holds now.
+    pane->refreshResults(nullptr);
+    exportCSV(QObject::tr("Export Predictions"), QObject::tr("%1 predictions").arg(model->name()),
+              tableCSV(pane->results_table()));
+}
+
+void DSTableExportCommands::exportCSV(const QString &title, const QString &suggestedName, const QByteArray &csv)
+{
+    const QString path = chooseExportPath(title, suggestedName, {QObject::tr("Comma-separated values (*.csv)")},
+                                          {QStringLiteral("csv")});
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const QByteArray csv = outlineCSV(covariates->covariates_table());
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
         m_document->presentError(unwritable(path, file.errorString()));
 }

@@ -11,12 +11,14 @@
 
 class DSStatDocumentSubview;
 class DSStatDocumentWindow;
+class QTableView;
 class QTreeView;
 class QWidget;
 
 // The Table menu's exports of the summary pane: the covariate outline as
 // comma-separated values, the summary picture and the covariate picture as
-// PNG or PDF. Each asks for the file in a save panel ("export_panel", Qt's
+// PNG or PDF; and the Predict view's export of the model pane's predictions
+// table as comma-separated values. Each asks for the file in a save panel ("export_panel", Qt's
 // own panel under the document window) and writes it whole or not at all;
 // a failure is presented on the document, never taken for success.
 //
@@ -37,12 +39,17 @@ public:
     void exportCovariateTable();
     void exportSummaryImage();
     void exportCovariateImage();
+    // The predictions of the active model as the model pane's predictions
+    // table lists them; nothing without an active model.
+    void exportPredictionsTable();
 
     // The rows the outline shows (children of expanded rows under their
     // parent) under a header of its visible columns' titles, each cell as
     // it is displayed (a check box as "yes" or "no"), quoted where a field
     // holds a comma, a quote or a line break; lines end in CRLF.
     static QByteArray outlineCSV(const QTreeView *outline);
+    // The same of a table view's shown rows.
+    static QByteArray tableCSV(const QTableView *table);
     // Writes the picture as PNG, or as PDF when the path ends in ".pdf"
     // (any case); the error says which file could not be written.
     static std::optional<DSError> writePicture(DSStatDocumentSubview *picture, const QString &path);
@@ -53,6 +60,8 @@ private:
     QString chooseExportPath(const QString &title, const QString &suggestedName, const QStringList &filters,
                              const QStringList &extensions) const;
     void exportPicture(DSStatDocumentSubview *picture, const QString &title);
+    // Asks for a CSV file and writes the bytes to it whole.
+    void exportCSV(const QString &title, const QString &suggestedName, const QByteArray &csv);
 
     QPointer<DSStatDocumentWindow> m_document;
 };

@@ -20,7 +20,7 @@ struct ViewFlags
          dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
          buildModelUnlocked = false, tutorial = false, fullScreen = false, predictor = false, formatting = false,
-         hasModels = false, modelerShown = false, results = false;
+         hasModels = false, modelerShown = false, results = false, estimationCommand = false;
 };
 
 ViewFlags flagsFor(DSStatDocumentWindow *document)
@@ -32,6 +32,7 @@ ViewFlags flagsFor(DSStatDocumentWindow *document)
     f.fullScreen = document->document_window() && document->document_window()->isFullScreen();
     f.tutorial = document->host() && document->host()->tutorialRunsOn(document);
     f.formatting = document->host() && document->host()->isFormattingOptionsVisible();
+    f.estimationCommand = document->host() && document->host()->isEstimationCommandVisible();
     DSTable *table = document->active_table();
     if (!table)
         return f;
@@ -91,6 +92,8 @@ const ViewRule k_rules[] = {
      [](const ViewFlags &f) { return f.model; }, nullptr},
     {"Outcome Variable Table", nullptr, nullptr, [](const ViewFlags &f) { return f.modeler; }, nullptr},
     {"Explanatory Variable Table", nullptr, nullptr, [](const ViewFlags &f) { return f.modeler; }, nullptr},
+    {"Show Estimation Command", "Hide Estimation Command", [](const ViewFlags &f) { return f.estimationCommand; },
+     [](const ViewFlags &f) { return f.dataSummary || f.model; }, nullptr},
     {"Enter Full Screen", "Exit Full Screen", [](const ViewFlags &f) { return f.fullScreen; },
      [](const ViewFlags &f) { return f.document; }, nullptr},
 };
@@ -150,6 +153,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     command(QStringLiteral("Show Predictions"), &DSViewMenuDelegate::showHidePredictions);
     menu->addMenu(m_outcomeTable->makeMenu(menu));
     menu->addMenu(m_explanatoryTable->makeMenu(menu));
+    command(QStringLiteral("Show Estimation Command"), &DSViewMenuDelegate::showHideEstimationCommand);
     menu->addSeparator();
     command(QStringLiteral("Enter Full Screen"), &DSViewMenuDelegate::toggleFullScreen);
     return menu;
@@ -230,6 +234,21 @@ void DSViewMenuDelegate::showHideFormattingOptions(QAction *sender)
         host->hideFormattingOptions(sender);
     else
         host->showFormattingOptions(sender);
+}
+
+void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSDocumentWindowHost *host = document ? document->host() : nullptr;
+    if (!host)
+        return;
+    // The item's title, as the menu last opened, names the command.
+    if (titleKey(sender->text()) == titleKey(QStringLiteral("Hide Estimation Command"))) {
+        host->hideEstimationCommand(sender);
+        return;
+    }
+    host->refreshEstimationCommandForDocument(document);
+    host->showEstimationCommand(sender);
 }
 
 void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)

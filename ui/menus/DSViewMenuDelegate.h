@@ -8,7 +8,8 @@ class DSOutcomeTableColumnMenuDelegate;
 class DSSummaryTableColumnMenuDelegate;
 
 // The View menu of a document window: switches the data panes, shows and
-// hides the filter pane, the column-format inspector and the summary charts, zooms the pictures to the
+// hides the filter pane, the column-format inspector, the summary charts
+// and the estimation-command window, zooms the pictures to the
 // filtered values, unlocks the build-model button, chooses the columns of
 // the result tables (the column-visibility submenus) and puts the window
 // into full screen. As it opens each item is enabled, marked and, for the
@@ -43,6 +44,10 @@ public:
     // Orders the column-format inspector out when the item reads "Hide
     // Formatting Options", to the front otherwise.
     void showHideFormattingOptions(QAction *sender);
+    // Orders the estimation-command window out when the item reads "Hide
+    // Estimation Command", else brings it to the front with the document's
+    // command.
+    void showHideEstimationCommand(QAction *sender);
     // The active table's build-model padlock flips.
     void toggleBuildModelLocked(QObject *sender);
     // The active table zooms its pictures to the filtered values when the

@@ -258,6 +258,10 @@ QObjectList buildModelPane(QObject *)
     auto *modelLayout = new QVBoxLayout(model);
     modelLayout->setContentsMargins(0, 0, 0, 0);
     modelLayout->addWidget(sides);
+    // The Predict view takes this place (its pane is installed after this one).
+    auto *predict = named(new QWidget, QStringLiteral("predictor_view"));
+    predict->hide();
+    modelLayout->addWidget(predict);
     auto *results = named(new DSSplitter(Qt::Vertical), QStringLiteral("results_splitter"));
     results->addWidget(model);
     results->addWidget(resultsPane());

@@ -70,33 +70,36 @@ void sizeColumns(QTreeView *view, const DSModelOutlineDelegate *rows)
     }
 }
 
+// Makes one outline in its container: the view under its name, its data
+// source, the column widths, the host it calls back and its variable menu;
+// the delegate is left in rows.
+template <class Menu, class View, class Delegate>
+View *makeOutline(DSStatDocumentViewDelegate *pane, DSModelOutlineHost *host, QWidget *container,
+                  const QString &name, std::unique_ptr<Delegate> &rows)
+{
+    auto *view = new View(container);
+    view->setObjectName(name);
+    place(view, container, name + QStringLiteral("_column_menu"));
+    rows = std::make_unique<Delegate>(pane);
+    rows->attachOutline(view);
+    sizeColumns(view, rows.get());
+    view->setModel_delegate(host);
+    auto *menu = new Menu(pane->document(), view);
+    view->setOutline_menu(menu->makeVariableMenu(view));
+    return view;
+}
+
 } // namespace
 
 DSModelOutlines::DSModelOutlines(DSStatDocumentViewDelegate *pane, DSModelOutlineHost *host,
                                  QWidget *outcomeContainer, QWidget *explanatoryContainer)
 {
-    if (outcomeContainer) {
-        m_outcomeView = new DSOutcomeOutlineView(outcomeContainer);
-        m_outcomeView->setObjectName(QStringLiteral("outcome_table"));
-        place(m_outcomeView, outcomeContainer, QStringLiteral("outcome_table_column_menu"));
-        m_outcomes = std::make_unique<DSOutcomeOutlineDelegate>(pane);
-        m_outcomes->attachOutline(m_outcomeView);
-        sizeColumns(m_outcomeView, m_outcomes.get());
-        m_outcomeView->setModel_delegate(host);
-        auto *menu = new DSModelOutcomeVariableMenuDelegate(pane->document(), m_outcomeView);
-        m_outcomeView->setOutline_menu(menu->makeVariableMenu(m_outcomeView));
-    }
-    if (explanatoryContainer) {
-        m_explanatoryView = new DSExplanatoryOutlineView(explanatoryContainer);
-        m_explanatoryView->setObjectName(QStringLiteral("explanatory_table"));
-        place(m_explanatoryView, explanatoryContainer, QStringLiteral("explanatory_table_column_menu"));
-        m_explanatory = std::make_unique<DSExplanatoryOutlineDelegate>(pane);
-        m_explanatory->attachOutline(m_explanatoryView);
-        sizeColumns(m_explanatoryView, m_explanatory.get());
-        m_explanatoryView->setModel_delegate(host);
-        auto *menu = new DSModelExplanatoryVariableMenuDelegate(pane->document(), m_explanatoryView);
-        m_explanatoryView->setOutline_menu(menu->makeVariableMenu(m_explanatoryView));
-    }
+    if (outcomeContainer)
+        m_outcomeView = makeOutline<DSModelOutcomeVariableMenuDelegate, DSOutcomeOutlineView>(
+            pane, host, outcomeContainer, QStringLiteral("outcome_table"), m_outcomes);
+    if (explanatoryContainer)
+        m_explanatoryView = makeOutline<DSModelExplanatoryVariableMenuDelegate, DSExplanatoryOutlineView>(
+            pane, host, explanatoryContainer, QStringLiteral("explanatory_table"), m_explanatory);
 }
 
 DSModelOutlines::~DSModelOutlines()

@@ -98,10 +98,8 @@ QObjectList buildPredictPane(QObject *)
     stratum->hide();
     auto *results = named(new QPushButton(QStringLiteral("Predictions")), QStringLiteral("results_drawer_button"));
     results->setCheckable(true);
-    results->hide();
     auto *exportButton = named(new QPushButton(QStringLiteral("Export")), QStringLiteral("export_xls_button"));
-    // The export has nothing to write yet; the button stays out of sight.
-    exportButton->hide();
+    exportButton->setEnabled(false);
     layout->addWidget(group(QStringLiteral("predictor_top_bar"),
                             {new QLabel(QStringLiteral("Predict:")), outcome, stratum}, true));
     auto *split = named(new QSplitter(Qt::Horizontal), QStringLiteral("predictor_splitter"));

@@ -24,6 +24,8 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/menus/DSPredictionStratumMenuDelegate.h"
+#include "ui/menus/DSTableExportCommands.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictNib.h"
 #include "model/DSAppServices.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -164,6 +166,10 @@ QPushButton *DSPredictorViewDelegate::results_drawer_button() const
 {
     return outlet<QPushButton>(QStringLiteral("results_drawer_button"));
 }
+QPushButton *DSPredictorViewDelegate::export_xls_button() const
+{
+    return outlet<QPushButton>(QStringLiteral("export_xls_button"));
+}
 
 QList<QWidget *> DSPredictorViewDelegate::predictor_value_controls() const
 {
@@ -231,6 +237,11 @@ void DSPredictorViewDelegate::connectControls()
                          [this, confidence] { setPredictionConfidenceLevel(confidence); });
     if (QPushButton *results = results_drawer_button())
         QObject::connect(results, &QPushButton::clicked, this, [this, results] { showHideResults(results); });
+    if (QPushButton *exportButton = export_xls_button()) {
+        QObject::connect(exportButton, &QPushButton::clicked, this,
+                         [this, exportButton] { exportXLSModel(exportButton); });
+        exportButton->setEnabled(true);
+    }
 }
 
 QSlider *DSPredictorViewDelegate::newSliderFromSlider(const QSlider *slider)
@@ -747,9 +758,14 @@ void DSPredictorViewDelegate::setPredictionConfidenceLevel(QSlider *sender)
 void DSPredictorViewDelegate::showHideResults(QObject *sender)
 {
     DSStatDocumentWindow *window = document();
-    if (DSTable *table = window ? window->active_table() : nullptr)
-        table->show_results = !table->show_results;
+    if (auto *model = window ? dynamic_cast<DSModelViewDelegate *>(window->model_delegate()) : nullptr)
+        model->showHideResults(sender);
     refreshPredictor(sender);
+}
+
+void DSPredictorViewDelegate::exportXLSModel(QObject *)
+{
+    DSTableExportCommands(document()).exportPredictionsTable();
 }
 
 const DSRegressionEstimate *DSPredictorViewDelegate::estimateForVariable(DSExplanatoryVariable *variable,

@@ -94,7 +94,12 @@ public:
     void updateNumericAssumption(QSlider *sender);
     void setPredictionType(QComboBox *sender);
     void setPredictionConfidenceLevel(QSlider *sender);
+    // The model pane's predictions table shows or hides; the document
+    // refreshes.
     void showHideResults(QObject *sender);
+    // Writes the predictions table as comma-separated values to a file the
+    // user picks.
+    void exportXLSModel(QObject *sender);
 
     // The pictures' side.
     const DSRegressionEstimate *estimateForVariable(DSExplanatoryVariable *variable,
@@ -126,6 +131,7 @@ public:
     QWidget *prediction_value_notice_view() const;
     QWidget *stratum_view() const;
     QPushButton *results_drawer_button() const;
+    QPushButton *export_xls_button() const;
 
 protected:
     void didLoadNib() override;

@@ -25,6 +25,9 @@ public:
     // The estimation-command window shows the document's command again
     // (its bottom line changed).
     virtual void refreshEstimationCommandForDocument(DSStatDocument *document) { (void)document; }
+    // The estimation-command window comes to the front; whether it shows.
+    virtual void showEstimationCommand(QObject *sender) { (void)sender; }
+    virtual bool isEstimationCommandVisible() const { return false; }
     // Whether the tutorial runs on the document (its menus' import commands
     // wait until it has ended).
     virtual bool tutorialRunsOn(const QObject *document) const

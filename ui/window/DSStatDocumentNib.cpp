@@ -86,8 +86,9 @@ QWidget *statPane()
     auto *modelPane = named(new QWidget, QStringLiteral("model_pane"));
     auto *modelLayout = new QVBoxLayout(modelPane);
     modelLayout->setContentsMargins(0, 0, 0, 0);
+    // The model pane holds the place of the Predict view, over the
+    // predictions table both show.
     modelLayout->addWidget(placeholderPane(QStringLiteral("model_view"), QStringLiteral("Model")));
-    modelLayout->addWidget(placeholderPane(QStringLiteral("predictor_view"), QStringLiteral("Predict")));
     layout->addWidget(modelPane);
     layout->addWidget(placeholderPane(QStringLiteral("records_view"), QStringLiteral("Records")));
     layout->addWidget(placeholderPane(QStringLiteral("pivot_view"), QStringLiteral("Pivot")));

@@ -461,7 +461,11 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
     setPaneVisible(QStringLiteral("model_pane"), true);
     setPaneVisible(QStringLiteral("import_data_message"), false);
     const bool predict = table->showPredictor();
-    setPaneVisible(QStringLiteral("model_view"), !predict);
+    // The Predict view takes the place of the model's outlines, over the
+    // predictions table they share.
+    setPaneVisible(QStringLiteral("model_view"), true);
+    setPaneVisible(QStringLiteral("model_splitter"), !predict);
+    setPaneVisible(QStringLiteral("model_bottom_bar"), !predict);
     setPaneVisible(QStringLiteral("predictor_view"), predict);
     if (DSStatDocumentViewDelegate *pane = predict ? predictor_delegate() : model_delegate())
         pane->refreshView(nullptr);

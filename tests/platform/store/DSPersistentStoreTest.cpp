@@ -170,6 +170,78 @@ TEST_F(DSPersistentStoreTest, ASavedDeletionCanBeUndoneWithItsBinaryData)
     EXPECT_EQ(dumpOf(file), original) << "the row and its data came back under the same identity";
 }
 
+// Binary data read in from the file, and unchanged since, may wait in the
+// file again (its bytes freed), and reads back the same from there: again
+// in place, after a move to a new file, and for the undo of a saved
+// deletion. Its generation counts no read and no release. Data the file
+// does not hold as it is stays in memory: changed (saved or not), undone,
+// inserted, or of a context without a file; and an attribute that is not
+// binary data never leaves.
+TEST_F(DSPersistentStoreTest, ReadInBinaryDataMayWaitInTheFileAgain)
+{
+    const QString file = path("release.sqlite");
+    makeStore(file, 4 << 20);
+    const QString original = dumpOf(file);
+    const QString archive = QStringLiteral("archive");
+    const QByteArray bytes = patternBytes(4 << 20, 7);
+    {
+        DSManagedObjectContext context(toyModel());
+        ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+        DSManagedObject *main = context.objectsOfEntity(QStringLiteral("Library"))[0];
+        EXPECT_TRUE(main->releaseStoredValue(archive)) << "never read in: it waits already";
+        EXPECT_EQ(main->dataForKey(archive), bytes);
+        EXPECT_TRUE(main->releaseStoredValue(archive));
+        EXPECT_FALSE(main->isValueLoaded(archive));
+        EXPECT_FALSE(main->releaseStoredValue(QStringLiteral("name")));
+        EXPECT_EQ(main->dataForKey(archive), bytes) << "read again from the file";
+        EXPECT_EQ(main->valueGeneration(archive), 0u);
+
+        ASSERT_TRUE(main->releaseStoredValue(archive));
+        DSStoreError error;
+        ASSERT_TRUE(context.migratePersistentStore(path("moved.sqlite"), &error)) << error.message().toStdString();
+        EXPECT_EQ(main->dataForKey(archive), bytes) << "read from the new file";
+
+        ASSERT_TRUE(main->releaseStoredValue(archive));
+        context.undoManager()->beginUndoGrouping();
+        ASSERT_TRUE(context.deleteObject(main));
+        context.undoManager()->endUndoGrouping();
+        ASSERT_TRUE(context.save());
+        context.undoManager()->undo();
+        ASSERT_TRUE(context.save());
+        EXPECT_EQ(dumpOf(path("moved.sqlite")), original) << "the deletion's undo brought the released data back";
+    }
+
+    DSManagedObjectContext context(toyModel());
+    ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+    DSManagedObject *main = context.objectsOfEntity(QStringLiteral("Library"))[0];
+    const QByteArray changed = patternBytes(1 << 20, 9);
+    context.undoManager()->beginUndoGrouping();
+    main->setPrimitiveValue(changed, archive);
+    context.undoManager()->endUndoGrouping();
+    EXPECT_EQ(main->valueGeneration(archive), 1u);
+    EXPECT_FALSE(main->releaseStoredValue(archive)) << "changed, not saved";
+    ASSERT_TRUE(context.save());
+    EXPECT_FALSE(main->releaseStoredValue(archive)) << "changed and saved: not read from the file";
+    EXPECT_EQ(main->dataForKey(archive), changed);
+    context.undoManager()->undo();
+    EXPECT_EQ(main->valueGeneration(archive), 2u);
+    EXPECT_FALSE(main->releaseStoredValue(archive)) << "undone";
+    EXPECT_EQ(main->dataForKey(archive), bytes);
+
+    DSManagedObject *book = context.insertNewObject(QStringLiteral("Book"));
+    book->setPrimitiveValue(changed, QStringLiteral("scan"));
+    EXPECT_FALSE(book->releaseStoredValue(QStringLiteral("scan"))) << "inserted";
+    ASSERT_TRUE(context.save());
+    EXPECT_FALSE(book->releaseStoredValue(QStringLiteral("scan"))) << "saved from memory";
+    EXPECT_TRUE(book->isValueLoaded(QStringLiteral("scan")));
+
+    DSManagedObjectContext fileless(toyModel());
+    DSManagedObject *loose = fileless.insertNewObject(QStringLiteral("Book"));
+    loose->setPrimitiveValue(changed, QStringLiteral("scan"));
+    EXPECT_FALSE(loose->releaseStoredValue(QStringLiteral("scan"))) << "no file";
+    EXPECT_EQ(loose->dataForKey(QStringLiteral("scan")), changed);
+}
+
 TEST_F(DSPersistentStoreTest, TheFileIsReadableWithSqlite)
 {
     const QString file = path("schema.sqlite");

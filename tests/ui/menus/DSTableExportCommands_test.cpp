@@ -14,10 +14,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenu>
@@ -89,17 +87,7 @@ protected:
     // file name.
     void exportTo(const QString &title, const QString &path) const
     {
-        whenPanelShows(
-            document->document_window(),
-            [path](QFileDialog *panel) {
-                // The name is entered last, with no event in between: the
-                // panel's background listing of a folder clears it.
-                auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                ASSERT_TRUE(name);
-                name->setText(path);
-                panel->QDialog::accept();
-            },
-            QStringLiteral("export_panel"));
+        whenSavePanelShowsChoose(document->document_window(), path, QStringLiteral("export_panel"));
         chooseTableCommand(title);
     }
 

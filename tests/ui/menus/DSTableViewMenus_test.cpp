@@ -288,6 +288,7 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
           {"Summary Table", true, false},
           {"Outcome Variable Table", false, false},
           {"Explanatory Variable Table", false, false},
+          {"Show Estimation Command", true, false},
           {"Enter Full Screen", true, false}}},
         {"records with filters shown",
          [&] {
@@ -299,7 +300,8 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
           {"Hide Data Filters", true, false},
           {"Zoom Graphics To Filtered Values", false, false},
           {"Summary Table", false, false},
-          {"Covariate Table", false, false}}},
+          {"Covariate Table", false, false},
+          {"Show Estimation Command", false, false}}},
         {"summary with filters zoomed",
          [&] {
              document->showSummary(nullptr);
@@ -319,7 +321,8 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
           {"Show Data Filters", false, false},
           {"Summary Table", false, false},
           {"Outcome Variable Table", true, false},
-          {"Explanatory Variable Table", true, false}}},
+          {"Explanatory Variable Table", true, false},
+          {"Show Estimation Command", true, false}}},
         {"no table",
          [&] {
              document->managedObjectContext()->deleteObject(table);
@@ -331,6 +334,7 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
           {"Show Data Filters", false, false},
           {"Unlock Build Model Button", false, false},
           {"Show Summary Charts", false, false},
+          {"Show Estimation Command", false, false},
           {"Enter Full Screen", true, false}}},
     };
     for (const Case &c : cases) {

@@ -6,12 +6,9 @@
 #include "../../charts/model_painter_support.h"
 #include "../sheets/sheet_test_support.h"
 
-#include "model/DSDataImporter.h"
 #include "model/DSTable.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
-
-#include <QUrl>
 
 class ModelPaneWindowTest : public ::testing::Test
 {
@@ -44,13 +41,7 @@ protected:
     // active one.
     void importFile(const QString &path)
     {
-        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
-            QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(path));
-        ASSERT_TRUE(importer);
-        ASSERT_TRUE(document->beginImport(std::move(importer), 0));
-        document->waitForBackgroundRuns();
-        QCoreApplication::sendPostedEvents();
-        table = document->active_table();
+        table = importTestCSVFile(document, path);
         ASSERT_TRUE(table && table->num_records() > 100);
     }
 

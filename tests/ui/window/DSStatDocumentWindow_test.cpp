@@ -250,7 +250,8 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     EXPECT_TRUE(toolbarItem(QStringLiteral("predict3"))->isChecked());
     EXPECT_TRUE(toolbarItem(QStringLiteral("instruments3"))->isEnabled());
     EXPECT_TRUE(document->outlet(QStringLiteral("predictor_view"))->isVisibleTo(document->document_window()));
-    EXPECT_FALSE(document->outlet(QStringLiteral("model_view"))->isVisibleTo(document->document_window()));
+    EXPECT_FALSE(document->outlet(QStringLiteral("model_splitter"))->isVisibleTo(document->document_window()))
+        << "the Predict view takes the place of the model's outlines";
     keepPicture(document->document_window(), QStringLiteral("document_window_predict.png"));
 
     document->showRawData(nullptr);

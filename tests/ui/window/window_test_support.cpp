@@ -1,7 +1,9 @@
+#include "tests/support/ds_scratch_user_defaults.h"
 #include "window_test_support.h"
 
 #include "app/ds_register_model_classes.h"
 #include "model/DSTableRowMasks.h"
+#include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -22,13 +24,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTimer>
-#include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <iostream>
@@ -58,9 +61,7 @@ void ensureWindowTestApplication()
         static char name[] = "ostrel_window_tests";
         static char *argv[] = {name, nullptr};
         auto *application = new QApplication(argc, argv);
-        static QTemporaryDir settings;
-        DSUserDefaults::setStandardUserDefaults(
-            std::make_unique<DSUserDefaults>(settings.filePath(QStringLiteral("Ostrel.conf"))));
+        static DSScratchUserDefaults settings;
         ds_register_application_defaults();
         ds_register_model_classes();
         DSStatDocumentNib::registerNib();
@@ -92,6 +93,21 @@ void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
         respond(panel);
     });
     timer->start(10);
+}
+
+void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name)
+{
+    whenPanelShows(
+        window,
+        [path](QFileDialog *panel) {
+            // The name is entered last, with no event in between: the
+            // panel's background listing of a folder clears it.
+            auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(field);
+            field->setText(path);
+            panel->QDialog::accept();
+        },
+        name);
 }
 
 void dragSplitterHandle(QSplitter *splitter, int position)
@@ -173,6 +189,20 @@ DSRegressionModel *addTestModel(DSTable *table)
     table->insertRegressionModel(model, table->sortedRegressionModels().size());
     model->setObject(table, QStringLiteral("table"));
     return model;
+}
+
+DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path)
+{
+    std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
+        QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(path));
+    EXPECT_TRUE(importer) << path.toStdString();
+    if (!importer || !document->beginImport(std::move(importer), 0)) {
+        ADD_FAILURE() << "the import of " << path.toStdString() << " did not start";
+        return nullptr;
+    }
+    document->waitForBackgroundRuns();
+    QCoreApplication::sendPostedEvents();
+    return document->active_table();
 }
 
 void registerTestRowFilters(std::vector<const DSRowFilter *> filters)

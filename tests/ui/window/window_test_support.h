@@ -97,6 +97,10 @@ QMenu *fileMenuOf(DSStatDocumentWindow *document);
 void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
                     const QString &name = QStringLiteral("import_panel"));
 
+// Answers the save panel of that name, once it shows, with the path as
+// its file name, accepted.
+void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name);
+
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
 
@@ -115,3 +119,7 @@ DSNumericDataColumn *addNumericColumn(DSTable *table, const QString &name, const
 DSTextDataColumn *addTextColumn(DSTable *table, const QString &name, const std::vector<const char *> &texts);
 // A model named "Model" appended to the table's models.
 DSRegressionModel *addTestModel(DSTable *table);
+// Imports the CSV file into the document as File ▸ Import does, waits for
+// it and answers the document's active table then (a test failure when
+// the import cannot start).
+DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path);

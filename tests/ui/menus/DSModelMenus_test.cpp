@@ -1,0 +1,568 @@
+// The Model menu from the menu bar of a real window whose application
+// object is the application's own (its fitting context and its
+// estimation-command window): the residuals and predicted values it copies
+// into the table against R's lm and glm (fixtures/make_model_result_columns.R),
+// one undo step each; every item's enabling in each situation and what each
+// enabled item does; View ▸ Show Estimation Command with the model's
+// command; the Predict view's Predictions and Export buttons. Pictures of
+// the open Model menu, the estimation-command window and the Predict view
+// over its predictions go to the binary folder.
+#include "../window/window_test_support.h"
+
+#include "app/DSAppDelegate.h"
+#include "model/DSColumnSelection.h"
+#include "model/DSDataRoot.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTable.h"
+#include "filter/DSTableFilterSet.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSRegressionModel.h"
+#include "stats/DSEstimationCommandDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/window/DSDocumentController.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+const QString k_fixtures = QStringLiteral(OSTREL_MODEL_MENU_FIXTURES "/");
+
+// Keeps the rows whose number is not a multiple of 4 while it is registered.
+class EveryFourthRowOutFilter : public DSRowFilter
+{
+public:
+    bool willClearBits(bool excluded, uint32_t) const override { return !excluded; }
+    void clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool excluded, uint32_t) const override
+    {
+        if (excluded)
+            return;
+        for (int64_t row = 0; row < length * 8; row += 4)
+            mask[row / 8] &= uint8_t(~(1u << (row % 8)));
+    }
+};
+
+// R's residual and fitted value of each row of a model of the fixture.
+struct RValues
+{
+    std::vector<double> residual, fitted;  // NaN: NA
+};
+
+// The fixture's lines by model name; empty when it cannot be read.
+std::map<QString, RValues> readRValues()
+{
+    std::map<QString, RValues> fits;
+    QFile file(k_fixtures + QStringLiteral("model_result_columns.csv"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fits;
+    QTextStream lines(&file);
+    const QStringList header = lines.readLine().split(QLatin1Char(','));
+    const auto number = [](const QString &field) { return field == QLatin1String("NA") ? NAN : field.toDouble(); };
+    while (!lines.atEnd()) {
+        const QStringList fields = lines.readLine().split(QLatin1Char(','));
+        if (fields.size() != header.size())
+            continue;
+        RValues &fit = fits[fields[header.indexOf(QStringLiteral("model"))]];
+        fit.residual.push_back(number(fields[header.indexOf(QStringLiteral("residual"))]));
+        fit.fitted.push_back(number(fields[header.indexOf(QStringLiteral("fitted"))]));
+    }
+    return fits;
+}
+
+std::vector<double> valuesOf(DSColumn *column)
+{
+    auto *numbers = dynamic_cast<DSNumericDataColumn *>(column);
+    if (!numbers)
+        return {};
+    const double *values = nullptr;
+    const qint64 n = numbers->getValues(&values);
+    return std::vector<double>(values, values + n);
+}
+
+class ModelMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ensureWindowTestApplication();
+        application = std::make_unique<DSAppDelegate>();
+        ASSERT_TRUE(application->varrow_context()) << "no OpenCL device";
+        controller = std::make_unique<DSDocumentController>(application.get());
+        open();
+    }
+
+    // A new untitled document, as the application opens one.
+    void open()
+    {
+        document = controller->openUntitledDocument();
+        ASSERT_TRUE(document);
+        document->document_window()->resize(1200, 820);
+        table = document->active_table();
+    }
+
+    void TearDown() override
+    {
+        registerTestRowFilters({});
+        if (document)
+            document->close();
+        controller.reset();
+        application.reset();
+    }
+
+    // Imports the fixture's CSV file as File ▸ Import does.
+    void importCSV(const QString &name)
+    {
+        table = importTestCSVFile(document, k_fixtures + name);
+        ASSERT_TRUE(table);
+    }
+
+    DSColumn *column(const QString &name) const
+    {
+        for (DSColumn *column : table->sortedColumns())
+            if (column->name() == name)
+                return column;
+        return nullptr;
+    }
+
+    // A model of the outcome column on the regressors, active and shown in
+    // the model pane; a categorical outcome is fitted as a logit.
+    DSRegressionModel *makeModel(const QString &outcomeName, const QStringList &regressors, bool logit)
+    {
+        DSRegressionModel *model = addTestModel(table);
+        auto *outcome =
+            ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
+        outcome->setColumn(column(outcomeName));
+        outcome->setTreat_as_categories(logit);
+        if (logit)
+            outcome->setBinary_model(DSOutcomeModelLogit);
+        outcome->setModel(model);
+        model->insertOutcomeVariable(outcome, 0);
+        model->setActive_outcome(outcome);
+        for (const QString &name : regressors)
+            model->setActive_explanatory_variable(model->insertNewExplanatoryVariableWithColumn(column(name)));
+        document->managedObjectContext()->processPendingChanges();
+        table->setActive_model(model);
+        document->showModeler(nullptr);
+        return model;
+    }
+
+    QMenu *menuBarMenu(const QString &title) const
+    {
+        for (QAction *action : document->document_window()->menuBar()->actions())
+            if (action->menu() && action->text() == title)
+                return action->menu();
+        return nullptr;
+    }
+
+    // The item of the menu bar's menu, after the menu opened as a click
+    // opens it (its items validated); null when there is none.
+    QAction *menuItem(const QString &menuTitle, const QString &title) const
+    {
+        QMenu *menu = menuBarMenu(menuTitle);
+        if (!menu)
+            return nullptr;
+        Q_EMIT menu->aboutToShow();
+        for (QAction *action : menu->actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    }
+
+    void chooseModelCommand(const QString &title) const
+    {
+        QAction *action = menuItem(QStringLiteral("&Model"), title);
+        ASSERT_TRUE(action) << title.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << title.toStdString();
+        action->trigger();
+    }
+
+    std::unique_ptr<DSAppDelegate> application;
+    std::unique_ptr<DSDocumentController> controller;
+    DSStatDocumentWindow *document = nullptr;
+    DSTable *table = nullptr;
+};
+
+// Each copy appends its columns to the model's table, named after the
+// outcome and the fit, with R's residuals (NaN on the rows the filters
+// take out) and R's fitted values of every row, and shows them on the data
+// side; each copy is one undo step.
+TEST_F(ModelMenuTest, TheCopiedResidualsAndPredictedValuesEqualRs)
+{
+    const std::map<QString, RValues> r = readRValues();
+    if (r.empty())
+        GTEST_SKIP() << "R's values are missing: run fixtures/make_model_result_columns.R";
+    importCSV(QStringLiteral("birthwt.csv"));
+    ASSERT_EQ(table->num_records(), 189);
+    EveryFourthRowOutFilter filter;
+
+    struct Case
+    {
+        const char *fit;  // the fixture's model
+        const char *outcome;
+        QStringList regressors;
+        bool logit, filtered;
+        const char *residualName, *predictedName;
+        double tolerance;  // relative to max(1, |R's value|)
+    };
+    const Case cases[] = {
+        {"linear", "bwt", {"age", "lwt", "smoke"}, false, false, "residual bwt (linear)", "predicted bwt (linear)",
+         1e-8},
+        {"linear_filtered", "bwt", {"age", "lwt", "smoke"}, false, true, "residual bwt (linear)",
+         "predicted bwt (linear)", 1e-8},
+        {"logit", "low", {"age", "lwt", "smoke", "ht"}, true, false, "residual low = 1 (logit)",
+         "predicted chance low = 1 (logit)", 1e-7},
+        {"logit_filtered", "low", {"age", "lwt", "smoke", "ht"}, true, true, "residual low = 1 (logit)",
+         "predicted chance low = 1 (logit)", 1e-7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fit);
+        const RValues &expected = r.at(QString::fromLatin1(c.fit));
+        ASSERT_EQ(expected.residual.size(), 189u);
+        if (c.filtered) {
+            registerTestRowFilters({&filter});
+            table->show_filters = true;
+            table->setActive_filter_set(ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0)));
+        } else {
+            registerTestRowFilters({});
+        }
+        table->row_masks().invalidate();
+        DSRegressionModel *model = makeModel(QString::fromLatin1(c.outcome), c.regressors, c.logit);
+        model->setNeeds_regression(true);
+        const qsizetype before = table->columns().size();
+        DSUndoManager *undo = document->managedObjectContext()->undoManager();
+
+        chooseModelCommand(QStringLiteral("Copy Residuals To Table"));
+        ASSERT_EQ(table->columns().size(), before + 1);
+        EXPECT_TRUE(table->showTable()) << "the new columns are shown on the data side";
+        DSColumn *residuals = table->columnAtIndex(before);
+        ASSERT_TRUE(residuals);
+        EXPECT_EQ(residuals->name(), QString::fromLatin1(c.residualName));
+        document->showModeler(nullptr);
+        chooseModelCommand(QStringLiteral("Copy Predicted Values To Table"));
+        ASSERT_EQ(table->columns().size(), before + 2);
+        DSColumn *predicted = table->columnAtIndex(before + 1);
+        ASSERT_TRUE(predicted);
+        EXPECT_EQ(predicted->name(), QString::fromLatin1(c.predictedName));
+
+        const struct
+        {
+            const char *what;
+            std::vector<double> got, wanted;
+        } compared[] = {{"residuals", valuesOf(residuals), expected.residual},
+                        {"predicted values", valuesOf(predicted), expected.fitted}};
+        for (const auto &v : compared) {
+            SCOPED_TRACE(v.what);
+            ASSERT_EQ(v.got.size(), v.wanted.size());
+            int differing = 0;
+            for (size_t row = 0; row < v.got.size(); ++row) {
+                const bool ok = std::isnan(v.wanted[row])
+                                    ? std::isnan(v.got[row])
+                                    : std::abs(v.got[row] - v.wanted[row]) <=
+                                          c.tolerance * std::max(1.0, std::abs(v.wanted[row]));
+                if (!ok && ++differing <= 5)
+                    ADD_FAILURE() << "row " << row << ": " << v.got[row] << " against R's " << v.wanted[row];
+            }
+            EXPECT_EQ(differing, 0);
+        }
+
+        // One undo takes the predicted values away, the next the residuals.
+        undo->undo();
+        EXPECT_EQ(table->columns().size(), before + 1);
+        undo->undo();
+        EXPECT_EQ(table->columns().size(), before);
+        undo->redo();
+        ASSERT_EQ(table->columns().size(), before + 1);
+        EXPECT_EQ(table->columnAtIndex(before)->name(), QString::fromLatin1(c.residualName));
+        undo->undo();
+        EXPECT_EQ(table->columns().size(), before);
+    }
+}
+
+// A binary column of the table, kept as categories.
+DSNumericDataColumn *addCategories(DSTable *table, const QString &name, const std::vector<double> &values)
+{
+    DSNumericDataColumn *column = addNumericColumn(table, name, values);
+    column->setTreat_as_categories(true);
+    return column;
+}
+
+// Every item of the Model menu in each situation: enabled exactly as its
+// rule says; an enabled item does what it says, a disabled one does nothing
+// when triggered.
+TEST_F(ModelMenuTest, EachItemIsEnabledByItsRuleAndDoesWhatItSays)
+{
+    // A fresh document of twelve rows: x, y about 2x, and b of two
+    // categories.
+    const auto reopen = [&] {
+        document->close();
+        open();
+        auto *data = ds_object_cast<DSDataTable>(table);
+        ASSERT_TRUE(data);
+        data->setNum_records(12);
+        addNumericColumn(table, QStringLiteral("x"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        addNumericColumn(table, QStringLiteral("y"),
+                         {2.1, 3.9, 6.2, 8.1, 9.8, 12.2, 13.9, 16.1, 18.2, 19.9, 22.1, 23.8});
+        addCategories(table, QStringLiteral("b"), {0, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1});
+        document->managedObjectContext()->processPendingChanges();
+    };
+    const auto root = [&] { return document->data_root(); };
+    // The state each command changes, read before and after it.
+    struct Counts
+    {
+        qsizetype tables, models, columns, predictions;
+        bool modelSide, predictor;
+        bool operator==(const Counts &) const = default;
+    };
+    const auto counts = [&] {
+        DSTable *active = document->active_table();
+        DSRegressionModel *model = active ? active->active_model() : nullptr;
+        return Counts{root()->tables().size(), active ? active->sortedRegressionModels().size() : 0,
+                      active ? active->columns().size() : 0, model ? model->sortedPredictions().size() : 0,
+                      active && active->showModel(), active && active->showModel() && active->showPredictor()};
+    };
+    using Change = std::function<Counts(Counts)>;
+    const std::map<QString, Change> effects = {
+        {QStringLiteral("Duplicate Model"), [](Counts c) { return ++c.models, c; }},
+        // The table goes back to its data side.
+        {QStringLiteral("Delete Model"),
+         [](Counts c) { return --c.models, c.predictions = 0, c.modelSide = c.predictor = false, c; }},
+        // The new column shows on the data side.
+        {QStringLiteral("Copy Residuals To Table"),
+         [](Counts c) { return ++c.columns, c.modelSide = c.predictor = false, c; }},
+        {QStringLiteral("Copy Predicted Values To Table"),
+         [](Counts c) { return ++c.columns, c.modelSide = c.predictor = false, c; }},
+        {QStringLiteral("New Prediction"),
+         [](Counts c) { return ++c.predictions, c.modelSide = c.predictor = true, c; }},
+        {QStringLiteral("Delete Prediction"), [](Counts c) { return --c.predictions, c; }},
+    };
+    const QStringList submenus{QStringLiteral("Outcome Variable"), QStringLiteral("Explanatory Variable")};
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> arrange;
+        QStringList enabled;  // every other item is disabled
+    };
+    const QStringList modelSide{"Duplicate Model", "Delete Model", "Copy Residuals To Table",
+                                "Copy Predicted Values To Table", "New Prediction", "Outcome Variable",
+                                "Explanatory Variable"};
+    const Case cases[] = {
+        {"the data side with a model", [&] {
+             makeModel(QStringLiteral("y"), {QStringLiteral("x")}, false);
+             document->showSummary(nullptr);
+         },
+         {}},
+        {"a linear model", [&] { makeModel(QStringLiteral("y"), {QStringLiteral("x")}, false); }, modelSide},
+        {"a logit with two predictions", [&] {
+             DSRegressionModel *model = makeModel(QStringLiteral("b"), {QStringLiteral("x")}, true);
+             document->showPredictor(nullptr);
+             chooseModelCommand(QStringLiteral("New Prediction"));
+             ASSERT_EQ(model->sortedPredictions().size(), 2);
+         },
+         modelSide + QStringList{"Delete Prediction"}},
+        {"a model of the constant alone", [&] { makeModel(QStringLiteral("y"), {}, false); },
+         {"Duplicate Model", "Delete Model", "Copy Residuals To Table", "Copy Predicted Values To Table",
+          "New Prediction", "Outcome Variable"}},
+        {"no table", [&] {
+             document->managedObjectContext()->deleteObject(table);
+             document->managedObjectContext()->processPendingChanges();
+             root()->setActive_table(nullptr);
+             document->refreshView(nullptr);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMenu *menu = menuBarMenu(QStringLiteral("&Model"));
+        ASSERT_TRUE(menu);
+        QStringList titles;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                titles << action->text();
+        for (const QString &title : titles) {
+            SCOPED_TRACE(title.toStdString());
+            // Each item tried in a fresh document.
+            reopen();
+            c.arrange();
+            QAction *action = menuItem(QStringLiteral("&Model"), title);
+            ASSERT_TRUE(action);
+            const bool enabled = c.enabled.contains(title);
+            EXPECT_EQ(action->isEnabled(), enabled);
+            if (submenus.contains(title)) {
+                EXPECT_TRUE(action->menu());
+                continue;
+            }
+            ASSERT_TRUE(effects.count(title)) << "an item this test does not know";
+            const Counts before = counts();
+            action->trigger();
+            QCoreApplication::sendPostedEvents();
+            const Counts after = counts();
+            const Counts wanted = enabled ? effects.at(title)(before) : before;
+            EXPECT_EQ(after.tables, wanted.tables);
+            EXPECT_EQ(after.models, wanted.models);
+            EXPECT_EQ(after.columns, wanted.columns);
+            EXPECT_EQ(after.predictions, wanted.predictions);
+            EXPECT_EQ(after.modelSide, wanted.modelSide);
+            EXPECT_EQ(after.predictor, wanted.predictor);
+        }
+    }
+}
+
+// View ▸ Show Estimation Command brings the application's estimation-command
+// window to the front with the command that fits the model (the model's own
+// R command) or the summary's bottom-line test; the item then reads "Hide
+// Estimation Command" and orders it out. The records grid shows no command:
+// the item is disabled there.
+TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
+{
+    auto *data = ds_object_cast<DSDataTable>(table);
+    ASSERT_TRUE(data);
+    data->setNum_records(8);
+    addNumericColumn(table, QStringLiteral("dose"), {1, 2, 3, 4, 5, 6, 7, 8});
+    addNumericColumn(table, QStringLiteral("response"), {2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2});
+    document->managedObjectContext()->processPendingChanges();
+    DSEstimationCommandDelegate *window = application->estimation_command_delegate();
+    ASSERT_TRUE(window && window->window() && window->text_field());
+    const QString show = QStringLiteral("Show Estimation Command"), hide = QStringLiteral("Hide Estimation Command");
+
+    document->showRawData(nullptr);
+    QAction *item = menuItem(QStringLiteral("&View"), show);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->isEnabled()) << "the records grid has no command";
+    item->trigger();
+    EXPECT_FALSE(application->isEstimationCommandVisible());
+
+    DSRegressionModel *model = makeModel(QStringLiteral("response"), {QStringLiteral("dose")}, false);
+    ASSERT_FALSE(model->needs_regression());
+    item = menuItem(QStringLiteral("&View"), show);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(application->isEstimationCommandVisible());
+    const QString command = model->REstimationCommandForOutcome(model->active_outcome());
+    EXPECT_TRUE(command.contains(QStringLiteral("response")) && command.contains(QStringLiteral("dose")))
+        << command.toStdString();
+    EXPECT_EQ(window->text_field()->toPlainText(), command);
+    keepPicture(window->window(), QStringLiteral("estimation_command_of_a_model.png"));
+    QMenu *viewMenu = menuBarMenu(QStringLiteral("&View"));
+    Q_EMIT viewMenu->aboutToShow();
+    keepPicture(viewMenu, QStringLiteral("view_menu_on_a_model.png"));
+    QMenu *modelMenu = menuBarMenu(QStringLiteral("&Model"));
+    Q_EMIT modelMenu->aboutToShow();
+    keepPicture(modelMenu, QStringLiteral("model_menu.png"));
+
+    item = menuItem(QStringLiteral("&View"), hide);
+    ASSERT_TRUE(item) << "the item reads Hide while the window shows";
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_FALSE(application->isEstimationCommandVisible());
+    EXPECT_TRUE(menuItem(QStringLiteral("&View"), show));
+
+    // On the summary the command is the bottom line's.
+    document->showSummary(nullptr);
+    table->column_selection()->resetWithColumn(column(QStringLiteral("response")));
+    document->refreshView(nullptr);
+    item = menuItem(QStringLiteral("&View"), show);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(application->isEstimationCommandVisible());
+    const QString summaryCommand = window->commandForDocument(document);
+    EXPECT_TRUE(summaryCommand.contains(QStringLiteral("response"))) << summaryCommand.toStdString();
+    EXPECT_EQ(window->text_field()->toPlainText(), summaryCommand);
+    application->hideEstimationCommand();
+}
+
+// The Predict view's Predictions button shows the model pane's predictions
+// table under the Predict view and hides it again; its Export button writes
+// that table as comma-separated values: one line per prediction, the
+// prediction at the mean dose being the mean response (a least-squares
+// line passes through the means).
+TEST_F(ModelMenuTest, ThePredictViewShowsAndExportsThePredictions)
+{
+    auto *data = ds_object_cast<DSDataTable>(table);
+    ASSERT_TRUE(data);
+    const std::vector<double> response{2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2};
+    data->setNum_records(8);
+    addNumericColumn(table, QStringLiteral("dose"), {1, 2, 3, 4, 5, 6, 7, 8});
+    addNumericColumn(table, QStringLiteral("response"), response);
+    document->managedObjectContext()->processPendingChanges();
+    DSRegressionModel *model = makeModel(QStringLiteral("response"), {QStringLiteral("dose")}, false);
+    document->showPredictor(nullptr);
+    QMainWindow *window = document->document_window();
+    window->show();
+    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+    ASSERT_TRUE(predictor && pane);
+    QPushButton *predictions = predictor->results_drawer_button();
+    QPushButton *exportButton = predictor->export_xls_button();
+    ASSERT_TRUE(predictions && exportButton);
+    EXPECT_TRUE(predictions->isVisibleTo(window));
+    EXPECT_TRUE(exportButton->isVisibleTo(window) && exportButton->isEnabled());
+    QWidget *resultsPane = pane->view("results_pane");
+    ASSERT_TRUE(resultsPane);
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
+
+    QTest::mouseClick(predictions, Qt::LeftButton);
+    EXPECT_TRUE(table->show_results);
+    EXPECT_TRUE(predictions->isChecked());
+    EXPECT_TRUE(predictor->predictor_view()->isVisibleTo(window));
+    EXPECT_FALSE(pane->view("model_splitter")->isVisibleTo(window)) << "the Predict view in the outlines' place";
+    EXPECT_TRUE(resultsPane->isVisibleTo(window));
+    EXPECT_FALSE(pane->resultsPaneCollapsed());
+    keepPicture(window, QStringLiteral("predict_view_with_predictions.png"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("predictions.csv"));
+    whenSavePanelShowsChoose(window, path, QStringLiteral("export_panel"));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << "nothing written";
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + model->sortedPredictions().size());
+    const QStringList header = lines[0].trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(header, (QStringList{"Outcome", "Prediction", "dose"}));
+    const QStringList fields = lines[1].trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0], QStringLiteral("response"));
+    EXPECT_EQ(fields[2].toDouble(), 4.5) << "the dose assumed at its mean";
+    const QString shown = fields[1];
+    bool number = false;
+    const double predicted = shown.toDouble(&number);
+    ASSERT_TRUE(number) << shown.toStdString();
+    double mean = 0;
+    for (double y : response)
+        mean += y / double(response.size());
+    // Within half a unit of the last digit shown.
+    const qsizetype point = shown.indexOf(QLatin1Char('.'));
+    const double halfUnit = 0.5 * std::pow(10.0, point < 0 ? 0 : -double(shown.size() - point - 1));
+    EXPECT_NEAR(predicted, mean, halfUnit + 1e-12);
+
+    QTest::mouseClick(predictions, Qt::LeftButton);
+    EXPECT_FALSE(table->show_results);
+    EXPECT_TRUE(pane->resultsPaneCollapsed());
+}
+
+} // namespace
