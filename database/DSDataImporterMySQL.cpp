@@ -294,7 +294,9 @@ int prepareBuffer(const MYSQL_FIELD &field, Buffer *buffer, MYSQL_BIND *bind)
         // A TIME read into a date-and-time record loses its days and sign.
         buffer->read = Read::Time, size = sizeof(MYSQL_TIME);
         bufferType = type == MYSQL_TYPE_TIME ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
-        kind = type == MYSQL_TYPE_TIME ? DSDataImporterSQL::TimeOfDayColumn : DSDataImporterSQL::TimeColumn;
+        // A TIME holds a duration (-838:59:59 to 838:59:59), which a time of
+        // day would fold into one day.
+        kind = type == MYSQL_TYPE_TIME ? DSDataImporterSQL::DurationColumn : DSDataImporterSQL::TimeColumn;
         // The kind of value comes from the column, not from each record:
         // the library calls a date and time at midnight a date, and a zero
         // time nothing.
@@ -350,9 +352,11 @@ bool appendField(MYSQL_STMT *stmt, unsigned field, Buffer &buffer, DSColumnSlots
         fields.time_type = buffer.timeType;
         fields.year = time.year, fields.month = time.month, fields.day = time.day;
         fields.hour = time.hour, fields.minute = time.minute, fields.second = time.second;
-        fields.neg = time.neg;
+        fields.neg = time.neg, fields.second_part = time.second_part;
         double interval;
         const double t = ds_mysql_time_value(fields, &interval);
+        if (buffer.timeType == 2)
+            return static_cast<DSNumericDataColumn *>(slot.column)->appendValue(t);
         return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, interval);
     }
     case Read::Text: {

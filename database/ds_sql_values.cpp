@@ -262,7 +262,8 @@ double ds_mysql_time_value(const ds_mysql_time_s &t, double *interval)
 {
     if (t.time_type == 2) {
         *interval = 1;
-        const double seconds = double(t.day) * 86400 + double(t.hour) * 3600 + double(t.minute) * 60 + t.second;
+        const double seconds = double(t.day) * 86400 + double(t.hour) * 3600 + double(t.minute) * 60 + t.second +
+                               double(t.second_part) / 1e6;
         return t.neg ? -seconds : seconds;
     }
     if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) {

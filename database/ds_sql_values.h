@@ -42,13 +42,15 @@ struct ds_mysql_time_s
     int time_type = 1; // 0 a date, 1 a date and time, 2 a time
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     bool neg = false;  // a negative time
+    unsigned long second_part = 0; // microseconds
 };
 // The value and its interval, by time_type (which the caller takes from
 // the field's server type, never from the record, which calls a midnight
-// date-and-time a date and a zero time none): a time as seconds since
-// midnight (interval 1, days folded into hours), a date as its day's start
-// (86400), a date and time to the whole second (1). NaN for a zero or
-// impossible date.
+// date-and-time a date and a zero time none): a time as the signed duration
+// it is, in seconds (days folded into hours, the microseconds kept, interval
+// 1: a TIME runs from -838:59:59 to 838:59:59, so it is no time of day), a
+// date as its day's start (86400), a date and time to the whole second (1).
+// NaN for a zero or impossible date.
 double ds_mysql_time_value(const ds_mysql_time_s &fields, double *interval);
 // A YEAR: the start of 1 January, the interval reaching to the next
 // 1 January (366 days in a leap year). NaN with interval 0 for a year

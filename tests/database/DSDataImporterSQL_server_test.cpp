@@ -195,7 +195,7 @@ TEST_P(ServerTest, EveryKindEqualsTheServersClient)
                                                "UNIX_TIMESTAMP(CAST(d AS DATETIME)), TIME_TO_SEC(t), "
                                                "UNIX_TIMESTAMP(dt), UNIX_TIMESTAMP(ts), "
                                                "UNIX_TIMESTAMP(MAKEDATE(y, 1)) FROM alltypes ORDER BY id")});
-        kinds = "nnnnnnxxasaaa";
+        kinds = "nnnnnnxxanaaa";
     }
     ImportRun run(ds_sql_importer(d(), url(db), {q}));
     run.run();
@@ -210,8 +210,11 @@ TEST_P(ServerTest, EveryKindEqualsTheServersClient)
     EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(table, textColumn))[0], longText.toStdString());
     const int date = d() == PostgreSQL ? 7 : 8;
     EXPECT_EQ(ds_time_intervals(column<DSTimeDataColumn>(table, date))[0], 86400);
-    EXPECT_EQ(column<DSTimeDataColumn>(table, date + 1)->relative_time_unit(), 1);
-    EXPECT_EQ(ds_time_intervals(column<DSTimeDataColumn>(table, date + 1))[0], 1);
+    if (d() == PostgreSQL) {
+        // A MySQL TIME is a duration: seconds in a numeric column.
+        EXPECT_EQ(column<DSTimeDataColumn>(table, date + 1)->relative_time_unit(), 1);
+        EXPECT_EQ(ds_time_intervals(column<DSTimeDataColumn>(table, date + 1))[0], 1);
+    }
     EXPECT_EQ(ds_time_intervals(column<DSTimeDataColumn>(table, date + 2))[0], 1);
     // A zoned value keeps its instant: 12:00+01 in Berlin's session, 16:00
     // under +05:00.

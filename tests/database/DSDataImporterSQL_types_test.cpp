@@ -135,14 +135,19 @@ TEST_P(TypesTest, EveryTypeEqualsTheClientsOutput)
     for (int c = 0; c < names.size(); ++c)
         EXPECT_EQ(table->columnAtIndex(c)->name(), names[c]);
     ds_expect_equals_client(table, fixture(pg ? "types_pg.out" : "types_my.out"),
-                       pg ? "nnnnnnnnnxxxxxxxxnxxxxxassaa" : "nnnnnnnfnnnnxxxxxxxxasaaa");
+                       pg ? "nnnnnnnnnxxxxxxxxnxxxxxassaa" : "nnnnnnnfnnnnxxxxxxxxanaaa");
 
-    auto *time = ds_object_cast<DSTimeDataColumn>(ds_column_named(table, "t"));
-    ASSERT_TRUE(time);
-    EXPECT_EQ(time->relative_time_unit(), 1);
-    // A zero time of day is midnight, not missing; a date and time at
-    // midnight keeps the interval of a second, a date a day's.
-    EXPECT_EQ(ds_time_values(time)[0], 0);
+    // A zero time of day (a zero MySQL TIME, a duration) is 0, not
+    // missing; a date and time at midnight keeps the interval of a second,
+    // a date a day's.
+    if (pg) {
+        auto *time = ds_object_cast<DSTimeDataColumn>(ds_column_named(table, "t"));
+        ASSERT_TRUE(time);
+        EXPECT_EQ(time->relative_time_unit(), 1);
+        EXPECT_EQ(ds_time_values(time)[0], 0);
+    } else {
+        EXPECT_EQ(ds_column_values(ds_object_cast<DSNumericDataColumn>(ds_column_named(table, "t")))[0], 0);
+    }
     const char *dateTime = pg ? "ts" : "dt";
     for (const char *name : {dateTime, "ts"})
         for (double interval : ds_time_intervals(ds_object_cast<DSTimeDataColumn>(ds_column_named(table, name))))
@@ -335,4 +340,106 @@ TEST(DSDataImporterPostgreSQLConditions, AZeroCharacterInAConditionIsRefusedByNa
     run.run();
     EXPECT_TRUE(run.tables().isEmpty());
     EXPECT_TRUE(run.errorText().contains(QStringLiteral("zero (NUL) character"))) << run.errorText().toStdString();
+}
+
+namespace {
+
+// The one table of a custom statement imported from the server.
+DSDataTable *importStatement(Dialect d, const QString &db, const char *sql, std::unique_ptr<ImportRun> *keep)
+{
+    const DatabaseServers &s = DatabaseServers::get();
+    const QUrl url = d == PostgreSQL ? s.pgURL(db) : s.myURL(db);
+    *keep = std::make_unique<ImportRun>(
+        ds_sql_importer(d, url, {std::make_shared<DSDatabaseSQLQuery>(QString::fromUtf8(sql))}));
+    (*keep)->run();
+    EXPECT_EQ((*keep)->errorText(), QString());
+    return (*keep)->tables().size() == 1 ? (*keep)->tables()[0] : nullptr;
+}
+
+} // namespace
+
+TEST(DSDataImporterMySQLTime, ATimeIsTheDurationItHoldsBeyondADayAndBelowZero)
+{
+    SKIP_WITHOUT_MARIADB();
+    ds_import_test_model();
+    ds_my_exec(QString(), QStringLiteral("DROP DATABASE IF EXISTS durations_my"));
+    ASSERT_EQ(ds_my_exec(QString(), QStringLiteral("CREATE DATABASE durations_my")), "");
+    struct Case
+    {
+        const char *text; // as inserted
+        double seconds;   // NaN: missing
+    } cases[] = {
+        {"'12:30:00'", 45000},
+        {"'00:00:00'", 0},
+        {"'36:15:00'", 130500},
+        {"'838:59:59'", 3020399},
+        {"'-838:59:59'", -3020399},
+        {"'-01:30:00'", -5400},
+        {"'1 02:00:00'", 93600},
+        {"'-00:00:00.5'", -0.5},
+        {"'12:34:56.789012'", 45296.789012},
+        {"NULL", NAN},
+    };
+    QString sql = QStringLiteral("CREATE TABLE t (id int, t time(6)); INSERT INTO t VALUES ");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        sql += QStringLiteral("%1(%2, %3)").arg(i ? ", " : "").arg(i).arg(QString::fromUtf8(cases[i].text));
+    ASSERT_EQ(ds_my_exec(QStringLiteral("durations_my"), sql), "");
+    std::unique_ptr<ImportRun> run;
+    // The server's own seconds of each value beside it.
+    DSDataTable *table = importStatement(MySQL, QStringLiteral("durations_my"),
+                                         "SELECT t, TIME_TO_SEC(t) FROM t ORDER BY id", &run);
+    ASSERT_TRUE(table);
+    // Seconds, shown as a duration, as a PostgreSQL interval is.
+    auto *column = ds_object_cast<DSNumericDataColumn>(table->columnAtIndex(0));
+    ASSERT_TRUE(column) << "a TIME is no time of day";
+    ASSERT_TRUE(column->number_formatter());
+    EXPECT_EQ(column->number_formatter()->number_style(), 500);
+    const std::vector<double> values = ds_column_values(column);
+    const std::vector<double> server = ds_column_values(ds_object_cast<DSNumericDataColumn>(table->columnAtIndex(1)));
+    ASSERT_EQ(values.size(), std::size(cases));
+    ASSERT_EQ(server.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (std::isnan(cases[i].seconds)) {
+            EXPECT_TRUE(std::isnan(values[i])) << cases[i].text;
+            continue;
+        }
+        // Exact to the microsecond the type holds.
+        EXPECT_NEAR(values[i], cases[i].seconds, 1e-9) << cases[i].text;
+        EXPECT_NEAR(values[i], server[i], 1e-9) << cases[i].text;
+    }
+}
+
+TEST(DSDataImporterPostgreSQLInfinities, InfiniteAndNaNValuesAreMissingAsInEveryImport)
+{
+    SKIP_WITHOUT_POSTGRESQL();
+    const QString db = freshPostgreSQLDatabase("infinities_pg");
+    // Stored numbers and times hold no infinities (an appended infinity is
+    // missing, as a text file's "inf" is), and NaN is missing everywhere;
+    // the finite row lands exactly.
+    ASSERT_EQ(ds_pg_exec(db, QStringLiteral(
+                                 "CREATE TABLE t (id int, f4 real, f8 double precision, nm numeric, d date, "
+                                 "ts timestamp, tz timestamptz);"
+                                 "INSERT INTO t VALUES "
+                                 "(1, 'Infinity', 'Infinity', 'Infinity', 'infinity', 'infinity', 'infinity'),"
+                                 "(2, '-Infinity', '-Infinity', '-Infinity', '-infinity', '-infinity', '-infinity'),"
+                                 "(3, 'NaN', 'NaN', 'NaN', NULL, NULL, NULL),"
+                                 "(4, 1.5, 2.25, 3.125, '2020-01-02', '2020-01-02 03:04:05', "
+                                 "'2020-01-02 03:04:05+00')")),
+              "");
+    std::unique_ptr<ImportRun> run;
+    DSDataTable *table = importStatement(PostgreSQL, db, "SELECT f4, f8, nm, d, ts, tz FROM t ORDER BY id", &run);
+    ASSERT_TRUE(table);
+    // 2020-01-02 and 03:04:05 that day, in seconds since 2001-01-01 GMT
+    // (date -u +%s of each, less 978307200).
+    const double finite[] = {1.5, 2.25, 3.125, 599616000, 599627045, 599627045};
+    for (int c = 0; c < 6; ++c) {
+        DSColumn *column = table->columnAtIndex(c);
+        const std::vector<double> values =
+            c < 3 ? ds_column_values(ds_object_cast<DSNumericDataColumn>(column))
+                  : ds_time_values(ds_object_cast<DSTimeDataColumn>(column));
+        ASSERT_EQ(values.size(), 4u) << c;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_TRUE(std::isnan(values[size_t(r)])) << "column " << c << " row " << r << " gave " << values[size_t(r)];
+        EXPECT_EQ(values[3], finite[c]) << "column " << c;
+    }
 }
