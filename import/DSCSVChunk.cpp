@@ -7,6 +7,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -94,19 +95,37 @@ void DSCSVChunk::scanUnquoted(const char *text, qsizetype length)
             qsizetype end = i;
             while (end > start && isSpace(text[end - 1]))
                 --end;
-            // A field of its own, ending in a NUL, as libcsv hands it over.
-            const size_t n = size_t(end - start);
-            if (m_field.size() <= n)
-                m_field.resize(2 * n + 1);
-            std::memcpy(m_field.data(), text + start, n);
-            m_field[n] = '\0';
-            onField(m_field.data(), n, this);
+            addField(text + start, size_t(end - start));
             if (i == length || text[i] != delimiter)
                 break;
             ++i;
         }
-        onRow(0, this);
+        endRecord();
         ++i;
+        // The first records tell about how many the piece holds (each
+        // takes two bytes at least).
+        if (m_records == k_recordsPerReport) {
+            const qint64 estimate = m_records * length / i;
+            reserveRecords(std::min(estimate + estimate / 16 + k_recordsPerReport, length / 2 + 1));
+        }
+    }
+}
+
+void DSCSVChunk::reserveRecords(qint64 records)
+{
+    for (Column &column : m_columns) {
+        const bool reserved = column.kind == DSCSVUndecided
+                              || (column.kind == DSCSVTextCell
+                                      ? ds_reserve_import_buffer(column.offsets, records)
+                                      : ds_reserve_import_buffer(column.values, records)
+                                            && (column.kind != DSCSVTimeOfDayCell && column.kind != DSCSVDateCell
+                                                || ds_reserve_import_buffer(column.intervals, records)));
+        if (!reserved)
+            return;
+        // Their pages are all written soon: made at once, not a fault each.
+        column.values.prefault(records);
+        column.intervals.prefault(records);
+        column.offsets.prefault(records);
     }
 }
 
@@ -121,41 +140,48 @@ void DSCSVChunk::release(qsizetype i)
 
 void DSCSVChunk::onField(void *field, size_t length, void *data)
 {
-    auto *chunk = static_cast<DSCSVChunk *>(data);
-    if (chunk->m_outcome != Parsed)
-        return;
-    chunk->m_fieldBytes += qint64(length);
-    const qsizetype i = chunk->m_fieldIndex++;
-    if (i == 0)
-        ++chunk->m_records;
-    if (i >= qsizetype(chunk->m_columns.size()))
-        return;
-    const char *s = static_cast<const char *>(field);
-    const bool empty = length == 0 || isMissingMark(s, length);
-    if (!chunk->addCell(i, empty ? nullptr : s, length))
-        chunk->m_outcome = OutOfMemory;
+    static_cast<DSCSVChunk *>(data)->addField(static_cast<const char *>(field), length);
 }
 
 void DSCSVChunk::onRow(int, void *data)
 {
-    auto *chunk = static_cast<DSCSVChunk *>(data);
-    if (chunk->m_outcome != Parsed)
+    static_cast<DSCSVChunk *>(data)->endRecord();
+}
+
+void DSCSVChunk::addField(const char *s, size_t n)
+{
+    if (m_outcome != Parsed)
+        return;
+    m_fieldBytes += qint64(n);
+    const qsizetype i = m_fieldIndex++;
+    if (i == 0)
+        ++m_records;
+    if (i >= qsizetype(m_columns.size()))
+        return;
+    const bool empty = n == 0 || isMissingMark(s, n);
+    if (!addCell(i, empty ? nullptr : s, n))
+        m_outcome = OutOfMemory;
+}
+
+void DSCSVChunk::endRecord()
+{
+    if (m_outcome != Parsed)
         return;
     // A short record's missing fields are empty cells.
-    for (qsizetype i = chunk->m_fieldIndex; i < qsizetype(chunk->m_columns.size()); ++i)
-        if (!chunk->addCell(i, nullptr, 0)) {
-            chunk->m_outcome = OutOfMemory;
+    for (qsizetype i = m_fieldIndex; i < qsizetype(m_columns.size()); ++i)
+        if (!addCell(i, nullptr, 0)) {
+            m_outcome = OutOfMemory;
             return;
         }
-    chunk->m_fieldIndex = 0;
-    if (++chunk->m_rowsSinceReport == k_recordsPerReport) {
-        chunk->m_rowsSinceReport = 0;
-        if (!(*chunk->m_report)(std::exchange(chunk->m_fieldBytes, 0)))
-            chunk->m_outcome = Stopped;
+    m_fieldIndex = 0;
+    if (++m_rowsSinceReport == k_recordsPerReport) {
+        m_rowsSinceReport = 0;
+        if (!(*m_report)(std::exchange(m_fieldBytes, 0)))
+            m_outcome = Stopped;
     }
 }
 
-bool DSCSVChunk::addCell(qsizetype i, const char *s, size_t length)
+bool DSCSVChunk::addCell(qsizetype i, const char *s, size_t n)
 {
     Column &column = m_columns[size_t(i)];
     if (column.kind == DSCSVUndecided) {
@@ -163,22 +189,22 @@ bool DSCSVChunk::addCell(qsizetype i, const char *s, size_t length)
             ++column.pending;
             return true;
         }
+        column.firstCell.assign(s, strnlen(s, n));
         const int named = size_t(i) < m_settings->kinds.size() ? m_settings->kinds[size_t(i)] : DSCSVUndecided;
-        column.kind = named != DSCSVUndecided ? named : kindOfCell(s);
+        column.kind = named != DSCSVUndecided ? named : kindOfCell(column.firstCell.c_str());
         column.firstRow = m_records - 1;
-        column.firstCell = s;
         for (; column.pending > 0; --column.pending)
             if (!addMissing(column))
                 return false;
     }
-    return s ? addValue(i, column, s, length) : addMissing(column);
+    return s ? addValue(i, column, s, n) : addMissing(column);
 }
 
 bool DSCSVChunk::addMissing(Column &column)
 {
     switch (column.kind) {
     case DSCSVTextCell:
-        return addText(column, "");
+        return addText(column, "", 0);
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell:
         if (!ds_append_to_buffer(column.intervals, 0.0))
@@ -189,38 +215,46 @@ bool DSCSVChunk::addMissing(Column &column)
     }
 }
 
-bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t length)
+bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
 {
     switch (column.kind) {
     case DSCSVNumberCell: {
         const bool comma = i < m_settings->decimalComma.size() && m_settings->decimalComma[i];
-        return ds_append_to_buffer(column.values, ds_parse_csv_number(s, comma));
+        return ds_append_to_buffer(column.values, ds_scan_csv_number(s, n, comma));
     }
     case DSCSVDurationCell:
-        return ds_append_to_buffer(column.values, ds_parse_duration(s));
+        return ds_append_to_buffer(column.values, ds_scan_duration(s, strnlen(s, n)));
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell: {
         double interval = 0;
-        const double t =
-            column.kind == DSCSVTimeOfDayCell ? ds_parse_time_of_day(s, &interval) : ds_parse_date(s, &interval);
+        const size_t length = strnlen(s, n);
+        const double t = column.kind == DSCSVTimeOfDayCell ? ds_scan_time_of_day(s, length, &interval)
+                                                           : ds_scan_date(s, length, &interval);
         return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, t);
     }
     default:
         // A cell that decodes neither way is missing.
-        return addText(column, ds_is_valid_utf8(s, length)             ? s
-                               : ds_decode_text(s, length, &m_decoded) ? m_decoded.c_str()
-                                                                       : "");
+        if (ds_is_valid_utf8(s, n))
+            return addText(column, s, strnlen(s, n));
+        if (ds_decode_text(s, n, &m_decoded))
+            return addText(column, m_decoded.c_str(), std::strlen(m_decoded.c_str()));
+        return addText(column, "", 0);
     }
 }
 
-bool DSCSVChunk::addText(Column &column, const char *text)
+bool DSCSVChunk::addText(Column &column, const char *text, size_t length)
 {
-    const qint64 length = qint64(std::strlen(text));
     const int64_t offset = length > 0 ? column.text.used() : -1;
-    if (length > 0 && !ds_append_to_buffer(column.text, text, length + 1))
-        return false;
-    if (!ds_append_to_buffer(column.offsets, &offset, 1)) {
-        column.text.setUsed(column.text.used() - (length > 0 ? length + 1 : 0));
+    if (length > 0) {
+        const qint64 at = column.text.used();
+        if (!ds_grow_import_buffer(column.text, at + qint64(length) + 1))
+            return false;
+        std::memcpy(column.text.data() + at, text, length);
+        column.text.data()[at + qint64(length)] = '\0';
+        column.text.setUsed(at + qint64(length) + 1);
+    }
+    if (!ds_append_to_buffer(column.offsets, offset)) {
+        column.text.setUsed(column.text.used() - (length > 0 ? qint64(length) + 1 : 0));
         return false;
     }
     return true;

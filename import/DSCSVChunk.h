@@ -83,11 +83,19 @@ private:
     void scanUnquoted(const char *text, qsizetype length);
     static void onField(void *field, size_t length, void *chunk);
     static void onRow(int terminator, void *chunk);
+    // The next field of the record, its n bytes at s (not NUL-ended; a
+    // cell reads up to a zero byte among them, as the C string libcsv hands
+    // over would).
+    void addField(const char *s, size_t n);
+    void endRecord();
     // Adds the cell at position i: s null for an empty cell or NA.
-    bool addCell(qsizetype i, const char *s, size_t length);
+    bool addCell(qsizetype i, const char *s, size_t n);
     bool addMissing(Column &column);
-    bool addValue(qsizetype i, Column &column, const char *s, size_t length);
-    bool addText(Column &column, const char *text);
+    bool addValue(qsizetype i, Column &column, const char *s, size_t n);
+    bool addText(Column &column, const char *text, size_t length);
+    // Makes room for about `records` records in the decided columns, so
+    // that a piece's buffers are not grown again and again.
+    void reserveRecords(qint64 records);
 
     const Settings *m_settings = nullptr;
     std::vector<Column> m_columns;
@@ -98,6 +106,5 @@ private:
     Outcome m_outcome = Parsed;
     int m_errorCode = 0;
     std::string m_decoded;
-    std::vector<char> m_field;  // the field scanUnquoted() hands over, NUL-ended
     const ds_function_ref<bool(qint64)> *m_report = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "model/util/ds_parse.h"
 #include "model/util/ds_plain_decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,25 @@ double ds_parse_csv_number(const char *text, bool decimalComma)
         return std::isnan(x) ? x : -x;
     }
     return ds_parse_number(start, nullptr);
+}
+
+double ds_scan_csv_number(const char *text, size_t n, bool decimalComma)
+{
+    // Past k_maxLength bytes only a zero byte among the first of them
+    // leaves a number, which then ends there.
+    if (n >= k_maxLength)
+        return std::memchr(text, 0, k_maxLength) ? ds_parse_csv_number(text, decimalComma) : NAN;
+    // A plain number that takes all n bytes holds no zero byte: it reads as
+    // the same bytes followed by a NUL do.
+    double value;
+    const char *end;
+    if (!decimalComma && std::none_of(text, text + n, needsCleaning) &&
+        ds_scan_plain_decimal(text, text + n, &value, &end) && end == text + n)
+        return value;
+    char copy[k_maxLength];
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return ds_parse_csv_number(copy, decimalComma);
 }
 
 bool ds_csv_shows_currency(const char *text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Numbers of delimited text as spreadsheets and statistics programs write
 // them. Pure functions of their arguments; any thread.
 
@@ -10,6 +12,10 @@
 // the decimal separator and "." the one dropped. NaN for a cell that is no
 // number, and for one of 200 bytes or more.
 double ds_parse_csv_number(const char *text, bool decimalComma);
+// The same of the cell's n bytes at text, read as ds_parse_csv_number reads
+// them followed by a NUL (so up to a zero byte among them), without copying
+// a plain decimal number.
+double ds_scan_csv_number(const char *text, size_t n, bool decimalComma);
 
 // Whether the text holds one of the currency symbols above.
 bool ds_csv_shows_currency(const char *text);

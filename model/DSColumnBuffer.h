@@ -24,6 +24,11 @@ ds_column_allocator_s &ds_column_allocator();
 // smaller block, or where the kernel declines; the block is unchanged.
 void ds_advise_huge_pages(void *block, size_t bytes);
 
+// Asks the kernel to back the whole pages inside [block, block + bytes)
+// now, in one call, where writing them would fault once a page. Nothing
+// where the kernel declines; the contents are unchanged.
+void ds_prefault_pages(void *block, size_t bytes);
+
 // One transient array owned by a column (its value buffer, masks, indexes
 // and sorted values): a block of `capacity` elements of which the first
 // `used` are meaningful.
@@ -85,6 +90,10 @@ public:
         m_used = qMin(m_used, m_capacity);
         return true;
     }
+
+    // Backs the first n elements' pages (at most the capacity) at once, for
+    // a buffer about to be written that far.
+    void prefault(qint64 n) { ds_prefault_pages(m_data, m_data ? size_t(qMin(n, m_capacity)) * sizeof(T) : 0); }
 
     // Frees both blocks; the buffer is empty again.
     void release()

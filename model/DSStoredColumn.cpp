@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 template <class Base>
@@ -269,8 +270,12 @@ bool DSStoredColumn<Base>::saveImported()
     std::vector<QByteArray> held(m_keys.size());
     try {
         for (size_t key = 0; key < m_keys.size(); ++key) {
+            // Copied into huge pages where it is large: a fault each 4 KB
+            // would cost as much as the copy.
             const QByteArray imported = importedArray(key);
-            held[key] = QByteArray(imported.constData(), imported.size());
+            held[key] = QByteArray(imported.size(), Qt::Uninitialized);
+            ds_advise_huge_pages(held[key].data(), size_t(imported.size()));
+            std::memcpy(held[key].data(), imported.constData(), size_t(imported.size()));
         }
     } catch (const std::bad_alloc &) {
         qCritical("Error in malloc()");

@@ -16,15 +16,6 @@ std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes)
     return zlibDeflate(bytes);
 }
 
-bool ds_append_to_buffer(DSColumnBuffer<double> &buffer, double x)
-{
-    if (!ds_grow_import_buffer(buffer, buffer.used() + 1))
-        return false;
-    buffer.data()[buffer.used()] = x;
-    buffer.setUsed(buffer.used() + 1);
-    return true;
-}
-
 bool ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row)
 {
     if (mask.isEmpty()) {

@@ -70,8 +70,20 @@ bool ds_append_to_buffer(DSColumnBuffer<T> &buffer, const T *values, qint64 n)
 }
 
 // Appends x to an import buffer grown as above. False on allocation
-// failure, the value not added and the buffer as it was.
-bool ds_append_to_buffer(DSColumnBuffer<double> &buffer, double x);
+// failure, the value not added and the buffer as it was. Inline: an import
+// appends every cell through it, and a buffer with room takes x at once.
+template <class T>
+inline bool ds_append_to_buffer(DSColumnBuffer<T> &buffer, T x)
+{
+    const qint64 used = buffer.used();
+    if (used >= buffer.capacity() || buffer.isEmpty()) [[unlikely]] {
+        if (!ds_grow_import_buffer(buffer, used + 1))
+            return false;
+    }
+    buffer.data()[used] = x;
+    buffer.setUsed(used + 1);
+    return true;
+}
 
 // A stored array's zlib stream of the bytes: "" for none (how an empty
 // array is stored), none when deflating fails.

@@ -307,6 +307,34 @@ TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
     }
 }
 
+// A cell handed over as bytes and a length (not NUL-ended, as the direct
+// scan hands fields over) reads as the same bytes followed by a NUL: up to a
+// zero byte among them, and nothing of 200 bytes or more without one.
+TEST(CSVNumbers, CellBytesReadAsTheirCString)
+{
+    const std::string digits(250, '7');
+    const struct
+    {
+        std::string bytes;
+        bool decimalComma;
+    } cases[] = {
+        {"3.25", false},          {"-0.125", false},       {"1e400", false}, {"0x10", false},
+        {"$1,234.50", false},     {"($0.75)", false},      {"1,5", true},    {"1.234,50", true},
+        {"12%", false},           {" 4 ", false},          {"5x", false},    {"", false},
+        {std::string("12\0ab", 5), false},                 {std::string("\0" "9", 2), false},
+        {std::string("1,5\0" "9", 5), true},               {digits.substr(0, 199), false},
+        {digits.substr(0, 200), false},                    {digits, false},
+        {"7" + std::string(1, '\0') + digits, false},      {std::string(3, '\0') + digits, false},
+    };
+    for (const auto &c : cases) {
+        const std::string cstring(c.bytes.c_str());
+        const double scanned = ds_scan_csv_number(c.bytes.data(), c.bytes.size(), c.decimalComma);
+        const double parsed = ds_parse_csv_number(cstring.c_str(), c.decimalComma);
+        EXPECT_TRUE(std::memcmp(&scanned, &parsed, sizeof scanned) == 0 || (std::isnan(scanned) && std::isnan(parsed)))
+            << "\"" << cstring << "\" (" << c.bytes.size() << " bytes): " << scanned << " against " << parsed;
+    }
+}
+
 TEST(CSVNumbers, DecimalCommaEvidence)
 {
     using E = DSDecimalCommaEvidence;
