@@ -180,6 +180,7 @@ struct Slot
 struct ds_dta_ctx_s
 {
     int64_t rows = -1;
+    int64_t fileBytes = 0;
     int64_t lastObservation = -1;
     FileKind kind = Stata;
     QList<Slot> slots;
@@ -290,6 +291,11 @@ int dta_handle_variable(int32_t, const char *name, const char *format, const cha
                           : slot.numeric ? static_cast<DSDataColumn *>(slot.numeric) : slot.time;
     if (slot.time && slot.format.kind == TimeOfDay)
         slot.time->setRelative_time_unit(1);
+    // Room for the rows the file announces, so that appending moves no
+    // values; a count beyond the file's bytes (a row takes one at least) is
+    // no count to trust, and the buffers then grow as they fill.
+    if (ctx->rows > 0 && ctx->rows <= ctx->fileBytes)
+        slot.data->reserveRows(ctx->rows);
     if (const char *decoded = utf8(name, &ctx->decoded))
         slot.column->setName(QString::fromUtf8(decoded));
     else
@@ -436,6 +442,7 @@ bool DSDataImporterDTA::parseIntoPool(DSObjectPool &pool, DSError *error)
         }
         ds_dta_ctx_s ctx;
         ctx.kind = reader->kind;
+        ctx.fileBytes = QFileInfo(path).size();
         ctx.epoch = reader->epoch;
         ctx.pool = &pool;
         ctx.importer = this;

@@ -1,6 +1,7 @@
 #include "import/ds_readstat_parse.h"
 
 #include "import/ds_import_log.h"
+#include "import/ds_buffered_file.h"
 #include "import/ds_memory_file.h"
 
 #include <readstat.h>
@@ -177,6 +178,26 @@ readstat_error_t updateMemory(long, readstat_progress_handler, void *, void *)
     return READSTAT_OK;
 }
 
+int openBuffered(const char *path, void *io)
+{
+    return ds_buffered_file_open(static_cast<ds_buffered_file_s *>(io), path);
+}
+
+int closeBuffered(void *io)
+{
+    return ds_buffered_file_close(static_cast<ds_buffered_file_s *>(io));
+}
+
+readstat_off_t seekBuffered(readstat_off_t offset, readstat_io_flags_t whence, void *io)
+{
+    return ds_buffered_file_seek(static_cast<ds_buffered_file_s *>(io), offset, int(whence));
+}
+
+ssize_t readBuffered(void *buffer, size_t n, void *io)
+{
+    return ds_buffered_file_read(static_cast<ds_buffered_file_s *>(io), buffer, n);
+}
+
 // A portable file's character table gives every unused position a byte of
 // the writer's choosing, PSPP the digit 0. The library lets the last
 // position of a byte decide its meaning, so those repeats would make every
@@ -243,6 +264,7 @@ int parseWith(Reader read, bool labels, const char *path, void *context, const d
     if (!parser)
         return READSTAT_ERROR_MALLOC;
     ds_memory_file_s memory;
+    ds_buffered_file_s buffered;
     if (read == readstat_parse_por) {
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::ReadOnly))
@@ -255,7 +277,16 @@ int parseWith(Reader read, bool labels, const char *path, void *context, const d
         readstat_set_read_handler(parser.get(), readMemory);
         readstat_set_update_handler(parser.get(), updateMemory);
         readstat_set_io_ctx(parser.get(), &memory);
-    } else if (read == readstat_parse_dta && stataRelease(path) < 118) {
+    } else {
+        // The library reads a row at a time.
+        readstat_set_open_handler(parser.get(), openBuffered);
+        readstat_set_close_handler(parser.get(), closeBuffered);
+        readstat_set_seek_handler(parser.get(), seekBuffered);
+        readstat_set_read_handler(parser.get(), readBuffered);
+        readstat_set_update_handler(parser.get(), updateMemory);
+        readstat_set_io_ctx(parser.get(), &buffered);
+    }
+    if (read == readstat_parse_dta && stataRelease(path) < 118) {
         // Files before Stata 14 name no encoding: R and others write UTF-8
         // into them, Stata itself Latin-1 or Windows-1252. The library,
         // told either, refuses the file at the first text of the other, so

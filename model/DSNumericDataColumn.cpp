@@ -159,14 +159,6 @@ qint64 DSNumericDataColumn::getIndexedValues(const int32_t **out, qint64 *bins)
     return count;
 }
 
-bool DSNumericDataColumn::appendValue(double x)
-{
-    if (!ds_append_to_buffer(temp_values, std::isinf(x) ? double(NAN) : x))
-        return false;
-    noteFilled();
-    return true;
-}
-
 bool DSNumericDataColumn::appendValues(const double *values, qint64 n)
 {
     if (n <= 0)

@@ -2,8 +2,11 @@
 
 #include "model/DSNumericColumn.h"
 #include "model/DSStoredColumn.h"
+#include "model/ds_stored_arrays.h"
 
 #include <QByteArray>
+
+#include <cmath>
 
 // The numeric column whose values are stored in the document.
 //
@@ -140,3 +143,12 @@ private:
     // The decoded array is temp_values (m_count doubles).
     bool m_editable = false;
 };
+
+// Inline: importers append every cell through it.
+inline bool DSNumericDataColumn::appendValue(double x)
+{
+    if (!ds_append_to_buffer(temp_values, std::isinf(x) ? double(NAN) : x))
+        return false;
+    noteFilled();
+    return true;
+}
