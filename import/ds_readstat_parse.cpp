@@ -198,6 +198,19 @@ ssize_t readBuffered(void *buffer, size_t n, void *io)
     return ds_buffered_file_read(static_cast<ds_buffered_file_s *>(io), buffer, n);
 }
 
+// The library reads the file through io and these handlers, reporting no
+// progress of its own.
+void setIO(readstat_parser_t *parser, void *io, readstat_open_handler open, readstat_close_handler close,
+           readstat_seek_handler seek, readstat_read_handler read)
+{
+    readstat_set_open_handler(parser, open);
+    readstat_set_close_handler(parser, close);
+    readstat_set_seek_handler(parser, seek);
+    readstat_set_read_handler(parser, read);
+    readstat_set_update_handler(parser, updateMemory);
+    readstat_set_io_ctx(parser, io);
+}
+
 // A portable file's character table gives every unused position a byte of
 // the writer's choosing, PSPP the digit 0. The library lets the last
 // position of a byte decide its meaning, so those repeats would make every
@@ -271,20 +284,10 @@ int parseWith(Reader read, bool labels, const char *path, void *context, const d
             return READSTAT_ERROR_OPEN;
         memory.bytes = file.readAll();
         mendPortableCharacterTable(&memory.bytes);
-        readstat_set_open_handler(parser.get(), openMemory);
-        readstat_set_close_handler(parser.get(), closeMemory);
-        readstat_set_seek_handler(parser.get(), seekMemory);
-        readstat_set_read_handler(parser.get(), readMemory);
-        readstat_set_update_handler(parser.get(), updateMemory);
-        readstat_set_io_ctx(parser.get(), &memory);
+        setIO(parser.get(), &memory, openMemory, closeMemory, seekMemory, readMemory);
     } else {
         // The library reads a row at a time.
-        readstat_set_open_handler(parser.get(), openBuffered);
-        readstat_set_close_handler(parser.get(), closeBuffered);
-        readstat_set_seek_handler(parser.get(), seekBuffered);
-        readstat_set_read_handler(parser.get(), readBuffered);
-        readstat_set_update_handler(parser.get(), updateMemory);
-        readstat_set_io_ctx(parser.get(), &buffered);
+        setIO(parser.get(), &buffered, openBuffered, closeBuffered, seekBuffered, readBuffered);
     }
     if (read == readstat_parse_dta && stataRelease(path) < 118) {
         // Files before Stata 14 name no encoding: R and others write UTF-8
