@@ -95,6 +95,9 @@ protected:
         }
         for (const char *name : {"x", "region", "day"})
             model->insertNewExplanatoryVariableWithColumn(column(name));
+        // The pictures show x's coefficient and the residuals against x.
+        model->setActive_explanatory_variable(model->explanatoryVariableAtIndex(0));
+        model->setPlot_against_column(column("x"));
         document->managedObjectContext()->processPendingChanges();
         document->refreshView(nullptr);
         return model;
