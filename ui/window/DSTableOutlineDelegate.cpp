@@ -438,27 +438,22 @@ bool DSTableOutlineDelegate::includeColumns(const QMimeData *data, DSRegressionM
 bool DSTableOutlineDelegate::predictRecords(const QMimeData *data, DSRegressionModel *model)
 {
     DSTable *table = model ? model->table() : nullptr;
-    if (!table)
-        return false;
-    // A number that names no record of the table makes no prediction.
-    QList<qint64> records;
-    for (const qint64 record : numbers(data, DSSidebarTypes::recordsIndex))
-        if (record >= 0 && record < table->num_records())
-            records.append(record);
-    if (records.isEmpty())
+    // The first record dragged is the one predicted; a number that names
+    // no record of the table makes no prediction.
+    const QList<qint64> records = numbers(data, DSSidebarTypes::recordsIndex);
+    if (!table || records.isEmpty() || records.first() < 0 || records.first() >= table->num_records())
         return false;
     DSManagedObjectContext *context = m_document->managedObjectContext();
     DSUndoManager *undo = context->undoManager();
     if (undo)
         undo->beginUndoGrouping();
-    for (const qint64 record : records)
-        if (DSPrediction *prediction = model->insertNewPrediction())
-            prediction->createPredictionAssumptionsFromRecord(record);
+    if (DSPrediction *prediction = model->insertNewPrediction())
+        prediction->createPredictionAssumptionsFromRecord(records.first());
     context->processPendingChanges();
     if (undo)
         undo->endUndoGrouping();
     // The row shows even under a table the user had collapsed; the model
-    // side shows the active model, so the one that took the predictions
+    // side shows the active model, so the one that took the prediction
     // becomes it.
     if (DSTableOutlineView *sidebar = m_document->tables_table())
         sidebar->expand(indexOfItem(table));

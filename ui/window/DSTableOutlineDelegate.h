@@ -108,7 +108,7 @@ private:
     bool copyTables(const QMimeData *data, int row);
     bool includeColumns(const QMimeData *data, DSRegressionModel *model);
     // Records of the active table dropped on one of its models: a
-    // prediction of each record, assuming its values, as one undo step; the
+    // prediction of the first, assuming its values, as one undo step; the
     // model is then shown with its predictions.
     bool predictRecords(const QMimeData *data, DSRegressionModel *model);
     // Outcomes of the active model dropped on the active table: columns of

@@ -167,11 +167,12 @@ QString resultsText(DSResultsTableDelegate *results, int row, const QString &ide
 } // namespace
 
 // Records dragged from the grid, sorted so that rows are not records,
-// onto the second of two models of the table: one prediction per record in
-// grid order, each assuming the record's x, region and day (missing x:
-// NaN), predicting R's value of the record; the model becomes the shown
+// onto the second of two models of the table: the drag names them all in
+// grid order, the first of them becomes a prediction; dragged one at a
+// time, each does. Each assumes the record's x, region and day (missing x:
+// NaN) and predicts R's value of the record; the model becomes the shown
 // one with its predictions in the predictions table, and one undo takes
-// them away.
+// each drop's prediction away.
 TEST_F(SidebarDropTest, RecordsDroppedOnAModelBecomeItsPredictions)
 {
     std::map<qint64, std::pair<double, double>> r;  // record -> R's predicted y, day in days
@@ -238,6 +239,16 @@ TEST_F(SidebarDropTest, RecordsDroppedOnAModelBecomeItsPredictions)
     DSUndoManager *undo = document->managedObjectContext()->undoManager();
     ASSERT_TRUE(outline->acceptDrop(drag.get(), source, parent, row));
     QCoreApplication::processEvents();
+    ASSERT_EQ(linear->sortedPredictions().size(), before + 1) << "the first record dragged";
+    for (qsizetype i = 1; i < inGridOrder.size(); ++i) {
+        click(table);
+        clickRecord(inGridOrder[i]);
+        std::unique_ptr<QMimeData> one(dragSelectedRecords());
+        ASSERT_TRUE(one);
+        const auto [modelParent, modelRow] = dropTargetOnRow(linear);
+        ASSERT_TRUE(outline->acceptDrop(one.get(), source, modelParent, modelRow));
+        QCoreApplication::processEvents();
+    }
 
     EXPECT_EQ(table->active_model(), linear);
     EXPECT_TRUE(table->showModel());
@@ -292,7 +303,7 @@ TEST_F(SidebarDropTest, RecordsDroppedOnAModelBecomeItsPredictions)
     keepPicture(document->document_window(), QStringLiteral("sidebar_records_dropped_window.png"));
 
     undo->undo();
-    EXPECT_EQ(linear->sortedPredictions().size(), before);
+    EXPECT_EQ(linear->sortedPredictions().size(), before + dropped.size() - 1);
 }
 
 // Outcomes dragged from the outcome outline of a two-outcome model onto
