@@ -227,6 +227,8 @@ struct TimeScale
 {
     double origin = 0;
     double unit = 1;
+
+    double units(double time) const { return (time - origin) / unit; }
 };
 
 TimeScale timeScaleOf(DSTimeColumn *column)
@@ -241,6 +243,13 @@ TimeScale timeScaleOf(DSTimeColumn *column)
 }
 
 } // namespace
+
+double DSExplanatoryColumnVariable::matrixValueOfTime(double time) const
+{
+    if (kind() != Kind::Time)
+        return NAN;
+    return timeScaleOf(static_cast<DSTimeColumn *>(column())).units(time);
+}
 
 qint64 DSExplanatoryColumnVariable::addDataToMatrix(const ds_data_matrix_s &matrix, qint64 first,
                                                     const int32_t *lookup)
@@ -291,8 +300,7 @@ qint64 DSExplanatoryColumnVariable::addDataToMatrix(const ds_data_matrix_s &matr
         const double *values = nullptr;
         const qint64 count = ds_row_values(column(), &values);
         written = numberOfHigherOrderTerms() + 1;
-        writePowers(matrix, first, written - 1, values, count, lookup,
-                    [scale](double t) { return (t - scale.origin) / scale.unit; });
+        writePowers(matrix, first, written - 1, values, count, lookup, [scale](double t) { return scale.units(t); });
         break;
     }
     case Kind::Other:

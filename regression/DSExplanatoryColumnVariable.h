@@ -36,6 +36,11 @@ public:
     QList<DSExplanatoryInteractionVariable *> outputs() const;
 
     Kind kind() const;
+    // A time of the column as the data matrix holds it: days (hours for a
+    // time-of-day column) since the start of the day (hour) of the column's
+    // earliest time. It needs no loaded matrix: the scale is the column's.
+    // NaN for a variable of any other kind, or a NaN time.
+    double matrixValueOfTime(double time) const;
 
     // The column's name and long name.
     QString name() const override;

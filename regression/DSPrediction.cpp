@@ -85,6 +85,18 @@ QList<DSPredictionAssumption *> DSPrediction::sortedPredictionAssumptions() cons
     return sorted;
 }
 
+DSPredictionAssumption *DSPrediction::insertNewAssumption(DSExplanatoryColumnVariable *variable)
+{
+    auto *assumption
+        = ds_object_cast<DSPredictionAssumption>(insertNewObjectOfEntity(QStringLiteral("DSPredictionAssumption")));
+    if (!assumption)
+        return nullptr;
+    assumption->setPrediction(this);
+    assumption->setExplanatory_variable(variable);
+    addPrediction_assumptionsObject(assumption);
+    return assumption;
+}
+
 void DSPrediction::createMissingPredictionAssumptions()
 {
     DSRegressionModel *owner = model();
@@ -94,14 +106,23 @@ void DSPrediction::createMissingPredictionAssumptions()
         auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable);
         if (!column || !column->is_included() || assumptionForVariable(column))
             continue;
-        auto *assumption
-            = ds_object_cast<DSPredictionAssumption>(insertNewObjectOfEntity(QStringLiteral("DSPredictionAssumption")));
-        if (!assumption)
+        if (!insertNewAssumption(column))
             return;
-        assumption->setPrediction(this);
-        assumption->setExplanatory_variable(column);
-        addPrediction_assumptionsObject(assumption);
     }
+}
+
+void DSPrediction::createPredictionAssumptionsFromRecord(qint64 record)
+{
+    DSRegressionModel *owner = model();
+    if (!owner)
+        return;
+    for (DSExplanatoryVariable *variable : owner->sortedExplanatoryVariables())
+        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
+            DSPredictionAssumption *assumption = insertNewAssumption(column);
+            if (!assumption)
+                return;
+            assumption->assumeValueOfRecord(record);
+        }
 }
 
 double DSPrediction::valueOf(const DSExplanatoryColumnVariable *variable, const DSPredictionOverride &change) const

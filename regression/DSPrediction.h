@@ -65,6 +65,10 @@ public:
     // Inserts an assumption for every included column variable of the model
     // that has none.
     void createMissingPredictionAssumptions();
+    // Inserts an assumption for every column variable of the model, included
+    // or not, each assuming what the record holds in its column
+    // (DSPredictionAssumption::assumeValueOfRecord).
+    void createPredictionAssumptionsFromRecord(qint64 record);
 
     // x: the model's cachedNumberOfRegressors() entries in the order of one
     // coefficient set: 1 for the constant, then each included variable's
@@ -94,6 +98,9 @@ public:
     DSObjectList managedObjectDependencies() override;
 
 private:
+    // A new assumption of the variable, added to this prediction's; null
+    // when the store cannot make one.
+    DSPredictionAssumption *insertNewAssumption(DSExplanatoryColumnVariable *variable);
     qint64 writeColumnBlock(DSExplanatoryColumnVariable *variable, double *q, qint64 room,
                             const DSPredictionOverride &change) const;
     qint64 writeInteractionBlock(DSExplanatoryInteractionVariable *interaction, double *q, qint64 room,

@@ -1,5 +1,6 @@
 #include "regression/DSPredictionAssumption.h"
 
+#include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTimeColumn.h"
 #include "model/util/ds_decimal.h"
@@ -8,6 +9,8 @@
 #include "regression/DSPrediction.h"
 
 #include <QCborMap>
+
+#include <cmath>
 
 namespace {
 
@@ -86,6 +89,60 @@ double DSPredictionAssumption::suggestMeanForMask(const uint8_t *mask, qint64 le
         return (range.earliest + range.latest) / 2;
     }
     return 0;
+}
+
+void DSPredictionAssumption::assumeNumber(double value)
+{
+    setNumeric_value(value);
+    setTemp_numeric_value(value);
+}
+
+void DSPredictionAssumption::assumeValueOfRecord(qint64 record)
+{
+    using Kind = DSExplanatoryColumnVariable::Kind;
+    DSExplanatoryColumnVariable *variable = explanatory_variable();
+    DSColumn *column = variable ? variable->column() : nullptr;
+    if (!column || record < 0)
+        return;
+    switch (variable->kind()) {
+    case Kind::Categorical: {
+        const int32_t *bins = nullptr;
+        qint64 count = 0;
+        if (record < column->getIndexedValues(&bins, &count))
+            setCategory_value(bins[record]);
+        return;
+    }
+    case Kind::Indicator: {
+        const uint8_t *values = nullptr, *missing = nullptr;
+        const qint64 length = static_cast<DSIndicatorColumn *>(column)->getBytes(&values, &missing);
+        const auto bit = [&](const uint8_t *mask) {
+            return mask && record / 8 < length && (mask[record / 8] >> (record % 8) & 1);
+        };
+        if (bit(missing)) {
+            assumeNumber(NAN);
+            return;
+        }
+        // The Predict view's pop-up shows the category; the row vector reads
+        // the number.
+        setCategory_value(bit(values) ? 1 : 0);
+        assumeNumber(bit(values) ? 1.0 : 0.0);
+        return;
+    }
+    case Kind::Numeric: {
+        const double *value = nullptr;
+        if (static_cast<DSNumericColumn *>(column)->getValues(&value, record, 1) >= 1)
+            assumeNumber(*value);
+        return;
+    }
+    case Kind::Time: {
+        const double *time = nullptr;
+        if (static_cast<DSTimeColumn *>(column)->getTimeValues(&time, nullptr, record, 1) >= 1)
+            assumeNumber(variable->matrixValueOfTime(*time));
+        return;
+    }
+    case Kind::Other:
+        return;
+    }
 }
 
 void DSPredictionAssumption::awakeFromInsert()

@@ -36,11 +36,21 @@ public:
     // A starting value: a numeric column's mean under the mask, the middle
     // of a time column's earliest and latest time, else 0.
     double suggestMeanForMask(const uint8_t *mask, qint64 length) const;
+    // Assumes what the record holds in the variable's column, read as the
+    // fit reads the column: its category (categories), its time in the
+    // matrix's units (time), its value (numeric), or 1.0, 0.0 or NaN
+    // (missing) by its bits, the category following (indicator). A record
+    // the column cannot read, or a column of any other kind, leaves the
+    // assumption as it was.
+    void assumeValueOfRecord(qint64 record);
 
     void awakeFromInsert() override;
     void awakeFromFetch() override;
     void decodeAttributes(const QCborMap &dictionary) override;
 
 private:
+    // The numeric value and the value being edited, together.
+    void assumeNumber(double value);
+
     double m_tempNumericValue = std::numeric_limits<double>::quiet_NaN();
 };

@@ -228,6 +228,19 @@ void DSRegressionModel::insertPrediction(DSManagedObject *prediction, qint64 i)
     DSTable::insertIndexedObject(prediction, objectsForKey(k_predictions), i);
 }
 
+DSPrediction *DSRegressionModel::insertNewPrediction()
+{
+    auto *made = ds_object_cast<DSPrediction>(insertNewObjectOfEntity(QStringLiteral("DSPrediction")));
+    if (!made)
+        return nullptr;
+    insertPrediction(made, sortedPredictions().size());
+    made->setModel(this);
+    if (!active_outcome())
+        setActive_outcome(outcomeVariableAtIndex(0));
+    made->setOutcome_variable(active_outcome());
+    return made;
+}
+
 DSExplanatoryVariable *DSRegressionModel::removeExplanatoryVariableFromIndex(qint64 i)
 {
     return takeOutOfOrder(explanatoryVariableAtIndex(i), sortedExplanatoryVariables(), i);

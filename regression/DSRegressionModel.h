@@ -14,6 +14,7 @@ class DSExplanatoryColumnVariable;
 class DSExplanatoryInteractionVariable;
 class DSExplanatoryVariable;
 class DSOutcomeVariable;
+class DSPrediction;
 class DSTable;
 struct VRWContext_s;
 struct VRWMatrixBuffer_s;
@@ -107,6 +108,10 @@ public:
     DSOutcomeVariable *removeOutcomeVariableFromIndex(qint64 i);
     DSManagedObject *removePredictionFromIndex(qint64 i);
     void movePredictionAtIndex(qint64 from, qint64 to);
+    // A new prediction, last in the order, of the active outcome (the first
+    // outcome, made active, when none is); it assumes nothing yet and is not
+    // made the active prediction. Null when the store cannot make one.
+    DSPrediction *insertNewPrediction();
 
     // Variable creation. A column variable is included and expanded, treats
     // a text column as categories, an indicator column not, others as the

@@ -175,6 +175,70 @@ TEST_F(DSPredictionTest, SuggestedRangesAndStartingValues)
     }
 }
 
+// A prediction made from a record assumes what the record holds, read as
+// the fit reads each column: the number, the category, the indicator's bit
+// (NaN where it is missing, the category following), the time in the
+// matrix's days; a text column that enters no fit, and an excluded
+// variable, get an assumption too. The predictions go last, of the model's
+// first outcome, which becomes the active one.
+TEST_F(DSPredictionTest, APredictionOfARecordAssumesWhatTheRecordHolds)
+{
+    const std::vector<double> numbers{1.5, 2, 9.6, 4};
+    auto *xs = numeric(QStringLiteral("x"), numbers);
+    auto *cs = numeric(QStringLiteral("c"), {0, 2, 1, 2});
+    auto *flags = indicator(QStringLiteral("i"), {1, 0, 1, 0});
+    flags->missing = {0b0100};
+    auto *dates = times(QStringLiteral("t"), {ds_test_time(2001, 1, 3), ds_test_time(2001, 1, 7, 12),
+                                              ds_test_time(2001, 1, 5), ds_test_time(2001, 1, 4)});
+    auto *names = text(QStringLiteral("n"), {"a", "b", "c", "d"});
+    model = newModel();
+    x = addVariable(model, xs, false, 1);
+    c = addVariable(model, cs, true);
+    DSExplanatoryColumnVariable *flag = addVariable(model, flags);
+    DSExplanatoryColumnVariable *time = addVariable(model, dates);
+    DSExplanatoryColumnVariable *other = addVariable(model, names);
+    other->setTreat_as_categories(false);
+    DSExplanatoryColumnVariable *excluded = addVariable(model, numeric(QStringLiteral("e"), {7, 8, 9, 10}));
+    excluded->setIs_included(false);
+    addOutcome(model, xs);
+    const WrittenMatrix matrix = ds_written_matrix(model);
+    const std::vector<double> days = matrix.column(time->temp_matrix_col_range().location);
+    ASSERT_EQ(days, (std::vector<double>{0, 4.5, 2, 1}));
+    const int32_t *bins = nullptr;
+    qint64 binCount = 0;
+    ASSERT_EQ(cs->getIndexedValues(&bins, &binCount), 4);
+
+    ASSERT_EQ(model->active_outcome(), nullptr);
+    for (qint64 record = 0; record < 4; ++record) {
+        SCOPED_TRACE(record);
+        DSPrediction *prediction = model->insertNewPrediction();
+        ASSERT_TRUE(prediction);
+        prediction->createPredictionAssumptionsFromRecord(record);
+        EXPECT_EQ(prediction->index(), record);
+        EXPECT_EQ(prediction->model(), model);
+        EXPECT_EQ(prediction->outcome_variable(), model->outcomeVariableAtIndex(0));
+        EXPECT_EQ(model->active_outcome(), model->outcomeVariableAtIndex(0));
+        ASSERT_EQ(prediction->prediction_assumptions().size(), 6);
+        const auto assumed = [&](DSExplanatoryColumnVariable *variable) {
+            return prediction->assumptionForVariable(variable);
+        };
+        EXPECT_EQ(assumed(x)->temp_numeric_value(), numbers[size_t(record)]);
+        EXPECT_EQ(assumed(c)->category_value(), bins[record]);
+        if (record == 2) {
+            EXPECT_TRUE(std::isnan(assumed(flag)->numeric_value()));
+            EXPECT_TRUE(std::isnan(assumed(flag)->temp_numeric_value()));
+        } else {
+            EXPECT_EQ(assumed(flag)->temp_numeric_value(), record == 0 ? 1.0 : 0.0);
+            EXPECT_EQ(assumed(flag)->category_value(), record == 0 ? 1 : 0);
+        }
+        EXPECT_EQ(assumed(time)->numeric_value(), days[size_t(record)]);
+        EXPECT_EQ(assumed(time)->temp_numeric_value(), days[size_t(record)]);
+        EXPECT_EQ(assumed(other)->numeric_value(), 0) << "no value taken";
+        EXPECT_EQ(assumed(excluded)->numeric_value(), 7 + record);
+    }
+    EXPECT_EQ(model->sortedPredictions().size(), 4);
+}
+
 // A deleted prediction leaves the model's order and selection; the others
 // move down.
 TEST_F(DSPredictionTest, DeletionLeavesTheModelsOrder)

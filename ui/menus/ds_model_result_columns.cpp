@@ -8,6 +8,8 @@
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <functional>
+
 namespace {
 
 QList<DSColumn *> columnsOfOutcome(DSOutcomeVariable *outcome, DSModelResultColumns kind, const DSRowMaskRef &mask)
@@ -20,9 +22,10 @@ QList<DSColumn *> columnsOfOutcome(DSOutcomeVariable *outcome, DSModelResultColu
     return made;
 }
 
-} // namespace
+// The outcomes of the model whose columns are copied.
+using OutcomeChoice = std::function<QList<DSOutcomeVariable *>(const DSRegressionModel *)>;
 
-QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind)
+QList<DSColumn *> copyColumns(DSStatDocumentWindow *document, DSModelResultColumns kind, const OutcomeChoice &choose)
 {
     DSManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
     if (!context)
@@ -42,7 +45,7 @@ QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, D
     if (undo)
         undo->beginUndoGrouping();
     QList<DSColumn *> made;
-    for (DSOutcomeVariable *outcome : model->sortedOutcomeVariables())
+    for (DSOutcomeVariable *outcome : choose(model))
         made << columnsOfOutcome(outcome, kind, mask);
     if (!made.isEmpty())
         table->insertNewColumns(made, table->columns().size());
@@ -52,4 +55,23 @@ QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, D
     if (!made.isEmpty())
         document->selectNewColumns(made);
     return made;
+}
+
+} // namespace
+
+QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind)
+{
+    return copyColumns(document, kind, [](const DSRegressionModel *model) { return model->sortedOutcomeVariables(); });
+}
+
+QList<DSColumn *> ds_copy_outcome_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind,
+                                                 const QList<qint64> &outcomePositions)
+{
+    return copyColumns(document, kind, [&outcomePositions](const DSRegressionModel *model) {
+        QList<DSOutcomeVariable *> outcomes;
+        for (const qint64 position : outcomePositions)
+            if (DSOutcomeVariable *outcome = model->outcomeVariableAtIndex(position))
+                outcomes << outcome;
+        return outcomes;
+    });
 }

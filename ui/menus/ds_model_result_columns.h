@@ -17,3 +17,7 @@ enum class DSModelResultColumns { Residuals, PredictedValues };
 // active model). The document's pending changes are processed in every
 // case.
 QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind);
+// The same for the active model's outcomes at the positions, in the order
+// given; a position that names no outcome makes no column.
+QList<DSColumn *> ds_copy_outcome_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind,
+                                                 const QList<qint64> &outcomePositions);

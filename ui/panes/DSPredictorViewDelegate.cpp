@@ -340,18 +340,9 @@ QList<const void *> DSPredictorViewDelegate::rebuildSignature() const
 
 DSPrediction *DSPredictorViewDelegate::insertNewPrediction(DSRegressionModel *model)
 {
-    auto *made = ds_object_cast<DSPrediction>(model->insertNewObjectOfEntity(QStringLiteral("DSPrediction")));
-    if (!made)
-        return nullptr;
-    model->insertPrediction(made, model->sortedPredictions().size());
-    made->setModel(model);
-    DSOutcomeVariable *outcome = model->active_outcome();
-    if (!outcome) {
-        outcome = model->outcomeVariableAtIndex(0);
-        model->setActive_outcome(outcome);
-    }
-    made->setOutcome_variable(outcome);
-    model->setActive_prediction(made);
+    DSPrediction *made = model->insertNewPrediction();
+    if (made)
+        model->setActive_prediction(made);
     return made;
 }
 

@@ -13,12 +13,15 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "model/ds_parse_typed_value.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSTableOutlineDelegate.h"
 
 #include <QBrush>
 #include <QFont>
 #include <QLabel>
+#include <QMimeData>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -316,7 +319,41 @@ Qt::ItemFlags DSRecordsTableDelegate::flags(const QModelIndex &index) const
     DSColumn *column = columnAtGridColumn(index.column());
     if (column && column->isEditable() && editing())
         flags |= Qt::ItemIsEditable;
+    // Without a model to take them, a press and move still selects rows.
+    if (index.isValid() && recordsCanBeDragged())
+        flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+bool DSRecordsTableDelegate::recordsCanBeDragged() const
+{
+    DSTable *t = table();
+    return t && !t->sortedRegressionModels().isEmpty();
+}
+
+QStringList DSRecordsTableDelegate::mimeTypes() const
+{
+    return {QString::fromLatin1(DSSidebarTypes::recordsIndex)};
+}
+
+QMimeData *DSRecordsTableDelegate::mimeData(const QModelIndexList &indexes) const
+{
+    if (!recordsCanBeDragged())
+        return nullptr;
+    // A dragged row comes once per cell.
+    std::set<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid())
+            rows.insert(index.row());
+    QStringList records;
+    for (const int row : rows)
+        if (const int64_t record = m_pane->convertRowToIndex(row); record >= 0)
+            records.append(QString::number(record));
+    if (records.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(mimeTypes().first(), records.join(QLatin1Char('-')).toLatin1());
+    return data;
 }
 
 QVariant DSRecordsTableDelegate::headerData(int section, Qt::Orientation orientation, int role) const

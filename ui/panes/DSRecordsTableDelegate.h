@@ -59,7 +59,16 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // Cells are editable while the table is being edited, and dragged (as
+    // their records) while the table has regression models to drop them on.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    // The records of the dragged cells' rows, in grid order, as decimal
+    // numbers joined by "-" under the records type; rows showing no record
+    // are skipped. Null (no drag) while the table has no regression models
+    // or no row shows a record.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // A header click: stores the sort column and direction in the table,
     // refreshes the pane and selects the same records in their new rows.
@@ -85,6 +94,8 @@ private:
 
     DSTable *table() const;
     bool editing() const;
+    // Whether the table has a regression model a record could be dropped on.
+    bool recordsCanBeDragged() const;
     int64_t rebuildIndexIfNeeded();
     QString cellText(DSColumn *column, int64_t record) const;
     QString numericText(DSColumn *column, int64_t record) const;

@@ -16,6 +16,10 @@ DSRecordsTableView::DSRecordsTableView(QWidget *parent) : DSTableView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    // Records are dragged onto a model in the sidebar; the grid takes no
+    // drops. Its data source decides which cells may be dragged.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
 }
 
 int DSRecordsTableView::firstEditableColumn(int row) const

@@ -7,12 +7,15 @@
 #include "model/DSTextColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
+#include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/DSFileMenuDelegate.h"
+#include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSTableOutlineView.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -269,11 +272,15 @@ Operation DSTableOutlineDelegate::validateDrop(const QMimeData *data, Source sou
         return Operation::None;
     case Source::StatsOutline:
         return onItem && data->hasFormat(type(columnsIndex)) ? validateColumnsDrop(target) : Operation::None;
-    case Source::OutcomeOutline:
-    case Source::RecordsGrid:
-        // Predictions from records and residual columns from outcomes have
-        // no pane to show them yet.
-        return Operation::None;
+    case Source::OutcomeOutline: {
+        const bool onActiveTable = onItem && ds_object_cast<DSTable>(target) == active_table();
+        return onActiveTable && data->hasFormat(type(outcomesIndex)) ? Operation::Copy : Operation::None;
+    }
+    case Source::RecordsGrid: {
+        auto *model = onItem ? ds_object_cast<DSRegressionModel>(target) : nullptr;
+        const bool onModelOfActiveTable = model && model->table() && model->table() == active_table();
+        return onModelOfActiveTable && data->hasFormat(type(recordsIndex)) ? Operation::Every : Operation::None;
+    }
     case Source::OtherSidebar:
     case Source::Other:
         return validateTableDrop(data, source, betweenTables);
@@ -330,6 +337,11 @@ bool DSTableOutlineDelegate::acceptDrop(const QMimeData *data, Source source, co
         return moveTable(data, row);
     if (source == Source::ThisSidebar && data->hasFormat(type(modelIndex)))
         return moveModel(data, row);
+    // Validation let these through only with their own type and target.
+    if (source == Source::RecordsGrid)
+        return predictRecords(data, ds_object_cast<DSRegressionModel>(itemAtIndex(parent)));
+    if (source == Source::OutcomeOutline)
+        return copyResiduals(data);
     if (data->hasFormat(type(table)))
         return copyTables(data, row);
     if (data->hasFormat(type(columnsIndex)) && ds_object_cast<DSTable>(itemAtIndex(parent)))
@@ -420,6 +432,41 @@ bool DSTableOutlineDelegate::includeColumns(const QMimeData *data, DSRegressionM
         return false;
     model->ensureColumnsAreIncluded(droppedColumns(data));
     m_document->activeModelNeedsPanelsRebuilt(this);
+    return true;
+}
+
+bool DSTableOutlineDelegate::predictRecords(const QMimeData *data, DSRegressionModel *model)
+{
+    DSTable *table = model ? model->table() : nullptr;
+    // The first record dragged is the one predicted; a number that names
+    // no record of the table makes no prediction.
+    const QList<qint64> records = numbers(data, DSSidebarTypes::recordsIndex);
+    if (!table || records.isEmpty() || records.first() < 0 || records.first() >= table->num_records())
+        return false;
+    DSManagedObjectContext *context = m_document->managedObjectContext();
+    DSUndoManager *undo = context->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    if (DSPrediction *prediction = model->insertNewPrediction())
+        prediction->createPredictionAssumptionsFromRecord(records.first());
+    context->processPendingChanges();
+    if (undo)
+        undo->endUndoGrouping();
+    // The row shows even under a table the user had collapsed; the model
+    // side shows the active model, so the one that took the prediction
+    // becomes it.
+    if (DSTableOutlineView *sidebar = m_document->tables_table())
+        sidebar->expand(indexOfItem(table));
+    activateItem(model);
+    return true;
+}
+
+bool DSTableOutlineDelegate::copyResiduals(const QMimeData *data)
+{
+    const QList<DSColumn *> made = ds_copy_outcome_result_columns(m_document, DSModelResultColumns::Residuals,
+                                                                  numbers(data, DSSidebarTypes::outcomesIndex));
+    if (made.isEmpty())
+        m_document->refreshView(this);
     return true;
 }
 

@@ -107,6 +107,13 @@ private:
     bool moveModel(const QMimeData *data, int row);
     bool copyTables(const QMimeData *data, int row);
     bool includeColumns(const QMimeData *data, DSRegressionModel *model);
+    // Records of the active table dropped on one of its models: a
+    // prediction of the first, assuming its values, as one undo step; the
+    // model is then shown with its predictions.
+    bool predictRecords(const QMimeData *data, DSRegressionModel *model);
+    // Outcomes of the active model dropped on the active table: columns of
+    // their residuals, appended to the table as one undo step.
+    bool copyResiduals(const QMimeData *data);
     // Columns of the active table dropped on another table: the
     // joined-column sheet that brings them there.
     bool joinColumns(const QMimeData *data, DSTable *local);

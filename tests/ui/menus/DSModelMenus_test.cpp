@@ -15,7 +15,6 @@
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
-#include "filter/DSTableFilterSet.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 #include "regression/DSExplanatoryColumnVariable.h"
@@ -47,20 +46,6 @@
 namespace {
 
 const QString k_fixtures = QStringLiteral(OSTREL_MODEL_MENU_FIXTURES "/");
-
-// Keeps the rows whose number is not a multiple of 4 while it is registered.
-class EveryFourthRowOutFilter : public DSRowFilter
-{
-public:
-    bool willClearBits(bool excluded, uint32_t) const override { return !excluded; }
-    void clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool excluded, uint32_t) const override
-    {
-        if (excluded)
-            return;
-        for (int64_t row = 0; row < length * 8; row += 4)
-            mask[row / 8] &= uint8_t(~(1u << (row % 8)));
-    }
-};
 
 // R's residual and fitted value of each row of a model of the fixture.
 struct RValues
@@ -239,14 +224,7 @@ TEST_F(ModelMenuTest, TheCopiedResidualsAndPredictedValuesEqualRs)
         SCOPED_TRACE(c.fit);
         const RValues &expected = r.at(QString::fromLatin1(c.fit));
         ASSERT_EQ(expected.residual.size(), 189u);
-        if (c.filtered) {
-            registerTestRowFilters({&filter});
-            table->show_filters = true;
-            table->setActive_filter_set(ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0)));
-        } else {
-            registerTestRowFilters({});
-        }
-        table->row_masks().invalidate();
+        filterTestTable(table, c.filtered ? &filter : nullptr);
         DSRegressionModel *model = makeModel(QString::fromLatin1(c.outcome), c.regressors, c.logit);
         model->setNeeds_regression(true);
         const qsizetype before = table->columns().size();

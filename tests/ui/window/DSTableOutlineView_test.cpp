@@ -99,13 +99,7 @@ protected:
     }
 
     // Clicks the row of the table or model as a user would.
-    void click(DSManagedObject *item)
-    {
-        const QModelIndex index = outline->indexOfItem(item);
-        ASSERT_TRUE(index.isValid());
-        sidebar->scrollTo(index);
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(index).center());
-    }
+    void click(DSManagedObject *item) { clickSidebarRow(document.get(), item); }
 
     QModelIndex row(DSManagedObject *item) const { return outline->indexOfItem(item); }
 
@@ -231,8 +225,18 @@ TEST_F(SidebarTest, DropsAreValidatedByTheirSourceAndTarget)
          Source::StatsOutline, [&] { return row(e); }, -1, Operation::None},
         {"columns from another view", [] { return mime(DSSidebarTypes::columnsIndex, "0"); }, Source::Other,
          [&] { return row(m1); }, -1, Operation::None},
-        {"a record onto a model", [] { return mime(DSSidebarTypes::recordsIndex, "0"); }, Source::RecordsGrid,
-         [&] { return row(m1); }, -1, Operation::None},
+        {"a record onto a model of another table", [] { return mime(DSSidebarTypes::recordsIndex, "0"); },
+         Source::RecordsGrid, [&] { return row(m1); }, -1, Operation::None},
+        {"a record onto the active table", [] { return mime(DSSidebarTypes::recordsIndex, "0"); },
+         Source::RecordsGrid, [&] { return row(a); }, -1, Operation::None},
+        {"outcomes onto the active table", [] { return mime(DSSidebarTypes::outcomesIndex, "0"); },
+         Source::OutcomeOutline, [&] { return row(a); }, -1, Operation::Copy},
+        {"outcomes onto another table", [] { return mime(DSSidebarTypes::outcomesIndex, "0"); },
+         Source::OutcomeOutline, [&] { return row(c); }, -1, Operation::None},
+        {"outcomes between tables", [] { return mime(DSSidebarTypes::outcomesIndex, "0"); }, Source::OutcomeOutline,
+         none, 1, Operation::None},
+        {"outcomes from another view", [] { return mime(DSSidebarTypes::outcomesIndex, "0"); }, Source::Other,
+         [&] { return row(a); }, -1, Operation::None},
         {"files of two cases of one extension", [&] { return files({"a.csv", "B.CSV"}); }, Source::Other, none, 2,
          Operation::Copy},
         {"an extension in mixed case", [&] { return files({"a.Csv"}); }, Source::Other, none, 2, Operation::None},
@@ -254,11 +258,20 @@ TEST_F(SidebarTest, DropsAreValidatedByTheirSourceAndTarget)
     }
 
     // With the model's table active, columns go onto its model, and onto
-    // another table of numbers or texts (the joined-column sheet).
+    // another table of numbers or texts (the joined-column sheet); records
+    // onto its models, outcomes onto it.
     click(b);
     std::unique_ptr<QMimeData> columns(mime(DSSidebarTypes::columnsIndex, "0"));
     EXPECT_EQ(outline->validateDrop(columns.get(), Source::StatsOutline, row(m1), -1), Operation::Every);
     EXPECT_EQ(outline->validateDrop(columns.get(), Source::StatsOutline, row(c), -1), Operation::Every);
+    std::unique_ptr<QMimeData> records(mime(DSSidebarTypes::recordsIndex, "0"));
+    for (DSRegressionModel *model : {m1, m2})
+        EXPECT_EQ(outline->validateDrop(records.get(), Source::RecordsGrid, row(model), -1), Operation::Every);
+    EXPECT_EQ(outline->validateDrop(records.get(), Source::RecordsGrid, row(b), 0), Operation::None)
+        << "beside a model, not on it";
+    std::unique_ptr<QMimeData> outcomes(mime(DSSidebarTypes::outcomesIndex, "0"));
+    EXPECT_EQ(outline->validateDrop(outcomes.get(), Source::OutcomeOutline, row(b), -1), Operation::Copy);
+    EXPECT_EQ(outline->validateDrop(outcomes.get(), Source::OutcomeOutline, row(m1), -1), Operation::None);
 }
 
 TEST_F(SidebarTest, TablesAndModelsMoveByTheGapRule)

@@ -2,6 +2,7 @@
 #include "window_test_support.h"
 
 #include "app/ds_register_model_classes.h"
+#include "filter/DSTableFilterSet.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTableRowMasks.h"
 #include "model/DSDataImporter.h"
@@ -22,6 +23,7 @@
 #include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSTableOutlineView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -207,6 +209,28 @@ DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path)
     document->waitForBackgroundRuns();
     QCoreApplication::sendPostedEvents();
     return document->active_table();
+}
+
+void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item)
+{
+    DSTableOutlineView *sidebar = document->tables_table();
+    ASSERT_TRUE(sidebar);
+    const QModelIndex index = sidebar->outlineDelegate()->indexOfItem(item);
+    ASSERT_TRUE(index.isValid());
+    sidebar->scrollTo(index);
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(index).center());
+}
+
+void filterTestTable(DSTable *table, const DSRowFilter *filter)
+{
+    if (filter) {
+        registerTestRowFilters({filter});
+        table->show_filters = true;
+        table->setActive_filter_set(ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0)));
+    } else {
+        registerTestRowFilters({});
+    }
+    table->row_masks().invalidate();
 }
 
 void registerTestRowFilters(std::vector<const DSRowFilter *> filters)

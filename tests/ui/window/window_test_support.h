@@ -15,6 +15,7 @@
 #include <vector>
 
 class DSColumn;
+class DSManagedObject;
 class DSNumericDataColumn;
 class DSTextDataColumn;
 class DSRegressionModel;
@@ -74,6 +75,26 @@ public:
     std::set<int64_t> rejected;
 };
 
+// Keeps the rows whose number, counted from 0, is not a multiple of 4.
+class EveryFourthRowOutFilter : public DSRowFilter
+{
+public:
+    bool willClearBits(bool excluded, uint32_t) const override { return !excluded; }
+    void clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool excluded, uint32_t) const override
+    {
+        if (excluded)
+            return;
+        for (int64_t row = 0; row < length * 8; row += 4)
+            mask[row / 8] &= uint8_t(~(1u << (row % 8)));
+    }
+};
+
+// Filters the table's rows by the filter as a user's filter set does (the
+// table's first filter set active and shown), or, with no filter, registers
+// none; the table's row masks are rebuilt at their next use. The filter
+// must outlive its registration.
+void filterTestTable(DSTable *table, const DSRowFilter *filter);
+
 // A host with the application's fourteen result formatters at their
 // default digits, made the documents' application object while it lives:
 // panes format their statistics as the application does.
@@ -100,6 +121,10 @@ void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
 // Answers the save panel of that name, once it shows, with the path as
 // its file name, accepted.
 void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name);
+
+// Clicks the sidebar row of the table or model as a user selects it; a
+// test failure when the item has no row.
+void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
 
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
