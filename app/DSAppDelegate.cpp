@@ -17,6 +17,7 @@
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "varrow/varrow.h"
 
@@ -89,6 +90,11 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
             m_openDocument(url, nullptr);
     });
     m_estimationCommand = std::make_unique<DSEstimationCommandDelegate>();
+    // The window shows what the main document window shows, and follows
+    // the main window when another document window takes its place.
+    m_mainWindow = std::make_unique<DSMainWindowTracker>(
+        [this](DSStatDocumentWindow *document) { m_estimationCommand->refreshViewForDocument(document); });
+    m_estimationCommand->setMainDocumentLookup([this]() -> DSStatDocument * { return active_document(); });
     m_estimationCommand->setBottomLineLookup([](DSStatDocument *document) -> DSEstimationCommandDelegate::BottomLine * {
         auto *window = qobject_cast<DSStatDocumentWindow *>(document);
         auto *summary = window ? dynamic_cast<DSSummaryViewDelegate *>(window->summary_delegate()) : nullptr;
@@ -105,6 +111,7 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
 
 DSAppDelegate::~DSAppDelegate()
 {
+    m_mainWindow.reset();
     if (DSStatDocument::app_delegate() == this)
         DSStatDocument::setApp_delegate(nullptr);
     vrw_context_free(m_varrowContext);
@@ -198,6 +205,11 @@ void DSAppDelegate::applicationDidFinishLaunching()
     defaults.synchronize();
     if (!hasDocument && defaults.boolForKey(QStringLiteral("always_open_splash")))
         showSplashWindow();
+    // Without a document window there would be no window at all, and here
+    // no menu bar either: the launch then comes back as a reopen, whose
+    // welcome window carries the application's menus.
+    if (!hasDocument)
+        applicationShouldHandleReopen(splash_window && splash_window->isVisible());
     if (open_existing_file_button)
         open_existing_file_button->setToolTip(openExistingFileToolTip());
     m_format->refreshViewForDocument(nullptr);
@@ -232,7 +244,7 @@ DSStatDocument *DSAppDelegate::documentOfWindow(const QWidget *window)
 
 DSStatDocument *DSAppDelegate::active_document() const
 {
-    return documentOfWindow(QApplication::activeWindow());
+    return m_mainWindow->mainDocument();
 }
 
 bool DSAppDelegate::anyWindowHasDocument() const

@@ -18,6 +18,7 @@ class DSColumnFormatDelegate;
 class DSDatabaseServerListDelegate;
 class DSEstimationCommandDelegate;
 class DSFeedbackDelegate;
+class DSMainWindowTracker;
 class DSNibController;
 class DSPreferencesDelegate;
 class DSStatDocument;
@@ -95,7 +96,10 @@ public:
     static int minimumDigitsForOptionsNamed(const QString &name);
     static int maximumDigitsForOptionsNamed(const QString &name);
 
-    // Launch, in the order the platform would call them.
+    // Launch, in the order the platform would call them. A launch that
+    // leaves no document window open ends as a reopen without visible
+    // windows: the welcome window, which carries the application's menus,
+    // shows even when "always_open_splash" is off.
     void applicationDidFinishLaunching();
     // Without visible windows the splash window comes back; the answer is
     // always NO, so nothing else is opened.
@@ -115,8 +119,9 @@ public:
     double application_launch_time() const { return m_launchTime; }
     double intervalSinceApplicationLaunch() const;
 
-    // The document of the main window, or null. A document window marks
-    // itself with the property "ds_document" holding its DSStatDocument.
+    // The document of the main window (the document window that was active
+    // last, while it is open), or null. A document window marks itself with
+    // the property "ds_document" holding its DSStatDocument.
     DSStatDocument *active_document() const;
     static DSStatDocument *documentOfWindow(const QWidget *window);
 
@@ -251,5 +256,6 @@ private:
     std::unique_ptr<DSDatabaseServerListDelegate> m_servers;
     std::unique_ptr<DSFeedbackDelegate> m_feedback;
     std::unique_ptr<QWidget> m_splashWindow;
+    std::unique_ptr<DSMainWindowTracker> m_mainWindow;
     DocumentOpener m_openDocument;
 };

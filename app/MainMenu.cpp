@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/DSAppDelegate.h"
+#include "ui/window/DSDocumentController.h"
 #include "ui/windows/DSDisappearingTextField.h"
 #include "ui/windows/DSSplashView.h"
 
@@ -39,4 +40,14 @@ std::unique_ptr<QWidget> MainMenu::build(DSAppDelegate &owner)
     owner.open_existing_file_button = open;
     owner.rate_in_app_store_text_field = rate;
     return splash;
+}
+
+void MainMenu::connectDocuments(DSAppDelegate &owner, DSDocumentController &documents)
+{
+    owner.setDocumentOpener([&documents](const QUrl &url, DSError *error) {
+        return documents.openDocumentWithContentsOfURL(url, error);
+    });
+    QObject::connect(&owner, &DSAppDelegate::openExistingFileRequested, &documents,
+                     &DSDocumentController::openDocument);
+    documents.installApplicationMenus(owner.splash_window);
 }

@@ -1,4 +1,5 @@
 #include "app/DSAppDelegate.h"
+#include "app/MainMenu.h"
 #include "app/ds_register_model_classes.h"
 #include "filter/DSTableFilterViewDelegate.h"
 #include "migration/ds_register_migration_policies.h"
@@ -7,9 +8,11 @@
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,16 +23,33 @@
 
 namespace {
 
-// What opened, for the tests that launch the application: each window with
-// its tables and whether it is edited, and every error a document
-// presented. Waits for the imports of the files given, then quits.
-void reportWhenImported(const DSDocumentController &documents, const QStringList &errors, const QString &picture)
+// Whether the welcome window shows, with the menus of its menu bar.
+void reportWelcomeWindow(const DSAppDelegate &delegate)
+{
+    const QWidget *welcome = delegate.splash_window;
+    QStringList menus;
+    if (const auto *bar = welcome ? welcome->findChild<QMenuBar *>() : nullptr)
+        for (const QAction *menu : bar->actions())
+            menus << QString(menu->text()).remove(QLatin1Char('&'));
+    std::printf("welcome: %s, menus: %s\n", welcome && welcome->isVisible() ? "shown" : "hidden",
+                qPrintable(menus.join(QLatin1Char(' '))));
+}
+
+// What opened, for the tests that launch the application: the welcome
+// window, each document window with its tables and whether it is edited,
+// and every error a document presented. Waits for the imports of the files
+// given, then quits.
+void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentController &documents,
+                        const QStringList &errors, const QString &picture)
 {
     const QList<DSStatDocumentWindow *> open = documents.documents();
     if (std::any_of(open.begin(), open.end(), [](const DSStatDocumentWindow *d) { return d->isImporting(); })) {
-        QTimer::singleShot(20, [&documents, &errors, picture] { reportWhenImported(documents, errors, picture); });
+        QTimer::singleShot(20, [&delegate, &documents, &errors, picture] {
+            reportWhenImported(delegate, documents, errors, picture);
+        });
         return;
     }
+    reportWelcomeWindow(delegate);
     for (DSStatDocumentWindow *document : open) {
         std::printf("window: %s\n", qPrintable(document->displayName()));
         if (DSDataRoot *root = document->data_root())
@@ -81,12 +101,8 @@ int main(int argc, char *argv[])
 
     DSAppDelegate delegate;
     DSDocumentController documents(&delegate);
-    delegate.setDocumentOpener([&documents](const QUrl &url, DSError *error) {
-        return documents.openDocumentWithContentsOfURL(url, error);
-    });
+    MainMenu::connectDocuments(delegate, documents);
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &DSAppDelegate::applicationWillTerminate);
-    QObject::connect(&delegate, &DSAppDelegate::openExistingFileRequested, &documents,
-                     &DSDocumentController::openDocument);
     QObject::connect(&documents, &DSDocumentController::didTerminate, &app, &QApplication::quit);
     QStringList errors;
     QTimer::singleShot(0, &delegate, [&] {
@@ -97,7 +113,7 @@ int main(int argc, char *argv[])
                                  [&errors](const DSError &error) { errors << error.localizedDescription; });
         delegate.applicationDidFinishLaunching();
         if (parser.isSet(quitOption))
-            reportWhenImported(documents, errors, parser.value(pictureOption));
+            reportWhenImported(delegate, documents, errors, parser.value(pictureOption));
     });
     return app.exec();
 }

@@ -344,16 +344,21 @@ bool DSStatDocument::moveStoresIntoPackage(const QUrl &folder, const QUrl &packa
     return true;
 }
 
-bool DSStatDocument::configurePersistentStoreCoordinatorForURL(const QUrl &storeURL, const QString &type,
-                                                              DSError *error)
+DSStoreOptions DSStatDocument::storeOptionsForType(const QString &type)
 {
     DSStoreOptions options;
     if (type == readOnlyType) {
         options.pragmas.append({QStringLiteral("journal_mode"), QStringLiteral("DELETE")});
         options.readOnly = true;
     }
+    return options;
+}
+
+bool DSStatDocument::configurePersistentStoreCoordinatorForURL(const QUrl &storeURL, const QString &type,
+                                                              DSError *error)
+{
     DSStoreError storeFailure;
-    if (!m_context->addPersistentStore(storeURL.toLocalFile(), options, &storeFailure))
+    if (!m_context->addPersistentStore(storeURL.toLocalFile(), storeOptionsForType(type), &storeFailure))
         return fail(error, storeError(storeFailure));
     return true;
 }
@@ -411,6 +416,7 @@ bool DSStatDocument::writeSafelyToURL(const QUrl &url, const QString &type, DSSa
     std::unique_ptr<PackageReplacement> replacement;
     DSPersistentStore *store = m_context->persistentStore();
     const QString oldStorePath = store ? store->path() : QString();
+    const DSStoreOptions oldStoreOptions = store ? store->options() : DSStoreOptions();
     DSError failure;
     bool ok = true;
     if ((operation == DSSaveOperation::SaveAs || untitled) && !samePlace) {
@@ -421,7 +427,9 @@ bool DSStatDocument::writeSafelyToURL(const QUrl &url, const QString &type, DSSa
             ok = configurePersistentStoreCoordinatorForURL(newStore, type, &failure);
         } else if (ok && resolvedPath(oldStorePath) != resolvedPath(newStore.toLocalFile())) {
             DSStoreError storeFailure;
-            ok = m_context->migratePersistentStore(newStore.toLocalFile(), &storeFailure);
+            // The copy takes the target type's store: a read-only document
+            // saved elsewhere can be written there.
+            ok = m_context->migratePersistentStore(newStore.toLocalFile(), storeOptionsForType(type), &storeFailure);
             if (!ok)
                 failure = storeError(storeFailure);
         }
@@ -438,12 +446,13 @@ bool DSStatDocument::writeSafelyToURL(const QUrl &url, const QString &type, DSSa
         // target goes back to the old file, which the move left as it was.
         if (replacement && !oldStorePath.isEmpty() && m_context->persistentStore()
             && m_context->persistentStore()->path() != oldStorePath)
-            m_context->setPersistentStorePath(oldStorePath);
+            m_context->setPersistentStorePath(oldStorePath, oldStoreOptions);
         return fail(error, failure);
     }
     if (replacement) {
         replacement->commit();
         m_fileURL = url;
+        m_fileType = type;
     }
     markClean();
     return true;

@@ -17,6 +17,7 @@ class DSPlatformNumberFormatter;
 class DSSmallNumberFormatter;
 class DSTable;
 class QTemporaryDir;
+struct DSStoreOptions;
 
 // What a save does with the target location: saving in place, or saving as
 // (the document moves to the target and continues there).
@@ -63,7 +64,9 @@ public:
     // package there (replacing whatever was there only once the save has
     // succeeded) and continues with it; the old package keeps its last saved
     // state. Save as to the document's own location saves in place and moves
-    // nothing. An untitled document's first save is a save as.
+    // nothing. An untitled document's first save is a save as. A document
+    // saved to a new package takes the type it was saved as (a read-only
+    // document saved elsewhere as the native type can be edited there).
     bool writeSafelyToURL(const QUrl &url, const QString &type, DSSaveOperation operation,
                           DSError *error = nullptr);
 
@@ -74,6 +77,8 @@ public:
     // for the read-only type, with journal mode DELETE).
     bool configurePersistentStoreCoordinatorForURL(const QUrl &storeURL, const QString &type,
                                                    DSError *error = nullptr);
+    // How a store of the document type is opened.
+    static DSStoreOptions storeOptionsForType(const QString &type);
 
     // One migration step: the store at source, under sourceModel, rebuilt by
     // the named policy under destinationModel into a new store file at

@@ -530,16 +530,30 @@ bool DSManagedObjectContext::addPersistentStore(const QString &path, const DSSto
 
 bool DSManagedObjectContext::migratePersistentStore(const QString &newPath, DSStoreError *error)
 {
+    return m_store ? migratePersistentStore(newPath, m_store->options(), error)
+                   : migratePersistentStore(newPath, DSStoreOptions(), error);
+}
+
+bool DSManagedObjectContext::migratePersistentStore(const QString &newPath, const DSStoreOptions &options,
+                                                    DSStoreError *error)
+{
     if (!m_store)
         return ds_store_fail(error, DSStoreError::StoreNotFound, QStringLiteral("The context has no store to move"));
-    return m_store->copyTo(newPath, error);
+    return m_store->copyTo(newPath, options, error);
 }
 
 bool DSManagedObjectContext::setPersistentStorePath(const QString &newPath, DSStoreError *error)
 {
+    return m_store ? setPersistentStorePath(newPath, m_store->options(), error)
+                   : setPersistentStorePath(newPath, DSStoreOptions(), error);
+}
+
+bool DSManagedObjectContext::setPersistentStorePath(const QString &newPath, const DSStoreOptions &options,
+                                                    DSStoreError *error)
+{
     if (!m_store)
         return ds_store_fail(error, DSStoreError::StoreNotFound, QStringLiteral("The context has no store"));
-    return m_store->setPath(newPath, error);
+    return m_store->setPath(newPath, options, error);
 }
 
 bool DSManagedObjectContext::removePersistentStore(DSStoreError *error)

@@ -117,10 +117,14 @@ public:
     // Copies the store's saved state into a new file at newPath (written
     // elsewhere, then renamed into place) and continues with that file;
     // unsaved changes stay pending for the next save. The old file is left
-    // as it was. An existing file at newPath is replaced.
+    // as it was. An existing file at newPath is replaced. With options, the
+    // store continues under them (a read-only store's copy may be written).
     bool migratePersistentStore(const QString &newPath, DSStoreError *error = nullptr);
-    // Tells the store its file has been moved to newPath by someone else.
+    bool migratePersistentStore(const QString &newPath, const DSStoreOptions &options, DSStoreError *error = nullptr);
+    // Tells the store its file has been moved to newPath by someone else;
+    // with options, the store continues under them.
     bool setPersistentStorePath(const QString &newPath, DSStoreError *error = nullptr);
+    bool setPersistentStorePath(const QString &newPath, const DSStoreOptions &options, DSStoreError *error = nullptr);
     // Detaches the store and resets the context: every object turns into a
     // fault and is forgotten, and undo is cleared.
     bool removePersistentStore(DSStoreError *error = nullptr);

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -871,14 +872,12 @@ bool DSPersistentStore::writeNewFile(const Changes &changes, DSStoreError *error
                 closed ? why : QStringLiteral("the new file could not be closed"));
 }
 
-bool DSPersistentStore::copyTo(const QString &newPath, DSStoreError *error)
+bool DSPersistentStore::copyTo(const QString &newPath, const DSStoreOptions &options, DSStoreError *error)
 {
     if (QFileInfo(newPath).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
         return true;
-    if (!m_db) {
-        m_path = newPath;
-        return true;
-    }
+    if (!m_db)
+        return setPath(newPath, options, error);
     const QString partial = ds_store_partial_path(newPath);
     QFile::remove(partial);
     QString why;
@@ -904,13 +903,16 @@ bool DSPersistentStore::copyTo(const QString &newPath, DSStoreError *error)
         return ds_store_fail(error, DSStoreError::FileOperationFailed,
                              QStringLiteral("Could not copy the store “%1” to “%2”: %3").arg(fileLabel(m_path), newPath, why));
     }
-    return setPath(newPath, error);
+    return setPath(newPath, options, error);
 }
 
-bool DSPersistentStore::setPath(const QString &newPath, DSStoreError *error)
+bool DSPersistentStore::setPath(const QString &newPath, const DSStoreOptions &options, DSStoreError *error)
 {
-    if (m_db && !openConnection(newPath, error))
+    const DSStoreOptions previous = std::exchange(m_options, options);
+    if (m_db && !openConnection(newPath, error)) {
+        m_options = previous;
         return false;
+    }
     m_path = newPath;
     return true;
 }

@@ -105,8 +105,11 @@ private:
     // Reads binary data left in the file by load(); null on failure (warned).
     QVariant loadValue(const DSManagedObject *object, const DSAttributeDescription *attribute);
     bool save(const Changes &changes, DSStoreError *error);
-    bool copyTo(const QString &newPath, DSStoreError *error);
-    bool setPath(const QString &newPath, DSStoreError *error);
+    // Both continue under the options given: a copy may open read-write
+    // what was opened read-only. On failure the store keeps its file and
+    // options.
+    bool copyTo(const QString &newPath, const DSStoreOptions &options, DSStoreError *error);
+    bool setPath(const QString &newPath, const DSStoreOptions &options, DSStoreError *error);
 
     bool openConnection(const QString &path, DSStoreError *error);
     void closeConnection();

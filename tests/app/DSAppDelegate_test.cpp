@@ -71,12 +71,16 @@ TEST_F(DSAppDelegateTest, SplashToolTipAndLaunchCount)
     EXPECT_EQ(DSAppDelegate::quitMessage(), QStringLiteral("Quit Ostrel"));
 }
 
-TEST_F(DSAppDelegateTest, NoSplashWhenTurnedOffUntilReopened)
+// Turned off, the splash still ends a launch that opens no document, as a
+// reopen without visible windows: else the application would run with no
+// window and no menu. Reopening brings it back only without visible windows.
+TEST_F(DSAppDelegateTest, TurnedOffTheSplashStillEndsALaunchWithoutADocument)
 {
     DSUserDefaults::standardUserDefaults().setBool(false, QStringLiteral("always_open_splash"));
     DSAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    EXPECT_FALSE(delegate.splash_window->isVisible());
+    EXPECT_TRUE(delegate.splash_window->isVisible());
+    delegate.splash_window->hide();
     EXPECT_FALSE(delegate.applicationShouldHandleReopen(true));
     EXPECT_FALSE(delegate.splash_window->isVisible());
     EXPECT_FALSE(delegate.applicationShouldHandleReopen(false));
@@ -90,10 +94,14 @@ TEST_F(DSAppDelegateTest, NoSplashWhenADocumentWindowIsOpen)
     QWidget window;
     window.setProperty("ds_document", QVariant::fromValue<QObject *>(&document));
     window.show();
-    DSAppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    EXPECT_FALSE(delegate.splash_window->isVisible());
-    EXPECT_EQ(DSUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("launch_count")), 1);
+    qint64 launches = 0;
+    for (bool splash : {true, false}) {
+        DSUserDefaults::standardUserDefaults().setBool(splash, QStringLiteral("always_open_splash"));
+        DSAppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        EXPECT_FALSE(delegate.splash_window->isVisible()) << splash;
+        EXPECT_EQ(DSUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("launch_count")), ++launches);
+    }
 }
 
 TEST_F(DSAppDelegateTest, ActionCountIsLoadedAtLaunchAndStoredAtTermination)
@@ -250,6 +258,32 @@ TEST(OstrelLaunch, StartsAndQuitsWithAndWithoutOpenCL)
         QSettings settings(QDir(config.path()).filePath(QStringLiteral("Quillmoth/Ostrel.conf")), QSettings::IniFormat);
         EXPECT_EQ(settings.value(QStringLiteral("launch_count")).toLongLong(), launches) << c.what;
         EXPECT_EQ(settings.value(QStringLiteral("action_count")).toLongLong(), 0) << c.what;
+    }
+}
+
+// Launched with no file, the application shows its welcome window with the
+// application's menus, also when the user turned the welcome window off.
+TEST(OstrelLaunch, WithoutAFileTheWelcomeWindowCarriesTheMenus)
+{
+    for (const bool turnedOff : {false, true}) {
+        QTemporaryDir config;
+        if (turnedOff) {
+            QSettings settings(QDir(config.path()).filePath(QStringLiteral("Quillmoth/Ostrel.conf")),
+                               QSettings::IniFormat);
+            settings.setValue(QStringLiteral("always_open_splash"), false);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
+        QProcess ostrel;
+        ostrel.setProcessEnvironment(env);
+        ostrel.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), {QStringLiteral("--quit-after-launch")});
+        ASSERT_TRUE(ostrel.waitForFinished(60000)) << turnedOff;
+        EXPECT_EQ(ostrel.exitCode(), 0) << turnedOff;
+        const QString output = QString::fromUtf8(ostrel.readAllStandardOutput());
+        EXPECT_TRUE(output.contains(QStringLiteral("welcome: shown, menus: File Edit Help\n")))
+            << turnedOff << output.toStdString();
     }
 }
 

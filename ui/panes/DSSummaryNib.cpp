@@ -155,6 +155,9 @@ QWidget *buildModelView()
     layout->addWidget(named(new QPushButton(QStringLiteral("Build Model")), QStringLiteral("build_model_button")));
     auto *help = named(new QToolButton, QStringLiteral("build_model_help_button"));
     help->setText(QStringLiteral("?"));
+    // No help book ships with the application, so there is no topic for
+    // the button to open: it stays hidden rather than do nothing.
+    help->setVisible(false);
     layout->addWidget(help);
     return view;
 }

@@ -712,7 +712,8 @@ void DSSummaryViewDelegate::showCensoringPopover(QObject *sender)
 
 void DSSummaryViewDelegate::openBuildModelHelp(QObject *)
 {
-    // There is no help book to open the anchor in.
+    // There is no help book to open the anchor "Ostrel_overview_about_models"
+    // in; the button that calls this stays hidden.
 }
 
 void DSSummaryViewDelegate::showHideFormattingOptions(QObject *sender)

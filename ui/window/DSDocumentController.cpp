@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -151,41 +152,73 @@ DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document
 void DSDocumentController::installMenus(DSStatDocumentWindow *document)
 {
     QMainWindow *window = document->document_window();
-    QMenu *file = window->menuBar()->addMenu(QStringLiteral("&File"));
+    QMenuBar *bar = window->menuBar();
+    addFileMenu(bar, document);
+    addEditMenu(bar, document);
+    bar->addMenu((new DSViewMenuDelegate(document, window))->makeViewMenu(window));
+    bar->addMenu((new DSTableMenuDelegate(document, window))->makeTableMenu(window));
+    bar->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
+    bar->addMenu((new DSModelMenuDelegate(document, window))->makeModelMenu(window));
+    addHelpMenu(bar, window);
+}
+
+void DSDocumentController::installApplicationMenus(QWidget *window)
+{
+    if (!window || !window->layout() || window->findChild<QMenuBar *>(QStringLiteral("application_menu_bar")))
+        return;
+    auto *bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("application_menu_bar"));
+    window->layout()->setMenuBar(bar);
+    addFileMenu(bar, nullptr);
+    addEditMenu(bar, nullptr);
+    addHelpMenu(bar, window);
+}
+
+void DSDocumentController::addFileMenu(QMenuBar *bar, DSStatDocumentWindow *document)
+{
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("file_menu"));
     file->addAction(QStringLiteral("New"), QKeySequence::New, this, [this] { openUntitledDocument(); });
     file->addAction(QStringLiteral("Open…"), QKeySequence::Open, this, [this] { openDocument(); });
-    auto *imports = new DSFileMenuDelegate(document);
-    imports->setObjectName(QStringLiteral("file_menu_delegate"));
-    imports->setDocument(document);
-    imports->addImportItems(file);
-    file->addSeparator();
-    file->addAction(QStringLiteral("Close"), QKeySequence::Close, window, &QWidget::close);
-    file->addAction(QStringLiteral("Save"), QKeySequence::Save, document, &DSStatDocumentWindow::saveDocument);
-    file->addAction(QStringLiteral("Revert to Saved"), document, &DSStatDocumentWindow::revertDocumentToSaved);
+    if (document) {
+        auto *imports = new DSFileMenuDelegate(document);
+        imports->setObjectName(QStringLiteral("file_menu_delegate"));
+        imports->setDocument(document);
+        imports->addImportItems(file);
+        file->addSeparator();
+        file->addAction(QStringLiteral("Close"), QKeySequence::Close, document->document_window(), &QWidget::close);
+        file->addAction(QStringLiteral("Save"), QKeySequence::Save, document, &DSStatDocumentWindow::saveDocument);
+        file->addAction(QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
+                        &DSStatDocumentWindow::saveDocumentAs);
+        file->addAction(QStringLiteral("Revert to Saved"), document, &DSStatDocumentWindow::revertDocumentToSaved);
+    }
     file->addSeparator();
     file->addAction(QStringLiteral("Quit Ostrel"), QKeySequence::Quit, this, &DSDocumentController::terminate);
-    QMenu *edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
-    edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
-    edit->addSeparator();
+}
+
+void DSDocumentController::addEditMenu(QMenuBar *bar, DSStatDocumentWindow *document)
+{
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("edit_menu"));
+    if (document) {
+        edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
+        edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
+        edit->addSeparator();
+    }
     QAction *preferences = edit->addAction(QStringLiteral("Preferences…"), QKeySequence::Preferences, this,
                                            [this] { m_host->showPreferences(nullptr); });
     preferences->setMenuRole(QAction::PreferencesRole);
-    window->menuBar()->addMenu((new DSViewMenuDelegate(document, window))->makeViewMenu(window));
-    window->menuBar()->addMenu((new DSTableMenuDelegate(document, window))->makeTableMenu(window));
-    window->menuBar()->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
-    window->menuBar()->addMenu((new DSModelMenuDelegate(document, window))->makeModelMenu(window));
-    installHelpMenu(document);
 }
 
-void DSDocumentController::installHelpMenu(DSStatDocumentWindow *document)
+void DSDocumentController::addHelpMenu(QMenuBar *bar, QWidget *window)
 {
-    QMenu *help = document->document_window()->menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));
-    help->addAction(QStringLiteral("Ostrel Tutorial"), this, [this, document] {
+    QPointer<QWidget> alertWindow(window);
+    help->addAction(QStringLiteral("Ostrel Tutorial"), this, [this, alertWindow] {
         DSError error;
         if (!m_host->beginTutorial(nullptr, &error))
-            presentError(document->document_window(), error);
+            presentError(alertWindow, error);
     });
     help->addAction(QStringLiteral("Ostrel User Guide"), this, [this] { m_host->openUserManualPDF(nullptr); });
     help->addAction(QStringLiteral("Ostrel Support"), this, [this] { m_host->openSupportURL(nullptr); });

@@ -10,6 +10,7 @@
 
 class DSDocumentWindowHost;
 class DSStatDocumentWindow;
+class QMenuBar;
 class QMessageBox;
 class QWidget;
 
@@ -41,6 +42,13 @@ public:
     // The open panel, while it runs.
     QFileDialog *openPanel() const { return m_openPanel; }
 
+    // Gives a window without a document (the welcome window) a menu bar,
+    // "application_menu_bar", with what the application offers before any
+    // document is open: File (New, Open…, Quit), Edit (Preferences…) and
+    // Help, made by the code that makes a document window's menus. The
+    // window's layout takes the menu bar; once per window.
+    void installApplicationMenus(QWidget *window);
+
     // Asks, in turn, every edited document whether to save ("Save" / "Don't
     // Save" / "Cancel"); a Cancel or a failed save stops there and nothing
     // closes. Otherwise every document closes and didTerminate() follows.
@@ -64,8 +72,16 @@ private:
     // damage then presents its one warning ("damage_alert") on it.
     DSStatDocumentWindow *adopt(DSStatDocumentWindow *document);
     void installMenus(DSStatDocumentWindow *document);
-    // Help: the tutorial, the user guide, support and the feedback window.
-    void installHelpMenu(DSStatDocumentWindow *document);
+    // The menus the application's own items live in, each for a document
+    // window's menu bar (document set) or a window without a document
+    // (null). File: New, Open…, with a document its imports, Close, Save,
+    // Save As… and Revert to Saved, then Quit. Edit: with a document Undo
+    // and Redo, then Preferences…
+    void addFileMenu(QMenuBar *bar, DSStatDocumentWindow *document);
+    void addEditMenu(QMenuBar *bar, DSStatDocumentWindow *document);
+    // Help: the tutorial, the user guide, support and the feedback window;
+    // a tutorial that cannot start says why on the window.
+    void addHelpMenu(QMenuBar *bar, QWidget *window);
     void reviewChanges(QList<QPointer<DSStatDocumentWindow>> pending);
 
     DSDocumentWindowHost *m_host;

@@ -533,16 +533,39 @@ void DSStatDocumentWindow::canCloseDocument(std::function<void(bool)> done)
 
 bool DSStatDocumentWindow::saveDocument()
 {
-    QUrl url = fileURL();
-    DSSaveOperation operation = DSSaveOperation::Save;
-    if (url.isEmpty()) {
-        const QString path = QFileDialog::getSaveFileName(m_window, QString(), displayName() + QStringLiteral(".ostrel"),
-                                                          QStringLiteral("Ostrel documents (*.ostrel)"));
-        if (path.isEmpty())
-            return false;
-        url = QUrl::fromLocalFile(path);
-        operation = DSSaveOperation::SaveAs;
-    }
+    if (fileURL().isEmpty())
+        return saveDocumentAs();
+    return saveToURL(fileURL(), DSSaveOperation::Save);
+}
+
+bool DSStatDocumentWindow::saveDocumentAs()
+{
+    const QUrl url = chooseSaveLocation();
+    return !url.isEmpty() && saveToURL(url, DSSaveOperation::SaveAs);
+}
+
+QUrl DSStatDocumentWindow::chooseSaveLocation()
+{
+    auto panel = std::make_unique<QFileDialog>(m_window, QString());
+    panel->setObjectName(QStringLiteral("save_panel"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setNameFilter(QStringLiteral("Ostrel documents (*.%1)").arg(packageExtension));
+    panel->setDefaultSuffix(packageExtension);
+    const QFileInfo current(fileURL().toLocalFile());
+    // A read-only document (the tutorial's sample) lives where nothing is
+    // written: the panel starts where it last was instead.
+    if (!fileURL().isEmpty() && !isReadOnly())
+        panel->setDirectory(current.absolutePath());
+    const QString name = fileURL().isEmpty() ? displayName() : current.completeBaseName();
+    panel->selectFile(name + QLatin1Char('.') + packageExtension);
+    if (panel->exec() != QDialog::Accepted || panel->selectedFiles().isEmpty())
+        return QUrl();
+    return QUrl::fromLocalFile(panel->selectedFiles().first());
+}
+
+bool DSStatDocumentWindow::saveToURL(const QUrl &url, DSSaveOperation operation)
+{
     DSError error;
     if (!writeSafelyToURL(url, nativeType, operation, &error)) {
         presentError(error);

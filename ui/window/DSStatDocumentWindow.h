@@ -207,6 +207,11 @@ public:
     // Saves in place, or asks for a place when untitled; false on failure
     // (the error is presented) or when no place was given.
     bool saveDocument();
+    // Asks for a new place with the save panel and saves the document there
+    // as a native document; the window then refers to the new package and
+    // the old one keeps its last saved state. False on failure (presented)
+    // or when no place was given.
+    bool saveDocumentAs();
     bool revertDocumentToSaved();
     void undo();
     void redo();
@@ -319,6 +324,13 @@ private:
     void setPaneVisible(const QString &name, bool visible) { m_panes->setPaneVisible(name, visible); }
     void watchWindow();
     void updateWindowModified();
+    // The save panel ("save_panel", window-modal on the document window,
+    // proposing the package's own name); the package chosen, or an empty
+    // URL when cancelled.
+    QUrl chooseSaveLocation();
+    // Saves as a native document, then retitles the window; a failure is
+    // presented.
+    bool saveToURL(const QUrl &url, DSSaveOperation operation);
 
     DSDocumentWindowHost *m_host;
     QPointer<QMainWindow> m_window;

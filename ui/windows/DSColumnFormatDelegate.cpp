@@ -16,6 +16,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSColumnFormatNib.h"
 #include "ui/windows/DSHuePickerView.h"
@@ -44,12 +45,6 @@ constexpr int k_durationStyle = DSPlatformNumberFormatter::DurationStyle;
 // Day, hour, minute, second and week: what an AND over no formatter keeps.
 constexpr qint64 k_allUnits = 16 | 32 | 64 | 128 | 4096;
 const int k_unitTags[] = {4096, 16, 32, 64, 128, 0};
-
-DSStatDocumentWindow *documentOfWindow(const QWidget *window)
-{
-    return window ? qobject_cast<DSStatDocumentWindow *>(window->property("ds_document").value<QObject *>())
-                  : nullptr;
-}
 
 bool usable(const DSStatDocumentWindow *document)
 {
@@ -162,10 +157,7 @@ DSColumnFormatDelegate::DSColumnFormatDelegate()
     DSColumnFormatNib::registerNib();
 }
 
-DSColumnFormatDelegate::~DSColumnFormatDelegate()
-{
-    QObject::disconnect(m_focusObserver);
-}
+DSColumnFormatDelegate::~DSColumnFormatDelegate() = default;
 
 QWidget *DSColumnFormatDelegate::window() const
 {
@@ -174,7 +166,7 @@ QWidget *DSColumnFormatDelegate::window() const
 
 DSStatDocumentWindow *DSColumnFormatDelegate::document() const
 {
-    if (DSStatDocumentWindow *front = documentOfWindow(QApplication::activeWindow()); usable(front))
+    if (DSStatDocumentWindow *front = mainDocument())
         return front;
     return usable(m_document) ? m_document.data() : nullptr;
 }
@@ -185,9 +177,8 @@ void DSColumnFormatDelegate::didLoadNib()
         window->setAttribute(Qt::WA_ShowWithoutActivating);
     connectControls();
     // Another document window in front: the inspector follows it.
-    m_focusObserver = connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (DSStatDocumentWindow *front = documentOfWindow(QApplication::activeWindow());
-            usable(front) && front != m_document)
+    m_mainWindow = std::make_unique<DSMainWindowTracker>([this](DSStatDocumentWindow *front) {
+        if (front != m_document)
             refreshViewForDocument(front);
     });
     DSNibController::didLoadNib();
@@ -195,7 +186,12 @@ void DSColumnFormatDelegate::didLoadNib()
 
 void DSColumnFormatDelegate::unregisterObservers()
 {
-    QObject::disconnect(m_focusObserver);
+    m_mainWindow.reset();
+}
+
+DSStatDocumentWindow *DSColumnFormatDelegate::mainDocument() const
+{
+    return m_mainWindow ? m_mainWindow->mainDocument() : nullptr;
 }
 
 void DSColumnFormatDelegate::connectControls()
@@ -323,7 +319,7 @@ void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
         return;
     const QScopedValueRollback<bool> guard(m_refreshing, true);
     if (auto *candidate = qobject_cast<DSStatDocumentWindow *>(refreshed);
-        usable(candidate) && (!usable(m_document) || documentOfWindow(QApplication::activeWindow()) == candidate))
+        usable(candidate) && (!usable(m_document) || mainDocument() == candidate))
         m_document = candidate;
     DSStatDocumentWindow *document = this->document();
     if (document)

@@ -12,6 +12,7 @@
 class DSAggregation;
 class DSColumn;
 class DSColumnCategory;
+class DSMainWindowTracker;
 class DSNumberFormatter;
 class DSStatDocument;
 class DSStatDocumentWindow;
@@ -139,6 +140,8 @@ protected:
     void unregisterObservers() override;
 
 private:
+    // The main document window while it is open, or null.
+    DSStatDocumentWindow *mainDocument() const;
     // The summary's selected category of the document, or null.
     std::shared_ptr<DSColumnCategory> selectedCategory() const;
     void showPanel(Panel panel);
@@ -157,5 +160,5 @@ private:
     QPointer<DSStatDocumentWindow> m_document;
     Panel m_panel = Panel::None;
     bool m_refreshing = false;
-    QMetaObject::Connection m_focusObserver;
+    std::unique_ptr<DSMainWindowTracker> m_mainWindow;
 };

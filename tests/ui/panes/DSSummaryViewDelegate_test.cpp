@@ -635,6 +635,8 @@ TEST_F(SummaryPaneTest, TheCommandWindowReadsTheShownTest)
     EXPECT_FALSE(bottomLine->the_bottom_line_view()->isVisibleTo(pane->summary_view()));
     EXPECT_TRUE(visible("build_model_instructions"));
     EXPECT_TRUE(pane->control<QAbstractButton>("build_model_button")->isEnabled());
+    ASSERT_TRUE(pane->control<QAbstractButton>("build_model_help_button"));
+    EXPECT_FALSE(visible("build_model_help_button")) << "no help to open, so no button that does nothing";
     // The third step's number stands right before the button it numbers.
     ASSERT_TRUE(visible("build_model_number_3_label"));
     const QRect step = pane->control<QWidget>("build_model_number_3_label")->geometry();

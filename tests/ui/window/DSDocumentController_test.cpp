@@ -10,10 +10,12 @@
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -202,6 +204,90 @@ TEST_F(DocumentControllerTest, ReadOnlyAndCleanDocumentsNeverAsk)
     EXPECT_EQ(readOnly->document_window(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }));
     EXPECT_EQ(packageDigest(readOnlyPath), saved);
+}
+
+// File ▸ Save As… (and Save of an untitled document) from the real window:
+// the save panel proposes the document's name, the document is written to
+// the package chosen, the window refers to it from then on, and the package
+// it came from keeps its last saved state. A read-only document saved
+// elsewhere becomes an ordinary document that saves in its new place.
+TEST_F(DocumentControllerTest, SaveAsWritesTheDocumentToTheNewPlaceAndLeavesTheOldOne)
+{
+    const struct
+    {
+        const char *what;
+        const char *package;  // null: a new untitled document
+        const char *item;
+        const char *proposed;
+    } cases[] = {
+        {"a saved document", "first.ostrel", "Save As…", "first.ostrel"},
+        {"a read-only document", "sample.ostrel-ro", "Save As…", "sample.ostrel"},
+        {"an untitled document", nullptr, "Save", "Untitled.ostrel"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString old = c.package ? makePackage(QString::fromLatin1(c.package)) : QString();
+        const auto oldDigest = c.package ? packageDigest(old) : QMap<QString, QByteArray>();
+        DSStatDocumentWindow *document = c.package ? controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(old))
+                                                   : controller.openUntitledDocument();
+        ASSERT_NE(document, nullptr);
+        QMainWindow *window = document->document_window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        document->active_table()->setName(QStringLiteral("Saved Elsewhere"));
+        QCoreApplication::processEvents();
+
+        QAction *saveAs = nullptr;
+        for (QAction *action : fileMenuOf(document)->actions())
+            if (action->text() == QString::fromUtf8(c.item))
+                saveAs = action;
+        ASSERT_NE(saveAs, nullptr);
+        if (QString::fromUtf8(c.item) == QStringLiteral("Save As…"))
+            EXPECT_EQ(saveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+
+        const QString target = dir.filePath(QStringLiteral("Copy %1.ostrel").arg(++n));
+        QString proposed;
+        whenPanelShows(
+            window,
+            [&](QFileDialog *panel) {
+                auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(field);
+                proposed = field->text();
+                EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+                // As a user names another package: the proposed one, which
+                // the panel shows selected in its folder, is let go.
+                panel->selectFile(target);
+                field->setText(target);
+                panel->QDialog::accept();
+            },
+            QStringLiteral("save_panel"));
+        saveAs->trigger();
+
+        EXPECT_EQ(proposed, QString::fromLatin1(c.proposed));
+        EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("Storage-006.sqlite"))));
+        EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(target));
+        EXPECT_EQ(window->windowTitle(), QFileInfo(target).fileName() + QStringLiteral("[*]"));
+        EXPECT_FALSE(document->isReadOnly());
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_FALSE(window->isWindowModified());
+        if (c.package)
+            EXPECT_EQ(packageDigest(old), oldDigest) << "the old package keeps its last saved state";
+
+        // Later saves go to the new place.
+        document->active_table()->setName(QStringLiteral("Saved Again"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(document->isDocumentEdited());
+        ASSERT_TRUE(document->saveDocument());
+        if (c.package)
+            EXPECT_EQ(packageDigest(old), oldDigest);
+        DSStatDocument reopened;
+        ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(target), DSStatDocument::nativeType));
+        ASSERT_TRUE(reopened.data_root());
+        EXPECT_EQ(reopened.data_root()->tableAtIndex(0)->name(), QStringLiteral("Saved Again"));
+        if (n == 1)
+            keepPicture(window, QStringLiteral("document_window_saved_as.png"));
+        window->close();
+    }
 }
 
 TEST_F(DocumentControllerTest, TheOpenPanelOpensAPackageWithoutEnteringIt)

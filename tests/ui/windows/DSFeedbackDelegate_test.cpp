@@ -11,26 +11,14 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
 
 namespace {
-
-// Takes the links the desktop is asked to open.
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class FeedbackTest : public AuxWindowTest
 {
@@ -38,8 +26,7 @@ protected:
     void SetUp() override
     {
         AuxWindowTest::SetUp();
-        for (const char *scheme : {"mailto", "https", "http"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+        links.catchLinks({"mailto", "https", "http"});
         document = openDocument();
         ASSERT_TRUE(document);
         feedback = app->feedback_delegate();
@@ -47,8 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *scheme : {"mailto", "https", "http"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        links.release();
         AuxWindowTest::TearDown();
     }
 
@@ -115,7 +101,10 @@ TEST_F(FeedbackTest, TheWelcomeWindowIsWhiteAndItsRatingLinkRemembersTheClick)
     splash->resize(360, 220);
     keepPicture(splash, QStringLiteral("splash.png"));
     const QImage picture = splash->grab().toImage();
-    EXPECT_EQ(picture.pixelColor(3, 3), QColor(Qt::white)) << "the background";
+    // Below the menu bar the welcome window carries.
+    const auto *bar = splash->findChild<QMenuBar *>();
+    const int top = bar && bar->isVisible() ? bar->geometry().bottom() + 4 : 3;
+    EXPECT_EQ(picture.pixelColor(3, top), QColor(Qt::white)) << "the background";
     EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() - 3), QColor(Qt::white));
 
     QLabel *rate = app->rate_in_app_store_text_field;
@@ -133,4 +122,3 @@ TEST_F(FeedbackTest, TheWelcomeWindowIsWhiteAndItsRatingLinkRemembersTheClick)
 
 } // namespace
 
-#include "DSFeedbackDelegate_test.moc"

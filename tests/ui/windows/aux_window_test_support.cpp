@@ -1,16 +1,20 @@
 #include "aux_window_test_support.h"
 
 #include "app/DSAppDelegate.h"
+#include "app/MainMenu.h"
 #include "model/DSUserDefaults.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <utility>
 
 namespace {
 
@@ -28,9 +32,7 @@ void AuxWindowTest::SetUp()
     ensureWindowTestApplication();
     app = std::make_unique<DSAppDelegate>();
     documents = std::make_unique<DSDocumentController>(app.get());
-    app->setDocumentOpener([this](const QUrl &url, DSError *error) {
-        return documents->openDocumentWithContentsOfURL(url, error);
-    });
+    MainMenu::connectDocuments(*app, *documents);
     app->configureNumberFormatters();
 }
 
@@ -55,7 +57,14 @@ DSStatDocumentWindow *AuxWindowTest::openDocument()
 
 QMenu *AuxWindowTest::menuBarMenu(DSStatDocumentWindow *document, const QString &title)
 {
-    for (QAction *action : document->document_window()->menuBar()->actions())
+    return menuBarMenu(document->document_window()->menuBar(), title);
+}
+
+QMenu *AuxWindowTest::menuBarMenu(QMenuBar *bar, const QString &title)
+{
+    if (!bar)
+        return nullptr;
+    for (QAction *action : bar->actions())
         if (action->menu() && action->text() == title) {
             Q_EMIT action->menu()->aboutToShow();
             return action->menu();
@@ -79,4 +88,18 @@ void AuxWindowTest::choose(DSStatDocumentWindow *document, const QString &menu, 
     ASSERT_TRUE(action) << menu.toStdString() << " > " << title.toStdString();
     ASSERT_TRUE(action->isEnabled()) << title.toStdString();
     action->trigger();
+}
+
+void LinkCatcher::catchLinks(std::initializer_list<const char *> schemes)
+{
+    for (const char *scheme : schemes) {
+        m_schemes << QString::fromLatin1(scheme);
+        QDesktopServices::setUrlHandler(m_schemes.last(), this, "open");
+    }
+}
+
+void LinkCatcher::release()
+{
+    for (const QString &scheme : std::exchange(m_schemes, {}))
+        QDesktopServices::unsetUrlHandler(scheme);
 }

@@ -2,8 +2,13 @@
 
 #include "../window/window_test_support.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <initializer_list>
 
 #include <memory>
 
@@ -12,6 +17,27 @@ class DSDocumentController;
 class DSStatDocumentWindow;
 class QAction;
 class QMenu;
+class QMenuBar;
+
+// Takes the links the desktop is asked to open, for the schemes given,
+// until released.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~LinkCatcher() override { release(); }
+    void catchLinks(std::initializer_list<const char *> schemes);
+    void release();
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+
+private:
+    QStringList m_schemes;
+};
 
 // The application object itself (its auxiliary-window controllers, its
 // shared result formatters) with the document machinery, as main() joins
@@ -30,6 +56,7 @@ protected:
     // The menu of the window's menu bar with that title ("&View"), opened
     // as a user opens it (its items revalidated); null when there is none.
     static QMenu *menuBarMenu(DSStatDocumentWindow *document, const QString &title);
+    static QMenu *menuBarMenu(QMenuBar *bar, const QString &title);
     // The item of the menu with that title, or null.
     static QAction *item(QMenu *menu, const QString &title);
     // Chooses the item of the menu bar's menu, after opening the menu.
