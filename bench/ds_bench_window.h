@@ -10,8 +10,10 @@
 #include "model/ds_application_defaults.h"
 #include "ui/panes/ds_register_pane_classes.h"
 #include "ui/sheets/ds_register_sheet_classes.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "varrow/vrw_context.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -42,12 +44,39 @@ inline void ds_bench_window_application()
     (void)registered;
 }
 
+// The application side of a benchmark that fits models: a fitting context
+// on the CPU device (null when none could be made), nothing else; it beeps
+// at nobody.
+class DSBenchFittingHost : public DSDocumentWindowHost
+{
+public:
+    DSBenchFittingHost()
+    {
+        int32_t status = 0;
+        context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
+    }
+    ~DSBenchFittingHost() override { vrw_context_free(context); }
+    DSBenchFittingHost(const DSBenchFittingHost &) = delete;
+    DSBenchFittingHost &operator=(const DSBenchFittingHost &) = delete;
+
+    VRWContext_s *varrow_context() const override { return context; }
+    const DSSmallNumberFormatter *formatterNamed(const QString &) const override { return nullptr; }
+    void incrementActionCount() override {}
+    void orderOutSplashWindow() override {}
+    void hideEstimationCommand(QObject *) override {}
+    void beep() override {}
+
+    VRWContext_s *context = nullptr;
+};
+
 // A new untitled document with its window shown at that size (the
-// application made first).
-inline std::unique_ptr<DSStatDocumentWindow> ds_bench_shown_window(int width, int height)
+// application made first), on the host when one is given; the host
+// outlives the document.
+inline std::unique_ptr<DSStatDocumentWindow> ds_bench_shown_window(int width, int height,
+                                                                   DSDocumentWindowHost *host = nullptr)
 {
     ds_bench_window_application();
-    auto document = std::make_unique<DSStatDocumentWindow>();
+    auto document = std::make_unique<DSStatDocumentWindow>(host);
     document->initWithType(DSStatDocument::nativeType);
     document->makeWindowControllers();
     document->document_window()->resize(width, height);

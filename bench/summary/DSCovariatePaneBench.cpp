@@ -42,23 +42,12 @@ struct Fixture
 {
     Fixture()
     {
-        ds_bench_window_application();
-        document = std::make_unique<DSStatDocumentWindow>();
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(1400, 900);
-        document->document_window()->show();
+        document = ds_bench_shown_window(1400, 900);
         DSManagedObjectContext *context = document->managedObjectContext();
         table = ds_object_cast<DSDataTable>(document->active_table());
         table->setNum_records(kRows);
-        auto add = [&](const QString &name, auto value) {
-            auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-            column->setName(name);
-            table->insertNewColumns({column}, table->columns().size());
-            for (int64_t r = 0; r < kRows; ++r)
-                column->appendValue(value(r));
-            column->saveAfterImport();
-            return column;
+        const auto add = [this](const QString &name, auto value) {
+            return ds_bench_numeric_column(table, name, kRows, value);
         };
         y = add(QStringLiteral("y"), [](int64_t r) { return benchValue(0, r) + benchValue(1, r); });
         for (int c = 1; c <= kCovariates; ++c)
