@@ -3,7 +3,7 @@
 // delete buttons, the selections they allow, and the filter-set popover
 // opened from the pane's "Sets" button.
 
-#include "../ui/sheets/sheet_test_support.h"
+#include "filter_window_support.h"
 
 #include "filter/DSFilterSetTableDelegate.h"
 #include "filter/DSFilterTableDelegate.h"
@@ -57,27 +57,12 @@ namespace filter_pane_test {
 
 using Rows = std::set<int>;
 
-double timeOf(int year, int month, int day, int hour)
-{
-    ds_gmt_date_s date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.hour = hour;
-    return ds_gmt_absolute_time(date);
-}
-
-class FilterPaneTest : public ::testing::Test
+class FilterPaneTest : public FilterWindowTest
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        DSTableFilterViewDelegate::registerFilterClass();
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(FilterWindowTest::SetUp());
         // 1,300 records: a fruit treated as categories (1,234 apples, 65
         // pears, one kiwi), a size 0 to 99 cut into five bins, and a visit
         // time on the hour in 2010 and 2011.
@@ -110,29 +95,6 @@ protected:
         document->refreshView(nullptr);
         ASSERT_TRUE(table->show_filters) << "the Filters button opens the pane";
         ASSERT_EQ(table->active_filter_set(), set);
-    }
-
-    void TearDown() override
-    {
-        document.reset();
-        DSFilterViewDelegate::registerClass(nullptr);
-        DSFilterViewDelegate::registerFilterSetClass(nullptr);
-        DSFilterViewDelegate::registerPartitionPopover(nullptr);
-        DSTableRowMasks::registerFilterSource(nullptr);
-        QLocale::setDefault(QLocale::system());
-    }
-
-    void pressToolbarItem(const QString &base)
-    {
-        QToolBar *bar = document->installedToolbar();
-        ASSERT_TRUE(bar);
-        for (QAction *action : bar->actions())
-            if (action->objectName().startsWith(base)) {
-                action->trigger();
-                QApplication::processEvents();
-                return;
-            }
-        FAIL() << "no toolbar item " << base.toStdString();
     }
 
     DSTableFilterViewDelegate *slot(int i) const
@@ -175,10 +137,6 @@ protected:
     }
 
     static constexpr int k_records = 1300;
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSTextDataColumn *fruit = nullptr;
     DSNumericDataColumn *size = nullptr;
     DSTimeDataColumn *visit = nullptr;

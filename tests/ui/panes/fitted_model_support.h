@@ -4,28 +4,19 @@
 // columns of fixture data, and the steps that put a model and its outcomes
 // in the table.
 #include "../../charts/model_painter_support.h"
-#include "../sheets/sheet_test_support.h"
+#include "../sheets/shown_document_support.h"
 
 #include <initializer_list>
 
-class FittedModelTest : public ::testing::Test
+class FittedModelTest : public ShownDocumentTest<FittingHost>
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         vrw.reset(vrw_test_context(0));
         ASSERT_TRUE(vrw);
         host.context = vrw.get();
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        table = document->active_table();
-    }
-
-    void TearDown() override
-    {
-        document.reset();
-        QLocale::setDefault(QLocale::system());
+        ShownDocumentTest::SetUp();
     }
 
     // Numeric columns of the data: the named ones in that order, or all of
@@ -33,7 +24,7 @@ protected:
     void addColumns(const std::map<std::string, std::vector<double>> &data,
                     std::initializer_list<const char *> names = {})
     {
-        ds_object_cast<DSDataTable>(table)->setNum_records(qint64(data.begin()->second.size()));
+        table->setNum_records(qint64(data.begin()->second.size()));
         if (names.size() == 0)
             for (const auto &[name, values] : data)
                 columns[name] = addNumericColumn(table, QString::fromStdString(name), values);
@@ -64,9 +55,6 @@ protected:
     }
 
     std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
-    FittingHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSTable *table = nullptr;
     std::map<std::string, DSNumericDataColumn *> columns;
     DSRegressionModel *model = nullptr;
 };
