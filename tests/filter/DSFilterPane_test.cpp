@@ -29,7 +29,7 @@
 #include "model/ds_row_mask.h"
 #include "charts/DSStatPictureView.h"
 #include "platform/graphics/DSRecordingContext.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -76,7 +76,7 @@ protected:
         for (int i = 0; i < k_records; ++i) {
             fruit->appendTextValue(i < 1234 ? "apple" : i < 1299 ? "pear" : "kiwi");
             size->appendValue(double(i % 100));
-            visit->appendTimeValue(timeOf(2010 + i % 2, 1 + i % 12, 1 + i % 28, i % 24), 60);
+            visit->appendTimeValue(ds_test_time(2010 + i % 2, 1 + i % 12, 1 + i % 28, i % 24), 60);
         }
         fruit->saveAfterImport();
         size->saveAfterImport();
@@ -327,7 +327,7 @@ TEST_F(FilterPaneTest, DateTablesCountEachComponentUnderTheCoarserOnes)
     days->setName(QStringLiteral("day"));
     table->insertNewColumns({days}, 3);
     for (int i = 0; i < k_records; ++i)
-        days->appendTimeValue(timeOf(2010, 1 + i % 12, 1 + i % 28, 0), 86400);
+        days->appendTimeValue(ds_test_time(2010, 1 + i % 12, 1 + i % 28, 0), 86400);
     days->saveAfterImport();
     context->processPendingChanges();
     document->refreshFiltersWithButtons(nullptr);

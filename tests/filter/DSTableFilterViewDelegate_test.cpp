@@ -13,7 +13,7 @@
 #include "model/DSNumericPartition.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_row_mask.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -51,7 +51,7 @@ protected:
         sizes->setName(QStringLiteral("size"));
         table->insertNewColumns({dates, sizes}, 0);
         for (int i = 0; i < 8; ++i) {
-            dates->appendTimeValue(timeOf(2010 + i % 2, i < 4 ? 3 : 5, 1 + i, 9), 60);
+            dates->appendTimeValue(ds_test_time(2010 + i % 2, i < 4 ? 3 : 5, 1 + i, 9), 60);
             sizes->appendValue(double(i * 10));
         }
         dates->saveAfterImport();

@@ -2,27 +2,16 @@
 // The fixture of the filter tests in a document window: the filter slots,
 // sets and partition popovers registered before the window is made and
 // unregistered after it is closed, and the toolbar pressed as a user
-// presses it; and the times the tests' records carry.
+// presses it.
 #include "../ui/sheets/shown_document_support.h"
 
 #include "filter/DSTableFilterViewDelegate.h"
 #include "model/DSTableRowMasks.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QToolBar>
-
-// The GMT time of that hour of that day.
-inline double timeOf(int year, int month, int day, int hour)
-{
-    ds_gmt_date_s date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.hour = hour;
-    return ds_gmt_absolute_time(date);
-}
 
 class FilterWindowTest : public ShownDocumentTest<>
 {
