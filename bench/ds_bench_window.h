@@ -3,6 +3,8 @@
 // application for the program, settings in a scratch folder, and the
 // defaults, entity classes, nib and sheets registered as the program does.
 #include "app/ds_register_model_classes.h"
+#include "model/DSDataRoot.h"
+#include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSUserDefaults.h"
@@ -82,6 +84,29 @@ inline std::unique_ptr<DSStatDocumentWindow> ds_bench_shown_window(int width, in
     document->document_window()->resize(width, height);
     document->document_window()->show();
     return document;
+}
+
+// A new untitled document without a window (the application made first).
+inline std::unique_ptr<DSStatDocument> ds_bench_document()
+{
+    ds_bench_window_application();
+    auto document = std::make_unique<DSStatDocument>();
+    document->initWithType(DSStatDocument::nativeType);
+    return document;
+}
+
+// A new empty data table "T" of rows records, the last of the document's
+// tables.
+inline DSDataTable *ds_bench_new_table(DSStatDocument *document, int64_t rows)
+{
+    auto *table = document->managedObjectContext()->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    DSDataRoot *root = document->data_root();
+    table->setIndex(root->tables().size());
+    table->setData_root(root);
+    table->makeDependencies();
+    table->setName(QStringLiteral("T"));
+    table->setNum_records(rows);
+    return table;
 }
 
 // A stored numeric column named name appended to the table, holding

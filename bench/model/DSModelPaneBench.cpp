@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/test/bench/model/model_pane_bench --write-data DIR
 //   Rscript bench/model/time_glm.R DIR
 
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -139,7 +140,7 @@ BENCHMARK(BM_OptionThatRefits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(10)
-    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 void BM_OptionWithoutFit(benchmark::State &state)
@@ -158,7 +159,7 @@ BENCHMARK(BM_OptionWithoutFit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 // y and x0..x9 as raw doubles, one file each, for time_glm.R.

@@ -13,6 +13,7 @@
 
 #include "bench_data.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -113,11 +114,6 @@ struct Fixture
     QSlider *slider = nullptr;
 };
 
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 Fixture &fixture()
 {
     static Fixture f;
@@ -144,7 +140,7 @@ BENCHMARK(BM_ChangeOneAssumedValue)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 } // namespace

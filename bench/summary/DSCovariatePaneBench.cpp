@@ -10,6 +10,7 @@
 
 #include "bench_data.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "charts/DSCovariatePictureView.h"
 #include "model/DSDataTable.h"
@@ -98,11 +99,6 @@ struct Fixture
     QList<DSNumericDataColumn *> columns;
 };
 
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 Fixture &fixture()
 {
     static Fixture f;
@@ -123,7 +119,7 @@ BENCHMARK(BM_SelectCovariate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 // A new active column: the rows' statistics against it, all computed again.
@@ -138,7 +134,7 @@ BENCHMARK(BM_ChooseActiveColumn)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(10)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 } // namespace
