@@ -3,6 +3,8 @@
 // application for the program, settings in a scratch folder, and the
 // defaults, entity classes, nib and sheets registered as the program does.
 #include "app/ds_register_model_classes.h"
+#include "model/DSDataRoot.h"
+#include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSUserDefaults.h"
@@ -10,8 +12,10 @@
 #include "model/ds_application_defaults.h"
 #include "ui/panes/ds_register_pane_classes.h"
 #include "ui/sheets/ds_register_sheet_classes.h"
+#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "varrow/vrw_context.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -42,17 +46,67 @@ inline void ds_bench_window_application()
     (void)registered;
 }
 
+// The application side of a benchmark that fits models: a fitting context
+// on the CPU device (null when none could be made), nothing else; it beeps
+// at nobody.
+class DSBenchFittingHost : public DSDocumentWindowHost
+{
+public:
+    DSBenchFittingHost()
+    {
+        int32_t status = 0;
+        context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
+    }
+    ~DSBenchFittingHost() override { vrw_context_free(context); }
+    DSBenchFittingHost(const DSBenchFittingHost &) = delete;
+    DSBenchFittingHost &operator=(const DSBenchFittingHost &) = delete;
+
+    VRWContext_s *varrow_context() const override { return context; }
+    const DSSmallNumberFormatter *formatterNamed(const QString &) const override { return nullptr; }
+    void incrementActionCount() override {}
+    void orderOutSplashWindow() override {}
+    void hideEstimationCommand(QObject *) override {}
+    void beep() override {}
+
+    VRWContext_s *context = nullptr;
+};
+
 // A new untitled document with its window shown at that size (the
-// application made first).
-inline std::unique_ptr<DSStatDocumentWindow> ds_bench_shown_window(int width, int height)
+// application made first), on the host when one is given; the host
+// outlives the document.
+inline std::unique_ptr<DSStatDocumentWindow> ds_bench_shown_window(int width, int height,
+                                                                   DSDocumentWindowHost *host = nullptr)
 {
     ds_bench_window_application();
-    auto document = std::make_unique<DSStatDocumentWindow>();
+    auto document = std::make_unique<DSStatDocumentWindow>(host);
     document->initWithType(DSStatDocument::nativeType);
     document->makeWindowControllers();
     document->document_window()->resize(width, height);
     document->document_window()->show();
     return document;
+}
+
+// A new untitled document without a window (the application made first).
+inline std::unique_ptr<DSStatDocument> ds_bench_document()
+{
+    ds_bench_window_application();
+    auto document = std::make_unique<DSStatDocument>();
+    document->initWithType(DSStatDocument::nativeType);
+    return document;
+}
+
+// A new empty data table "T" of rows records, the last of the document's
+// tables.
+inline DSDataTable *ds_bench_new_table(DSStatDocument *document, int64_t rows)
+{
+    auto *table = document->managedObjectContext()->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    DSDataRoot *root = document->data_root();
+    table->setIndex(root->tables().size());
+    table->setData_root(root);
+    table->makeDependencies();
+    table->setName(QStringLiteral("T"));
+    table->setNum_records(rows);
+    return table;
 }
 
 // A stored numeric column named name appended to the table, holding

@@ -22,17 +22,24 @@ inline void ds_mask_set(uint8_t *mask, int64_t row)
     mask[row >> 3] |= uint8_t(1u << (row & 7));
 }
 
-// Sets the bit of row offset + i in mask for every i in [0, count) that
-// picks(i) accepts, leaving the other bits as they are. The rows run in
-// ds_row_chunks parallel chunks whose bounds are multiples of
-// ds_mask_alignment counted from row 0 of the mask (not from offset), so no
-// two chunks share a byte whatever the offset; inline below that many rows.
-// picks must be safe to call from several threads at once.
-template <class Picks>
-void ds_mark_rows(uint8_t *mask, int64_t offset, int64_t count, const Picks &picks)
+// The loop of ds_mark_rows (Set: the rows test accepts get their bit) and
+// ds_unmark_rows (not Set: the rows test rejects lose theirs): row offset + i,
+// for every i in [0, count) where test(i) answers Set, gets the bit Set;
+// every other bit stays as it is. The rows run in ds_row_chunks parallel
+// chunks whose bounds are multiples of ds_mask_alignment counted from row 0
+// of the mask (not from offset), so no two chunks share a byte whatever the
+// offset; inline below that many rows.
+template <bool Set, class Test>
+void ds_put_row_bits(uint8_t *mask, int64_t offset, int64_t count, const Test &test)
 {
     if (count <= 0)
         return;
+    const auto put = [mask](int64_t r) {
+        if constexpr (Set)
+            mask[r >> 3] |= uint8_t(1u << (r & 7));
+        else
+            mask[r >> 3] &= uint8_t(~(1u << (r & 7)));
+    };
     const int64_t lead = offset % int64_t(ds_mask_alignment);
     const int64_t base = offset - lead;
     ds_parallel_for_aligned(ds_row_chunks, uint64_t(lead + count), ds_mask_alignment,
@@ -42,49 +49,41 @@ void ds_mark_rows(uint8_t *mask, int64_t offset, int64_t count, const Picks &pic
                                 // Whole bytes are assembled in a register and
                                 // written once; the ragged ends bit by bit.
                                 for (; r < stop && (r & 7); ++r)
-                                    if (picks(r - offset))
-                                        ds_mask_set(mask, r);
+                                    if (bool(test(r - offset)) == Set)
+                                        put(r);
                                 for (; r + 8 <= stop; r += 8) {
                                     unsigned bits = 0;
                                     for (int k = 0; k < 8; ++k)
-                                        bits |= unsigned(bool(picks(r + k - offset))) << k;
-                                    mask[r >> 3] |= uint8_t(bits);
+                                        bits |= unsigned(bool(test(r + k - offset))) << k;
+                                    if constexpr (Set)
+                                        mask[r >> 3] |= uint8_t(bits);
+                                    else
+                                        mask[r >> 3] &= uint8_t(bits);
                                 }
                                 for (; r < stop; ++r)
-                                    if (picks(r - offset))
-                                        ds_mask_set(mask, r);
+                                    if (bool(test(r - offset)) == Set)
+                                        put(r);
                             });
+}
+
+// Sets the bit of row offset + i in mask for every i in [0, count) that
+// picks(i) accepts, leaving the other bits as they are; the chunks are
+// those of ds_put_row_bits, so picks must be safe to call from several
+// threads at once.
+template <class Picks>
+void ds_mark_rows(uint8_t *mask, int64_t offset, int64_t count, const Picks &picks)
+{
+    ds_put_row_bits<true>(mask, offset, count, picks);
 }
 
 // Clears the bit of row offset + i for every i in [0, count) that keeps(i)
 // rejects, leaving every other bit as it is; never sets a bit. The chunks
-// are those of ds_mark_rows (bounds at multiples of ds_mask_alignment
-// counted from row 0 of the mask), so keeps must be safe to call from
-// several threads.
+// are those of ds_mark_rows, so keeps must be safe to call from several
+// threads.
 template <class Keeps>
 void ds_unmark_rows(uint8_t *mask, int64_t offset, int64_t count, const Keeps &keeps)
 {
-    if (count <= 0)
-        return;
-    const int64_t lead = offset % int64_t(ds_mask_alignment);
-    const int64_t base = offset - lead;
-    ds_parallel_for_aligned(ds_row_chunks, uint64_t(lead + count), ds_mask_alignment,
-                            [&](uint64_t, int64_t first, int64_t end) {
-                                int64_t r = base + std::max(first, lead);
-                                const int64_t stop = base + end;
-                                for (; r < stop && (r & 7); ++r)
-                                    if (!keeps(r - offset))
-                                        mask[r >> 3] &= uint8_t(~(1u << (r & 7)));
-                                for (; r + 8 <= stop; r += 8) {
-                                    unsigned bits = 0;
-                                    for (int k = 0; k < 8; ++k)
-                                        bits |= unsigned(bool(keeps(r + k - offset))) << k;
-                                    mask[r >> 3] &= uint8_t(bits);
-                                }
-                                for (; r < stop; ++r)
-                                    if (!keeps(r - offset))
-                                        mask[r >> 3] &= uint8_t(~(1u << (r & 7)));
-                            });
+    ds_put_row_bits<false>(mask, offset, count, keeps);
 }
 
 // Clears the bit of every row r in [0, count) that keeps(r) rejects, leaving

@@ -15,6 +15,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/charts/covariate_scatterplot_bench
 
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "charts/DSCovariateScatterplotPainter.h"
 #include "charts/DSResidualScatterplotPainter.h"
@@ -36,11 +37,6 @@
 
 namespace {
 
-double fastest(const std::vector<double> &runs)
-{
-    return *std::min_element(runs.begin(), runs.end());
-}
-
 // The normal quantile of the (i * step mod n)-th of n evenly spread
 // probabilities: every quantile once, in a scrambled order.
 double scrambledQuantile(int64_t i, int64_t step, int64_t n)
@@ -54,17 +50,9 @@ struct ScatterFixture
 {
     explicit ScatterFixture(int64_t rows)
     {
-        ds_bench_window_application();
-        document = std::make_unique<DSStatDocument>();
-        document->initWithType(DSStatDocument::nativeType);
+        document = ds_bench_document();
         DSManagedObjectContext *context = document->managedObjectContext();
-        table = context->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
-        DSDataRoot *root = document->data_root();
-        table->setIndex(root->tables().size());
-        table->setData_root(root);
-        table->makeDependencies();
-        table->setName(QStringLiteral("T"));
-        table->setNum_records(rows);
+        table = ds_bench_new_table(document.get(), rows);
         table->setPrimitiveValue(qlonglong(1), QStringLiteral("covariate_graph_type"));
         table->setPrimitiveValue(qlonglong(1), QStringLiteral("show_best_fit_line_mode"));
         auto *x = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
@@ -119,7 +107,7 @@ void BM_ScatterplotRedraw(benchmark::State &state)
         benchmark::DoNotOptimize(window.pixels().constBits());
     }
 }
-BENCHMARK(BM_ScatterplotRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ScatterplotRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", ds_bench_minimum);
 
 // The residual density image of range(0) rows, as the residual picture of
 // a 1500 x 1100 window draws it (margin 60): the image and its drawing into
@@ -151,7 +139,7 @@ void BM_ResidualDensityRedraw(benchmark::State &state)
         benchmark::DoNotOptimize(window.pixels().constBits());
     }
 }
-BENCHMARK(BM_ResidualDensityRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ResidualDensityRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", ds_bench_minimum);
 
 } // namespace
 

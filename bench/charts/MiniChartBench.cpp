@@ -13,6 +13,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/charts/mini_chart_bench
 
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "charts/DSMiniChartBuilder.h"
 #include "charts/DSStyle.h"
@@ -37,11 +38,6 @@ namespace {
 
 constexpr int64_t k_rows = 1000000;
 
-double fastest(const std::vector<double> &runs)
-{
-    return *std::min_element(runs.begin(), runs.end());
-}
-
 // A scrambled 0 .. modulus - 1 of the row.
 int64_t hashed(int64_t i, int64_t step, int64_t modulus)
 {
@@ -52,17 +48,9 @@ struct OutlineFixture
 {
     OutlineFixture()
     {
-        ds_bench_window_application();
-        document = std::make_unique<DSStatDocument>();
-        document->initWithType(DSStatDocument::nativeType);
+        document = ds_bench_document();
         context = document->managedObjectContext();
-        table = context->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
-        DSDataRoot *root = document->data_root();
-        table->setIndex(root->tables().size());
-        table->setData_root(root);
-        table->makeDependencies();
-        table->setName(QStringLiteral("T"));
-        table->setNum_records(k_rows);
+        table = ds_bench_new_table(document.get(), k_rows);
         for (int k = 0; k < 8; ++k)
             numbers(QStringLiteral("x%1").arg(k), [k](int64_t i) {
                 return i % 211 == 0 ? NAN : -10 * std::log((double(hashed(i, 7919 + 2 * k, k_rows)) + 0.5) / k_rows);
@@ -92,13 +80,7 @@ struct OutlineFixture
 
     DSNumericDataColumn *numbers(const QString &name, const std::function<double(int64_t)> &value)
     {
-        auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-        column->setName(name);
-        table->insertNewColumns({column}, table->columns().size());
-        for (int64_t i = 0; i < k_rows; ++i)
-            column->appendValue(value(i));
-        column->saveAfterImport();
-        return column;
+        return ds_bench_numeric_column(table, name, k_rows, value);
     }
 
     DSTimeDataColumn *times(const QString &name, int k)
@@ -159,7 +141,7 @@ void BM_MiniChartOfOneColumn(benchmark::State &state)
         benchmark::DoNotOptimize(column->temp_image());
     }
 }
-BENCHMARK(BM_MiniChartOfOneColumn)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_MiniChartOfOneColumn)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", ds_bench_minimum);
 
 void BM_OutlineOfTwentyColumnsFilled(benchmark::State &state)
 {
@@ -179,7 +161,7 @@ void BM_OutlineOfTwentyColumnsFilled(benchmark::State &state)
             state.SkipWithError("a chart was not made");
     }
 }
-BENCHMARK(BM_OutlineOfTwentyColumnsFilled)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_OutlineOfTwentyColumnsFilled)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/charts/one_variable_picture_bench
 
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "charts/DSStatHistogramPainter.h"
 #include "charts/DSStatPieChartPainter.h"
@@ -30,34 +31,16 @@
 
 namespace {
 
-double fastest(const std::vector<double> &runs)
-{
-    return *std::min_element(runs.begin(), runs.end());
-}
-
 constexpr int64_t kRows = 1000000;
 
 struct HistogramFixture
 {
     HistogramFixture()
     {
-        ds_bench_window_application();
-        document = std::make_unique<DSStatDocument>();
-        document->initWithType(DSStatDocument::nativeType);
-        DSManagedObjectContext *context = document->managedObjectContext();
-        auto *table = context->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
-        DSDataRoot *root = document->data_root();
-        table->setIndex(root->tables().size());
-        table->setData_root(root);
-        table->makeDependencies();
-        table->setName(QStringLiteral("T"));
-        table->setNum_records(kRows);
-        column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-        column->setName(QStringLiteral("x"));
-        table->insertNewColumns({column}, 0);
-        for (int64_t i = 0; i < kRows; ++i)
-            column->appendValue(-10 * std::log((double(i) + 0.5) / double(kRows)));
-        column->saveAfterImport();
+        document = ds_bench_document();
+        DSDataTable *table = ds_bench_new_table(document.get(), kRows);
+        column = ds_bench_numeric_column(table, QStringLiteral("x"), kRows,
+                                         [](int64_t i) { return -10 * std::log((double(i) + 0.5) / double(kRows)); });
         style = ds_make_default_style(document.get());
     }
 
@@ -95,7 +78,7 @@ void BM_HistogramPictureOfAMillionValues(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_HistogramPictureOfAMillionValues)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_HistogramPictureOfAMillionValues)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ComputeStatistics("min", ds_bench_minimum);
 
 // 1,000 slices of uneven sizes in a 700 x 420 point view: on screen (four
 // layers, range(0) = 1) or as paths (range(0) = 0, what an export draws).
@@ -117,7 +100,7 @@ void BM_ThousandSlicePie(benchmark::State &state)
         benchmark::DoNotOptimize(labels.data());
     }
 }
-BENCHMARK(BM_ThousandSlicePie)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ThousandSlicePie)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ComputeStatistics("min", ds_bench_minimum);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //
 //   OSTREL_SQL_BENCH_STATE=/tmp/x/servers.env sql_import_bench
 #include "app/ds_register_model_classes.h"
+#include "bench/ds_bench_minimum.h"
 #include "bench/ds_import_file_bench.h"
 #include "database/DSDataImporterMySQL.h"
 #include "database/DSDataImporterPostgreSQL.h"
@@ -136,16 +137,11 @@ void CountMySQL(benchmark::State &state)
     mysql_close(connection);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // One import a repetition: the minimum and median of three by default.
 BENCHMARK(ImportPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
-    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly();
+    ->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly();
 BENCHMARK(ImportMySQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
-    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly();
+    ->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly();
 BENCHMARK(CountPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountMySQL)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 // Prints the load average: the machine is shared.
 #include "../columns/ColumnsBenchFixture.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 
 #include "derived/DSComputeDivisionColumn.h"
 #include "derived/DSComputeLogarithmColumn.h"
@@ -115,13 +116,8 @@ void BM_DecilesRangePurged(benchmark::State &state)
     decileRange(state, true);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 #define DS_TIMED(bench, unit) \
-    BENCHMARK(bench)->Unit(unit)->Repetitions(9)->ComputeStatistics("min", minimum)->ReportAggregatesOnly()
+    BENCHMARK(bench)->Unit(unit)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly()
 
 DS_TIMED(BM_Quotient, benchmark::kMillisecond);
 DS_TIMED(BM_Log10, benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 // Prints the load average: the machine is shared.
 #include "../columns/ColumnsBenchFixture.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 
 #include "derived/DSNumericJoinedColumn.h"
 #include "model/DSNumericDataColumn.h"
@@ -150,16 +151,11 @@ void BM_JoinByTextKeyWithMask(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_local);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 #define DS_TIMED(bench) \
     BENCHMARK(bench) \
         ->Unit(benchmark::kMillisecond) \
         ->Repetitions(9) \
-        ->ComputeStatistics("min", minimum) \
+        ->ComputeStatistics("min", ds_bench_minimum) \
         ->ReportAggregatesOnly()
 
 DS_TIMED(BM_JoinByTextKey);

@@ -10,6 +10,7 @@
 // Prints the load average: the machine is shared.
 #include "../columns/ColumnsBenchFixture.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 
 #include "derived/DSIndicatorLocalColumn.h"
 #include "derived/DSTextTupleColumn.h"
@@ -128,13 +129,8 @@ void BM_TupleCategoriesFresh(benchmark::State &state)
     tupleCategories(state, true);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 #define DS_TIMED(bench) \
-    BENCHMARK(bench)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", minimum)->ReportAggregatesOnly()
+    BENCHMARK(bench)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly()
 
 DS_TIMED(BM_IndicatorOfThreeConditions);
 DS_TIMED(BM_TupleCategoriesKept);

@@ -9,6 +9,7 @@
 // Prints the load average: the machine is shared.
 #include "../columns/ColumnsBenchFixture.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 
 #include "derived/DSNumericStackedColumn.h"
 #include "derived/DSStackedTable.h"
@@ -142,17 +143,12 @@ void BM_NumericMoments(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_stacked);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 #define DS_TIMED(bench)                                                                                       \
     BENCHMARK(bench)                                                                                          \
         ->ArgsProduct({{0, 1}, {1'000, 100'000}})                                                             \
         ->Unit(benchmark::kMillisecond)                                                                       \
         ->Repetitions(9)                                                                                      \
-        ->ComputeStatistics("min", minimum)                                                                   \
+        ->ComputeStatistics("min", ds_bench_minimum)                                                                   \
         ->ReportAggregatesOnly()
 
 DS_TIMED(BM_NumericCounts);
@@ -160,7 +156,7 @@ BENCHMARK(BM_TextCounts)
     ->ArgsProduct({{0, 1}, {1'000}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly();
 DS_TIMED(BM_NumericBins);
 DS_TIMED(BM_NumericMoments);

@@ -7,6 +7,7 @@
 // Prints the load average: the machine is shared.
 #include "../columns/ColumnsBenchFixture.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 
 #include "derived/DSComputeDayOfYearColumn.h"
 #include "derived/DSComputeISOWeekNumberingYearColumn.h"
@@ -95,13 +96,8 @@ void BM_ComposeYearMonthDay(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_rows);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 #define DS_TIMED(bench, unit) \
-    BENCHMARK(bench)->Unit(unit)->Repetitions(9)->ComputeStatistics("min", minimum)->ReportAggregatesOnly()
+    BENCHMARK(bench)->Unit(unit)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly()
 
 DS_TIMED(BM_IsoWeekYearAndDayOfYear, benchmark::kMillisecond);
 DS_TIMED(BM_ComposeYearMonthDay, benchmark::kMillisecond);

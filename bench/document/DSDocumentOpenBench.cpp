@@ -15,6 +15,7 @@
 //   /usr/bin/python3 bench/document/open_peers.py
 
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../util/bench_data.h"
 #include "app/ds_register_model_classes.h"
 #include "model/DSDataRoot.h"
@@ -135,11 +136,6 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : NAN;
 }
 
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 void BM_OpenDocument(benchmark::State &state)
 {
     package();
@@ -154,7 +150,7 @@ BENCHMARK(BM_OpenDocument)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 void BM_OpenToFirstStatistics(benchmark::State &state)
@@ -175,7 +171,7 @@ BENCHMARK(BM_OpenToFirstStatistics)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 } // namespace

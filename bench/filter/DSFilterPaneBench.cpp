@@ -47,11 +47,7 @@ struct Fixture
     {
         ds_bench_window_application();
         DSTableFilterViewDelegate::registerFilterClass();
-        document = std::make_unique<DSStatDocumentWindow>();
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(1200, 800);
-        document->document_window()->show();
+        document = ds_bench_shown_window(1200, 800);
         DSManagedObjectContext *context = document->managedObjectContext();
         auto *table = ds_object_cast<DSDataTable>(document->active_table());
         ds_fill_filter_pane_table(context, table);

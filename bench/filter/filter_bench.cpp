@@ -8,6 +8,7 @@
 //
 // Prints the load average: the machine is shared.
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "app/ds_register_model_classes.h"
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
@@ -127,13 +128,8 @@ void BM_MaskCold(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_rows);
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-BENCHMARK(BM_MaskWarm)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", minimum)->ReportAggregatesOnly();
-BENCHMARK(BM_MaskCold)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", minimum)->ReportAggregatesOnly();
+BENCHMARK(BM_MaskWarm)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly();
+BENCHMARK(BM_MaskCold)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly();
 
 } // namespace
 

@@ -7,6 +7,7 @@
 // in the same run.
 //
 //   OSTREL_IMPORT_BENCH_CSV=/tmp/fwrite-1e6.csv import_bench
+#include "bench/ds_bench_minimum.h"
 #include "bench/ds_import_file_bench.h"
 #include "import/DSDataImporterCSV.h"
 
@@ -27,18 +28,13 @@ void ImportCSVAndSave(benchmark::State &state)
 {
     ds_bench_import_file<DSDataImporterCSV>(state, "OSTREL_IMPORT_BENCH_CSV", DSBenchImportEnd::Saved);
 }
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 #define DS_IMPORT_BENCHMARK(name)                                                                                  \
     BENCHMARK(name)                                                                                                    \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->UseRealTime()                                                                                                \
         ->Iterations(1)                                                                                                \
         ->Repetitions(3)                                                                                               \
-        ->ComputeStatistics("min", minimum)                                                                            \
+        ->ComputeStatistics("min", ds_bench_minimum)                                                                            \
         ->ReportAggregatesOnly()
 
 DS_IMPORT_BENCHMARK(ImportCSV);

@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/test/bench/model/model_pane_bench --write-data DIR
 //   Rscript bench/model/time_glm.R DIR
 
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -17,7 +18,6 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
-#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "varrow/varrow.h"
 
@@ -40,18 +40,6 @@ namespace {
 
 constexpr int64_t kRows = 1000000;
 constexpr int kRegressors = 10;
-
-// The application side: a fitting context and nothing else.
-class BenchHost : public DSDocumentWindowHost
-{
-public:
-    VRWContext_s *varrow_context() const override { return context; }
-    const DSSmallNumberFormatter *formatterNamed(const QString &) const override { return nullptr; }
-    void incrementActionCount() override {}
-    void orderOutSplashWindow() override {}
-    void hideEstimationCommand(QObject *) override {}
-    VRWContext_s *context = nullptr;
-};
 
 // Seeded regressors x0..x9 (normal) and a 0/1 outcome drawn from a logit
 // of them with coefficients 0.5, -0.4, 0.3, ...
@@ -86,30 +74,17 @@ struct Fixture
 {
     Fixture()
     {
-        ds_bench_window_application();
-        int32_t status = 0;
-        host.context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
-        document = std::make_unique<DSStatDocumentWindow>(&host);
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(1200, 800);
-        document->document_window()->show();
+        document = ds_bench_shown_window(1200, 800, &host);
         DSManagedObjectContext *context = document->managedObjectContext();
         auto *table = ds_object_cast<DSDataTable>(document->active_table());
-        const auto column = [&](const QString &name, const std::vector<double> &values, int at) {
-            auto *made = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-            made->setName(name);
-            table->insertNewColumns({made}, at);
-            for (double x : values)
-                made->appendValue(x);
-            made->saveAfterImport();
-            return made;
+        const auto column = [table](const QString &name, const std::vector<double> &values) {
+            return ds_bench_numeric_column(table, name, kRows, [&values](int64_t r) { return values[size_t(r)]; });
         };
-        DSColumn *y = column(QStringLiteral("y"), data().y, 0);
+        DSColumn *y = column(QStringLiteral("y"), data().y);
         y->setTreat_as_categories(true);
         QList<DSColumn *> xs;
         for (int c = 0; c < kRegressors; ++c)
-            xs << column(QStringLiteral("x%1").arg(c), data().x[size_t(c)], c + 1);
+            xs << column(QStringLiteral("x%1").arg(c), data().x[size_t(c)]);
         table->setNum_records(kRows);
         model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
         model->setName(QStringLiteral("Model"));
@@ -138,7 +113,7 @@ struct Fixture
         pane->model_view()->repaint();
     }
 
-    BenchHost host;
+    DSBenchFittingHost host;
     std::unique_ptr<DSStatDocumentWindow> document;
     DSRegressionModel *model = nullptr;
     DSModelViewDelegate *pane = nullptr;
@@ -165,7 +140,7 @@ BENCHMARK(BM_OptionThatRefits)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(10)
-    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 void BM_OptionWithoutFit(benchmark::State &state)
@@ -184,7 +159,7 @@ BENCHMARK(BM_OptionWithoutFit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 // y and x0..x9 as raw doubles, one file each, for time_glm.R.

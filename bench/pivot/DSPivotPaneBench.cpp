@@ -10,6 +10,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/pivot/pivot_pane_bench
 
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -104,7 +105,7 @@ void minAndMedianOfNine(benchmark::internal::Benchmark *b)
 {
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
     b->MeasureProcessCPUTime()->UseRealTime();
-    b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics("min", ds_bench_minimum);
 }
 
 // The second input's pop-up: b, then c, then b ...

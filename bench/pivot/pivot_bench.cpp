@@ -6,6 +6,7 @@
 // data.table and pandas grouping the same records (the same formulas).
 //
 // Prints the load average: the machine is shared.
+#include "../ds_bench_minimum.h"
 #include "app/ds_register_model_classes.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -137,14 +138,9 @@ void BM_PivotWhole(benchmark::State &state)
     addLoad(state);
 }
 
-double smallest(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // Min and median of 9 runs, as the peers report them.
 #define PIVOT_BENCHMARK(name)                                                                                        \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", smallest)->ReportAggregatesOnly(true)
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly(true)
 PIVOT_BENCHMARK(BM_PivotLabels);
 PIVOT_BENCHMARK(BM_PivotRows);
 PIVOT_BENCHMARK(BM_PivotAggregations);

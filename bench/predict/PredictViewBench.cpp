@@ -13,6 +13,7 @@
 
 #include "bench_data.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -23,9 +24,7 @@
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
-#include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
-#include "varrow/vrw_context.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -44,52 +43,19 @@ double benchValue(int c, int64_t r)
     return double(bench_splitmix64((uint64_t(c) << 32) | uint64_t(r)) >> 11) * 0x1.0p-53;
 }
 
-// The application's side: a fitting context, nothing else.
-class Host : public DSDocumentWindowHost
-{
-public:
-    Host()
-    {
-        int32_t status = 0;
-        context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
-    }
-    ~Host() override { vrw_context_free(context); }
-    VRWContext_s *varrow_context() const override { return context; }
-    const DSSmallNumberFormatter *formatterNamed(const QString &) const override { return nullptr; }
-    void incrementActionCount() override {}
-    void orderOutSplashWindow() override {}
-    void hideEstimationCommand(QObject *) override {}
-    void beep() override {}
-
-    VRWContext_s *context = nullptr;
-};
-
 struct Fixture
 {
     Fixture()
     {
-        ds_bench_window_application();
-        document = std::make_unique<DSStatDocumentWindow>(&host);
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(1400, 900);
-        document->document_window()->show();
+        document = ds_bench_shown_window(1400, 900, &host);
         DSManagedObjectContext *context = document->managedObjectContext();
         auto *table = ds_object_cast<DSDataTable>(document->active_table());
         table->setNum_records(kRows);
-        auto add = [&](const QString &name, auto value) {
-            auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-            column->setName(name);
-            table->insertNewColumns({column}, table->columns().size());
-            for (int64_t r = 0; r < kRows; ++r)
-                column->appendValue(value(r));
-            column->saveAfterImport();
-            return column;
-        };
         QList<DSNumericDataColumn *> xs;
         for (int c = 1; c <= kRegressors; ++c)
-            xs.append(add(QStringLiteral("x%1").arg(c), [c](int64_t r) { return benchValue(c, r); }));
-        DSNumericDataColumn *b = add(QStringLiteral("b"), [](int64_t r) {
+            xs.append(ds_bench_numeric_column(table, QStringLiteral("x%1").arg(c), kRows,
+                                              [c](int64_t r) { return benchValue(c, r); }));
+        DSNumericDataColumn *b = ds_bench_numeric_column(table, QStringLiteral("b"), kRows, [](int64_t r) {
             double eta = -2.5;
             for (int c = 1; c <= kRegressors; ++c)
                 eta += 0.5 * benchValue(c, r);
@@ -139,7 +105,7 @@ struct Fixture
 
     bool ready() const { return pane && slider && regression && !model->needs_regression(); }
 
-    Host host;
+    DSBenchFittingHost host;
     std::unique_ptr<DSStatDocumentWindow> document;
     DSRegressionModel *model = nullptr;
     DSOutcomeVariable *outcome = nullptr;
@@ -147,11 +113,6 @@ struct Fixture
     const void *regression = nullptr;
     QSlider *slider = nullptr;
 };
-
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
 
 Fixture &fixture()
 {
@@ -179,7 +140,7 @@ BENCHMARK(BM_ChangeOneAssumedValue)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 } // namespace

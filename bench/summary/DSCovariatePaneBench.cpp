@@ -10,6 +10,7 @@
 
 #include "bench_data.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "charts/DSCovariatePictureView.h"
 #include "model/DSDataTable.h"
@@ -42,23 +43,12 @@ struct Fixture
 {
     Fixture()
     {
-        ds_bench_window_application();
-        document = std::make_unique<DSStatDocumentWindow>();
-        document->initWithType(DSStatDocument::nativeType);
-        document->makeWindowControllers();
-        document->document_window()->resize(1400, 900);
-        document->document_window()->show();
+        document = ds_bench_shown_window(1400, 900);
         DSManagedObjectContext *context = document->managedObjectContext();
         table = ds_object_cast<DSDataTable>(document->active_table());
         table->setNum_records(kRows);
-        auto add = [&](const QString &name, auto value) {
-            auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-            column->setName(name);
-            table->insertNewColumns({column}, table->columns().size());
-            for (int64_t r = 0; r < kRows; ++r)
-                column->appendValue(value(r));
-            column->saveAfterImport();
-            return column;
+        const auto add = [this](const QString &name, auto value) {
+            return ds_bench_numeric_column(table, name, kRows, value);
         };
         y = add(QStringLiteral("y"), [](int64_t r) { return benchValue(0, r) + benchValue(1, r); });
         for (int c = 1; c <= kCovariates; ++c)
@@ -109,11 +99,6 @@ struct Fixture
     QList<DSNumericDataColumn *> columns;
 };
 
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 Fixture &fixture()
 {
     static Fixture f;
@@ -134,7 +119,7 @@ BENCHMARK(BM_SelectCovariate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 // A new active column: the rows' statistics against it, all computed again.
@@ -149,7 +134,7 @@ BENCHMARK(BM_ChooseActiveColumn)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(10)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 } // namespace

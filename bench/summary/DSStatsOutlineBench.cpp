@@ -12,6 +12,7 @@
 
 #include "bench_data.h"
 #include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -99,12 +100,6 @@ struct Fixture
     QList<DSNumericDataColumn *> columns;
 };
 
-// Each repetition is one run: min and median are over the runs.
-double minimum(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 Fixture &fixture()
 {
     static Fixture f;
@@ -126,7 +121,7 @@ BENCHMARK(BM_StatisticsOfTwentyColumns)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 // One value typed into a column, then the document's refresh and the outline
@@ -164,7 +159,7 @@ BENCHMARK(BM_RefreshAfterOneCellEdit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
-    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
 } // namespace

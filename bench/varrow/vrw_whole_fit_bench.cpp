@@ -8,6 +8,7 @@
 //
 //   vrw_whole_fit_bench --write-data DIR ROWS  writes x_ROWS.bin and y_<model>_ROWS.bin
 //   VRW_BENCH_DATA=DIR VRW_BENCH_ROWS=ROWS vrw_whole_fit_bench --benchmark_repetitions=3
+#include "../ds_bench_minimum.h"
 #include "varrow/varrow.h"
 
 #include <benchmark/benchmark.h>
@@ -200,11 +201,6 @@ void BM_Whole(benchmark::State &state, const Model &model)
     state.counters["b1"] = coefficients[1];
 }
 
-double minimum(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -216,7 +212,7 @@ int main(int argc, char **argv)
                                      model)
             ->Iterations(1)
             ->UseManualTime()
-            ->ComputeStatistics("min", minimum)
+            ->ComputeStatistics("min", ds_bench_minimum)
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     // The OpenCL platform's first start (the driver loaded, the device

@@ -8,7 +8,7 @@
 #include "model/DSColumnSummary.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_time_units.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 
 #include <QRegularExpression>
@@ -16,16 +16,6 @@
 #include <cmath>
 
 namespace {
-
-double at(int64_t year, int month = 1, int day = 1, int hour = 0)
-{
-    ds_gmt_date_s date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.hour = hour;
-    return ds_gmt_absolute_time(date);
-}
 
 QVariantMap bin(double lower, double upper, double count, qint64 index)
 {
@@ -116,7 +106,7 @@ TEST_F(TimelinePainterTest, TheDailyRateSentenceEqualsRsPoissonInterval)
 
 TEST_F(TimelinePainterTest, RatesArePerFixedPeriodsWhateverTheCalendarLengths)
 {
-    const double start = at(2013, 1, 1);
+    const double start = ds_test_time(2013, 1, 1);
     struct Case
     {
         int64_t unit;
@@ -126,12 +116,12 @@ TEST_F(TimelinePainterTest, RatesArePerFixedPeriodsWhateverTheCalendarLengths)
     };
     const Case cases[] = {
         {5, start + 90 * 60, "Hourly", 60.0 / 90},
-        {9, at(2013, 3, 1), "Daily", 1.0 / 59},
-        {10, at(2013, 3, 1), "7-day", 7.0 / 59},
-        {11, at(2013, 3, 1), "30-day", 30.0 / 59},
-        {12, at(2013, 3, 1), "90-day", 90.0 / 59},
-        {13, at(2013, 3, 1), "180-day", 180.0 / 59},
-        {14, at(2016, 1, 11), "Yearly", 1 / (3 + 10 / 365.25)},
+        {9, ds_test_time(2013, 3, 1), "Daily", 1.0 / 59},
+        {10, ds_test_time(2013, 3, 1), "7-day", 7.0 / 59},
+        {11, ds_test_time(2013, 3, 1), "30-day", 30.0 / 59},
+        {12, ds_test_time(2013, 3, 1), "90-day", 90.0 / 59},
+        {13, ds_test_time(2013, 3, 1), "180-day", 180.0 / 59},
+        {14, ds_test_time(2016, 1, 11), "Yearly", 1 / (3 + 10 / 365.25)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.unit);
@@ -178,7 +168,7 @@ TEST_F(TimelinePainterTest, OneLongPeriodTakesASixthOfTheWidthAndNarrowBarsLoseA
 
 TEST_F(TimelinePainterTest, MonthlyLabelsShortenThenTurnIntoLinedLabels)
 {
-    const QVariantList months = periods(ds_time_unit_month, at(2013, 1, 1), 12);
+    const QVariantList months = periods(ds_time_unit_month, ds_test_time(2013, 1, 1), 12);
     const double perDay = 1.0 / 86400;
     enum Look { FullMonthOverYear, MonthOverYear, MonthOverShortYear, Lined, Other };
     const auto lookOf = [&](const DSRecordingContext &context) {
@@ -218,17 +208,17 @@ TEST_F(TimelinePainterTest, PeriodAndRangeLabelsReadAsTheLocaleWritesThem)
         std::vector<QString> first; // the first texts drawn
     };
     const Case cases[] = {
-        {"decades", periods(ds_time_unit_decade, at(1990), 3), 1e-6, ds_time_unit_decade, 0,
+        {"decades", periods(ds_time_unit_decade, ds_test_time(1990), 3), 1e-6, ds_time_unit_decade, 0,
          {QStringLiteral("1990s"), QStringLiteral("2000s"), QStringLiteral("2010s")}},
-        {"years", periods(ds_time_unit_year, at(1998), 2), 1e-5, ds_time_unit_year, 0,
+        {"years", periods(ds_time_unit_year, ds_test_time(1998), 2), 1e-5, ds_time_unit_year, 0,
          {QStringLiteral("1998"), QStringLiteral("1999")}},
-        {"weeks on one line", periods(ds_time_unit_week, at(2013, 6, 3), 2), 200.0 / 604800, ds_time_unit_week, 0,
+        {"weeks on one line", periods(ds_time_unit_week, ds_test_time(2013, 6, 3), 2), 200.0 / 604800, ds_time_unit_week, 0,
          {QStringLiteral("Jun 3 - Jun 9"), QStringLiteral("Jun 10 - Jun 16")}},
-        {"weeks on two lines", periods(ds_time_unit_week, at(2013, 6, 3), 2), 50.0 / 604800, ds_time_unit_week, 0,
+        {"weeks on two lines", periods(ds_time_unit_week, ds_test_time(2013, 6, 3), 2), 50.0 / 604800, ds_time_unit_week, 0,
          {QStringLiteral("Jun 3 -"), QStringLiteral("Jun 9"), QStringLiteral("Jun 10 -"), QStringLiteral("Jun 16")}},
-        {"days", periods(ds_time_unit_day, at(2013, 6, 3), 2), 200.0 / 86400, ds_time_unit_day, 0,
+        {"days", periods(ds_time_unit_day, ds_test_time(2013, 6, 3), 2), 200.0 / 86400, ds_time_unit_day, 0,
          {QStringLiteral("June 3"), QStringLiteral("June 4")}},
-        {"quarters", periods(ds_time_unit_quarter, at(2013, 1, 1), 2), 200.0 / 86400 / 90, ds_time_unit_quarter, 0,
+        {"quarters", periods(ds_time_unit_quarter, ds_test_time(2013, 1, 1), 2), 200.0 / 86400 / 90, ds_time_unit_quarter, 0,
          {QStringLiteral("1st quarter"), QStringLiteral("2013"), QStringLiteral("2nd quarter"), QStringLiteral("2013")}},
     };
     for (const Case &c : cases) {
@@ -253,7 +243,7 @@ TEST_F(TimelinePainterTest, LinedLabelsAddARowOfDaysOnlyWhenItFits)
 {
     // Two days from minutes up: lined clock times with the days under them,
     // or, where no clock row fits, the days alone in the first row.
-    const double from = at(2013, 6, 3, 0), to = at(2013, 6, 5, 0);
+    const double from = ds_test_time(2013, 6, 3, 0), to = ds_test_time(2013, 6, 5, 0);
     struct Case
     {
         const char *what;
@@ -279,7 +269,7 @@ TEST_F(TimelinePainterTest, LinedLabelsAddARowOfDaysOnlyWhenItFits)
 
 TEST_F(TimelinePainterTest, ARangeThatFitsNoUnitDrawsNothingAndAnswersNo)
 {
-    const double from = at(1000), to = at(2500);
+    const double from = ds_test_time(1000), to = ds_test_time(2500);
     const double scale = 1e-12;
     DSRecordingContext lined;
     EXPECT_FALSE(DSStatTimelinePainter::layoutAndDrawTimelineLabelsWithLines(
@@ -288,7 +278,7 @@ TEST_F(TimelinePainterTest, ARangeThatFitsNoUnitDrawsNothingAndAnswersNo)
 
     bool answer = true;
     const DSRecordingContext chosen =
-        labels({bin(from, at(2000), 4, 0), bin(at(2000), to, 2, 1)}, scale, 21, 0, &answer);
+        labels({bin(from, ds_test_time(2000), 4, 0), bin(ds_test_time(2000), to, 2, 1)}, scale, 21, 0, &answer);
     EXPECT_FALSE(answer);
     EXPECT_TRUE(chosen.primitives().empty());
 }
@@ -298,7 +288,7 @@ TEST_F(TimelinePainterTest, AMonthlyTimelineIsDrawnForALook)
     std::vector<double> values;
     for (int m = 0; m < 30; ++m)
         for (int k = 0; k <= (m * 7) % 11; ++k)
-            values.push_back(at(2011 + m / 12, 1 + m % 12, 1 + (k * 5) % 27, 9));
+            values.push_back(ds_test_time(2011 + m / 12, 1 + m % 12, 1 + (k * 5) % 27, 9));
     DSTimeDataColumn *column = times(QStringLiteral("order date"), values, 86400);
     DSStatTimelinePainter painter;
     DSRecordingContext context;

@@ -13,7 +13,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 
@@ -51,13 +51,6 @@ template <class T>
 T *column(DSDataTable *table, qint64 i)
 {
     return ds_object_cast<T>(table->columnAtIndex(i));
-}
-
-double gmt(int64_t y, int mo, int d, int h = 0, int mi = 0, double s = 0)
-{
-    ds_gmt_date_s date;
-    date.year = y, date.month = mo, date.day = d, date.hour = h, date.minute = mi, date.second = s;
-    return ds_gmt_absolute_time(date);
 }
 
 using ServerTest = DialectTest;
@@ -218,7 +211,7 @@ TEST_P(ServerTest, EveryKindEqualsTheServersClient)
     EXPECT_EQ(ds_time_intervals(column<DSTimeDataColumn>(table, date + 2))[0], 1);
     // A zoned value keeps its instant: 12:00+01 in Berlin's session, 16:00
     // under +05:00.
-    EXPECT_EQ(ds_time_values(column<DSTimeDataColumn>(table, date + 3))[0], gmt(2020, 1, 1, 11));
+    EXPECT_EQ(ds_time_values(column<DSTimeDataColumn>(table, date + 3))[0], ds_test_time(2020, 1, 1, 11));
     if (d() == PostgreSQL) {
         auto *flag = column<DSNumericDataColumn>(table, 4);
         EXPECT_TRUE(flag->treat_as_categories());
@@ -226,7 +219,7 @@ TEST_P(ServerTest, EveryKindEqualsTheServersClient)
         EXPECT_EQ(flag->category_labels().value(1).toString(), QStringLiteral("TRUE"));
     } else {
         auto *year = column<DSTimeDataColumn>(table, 12);
-        EXPECT_EQ(ds_time_values(year)[0], gmt(2012, 1, 1));
+        EXPECT_EQ(ds_time_values(year)[0], ds_test_time(2012, 1, 1));
         EXPECT_EQ(ds_time_intervals(year)[0], 366 * 86400.0);
         EXPECT_EQ(ds_time_intervals(year)[2], 365 * 86400.0);
     }

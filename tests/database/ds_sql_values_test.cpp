@@ -1,6 +1,6 @@
 // The conversions of server values into stored values.
 #include "database/ds_sql_values.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,6 @@
 #include <cstring>
 
 namespace {
-
-double gmt(int64_t y, int mo, int d, int h = 0, int mi = 0, double s = 0)
-{
-    ds_gmt_date_s date;
-    date.year = y, date.month = mo, date.day = d, date.hour = h, date.minute = mi, date.second = s;
-    return ds_gmt_absolute_time(date);
-}
 
 } // namespace
 
@@ -36,8 +29,8 @@ TEST(DSSQLValues, PostgreSQLTexts)
         {ds_pgsql_bool_value, "t", 1},
         {ds_pgsql_bool_value, "f", 0},
         {ds_pgsql_bool_value, "", NAN},
-        {ds_pgsql_date_value, "2020-02-29", gmt(2020, 2, 29)},
-        {ds_pgsql_date_value, "0044-03-15 BC", gmt(-43, 3, 15)},
+        {ds_pgsql_date_value, "2020-02-29", ds_test_time(2020, 2, 29)},
+        {ds_pgsql_date_value, "0044-03-15 BC", ds_test_time(-43, 3, 15)},
         {ds_pgsql_date_value, "2020-13-01", NAN},
         {ds_pgsql_date_value, "infinity", NAN},
         {ds_pgsql_date_value, "2020-02", NAN},
@@ -45,20 +38,20 @@ TEST(DSSQLValues, PostgreSQLTexts)
         {ds_pgsql_time_value, "00:00:00", 0},
         {ds_pgsql_time_value, "13:45:30+05:30", 13 * 3600 + 45 * 60 + 30},
         {ds_pgsql_time_value, "13:45", NAN},
-        {ds_pgsql_timestamp_value, "2020-01-01 12:00:00.999", gmt(2020, 1, 1, 12)},
-        {ds_pgsql_timestamp_value, "2020-01-01 12:00:00+01", gmt(2020, 1, 1, 11)},
-        {ds_pgsql_timestamp_value, "2020-01-01 12:00:00-03:30", gmt(2020, 1, 1, 15, 30)},
-        {ds_pgsql_timestamp_value, "2020-01-01 00:30:00+05:30:15", gmt(2019, 12, 31, 19, 0, -15)},
+        {ds_pgsql_timestamp_value, "2020-01-01 12:00:00.999", ds_test_time(2020, 1, 1, 12)},
+        {ds_pgsql_timestamp_value, "2020-01-01 12:00:00+01", ds_test_time(2020, 1, 1, 11)},
+        {ds_pgsql_timestamp_value, "2020-01-01 12:00:00-03:30", ds_test_time(2020, 1, 1, 15, 30)},
+        {ds_pgsql_timestamp_value, "2020-01-01 00:30:00+05:30:15", ds_test_time(2019, 12, 31, 19, 0, -15)},
         {ds_pgsql_timestamp_value, "2020-01-01", NAN},
         {ds_pgsql_timestamp_value, "2020-01-01 12:00:00 junk", NAN},
         {ds_pgsql_abstime_value, "978307200.5", 0},
         {ds_pgsql_abstime_value, "0", -kDSUnixToAbsoluteTime},
-        {ds_pgsql_date_value, "32768-01-01", gmt(32768, 1, 1)},
-        {ds_pgsql_date_value, "275000-06-30", gmt(275000, 6, 30)},
-        {ds_pgsql_date_value, "4714-11-24 BC", gmt(-4713, 11, 24)},
-        {ds_pgsql_date_value, "5874897-12-31", gmt(5874897, 12, 31)},
-        {ds_pgsql_timestamp_value, "294276-12-31 23:59:59", gmt(294276, 12, 31, 23, 59, 59)},
-        {ds_pgsql_timestamp_value, "32768-01-01 00:00:00+01", gmt(32767, 12, 31, 23)},
+        {ds_pgsql_date_value, "32768-01-01", ds_test_time(32768, 1, 1)},
+        {ds_pgsql_date_value, "275000-06-30", ds_test_time(275000, 6, 30)},
+        {ds_pgsql_date_value, "4714-11-24 BC", ds_test_time(-4713, 11, 24)},
+        {ds_pgsql_date_value, "5874897-12-31", ds_test_time(5874897, 12, 31)},
+        {ds_pgsql_timestamp_value, "294276-12-31 23:59:59", ds_test_time(294276, 12, 31, 23, 59, 59)},
+        {ds_pgsql_timestamp_value, "32768-01-01 00:00:00+01", ds_test_time(32767, 12, 31, 23)},
         // Intervals as the server's epoch of them counts their seconds.
         {ds_pgsql_interval_value, "00:00:00", 0},
         {ds_pgsql_interval_value, "1 year 2 mons 3 days 04:05:06.5", (365.25 + 60 + 3) * 86400 + 14706.5},
@@ -99,9 +92,9 @@ TEST(DSSQLValues, MySQLFields)
     EXPECT_TRUE(std::isnan(ds_mysql_bit_value(wide, 9)));
 
     double interval = -1;
-    EXPECT_DOUBLE_EQ(ds_mysql_year_value(2012, &interval), gmt(2012, 1, 1));
+    EXPECT_DOUBLE_EQ(ds_mysql_year_value(2012, &interval), ds_test_time(2012, 1, 1));
     EXPECT_DOUBLE_EQ(interval, 366 * 86400.0);
-    EXPECT_DOUBLE_EQ(ds_mysql_year_value(2013, &interval), gmt(2013, 1, 1));
+    EXPECT_DOUBLE_EQ(ds_mysql_year_value(2013, &interval), ds_test_time(2013, 1, 1));
     EXPECT_DOUBLE_EQ(interval, 365 * 86400.0);
     EXPECT_TRUE(std::isnan(ds_mysql_year_value(0, &interval)));
     // Years the calendar cannot hold are missing before any conversion
@@ -112,7 +105,7 @@ TEST(DSSQLValues, MySQLFields)
         EXPECT_TRUE(std::isnan(ds_mysql_year_value(year, &interval))) << year;
         EXPECT_EQ(interval, 0) << year;
     }
-    EXPECT_DOUBLE_EQ(ds_mysql_year_value(double(kDSGMTYearLimit) - 1, &interval), gmt(kDSGMTYearLimit - 1, 1, 1));
+    EXPECT_DOUBLE_EQ(ds_mysql_year_value(double(kDSGMTYearLimit) - 1, &interval), ds_test_time(kDSGMTYearLimit - 1, 1, 1));
 
     struct Case
     {
@@ -126,15 +119,15 @@ TEST(DSSQLValues, MySQLFields)
         {{2, 0, 0, 0, 838, 59, 59, false, 0}, 3020399, 1},
         {{2, 0, 0, 0, 0, 0, 0, true, 500000}, -0.5, 1},
         {{2, 0, 0, 0, 12, 34, 56, false, 789012}, 45296.789012, 1},
-        {{0, 2021, 7, 4, 0, 0, 0, false}, gmt(2021, 7, 4), 86400},
-        {{1, 2021, 7, 4, 5, 6, 7, false}, gmt(2021, 7, 4, 5, 6, 7), 1},
+        {{0, 2021, 7, 4, 0, 0, 0, false}, ds_test_time(2021, 7, 4), 86400},
+        {{1, 2021, 7, 4, 5, 6, 7, false}, ds_test_time(2021, 7, 4, 5, 6, 7), 1},
         {{1, 0, 0, 0, 0, 0, 0, false}, NAN, 0},
         // The kind comes from the column: a zero time is midnight, a date
         // and time at midnight keeps the interval of a second.
         {{2, 0, 0, 0, 0, 0, 0, false}, 0, 1},
-        {{1, 2021, 7, 4, 0, 0, 0, false}, gmt(2021, 7, 4), 1},
-        {{1, 9999, 12, 31, 23, 59, 59, false}, gmt(9999, 12, 31, 23, 59, 59), 1},
-        {{0, 1, 1, 1, 0, 0, 0, false}, gmt(1, 1, 1), 86400},
+        {{1, 2021, 7, 4, 0, 0, 0, false}, ds_test_time(2021, 7, 4), 1},
+        {{1, 9999, 12, 31, 23, 59, 59, false}, ds_test_time(9999, 12, 31, 23, 59, 59), 1},
+        {{0, 1, 1, 1, 0, 0, 0, false}, ds_test_time(1, 1, 1), 86400},
     };
     for (const Case &c : cases) {
         const double x = ds_mysql_time_value(c.fields, &interval);

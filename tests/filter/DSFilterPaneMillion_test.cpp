@@ -4,7 +4,7 @@
 // R's count (fixtures/make_filter_pane.R, the same formulas) in the records
 // grid and R's mean and standard deviation in the summary pane.
 
-#include "../ui/sheets/sheet_test_support.h"
+#include "filter_window_support.h"
 #include "filter_pane_table.h"
 
 #include "filter/DSTableFilter.h"
@@ -59,16 +59,6 @@ Oracle rOracle()
     return oracle;
 }
 
-void triggerToolbarItem(DSStatDocumentWindow *document, const QString &base)
-{
-    for (QAction *action : document->installedToolbar()->actions())
-        if (action->objectName().startsWith(base)) {
-            action->trigger();
-            QApplication::processEvents();
-            return;
-        }
-}
-
 void clickRow(QTableView *view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     view->scrollTo(view->model()->index(row, 0));
@@ -86,24 +76,19 @@ int rowStarting(QTableView *view, const QString &prefix)
     return -1;
 }
 
-TEST(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
+using FilterPaneMillion = FilterWindowTest;
+
+TEST_F(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
 {
     const Oracle oracle = rOracle();
     if (oracle.count < 0)
         GTEST_SKIP() << "fixtures/filter_pane.csv missing: run make_filter_pane.R";
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    DSTableFilterViewDelegate::registerFilterClass();
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document = showNewDocumentWindow(&host);
-    ASSERT_TRUE(document);
-    DSManagedObjectContext *context = document->managedObjectContext();
-    auto *table = ds_object_cast<DSDataTable>(document->active_table());
     ds_fill_filter_pane_table(context, table);
     auto *x = ds_object_cast<DSNumericDataColumn>(table->columnAtIndex(2));
     ASSERT_TRUE(x);
     document->refreshFiltersWithButtons(nullptr);
     document->showRawData(nullptr);
-    triggerToolbarItem(document.get(), QStringLiteral("filters"));
+    pressToolbarItem(QStringLiteral("filters"));
     ASSERT_TRUE(table->show_filters);
 
     auto *dates = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
@@ -141,7 +126,7 @@ TEST(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
     EXPECT_EQ(records->records_table_delegate()->rowCount(), oracle.count) << "the grid shows exactly those records";
     keepPicture(document->document_window(), QStringLiteral("filter_pane_million_records.png"));
 
-    triggerToolbarItem(document.get(), QStringLiteral("summary"));
+    pressToolbarItem(QStringLiteral("summary"));
     auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
     ASSERT_TRUE(summary);
     table->setPrimitiveValue(qlonglong(1 | 8 | 16 | 32), QStringLiteral("summary_table_column_mask"));
@@ -167,12 +152,6 @@ TEST(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
     EXPECT_NEAR(number("mean"), oracle.mean, 0.05);
     EXPECT_NEAR(number("stddev"), oracle.sd, 0.05);
     keepPicture(document->document_window(), QStringLiteral("filter_pane_million_summary.png"));
-
-    document.reset();
-    DSFilterViewDelegate::registerClass(nullptr);
-    DSFilterViewDelegate::registerFilterSetClass(nullptr);
-    DSTableRowMasks::registerFilterSource(nullptr);
-    QLocale::setDefault(QLocale::system());
 }
 
 } // namespace filter_pane_million_test

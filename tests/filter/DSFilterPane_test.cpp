@@ -3,7 +3,7 @@
 // delete buttons, the selections they allow, and the filter-set popover
 // opened from the pane's "Sets" button.
 
-#include "../ui/sheets/sheet_test_support.h"
+#include "filter_window_support.h"
 
 #include "filter/DSFilterSetTableDelegate.h"
 #include "filter/DSFilterTableDelegate.h"
@@ -29,7 +29,7 @@
 #include "model/ds_row_mask.h"
 #include "charts/DSStatPictureView.h"
 #include "platform/graphics/DSRecordingContext.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -57,27 +57,12 @@ namespace filter_pane_test {
 
 using Rows = std::set<int>;
 
-double timeOf(int year, int month, int day, int hour)
-{
-    ds_gmt_date_s date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.hour = hour;
-    return ds_gmt_absolute_time(date);
-}
-
-class FilterPaneTest : public ::testing::Test
+class FilterPaneTest : public FilterWindowTest
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        DSTableFilterViewDelegate::registerFilterClass();
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(FilterWindowTest::SetUp());
         // 1,300 records: a fruit treated as categories (1,234 apples, 65
         // pears, one kiwi), a size 0 to 99 cut into five bins, and a visit
         // time on the hour in 2010 and 2011.
@@ -91,7 +76,7 @@ protected:
         for (int i = 0; i < k_records; ++i) {
             fruit->appendTextValue(i < 1234 ? "apple" : i < 1299 ? "pear" : "kiwi");
             size->appendValue(double(i % 100));
-            visit->appendTimeValue(timeOf(2010 + i % 2, 1 + i % 12, 1 + i % 28, i % 24), 60);
+            visit->appendTimeValue(ds_test_time(2010 + i % 2, 1 + i % 12, 1 + i % 28, i % 24), 60);
         }
         fruit->saveAfterImport();
         size->saveAfterImport();
@@ -110,29 +95,6 @@ protected:
         document->refreshView(nullptr);
         ASSERT_TRUE(table->show_filters) << "the Filters button opens the pane";
         ASSERT_EQ(table->active_filter_set(), set);
-    }
-
-    void TearDown() override
-    {
-        document.reset();
-        DSFilterViewDelegate::registerClass(nullptr);
-        DSFilterViewDelegate::registerFilterSetClass(nullptr);
-        DSFilterViewDelegate::registerPartitionPopover(nullptr);
-        DSTableRowMasks::registerFilterSource(nullptr);
-        QLocale::setDefault(QLocale::system());
-    }
-
-    void pressToolbarItem(const QString &base)
-    {
-        QToolBar *bar = document->installedToolbar();
-        ASSERT_TRUE(bar);
-        for (QAction *action : bar->actions())
-            if (action->objectName().startsWith(base)) {
-                action->trigger();
-                QApplication::processEvents();
-                return;
-            }
-        FAIL() << "no toolbar item " << base.toStdString();
     }
 
     DSTableFilterViewDelegate *slot(int i) const
@@ -175,10 +137,6 @@ protected:
     }
 
     static constexpr int k_records = 1300;
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSTextDataColumn *fruit = nullptr;
     DSNumericDataColumn *size = nullptr;
     DSTimeDataColumn *visit = nullptr;
@@ -369,7 +327,7 @@ TEST_F(FilterPaneTest, DateTablesCountEachComponentUnderTheCoarserOnes)
     days->setName(QStringLiteral("day"));
     table->insertNewColumns({days}, 3);
     for (int i = 0; i < k_records; ++i)
-        days->appendTimeValue(timeOf(2010, 1 + i % 12, 1 + i % 28, 0), 86400);
+        days->appendTimeValue(ds_test_time(2010, 1 + i % 12, 1 + i % 28, 0), 86400);
     days->saveAfterImport();
     context->processPendingChanges();
     document->refreshFiltersWithButtons(nullptr);

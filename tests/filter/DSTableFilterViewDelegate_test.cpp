@@ -2,7 +2,7 @@
 // make of the active table, leave-one-out by a slot's button, the active
 // condition, and the records pane showing the kept records.
 
-#include "../ui/sheets/sheet_test_support.h"
+#include "filter_window_support.h"
 
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
@@ -13,7 +13,7 @@
 #include "model/DSNumericPartition.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_row_mask.h"
-#include "platform/calendar/ds_gmt_calendar.h"
+#include "tests/model/ds_test_time.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -37,27 +37,12 @@ Rows rowsOf(const uint8_t *mask, qint64 length, int64_t n)
     return rows;
 }
 
-double timeOf(int year, int month, int day, int hour)
-{
-    ds_gmt_date_s date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.hour = hour;
-    return ds_gmt_absolute_time(date);
-}
-
-class FilterSlotsTest : public ::testing::Test
+class FilterSlotsTest : public FilterWindowTest
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        DSTableFilterViewDelegate::registerFilterClass();
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(FilterWindowTest::SetUp());
 
         // Eight records: dates in 2010 and 2011, March and May, and sizes.
         dates = context->insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
@@ -66,7 +51,7 @@ protected:
         sizes->setName(QStringLiteral("size"));
         table->insertNewColumns({dates, sizes}, 0);
         for (int i = 0; i < 8; ++i) {
-            dates->appendTimeValue(timeOf(2010 + i % 2, i < 4 ? 3 : 5, 1 + i, 9), 60);
+            dates->appendTimeValue(ds_test_time(2010 + i % 2, i < 4 ? 3 : 5, 1 + i, 9), 60);
             sizes->appendValue(double(i * 10));
         }
         dates->saveAfterImport();
@@ -83,23 +68,11 @@ protected:
         document->rebuildFilterViews();
     }
 
-    void TearDown() override
-    {
-        document.reset();
-        DSFilterViewDelegate::registerClass(nullptr);
-        DSTableRowMasks::registerFilterSource(nullptr);
-        QLocale::setDefault(QLocale::system());
-    }
-
     QObject *buttonOf(int slot) const
     {
         return static_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(slot))->filter_button();
     }
 
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSTimeDataColumn *dates = nullptr;
     DSNumericDataColumn *sizes = nullptr;
     DSTableFilterSet *set = nullptr;

@@ -18,17 +18,50 @@ bool isStoredNumericOrText(const DSColumn *column)
     return dynamic_cast<const DSNumericDataColumn *>(column) || dynamic_cast<const DSTextDataColumn *>(column);
 }
 
-} // namespace
-
-DSColumnCopyMenuDelegate::DSColumnCopyMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
-                                                   QObject *parent)
-    : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
+std::optional<DSColumnCopyMenuDelegate::Source> columnLabelsSource(DSColumn *column)
 {
+    if (!column->treat_as_categories())
+        return std::nullopt;
+    const QCborMap labels = column->category_labels();
+    return DSColumnCopyMenuDelegate::Source{
+        DSColumnCopyMenuDelegate::titleWithCount(column->name(), labels.size(), "label", "labels"), !labels.isEmpty(),
+        [labels](DSColumn *target) { target->setCategory_labels(labels); }};
 }
 
-DSStatDocumentMenuDelegate::MenuLayout DSColumnCopyMenuDelegate::menuLayout()
+std::optional<DSColumnCopyMenuDelegate::Source> columnOrderSource(DSColumn *column)
 {
-    return {m_title, m_name, {}};
+    const QCborArray order = column->ordered_values();
+    if (!column->treat_as_categories() || !column->categoriesCanBeReordered() || order.isEmpty())
+        return std::nullopt;
+    return DSColumnCopyMenuDelegate::Source{
+        DSColumnCopyMenuDelegate::titleWithCount(column->name(), order.size(), "categories", "categories"), true,
+        [order](DSColumn *target) { target->setOrdered_values(order); }};
+}
+
+std::optional<DSColumnCopyMenuDelegate::Source> columnMissingValuesSource(DSColumn *column)
+{
+    const DSPredicatePtr predicate = column->missing_values_predicate();
+    if (!isStoredNumericOrText(column) || !column->apply_missing_values_predicate() || !predicate)
+        return std::nullopt;
+    return DSColumnCopyMenuDelegate::Source{QStringLiteral("%1 [%2]").arg(column->name(), predicate->toString()), true,
+                                            [predicate](DSColumn *target) {
+                                                if (isStoredNumericOrText(target))
+                                                    target->setMissing_values_predicate(predicate);
+                                            }};
+}
+
+} // namespace
+
+const DSColumnCopyMenuDelegate::Kind DSColumnCopyMenuDelegate::categoryLabels{
+    QT_TR_NOOP("Copy Category Labels"), "copy_category_labels_menu", columnLabelsSource};
+const DSColumnCopyMenuDelegate::Kind DSColumnCopyMenuDelegate::categoryOrder{
+    QT_TR_NOOP("Copy Category Order"), "copy_category_order_menu", columnOrderSource};
+const DSColumnCopyMenuDelegate::Kind DSColumnCopyMenuDelegate::missingValues{
+    QT_TR_NOOP("Copy Missing Values"), "copy_missing_values_menu", columnMissingValuesSource};
+
+DSColumnCopyMenuDelegate::DSColumnCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent)
+    : DSCopySubmenuDelegate(document, tr(kind.title), QString::fromLatin1(kind.name), parent), m_kind(kind)
+{
 }
 
 void DSColumnCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
@@ -40,7 +73,7 @@ void DSColumnCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
         return;
     DSDataRoot *root = document->data_root();
     // A table's submenu is told from the top-level menu by its name.
-    if (menu->objectName() != m_name) {
+    if (menu->objectName() != name()) {
         appendSources(menu, root->tableAtIndex(menu->menuAction()->data().toLongLong()));
         return;
     }
@@ -62,72 +95,20 @@ void DSColumnCopyMenuDelegate::appendSources(QMenu *menu, DSTable *source)
 {
     if (!source)
         return;
-    for (DSColumn *column : source->sortedColumns()) {
-        std::optional<Source> item = sourceOf(column);
-        if (!item)
-            continue;
-        QAction *action = menu->addAction(item->title);
-        action->setEnabled(item->enabled);
-        connect(action, &QAction::triggered, this,
-                [this, action, copyOnto = std::move(item->copyOnto)] { copy(action, copyOnto); });
-    }
+    QList<Item> items;
+    for (DSColumn *column : source->sortedColumns())
+        if (std::optional<Source> item = m_kind.sourceOf(column))
+            items.append({item->title, item->enabled, {},
+                          [this, copyOnto = std::move(item->copyOnto)](QObject *sender) { copy(sender, copyOnto); }});
+    appendItems(menu, items);
 }
 
 void DSColumnCopyMenuDelegate::copy(QObject *sender, const std::function<void(DSColumn *)> &copyOnto)
 {
-    DSStatDocumentWindow *document = this->document();
-    const QList<DSColumn *> columns = ds_acted_on_columns(document);
+    const QList<DSColumn *> columns = ds_acted_on_columns(document());
     if (columns.isEmpty())
         return;
     for (DSColumn *column : columns)
         copyOnto(column);
-    document->refreshSummaryViewForColumns(columns);
-    document->refreshView(sender);
-}
-
-DSColumnCategoryLabelMenuDelegate::DSColumnCategoryLabelMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
-    : DSColumnCopyMenuDelegate(document, tr("Copy Category Labels"), QStringLiteral("copy_category_labels_menu"), parent)
-{
-}
-
-std::optional<DSColumnCopyMenuDelegate::Source> DSColumnCategoryLabelMenuDelegate::sourceOf(DSColumn *column) const
-{
-    if (!column->treat_as_categories())
-        return std::nullopt;
-    const QCborMap labels = column->category_labels();
-    const QString title = labels.size() == 1 ? QStringLiteral("%1 (1 label)").arg(column->name())
-                                             : QStringLiteral("%1 (%2 labels)").arg(column->name()).arg(labels.size());
-    return Source{title, !labels.isEmpty(), [labels](DSColumn *target) { target->setCategory_labels(labels); }};
-}
-
-DSColumnCategoryOrderMenuDelegate::DSColumnCategoryOrderMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
-    : DSColumnCopyMenuDelegate(document, tr("Copy Category Order"), QStringLiteral("copy_category_order_menu"), parent)
-{
-}
-
-std::optional<DSColumnCopyMenuDelegate::Source> DSColumnCategoryOrderMenuDelegate::sourceOf(DSColumn *column) const
-{
-    const QCborArray order = column->ordered_values();
-    if (!column->treat_as_categories() || !column->categoriesCanBeReordered() || order.isEmpty())
-        return std::nullopt;
-    const QString title = order.size() == 1 ? QStringLiteral("%1 (1 categories)").arg(column->name())
-                                            : QStringLiteral("%1 (%2 categories)").arg(column->name()).arg(order.size());
-    return Source{title, true, [order](DSColumn *target) { target->setOrdered_values(order); }};
-}
-
-DSColumnMissingValuesMenuDelegate::DSColumnMissingValuesMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
-    : DSColumnCopyMenuDelegate(document, tr("Copy Missing Values"), QStringLiteral("copy_missing_values_menu"), parent)
-{
-}
-
-std::optional<DSColumnCopyMenuDelegate::Source> DSColumnMissingValuesMenuDelegate::sourceOf(DSColumn *column) const
-{
-    const DSPredicatePtr predicate = column->missing_values_predicate();
-    if (!isStoredNumericOrText(column) || !column->apply_missing_values_predicate() || !predicate)
-        return std::nullopt;
-    return Source{QStringLiteral("%1 [%2]").arg(column->name(), predicate->toString()), true,
-                  [predicate](DSColumn *target) {
-                      if (isStoredNumericOrText(target))
-                          target->setMissing_values_predicate(predicate);
-                  }};
+    refreshAfterCopy(columns, sender);
 }

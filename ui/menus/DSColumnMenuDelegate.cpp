@@ -206,9 +206,9 @@ DSRecordsViewDelegate *recordsPane(DSStatDocumentWindow *document)
 DSColumnMenuDelegate::DSColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_treatAs(new DSColumnTreatAsMenuDelegate(document, this)),
-      m_categoryLabels(new DSColumnCategoryLabelMenuDelegate(document, this)),
-      m_categoryOrder(new DSColumnCategoryOrderMenuDelegate(document, this)),
-      m_missingValues(new DSColumnMissingValuesMenuDelegate(document, this)),
+      m_categoryLabels(new DSColumnCopyMenuDelegate(document, DSColumnCopyMenuDelegate::categoryLabels, this)),
+      m_categoryOrder(new DSColumnCopyMenuDelegate(document, DSColumnCopyMenuDelegate::categoryOrder, this)),
+      m_missingValues(new DSColumnCopyMenuDelegate(document, DSColumnCopyMenuDelegate::missingValues, this)),
       m_divideBy(new DSColumnDivideByMenuDelegate(document, this)),
       m_multiplyBy(new DSColumnMultiplyByMenuDelegate(document, this)),
       m_subtract(new DSColumnSubtractMenuDelegate(document, this)),

@@ -3,15 +3,13 @@
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
 class DSColumn;
-class DSColumnCategoryLabelMenuDelegate;
-class DSColumnCategoryOrderMenuDelegate;
+class DSColumnCopyMenuDelegate;
 class DSColumnComputeQuantilesMenuDelegate;
 class DSColumnDivideByMenuDelegate;
 class DSColumnExtractDateComponentMenuDelegate;
 class DSColumnExtractTimeComponentMenuDelegate;
 class DSColumnIncludeInModelMenuDelegate;
 class DSColumnJoinToTableMenuDelegate;
-class DSColumnMissingValuesMenuDelegate;
 class DSColumnMultiplyByMenuDelegate;
 class DSColumnRaiseToPowerMenuDelegate;
 class DSColumnRoundToIntegerMenuDelegate;
@@ -78,9 +76,9 @@ public:
     void createComputeLeadingDigitsColumn(QObject *sender);
 
     DSColumnTreatAsMenuDelegate *treat_as_menu_delegate() const { return m_treatAs; }
-    DSColumnCategoryLabelMenuDelegate *category_label_menu_delegate() const { return m_categoryLabels; }
-    DSColumnCategoryOrderMenuDelegate *category_order_menu_delegate() const { return m_categoryOrder; }
-    DSColumnMissingValuesMenuDelegate *missing_values_menu_delegate() const { return m_missingValues; }
+    DSColumnCopyMenuDelegate *category_label_menu_delegate() const { return m_categoryLabels; }
+    DSColumnCopyMenuDelegate *category_order_menu_delegate() const { return m_categoryOrder; }
+    DSColumnCopyMenuDelegate *missing_values_menu_delegate() const { return m_missingValues; }
     DSColumnDivideByMenuDelegate *divide_by_menu_delegate() const { return m_divideBy; }
     DSColumnMultiplyByMenuDelegate *multiply_by_menu_delegate() const { return m_multiplyBy; }
     DSColumnSubtractMenuDelegate *subtract_menu_delegate() const { return m_subtract; }
@@ -106,9 +104,9 @@ private:
                            const QList<DSColumn *> &columns);
 
     DSColumnTreatAsMenuDelegate *m_treatAs;
-    DSColumnCategoryLabelMenuDelegate *m_categoryLabels;
-    DSColumnCategoryOrderMenuDelegate *m_categoryOrder;
-    DSColumnMissingValuesMenuDelegate *m_missingValues;
+    DSColumnCopyMenuDelegate *m_categoryLabels;
+    DSColumnCopyMenuDelegate *m_categoryOrder;
+    DSColumnCopyMenuDelegate *m_missingValues;
     DSColumnDivideByMenuDelegate *m_divideBy;
     DSColumnMultiplyByMenuDelegate *m_multiplyBy;
     DSColumnSubtractMenuDelegate *m_subtract;

@@ -37,71 +37,18 @@ QHash<QString, DSPredicatePtr> predicatesByName(const DSTable *source)
     return byName;
 }
 
-} // namespace
-
-DSTableCopyMenuDelegate::DSTableCopyMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
-                                                 QObject *parent)
-    : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
-{
-}
-
-DSStatDocumentMenuDelegate::MenuLayout DSTableCopyMenuDelegate::menuLayout()
-{
-    return {m_title, m_name, {}};
-}
-
-void DSTableCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
-{
-    clearMenu(menu);
-    DSStatDocumentWindow *document = this->document();
-    if (!document)
-        return;
-    DSTable *active = document->active_table();
-    for (DSTable *table : document->data_root()->sortedTables()) {
-        const std::optional<Source> source = sourceOf(table, active);
-        if (!source)
-            continue;
-        QAction *item = menu->addAction(source->title);
-        item->setData(qlonglong(table->index()));
-        item->setEnabled(source->enabled);
-        if (source->copies)
-            connect(item, &QAction::triggered, this,
-                    [this, item] { copyFromTableAtIndex(item->data().toLongLong(), item); });
-    }
-}
-
-void DSTableCopyMenuDelegate::copyFromTableAtIndex(qint64 index, QObject *sender)
-{
-    DSStatDocumentWindow *document = this->document();
-    DSTable *target = document ? document->active_table() : nullptr;
-    DSTable *source = target ? document->data_root()->tableAtIndex(index) : nullptr;
-    if (!source)
-        return;
-    copy(source, target);
-    document->refreshSummaryViewForColumns(target->columns());
-    document->refreshView(sender);
-}
-
-DSTableCopyCategoryLabelsMenuDelegate::DSTableCopyCategoryLabelsMenuDelegate(DSStatDocumentWindow *document,
-                                                                             QObject *parent)
-    : DSTableCopyMenuDelegate(document, tr("Copy Other Table's Category Labels"),
-                              QStringLiteral("copy_other_tables_category_labels_menu"), parent)
-{
-}
-
-std::optional<DSTableCopyMenuDelegate::Source> DSTableCopyCategoryLabelsMenuDelegate::sourceOf(DSTable *table,
-                                                                                             DSTable *active) const
+std::optional<DSTableCopyMenuDelegate::Source> tableLabelSetsSource(DSTable *table, DSTable *active)
 {
     const QList<DSColumn *> columns = table->columns();
     const qsizetype k = std::count_if(columns.begin(), columns.end(), hasLabels);
     if (k == 0)
         return std::nullopt;
-    const QString title = k == 1 ? QStringLiteral("%1 (1 label set)").arg(table->name())
-                                 : QStringLiteral("%1 (%2 label sets)").arg(table->name()).arg(k);
-    return Source{title, table != active, true};
+    return DSTableCopyMenuDelegate::Source{DSTableCopyMenuDelegate::titleWithCount(table->name(), k, "label set",
+                                                                                   "label sets"),
+                                           table != active, true};
 }
 
-void DSTableCopyCategoryLabelsMenuDelegate::copy(DSTable *source, DSTable *target)
+void copyCategoryLabels(DSTable *source, DSTable *target)
 {
     QHash<QString, QCborMap> byName;
     for (DSColumn *column : source->columns())
@@ -116,23 +63,15 @@ void DSTableCopyCategoryLabelsMenuDelegate::copy(DSTable *source, DSTable *targe
     }
 }
 
-DSTableCopyMissingValuesMenuDelegate::DSTableCopyMissingValuesMenuDelegate(DSStatDocumentWindow *document,
-                                                                           QObject *parent)
-    : DSTableCopyMenuDelegate(document, tr("Copy Other Table's Missing Values"),
-                              QStringLiteral("copy_other_tables_missing_values_menu"), parent)
-{
-}
-
-std::optional<DSTableCopyMenuDelegate::Source> DSTableCopyMissingValuesMenuDelegate::sourceOf(DSTable *table,
-                                                                                            DSTable *active) const
+std::optional<DSTableCopyMenuDelegate::Source> tableMissingValuesSource(DSTable *table, DSTable *active)
 {
     const QList<DSColumn *> columns = table->columns();
     if (std::none_of(columns.begin(), columns.end(), appliesMissingValues))
         return std::nullopt;
-    return Source{table->name(), table != active, true};
+    return DSTableCopyMenuDelegate::Source{table->name(), table != active, true};
 }
 
-void DSTableCopyMissingValuesMenuDelegate::copy(DSTable *source, DSTable *target)
+void copyMissingValues(DSTable *source, DSTable *target)
 {
     const QHash<QString, DSPredicatePtr> numeric = predicatesByName<DSNumericDataColumn>(source);
     const QHash<QString, DSPredicatePtr> text = predicatesByName<DSTextDataColumn>(source);
@@ -147,27 +86,67 @@ void DSTableCopyMissingValuesMenuDelegate::copy(DSTable *source, DSTable *target
     }
 }
 
-DSTableCopyLabelColorsMenuDelegate::DSTableCopyLabelColorsMenuDelegate(DSStatDocumentWindow *document,
-                                                                       QObject *parent)
-    : DSTableCopyMenuDelegate(document, tr("Copy Other Table's Label Colors"),
-                              QStringLiteral("copy_other_tables_label_colors_menu"), parent)
-{
-}
-
-std::optional<DSTableCopyMenuDelegate::Source> DSTableCopyLabelColorsMenuDelegate::sourceOf(DSTable *table,
-                                                                                          DSTable *active) const
+std::optional<DSTableCopyMenuDelegate::Source> tableLabelColorsSource(DSTable *table, DSTable *active)
 {
     if (table == active)
         return std::nullopt;
     const qsizetype count = table->label_colors().size();
-    const QString title = count == 1 ? QStringLiteral("%1 (1 color)").arg(table->name())
-                                     : QStringLiteral("%1 (%2 colors)").arg(table->name()).arg(count);
     // A table without colours is listed but copies nothing.
-    return Source{title, true, count > 0};
+    return DSTableCopyMenuDelegate::Source{DSTableCopyMenuDelegate::titleWithCount(table->name(), count, "color",
+                                                                                   "colors"),
+                                           true, count > 0};
 }
 
-void DSTableCopyLabelColorsMenuDelegate::copy(DSTable *source, DSTable *target)
+void copyLabelColors(DSTable *source, DSTable *target)
 {
     target->setValue(QVariant::fromValue(source->propertyListForKey(QStringLiteral("label_colors"))),
                      QStringLiteral("label_colors"));
+}
+
+} // namespace
+
+const DSTableCopyMenuDelegate::Kind DSTableCopyMenuDelegate::categoryLabels{
+    QT_TR_NOOP("Copy Other Table's Category Labels"), "copy_other_tables_category_labels_menu", tableLabelSetsSource,
+    copyCategoryLabels};
+const DSTableCopyMenuDelegate::Kind DSTableCopyMenuDelegate::missingValues{
+    QT_TR_NOOP("Copy Other Table's Missing Values"), "copy_other_tables_missing_values_menu", tableMissingValuesSource,
+    copyMissingValues};
+const DSTableCopyMenuDelegate::Kind DSTableCopyMenuDelegate::labelColors{
+    QT_TR_NOOP("Copy Other Table's Label Colors"), "copy_other_tables_label_colors_menu", tableLabelColorsSource,
+    copyLabelColors};
+
+DSTableCopyMenuDelegate::DSTableCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent)
+    : DSCopySubmenuDelegate(document, tr(kind.title), QString::fromLatin1(kind.name), parent), m_kind(kind)
+{
+}
+
+void DSTableCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    clearMenu(menu);
+    DSStatDocumentWindow *document = this->document();
+    if (!document)
+        return;
+    DSTable *active = document->active_table();
+    QList<Item> items;
+    for (DSTable *table : document->data_root()->sortedTables()) {
+        const std::optional<Source> source = m_kind.sourceOf(table, active);
+        if (!source)
+            continue;
+        const qint64 index = table->index();
+        items.append({source->title, source->enabled, qlonglong(index),
+                      source->copies ? [this, index](QObject *sender) { copyFromTableAtIndex(index, sender); }
+                                     : std::function<void(QObject *)>()});
+    }
+    appendItems(menu, items);
+}
+
+void DSTableCopyMenuDelegate::copyFromTableAtIndex(qint64 index, QObject *sender)
+{
+    DSStatDocumentWindow *document = this->document();
+    DSTable *target = document ? document->active_table() : nullptr;
+    DSTable *source = target ? document->data_root()->tableAtIndex(index) : nullptr;
+    if (!source)
+        return;
+    m_kind.copy(source, target);
+    refreshAfterCopy(target->columns(), sender);
 }

@@ -1,32 +1,22 @@
 #pragma once
 
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/menus/DSCopySubmenuDelegate.h"
 
 #include <optional>
 
 class DSTable;
 
-// The base of the Table menu's copy submenus: settings copied from a whole
-// other table into the active table, column by column by name. As the
-// submenu opens it lists one item per table that has something to copy,
-// tagged with the table's index; choosing one copies from that table.
+// A copy submenu of the Table menu: settings copied from a whole other
+// table into the active table, column by column by name. As the submenu
+// opens it lists one item per table that has something to copy, tagged
+// with the table's index; choosing one copies from that table.
 //
 // Main thread only.
-class DSTableCopyMenuDelegate : public DSStatDocumentMenuDelegate
+class DSTableCopyMenuDelegate : public DSCopySubmenuDelegate
 {
     Q_OBJECT
 
 public:
-    // The submenu's title and object name.
-    DSTableCopyMenuDelegate(DSStatDocumentWindow *document, QString title, QString name, QObject *parent = nullptr);
-
-    void menuNeedsUpdate(QMenu *menu) override;
-    bool validateItem(const QAction *) const override { return true; }
-    // Copies from the document's table of that index into the active table,
-    // then a refresh; nothing without either.
-    void copyFromTableAtIndex(qint64 index, QObject *sender);
-
-protected:
     // A source table's item: its title, whether it is enabled and whether
     // choosing it copies (an item without a command does nothing).
     struct Source
@@ -35,57 +25,35 @@ protected:
         bool enabled = true;
         bool copies = true;
     };
-    // The table's item, or none when it is left out.
-    virtual std::optional<Source> sourceOf(DSTable *table, DSTable *active) const = 0;
-    // Copies from the source into the target.
-    virtual void copy(DSTable *source, DSTable *target) = 0;
+    // What a submenu copies: its title and object name, a table's item (or
+    // none when it is left out) and the copy from a source into a target.
+    struct Kind
+    {
+        const char *title;
+        const char *name;
+        std::optional<Source> (*sourceOf)(DSTable *table, DSTable *active);
+        void (*copy)(DSTable *source, DSTable *target);
+    };
+    // "Copy Other Table's Category Labels": each categorical column's labels
+    // go to the active table's columns of the same name, which become
+    // categorical.
+    static const Kind categoryLabels;
+    // "Copy Other Table's Missing Values": the applied predicates of stored
+    // numeric (text) columns go to the active table's stored numeric (text)
+    // columns of the same name, applied.
+    static const Kind missingValues;
+    // "Copy Other Table's Label Colors": the other table's label colours
+    // replace the active table's.
+    static const Kind labelColors;
 
-    MenuLayout menuLayout() override;
+    // The kind outlives the controller (one of the kinds above).
+    DSTableCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent = nullptr);
+
+    void menuNeedsUpdate(QMenu *menu) override;
+    // Copies from the document's table of that index into the active table,
+    // then a refresh; nothing without either.
+    void copyFromTableAtIndex(qint64 index, QObject *sender);
 
 private:
-    QString m_title, m_name;
-};
-
-// "Copy Other Table's Category Labels": each categorical column's labels
-// go to the active table's columns of the same name, which become
-// categorical.
-class DSTableCopyCategoryLabelsMenuDelegate : public DSTableCopyMenuDelegate
-{
-    Q_OBJECT
-
-public:
-    explicit DSTableCopyCategoryLabelsMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
-
-protected:
-    std::optional<Source> sourceOf(DSTable *table, DSTable *active) const override;
-    void copy(DSTable *source, DSTable *target) override;
-};
-
-// "Copy Other Table's Missing Values": the applied predicates of stored
-// numeric (text) columns go to the active table's stored numeric (text)
-// columns of the same name, applied.
-class DSTableCopyMissingValuesMenuDelegate : public DSTableCopyMenuDelegate
-{
-    Q_OBJECT
-
-public:
-    explicit DSTableCopyMissingValuesMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
-
-protected:
-    std::optional<Source> sourceOf(DSTable *table, DSTable *active) const override;
-    void copy(DSTable *source, DSTable *target) override;
-};
-
-// "Copy Other Table's Label Colors": the other table's label colours
-// replace the active table's.
-class DSTableCopyLabelColorsMenuDelegate : public DSTableCopyMenuDelegate
-{
-    Q_OBJECT
-
-public:
-    explicit DSTableCopyLabelColorsMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
-
-protected:
-    std::optional<Source> sourceOf(DSTable *table, DSTable *active) const override;
-    void copy(DSTable *source, DSTable *target) override;
+    const Kind &m_kind;
 };

@@ -47,9 +47,9 @@ DSTableMenuDelegate::~DSTableMenuDelegate() = default;
 
 DSTableMenuDelegate::DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
-      m_copyCategoryLabels(new DSTableCopyCategoryLabelsMenuDelegate(document, this)),
-      m_copyMissingValues(new DSTableCopyMissingValuesMenuDelegate(document, this)),
-      m_copyLabelColors(new DSTableCopyLabelColorsMenuDelegate(document, this)),
+      m_copyCategoryLabels(new DSTableCopyMenuDelegate(document, DSTableCopyMenuDelegate::categoryLabels, this)),
+      m_copyMissingValues(new DSTableCopyMenuDelegate(document, DSTableCopyMenuDelegate::missingValues, this)),
+      m_copyLabelColors(new DSTableCopyMenuDelegate(document, DSTableCopyMenuDelegate::labelColors, this)),
       m_export(std::make_unique<DSTableExportCommands>(document))
 {
 }

@@ -4,9 +4,7 @@
 
 #include <memory>
 
-class DSTableCopyCategoryLabelsMenuDelegate;
-class DSTableCopyLabelColorsMenuDelegate;
-class DSTableCopyMissingValuesMenuDelegate;
+class DSTableCopyMenuDelegate;
 class DSTableExportCommands;
 
 // The Table menu of a document window: new, duplicate and delete tables, a
@@ -68,8 +66,8 @@ protected:
     MenuLayout menuLayout() override;
 
 private:
-    DSTableCopyCategoryLabelsMenuDelegate *m_copyCategoryLabels;
-    DSTableCopyMissingValuesMenuDelegate *m_copyMissingValues;
-    DSTableCopyLabelColorsMenuDelegate *m_copyLabelColors;
+    DSTableCopyMenuDelegate *m_copyCategoryLabels;
+    DSTableCopyMenuDelegate *m_copyMissingValues;
+    DSTableCopyMenuDelegate *m_copyLabelColors;
     std::unique_ptr<DSTableExportCommands> m_export;
 };

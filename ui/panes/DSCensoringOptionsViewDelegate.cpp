@@ -2,12 +2,10 @@
 
 #include "model/DSColumn.h"
 #include "model/DSTable.h"
-#include "platform/format/DSPlatformNumberFormatter.h"
-#include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSNib.h"
 #include "ui/DSPredicateEditor.h"
 #include "ui/ds_nib_views.h"
-#include "ui/sheets/DSIndicatorVariableSheetDelegate.h"
+#include "ui/panes/ds_censoring_editor.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -21,25 +19,11 @@ namespace {
 QObjectList buildCensoringPopover(QObject *)
 {
     auto *popover = named(new DSPopover, QStringLiteral("censoring_popover"));
-    auto *layout = new QVBoxLayout(popover);
-    layout->addWidget(named(new QCheckBox(QStringLiteral("Apply right censoring to the observations where")),
-                            QStringLiteral("censoring_checkbox")));
-    auto *editor = named(new DSPredicateEditor, QStringLiteral("censoring_predicate_editor"));
-    editor->setCompoundTypes({DSCompoundPredicateType::And, DSCompoundPredicateType::Or});
-    layout->addWidget(editor);
-    layout->addWidget(named(new QLabel, QStringLiteral("censoring_label")));
+    ds_add_censoring_controls(new QVBoxLayout(popover), QStringLiteral("censoring_label"));
     return {popover};
 }
 
 } // namespace
-
-DSPredicatePtr DSCensoringOptionsViewDelegate::shownPredicate(const DSPredicatePtr &stored, qint64 type)
-{
-    const DSCompoundPredicate *all = stored ? stored->asCompound() : nullptr;
-    if (!all || type == 1 || all->subpredicates().size() < 2)
-        return stored;
-    return DSCompoundPredicate::orPredicate(all->subpredicates());
-}
 
 DSCensoringOptionsViewDelegate::DSCensoringOptionsViewDelegate() = default;
 
@@ -100,12 +84,9 @@ void DSCensoringOptionsViewDelegate::rebuildCensoringPredicateEditor()
     DSColumn *column = activeColumn();
     if (!editor)
         return;
-    editor->clear();
     DSTable *table = column ? column->table() : nullptr;
-    editor->setRowTemplates(table ? DSIndicatorVariableSheetDelegate::rowTemplateArrayForColumns(table->columns(), false)
-                                  : QList<DSPredicateEditorRowTemplate>());
-    if (column)
-        editor->setObjectValue(shownPredicate(column->right_censoring_predicate(), column->right_censoring_predicate_type()));
+    const ds_censoring_s censoring = column ? ds_censoring_of(*column) : ds_censoring_s();
+    ds_rebuild_censoring_editor(editor, table ? table->columns() : QList<DSColumn *>(), column ? &censoring : nullptr);
 }
 
 void DSCensoringOptionsViewDelegate::refreshView(QObject *)
@@ -114,17 +95,10 @@ void DSCensoringOptionsViewDelegate::refreshView(QObject *)
     if (m_isRefreshing || !column || !censoring_checkbox())
         return;
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
-    const bool applies = column->apply_right_censoring();
-    censoring_checkbox()->setChecked(applies);
-    DSPredicateEditor *editor = censoring_predicate_editor();
-    editor->setObjectValue(shownPredicate(column->right_censoring_predicate(), column->right_censoring_predicate_type()));
-    editor->setEnabled(applies);
-    editor->setEditable(applies);
     const DSRowMaskRef mask = owner() ? owner()->getMask() : getMask();
     const double censored = double(column->numberOfCensoredObservationsForMask(ds_mask_data(mask), ds_mask_length(mask)));
-    const DSPlatformNumberFormatter *decimal = document() ? document()->decimal_formatter() : nullptr;
-    censoring_label()->setText(QStringLiteral("%1 censored").arg(decimal ? decimal->stringFromNumber(censored)
-                                                                         : QString::number(censored)));
+    ds_show_censoring(censoring_checkbox(), censoring_predicate_editor(), censoring_label(), ds_censoring_of(*column),
+                      censored, document() ? document()->decimal_formatter() : nullptr);
 }
 
 void DSCensoringOptionsViewDelegate::toggleApplyCensoring(QObject *sender)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/predicate/DSPredicate.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
 class DSColumn;
@@ -38,11 +37,6 @@ public:
     // The check box's and the editor's actions.
     void toggleApplyCensoring(QObject *sender);
     void updateCensoringPredicate(QObject *sender);
-
-    // Censoring conditions as they apply: the stored predicate joins them by
-    // AND whatever they are combined by (type 1: all; else any), and "any
-    // of" must show (and be kept when the rows are edited) as such.
-    static DSPredicatePtr shownPredicate(const DSPredicatePtr &stored, qint64 type);
 
     QCheckBox *censoring_checkbox() const;
     QLabel *censoring_label() const;

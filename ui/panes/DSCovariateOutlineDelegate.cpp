@@ -91,7 +91,7 @@ DSColumn *DSCovariateOutlineDelegate::columnOfItem(const QModelIndex &item) cons
 {
     if (!item.isValid())
         return nullptr;
-    const qint64 row = item.internalId() == 0 ? item.row() : qint64(item.internalId()) - 1;
+    const qint64 row = topLevelRowOfItem(item);
     DSColumn *column = m_owner->filteredColumnAtIndex(row);
     return row < m_listedColumns.size() && m_listedColumns[row] == column ? column : nullptr;
 }
@@ -141,24 +141,6 @@ std::shared_ptr<DSColumnSummary> DSCovariateOutlineDelegate::summaryOfColumn(DSC
         column->setTemp_summary(column->summaryForMask(ds_mask_data(m_mask), ds_mask_length(m_mask), significance));
     }
     return column->temp_summary();
-}
-
-QModelIndex DSCovariateOutlineDelegate::index(int row, int column, const QModelIndex &parent) const
-{
-    if (row < 0 || column < 0 || column >= columnCount())
-        return {};
-    if (!parent.isValid())
-        return row < rowCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || row >= rowCount(parent.siblingAtColumn(0)))
-        return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
-}
-
-QModelIndex DSCovariateOutlineDelegate::parent(const QModelIndex &child) const
-{
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
 }
 
 int DSCovariateOutlineDelegate::rowCount(const QModelIndex &parent) const

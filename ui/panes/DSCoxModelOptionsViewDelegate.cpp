@@ -1,8 +1,6 @@
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
 
 #include "model/DSTable.h"
-#include "platform/format/DSPlatformNumberFormatter.h"
-#include "platform/predicate/DSCompoundPredicate.h"
 #include "regression/DSCoxRegression.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
@@ -13,8 +11,7 @@
 #include "ui/menus/DSRegressionCausedByMenuDelegate.h"
 #include "ui/menus/DSRegressionDefaultColumnMenuDelegate.h"
 #include "ui/menus/DSRegressionStratifyByMenuDelegate.h"
-#include "ui/panes/DSCensoringOptionsViewDelegate.h"
-#include "ui/sheets/DSIndicatorVariableSheetDelegate.h"
+#include "ui/panes/ds_censoring_editor.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -39,11 +36,7 @@ QObjectList buildCoxOptionsPopover(QObject *)
 {
     auto *popover = named(new DSPopover, QStringLiteral("cox_model_popover"));
     auto *layout = new QVBoxLayout(popover);
-    layout->addWidget(checkBox("censoring_checkbox", "Apply right censoring to the observations where"));
-    auto *editor = named(new DSPredicateEditor, QStringLiteral("censoring_predicate_editor"));
-    editor->setCompoundTypes({DSCompoundPredicateType::And, DSCompoundPredicateType::Or});
-    layout->addWidget(editor);
-    layout->addWidget(named(new QLabel, QStringLiteral("censoring_count_label")));
+    ds_add_censoring_controls(layout, QStringLiteral("censoring_count_label"));
     layout->addWidget(group(QStringLiteral("stratify_by_view"),
                             {checkBox("stratify_by_checkbox", "Stratify by:"), popUp("stratify_by_button")}, true));
     layout->addWidget(group(QStringLiteral("default_view"),
@@ -152,12 +145,10 @@ void DSCoxModelOptionsViewDelegate::rebuildCensoringPredicateEditor()
     if (!editor)
         return;
     const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
-    editor->clear();
-    editor->setRowTemplates(table ? DSIndicatorVariableSheetDelegate::rowTemplateArrayForColumns(table->sortedColumns(), false)
-                                  : QList<DSPredicateEditorRowTemplate>());
-    if (DSOutcomeVariable *outcome = activeOutcome())
-        editor->setObjectValue(DSCensoringOptionsViewDelegate::shownPredicate(
-            outcome->right_censoring_predicate(), outcome->right_censoring_predicate_type()));
+    DSOutcomeVariable *outcome = activeOutcome();
+    const ds_censoring_s censoring = outcome ? ds_censoring_of(*outcome) : ds_censoring_s();
+    ds_rebuild_censoring_editor(editor, table ? table->sortedColumns() : QList<DSColumn *>(),
+                                outcome ? &censoring : nullptr);
 }
 
 void DSCoxModelOptionsViewDelegate::refreshView(QObject *)
@@ -176,18 +167,10 @@ void DSCoxModelOptionsViewDelegate::refreshView(QObject *)
         if (DSPopUpButton *button = popUpButton(name))
             button->setEnabled(on);
     };
-    const bool censoring = outcome->apply_right_censoring();
-    show("censoring_checkbox", censoring);
-    DSPredicateEditor *editor = censoring_predicate_editor();
-    editor->setObjectValue(DSCensoringOptionsViewDelegate::shownPredicate(outcome->right_censoring_predicate(),
-                                                                          outcome->right_censoring_predicate_type()));
-    editor->setEnabled(censoring);
-    editor->setEditable(censoring);
     const auto *cox = dynamic_cast<const DSCoxRegression *>(outcome->temp_regression());
-    const double censored = cox ? double(cox->censor_count()) : 0;
-    const DSPlatformNumberFormatter *decimal = document() ? document()->decimal_formatter() : nullptr;
-    censoring_count_label()->setText(
-        QStringLiteral("%1 censored").arg(decimal ? decimal->stringFromNumber(censored) : QString::number(censored)));
+    ds_show_censoring(checkBox("censoring_checkbox"), censoring_predicate_editor(), censoring_count_label(),
+                      ds_censoring_of(*outcome), cox ? double(cox->censor_count()) : 0,
+                      document() ? document()->decimal_formatter() : nullptr);
     show("stratify_by_checkbox", outcome->apply_stratification());
     enable("stratify_by_button", outcome->apply_stratification());
     show("default_checkbox", outcome->apply_default());

@@ -154,7 +154,7 @@ DSExplanatoryVariable *DSExplanatoryOutlineDelegate::variableOfItem(const QModel
 {
     if (!item.isValid())
         return nullptr;
-    const int row = item.internalId() == 0 ? item.row() : int(item.internalId()) - 1;
+    const int row = topLevelRowOfItem(item);
     return variables().value(row, nullptr);
 }
 

@@ -90,24 +90,6 @@ QString DSModelOutlineDelegate::columnIdentifier(int section) const
                                                               : QString();
 }
 
-QModelIndex DSModelOutlineDelegate::index(int row, int column, const QModelIndex &parent) const
-{
-    if (row < 0 || column < 0 || column >= columnCount())
-        return {};
-    if (!parent.isValid())
-        return row < rowCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || row >= rowCount(parent.siblingAtColumn(0)))
-        return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
-}
-
-QModelIndex DSModelOutlineDelegate::parent(const QModelIndex &child) const
-{
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
-}
-
 int DSModelOutlineDelegate::columnCount(const QModelIndex &) const
 {
     return int(m_columns.size());

@@ -9,11 +9,10 @@ class DSModelOutlineHost;
 class DSRegressionModel;
 class DSStatDocumentWindow;
 
-// The common part of the model pane's two outlines: rows in two levels
-// (a top-level row has internal id 0, a child its parent's row plus 1),
-// cell columns from a list whose bits in a mask of the active model say
-// which show, the pane as their owner, and the guard that tells a user's
-// selection, expansion or collapse from the ones a reload makes.
+// The common part of the model pane's two outlines: cell columns from a
+// list whose bits in a mask of the active model say which show, the pane as
+// their owner, and the guard that tells a user's selection, expansion or
+// collapse from the ones a reload makes.
 //
 // Main thread only. The owner (the model pane) outlives the data source.
 class DSModelOutlineDelegate : public DSStatDocumentOutlineDelegate
@@ -35,8 +34,6 @@ public:
     void attachOutline(QTreeView *outline);
 
     QString columnIdentifier(int section) const override;
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

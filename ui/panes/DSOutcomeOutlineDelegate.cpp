@@ -121,7 +121,7 @@ DSOutcomeVariable *DSOutcomeOutlineDelegate::outcomeOfItem(const QModelIndex &it
     DSRegressionModel *model = active_model();
     if (!item.isValid() || !model)
         return nullptr;
-    const qint64 row = item.internalId() == 0 ? item.row() : qint64(item.internalId()) - 1;
+    const qint64 row = topLevelRowOfItem(item);
     return model->outcomeVariableAtIndex(row);
 }
 

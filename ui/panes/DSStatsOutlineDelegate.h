@@ -154,8 +154,6 @@ public:
     // coordinates), for placing a drop onto a row.
     void setDropPoint(QPoint point) { m_dropPoint = point; }
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;

@@ -47,6 +47,24 @@ int DSStatDocumentOutlineDelegate::sectionOfIdentifier(const QString &identifier
     return -1;
 }
 
+QModelIndex DSStatDocumentOutlineDelegate::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount())
+        return {};
+    if (!parent.isValid())
+        return row < rowCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || row >= rowCount(parent.siblingAtColumn(0)))
+        return {};
+    return createIndex(row, column, quintptr(parent.row()) + 1);
+}
+
+QModelIndex DSStatDocumentOutlineDelegate::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(topLevelRowOfItem(child), 0, quintptr(0));
+}
+
 DSStyle *DSStatDocumentOutlineDelegate::style() const
 {
     return m_owner ? m_owner->style() : nullptr;

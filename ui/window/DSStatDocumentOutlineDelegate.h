@@ -19,6 +19,9 @@ class DSStyle;
 // (display text, foreground, background, font, decoration) and writes the
 // dragged items' indexes to the pasteboard.
 //
+// Rows stand in two levels: a top-level row has internal id 0, a child its
+// parent's row plus 1, so a subclass answers only rowCount and columnCount.
+//
 // Values a subclass hands over: a double (formatted), a DSDate (through the
 // date formatter), a DSRange (a pair), a QString, a QImage (the cell's
 // decoration), or an invalid QVariant (the placeholder is shown).
@@ -39,6 +42,12 @@ public:
     virtual QString columnIdentifier(int section) const = 0;
     // The section of an identifier, or -1.
     int sectionOfIdentifier(const QString &identifier) const;
+
+    // The two levels: null for a row or column out of range, or under a
+    // child.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    using QObject::parent;
 
     // Hooks; item is the index of the row's first cell.
     virtual QVariant valueForItem(const QModelIndex &item, const QString &identifier) const;
@@ -88,6 +97,12 @@ public:
 protected:
     // The item of a cell: the first cell of its row.
     QModelIndex itemOfCell(const QModelIndex &cell) const { return cell.siblingAtColumn(0); }
+    // The top-level row an item stands in: its own row, or its parent's for
+    // a child.
+    static int topLevelRowOfItem(const QModelIndex &item)
+    {
+        return item.internalId() == 0 ? item.row() : int(item.internalId() - 1);
+    }
     // The rows' items of the cells, each once, in the order of the view.
     QModelIndexList itemsOfCells(const QModelIndexList &cells) const;
     // The owner's style (may be null without an owner).

@@ -3,7 +3,7 @@
 // and the bottom line on the same pair, the check boxes and the model they
 // build, the context menu, and pictures of the pane.
 
-#include "../sheets/sheet_test_support.h"
+#include "../sheets/shown_document_support.h"
 
 #include "charts/DSCovariateCellularPainter.h"
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
@@ -68,16 +68,12 @@ public:
     }
 };
 
-class CovariatePaneTest : public ::testing::Test
+class CovariatePaneTest : public ShownDocumentTest<>
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
         summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
         ASSERT_TRUE(summary);
         pane = summary->covariate_delegate();
@@ -114,12 +110,6 @@ protected:
         context->processPendingChanges();
         document->showSummary(nullptr);
         document->refreshView(nullptr);
-    }
-
-    void TearDown() override
-    {
-        document.reset();
-        QLocale::setDefault(QLocale::system());
     }
 
     // A click on the row of the summary's statistics outline.
@@ -160,10 +150,6 @@ protected:
         return model->valueForItem(item, QString::fromLatin1(identifier)).toDouble();
     }
 
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSSummaryViewDelegate *summary = nullptr;
     DSCovariateViewDelegate *pane = nullptr;
     DSCovariateOutlineDelegate *model = nullptr;

@@ -1,4 +1,4 @@
-#include "../sheets/sheet_test_support.h"
+#include "../sheets/shown_document_support.h"
 #include "../window/window_test_support.h"
 
 
@@ -96,17 +96,13 @@ QList<QColor> segments(const QImage &image)
 }
 
 // The summary pane of a real window, its outline showing the mini charts.
-class MiniChartsInTheOutlineTest : public ::testing::Test
+class MiniChartsInTheOutlineTest : public ShownDocumentTest<>
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         registerTestRowFilters(std::vector<const DSRowFilter *>(6, &rejecting));
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
         pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
         ASSERT_TRUE(pane);
         outline = dynamic_cast<DSStatsOutlineView *>(pane->stats_table());
@@ -117,9 +113,8 @@ protected:
 
     void TearDown() override
     {
-        document.reset();
+        ShownDocumentTest::TearDown();
         registerTestRowFilters({});
-        QLocale::setDefault(QLocale::system());
     }
 
     void grow(DSTable *owner, qint64 rows)
@@ -184,10 +179,6 @@ protected:
 
     // Every slot's filter rejects the rows of its set.
     RejectingRowsFilter rejecting;
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSSummaryViewDelegate *pane = nullptr;
     DSStatsOutlineView *outline = nullptr;
     DSStatsOutlineDelegate *model = nullptr;

@@ -3,8 +3,7 @@
 // the window, their predictions against R (fixtures/make_predict_view.R),
 // the equation's texts, keys and clicks, undo, the value view's bars.
 // Pictures go to the binary folder.
-#include "../sheets/sheet_test_support.h"
-#include "../window/window_test_support.h"
+#include "fitted_model_support.h"
 
 #include "charts/DSPredictionCoefficientDistributionView.h"
 #include "charts/DSPredictionEquationView.h"
@@ -58,41 +57,22 @@ const std::map<std::string, std::vector<double>> &expected()
     return values;
 }
 
-class FittingHost : public ResultFormattersHost
-{
-public:
-    VRWContext_s *varrow_context() const override { return context; }
-    VRWContext_s *context = nullptr;
-};
-
 double first(const std::optional<DSRange> &range) { return range ? range->firstValue().toDouble() : NAN; }
 double last(const std::optional<DSRange> &range) { return range ? range->lastValue().toDouble() : NAN; }
 
 // The model kinds of the tests.
 enum class Kind { Logit, Poisson, Ordered, Cox };
 
-class PredictViewTest : public ::testing::Test
+class PredictViewTest : public FittedModelTest
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        vrw.reset(vrw_test_context(0));
-        ASSERT_TRUE(vrw);
-        host.context = vrw.get();
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
+        ASSERT_NO_FATAL_FAILURE(FittedModelTest::SetUp());
         document->document_window()->resize(1200, 760);
-        table = document->active_table();
-        std::map<std::string, std::vector<double>> data;
-        for (const auto &row : vrw_test_read_csv(std::string(OSTREL_TEST_SOURCE_DIR)
-                                                 + "/../../regression/fixtures/regressions.csv"))
-            for (const auto &[name, text] : row)
-                data[name].push_back(std::stod(text));
-        ds_object_cast<DSDataTable>(table)->setNum_records(qint64(data.at("x1").size()));
+        auto data = columnsOf("../../../regression/fixtures/regressions.csv");
         data["e"] = data.at("yp");
-        for (const char *name : {"x1", "x2", "g", "b", "cnt", "m", "t", "e"})
-            columns[name] = addNumericColumn(table, QString::fromLatin1(name), data.at(name));
+        addColumns(data, {"x1", "x2", "g", "b", "cnt", "m", "t", "e"});
         pane = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
         ASSERT_TRUE(pane) << "the window makes its Predict view";
     }
@@ -101,11 +81,7 @@ protected:
     // told) for the kind's outcome, made the table's active model.
     DSOutcomeVariable *makeModel(Kind kind, bool constant = true)
     {
-        auto *made = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
-        made->setName(QStringLiteral("Model"));
-        table->insertRegressionModel(made, table->sortedRegressionModels().size());
-        made->setTable(table);
-        model = made;
+        insertModel();
         variables.clear();
         for (const char *name : {"x1", "x2", "g"})
             variables.push_back(ds_object_cast<DSExplanatoryColumnVariable>(
@@ -113,10 +89,7 @@ protected:
         variables[2]->setTreat_as_categories(true);
         model->setInclude_constant(constant);
         const char *column = kind == Kind::Logit ? "b" : kind == Kind::Poisson ? "cnt" : kind == Kind::Ordered ? "m" : "t";
-        auto *outcome = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
-        outcome->setColumn(columns.at(column));
-        model->insertOutcomeVariable(outcome, 0);
-        outcome->setModel(model);
+        DSOutcomeVariable *outcome = insertOutcome(column);
         outcome->setTreat_as_categories(kind == Kind::Logit || kind == Kind::Ordered);
         outcome->setBinary_model(DSOutcomeModelLogit);
         outcome->setCategory_model(DSOutcomeModelOrderedLogit);
@@ -185,13 +158,7 @@ protected:
         return pane->style()->numberFormatterForKey(QString::fromLatin1(key))->stringFromNumber(value);
     }
 
-    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
-    FittingHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSTable *table = nullptr;
-    std::map<std::string, DSNumericDataColumn *> columns;
     DSPredictorViewDelegate *pane = nullptr;
-    DSRegressionModel *model = nullptr;
     QList<DSExplanatoryColumnVariable *> variables;
 };
 

@@ -1,4 +1,4 @@
-#include "../sheets/sheet_test_support.h"
+#include "../sheets/shown_document_support.h"
 
 #include "charts/DSStyle.h"
 #include "derived/DSNumericRecodeColumn.h"
@@ -71,16 +71,12 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
         g_warnings.append(message);
 }
 
-class StatsOutlineTest : public ::testing::Test
+class StatsOutlineTest : public ShownDocumentTest<>
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
         pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
         ASSERT_TRUE(pane);
         outline = dynamic_cast<DSStatsOutlineView *>(pane->stats_table());
@@ -93,10 +89,9 @@ protected:
 
     void TearDown() override
     {
-        document.reset();
+        ShownDocumentTest::TearDown();
         DSObjectFactory::registerClass<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
         g_requests.clear();
-        QLocale::setDefault(QLocale::system());
     }
 
     DSNumericDataColumn *numbers(const QString &name, const std::vector<double> &values)
@@ -180,10 +175,6 @@ protected:
         return outline->indexWidget(current) ? current : QModelIndex();
     }
 
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSSummaryViewDelegate *pane = nullptr;
     DSStatsOutlineView *outline = nullptr;
     DSStatsOutlineDelegate *model = nullptr;

@@ -1,4 +1,4 @@
-#include "../sheets/sheet_test_support.h"
+#include "../sheets/shown_document_support.h"
 #include "../window/window_test_support.h"
 
 #include "model/DSColumnSelection.h"
@@ -37,26 +37,16 @@ DSPredicatePtr equals(const char *column, double value)
 }
 
 // A summary pane in a real window over one table of numeric columns.
-class OptionPopoverTest : public ::testing::Test
+class OptionPopoverTest : public ShownDocumentTest<>
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
         pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
         ASSERT_TRUE(pane);
         document->document_window()->resize(1100, 700);
         document->showSummary(nullptr);
-    }
-
-    void TearDown() override
-    {
-        document.reset();
-        QLocale::setDefault(QLocale::system());
     }
 
     DSNumericDataColumn *numbers(const QString &name, const std::vector<double> &values)
@@ -83,10 +73,6 @@ protected:
                           pane->stats_table()->visualRect(index).center());
     }
 
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSSummaryViewDelegate *pane = nullptr;
 };
 

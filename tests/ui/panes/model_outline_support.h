@@ -3,8 +3,7 @@
 // fitting context, the table's columns from fixture CSV files, models
 // fitted by the window's own refresh, and a model pane stand-in that shows
 // the two outlines and counts what they ask of it.
-#include "../../charts/model_painter_support.h"
-#include "../sheets/sheet_test_support.h"
+#include "fitted_model_support.h"
 
 #include "model/DSColumnCondition.h"
 #include "model/DSUserDefaults.h"
@@ -124,18 +123,12 @@ public:
         resultsRebuilds = 0;
 };
 
-class ModelOutlineTest : public ::testing::Test
+class ModelOutlineTest : public FittedModelTest
 {
 protected:
     void SetUp() override
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        vrw.reset(vrw_test_context(0));
-        ASSERT_TRUE(vrw);
-        host.context = vrw.get();
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        table = document->active_table();
+        ASSERT_NO_FATAL_FAILURE(FittedModelTest::SetUp());
         pane = std::make_unique<OutlinesPane>();
         pane->setDocument(document.get());
         document->setModel_delegate(pane.get());
@@ -147,25 +140,14 @@ protected:
         if (document)
             document->setModel_delegate(nullptr);
         pane.reset();
-        document.reset();
-        QLocale::setDefault(QLocale::system());
+        FittedModelTest::TearDown();
     }
 
-    void columnsFrom(const char *file)
-    {
-        const auto data = columnsOf(file);
-        ds_object_cast<DSDataTable>(table)->setNum_records(qint64(data.begin()->second.size()));
-        for (const auto &[name, values] : data)
-            columns[name] = addNumericColumn(table, QString::fromStdString(name), values);
-    }
+    void columnsFrom(const char *file) { addColumns(columnsOf(file)); }
 
     DSRegressionModel *newModel()
     {
-        model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
-        model->setName(QStringLiteral("Model"));
-        table->insertRegressionModel(model, table->sortedRegressionModels().size());
-        model->setTable(table);
-        table->setActive_model(model);
+        table->setActive_model(insertModel());
         return model;
     }
 
@@ -179,10 +161,7 @@ protected:
 
     DSOutcomeVariable *addOutcome(const char *name, qint64 code, bool categorical)
     {
-        auto *outcome = ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));
-        outcome->setColumn(columns.at(name));
-        model->insertOutcomeVariable(outcome, model->sortedOutcomeVariables().size());
-        outcome->setModel(model);
+        DSOutcomeVariable *outcome = insertOutcome(name);
         if (categorical) {
             columns.at(name)->setTreat_as_categories(true);
             outcome->setTreat_as_categories(true);
@@ -258,11 +237,5 @@ protected:
         return names;
     }
 
-    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
-    FittingHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSTable *table = nullptr;
     std::unique_ptr<OutlinesPane> pane;
-    std::map<std::string, DSNumericDataColumn *> columns;
-    DSRegressionModel *model = nullptr;
 };

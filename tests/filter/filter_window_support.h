@@ -1,0 +1,48 @@
+#pragma once
+// The fixture of the filter tests in a document window: the filter slots,
+// sets and partition popovers registered before the window is made and
+// unregistered after it is closed, and the toolbar pressed as a user
+// presses it.
+#include "../ui/sheets/shown_document_support.h"
+
+#include "filter/DSTableFilterViewDelegate.h"
+#include "model/DSTableRowMasks.h"
+#include "tests/model/ds_test_time.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QToolBar>
+
+class FilterWindowTest : public ShownDocumentTest<>
+{
+protected:
+    void SetUp() override
+    {
+        DSTableFilterViewDelegate::registerFilterClass();
+        ShownDocumentTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ShownDocumentTest::TearDown();
+        DSFilterViewDelegate::registerClass(nullptr);
+        DSFilterViewDelegate::registerFilterSetClass(nullptr);
+        DSFilterViewDelegate::registerPartitionPopover(nullptr);
+        DSTableRowMasks::registerFilterSource(nullptr);
+    }
+
+    // Triggers the toolbar item whose name starts with base; a failure when
+    // there is none.
+    void pressToolbarItem(const QString &base)
+    {
+        QToolBar *bar = document->installedToolbar();
+        ASSERT_TRUE(bar);
+        for (QAction *action : bar->actions())
+            if (action->objectName().startsWith(base)) {
+                action->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        FAIL() << "no toolbar item " << base.toStdString();
+    }
+};
