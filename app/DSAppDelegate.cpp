@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -403,6 +404,20 @@ void DSAppDelegate::hideFormattingOptions(QObject *)
 void DSAppDelegate::refreshFormattingOptionsForDocument(DSStatDocument *document)
 {
     m_format->refreshViewForDocument(document);
+}
+
+const QMenu *DSAppDelegate::menuOutlet(const QString &name) const
+{
+    // Each menu is named after its outlet.
+    for (const QPointer<QMenu> *outlet :
+         {&main_menu, &tables_menu, &outcome_variable_menu, &explanatory_variable_menu, &instrumental_variable_menu,
+          &stats_table_menu, &covariates_table_menu, &outcome_variable_table_menu, &explanatory_variable_table_menu,
+          &instrumental_variable_table_menu, &export_summary_image_menu, &export_covariate_image_menu,
+          &export_the_bottom_line_menu, &export_residuals_image_menu, &export_hypothesis_image_menu,
+          &export_predictor_image_menu, &export_prediction_distribution_menu})
+        if (*outlet && (*outlet)->objectName() == name)
+            return *outlet;
+    return nullptr;
 }
 
 QString DSAppDelegate::welcomeMessage()

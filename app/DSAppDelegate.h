@@ -175,8 +175,9 @@ public:
     DSDatabaseServerListDelegate *server_delegate() const override { return m_servers.get(); }
     DSFeedbackDelegate *feedback_delegate() const { return m_feedback.get(); }
 
-    // Outlets of the main interface (MainMenu), not owned. The menus stay
-    // null until the menus exist.
+    // Outlets of the main interface (MainMenu), not owned. Of the menus,
+    // the seven picture export menus exist (each named after its outlet);
+    // the others stay null.
     QPointer<QWidget> splash_window;
     QPointer<QLabel> rate_in_app_store_text_field;
     QPointer<QPushButton> open_existing_file_button;
@@ -186,7 +187,13 @@ public:
         export_covariate_image_menu, export_the_bottom_line_menu, export_residuals_image_menu,
         export_hypothesis_image_menu, export_predictor_image_menu, export_prediction_distribution_menu;
 
-    // Menu actions that do nothing (the predict view has the working model export).
+    // The menu outlet of that name, or null (also while the menus do not
+    // exist).
+    const QMenu *menuOutlet(const QString &name) const override;
+
+    // Menu actions that do nothing (the predict view has the working model
+    // export; the pictures' copies of the export menus copy and export
+    // through their own controllers).
     void exportCSVPivotTable(QObject *) {}
     void exportXLSPivotTable(QObject *) {}
     void exportCSVSummaryTable(QObject *) {}

@@ -1,11 +1,13 @@
 #include "app/MainMenu.h"
 
 #include "app/DSAppDelegate.h"
+#include "ui/menus/DSPictureMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/windows/DSDisappearingTextField.h"
 #include "ui/windows/DSSplashView.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,6 +37,19 @@ std::unique_ptr<QWidget> MainMenu::build(DSAppDelegate &owner)
     layout->addWidget(welcome);
     layout->addWidget(open);
     layout->addWidget(rate);
+
+    // The pictures' export menus, which the panes copy: the welcome window
+    // keeps them for the application's life.
+    const std::pair<const char *, QPointer<QMenu> *> exportMenus[] = {
+        {"export_summary_image_menu", &owner.export_summary_image_menu},
+        {"export_covariate_image_menu", &owner.export_covariate_image_menu},
+        {"export_the_bottom_line_menu", &owner.export_the_bottom_line_menu},
+        {"export_residuals_image_menu", &owner.export_residuals_image_menu},
+        {"export_hypothesis_image_menu", &owner.export_hypothesis_image_menu},
+        {"export_predictor_image_menu", &owner.export_predictor_image_menu},
+        {"export_prediction_distribution_menu", &owner.export_prediction_distribution_menu}};
+    for (const auto &[name, outlet] : exportMenus)
+        *outlet = DSPictureMenuDelegate::makeExportMenu(QString::fromLatin1(name), splash.get());
 
     owner.splash_window = splash.get();
     owner.open_existing_file_button = open;

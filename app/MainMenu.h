@@ -8,8 +8,9 @@ class DSAppDelegate;
 class DSDocumentController;
 
 // The main interface: builds the splash (welcome) window with its open
-// button and rating link and sets the application object's outlets to them,
-// then joins the application object to the document machinery.
+// button and rating link, and the pictures' export menus that the panes
+// copy, and sets the application object's outlets to them; then joins the
+// application object to the document machinery.
 class MainMenu
 {
 public:

@@ -115,6 +115,13 @@ bool DSResidualPictureView::isDimmedByTutorial() const
     return step == 34 || step == 36 || step == 37;
 }
 
+bool DSResidualPictureView::hasDrawing()
+{
+    DSRegressionModel *model = activeModel();
+    DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
+    return painterForOutcome(outcome) && setsForOutcome(*outcome).drawable && DSStatDocumentSubview::hasDrawing();
+}
+
 QString DSResidualPictureView::suggestedFileName() const
 {
     const DSRegressionModel *model = activeModel();

@@ -39,6 +39,9 @@ public:
     QString suggestedFileName() const override;
     // At the tutorial's steps 34, 36 and 37, which show the other tables.
     bool isDimmedByTutorial() const override;
+    // Whether a painter draws the active outcome (and the picture has
+    // area): without one the picture is its bare axes.
+    bool hasDrawing() override;
     // The description rows of the painter that wants the active outcome,
     // under the outcome's row mask; none without such a painter, or for an
     // outcome of several coefficient sets without an active category.

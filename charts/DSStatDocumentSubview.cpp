@@ -4,6 +4,7 @@
 #include "charts/DSTextStyle.h"
 #include "model/util/ds_text_drawing.h"
 #include "platform/graphics/DSPainterContext.h"
+#include "platform/graphics/DSRecordingContext.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -222,6 +223,18 @@ void DSStatDocumentSubview::drawPicture(const DSRect &dirtyRect, DSStyle *style,
     drawRect(dirtyRect, style, screen, context);
 }
 
+bool DSStatDocumentSubview::event(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void DSStatDocumentSubview::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -374,6 +387,23 @@ QByteArray DSStatDocumentSubview::TIFFData()
         return {};
     QImageWriter writer(&buffer, "tiff");
     return writer.write(image) ? buffer.data() : QByteArray();
+}
+
+bool DSStatDocumentSubview::hasDrawing()
+{
+    // A picture without area shows nothing and exports no image.
+    if (int(2 * bounds().width()) < 1 || int(2 * bounds().height()) < 1)
+        return false;
+    const std::unique_ptr<DSStatDocumentSubview> copy = makeFreshCopy();
+    if (!copy)
+        return false;
+    DSRecordingContext recording;
+    copy->drawPicture(bounds(), ownerStyle(), false, &recording);
+    const std::vector<DSRecordedPrimitive> &drawn = recording.primitives();
+    return std::any_of(drawn.begin(), drawn.end(), [](const DSRecordedPrimitive &made) {
+        return made.kind != DSRecordedPrimitive::Clip && made.kind != DSRecordedPrimitive::BeginLayer &&
+               made.kind != DSRecordedPrimitive::EndLayer;
+    });
 }
 
 QString DSStatDocumentSubview::userFullName()

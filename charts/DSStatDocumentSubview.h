@@ -117,6 +117,12 @@ public:
     // TIFF of the view as it shows itself on screen; empty on failure.
     QByteArray TIFFData();
 
+    // Whether the picture draws anything now, as an export would draw it:
+    // the base records a fresh copy's drawing and answers whether it filled,
+    // stroked or wrote anything (never for a picture without area). A view
+    // whose empty picture is a bare frame answers by what it has to show.
+    virtual bool hasDrawing();
+
     // One line of a picture's title, its baseline `fromTop` points under
     // the top of the bounds: centred on `centreX` when its width plus 20
     // fits the bounds' width, else left-aligned 10 points from their left
@@ -143,6 +149,10 @@ protected:
     // requested size stands in for it.
     DSRect frameFillingEnclosingView(const DSRect &requested, DSSize minimum, bool keepWidth) const;
 
+    // Presses, releases and double clicks of any button but the primary
+    // one end here: the secondary button opens the picture's context menu
+    // and must not also select, drag or set a value.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // Closes the owner's filter popover, then the widget's own handling.
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -91,6 +91,11 @@ QString DSStatisticalTestView::suggestedFileName() const
     return QStringLiteral("%1 %2").arg(columns, m_test ? m_test->shortName() : QString());
 }
 
+bool DSStatisticalTestView::hasDrawing()
+{
+    return m_test && DSStatDocumentSubview::hasDrawing();
+}
+
 void DSStatisticalTestView::addTestDistribution(const DSStatisticalTest &test, DSGraphicsContext *context,
                                                 double minimum, double maximum)
 {

@@ -29,6 +29,8 @@ public:
     // "<column> <test>" for one selected column of the active table, else
     // "<n> column <test>" (the test's short name).
     QString suggestedFileName() const override;
+    // Whether it has a test to draw: without one it is the bare axes.
+    bool hasDrawing() override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
 
     // Adds the closed outline of the test's density from `minimum` to

@@ -6,16 +6,16 @@
 #include "ui/menus/ds_model_menu_support.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
-DSStatDocumentMenuDelegate::MenuLayout DSModelPredictionDistributionMenuDelegate::menuLayout()
-{
-    return {tr("Export"), QStringLiteral("export_prediction_distribution_menu"), {}};
-}
-
-bool DSModelPredictionDistributionMenuDelegate::validateItem(const QAction *) const
+bool DSModelPredictionDistributionMenuDelegate::showsPredictionDistribution() const
 {
     DSStatDocumentWindow *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = ds_active_model(document);
     DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
     return table && table->showModel() && outcome && outcome->hasPredictionDistribution();
+}
+
+bool DSModelPredictionDistributionMenuDelegate::validateItem(const QAction *item) const
+{
+    return showsPredictionDistribution() && DSPictureMenuDelegate::validateItem(item);
 }

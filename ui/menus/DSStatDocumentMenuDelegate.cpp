@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
 
 const char *const k_itemState = "ds_item_state";
@@ -34,18 +36,42 @@ DSStatDocumentWindow *DSStatDocumentMenuDelegate::document() const
     return m_document;
 }
 
+QMenu *DSStatDocumentMenuDelegate::newMenu(const QString &title, const QString &name, QWidget *parent)
+{
+    auto *menu = new QMenu(title, parent);
+    menu->setObjectName(name);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+    return menu;
+}
+
 QMenu *DSStatDocumentMenuDelegate::makeMenu(QWidget *parent)
 {
     const MenuLayout layout = menuLayout();
-    auto *menu = new QMenu(layout.title, parent);
-    menu->setObjectName(layout.name);
+    QMenu *menu = newMenu(layout.title, layout.name, parent);
     for (const auto &[title, command] : layout.items) {
         if (title.isEmpty())
             menu->addSeparator();
         else
             menu->addAction(title, this, command);
     }
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+    return menu;
+}
+
+QMenu *DSStatDocumentMenuDelegate::copyMenu(const QMenu *source, QWidget *parent)
+{
+    const MenuLayout layout = menuLayout();
+    QMenu *menu = newMenu(source->title(), source->objectName(), parent);
+    for (const QAction *item : source->actions()) {
+        if (item->isSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        const auto command = std::find_if(layout.items.begin(), layout.items.end(), [item](const auto &entry) {
+            return !entry.first.isEmpty() && titleKey(entry.first) == titleKey(item->text());
+        });
+        if (command != layout.items.end())
+            menu->addAction(item->text(), this, command->second);
+    }
     return menu;
 }
 

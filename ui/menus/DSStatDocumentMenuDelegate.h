@@ -29,6 +29,11 @@ public:
     // A new menu of the controller's commands, validated as it opens; the
     // caller owns it.
     QMenu *makeMenu(QWidget *parent);
+    // A new menu with the source menu's title, name and items in its order
+    // (separators kept), each running this controller's command of the
+    // same title; a source item it has no command for is left out rather
+    // than shown doing nothing. Validated as it opens; the caller owns it.
+    QMenu *copyMenu(const QMenu *source, QWidget *parent);
     // Enables each item of the menu that is not a separator by
     // validateItem(); a menu that builds or checks its items as it opens
     // overrides it.
@@ -64,5 +69,8 @@ protected:
     virtual MenuLayout menuLayout() = 0;
 
 private:
+    // An empty menu of that title and object name, validated as it opens.
+    QMenu *newMenu(const QString &title, const QString &name, QWidget *parent);
+
     QPointer<DSStatDocumentWindow> m_document;
 };

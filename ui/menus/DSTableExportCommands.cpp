@@ -234,13 +234,18 @@ void DSTableExportCommands::exportCovariateImage()
         exportPicture(covariates->covariate_picture(), QObject::tr("Export Covariate Image"));
 }
 
-void DSTableExportCommands::exportPicture(DSStatDocumentSubview *picture, const QString &title)
+void DSTableExportCommands::exportPicture(DSStatDocumentSubview *picture, const QString &title,
+                                          const QList<PictureFormat> &formats)
 {
-    if (!picture)
+    if (!picture || !m_document || formats.isEmpty())
         return;
-    const QString path = chooseExportPath(title, picture->suggestedFileName(),
-                                          {QObject::tr("PNG image (*.png)"), QObject::tr("PDF document (*.pdf)")},
-                                          {QStringLiteral("png"), QStringLiteral("pdf")});
+    QStringList filters, extensions;
+    for (PictureFormat format : formats) {
+        const bool pdf = format == PictureFormat::PDF;
+        filters << (pdf ? QObject::tr("PDF document (*.pdf)") : QObject::tr("PNG image (*.png)"));
+        extensions << (pdf ? QStringLiteral("pdf") : QStringLiteral("png"));
+    }
+    const QString path = chooseExportPath(title, picture->suggestedFileName(), filters, extensions);
     if (path.isEmpty())
         return;
     if (std::optional<DSError> error = writePicture(picture, path))

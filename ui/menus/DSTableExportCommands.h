@@ -17,10 +17,12 @@ class QWidget;
 
 // The Table menu's exports of the summary pane: the covariate outline as
 // comma-separated values, the summary picture and the covariate picture as
-// PNG or PDF; and the Predict view's export of the model pane's predictions
-// table as comma-separated values. Each asks for the file in a save panel ("export_panel", Qt's
-// own panel under the document window) and writes it whole or not at all;
-// a failure is presented on the document, never taken for success.
+// PNG or PDF; the Predict view's export of the model pane's predictions
+// table as comma-separated values; and the pictures' own exports, from
+// their context menus. Each asks for the file in a save panel
+// ("export_panel", Qt's own panel under the document window) and writes it
+// whole or not at all; a failure is presented on the document, never taken
+// for success.
 //
 // Main thread only. The document (not owned) may go away; the commands then
 // do nothing.
@@ -39,6 +41,14 @@ public:
     void exportCovariateTable();
     void exportSummaryImage();
     void exportCovariateImage();
+
+    // The file formats a picture is written in.
+    enum class PictureFormat { PNG, PDF };
+    // Asks for a file of one of the formats (the panel offers them in that
+    // order and proposes the first) and writes the picture to it whole;
+    // nothing without a picture or when the panel is cancelled.
+    void exportPicture(DSStatDocumentSubview *picture, const QString &title,
+                       const QList<PictureFormat> &formats = {PictureFormat::PNG, PictureFormat::PDF});
     // The predictions of the active model as the model pane's predictions
     // table lists them; nothing without an active model.
     void exportPredictionsTable();
@@ -59,7 +69,6 @@ private:
     // added when the name has none of them; empty when cancelled.
     QString chooseExportPath(const QString &title, const QString &suggestedName, const QStringList &filters,
                              const QStringList &extensions) const;
-    void exportPicture(DSStatDocumentSubview *picture, const QString &title);
     // Asks for a CSV file and writes the bytes to it whole.
     void exportCSV(const QString &title, const QString &suggestedName, const QByteArray &csv);
 

@@ -11,6 +11,7 @@
 #include "stats/DSBottomLineReporter.h"
 #include "stats/DSBottomLineReporterChain.h"
 #include "stats/DSStatisticalTest.h"
+#include "ui/menus/DSPictureMenuDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSPopover.h"
@@ -69,8 +70,10 @@ void DSBottomLineViewDelegate::didLoadNib()
         if (QLabel *label = field(name))
             label->clear();
     m_reporters = std::make_unique<DSBottomLineReporterChain>(this);
-    if (DSStatisticalTestView *picture = visualization_view())
+    if (DSStatisticalTestView *picture = visualization_view()) {
         picture->setOwner(this);
+        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_the_bottom_line_menu"));
+    }
     m_popover = outlet<DSPopover>(QStringLiteral("diagnostics_popover"));
     if (m_popover)
         m_popover->installEventFilter(this);

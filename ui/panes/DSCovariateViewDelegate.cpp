@@ -23,6 +23,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/ds_nib_views.h"
 #include "ui/menus/DSCovariateMenuDelegate.h"
+#include "ui/menus/DSPictureMenuDelegate.h"
 #include "ui/menus/DSResultTableColumnMenus.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
@@ -158,6 +159,7 @@ void DSCovariateViewDelegate::didLoadNib()
     if (DSCovariatePictureView *picture = covariate_picture()) {
         picture->setOwner(this);
         picture->awakeFromNib();
+        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_covariate_image_menu"));
     }
     if (auto *splitter = control<QSplitter>("covariate_splitter"))
         splitter->setSizes({outlineWidth(), 480});

@@ -11,6 +11,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
+#include "ui/menus/DSPictureMenuDelegate.h"
 #include "ui/menus/DSRegressionCountExposureMenuDelegate.h"
 #include "ui/menus/DSRegressionFixedEffectsMenuDelegate.h"
 #include "ui/menus/DSRegressionOddsRatioMenuDelegate.h"
@@ -170,10 +171,14 @@ void DSModelViewDelegate::didLoadNib()
         });
     }
     m_lastResultsPaneHeight = 100;
-    if (DSCoefficientPictureView *picture = hypothesis_tester())
+    if (DSCoefficientPictureView *picture = hypothesis_tester()) {
         picture->setOwner(this);
-    if (DSResidualPictureView *picture = residual_scatterplot())
+        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_hypothesis_image_menu"));
+    }
+    if (DSResidualPictureView *picture = residual_scatterplot()) {
         picture->setOwner(this);
+        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_residuals_image_menu"));
+    }
     if (DSResultsTableView *table = results_table()) {
         table->setModel_delegate(this);
         m_results->setTable(table);

@@ -23,6 +23,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
+#include "ui/menus/DSModelPredictionDistributionMenuDelegate.h"
 #include "ui/menus/DSPredictionStratumMenuDelegate.h"
 #include "ui/menus/DSTableExportCommands.h"
 #include "ui/panes/DSModelViewDelegate.h"
@@ -43,6 +44,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -189,6 +191,11 @@ void DSPredictorViewDelegate::didLoadNib()
             view->setOwner(this);
             view->awakeFromNib();
         }
+    if (DSResponsePictureView *curve = prediction_value_curve_view())
+        (new DSPictureMenuDelegate(document(), curve))->installMenu(QStringLiteral("export_predictor_image_menu"));
+    if (DSPredictionCoefficientDistributionView *distribution = prediction_distribution_view())
+        (new DSModelPredictionDistributionMenuDelegate(document(), distribution))
+            ->installMenu(QStringLiteral("export_prediction_distribution_menu"));
     if (auto *scroll = outlet<QScrollArea>(QStringLiteral("prediction_scroll_view")))
         scroll->viewport()->installEventFilter(new ViewportResizeFilter(scroll, [this] { fitPredictionView(); }));
     if (auto *stratum = outlet<QPushButton>(QStringLiteral("stratum_button"))) {
@@ -554,7 +561,15 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
         if (view)
             view->update();
     if (DSPredictionCoefficientDistributionView *survival = prediction_distribution_view()) {
+        const bool appears = survival->isHidden();
         survival->setVisible(outcome->cardinal_model() == DSOutcomeModelCox && !outcome->treat_as_categories());
+        // The splitter keeps no room for a picture that was hidden when it
+        // laid out: one that appears shares the height with the value
+        // curve. A picture the user has dragged shut while it shows stays
+        // shut.
+        auto *pictures = outlet<QSplitter>(QStringLiteral("prediction_picture_splitter"));
+        if (appears && survival->isVisibleTo(pictures) && pictures && pictures->sizes().value(1) == 0)
+            pictures->setSizes({INT_MAX, INT_MAX});
         survival->update();
     }
     // The strata come from the stratum button's menu; without one there is

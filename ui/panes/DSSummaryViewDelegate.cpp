@@ -12,6 +12,7 @@
 #include "model/DSTimeColumn.h"
 #include "model/util/ds_decimal.h"
 #include "ui/ds_nib_views.h"
+#include "ui/menus/DSPictureMenuDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
@@ -121,8 +122,10 @@ void DSSummaryViewDelegate::didLoadNib()
                 m_lastGraphicsPaneWidth = m_splitter->sizes().value(1);
         });
     }
-    if (DSStatPictureView *picture = stat_picture())
+    if (DSStatPictureView *picture = stat_picture()) {
         picture->setOwner(this);
+        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_summary_image_menu"));
+    }
     // The covariate pane fills its place under the picture.
     m_covariate->setDocument(document());
     m_covariate->awakeFromNib();

@@ -8,6 +8,7 @@
 class DSDatabaseServerListDelegate;
 class DSStatDocument;
 class DSTutorialDelegate;
+class QMenu;
 class QObject;
 
 // What the document windows need of the application beyond what the
@@ -71,6 +72,15 @@ public:
             hideFormattingOptions(sender);
         else
             showFormattingOptions(sender);
+    }
+
+    // The application's menu of that outlet name ("export_summary_image_menu"
+    // and the other picture export menus), which panes install copies of;
+    // null when the application has no such menu.
+    virtual const QMenu *menuOutlet(const QString &name) const
+    {
+        (void)name;
+        return nullptr;
     }
 
     // The saved-servers window's controller, or null when there is none.

@@ -289,20 +289,18 @@ TEST_F(ModelVariableMenus, DuplicateOutcomePutsTheCopyAfterItAndActivatesIt)
     EXPECT_EQ(model->active_outcome(), nullptr);
 }
 
+// The condition of the distribution picture's menu; its items, enabled by
+// it and by the picture's drawing, are tested from the window with the
+// other pictures' menus (tests/ui/menus/DSPictureMenus_test.cpp).
 TEST_F(ModelVariableMenus, PredictionDistributionExportsOnlyForProportionalHazards)
 {
-    DSModelPredictionDistributionMenuDelegate exports(document.get());
-    std::unique_ptr<QMenu> menu(exports.makeMenu(nullptr));
-    menu->addAction(QStringLiteral("Export PNG..."));
-    opened(menu.get());
-    EXPECT_FALSE(menu->actions().first()->isEnabled()) << "a logit has no prediction distribution";
+    DSModelPredictionDistributionMenuDelegate exports(document.get(), nullptr);
+    EXPECT_FALSE(exports.showsPredictionDistribution()) << "a logit has no prediction distribution";
     low->setTreat_as_categories(false);
     low->setCardinal_model(DSOutcomeModelCox);
-    opened(menu.get());
-    EXPECT_TRUE(menu->actions().first()->isEnabled());
+    EXPECT_TRUE(exports.showsPredictionDistribution());
     table->setShowModel(false);
-    opened(menu.get());
-    EXPECT_FALSE(menu->actions().first()->isEnabled()) << "the model side is not shown";
+    EXPECT_FALSE(exports.showsPredictionDistribution()) << "the model side is not shown";
 }
 
 TEST_F(ModelVariableMenus, StratumPopUpFallsBackToTheFirstStratum)
