@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,26 +41,31 @@ bool isLive(const QPointer<DSManagedObjectContext> &context, const DSColumn *col
     return context && !column->isDeleted() && !column->isFault();
 }
 
-// The step line (min, start), (t0, start), (t0, y0), (t1, y0), ... drawn
-// `width` pixels across [min, max], with the steps that fall in one column
-// of pixels merged into one: there they draw one vertical run from the
-// first step's level before to the last step's level after, so the line
-// draws the same pixels with at most one step a column, however many
-// thousand time points it has.
-std::vector<DSPoint> stepsByPixelColumn(const std::vector<DSPoint> &line, double min, double max, double width)
+// The step line (min, 1), (t0, 1), (t0, y0), (t1, y0), ... of the survival
+// levels y drawn `width` pixels across [min, max], with the steps that fall
+// in one column of pixels merged into one: there they draw one vertical run
+// from the first step's level before to the last step's level after, so the
+// line draws the same pixels with at most one step a column, however many
+// thousand time points it has. The merged line is made step by step,
+// without the whole line (two points a time point) in between.
+std::vector<DSPoint> stepsByPixelColumn(const double *times, const ds_survival_s *steps, int64_t count, double min,
+                                        double max, double width)
 {
-    if (line.size() < 3 || !(max > min))
-        return line;
+    const auto level = [steps](int64_t i) { return steps[i].survival; };
+    if (count < 1 || !(max > min))
+        return DSStatSurvivalCurvePainter::stepPolyline(times, count, min, 1, level);
     const double scale = width / (max - min);
-    std::vector<DSPoint> merged{line.front()};
-    for (size_t i = 1; i + 1 < line.size(); i += 2) {
-        const double column = std::floor((line[i].x - min) * scale);
-        size_t last = i;
-        while (last + 3 < line.size() && std::floor((line[last + 2].x - min) * scale) == column)
-            last += 2;
-        merged.push_back(line[i]);
-        merged.push_back({line[i].x, line[last + 1].y});
-        i = last;
+    const auto columnOf = [&](double t) { return std::floor((t - min) * scale); };
+    std::vector<DSPoint> merged{{min, 1}};
+    for (int64_t k = 0; k < count;) {
+        // The times ascend, and so do their columns: the column's last step
+        // is found by halving, not by walking its thousands of steps.
+        const double column = columnOf(times[k]);
+        const int64_t last =
+            std::partition_point(times + k, times + count, [&](double t) { return columnOf(t) == column; }) - times - 1;
+        merged.push_back({times[k], k == 0 ? 1 : level(k - 1)});
+        merged.push_back({times[k], level(last)});
+        k = last + 1;
     }
     return merged;
 }
@@ -208,9 +214,7 @@ void DSMiniChartBuilder::drawSurvivalSteps(DSColumn *column, const uint8_t *incl
     const qint64 points = column->getSurvivalFunction(&steps, &times, &events, include, includeLength);
     if (points <= 0 || events <= 0 || steps[0].at_risk <= 0)
         return;
-    const std::vector<DSPoint> line = stepsByPixelColumn(
-        DSStatSurvivalCurvePainter::stepPolyline(times, events, min, 1, [steps](int64_t i) { return steps[i].survival; }),
-        min, max, k_plot.width());
+    const std::vector<DSPoint> line = stepsByPixelColumn(times, steps, events, min, max, k_plot.width());
     style->push();
     for (const QString &key : {QStringLiteral("HistogramValueTextStyle"), QStringLiteral("SurvivorshipLevelTextStyle")})
         style->setTextStyle(nullptr, key);

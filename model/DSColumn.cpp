@@ -433,6 +433,7 @@ void DSColumn::purgeIndex()
     temp_survival_times.release();
     temp_survival.release();
     temp_multiple_survival.release();
+    m_survivalRows.reset();
     ck_hash_free(_foreign_missing_table);
     _foreign_missing_table = nullptr;
     for (DSColumn *derived : outputColumns())
@@ -1111,7 +1112,8 @@ namespace {
 // group groups gives each row (rows past groupRows, or of a negative group,
 // left out); group 0 for all without groups.
 ds_survival_rows survivalRows(DSColumn *column, const uint8_t *mask, qint64 length, const uint8_t *censored,
-                              qint64 censoredLength, const int32_t *groups = nullptr, qint64 groupRows = 0)
+                              qint64 censoredLength, const int32_t *groups = nullptr, qint64 groupRows = 0,
+                              std::vector<int32_t> *rowOf = nullptr)
 {
     const double *values = nullptr;
     const int32_t *rows = nullptr;
@@ -1123,6 +1125,8 @@ ds_survival_rows survivalRows(DSColumn *column, const uint8_t *mask, qint64 leng
     if (n <= 0 || !values || !rows)
         return used;
     used.reserve(size_t(n));
+    if (rowOf)
+        rowOf->reserve(size_t(n));
     for (qint64 i = 0; i < n; ++i) {
         const qint64 r = rows[i];
         if (!ds_row_admitted(mask, length, r))
@@ -1135,6 +1139,8 @@ ds_survival_rows survivalRows(DSColumn *column, const uint8_t *mask, qint64 leng
         }
         const bool isCensored = censoring && r / 8 < censoredLength && ds_mask_test(censored, r);
         used.push_back({values[i], ds_row_weight(r, weights, numWeights), group, isCensored});
+        if (rowOf)
+            rowOf->push_back(int32_t(r));
     }
     return used;
 }
@@ -1201,28 +1207,84 @@ qint64 DSColumn::getSurvivalFunction(const ds_survival_s **steps, const double *
     return handOutSurvival(temp_survival, steps, function.data(), qint64(function.size()));
 }
 
+struct DSColumn::SurvivalRows
+{
+    // What the rows were made from (survivalRowsKey()).
+    QCborArray key;
+    // Every used row under the column's own censoring, by ascending time,
+    // with its table row.
+    ds_survival_rows rows;
+    std::vector<int32_t> rowOf;
+    // Room for the rows an include mask admits, kept for the next request.
+    ds_survival_rows admitted;
+};
+
+QCborArray DSColumn::survivalRowsKey()
+{
+    // The rows read the column's values and weights and the censoring
+    // conditions, each condition its own column's values: a cell edit
+    // moves that column's data version, any other change the encoded
+    // condition, the flags or the weights column.
+    QCborArray key{qint64(m_dataVersion), tableRowCount(), apply_right_censoring(),
+                   right_censoring_predicate_type()};
+    for (DSColumnCondition *condition : sortedCensoringConditions()) {
+        const DSColumn *lhs = condition->lhs_column();
+        key << condition->encodedManagedObject() << qint64(quintptr(lhs)) << qint64(lhs ? lhs->dataVersion() : 0);
+    }
+    const DSTable *owner = table();
+    const DSColumn *weights = owner && owner->isFrequencyWeighted() ? owner->frequency_weights_column() : nullptr;
+    key << qint64(quintptr(weights)) << qint64(weights ? weights->dataVersion() : 0);
+    return key;
+}
+
+DSColumn::SurvivalRows &DSColumn::censoredSurvivalRows()
+{
+    QCborArray key = survivalRowsKey();
+    if (m_survivalRows && m_survivalRows->key == key)
+        return *m_survivalRows;
+    m_survivalRows.reset();
+    auto made = std::make_unique<SurvivalRows>();
+    made->key = std::move(key);
+    const std::vector<uint8_t> censored = rightCensoringMask();
+    made->rows = survivalRows(this, nullptr, 0, censored.data(), qint64(censored.size()), nullptr, 0, &made->rowOf);
+    m_survivalRows = std::move(made);
+    return *m_survivalRows;
+}
+
 qint64 DSColumn::getSurvivalFunction(const ds_survival_s **steps, const double **times, qint64 *eventTimes,
                                      const uint8_t *mask, qint64 length)
 {
-    const std::vector<uint8_t> censored = rightCensoringMask();
-    qint64 risk = 0, points = 0, events = 0;
-    if (!getRiskSet(&risk, &points, &events, mask, length, censored.data(), qint64(censored.size()))) {
-        if (steps)
-            *steps = nullptr;
-        if (times)
-            *times = nullptr;
-        if (eventTimes)
-            *eventTimes = 0;
-        return 0;
+    // The rows under the censoring stay from request to request; only the
+    // include mask's rows are taken from them each time.
+    SurvivalRows &cached = censoredSurvivalRows();
+    const ds_survival_rows *rows = &cached.rows;
+    if (mask) {
+        cached.admitted.clear();
+        for (size_t i = 0; i < cached.rows.size(); ++i)
+            if (ds_row_admitted(mask, length, cached.rowOf[i]))
+                cached.admitted.push_back(cached.rows[i]);
+        rows = &cached.admitted;
     }
-    const double *pointTimes = nullptr;
-    getSurvivalTimes(&pointTimes, points, mask, length, censored.data(), qint64(censored.size()));
+    int64_t risk = 0, points = 0, events = 0;
+    double *pointTimes = nullptr;
+    ds_survival_s *function = nullptr;
+    if (ds_survival_risk_set(*rows, &risk, &points, &events) && points > 0) {
+        pointTimes = temp_survival_times.reserve(points);
+        function = pointTimes ? temp_survival.reserve(points) : nullptr;
+    }
+    temp_survival_times.setUsed(function ? points : 0);
+    temp_survival.setUsed(function ? points : 0);
+    if (steps)
+        *steps = function;
     if (times)
-        *times = pointTimes;
+        *times = function ? pointTimes : nullptr;
     if (eventTimes)
-        *eventTimes = events;
-    return getSurvivalFunction(steps, pointTimes, points, risk, mask, length, censored.data(),
-                               qint64(censored.size()));
+        *eventTimes = function ? events : 0;
+    if (!function)
+        return 0;
+    ds_survival_times_into(*rows, pointTimes);
+    ds_survival_function_into(*rows, pointTimes, points, risk, function);
+    return points;
 }
 
 qint64 DSColumn::getMultipleSurvivalFunctions(const ds_survival_s **steps, const double **times,

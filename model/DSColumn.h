@@ -458,6 +458,15 @@ protected:
     // The censoring mask of the column's conditions over the table's rows;
     // empty when censoring is off, there are no conditions or no rows.
     std::vector<uint8_t> rightCensoringMask();
+    // The column's survival rows under its own censoring, kept between
+    // requests (a change of the filter leaves them) and made again when
+    // what they are made from moves (survivalRowsKey()); purgeIndex frees
+    // them.
+    struct SurvivalRows;
+    SurvivalRows &censoredSurvivalRows();
+    // The data versions, flags and encoded conditions that the censored
+    // survival rows are made from.
+    QCborArray survivalRowsKey();
     // The shared mask for writing, as the last set-up prepared it.
     uint8_t *sharedMissingMask() { return _missing_mask.data(); }
     // ORs each input column's mask of the same range into the shared mask
@@ -485,6 +494,7 @@ private:
     DSColumnBuffer<uint8_t> _missing_mask;
     qint64 _missing_mask_len = 0;
 
+    std::unique_ptr<SurvivalRows> m_survivalRows;
     std::shared_ptr<DSColumnSummary> m_summary;
     std::shared_ptr<const QImage> m_image;
     std::shared_ptr<const QImage> m_lastImage;

@@ -2,11 +2,13 @@
 
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericColumnCategory.h"
+#include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSReentryGuard.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
+#include "model/DSTimeDataColumn.h"
 #include "model/ds_missing_values_predicate.h"
 #include "model/ds_numeric_bins.h"
 #include "model/ds_time_stats.h"
@@ -901,15 +903,27 @@ ds_corr_s correlationOfCategories()
 
 }  // namespace
 
+ds_time_rows_s DSNumericColumn::correlationRows(DSColumn *column)
+{
+    ds_time_rows_s rows{};
+    if (auto *numeric = dynamic_cast<DSNumericColumn *>(column))
+        return valueRows(numeric->numericRows());
+    if (auto *times = dynamic_cast<DSTimeColumn *>(column)) {
+        rows.count = times->getTimeValues(&rows.values, nullptr);
+        rows.missing_length = times->getMissingMask(&rows.missing);
+        if (!rows.values)
+            rows.count = 0;
+    }
+    return rows;
+}
+
 ds_corr_s DSNumericColumn::calculateCorrelation(DSColumn *other, const uint8_t *mask, qint64 length)
 {
     if (auto *indicator = dynamic_cast<DSIndicatorColumn *>(other))
         return indicator->calculateCorrelation(this, mask, length);
     if (treat_as_categories())
         return correlationOfCategories();
-    auto *numeric = dynamic_cast<DSNumericColumn *>(other);
-    auto *times = dynamic_cast<DSTimeColumn *>(other);
-    if (!numeric && !times) {
+    if (!dynamic_cast<DSNumericColumn *>(other) && !dynamic_cast<DSTimeColumn *>(other)) {
         ds_corr_s c{};
         c.correlation = c.r_squared = NAN;
         c.z_score = ds_correlation_z_score(NAN, 0, 0);
@@ -918,18 +932,40 @@ ds_corr_s DSNumericColumn::calculateCorrelation(DSColumn *other, const uint8_t *
     }
     if (other->treat_as_categories())
         return correlationOfCategories();
-    ds_time_rows_s y{};
-    if (numeric) {
-        y = valueRows(numeric->numericRows());
-    } else {
-        y.count = times->getTimeValues(&y.values, nullptr);
-        y.missing_length = times->getMissingMask(&y.missing);
-        if (!y.values)
-            y.count = 0;
-    }
+    const ds_time_rows_s y = correlationRows(other);
     // Asked last, so that a derived column's values are the ones read.
     const ds_time_rows_s x = valueRows(numericRows());
     return ds_time_correlation(x, y, mask, length);
+}
+
+QList<ds_corr_s> DSNumericColumn::calculateCorrelations(const QList<DSColumn *> &others, const uint8_t *mask,
+                                                        qint64 length)
+{
+    QList<ds_corr_s> records(others.size());
+    // A stored column's values stay where they are while others are read;
+    // a derived column's may be computed again into another buffer by the
+    // next column asked, so each of those is read alone.
+    std::vector<ds_time_rows_s> stored;
+    std::vector<qsizetype> places;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        DSColumn *other = others[i];
+        const bool plain = !treat_as_categories() && !other->treat_as_categories()
+                           && (ds_object_cast<DSNumericDataColumn>(other) || ds_object_cast<DSTimeDataColumn>(other));
+        if (!plain) {
+            records[i] = calculateCorrelation(other, mask, length);
+            continue;
+        }
+        stored.push_back(correlationRows(other));
+        places.push_back(i);
+    }
+    if (stored.empty())
+        return records;
+    std::vector<ds_corr_s> found(stored.size());
+    const ds_time_rows_s x = valueRows(numericRows());
+    ds_time_correlations(x, stored.data(), int64_t(stored.size()), mask, length, found.data());
+    for (size_t j = 0; j < found.size(); ++j)
+        records[places[j]] = found[j];
+    return records;
 }
 
 ds_corr_s DSNumericColumn::calculateCategoryCorrelation(const DSColumnCategory *category, const uint8_t *mask,

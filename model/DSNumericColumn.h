@@ -11,6 +11,7 @@
 #include <optional>
 
 class DSNumberFormatter;
+struct ds_time_rows_s;
 
 // The kind base of every column of one double a row: the stored numeric
 // column and the derived numeric columns (computed, recoded, constant,
@@ -221,6 +222,9 @@ public:
     // (an indicator column answers for itself); r NaN with count 0 when
     // either side is treated as categories or the other has no values.
     ds_corr_s calculateCorrelation(DSColumn *other, const uint8_t *mask, qint64 length) override;
+    // calculateCorrelation with each of others, to the bit, the stored
+    // numeric and time columns among them in one pass over the rows.
+    QList<ds_corr_s> calculateCorrelations(const QList<DSColumn *> &others, const uint8_t *mask, qint64 length);
     // The point-biserial r with the indicator of one category of a column;
     // a column treated as categories answers r and covariance NaN.
     ds_corr_s calculateCategoryCorrelation(const DSColumnCategory *category, const uint8_t *mask,
@@ -272,4 +276,9 @@ protected:
     DSColumnBuffer<double> temp_index;
     // The weighted counts of the last getCounts; kept until a fault.
     DSColumnBuffer<ds_num_counts_s> temp_counts;
+
+private:
+    // The values of a numeric or time column as the value correlations
+    // read them; none for other kinds.
+    static ds_time_rows_s correlationRows(DSColumn *column);
 };

@@ -606,14 +606,26 @@ bool ds_numeric_all_whole(const ds_numeric_rows_s *rows)
     return std::all_of(whole, whole + ds_row_chunks, [](bool w) { return w; });
 }
 
+namespace {
+
+// The rows of [first, end) not missing, counted in a local: the chunks'
+// slots of the caller's array share a cache line, and the mask's bytes may
+// alias them, so a count kept there is written back at every row.
+int64_t present_in_chunk(const ds_numeric_rows_s &rows, int64_t first, int64_t end)
+{
+    int64_t present = 0;
+    for (int64_t row = first; row < end; ++row)
+        present += !ds_row_missing(rows, row);
+    return present;
+}
+
+} // namespace
+
 int64_t ds_numeric_present_count(const ds_numeric_rows_s *rows)
 {
     int64_t present[ds_row_chunks] = {};
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows->count, 0)),
-                    [&](uint64_t c, int64_t first, int64_t end) {
-                        for (int64_t row = first; row < end; ++row)
-                            present[c] += !ds_row_missing(*rows, row);
-                    });
+                    [&](uint64_t c, int64_t first, int64_t end) { present[c] = present_in_chunk(*rows, first, end); });
     int64_t total = 0;
     for (int64_t p : present)
         total += p;
@@ -625,10 +637,8 @@ int64_t ds_numeric_sort_present(const ds_numeric_rows_s *rows, double *out_value
 {
     const uint64_t count = uint64_t(std::max<int64_t>(rows->count, 0));
     int64_t present[ds_row_chunks] = {};
-    ds_parallel_for(ds_row_chunks, count, [&](uint64_t c, int64_t first, int64_t end) {
-        for (int64_t row = first; row < end; ++row)
-            present[c] += !ds_row_missing(*rows, row);
-    });
+    ds_parallel_for(ds_row_chunks, count,
+                    [&](uint64_t c, int64_t first, int64_t end) { present[c] = present_in_chunk(*rows, first, end); });
     int64_t offset[ds_row_chunks], total = 0;
     for (uint64_t c = 0; c < ds_row_chunks; ++c) {
         offset[c] = total;

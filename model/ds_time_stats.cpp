@@ -1,6 +1,7 @@
 #include "model/ds_time_stats.h"
 
 #include "model/ds_time_units.h"
+#include "model/util/ds_comoments_lanes.h"
 #include "model/util/ds_corr.h"
 #include "model/util/ds_moments.h"
 #include "model/util/ds_quantiles.h"
@@ -249,26 +250,74 @@ void chunkedRows(const ds_time_rows_s &rows, int64_t count, const uint8_t *mask,
 
 } // namespace
 
+namespace {
+
+// The correlations of a with the others of one row count n (their places
+// in members), each others' co-moments kept per chunk and merged in chunk
+// order as ds_time_correlation merges its own.
+void correlateRowCount(const ds_time_rows_s &a, const ds_time_rows_s *others, const std::vector<int64_t> &members,
+                       int64_t n, const uint8_t *mask, int64_t mask_length, ds_corr_s *out)
+{
+    const size_t m = members.size();
+    std::vector<ds_time_rows_s> b(m);
+    for (size_t j = 0; j < m; ++j)
+        b[j] = others[members[j]];
+    ds_comoments_s empty;
+    ds_comoments_init(&empty);
+    std::vector<ds_comoments_s> parts(ds_row_chunks * m, empty);
+    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(n, 0)), [&](uint64_t chunk, int64_t from, int64_t end) {
+        std::vector<ds_comoments_lanes_s> lanes(m, ds_comoments_lanes_from(empty));
+        for (int64_t row = from; row < end; ++row) {
+            if (!ds_row_admitted(mask, mask_length, row) || ds_time_row_missing(a, row))
+                continue;
+            const double x = a.values[row], w = double(weightOf(a, row));
+            for (size_t j = 0; j < m; ++j)
+                if (!ds_time_row_missing(b[j], row))
+                    ds_comoments_lanes_add(&lanes[j], x, b[j].values[row], w);
+        }
+        for (size_t j = 0; j < m; ++j)
+            parts[chunk * m + j] = ds_comoments_lanes_state(lanes[j]);
+    });
+    for (size_t j = 0; j < m; ++j) {
+        ds_comoments_s all = empty;
+        for (uint64_t chunk = 0; chunk < ds_row_chunks; ++chunk)
+            ds_comoments_merge(&all, &parts[chunk * m + j]);
+        ds_corr_s &c = out[members[j]];
+        c = ds_corr_s{};
+        c.count = int64_t(all.weight);
+        c.covariance = ds_comoments_covariance_unbiased(&all);
+        ds_corr_finish(&c, ds_comoments_correlation(&all));
+    }
+}
+
+} // namespace
+
 ds_corr_s ds_time_correlation(const ds_time_rows_s &a, const ds_time_rows_s &b, const uint8_t *mask,
                               int64_t mask_length)
 {
-    std::array<ds_comoments_s, ds_row_chunks> parts;
-    for (ds_comoments_s &p : parts)
-        ds_comoments_init(&p);
-    chunkedRows(a, std::min(a.count, b.count), mask, mask_length, parts,
-                [&](ds_comoments_s &p, int64_t row, double w) {
-                    if (!ds_time_row_missing(b, row))
-                        ds_comoments_add(&p, a.values[row], b.values[row], w);
-                });
-    ds_comoments_s all;
-    ds_comoments_init(&all);
-    for (const ds_comoments_s &p : parts)
-        ds_comoments_merge(&all, &p);
     ds_corr_s c{};
-    c.count = int64_t(all.weight);
-    c.covariance = ds_comoments_covariance_unbiased(&all);
-    ds_corr_finish(&c, ds_comoments_correlation(&all));
+    ds_time_correlations(a, &b, 1, mask, mask_length, &c);
     return c;
+}
+
+void ds_time_correlations(const ds_time_rows_s &a, const ds_time_rows_s *others, int64_t count,
+                          const uint8_t *mask, int64_t mask_length, ds_corr_s *out)
+{
+    // The chunks of a pair are those of its row count: others of one count
+    // share their pass.
+    std::vector<bool> done(size_t(std::max<int64_t>(count, 0)));
+    for (int64_t k = 0; k < count; ++k) {
+        if (done[size_t(k)])
+            continue;
+        const int64_t n = std::min(a.count, others[k].count);
+        std::vector<int64_t> members;
+        for (int64_t j = k; j < count; ++j)
+            if (!done[size_t(j)] && std::min(a.count, others[j].count) == n) {
+                members.push_back(j);
+                done[size_t(j)] = true;
+            }
+        correlateRowCount(a, others, members, n, mask, mask_length, out);
+    }
 }
 
 namespace {

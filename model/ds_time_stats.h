@@ -137,6 +137,13 @@ void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int6
 ds_corr_s ds_time_correlation(const ds_time_rows_s &a, const ds_time_rows_s &b, const uint8_t *mask,
                               int64_t mask_length);
 
+// ds_time_correlation(a, others[k], mask, mask_length) into out[k] for each
+// of the count others, to the bit, in one pass over the rows for the others
+// of one row count: the loop adds each row to every other's chunk state in
+// turn, so their chains of additions overlap.
+void ds_time_correlations(const ds_time_rows_s &a, const ds_time_rows_s *others, int64_t count,
+                          const uint8_t *mask, int64_t mask_length, ds_corr_s *out);
+
 // The correlation of the times with the indicator "the row's index is
 // `category`" over the first min(count, num_indexed) rows taken by mask and
 // not missing here; the covariance field is the covariance with

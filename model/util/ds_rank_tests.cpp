@@ -206,6 +206,42 @@ void pack_groups(const int32_t *groups, int64_t rows, int64_t group_count, const
     });
 }
 
+// ds_kolmogorov_smirnov_k_sample_sum in doubles: sum_j d_j^2 / (N^2 n_j)
+// with d_j = c_j N - n_j C exact in integers, rounded once to a double, and
+// the factors 1 / (N^2 n_j) found once. Each of the few roundings of a
+// positive term and of the sum of positive terms is within 2^-53 of it: the
+// estimate is within a relative (groups + 8) 2^-53 of the exact sum.
+class KSampleEstimate
+{
+public:
+    KSampleEstimate(const std::vector<int64_t> &group_total, const std::vector<int64_t> &present, int64_t total)
+        : m_present(present), m_group_total(group_total), m_total(total)
+    {
+        const double n = double(total);
+        for (int64_t j : present)
+            m_factor.push_back(1 / (n * n * double(group_total[size_t(j)])));
+    }
+
+    double operator()(const int64_t *below, int64_t below_total) const
+    {
+        double sum = 0;
+        for (size_t k = 0; k < m_present.size(); ++k) {
+            const int64_t j = m_present[k];
+            const __int128 difference =
+                (__int128)below[j] * m_total - (__int128)m_group_total[size_t(j)] * below_total;
+            const double d = difference == (__int128)(int64_t)difference ? double(int64_t(difference))
+                                                                          : double(difference);
+            sum += d * d * m_factor[k];
+        }
+        return sum;
+    }
+
+private:
+    std::vector<int64_t> m_present, m_group_total;
+    std::vector<double> m_factor;
+    int64_t m_total;
+};
+
 // The group of every sorted position, one byte each; 0xff for a position
 // whose row takes no part.
 void ds_unpack_groups_chunk(const int32_t *rows, int64_t first, int64_t end, int64_t num_group_rows,
@@ -250,14 +286,20 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
     std::vector<int64_t> chunk_weights(chunk_count * groups_size, 0);
     std::vector<uint8_t> chunk_has_nan(chunk_count, 0);
     ds_parallel_for(chunk_count, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-        int64_t *weight = &chunk_weights[c * groups_size];
+        // Counted in the chunk's own variables: the chunks' slots share
+        // cache lines, which writes at every position would pass from
+        // core to core.
+        std::vector<int64_t> weight(groups_size, 0);
+        bool has_nan = false;
         for (int64_t i = first; i < end; ++i) {
             const uint8_t g = position_group[size_t(i)];
             if (g == 0xff)
                 continue;
             weight[g] += weight_at(i);
-            chunk_has_nan[c] |= std::isnan(sorted[i]);
+            has_nan |= std::isnan(sorted[i]);
         }
+        std::copy(weight.begin(), weight.end(), chunk_weights.begin() + std::ptrdiff_t(c * groups_size));
+        chunk_has_nan[c] = has_nan;
     });
     if (std::find(chunk_has_nan.begin(), chunk_has_nan.end(), 1) != chunk_has_nan.end())
         return not_a_number;
@@ -277,12 +319,12 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
     if (present.size() < 2)
         return not_a_number;
     const int64_t total = std::accumulate(group_total.begin(), group_total.end(), int64_t(0));
-    std::vector<long double> chunk_largest(chunk_count, 0);
-    ds_parallel_for(chunk_count, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+    // Calls point(below, below_total) at each position of chunk c where a
+    // run of tied values ends (all ties of a value are in).
+    const auto walk = [&](uint64_t c, int64_t first, int64_t end, const auto &point) {
         std::vector<int64_t> below(chunk_weights.begin() + std::ptrdiff_t(c * groups_size),
                                    chunk_weights.begin() + std::ptrdiff_t((c + 1) * groups_size));
         int64_t below_total = std::accumulate(below.begin(), below.end(), int64_t(0));
-        long double largest = 0;
         for (int64_t i = first; i < end; ++i) {
             if (const uint8_t g = position_group[size_t(i)]; g != 0xff) {
                 const int64_t weight = weight_at(i);
@@ -291,11 +333,35 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
             }
             // Ascending values: a run ends where the next position differs.
             if (i + 1 == count || sorted[i + 1] != sorted[i])
-                largest = std::max(largest, ds_kolmogorov_smirnov_k_sample_sum(below.data(), group_total.data(),
-                                                                                present.data(),
-                                                                                int64_t(present.size()),
-                                                                                below_total, total));
+                point(below.data(), below_total);
         }
+    };
+    // The exact sum (long double, from 128-bit differences) costs two
+    // divisions a group at every point; the largest is all the statistic
+    // needs. Each point's sum is first estimated in doubles to within a
+    // relative 1e-13, and only points whose estimate comes within 1e-8 of
+    // the largest estimate can hold the largest exact sum: those alone are
+    // summed exactly. The statistic is the same to the bit.
+    const KSampleEstimate estimate(group_total, present, total);
+    std::vector<double> chunk_estimate(chunk_count, 0);
+    ds_parallel_for(chunk_count, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+        double largest = 0;
+        walk(c, first, end,
+             [&](const int64_t *below, int64_t below_total) { largest = std::max(largest, estimate(below, below_total)); });
+        chunk_estimate[c] = largest;
+    });
+    const double cut = *std::max_element(chunk_estimate.begin(), chunk_estimate.end()) * (1 - 1e-8);
+    std::vector<long double> chunk_largest(chunk_count, 0);
+    ds_parallel_for(chunk_count, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+        if (chunk_estimate[c] < cut)
+            return;
+        long double largest = 0;
+        walk(c, first, end, [&](const int64_t *below, int64_t below_total) {
+            if (estimate(below, below_total) >= cut)
+                largest = std::max(largest,
+                                   ds_kolmogorov_smirnov_k_sample_sum(below, group_total.data(), present.data(),
+                                                                      int64_t(present.size()), below_total, total));
+        });
         chunk_largest[c] = largest;
     });
     if (df)

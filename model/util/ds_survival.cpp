@@ -2,8 +2,11 @@
 
 #include "model/util/ds_contingency.h"
 
+#include "platform/dispatch/ds_parallel_for.h"
+
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -73,40 +76,86 @@ bool ds_survival_risk_set(const ds_survival_rows &rows, int64_t *risk_set, int64
     return n > 0;
 }
 
-std::vector<double> ds_survival_times(const ds_survival_rows &rows)
+namespace {
+
+// Calls point(time) at each time point of the rows, ascending.
+template <class Point>
+void forEachTimePoint(const ds_survival_rows &rows, const Point &point)
 {
-    std::vector<double> times;
     const int64_t n = int64_t(rows.size());
     for (int64_t first = 0; first < n;) {
         const int64_t end = timeGroupEnd(rows, first);
         if (end == n || hasEvent(rows, first, end))
-            times.push_back(rows[size_t(first)].time);
+            point(rows[size_t(first)].time);
         first = end;
     }
+}
+
+} // namespace
+
+std::vector<double> ds_survival_times(const ds_survival_rows &rows)
+{
+    std::vector<double> times;
+    forEachTimePoint(rows, [&](double t) { times.push_back(t); });
     return times;
+}
+
+int64_t ds_survival_times_into(const ds_survival_rows &rows, double *out)
+{
+    int64_t count = 0;
+    forEachTimePoint(rows, [&](double t) { out[count++] = t; });
+    return count;
 }
 
 std::vector<ds_survival_s> ds_survival_function(const ds_survival_rows &rows, const std::vector<double> &times,
                                                 int64_t risk_set)
 {
-    std::vector<ds_survival_s> steps;
-    steps.reserve(times.size());
-    double hazard = 0, variance = 0;
+    std::vector<ds_survival_s> steps(times.size());
+    ds_survival_function_into(rows, times.data(), int64_t(times.size()), risk_set, steps.data());
+    return steps;
+}
+
+void ds_survival_function_into(const ds_survival_rows &rows, const double *times, int64_t count, int64_t risk_set,
+                               ds_survival_s *out)
+{
+    // nextStep's work in four passes, to the same bits: the counts walk the
+    // rows; each step's increments events / n and events / n^2 stand alone;
+    // the hazard and its variance are summed in order; exp(-hazard) stands
+    // alone again. The passes that stand alone run in parallel chunks. A
+    // step with nobody at risk adds 0, which leaves the sums (never -0) as
+    // they are.
     int64_t at_risk = risk_set;
     size_t i = 0;
-    for (double t : times) {
+    for (int64_t k = 0; k < count; ++k) {
+        const double t = times[k];
         for (; i < rows.size() && rows[i].time < t; ++i)
             at_risk -= rows[i].weight;
         int64_t events = 0;
         for (size_t j = i; j < rows.size() && rows[j].time == t; ++j)
             if (!rows[j].censored)
                 events += rows[j].weight;
-        const ds_survival_s step = nextStep(hazard, variance, events, i < rows.size() ? at_risk : 0);
-        hazard = step.cumulative_hazard;
-        variance = step.hazard_variance;
-        steps.push_back(step);
+        out[k].events = events;
+        out[k].at_risk = i < rows.size() ? at_risk : 0;
     }
-    return steps;
+    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t k = first; k < end; ++k) {
+            const double n = double(out[k].at_risk);
+            const bool atRisk = out[k].at_risk > 0;
+            out[k].cumulative_hazard = atRisk ? double(out[k].events) / n : 0.0;
+            out[k].hazard_variance = atRisk ? double(out[k].events) / (n * n) : 0.0;
+        }
+    });
+    double hazard = 0, variance = 0;
+    for (int64_t k = 0; k < count; ++k) {
+        hazard += out[k].cumulative_hazard;
+        variance += out[k].hazard_variance;
+        out[k].cumulative_hazard = hazard;
+        out[k].hazard_variance = variance;
+    }
+    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t k = first; k < end; ++k)
+            out[k].survival = std::exp(-out[k].cumulative_hazard);
+    });
 }
 
 ds_multiple_survival_s ds_multiple_survival_functions(const ds_survival_rows &rows, int64_t groups,

@@ -37,6 +37,9 @@ bool ds_survival_risk_set(const ds_survival_rows &rows, int64_t *risk_set, int64
 
 // The time points of the rows, ascending (empty without rows).
 std::vector<double> ds_survival_times(const ds_survival_rows &rows);
+// The same written to out, which has room for every time point
+// (ds_survival_risk_set's count); answers their number.
+int64_t ds_survival_times_into(const ds_survival_rows &rows, double *out);
 
 // One step per time of times (ascending, holding the rows' own time points),
 // starting from risk_set at risk: events are the uncensored weight at the
@@ -44,6 +47,9 @@ std::vector<double> ds_survival_times(const ds_survival_rows &rows);
 // get events 0 and at risk 0 with the hazard unchanged.
 std::vector<ds_survival_s> ds_survival_function(const ds_survival_rows &rows, const std::vector<double> &times,
                                                 int64_t risk_set);
+// The same for count times, the steps written to out (room for count).
+void ds_survival_function_into(const ds_survival_rows &rows, const double *times, int64_t count, int64_t risk_set,
+                               ds_survival_s *out);
 
 // The survival functions of groups 0 to groups - 1 (rows of other groups are
 // left out) on their shared time points: times at which some group has an

@@ -125,6 +125,68 @@ TEST_F(DSColumnSurvivalTest, CensoredCounts)
     EXPECT_EQ(t->fractionOfCensoredObservationsForMask(nullptr, 0), 0);
 }
 
+// The survival rows under a column's censoring are kept from request to
+// request: a purge of the statistics (a change of the filter) keeps them;
+// an edit of the times, a change of the censoring condition and an edit of
+// the column the condition reads each give the curve of a column made
+// afresh with the new values and condition.
+TEST_F(DSColumnSurvivalTest, KeptSurvivalRowsFollowEditsAndConditions)
+{
+    struct Point
+    {
+        double time, survival;
+        int64_t atRisk, events;
+        bool operator==(const Point &) const = default;
+    };
+    const auto curve = [](DSColumn *column) {
+        const ds_survival_s *steps = nullptr;
+        const double *times = nullptr;
+        qint64 eventTimes = 0;
+        std::vector<Point> points;
+        const qint64 m = column->getSurvivalFunction(&steps, &times, &eventTimes, nullptr, 0);
+        for (qint64 i = 0; i < m; ++i)
+            points.push_back({times[i], steps[i].survival, steps[i].at_risk, steps[i].events});
+        return points;
+    };
+    std::vector<double> times = {5, 3, 8, 1, 9, 2, 7, 3};
+    std::vector<double> status = {1, 0, 0, 1, 0, 0, 1, 0};
+    ProbedDataColumn *t = addColumn(times, QStringLiteral("t"));
+    ProbedDataColumn *s = addColumn(status, QStringLiteral("s"));
+    censorWhereOne(t, "s");
+    int made = 0;
+    const auto afresh = [&](bool censorZero) {
+        ProbedDataColumn *u = addColumn(times, QStringLiteral("u%1").arg(made));
+        ProbedDataColumn *v = addColumn(status, QStringLiteral("v%1").arg(made++));
+        u->setTreat_as_survival_times(true);
+        u->setApply_right_censoring(true);
+        u->setRight_censoring_predicate(
+            comparison(v->name().toLatin1().constData(), DSPredicateOperatorType::EqualTo, censorZero ? 0 : 1));
+        return curve(u);
+    };
+
+    const std::vector<Point> before = curve(t);
+    ASSERT_EQ(before, afresh(false));
+    t->purgeStats();
+    EXPECT_EQ(curve(t), before);
+
+    ASSERT_TRUE(t->replaceNumericValueAtIndex(4, 4));
+    times[4] = 4;
+    const std::vector<Point> edited = curve(t);
+    EXPECT_NE(edited, before) << "an edit of the times";
+    EXPECT_EQ(edited, afresh(false));
+
+    t->setRight_censoring_predicate(comparison("s", DSPredicateOperatorType::EqualTo, 0));
+    const std::vector<Point> recensored = curve(t);
+    EXPECT_NE(recensored, edited) << "a new censoring condition";
+    EXPECT_EQ(recensored, afresh(true));
+
+    ASSERT_TRUE(s->replaceNumericValueAtIndex(1, 1));
+    status[1] = 1;
+    const std::vector<Point> statusEdited = curve(t);
+    EXPECT_NE(statusEdited, recensored) << "an edit of the column the condition reads";
+    EXPECT_EQ(statusEdited, afresh(true));
+}
+
 TEST_F(DSColumnSurvivalTest, SurvivalFunctionEqualsSurvfit)
 {
     const auto fields = loadSample("surv", "weighted_ties");

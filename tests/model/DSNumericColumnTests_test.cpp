@@ -340,4 +340,56 @@ TEST_F(DSNumericColumnTestsTest, CovariateGroupsComeFromThePartition)
     EXPECT_EQ(df, categoryDf);
 }
 
+// The correlations of one column with many, as the covariate list asks for
+// them, each as calculateCorrelation gives it alone, to the bit: stored
+// numeric and time columns (read together), a derived column, a text
+// column and a column treated as categories (each read alone), under a row
+// mask and frequency weights.
+TEST_F(DSNumericColumnTestsTest, CorrelationsWithManyColumnsAreEachPairs)
+{
+    const int rows = 5003;
+    std::vector<double> x(rows), a(rows), b(rows), c(rows), times(rows);
+    for (int r = 0; r < rows; ++r) {
+        x[size_t(r)] = r % 41 == 0 ? nan : std::sin(r * 0.37) * 1000 + r;
+        a[size_t(r)] = std::cos(r * 1.3) + 0.001 * r;
+        b[size_t(r)] = r % 17 == 0 ? nan : double(r % 9);
+        c[size_t(r)] = 1 + (r % 5);
+        times[size_t(r)] = 7e8 + 3600.0 * std::sin(r * 0.11) + r;
+    }
+    DSNumericColumn *active = addColumn(x, QStringLiteral("x"));
+    DSColumn *stored = addColumn(a, QStringLiteral("a"));
+    DSColumn *withMissing = addColumn(b, QStringLiteral("b"));
+    DSColumn *categories = covariate(c, QStringLiteral("c"));
+    auto *time = addColumnOfEntity<DSTimeDataColumn>("DSTimeDataColumn", QStringLiteral("when"));
+    for (double t : times)
+        time->appendTimeValue(t, 1);
+    time->saveAfterImport();
+    auto *ratio = addColumnOfEntity<TestDivisionColumn>("DSTestDivisionColumn", QStringLiteral("a/b"));
+    ratio->addInputColumn(stored);
+    ratio->addInputColumn(withMissing);
+    DSColumn *text = addTextColumn({"p", "q", "r"}, QStringLiteral("s"));
+    const QList<DSColumn *> others = {stored, withMissing, categories, time, ratio, text, active, stored};
+    std::vector<uint8_t> mask(size_t((rows + 7) / 8), 0);
+    for (int r = 0; r < rows; ++r)
+        if (r % 4 != 1)
+            mask[size_t(r / 8)] |= uint8_t(1 << (r % 8));
+    for (const bool weighted : {false, true}) {
+        if (weighted)
+            weigh(std::vector<double>(size_t(rows), 3));
+        for (const uint8_t *rowMask : {static_cast<const uint8_t *>(nullptr), static_cast<const uint8_t *>(mask.data())}) {
+            const qint64 length = rowMask ? qint64(mask.size()) : 0;
+            const QList<ds_corr_s> found = active->calculateCorrelations(others, rowMask, length);
+            ASSERT_EQ(found.size(), others.size());
+            for (qsizetype k = 0; k < others.size(); ++k) {
+                SCOPED_TRACE(others[k]->name().toStdString() + (weighted ? ", weighted" : "") + (rowMask ? ", masked" : ""));
+                const ds_corr_s alone = active->calculateCorrelation(others[k], rowMask, length);
+                EXPECT_EQ(found[k].count, alone.count);
+                for (auto field : {&ds_corr_s::correlation, &ds_corr_s::covariance, &ds_corr_s::p_value,
+                                   &ds_corr_s::r_squared, &ds_corr_s::z_score})
+                    EXPECT_EQ(ds_bits(found[k].*field), ds_bits(alone.*field));
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "model/ds_time_stats.h"
 #include "model/ds_time_units.h"
+#include "model/util/ds_corr.h"
+#include "model/util/ds_moments.h"
 #include "ds_test_time.h"
 
 #include <QFile>
@@ -12,9 +14,118 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
+
+// Pearson's r as one pair at a time per chunk of ceil(n / 24) rows, the
+// chunks merged in order: the correlation of two rows of times, written out
+// independently of the library's loop.
+ds_corr_s chunkwiseCorrelation(const ds_time_rows_s &a, const ds_time_rows_s &b, const uint8_t *mask,
+                               int64_t mask_length)
+{
+    const auto missing = [](const ds_time_rows_s &rows, int64_t r) {
+        return std::isnan(rows.values[r])
+               || (rows.missing && r / 8 < rows.missing_length && ((rows.missing[r / 8] >> (r % 8)) & 1));
+    };
+    const int64_t n = std::min(a.count, b.count), chunk = (n + 23) / 24;
+    ds_comoments_s all;
+    ds_comoments_init(&all);
+    for (int64_t c = 0; c < 24; ++c) {
+        ds_comoments_s part;
+        ds_comoments_init(&part);
+        for (int64_t r = c * chunk; r < std::min(n, (c + 1) * chunk); ++r) {
+            const bool admitted = !mask || (mask_length > 0 && r / 8 < mask_length && ((mask[r / 8] >> (r % 8)) & 1));
+            if (!admitted || missing(a, r) || missing(b, r))
+                continue;
+            const double w = a.weights && r < a.num_weights ? a.weights[r] : 1;
+            ds_comoments_add(&part, a.values[r], b.values[r], w);
+        }
+        ds_comoments_merge(&all, &part);
+    }
+    ds_corr_s c{};
+    c.count = int64_t(all.weight);
+    c.covariance = ds_comoments_covariance_unbiased(&all);
+    ds_corr_finish(&c, ds_comoments_correlation(&all));
+    return c;
+}
+
+uint64_t bitsOf(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Several columns against one in a single pass, each as the pair alone
+// would give it to the bit: columns of two row counts (two passes), missing
+// rows by NaN and by mask, frequency weights with zeros, a row mask, values
+// near 7 x 10^8, a constant column (r NaN) and one with an infinity.
+TEST(ds_time_correlations, EachAsThePairAloneToTheBit)
+{
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0, 1);
+    const int64_t rows = 30011;
+    std::vector<double> x(rows);
+    std::vector<int32_t> weights(rows);
+    for (int64_t r = 0; r < rows; ++r) {
+        x[size_t(r)] = r % 97 == 0 ? NAN : 7e8 + 3600 * noise(random);
+        weights[size_t(r)] = int32_t(r % 5);
+    }
+    std::vector<std::vector<double>> ys(6, std::vector<double>(rows));
+    std::vector<uint8_t> ownMissing((rows + 7) / 8, 0), mask((rows + 7) / 8, 0);
+    for (int64_t r = 0; r < rows; ++r) {
+        ys[0][size_t(r)] = 0.5 * x[size_t(r)] + noise(random);
+        ys[1][size_t(r)] = r % 13 == 0 ? NAN : noise(random);
+        ys[2][size_t(r)] = 42;
+        ys[3][size_t(r)] = r == 500 ? INFINITY : -1e9 + noise(random);
+        ys[4][size_t(r)] = noise(random);
+        ys[5][size_t(r)] = x[size_t(r)] - 7e8;
+        if (r % 11 == 0)
+            ownMissing[size_t(r / 8)] |= uint8_t(1 << (r % 8));
+        if (r % 3 != 0)
+            mask[size_t(r / 8)] |= uint8_t(1 << (r % 8));
+    }
+    const auto rowsOf = [&](const std::vector<double> &values, int64_t count, const uint8_t *missing) {
+        ds_time_rows_s t{};
+        t.values = values.data();
+        t.count = count;
+        t.missing = missing;
+        t.missing_length = missing ? int64_t(ownMissing.size()) : 0;
+        return t;
+    };
+    ds_time_rows_s a = rowsOf(x, rows, nullptr);
+    std::vector<ds_time_rows_s> others = {rowsOf(ys[0], rows, nullptr),      rowsOf(ys[1], rows - 4000, nullptr),
+                                          rowsOf(ys[2], rows, nullptr),      rowsOf(ys[3], rows, nullptr),
+                                          rowsOf(ys[4], rows - 4000, ownMissing.data()),
+                                          rowsOf(ys[5], rows, ownMissing.data())};
+    for (const bool weighted : {false, true})
+        for (const uint8_t *rowMask : {static_cast<const uint8_t *>(nullptr), static_cast<const uint8_t *>(mask.data())}) {
+            a.weights = weighted ? weights.data() : nullptr;
+            a.num_weights = weighted ? rows : 0;
+            const int64_t maskLength = rowMask ? int64_t(mask.size()) : 0;
+            std::vector<ds_corr_s> found(others.size());
+            ds_time_correlations(a, others.data(), int64_t(others.size()), rowMask, maskLength, found.data());
+            for (size_t k = 0; k < others.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "column " << k << (weighted ? ", weighted" : "")
+                                                << (rowMask ? ", masked" : ""));
+                const ds_corr_s expected = chunkwiseCorrelation(a, others[k], rowMask, maskLength);
+                const ds_corr_s alone = ds_time_correlation(a, others[k], rowMask, maskLength);
+                for (const ds_corr_s &c : {found[k], alone}) {
+                    EXPECT_EQ(c.count, expected.count);
+                    EXPECT_EQ(bitsOf(c.correlation), bitsOf(expected.correlation));
+                    EXPECT_EQ(bitsOf(c.covariance), bitsOf(expected.covariance));
+                    EXPECT_EQ(bitsOf(c.p_value), bitsOf(expected.p_value));
+                    EXPECT_EQ(bitsOf(c.r_squared), bitsOf(expected.r_squared));
+                    EXPECT_EQ(bitsOf(c.z_score), bitsOf(expected.z_score));
+                }
+            }
+        }
+}
 
 // pandas: to_period(freq).value_counts() of the same million timestamps.
 TEST(ds_time_period_counts, MillionTimestampsEqualPandas)

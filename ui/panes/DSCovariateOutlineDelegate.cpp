@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QTreeView>
 
 #include <cmath>
 
@@ -255,7 +256,10 @@ double DSCovariateOutlineDelegate::pValueOfRow(const ds_corr_s &record, DSColumn
 
 DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::statisticsForItem(const QModelIndex &item) const
 {
-    const quint64 key = (quint64(item.internalId()) << 32) | quint64(item.row());
+    const quint64 key = keyOfItem(item);
+    if (const auto found = m_statistics.constFind(key); found != m_statistics.cend())
+        return *found;
+    correlateShownRowsFrom(item);
     if (const auto found = m_statistics.constFind(key); found != m_statistics.cend())
         return *found;
     DSTable *owner = active_table();
@@ -263,22 +267,70 @@ DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::statistics
     const Category covariateCategory = categoryOfItem(item);
     DSColumn *active = owner ? owner->active_column() : nullptr;
     const Category activeCategory = owner ? owner->active_column_category() : nullptr;
-    const uint8_t *mask = ds_mask_data(m_mask);
-    const qint64 length = ds_mask_length(m_mask);
-    RowStatistics statistics{noCovariateCorrelation(), NAN};
-    if (active && covariate) {
-        statistics.record =
-            CorrelationStructForColumn(active, activeCategory, covariate, covariateCategory, mask, length);
-        statistics.p_value =
-            pValueOfRow(statistics.record, active, activeCategory, covariate, covariateCategory, mask, length);
-    }
+    ds_corr_s record = noCovariateCorrelation();
+    if (active && covariate)
+        record = CorrelationStructForColumn(active, activeCategory, covariate, covariateCategory, ds_mask_data(m_mask),
+                                            ds_mask_length(m_mask));
+    return keepStatistics(item, record);
+}
+
+quint64 DSCovariateOutlineDelegate::keyOfItem(const QModelIndex &item)
+{
+    return (quint64(item.internalId()) << 32) | quint64(item.row());
+}
+
+DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::keepStatistics(const QModelIndex &item,
+                                                                                   const ds_corr_s &record) const
+{
+    DSTable *owner = active_table();
+    DSColumn *covariate = columnOfItem(item);
+    const Category covariateCategory = categoryOfItem(item);
+    DSColumn *active = owner ? owner->active_column() : nullptr;
+    const Category activeCategory = owner ? owner->active_column_category() : nullptr;
+    RowStatistics statistics{record, NAN};
+    if (active && covariate)
+        statistics.p_value = pValueOfRow(record, active, activeCategory, covariate, covariateCategory,
+                                         ds_mask_data(m_mask), ds_mask_length(m_mask));
     // The colouring reads the p-value back from the row's object.
     if (covariateCategory)
         covariateCategory->setTemp_p_value(statistics.p_value);
     else if (covariate)
         covariate->setTemp_p_value(statistics.p_value);
-    m_statistics.insert(key, statistics);
+    m_statistics.insert(keyOfItem(item), statistics);
     return statistics;
+}
+
+void DSCovariateOutlineDelegate::correlateShownRowsFrom(const QModelIndex &item) const
+{
+    // Pearson's r of two columns, none treated as categories and no
+    // category on either side: the rows from this one to the last one
+    // shown (the outline paints from the top) get theirs in one pass.
+    DSTable *owner = active_table();
+    auto *active = owner ? dynamic_cast<DSNumericColumn *>(owner->active_column()) : nullptr;
+    if (!active || owner->active_column_category() || active->treat_as_categories() || item.internalId() != 0)
+        return;
+    int last = rowCount() - 1;
+    if (const QTreeView *outline = table()) {
+        const QModelIndex bottom = outline->indexAt(QPoint(0, outline->viewport()->height() - 1));
+        if (bottom.isValid())
+            last = topLevelRowOfItem(bottom);
+    }
+    QList<QModelIndex> rows;
+    QList<DSColumn *> covariates;
+    for (int row = item.row(); row <= last; ++row) {
+        const QModelIndex shown = index(row, 0);
+        DSColumn *covariate = columnOfItem(shown);
+        if (!covariate || covariate->treat_as_categories() || m_statistics.contains(keyOfItem(shown)))
+            continue;
+        rows.append(shown);
+        covariates.append(covariate);
+    }
+    if (covariates.size() < 2)
+        return;
+    const QList<ds_corr_s> records =
+        active->calculateCorrelations(covariates, ds_mask_data(m_mask), ds_mask_length(m_mask));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keepStatistics(rows[i], records[i].count > 0 ? records[i] : noCovariateCorrelation());
 }
 
 QVariant DSCovariateOutlineDelegate::valueForItem(const QModelIndex &item, const QString &identifier) const

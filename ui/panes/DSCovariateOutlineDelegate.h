@@ -139,6 +139,14 @@ private:
     void selectionDidChange();
     std::shared_ptr<DSColumnSummary> summaryOfColumn(DSColumn *column) const;
     bool isCheckBoxCell(const QModelIndex &index) const;
+    static quint64 keyOfItem(const QModelIndex &item);
+    // Completes a row's statistics from its correlation record and keeps
+    // them until the next reload.
+    RowStatistics keepStatistics(const QModelIndex &item, const ds_corr_s &record) const;
+    // Computes together the correlations of the rows shown from item on
+    // that have none yet, when the active column and those rows' columns
+    // are plain numeric or time columns.
+    void correlateShownRowsFrom(const QModelIndex &item) const;
 
     DSCovariateViewDelegate *m_owner;
     DSRowMaskRef m_mask;

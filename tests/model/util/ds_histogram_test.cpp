@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -12,6 +13,7 @@
 namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
 
 TEST(Histogram, BinsAtTheEdges)
 {
@@ -133,6 +135,43 @@ TEST(Histogram, IndexByDoubleCutoffs)
         EXPECT_EQ(index[i], expected[i]) << i;
     ds_index_by_double_cutoffs(values, index, 7, nullptr, 0, cuts, 2, nan);
     EXPECT_EQ(index[0], 0);  // no width, no nudge
+}
+
+// Against upper_bound, the search the index is defined by: a few cut values
+// (counted), many (searched), ties with the cuts, infinities, NaN rows, and
+// cut lists a count cannot follow (a NaN cut, a descending pair).
+TEST(Histogram, IndexByCutoffsIsTheUpperBound)
+{
+    std::vector<double> values;
+    for (int i = -300; i <= 300; ++i)
+        values.push_back(i / 16.0);
+    values.insert(values.end(), {inf, -inf, nan, 0.25, -0.0});
+    std::vector<double> many;
+    for (int i = -20; i <= 20; i += 2)
+        many.push_back(i / 2.0);
+    const std::vector<std::vector<double>> cutLists = {
+        {}, {0.0}, {-1, 0.25, 0.25, 3}, {-15, -2, -1, 0, 1, 2, 3, 4, 5, 15}, many, {1, nan, 2}, {2, 1, 3}};
+    const std::vector<int32_t> ints = {-5, -1, 0, 1, 2, 3, 7, 100, INT32_MIN, INT32_MAX};
+    const std::vector<std::vector<int32_t>> intCuts = {{}, {0}, {-1, 2, 2, 7}, {7, 1}};
+    for (const std::vector<double> &cuts : cutLists) {
+        std::vector<int32_t> index(values.size());
+        ds_index_by_double_cutoffs(values.data(), index.data(), int64_t(values.size()), nullptr, 0, cuts.data(),
+                                   int64_t(cuts.size()), nan);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int32_t expected = std::isnan(values[i])
+                                         ? int32_t(cuts.size() + 1)
+                                         : int32_t(std::upper_bound(cuts.begin(), cuts.end(), values[i]) - cuts.begin());
+            EXPECT_EQ(index[i], expected) << cuts.size() << " cuts, value " << values[i];
+        }
+    }
+    for (const std::vector<int32_t> &cuts : intCuts) {
+        std::vector<int32_t> index(ints.size());
+        ds_index_by_int_cutoffs(ints.data(), index.data(), int64_t(ints.size()), nullptr, 0, cuts.data(),
+                                int64_t(cuts.size()));
+        for (size_t i = 0; i < ints.size(); ++i)
+            EXPECT_EQ(index[i], int32_t(std::upper_bound(cuts.begin(), cuts.end(), ints[i]) - cuts.begin()))
+                << cuts.size() << " cuts, value " << ints[i];
+    }
 }
 
 TEST(RowWeight, Cases)

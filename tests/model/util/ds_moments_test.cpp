@@ -1,10 +1,13 @@
 #include "model/util/ds_moments.h"
+#include "model/util/ds_comoments_lanes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -213,6 +216,58 @@ TEST(Comoments, AgreeWithTwoPasses)
             EXPECT_NEAR(c.m2_x, double(sxx), 1e-12 * double(sxx)) << base;
             EXPECT_NEAR(ds_comoments_correlation(&c), double(sxy / std::sqrt(sxx * syy)), 1e-12) << base;
             EXPECT_NEAR(ds_comoments_covariance_unbiased(&c), double(sxy / (n - 1)), 1e-12 * std::fabs(double(sxy / n)));
+        }
+    }
+}
+
+// Each field of two co-moment states, bit for bit (NaN payloads and -0
+// included).
+void expectSameBits(const ds_comoments_s &a, const ds_comoments_s &b, const std::string &where)
+{
+    const double fa[] = {a.weight, a.mean_x, a.mean_x_low, a.mean_y, a.mean_y_low, a.m2_x, a.m2_y, a.c_xy};
+    const double fb[] = {b.weight, b.mean_x, b.mean_x_low, b.mean_y, b.mean_y_low, b.m2_x, b.m2_y, b.c_xy};
+    for (int k = 0; k < 8; ++k) {
+        uint64_t ba, bb;
+        std::memcpy(&ba, &fa[k], sizeof ba);
+        std::memcpy(&bb, &fb[k], sizeof bb);
+        EXPECT_EQ(ba, bb) << where << ", field " << k << ": " << fa[k] << " vs " << fb[k];
+    }
+}
+
+// The two-lane update against ds_comoments_add, pair by pair: data far from
+// zero, weights (0 among them), -0, values whose means or difference
+// overflow, infinities of both signs and NaN in either lane.
+TEST(Comoments, LanesAddAsComomentsAddToTheBit)
+{
+    std::mt19937_64 random(42);
+    std::normal_distribution<double> noise(0, 1);
+    struct Case
+    {
+        const char *name;
+        std::vector<double> x, y, w;
+    };
+    std::vector<Case> cases = {
+        {"special values", {1, -0.0, 3, 1e308, -1e308, inf, 2, -inf, nan, 4, 5},
+         {-0.0, 2, 1e308, 1e308, -1e308, 1, -inf, 3, 1, nan, 6},
+         {1, 2, 0, 1, 3, 1, 1, 1, 1, 1, 1}},
+        {"zero weight first", {7, 8, 9}, {1, 2, 3}, {0, 1, 1}},
+        {"infinite y then finite", {1, 2, 3, 4}, {inf, 1, 2, 3}, {1, 1, 1, 1}},
+    };
+    Case far{"far from zero", {}, {}, {}};
+    for (int i = 0; i < 5000; ++i) {
+        far.x.push_back(7e8 + 60 * noise(random));
+        far.y.push_back(-1e9 + noise(random) * 1e-3);
+        far.w.push_back(double(i % 7 == 0 ? 0 : 1 + i % 3));
+    }
+    cases.push_back(far);
+    for (const Case &c : cases) {
+        ds_comoments_s plain;
+        ds_comoments_init(&plain);
+        ds_comoments_lanes_s lanes = ds_comoments_lanes_from(plain);
+        for (size_t i = 0; i < c.x.size(); ++i) {
+            ds_comoments_add(&plain, c.x[i], c.y[i], c.w[i]);
+            ds_comoments_lanes_add(&lanes, c.x[i], c.y[i], c.w[i]);
+            expectSameBits(ds_comoments_lanes_state(lanes), plain, std::string(c.name) + ", pair " + std::to_string(i));
         }
     }
 }

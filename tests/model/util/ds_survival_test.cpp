@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -39,6 +40,65 @@ Sample sampleOf(const std::vector<std::string> &fields)
 void expectClose(double ours, double r, const char *what, size_t i)
 {
     EXPECT_NEAR(ours, r, 1e-9 * std::max(1.0, std::fabs(r))) << what << " at point " << i;
+}
+
+// The steps as one walk computes them, step after step (the function's
+// definition): at risk and events at each time, then hazard += events / n
+// and variance += events / n^2 while anyone is at risk, and exp(-hazard).
+std::vector<ds_survival_s> stepByStep(const ds_survival_rows &rows, const std::vector<double> &times, int64_t risk)
+{
+    std::vector<ds_survival_s> steps;
+    double hazard = 0, variance = 0;
+    size_t i = 0;
+    for (double t : times) {
+        for (; i < rows.size() && rows[i].time < t; ++i)
+            risk -= rows[i].weight;
+        int64_t events = 0;
+        for (size_t j = i; j < rows.size() && rows[j].time == t; ++j)
+            events += rows[j].censored ? 0 : rows[j].weight;
+        const int64_t atRisk = i < rows.size() ? risk : 0;
+        if (atRisk > 0) {
+            const double n = double(atRisk);
+            hazard += double(events) / n;
+            variance += double(events) / (n * n);
+        }
+        steps.push_back({std::exp(-hazard), hazard, variance, events, atRisk});
+    }
+    return steps;
+}
+
+// The function in its passes against the step-by-step walk, to the bit:
+// 200,000 rows of ties, censoring and weights (0 among them), and time
+// points past the last row (nobody at risk).
+TEST(DSSurvival, StepsAreThoseOfTheWalkToTheBit)
+{
+    uint64_t state = 99;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    };
+    Sample sample;
+    for (int r = 0; r < 200000; ++r) {
+        sample.times.push_back(double(next() % 50000) / 4);
+        sample.weights.push_back(double(next() % 4));
+        sample.censored.push_back(double(next() % 5 == 0));
+    }
+    const ds_survival_rows rows = sample.rows();
+    int64_t risk = 0, points = 0, events = 0;
+    ASSERT_TRUE(ds_survival_risk_set(rows, &risk, &points, &events));
+    std::vector<double> times = ds_survival_times(rows);
+    ASSERT_EQ(int64_t(times.size()), points);
+    std::vector<double> into(static_cast<size_t>(points));
+    EXPECT_EQ(ds_survival_times_into(rows, into.data()), points);
+    EXPECT_EQ(into, times);
+    times.insert(times.end(), {1e6, 2e6});
+    const std::vector<ds_survival_s> expected = stepByStep(rows, times, risk);
+    const std::vector<ds_survival_s> found = ds_survival_function(rows, times, risk);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t k = 0; k < found.size(); ++k) {
+        ASSERT_EQ(std::memcmp(&found[k], &expected[k], sizeof(ds_survival_s)), 0)
+            << "step " << k << ": " << found[k].survival << " vs " << expected[k].survival;
+    }
 }
 
 TEST(DSSurvival, ThreeEventTimes)
