@@ -1,4 +1,4 @@
-#include "../sheets/sheet_test_support.h"
+#include "../sheets/shown_document_support.h"
 
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
@@ -31,28 +31,20 @@
 
 namespace {
 
-class RecordsPaneTest : public ::testing::Test
+// Counts and typed numbers as a user in the United States sees them,
+// whatever the machine's locale.
+class RecordsPaneTest : public ShownDocumentTest<>
 {
 protected:
     void SetUp() override
     {
-        // Counts and typed numbers as a user in the United States sees them,
-        // whatever the machine's locale.
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        document = showNewDocumentWindow(&host);
-        ASSERT_TRUE(document);
-        context = document->managedObjectContext();
-        table = ds_object_cast<DSDataTable>(document->active_table());
+        ShownDocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
         pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
         ASSERT_TRUE(pane) << "the window makes its records pane";
         grid = pane->records_table();
         model = pane->records_table_delegate();
-    }
-
-    void TearDown() override
-    {
-        document.reset();
-        QLocale::setDefault(QLocale::system());
     }
 
     DSNumericDataColumn *numbers(const QString &name, const std::vector<double> &values)
@@ -118,10 +110,6 @@ protected:
         QApplication::processEvents();
     }
 
-    FakeHost host;
-    std::unique_ptr<DSStatDocumentWindow> document;
-    DSManagedObjectContext *context = nullptr;
-    DSDataTable *table = nullptr;
     DSRecordsViewDelegate *pane = nullptr;
     DSRecordsTableView *grid = nullptr;
     DSRecordsTableDelegate *model = nullptr;
