@@ -118,7 +118,7 @@ void DSCSVChunk::reserveRecords(qint64 records)
                               || (column.kind == DSCSVTextCell
                                       ? ds_reserve_import_buffer(column.offsets, records)
                                       : ds_reserve_import_buffer(column.values, records)
-                                            && (column.kind != DSCSVTimeOfDayCell && column.kind != DSCSVDateCell
+                                            && ((column.kind != DSCSVTimeOfDayCell && column.kind != DSCSVDateCell)
                                                 || ds_reserve_import_buffer(column.intervals, records)));
         if (!reserved)
             return;

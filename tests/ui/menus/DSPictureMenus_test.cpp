@@ -76,8 +76,7 @@ struct Picture
 std::map<std::string, std::vector<double>> regressionColumns()
 {
     std::map<std::string, std::vector<double>> data;
-    for (const auto &row :
-         vrw_test_read_csv(std::string(OSTREL_TEST_SOURCE_DIR) + "/../../regression/fixtures/regressions.csv"))
+    for (const auto &row : vrw_test_read_csv(OSTREL_TEST_SOURCE_DIR "/../../regression/fixtures/regressions.csv"))
         for (const auto &[column, text] : row)
             data[column].push_back(std::stod(text));
     return data;

@@ -242,8 +242,9 @@ TEST_F(DocumentControllerTest, SaveAsWritesTheDocumentToTheNewPlaceAndLeavesTheO
             if (action->text() == QString::fromUtf8(c.item))
                 saveAs = action;
         ASSERT_NE(saveAs, nullptr);
-        if (QString::fromUtf8(c.item) == QStringLiteral("Save As…"))
+        if (QString::fromUtf8(c.item) == QStringLiteral("Save As…")) {
             EXPECT_EQ(saveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        }
 
         const QString target = dir.filePath(QStringLiteral("Copy %1.ostrel").arg(++n));
         QString proposed;
@@ -270,16 +271,18 @@ TEST_F(DocumentControllerTest, SaveAsWritesTheDocumentToTheNewPlaceAndLeavesTheO
         EXPECT_FALSE(document->isReadOnly());
         EXPECT_FALSE(document->isDocumentEdited());
         EXPECT_FALSE(window->isWindowModified());
-        if (c.package)
+        if (c.package) {
             EXPECT_EQ(packageDigest(old), oldDigest) << "the old package keeps its last saved state";
+        }
 
         // Later saves go to the new place.
         document->active_table()->setName(QStringLiteral("Saved Again"));
         QCoreApplication::processEvents();
         EXPECT_TRUE(document->isDocumentEdited());
         ASSERT_TRUE(document->saveDocument());
-        if (c.package)
+        if (c.package) {
             EXPECT_EQ(packageDigest(old), oldDigest);
+        }
         DSStatDocument reopened;
         ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(target), DSStatDocument::nativeType));
         ASSERT_TRUE(reopened.data_root());

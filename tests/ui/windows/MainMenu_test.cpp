@@ -198,12 +198,14 @@ TEST_F(WelcomeWindowTest, ALaunchWithoutADocumentShowsTheWelcomeWindow)
         SCOPED_TRACE(c.what);
         splash()->hide();
         DSUserDefaults::standardUserDefaults().setBool(c.preference, QStringLiteral("always_open_splash"));
-        if (c.withDocument)
+        if (c.withDocument) {
             ASSERT_TRUE(openDocument());
+        }
         app->applicationDidFinishLaunching();
         EXPECT_EQ(splash()->isVisible(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_TRUE(menuBar() && menuBar()->isVisible());
+        }
         closeEveryDocument();
     }
 }
