@@ -191,7 +191,6 @@ private:
     // takes back the ones already moved, so the package is as it was.
     static bool moveStoresIntoPackage(const QUrl &folder, const QUrl &package, const QStringList &fileNames,
                                       DSError *error);
-    bool prepareSaveAs(const QUrl &url, DSError *error);
     void contextDidChange();
 
     std::shared_ptr<const DSManagedObjectModel> m_model;
