@@ -184,12 +184,13 @@ TEST_F(FileImportTest, CancellingARealParseRightAfterItStartsAddsNothing)
     auto *cancel = sheet->sheet()->findChild<QPushButton *>(QStringLiteral("cancel_button"));
     ASSERT_TRUE(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
-    EXPECT_TRUE(run->importer()->asyncAbort() || run->importer()->asyncProgress() == 1)
-        << "the importer itself is told to stop";
+    EXPECT_TRUE(run->asyncAbort()) << "the click ends the run at once";
     finish();
 
+    // The importer clears its own flag as its parse starts, which may come
+    // after the click: the run tells it again, and it stops all the same.
     EXPECT_TRUE(run->asyncAbort());
-    EXPECT_TRUE(run->importer()->asyncAbort());
+    EXPECT_TRUE(run->importer()->asyncAbort()) << "the importer itself is told to stop";
     // Stopped at a polling point, not parsed to the end.
     EXPECT_FALSE(run->importer()->asyncResult());
     EXPECT_FALSE(run->importer()->asyncError());
