@@ -229,8 +229,7 @@ public:
             const int64_t j = m_present[k];
             const __int128 difference =
                 (__int128)below[j] * m_total - (__int128)m_group_total[size_t(j)] * below_total;
-            const double d = difference == (__int128)(int64_t)difference ? double(int64_t(difference))
-                                                                          : double(difference);
+            const double d = ds_float_from_int128<double>(difference);
             sum += d * d * m_factor[k];
         }
         return sum;

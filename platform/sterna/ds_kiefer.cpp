@@ -362,11 +362,7 @@ long double ds_kolmogorov_smirnov_k_sample_sum(const int64_t *below, const int64
         const int64_t j = present[k];
         // n_j (F_j - F)^2 = (c_j N - n_j C)^2 / (N^2 n_j), the difference exact in integers.
         const __int128 difference = (__int128)below[j] * total - (__int128)group_total[j] * below_total;
-        // A difference within 64 bits converts exactly in one instruction,
-        // instead of the library's 128-bit conversion, to the same value.
-        const long double exact = difference == (__int128)(int64_t)difference ? (long double)(int64_t)difference
-                                                                                : (long double)difference;
-        const long double scaled = exact / total;
+        const long double scaled = ds_float_from_int128<long double>(difference) / total;
         sum += scaled * scaled / group_total[j];
     }
     return sum;

@@ -164,6 +164,15 @@ long double ds_kolmogorov_smirnov_k_sample_sum(const int64_t *below, const int64
                                                const int64_t *present, int64_t present_count,
                                                int64_t below_total, int64_t total) noexcept;
 
+// An exact 128-bit difference of those sums as a Float, the same value as
+// the plain conversion: one within 64 bits converts in one instruction
+// instead of the library's 128-bit routine.
+template <class Float>
+inline Float ds_float_from_int128(__int128 v) noexcept
+{
+    return v == (__int128)(int64_t)v ? Float(int64_t(v)) : Float(v);
+}
+
 // ---- confidence intervals --------------------------------------------------
 
 // Wilson score interval of the proportion count / total at significance level

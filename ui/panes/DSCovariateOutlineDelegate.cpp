@@ -262,16 +262,19 @@ DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::statistics
     correlateShownRowsFrom(item);
     if (const auto found = m_statistics.constFind(key); found != m_statistics.cend())
         return *found;
-    DSTable *owner = active_table();
-    DSColumn *covariate = columnOfItem(item);
-    const Category covariateCategory = categoryOfItem(item);
-    DSColumn *active = owner ? owner->active_column() : nullptr;
-    const Category activeCategory = owner ? owner->active_column_category() : nullptr;
+    const RowSides sides = sidesOfItem(item);
     ds_corr_s record = noCovariateCorrelation();
-    if (active && covariate)
-        record = CorrelationStructForColumn(active, activeCategory, covariate, covariateCategory, ds_mask_data(m_mask),
-                                            ds_mask_length(m_mask));
+    if (sides.active && sides.covariate)
+        record = CorrelationStructForColumn(sides.active, sides.activeCategory, sides.covariate,
+                                            sides.covariateCategory, ds_mask_data(m_mask), ds_mask_length(m_mask));
     return keepStatistics(item, record);
+}
+
+DSCovariateOutlineDelegate::RowSides DSCovariateOutlineDelegate::sidesOfItem(const QModelIndex &item) const
+{
+    DSTable *owner = active_table();
+    return {owner ? owner->active_column() : nullptr, owner ? owner->active_column_category() : nullptr,
+            columnOfItem(item), categoryOfItem(item)};
 }
 
 quint64 DSCovariateOutlineDelegate::keyOfItem(const QModelIndex &item)
@@ -282,20 +285,16 @@ quint64 DSCovariateOutlineDelegate::keyOfItem(const QModelIndex &item)
 DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::keepStatistics(const QModelIndex &item,
                                                                                    const ds_corr_s &record) const
 {
-    DSTable *owner = active_table();
-    DSColumn *covariate = columnOfItem(item);
-    const Category covariateCategory = categoryOfItem(item);
-    DSColumn *active = owner ? owner->active_column() : nullptr;
-    const Category activeCategory = owner ? owner->active_column_category() : nullptr;
+    const RowSides sides = sidesOfItem(item);
     RowStatistics statistics{record, NAN};
-    if (active && covariate)
-        statistics.p_value = pValueOfRow(record, active, activeCategory, covariate, covariateCategory,
-                                         ds_mask_data(m_mask), ds_mask_length(m_mask));
+    if (sides.active && sides.covariate)
+        statistics.p_value = pValueOfRow(record, sides.active, sides.activeCategory, sides.covariate,
+                                         sides.covariateCategory, ds_mask_data(m_mask), ds_mask_length(m_mask));
     // The colouring reads the p-value back from the row's object.
-    if (covariateCategory)
-        covariateCategory->setTemp_p_value(statistics.p_value);
-    else if (covariate)
-        covariate->setTemp_p_value(statistics.p_value);
+    if (sides.covariateCategory)
+        sides.covariateCategory->setTemp_p_value(statistics.p_value);
+    else if (sides.covariate)
+        sides.covariate->setTemp_p_value(statistics.p_value);
     m_statistics.insert(keyOfItem(item), statistics);
     return statistics;
 }

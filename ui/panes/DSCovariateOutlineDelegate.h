@@ -140,6 +140,16 @@ private:
     std::shared_ptr<DSColumnSummary> summaryOfColumn(DSColumn *column) const;
     bool isCheckBoxCell(const QModelIndex &index) const;
     static quint64 keyOfItem(const QModelIndex &item);
+    // The two sides of a row's statistics: the active table's active column
+    // and category, and the row's covariate column and category.
+    struct RowSides
+    {
+        DSColumn *active;
+        Category activeCategory;
+        DSColumn *covariate;
+        Category covariateCategory;
+    };
+    RowSides sidesOfItem(const QModelIndex &item) const;
     // Completes a row's statistics from its correlation record and keeps
     // them until the next reload.
     RowStatistics keepStatistics(const QModelIndex &item, const ds_corr_s &record) const;
