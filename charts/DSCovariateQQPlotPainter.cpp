@@ -9,6 +9,7 @@
 #include "model/DSTable.h"
 #include "model/util/ds_stats.h"
 #include "platform/graphics/DSGraphicsContext.h"
+#include "platform/sterna/sterna.h"
 
 #include <cmath>
 #include <cstdlib>

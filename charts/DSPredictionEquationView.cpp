@@ -1,6 +1,7 @@
 #include "charts/DSPredictionEquationView.h"
 
 #include "charts/DSLineStyle.h"
+#include "charts/DSPictureOwner.h"
 #include "charts/DSPredictionPictureOwner.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"

@@ -1,5 +1,6 @@
 #include "charts/DSPredictionValueControlsView.h"
 
+#include "charts/DSPictureOwner.h"
 #include "charts/DSPredictionPictureOwner.h"
 
 #include <QMouseEvent>

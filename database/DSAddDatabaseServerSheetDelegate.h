@@ -1,15 +1,15 @@
 #pragma once
 
+#include "database/DSHostnameTextField.h"
 #include "database/DSReachabilityDelegate.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 class DSDatabaseServerListDelegate;
-class DSHostnameTextField;
-class QDialog;
 class QLabel;
-class QWidget;
 
 // The saved-servers window's add-server sheet: takes a host name, warns
 // "Unreachable host" while the typed host resolves but cannot be reached,

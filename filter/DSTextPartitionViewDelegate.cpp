@@ -10,6 +10,7 @@
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

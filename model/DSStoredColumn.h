@@ -3,6 +3,7 @@
 #include "model/DSColumnBuffer.h"
 #include "model/DSDataColumn.h"
 #include "model/DSStoredColumnState.h"
+#include "platform/store/DSManagedObject.h"
 
 #include <QByteArray>
 #include <QString>

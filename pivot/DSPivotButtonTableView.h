@@ -2,8 +2,8 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <QAbstractButton>
 
-class QAbstractButton;
 
 // A list of the pivot pane whose delete key clicks the pane's delete
 // button for it (the function list's and the pivot list's), so the key

@@ -3,10 +3,10 @@
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
 #include <QPointer>
+#include <QTableView>
 
 class DSPivotViewDelegate;
 class QAbstractTableModel;
-class QTableView;
 
 // The popover that checks several functions at once for the visible
 // function pop-up: one row per function of the pop-up (tags of 0 and

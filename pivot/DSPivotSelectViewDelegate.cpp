@@ -40,6 +40,11 @@ QObjectList buildPivotSelect(QObject *)
 
 } // namespace
 
+DSPivotViewDelegate *DSPivotSelectViewDelegate::pivot_delegate() const
+{
+    return m_pane;
+}
+
 void DSPivotSelectViewDelegate::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentPivotSelect"), buildPivotSelect);

@@ -29,7 +29,7 @@ public:
     ~DSPivotSelectViewDelegate() override;
 
     QString nibName() const override;
-    DSPivotViewDelegate *pivot_delegate() const { return m_pane; }
+    DSPivotViewDelegate *pivot_delegate() const;
 
     // The active pivot's input at this slot, and at the previous one.
     DSPivotInput *pivotInput() const;

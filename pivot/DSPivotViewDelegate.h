@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTableView>
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QSplitter;
-class QTableView;
 
 // The pivot pane: the active table's pivots in a list, the active pivot's
 // input selectors, the searchable list of the table's columns with the

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <QWidget>
 
 class DSBottomLineReporter;
 class DSColumnSelection;
@@ -15,7 +16,6 @@ class QAbstractButton;
 class QButtonGroup;
 class QPlainTextEdit;
 class QPushButton;
-class QWidget;
 
 // The one estimation-command window of the application: the command with
 // which R, SAS, SPSS or Stata reproduces what the front document shows (the

@@ -75,6 +75,16 @@ QList<QUrl> runChooser(DSStatDocumentWindow *document, bool multiple, const std:
 
 } // namespace
 
+DSStatDocumentWindow *DSFileMenuDelegate::document() const
+{
+    return m_document;
+}
+
+void DSFileMenuDelegate::setDocument(DSStatDocumentWindow *document)
+{
+    m_document = document;
+}
+
 DSFileMenuDelegate::DSFileMenuDelegate(QObject *parent) : QObject(parent)
 {
 }

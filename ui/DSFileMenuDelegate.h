@@ -70,8 +70,8 @@ public:
     static qint64 delimiterForDocument(DSStatDocumentWindow *document);
 
     // The document whose window holds the menu (not owned).
-    DSStatDocumentWindow *document() const { return m_document; }
-    void setDocument(DSStatDocumentWindow *document) { m_document = document; }
+    DSStatDocumentWindow *document() const;
+    void setDocument(DSStatDocumentWindow *document);
 
     // Adds the import items to the menu (objects named after their actions,
     // "importCSV", ...; separators with data 1 and 2) and keeps them current

@@ -1,5 +1,6 @@
 #include "ui/menus/ds_model_result_columns.h"
 
+#include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"

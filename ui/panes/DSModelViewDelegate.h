@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,6 @@ class DSTable;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QWidget;
 
 // The model pane: where a user builds a regression model of the active
 // table and reads its results. The outcomes with their model and role

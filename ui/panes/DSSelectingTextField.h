@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QButtonGroup>
 
-class QButtonGroup;
 
 // A text field that belongs to a radio choice: gaining focus selects the
 // group's button whose "tag" property is -1 (the choice the field fills in;

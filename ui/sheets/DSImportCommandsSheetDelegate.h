@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/sheets/DSImportDictionarySheetDelegate.h"
+#include <QLabel>
 
-class QLabel;
 
 // The dictionary sheet for SPSS (.sps) and SAS (.sas) command files
 // ("ImportCommandsSheet"): the variables and their positions, value labels

@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QLineEdit>
+#include <QPushButton>
 
 class DSDataImporter;
-class QLineEdit;
-class QPushButton;
 
 // The base of the import sheets that take data files and a second file
 // that describes them (a dictionary, command file or catalogue): step 1

@@ -1,8 +1,19 @@
 #include "ui/window/DSPaneSplitViewDelegate.h"
 
 #include "model/DSTable.h"
+#include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+
+DSStatDocumentViewDelegate *DSPaneSplitViewDelegate::pane() const
+{
+    return m_pane;
+}
+
+void DSPaneSplitViewDelegate::setPane(DSStatDocumentViewDelegate *pane)
+{
+    m_pane = pane;
+}
 
 DSPaneSplitViewDelegate::DSPaneSplitViewDelegate(const Rules &rules, const Flag &flag, QObject *parent)
     : DSSplitViewDelegate(rules, parent), m_flag(flag)

@@ -31,8 +31,8 @@ public:
 
     DSPaneSplitViewDelegate(const Rules &rules, const Flag &flag, QObject *parent = nullptr);
 
-    DSStatDocumentViewDelegate *pane() const { return m_pane; }
-    void setPane(DSStatDocumentViewDelegate *pane) { m_pane = pane; }
+    DSStatDocumentViewDelegate *pane() const;
+    void setPane(DSStatDocumentViewDelegate *pane);
 
 protected:
     // The pane's document, or null.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <QToolBar>
 
 class DSStatDocumentWindow;
 class DSTable;
@@ -17,7 +18,6 @@ class DSTutorialDelegate;
 class QAction;
 class QObject;
 class QSplitter;
-class QToolBar;
 
 // Which pane of a document's window shows, and its toolbar: the pane
 // controllers (made from the registered pane classes, or handed in), the

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QWidget>
 
 // A controller whose view is the i-th of n side by side in a superview (a
 // filter view, a pivot input): the n frames tile the superview's width

@@ -3,8 +3,8 @@
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QPointer>
+#include <QWidget>
 
-class QWidget;
 
 // A controller whose view shows in a popover (a Qt::Popup window) anchored
 // to the control that opened it; it works on its own document, or on its

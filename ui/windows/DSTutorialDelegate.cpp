@@ -13,6 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+DSStatDocumentWindow *DSTutorialDelegate::document() const
+{
+    return m_document;
+}
+
 DSTutorialDelegate::DSTutorialDelegate()
 {
     DSTutorialNib::registerNib();

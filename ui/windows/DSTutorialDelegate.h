@@ -42,7 +42,7 @@ public:
     // 1 after creation and after reset().
     qint64 current_step() const { return m_step; }
     // The sample document the tutorial runs on (not owned), or null.
-    DSStatDocumentWindow *document() const { return m_document; }
+    DSStatDocumentWindow *document() const;
     virtual void setDocument(DSStatDocumentWindow *document);
 
     // Back to step 1; closes the sample document's window.
