@@ -7,16 +7,21 @@ refuses it (tests/import/DSDataImporterRData_test.cpp makes small ones at
 run time; bench/import/run_rdata_bombs.sh times full-size ones). The
 inflated sizes keep the seeds small: 2 GiB for bzip2, 64 MiB for xz, 16 MiB
 for gzip. The target's first byte 2 names the file .rds and leaves the rest
-as it is. Run from this folder."""
+as it is. Run from this folder; with two arguments, OUT_DIR and GIB, it
+writes full-size bombs (.rds files, no first byte) of GIB GiB there
+instead."""
 
 import bz2
 import lzma
+import os
 import struct
+import sys
 import zlib
 
 MIB = 1 << 20
 
-with open("../import/fixtures/stat/sequence.rds", "rb") as f:
+HERE = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(HERE, "../import/fixtures/stat/sequence.rds"), "rb") as f:
     GOOD = f.read()
 assert GOOD.startswith(b"X\n")
 # An .rds of one vector of doubles (type 14) claiming 2^31 - 1 values.
@@ -53,8 +58,20 @@ def xz_stream(head, zeros):
     return b"".join(out)
 
 
-for packing, pack, zeros in (("gzip", gzip_stream, 16 * MIB), ("bzip2", bzip2_stream, 2048 * MIB),
-                             ("xz", xz_stream, 64 * MIB)):
-    for shape, head in (("zeros", b""), ("padded", GOOD), ("claims_16_gib", CLAIMS)):
-        with open("corpus/rdata/bomb_%s_%s" % (shape, packing), "wb") as f:
-            f.write(b"\x02" + pack(head, zeros))
+PACKINGS = (("gzip", gzip_stream, "gz"), ("bzip2", bzip2_stream, "bz2"), ("xz", xz_stream, "xz"))
+SHAPES = (("zeros", b""), ("padded", GOOD), ("claims_16_gib", CLAIMS))
+
+if len(sys.argv) == 3:
+    # Full-size bombs for bench/import/run_rdata_bombs.sh: OUT_DIR GIB.
+    out, gib = sys.argv[1], int(sys.argv[2])
+    for packing, pack, suffix in PACKINGS:
+        for shape, head in SHAPES:
+            path = "%s/bomb_%s_%dgib_%s.rds" % (out, shape, gib, suffix)
+            if not os.path.exists(path):
+                with open(path, "wb") as f:
+                    f.write(pack(head, gib * 1024 * MIB))
+else:
+    for (packing, pack, _), zeros in zip(PACKINGS, (16 * MIB, 2048 * MIB, 64 * MIB)):
+        for shape, head in SHAPES:
+            with open(os.path.join(HERE, "corpus/rdata/bomb_%s_%s" % (shape, packing)), "wb") as f:
+                f.write(b"\x02" + pack(head, zeros))

@@ -1,5 +1,7 @@
 #include "ImportTestSupport.h"
 
+#include "tests/support/ds_missing_rows.h"
+
 #include "app/ds_register_model_classes.h"
 #include "import/DSImportOperation.h"
 #include "model/DSDataTable.h"
@@ -166,20 +168,6 @@ QString withoutTrailingBlanks(QString text)
     return text;
 }
 
-// Which rows the column counts missing: its empty cells, and the values
-// its missing-values predicate names while it is applied (as a file's
-// user-missing values are).
-std::vector<bool> missingRows(DSColumn *column)
-{
-    const qint64 rows = column->table()->num_records();
-    const uint8_t *mask = nullptr;
-    const qint64 length = column->getMissingMask(&mask, 0, rows);
-    std::vector<bool> missing(size_t(rows), false);
-    for (qint64 r = 0; r < rows && mask; ++r)
-        missing[size_t(r)] = r / 8 < length && (mask[r / 8] >> (r % 8) & 1);
-    return missing;
-}
-
 // "NA" must be a row the column counts missing; any other cell the value.
 void expectNumbersMatch(const std::vector<double> &values, const std::vector<bool> &missing,
                         const QList<QStringList> &rows, qsizetype c, const QString &name)
@@ -230,7 +218,7 @@ void ds_expect_table_matches_csv(DSDataTable *table, const QString &csvPath, con
             if (candidate->name().compare(names[c], Qt::CaseInsensitive) == 0)
                 column = candidate;
         ASSERT_NE(column, nullptr) << names[c].toStdString();
-        const std::vector<bool> missing = missingRows(column);
+        const std::vector<bool> missing = ds_missing_rows(column);
         if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
             expectNumbersMatch(ds_column_values(numeric), missing, rows, c, names[c]);
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {

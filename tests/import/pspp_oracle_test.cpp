@@ -12,6 +12,7 @@
 #include "import/dictionary/sps_parse.h"
 #include "model/DSColumn.h"
 #include "model/DSDataTable.h"
+#include "tests/support/ds_missing_rows.h"
 #include "tests/support/ds_oracles.h"
 
 #include <QProcess>
@@ -216,12 +217,7 @@ void expectImportAsPspp(const QString &commands, const QString &data, const QStr
         SCOPED_TRACE(column->name().toStdString());
         EXPECT_EQ(column->title(), pspp.labels.value(column->name()));
         EXPECT_EQ(column->apply_missing_values_predicate(), !pspp.missing.value(column->name()).isEmpty());
-        const uint8_t *mask = nullptr;
-        const qint64 length = column->getMissingMask(&mask, 0, column->table()->num_records());
-        const std::vector<bool> &expected = missingRows[column->name()];
-        ASSERT_EQ(size_t(column->table()->num_records()), expected.size());
-        for (size_t r = 0; r < expected.size(); ++r)
-            EXPECT_EQ(mask && qint64(r / 8) < length && (mask[r / 8] >> (r % 8) & 1), expected[r]) << "row " << r + 1;
+        EXPECT_EQ(ds_missing_rows(column), missingRows[column->name()]);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "tests/support/ds_missing_rows.h"
 
 #include <QFileInfo>
 
@@ -168,21 +169,16 @@ TEST(RealFiles, SpssUserMissingValuesCountAsHavenCountsThem)
         DSColumn *column = ds_column_named(table, rows[0][c].c_str());
         ASSERT_NE(column, nullptr);
         SCOPED_TRACE(rows[0][c]);
-        const uint8_t *mask = nullptr;
-        const qint64 length = column->getMissingMask(&mask, 0, table->num_records());
-        for (size_t r = 1; r < rows.size(); ++r) {
-            const size_t row = r - 1;
-            EXPECT_EQ(mask && qint64(row / 8) < length && (mask[row / 8] >> (row % 8) & 1), rows[r][c] == "TRUE")
-                << "row " << r;
-        }
+        std::vector<bool> haven;
+        for (size_t r = 1; r < rows.size(); ++r)
+            haven.push_back(rows[r][c] == "TRUE");
+        EXPECT_EQ(ds_missing_rows(column), haven);
     }
-    // Lifted, the declared values count again.
+    // Lifted, the declared values count again: only the empty cell of row 6
+    // is missing.
     DSColumn *answer = ds_column_named(table, "answer");
     answer->setApply_missing_values_predicate(false);
-    const uint8_t *mask = nullptr;
-    answer->getMissingMask(&mask, 0, table->num_records());
-    ASSERT_NE(mask, nullptr);
-    EXPECT_EQ(mask[0], 0x20) << "only the empty cell of row 6";
+    EXPECT_EQ(ds_missing_rows(answer), (std::vector<bool>{false, false, false, false, false, true}));
 }
 
 // The Latin-1 Stata file's variable labels read as its texts do.
