@@ -341,7 +341,10 @@ double kiefer_sf_beyond_series(long double a, long double h)
     }
     if (kiefer_log_upper_bound(a, h) < -746)
         return 0;
-    if (boost::math::gamma_q(double(h / 2), double(2 * a), Policy()) == 1)
+    // Q rounds to 1 when its complement is below half an ulp of 1; the
+    // complement is taken itself, as Q in double arithmetic misses 1 by an
+    // ulp where the complement is 1e-120.
+    if (boost::math::gamma_p(double(h / 2), double(2 * a), ExtendedPolicy()) < 0x1p-54)
         return 1;
     return not_a_number;
 }
