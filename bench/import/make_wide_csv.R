@@ -1,4 +1,4 @@
-# Writes the 100,000-column file of wide_csv_bench: one header of names V1
+# Writes the 100,000-column file of run_wide_csv_bench.sh: one header of names V1
 # ... V100000 and one row of digits, as data.table::fwrite writes them.
 #   Rscript bench/import/make_wide_csv.R /tmp/ostrel-wide.csv
 suppressMessages(library(data.table))

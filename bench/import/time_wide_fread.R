@@ -1,4 +1,4 @@
-# fread's time on the wide file of wide_csv_bench (min and median of 3, its
+# fread's time on the wide file of run_wide_csv_bench.sh (min and median of 3, its
 # default threads); run it under /usr/bin/time for its peak.
 #   Rscript bench/import/time_wide_fread.R /tmp/ostrel-wide.csv
 suppressMessages(library(data.table))
