@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <strings.h>
@@ -104,6 +105,30 @@ QString partOfTarget(const QString &folder, const QByteArray &target)
             steps.append(step);
     }
     return steps.join('/');
+}
+
+// The UTF-16 code unit of an escape "_xHHHH_" at `at` of the text; false
+// when none stands there.
+bool escapedUnit(const std::string &text, size_t at, char16_t *unit)
+{
+    if (at + 7 > text.size() || text.compare(at, 2, "_x") != 0 || text[at + 6] != '_')
+        return false;
+    unsigned value = 0;
+    const char *digits = text.data() + at + 2;
+    const auto [end, error] = std::from_chars(digits, digits + 4, value, 16);
+    if (error != std::errc() || end != digits + 4)
+        return false;
+    *unit = char16_t(value);
+    return true;
+}
+
+// A part name as it is compared when its own spelling is not in the
+// archive: lower case, a backslash between folders read as "/".
+QString foldedName(const QString &name)
+{
+    QString folded = name.toLower();
+    folded.replace('\\', '/');
+    return folded;
 }
 
 // Relationship id -> its type and target part, internal targets only.
@@ -232,34 +257,18 @@ void DSXLSXWorkbook::decodeEscapes(std::string *text)
 {
     if (text->find("_x") == std::string::npos)
         return;
-    const auto hex = [](const std::string &s, size_t at, char16_t *unit) {
-        if (at + 7 > s.size() || s[at] != '_' || s[at + 1] != 'x' || s[at + 6] != '_')
-            return false;
-        unsigned value = 0;
-        for (size_t k = at + 2; k < at + 6; ++k) {
-            const char c = s[k];
-            const int digit = c >= '0' && c <= '9' ? c - '0'
-                              : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                                       : -1;
-            if (digit < 0)
-                return false;
-            value = value * 16 + unsigned(digit);
-        }
-        *unit = char16_t(value);
-        return true;
-    };
     std::string out;
     out.reserve(text->size());
     for (size_t i = 0; i < text->size();) {
         char16_t unit = 0;
-        if (!hex(*text, i, &unit)) {
+        if (!escapedUnit(*text, i, &unit)) {
             out.push_back((*text)[i++]);
             continue;
         }
         i += 7;
         char32_t character = unit;
         char16_t low = 0;
-        if (QChar::isHighSurrogate(unit) && hex(*text, i, &low) && QChar::isLowSurrogate(low)) {
+        if (QChar::isHighSurrogate(unit) && escapedUnit(*text, i, &low) && QChar::isLowSurrogate(low)) {
             character = QChar::surrogateToUcs4(unit, low);
             i += 7;
         } else if (QChar::isSurrogate(unit) || unit == 0) {
@@ -274,13 +283,14 @@ QString DSXLSXWorkbook::entryOf(const QString &part) const
 {
     if (m_exactEntries.contains(part))
         return part;
-    return m_entriesByFoldedName.value(part.toLower());
+    return m_entriesByFoldedName.value(foldedName(part));
 }
 
 bool DSXLSXWorkbook::readRelationships(ZipFile &zip, const QString &part, Relationships *relationships) const
 {
     const qsizetype slash = part.lastIndexOf('/') + 1;
-    const QString entry = entryOf(part.left(slash) + QStringLiteral("_rels/") + part.mid(slash) + QStringLiteral(".rels"));
+    const QString entry =
+        entryOf(part.left(slash) + QStringLiteral("_rels/") + part.mid(slash) + QStringLiteral(".rels"));
     if (entry.isEmpty())
         return true;
     const std::optional<QByteArray> xml = zip.readEntry(entry);
@@ -303,17 +313,17 @@ QString DSXLSXWorkbook::partOfType(const QString &type, const QString &fallback)
 
 bool DSXLSXWorkbook::readWorkbook(ZipFile &zip)
 {
-    // Writers differ in the case of part names, and a few write "\" between
-    // folders; a part is looked up by its folded name when its own is absent.
+    // Writers differ in the case of part names, and a few write backslashes
+    // between folders; a part is looked up by its folded name when its own
+    // is absent.
     for (const FileInZipInfo &info : zip.listFileInZipInfos()) {
         m_exactEntries.insert(info.name);
-        QString folded = info.name.toLower();
-        folded.replace('\\', '/');
-        m_entriesByFoldedName.insert(folded, info.name);
+        m_entriesByFoldedName.insert(foldedName(info.name), info.name);
     }
+    // The package's relationships only point the way: when they do not
+    // parse, the workbook is looked for where it usually is.
     Relationships package;
-    if (!readRelationships(zip, QString(), &package))
-        return false;
+    readRelationships(zip, QString(), &package);
     QString workbook = QStringLiteral("xl/workbook.xml");
     for (const Relationship &relationship : package)
         if (relationship.type.compare(QLatin1String("officeDocument"), Qt::CaseInsensitive) == 0 &&

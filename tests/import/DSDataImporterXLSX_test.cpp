@@ -241,6 +241,19 @@ TEST_F(XLSXImportTest, SheetsByRelationship)
                                 {"xl/worksheets/sheet.xml", sheetXml(data)}})));
     ASSERT_EQ(numbered.size(), 1) << run->errorText().toStdString();
     EXPECT_EQ(numbered[0]->name(), "Only");
+    // Package relationships that do not parse, or name a part the archive
+    // lacks, leave the workbook where it usually is.
+    for (const QByteArray &rels :
+         {QByteArray("<Relationships><Relationship"),
+          QByteArray("<Relationships><Relationship Id=\"r\" Type=\"a/officeDocument\" Target=\"no.xml\"/>"
+                     "</Relationships>")}) {
+        const QList<DSDataTable *> found = import(files_.write(
+            "p.xlsx", ds_make_xlsx({{"_rels/.rels", rels},
+                                    {"xl/workbook.xml", workbookXml({{"Only", {}}})},
+                                    {"xl/worksheets/sheet1.xml", sheetXml(data)}})));
+        ASSERT_EQ(found.size(), 1) << rels.constData() << " " << run->errorText().toStdString();
+        EXPECT_EQ(found[0]->name(), "Only");
+    }
 }
 
 // Rows of styled cells without a value above the table are no header, and
