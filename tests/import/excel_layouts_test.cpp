@@ -182,6 +182,11 @@ TEST_F(ExcelLayoutTest, Excel95IsNamed)
 // fixed above.
 TEST_F(ExcelLayoutTest, MatchesReadxl)
 {
+#ifdef __SANITIZE_THREAD__
+    // The sanitizer cannot follow R's process out of a threaded one; the
+    // plain and address builds compare with R.
+    GTEST_SKIP() << "R is not run under the thread sanitizer";
+#endif
     DS_FIND_ORACLE(rscript, "Rscript");
     QStringList files;
     for (const Sheet &sheet : k_sheets)
