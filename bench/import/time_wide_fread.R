@@ -3,6 +3,7 @@
 #   Rscript bench/import/time_wide_fread.R /tmp/ostrel-wide.csv
 suppressMessages(library(data.table))
 path <- commandArgs(trailingOnly = TRUE)[1]
-times <- replicate(3, system.time(x <- fread(path))[["elapsed"]])
+times <- numeric(3)
+for (i in seq_along(times)) times[i] <- system.time(x <- fread(path))[["elapsed"]]
 cat(sprintf("fread %d x %d: min %.3f s, median %.3f s (%d threads)\n", nrow(x), ncol(x), min(times), median(times),
             getDTthreads()))

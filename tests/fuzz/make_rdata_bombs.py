@@ -49,7 +49,10 @@ def bzip2_stream(head, zeros):
 
 
 def xz_stream(head, zeros):
-    packer = lzma.LZMACompressor(preset=9)
+    # R's own level (a 64 MiB dictionary), found by its fast match finder:
+    # as few bytes out for zeros, in a fifth of the time.
+    packer = lzma.LZMACompressor(filters=[{"id": lzma.FILTER_LZMA2, "preset": 9, "mode": lzma.MODE_FAST,
+                                           "mf": lzma.MF_HC3, "nice_len": 273}])
     out = [packer.compress(head)]
     block = bytes(MIB)
     for _ in range(zeros // MIB):
@@ -68,8 +71,11 @@ if len(sys.argv) == 3:
         for shape, head in SHAPES:
             path = "%s/bomb_%s_%dgib_%s.rds" % (out, shape, gib, suffix)
             if not os.path.exists(path):
-                with open(path, "wb") as f:
+                # Written whole or not at all: a run cut short leaves no
+                # empty bomb that a later run would take as made.
+                with open(path + ".part", "wb") as f:
                     f.write(pack(head, gib * 1024 * MIB))
+                os.replace(path + ".part", path)
 else:
     for (packing, pack, _), zeros in zip(PACKINGS, (16 * MIB, 2048 * MIB, 64 * MIB)):
         for shape, head in SHAPES:
