@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QAbstractItemView>
 #include <QFile>
@@ -385,8 +386,10 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     // The row's column pop-up, with the mouse.
     QComboBox *key = editor->rowKeyButton(1);
     ASSERT_TRUE(key && key->isVisible());
+    const QPointer<QComboBox> chosenFrom(key);
     chooseWithTheMouse(key, QStringLiteral("status"));
     QApplication::processEvents();
+    EXPECT_TRUE(chosenFrom) << "the row the user edits stays as it is";
     EXPECT_TRUE(editor->rowText(1).startsWith(QStringLiteral("status is"))) << editor->rowText(1).toStdString();
 
     // The row's value, typed and left with Tab.
@@ -395,8 +398,10 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     QTest::mouseClick(value, Qt::LeftButton);
     value->selectAll();
     QTest::keyClicks(value, QStringLiteral("0"));
+    const QPointer<QLineEdit> typedInto(value);
     QTest::keyClick(value, Qt::Key_Tab);
     QApplication::processEvents();
+    EXPECT_TRUE(typedInto) << "the row the user edits stays as it is";
     ASSERT_EQ(editor->rowCount(), 2);
     EXPECT_EQ(editor->rowText(1), QStringLiteral("status is 0"));
     EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));

@@ -1,11 +1,11 @@
 // Every click a user can make in the document window, made offscreen on
 // three documents (numbers and categories; censored survival times and
 // dates; a fitted model and a pivot): each pane's enabled buttons, check
-// boxes, combo-box entries and sliders, the popovers and sheets they open,
-// and every enabled menu item. The window must survive each (under
-// AddressSanitizer in CI), answer it without a Qt warning other than the
-// errors it presents, and every enabled control must be received by
-// something.
+// boxes, combo-box entries, sliders and text fields, the popovers and
+// sheets they open, and every enabled menu item. The window must survive
+// each (under AddressSanitizer in CI), answer it without a Qt warning other
+// than the errors it presents, delete no control while its own event is
+// delivered, and every enabled control must be received by something.
 
 #include "window_walker.h"
 
@@ -37,6 +37,9 @@ TEST_F(WalkedDocumentsTest, EveryControlOfEveryPaneIsReceivedAndSurvives)
     std::cout << total << " in all\n";
     EXPECT_EQ(report.driven.size(), 3u + 3u + 5u) << "records, summary and pivot of each; model and predict of the model";
     EXPECT_TRUE(report.dead.isEmpty()) << "received by nothing:\n" << report.dead.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(report.deletedUnderItsEvent.isEmpty())
+        << "deleted while their own event was delivered:\n"
+        << report.deletedUnderItsEvent.join(QLatin1Char('\n')).toStdString();
     const QStringList unexpected = messages.unexpected(report.alerts);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
 }

@@ -152,6 +152,12 @@ void keepPicture(QWidget *widget, const QString &fileName)
 
 void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
 {
+    clickComboEntry(combo, entry);
+    QCoreApplication::processEvents();
+}
+
+void clickComboEntry(QComboBox *combo, int entry)
+{
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *list = combo->view();
     ASSERT_TRUE(list && list->isVisible()) << "the pop-up of " << combo->objectName().toStdString() << " opens";
@@ -162,7 +168,6 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
     const QPoint at = list->visualRect(index).intersected(list->viewport()->rect()).center();
     QTest::mouseMove(list->viewport(), at);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QCoreApplication::processEvents();
 }
 
 void chooseWithTheMouse(QComboBox *combo, const QString &text)

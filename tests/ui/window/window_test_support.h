@@ -130,6 +130,8 @@ void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
 // Opens the combo box's pop-up with a click and clicks its entry, as a
 // user chooses; a test failure when the pop-up does not open.
 void chooseComboEntryWithTheMouse(QComboBox *combo, int entry);
+// The clicks alone, with nothing the event loop holds run after them.
+void clickComboEntry(QComboBox *combo, int entry);
 // The same for the entry of that text; a failure when there is none.
 void chooseWithTheMouse(QComboBox *combo, const QString &text);
 // Clicks the installed toolbar's item of that base identifier ("raw_data",

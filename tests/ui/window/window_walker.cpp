@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -118,7 +119,7 @@ bool buttonIsReceived(const QAbstractButton *button)
 bool controlIsReceived(const QWidget *widget, bool inSheet)
 {
     const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    if (inSheet && (!button || button->isCheckable()))
+    if (qobject_cast<const QLineEdit *>(widget) || (inSheet && (!button || button->isCheckable())))
         return true;
     if (button)
         return buttonIsReceived(button);
@@ -151,8 +152,9 @@ bool acceptsDialog(const QWidget *widget)
 // window itself, outside the inner parts of Qt's compound widgets.
 bool isControl(QWidget *widget, const QWidget *root)
 {
+    const auto *field = qobject_cast<QLineEdit *>(widget);
     if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QComboBox *>(widget)
-        && !qobject_cast<QAbstractSlider *>(widget))
+        && !qobject_cast<QAbstractSlider *>(widget) && !(field && !field->isReadOnly()))
         return false;
     if (qobject_cast<QScrollBar *>(widget) || widget->objectName().startsWith(QLatin1String("qt_")))
         return false;
@@ -445,8 +447,41 @@ void WindowWalker::drive(const Step &step, const QString &where, int depth, bool
     if (!controlIsReceived(widget, inSheet))
         m_report->dead << m_key + QStringLiteral(": ") + what;
     const QString here = where + QStringLiteral(": ") + what;
+    // A control its own event deletes (a row rebuilt while its pop-up or
+    // its field still reports) leaves the code that sent the event working
+    // on freed memory: noted, whether or not that crashes at once.
+    bool deletedUnderItsEvent = false;
+    const QMetaObject::Connection watch = QObject::connect(widget, &QObject::destroyed, [this, &deletedUnderItsEvent] {
+        if (m_delivering)
+            deletedUnderItsEvent = true;
+    });
+    const auto deliver = [this](const std::function<void()> &events) {
+        m_delivering = true;
+        events();
+        m_delivering = false;
+    };
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
-        withOpenedWindows([combo, entry = step.entry] { chooseComboEntryWithTheMouse(combo, entry); }, here, depth);
+        withOpenedWindows([&deliver, combo, entry = step.entry] { deliver([&] { clickComboEntry(combo, entry); }); },
+                          here, depth);
+    } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        // A value typed and left with Tab, then the field emptied the same way.
+        const QPointer<QLineEdit> guard(field);
+        withOpenedWindows(
+            [&deliver, guard] {
+                for (const QString &text : {QStringLiteral("1"), QString()}) {
+                    if (!guard || !guard->isVisible() || !guard->isEnabled())
+                        return;
+                    QTest::mouseClick(guard, Qt::LeftButton, {}, guard->rect().center());
+                    guard->selectAll();
+                    deliver([&] {
+                        QTest::keyClicks(guard, text.isEmpty() ? QStringLiteral("\b") : text);
+                        if (guard)
+                            QTest::keyClick(guard, Qt::Key_Tab);
+                    });
+                    settle();
+                }
+            },
+            here, depth);
     } else if (auto *slider = qobject_cast<QAbstractSlider *>(widget)) {
         const QPointer<QAbstractSlider> guard(slider);
         withOpenedWindows(
@@ -474,10 +509,16 @@ void WindowWalker::drive(const Step &step, const QString &where, int depth, bool
                 },
                 here, [] {});
         } else {
-            withOpenedWindows([button] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); },
-                              here, depth);
+            withOpenedWindows(
+                [&deliver, button] {
+                    deliver([button] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); });
+                },
+                here, depth);
         }
     }
+    QObject::disconnect(watch);
+    if (deletedUnderItsEvent)
+        m_report->deletedUnderItsEvent << m_key + QStringLiteral(": ") + what;
 }
 
 void WindowWalker::walkMenu(const std::function<QMenu *()> &openTop, const QString &where,
@@ -762,7 +803,8 @@ void fillMeasures(DSStatDocumentWindow *document)
     addTimeColumn(table, QStringLiteral("when"), when, 86400);
 }
 
-// Survival times censored where the status is 0, a group, visit times.
+// Survival times censored where the status (a number) is 0, a group, visit
+// times.
 void fillSurvival(DSStatDocumentWindow *document)
 {
     DSTable *table = document->active_table();
@@ -775,7 +817,9 @@ void fillSurvival(DSStatDocumentWindow *document)
         visit.push_back(ds_test_time(2021, 1 + i % 6, 1 + i % 27, 8 + i % 9));
     }
     DSColumn *t = addNumericColumn(table, QStringLiteral("time"), time);
-    addNumericColumn(table, QStringLiteral("status"), status)->setTreat_as_categories(true);
+    // A plain number: the censoring condition on it is a typed value, which
+    // the walk types and leaves with Tab.
+    addNumericColumn(table, QStringLiteral("status"), status);
     addTextColumn(table, QStringLiteral("arm"), cycle(n, {"A", "B"}))->setTreat_as_categories(true);
     addTimeColumn(table, QStringLiteral("visit"), visit, 3600);
     t->setTreat_as_survival_times(true);

@@ -1,7 +1,8 @@
 #pragma once
 // The window walker: drives, as a user's mouse and keyboard would, every
 // control a document window offers in each of its panes: every enabled
-// button, check box, radio button, combo-box entry and slider of the window,
+// button, check box, radio button, combo-box entry, slider and text field
+// (a value typed and left with Tab, then emptied) of the window,
 // of the popovers and sheets they open, and every enabled item of the
 // window's menus. Sheets are walked and then cancelled (their accepting
 // buttons are only checked, never pressed), panels and alerts are answered
@@ -9,8 +10,9 @@
 // back to where the pane's walk began and the pane shown again, so each
 // control meets the pane as the walk found it.
 //
-// The walk notes what it drove (by pane) and every enabled control or menu
-// item that nothing receives (a dead control); a hook sees each window the
+// The walk notes what it drove (by pane), every enabled control or menu
+// item that nothing receives (a dead control), and every control deleted
+// while its own event was being delivered; a hook sees each window the
 // walk opens while it shows. Qt's messages are recorded meanwhile
 // (QtMessageRecorder).
 #include "window_test_support.h"
@@ -44,6 +46,9 @@ struct WindowWalkReport
     std::map<QString, QStringList> driven;
     // Enabled controls and menu items that nothing receives.
     QStringList dead;
+    // Controls deleted while their own event (a click, a key) was being
+    // delivered to them.
+    QStringList deletedUnderItsEvent;
     // The texts of the alerts the walk answered (an error a window presents
     // is also logged as a warning: these are the expected warnings).
     QStringList alerts;
@@ -118,6 +123,7 @@ private:
     DSTable *m_table = nullptr;  // the active table as the pane's walk began
     quint64 m_startMark = 0;
     QSet<QWidget *> m_answered;
+    bool m_delivering = false;  // while a step's mouse or key events are sent
 };
 
 // While it lives, the warnings, criticals and fatals Qt reports (Qt's own
@@ -146,7 +152,7 @@ public:
 // The three documents the walks open, made once per process and saved as
 // packages in a scratch folder: "measures" (numeric and categorical
 // columns, text and dates), "survival" (survival times censored by a
-// status column, a group, visit dates) and "model" (a fitted linear model
+// numeric status column, a group, visit dates) and "model" (a fitted linear model
 // and a pivot grouped by a category). Each is opened as File ▸ Open opens
 // it, by a controller that gives its window the menu bar, on a host with a
 // fitting context; every table is small, so a walk under AddressSanitizer
