@@ -102,6 +102,14 @@ PGconn *DSDataImporterPostgreSQL::connectionForURL(const QUrl &url)
     return PQconnectdbParams(keys, values, 0);
 }
 
+QString DSDataImporterPostgreSQL::tlsVersion(PGconn *connection)
+{
+    if (!connection || !PQsslInUse(connection))
+        return QString();
+    const char *protocol = PQsslAttribute(connection, "protocol");
+    return protocol && *protocol ? QString::fromUtf8(protocol) : QStringLiteral("TLS");
+}
+
 std::optional<QList<QStringList>> DSDataImporterPostgreSQL::executeRows(const QString &sql, PGconn *connection,
                                                                         DSError *error)
 {
@@ -246,8 +254,7 @@ DSDataImporterPostgreSQL::Wait DSDataImporterPostgreSQL::waitForResult(PGconn *c
         } else if (Clock::now() - lastHeard >= limit) {
             requestCancel(connection);
             if (error)
-                *error = ds_make_error(1, QStringLiteral("Error fetching: the server sent nothing for %1 seconds")
-                                              .arg(limit.count()));
+                *error = ds_make_error(1, QStringLiteral("Error fetching: %1").arg(ds_database_timeout_reason()));
             return Wait::Failed;
         }
     }

@@ -29,6 +29,9 @@ public:
     // zoned timestamps arrive with their instant. The caller owns it (PQfinish) and checks
     // its status.
     static pg_conn *connectionForURL(const QUrl &url);
+    // The TLS protocol of an open connection ("TLSv1.3"); empty when it is
+    // not encrypted.
+    static QString tlsVersion(pg_conn *connection);
     // The first field of every row the statement answers, as text; none
     // with the error "Error fetching: %s" when it answers no rows.
     static std::optional<QStringList> executeQuery(const QString &sql, pg_conn *connection, DSError *error);

@@ -18,8 +18,10 @@ struct DatabaseServers
     QString error;      // why the state could not be read
     QString pgMissing;  // "initdb" when PostgreSQL's programs are missing
     QString myMissing;  // "mariadbd" when MariaDB's server is missing
+    QString myTlsMissing; // "openssl" when no certificate could be made
     QString user, password, pgBin;
     int pgPort = 0, myPort = 0;
+    int myTlsPort = 0; // the MariaDB server that offers TLS (and requires it of the user)
     qint64 pgPid = 0, myPid = 0;
 
     static const DatabaseServers &get();
@@ -27,6 +29,8 @@ struct DatabaseServers
     // "pgsql://user:password@127.0.0.1:port/database".
     QUrl pgURL(const QString &database, const QString &password = QString()) const;
     QUrl myURL(const QString &database, const QString &password = QString()) const;
+    // The same user on the MariaDB server that offers TLS.
+    QUrl myTlsURL(const QString &database) const;
 };
 
 // Runs SQL on a server as the test user through the client libraries; an
@@ -52,6 +56,15 @@ QString ds_run_client(const QString &program, const QStringList &arguments);
             GTEST_SKIP() << s_.error.toStdString();                                                  \
         if (!s_.myMissing.isEmpty())                                                                 \
             GTEST_SKIP() << "MariaDB tests skipped: " << s_.myMissing.toStdString() << " is not installed"; \
+    } while (0)
+
+#define SKIP_WITHOUT_MARIADB_TLS()                                                                   \
+    do {                                                                                             \
+        SKIP_WITHOUT_MARIADB();                                                                      \
+        const DatabaseServers &t_ = DatabaseServers::get();                                          \
+        if (!t_.myTlsMissing.isEmpty() || t_.myTlsPort == 0)                                         \
+            GTEST_SKIP() << "MariaDB TLS tests skipped: " << t_.myTlsMissing.toStdString()           \
+                         << " is not installed";                                                     \
     } while (0)
 
 enum Dialect { PostgreSQL, MySQL };
