@@ -411,3 +411,60 @@ TEST_P(ServerTest, FailuresOfConnectionAndStatement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ServerTest, ::testing::Values(PostgreSQL, MySQL), ds_dialect_name);
+
+// PostgreSQL's rows come through COPY in chunks converted on several
+// threads: many chunks keep their order, every value is the one psql
+// prints, texts keep the tabs, line ends and backslashes COPY escapes, and
+// custom SQL that COPY cannot hold as typed (a final semicolon, a final
+// comment, two statements) imports all the same.
+TEST(PostgreSQLCopy, ManyChunksArriveWholeAndInOrder)
+{
+    SKIP_WITHOUT_POSTGRESQL();
+    const QString db = QStringLiteral("copy_pg");
+    ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS copy_pg"));
+    ASSERT_EQ(ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE copy_pg")), QString());
+    ASSERT_EQ(ds_pg_exec(db, QStringLiteral(
+                  "CREATE TABLE big AS SELECT g AS id, CASE WHEN g % 97 = 0 THEN NULL ELSE g * 0.25 END AS x, "
+                  "'r' || g || CASE WHEN g % 5 = 0 THEN E'\\\\N\\\\' ELSE '' END AS s, "
+                  "DATE '2000-01-01' + g AS d FROM generate_series(1, 20000) g")),
+              QString());
+    const DatabaseServers &s = DatabaseServers::get();
+    const QString output = ds_run_client(
+        QStringLiteral("psql"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                 QString::number(s.pgPort), QStringLiteral("-U"), s.user, QStringLiteral("-d"), db,
+                                 QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"),
+                                 QStringLiteral("\t"), QStringLiteral("-P"), QStringLiteral("null=NULL"),
+                                 QStringLiteral("-c"),
+                                 QStringLiteral("SELECT id, x, s, extract(epoch from d) FROM big ORDER BY id")});
+    auto big = tableQuery(QStringLiteral("big"), {{"id", 1}, {"x", 1}, {"s", 4}, {"d", 5}});
+    big->setApply_sort(true);
+    big->setSort_by_column_name(QStringLiteral("id"));
+    const QUrl url = s.pgURL(db);
+    ImportRun run(ds_sql_importer(PostgreSQL, url, {big}));
+    run.run();
+    ASSERT_EQ(run.errorText(), QString());
+    ASSERT_EQ(run.tables().size(), 1);
+    EXPECT_EQ(run.tables()[0]->num_records(), 20000);
+    ds_expect_equals_client(run.tables()[0], output, "nnxa");
+
+    const QString escapes = QStringLiteral("SELECT E'a\\tb\\nc\\\\d' AS t, 1 AS n");
+    const QStringList forms = {escapes + u';', escapes + QStringLiteral(" ;  \n"),
+                               escapes + QStringLiteral(" -- the last line"), escapes};
+    for (const QString &form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        ImportRun custom(ds_sql_importer(PostgreSQL, url, {std::make_shared<DSDatabaseSQLQuery>(form)}));
+        custom.run();
+        ASSERT_EQ(custom.errorText(), QString());
+        ASSERT_EQ(custom.tables().size(), 1);
+        EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(custom.tables()[0], 0)),
+                  std::vector<std::string>{"a\tb\nc\\d"});
+    }
+    // Two statements cannot go inside one COPY: their rows come row by row,
+    // as before.
+    ImportRun two(ds_sql_importer(PostgreSQL, url,
+                                  {std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT 7 AS n; SELECT 8 AS n"))}));
+    two.run();
+    ASSERT_EQ(two.errorText(), QString());
+    ASSERT_EQ(two.tables().size(), 1);
+    EXPECT_EQ(ds_column_values(column<DSNumericDataColumn>(two.tables()[0], 0)), (std::vector<double>{7, 8}));
+}

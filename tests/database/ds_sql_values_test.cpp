@@ -1,4 +1,5 @@
 // The conversions of server values into stored values.
+#include "database/ds_pgsql_copy.h"
 #include "database/ds_sql_values.h"
 #include "tests/model/ds_test_time.h"
 
@@ -6,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,4 +141,74 @@ TEST(DSSQLValues, MySQLFields)
             EXPECT_DOUBLE_EQ(interval, c.interval);
         }
     }
+}
+
+// COPY's text rows, converted a chunk at a time: fields split at bare tabs,
+// escapes undone, "\N" NULL, a character(n)'s padding cut, text that is
+// not UTF-8 read as Windows-1252, a short row filled with missing values
+// and a surplus field ignored.
+TEST(DSSQLValues, PostgreSQLCopyChunks)
+{
+    using R = ds_pgsql_read;
+    const std::vector<ds_pgsql_read> reads = {R::Number, R::Text, R::PaddedText, R::Date, R::Bool, R::Interval};
+    ds_pgsql_copy_chunk_s chunk;
+    chunk.bytes = "1.5\ta\\tb\\\\c\\nd\tab  \t2020-02-29\tt\t01:00:00\n"
+                  "\\N\t\\N\t\\N\t\\N\t\\N\t\\N\n"
+                  "-3\t\t  \t0044-03-15 BC\tf\t-1 days\textra\n"
+                  "7\tcaf\xe9\\101\\x42\n";
+    chunk.rows = 4;
+    const std::vector<ds_pgsql_copy_column_s> columns = ds_pgsql_copy_convert(chunk, reads);
+    ASSERT_EQ(columns.size(), reads.size());
+    auto text = [&](size_t c, size_t row) {
+        const int64_t at = columns[c].offsets.at(row);
+        return at < 0 ? std::string("<blank>") : std::string(columns[c].texts.data() + at);
+    };
+    auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    const double numbers[] = {1.5, NAN, -3, 7};
+    const char *texts[] = {"a\tb\\c\nd", "<blank>", "<blank>", "caf\xc3\xa9" "AB"};
+    const char *padded[] = {"ab", "<blank>", "<blank>", "<blank>"};
+    const double dates[] = {ds_test_time(2020, 2, 29), NAN, ds_test_time(-43, 3, 15), NAN};
+    const double dateIntervals[] = {86400, 0, 86400, 0};
+    const double flags[] = {1, NAN, 0, NAN};
+    const double seconds[] = {3600, NAN, -86400, NAN};
+    for (size_t row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(same(columns[0].values.at(row), numbers[row]));
+        EXPECT_EQ(text(1, row), texts[row]);
+        EXPECT_EQ(text(2, row), padded[row]);
+        EXPECT_TRUE(same(columns[3].values.at(row), dates[row]));
+        EXPECT_EQ(columns[3].intervals.at(row), dateIntervals[row]);
+        EXPECT_TRUE(same(columns[4].values.at(row), flags[row]));
+        EXPECT_TRUE(same(columns[5].values.at(row), seconds[row]));
+    }
+    // A chunk that holds fewer rows than it counts still answers each.
+    chunk.rows = 6;
+    const std::vector<ds_pgsql_copy_column_s> padding = ds_pgsql_copy_convert(chunk, reads);
+    EXPECT_EQ(padding[0].values.size(), 6u);
+    EXPECT_EQ(padding[1].offsets.size(), 6u);
+    EXPECT_TRUE(std::isnan(padding[3].values[5]));
+    EXPECT_EQ(padding[3].intervals[5], 0);
+}
+
+// One dispatch from the server's type to the read: the same types the
+// import's columns are made for.
+TEST(DSSQLValues, PostgreSQLReadOfEachType)
+{
+    using R = ds_pgsql_read;
+    const struct
+    {
+        unsigned type;
+        ds_pgsql_read read;
+    } cases[] = {{16, R::Bool},        {20, R::Number},    {21, R::Number},   {23, R::Number},
+                 {700, R::Number},     {701, R::Number},   {1700, R::Number}, {1186, R::Interval},
+                 {1082, R::Date},      {1083, R::TimeOfDay}, {1266, R::TimeOfDay}, {1114, R::Timestamp},
+                 {1184, R::Timestamp}, {702, R::AbsTime},  {1042, R::PaddedText}, {25, R::Text},
+                 {1043, R::Text},      {3802, R::Text}};
+    for (const auto &c : cases)
+        EXPECT_EQ(int(ds_pgsql_read_for_type(c.type)), int(c.read)) << c.type;
+    double interval = -1;
+    EXPECT_TRUE(std::isnan(ds_pgsql_read_value(R::Timestamp, "nonsense", 8, &interval)));
+    EXPECT_EQ(interval, 0);
+    EXPECT_EQ(ds_pgsql_read_value(R::TimeOfDay, "01:02:03", 8, &interval), 3723);
+    EXPECT_EQ(interval, 1);
 }
