@@ -360,3 +360,40 @@ TEST_P(DatabaseSheetServerTest, WithoutAKeyringNothingReachesDisk)
 }
 
 } // namespace
+
+
+// While a connection runs nothing in step 1 takes typing (the fields are
+// disabled, not only read-only), and a server that accepts and never
+// answers ends the attempt after the connect timeout with "Server timeout"
+// from either kind of server.
+TEST_F(DatabaseSheetTest, WhileConnectingNothingTakesTypingAndASilentServerTimesOut)
+{
+    const int saved = ds_database_connect_timeout().exchange(2);
+    for (const int tag : {0, 1}) {
+        SCOPED_TRACE(tag == 0 ? "MySQL" : "PostgreSQL");
+        SilentServer silent;
+        ASSERT_TRUE(silent.listening);
+        if (!h.sheet->isShown())
+            h.chooseImportFromServer();
+        h.fill(tag, silent.server.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
+        QTest::mouseClick(h.step1->next_button(), Qt::LeftButton);
+        ASSERT_EQ(h.step1->state(), DSImportDatabaseStep1ViewDelegate::Connecting);
+        const QList<QLineEdit *> inputs = {h.step1->username_text_field(), h.step1->secure_password_text_field(),
+                                           h.step1->port_text_field()};
+        for (QLineEdit *field : inputs) {
+            EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
+            QTest::keyClicks(field, QStringLiteral("zz"));
+        }
+        EXPECT_EQ(h.step1->username(), QStringLiteral("ostrel"));
+        EXPECT_EQ(h.step1->port_text_field()->text(), QString::number(silent.server.serverPort()));
+        if (tag == 0)
+            keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_connecting.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.step1->state() == DSImportDatabaseStep1ViewDelegate::Idle, 8000);
+        EXPECT_EQ(h.errorShown(), QStringLiteral("Server timeout"));
+        for (QLineEdit *field : inputs)
+            EXPECT_TRUE(field->isEnabled()) << field->objectName().toStdString();
+        if (tag == 0)
+            keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_timeout_MySQL.png"));
+    }
+    ds_database_connect_timeout() = saved;
+}
