@@ -4,8 +4,8 @@
 
 #include <cassert>
 
-DSCopyChunkPipeline::DSCopyChunkPipeline(std::vector<ds_pgsql_read> reads, Sink sink)
-    : m_reads(std::move(reads)), m_sink(std::move(sink)), m_thread([this] { run(); })
+DSCopyChunkPipeline::DSCopyChunkPipeline(std::vector<unsigned> types, ds_pgsql_copy_format format, Sink sink)
+    : m_types(std::move(types)), m_format(format), m_sink(std::move(sink)), m_thread([this] { run(); })
 {
 }
 
@@ -63,7 +63,8 @@ void DSCopyChunkPipeline::run()
         }
         m_changed.notify_all();
         converted.assign(batch.size(), {});
-        ds_dispatch_apply(batch.size(), [&](uint64_t i) { converted[i] = ds_pgsql_copy_convert(batch[i], m_reads); });
+        ds_dispatch_apply(batch.size(),
+                          [&](uint64_t i) { converted[i] = ds_pgsql_copy_convert(batch[i], m_types, m_format); });
         bool handedOn = true;
         for (size_t i = 0; i < batch.size() && handedOn; ++i)
             handedOn = m_sink(batch[i], converted[i]);

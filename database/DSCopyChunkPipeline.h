@@ -31,7 +31,8 @@ public:
     // Chunks converted at once, one task each.
     static constexpr size_t maxBatch = 16;
 
-    DSCopyChunkPipeline(std::vector<ds_pgsql_read> reads, Sink sink);
+    // Chunks of the form, with fields of the types.
+    DSCopyChunkPipeline(std::vector<unsigned> types, ds_pgsql_copy_format format, Sink sink);
     ~DSCopyChunkPipeline();
     DSCopyChunkPipeline(const DSCopyChunkPipeline &) = delete;
     DSCopyChunkPipeline &operator=(const DSCopyChunkPipeline &) = delete;
@@ -46,7 +47,8 @@ public:
 private:
     void run();
 
-    const std::vector<ds_pgsql_read> m_reads;
+    const std::vector<unsigned> m_types;
+    const ds_pgsql_copy_format m_format;
     const Sink m_sink;
     std::mutex m_mutex;
     std::condition_variable m_changed;

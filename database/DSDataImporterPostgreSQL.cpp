@@ -2,6 +2,7 @@
 
 #include "database/DSCopyChunkPipeline.h"
 #include "database/DSDatabaseSQLQuery.h"
+#include "database/DSDatabaseTableQuery.h"
 #include "database/ds_database_timeout.h"
 #include "model/util/ds_sql_text.h"
 #include "database/ds_pgsql_copy.h"
@@ -17,12 +18,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <thread>
 
@@ -372,9 +375,13 @@ DSDataImporterPostgreSQL::Copy DSDataImporterPostgreSQL::importByCopy(PGconn *co
     QByteArray statement = sql.trimmed();
     while (statement.endsWith(';'))
         statement = statement.chopped(1).trimmed();
+    // The binary form spares the server writing numbers and times out, where
+    // every field's type is read in it.
+    const bool binary = std::all_of(types.begin(), types.end(), ds_pgsql_binary_readable);
+    const ds_pgsql_copy_format format = binary ? ds_pgsql_copy_format::Binary : ds_pgsql_copy_format::Text;
     // The extended protocol takes one statement only, whatever the text
     // holds.
-    const QByteArray copy = "COPY (" + statement + "\n) TO STDOUT";
+    const QByteArray copy = "COPY (" + statement + (binary ? "\n) TO STDOUT (FORMAT binary)" : "\n) TO STDOUT");
     if (!PQsendQueryParams(connection, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
         return Copy::NotTaken;
     Wait wait;
@@ -390,10 +397,8 @@ DSDataImporterPostgreSQL::Copy DSDataImporterPostgreSQL::importByCopy(PGconn *co
 
     QueryRun run;
     QList<int> kinds;
-    for (unsigned type : types) {
+    for (unsigned type : types)
         kinds.append(columnKindForType(type));
-        run.reads.push_back(ds_pgsql_read_for_type(type));
-    }
     // Made at the first row, after the table: it appends to the table's
     // columns on its own thread until it has finished or is destroyed.
     std::optional<DSCopyChunkPipeline> pipeline;
@@ -411,32 +416,49 @@ DSDataImporterPostgreSQL::Copy DSDataImporterPostgreSQL::importByCopy(PGconn *co
     constexpr int64_t chunkRows = 4096;
     constexpr size_t chunkBytes = size_t(1) << 20;
     ds_pgsql_copy_chunk_s chunk;
+    bool header = binary; // the binary form's file header is still to come
     auto lastHeard = std::chrono::steady_clock::now();
     for (;;) {
         char *row = nullptr;
         const int length = PQgetCopyData(connection, &row, 1);
         if (length > 0) {
-            if (!run.madeTable) {
-                run.madeTable = true;
-                if (!makeTable(pool, query.table_name(), names, kinds, &run.result)) {
-                    PQfreemem(row);
-                    requestCancel(connection);
-                    return fail(outOfMemory);
-                }
-                pipeline.emplace(run.reads, [&run](const ds_pgsql_copy_chunk_s &rows,
-                                                   std::vector<ds_pgsql_copy_column_s> &columns) {
-                    return appendColumns(run.result, rows.rows, columns);
-                });
+            std::optional<std::string_view> tuple(std::in_place, row, size_t(length));
+            if (binary)
+                tuple = ds_pgsql_binary_copy_tuple(*tuple, &header);
+            if (!tuple) {
+                PQfreemem(row);
+                requestCancel(connection);
+                return fail(QStringLiteral("Error fetching: the server's COPY data has no binary header"));
             }
-            chunk.bytes.append(row, size_t(length));
-            ++chunk.rows;
+            // The binary form's trailer (and a header alone) holds no row.
+            if (!tuple->empty()) {
+                if (!run.madeTable) {
+                    run.madeTable = true;
+                    if (!makeTable(pool, query.table_name(), names, kinds, &run.result)) {
+                        PQfreemem(row);
+                        requestCancel(connection);
+                        return fail(outOfMemory);
+                    }
+                    reserveCountedRows(query, run.result);
+                    pipeline.emplace(std::vector<unsigned>(types.begin(), types.end()), format,
+                                     [&run](const ds_pgsql_copy_chunk_s &rows,
+                                            std::vector<ds_pgsql_copy_column_s> &columns) {
+                                         return appendColumns(run.result, rows.rows, columns);
+                                     });
+                }
+                chunk.bytes.append(*tuple);
+                ++chunk.rows;
+                rowImported();
+            }
             PQfreemem(row);
-            rowImported();
             if (chunk.rows >= chunkRows || chunk.bytes.size() >= chunkBytes) {
                 if (!pipeline->submit(std::exchange(chunk, {}))) {
                     requestCancel(connection);
                     return fail(outOfMemory);
                 }
+                // Time spent waiting for the conversion is not the server's
+                // silence.
+                lastHeard = std::chrono::steady_clock::now();
             }
             if (asyncAbort()) {
                 requestCancel(connection);
@@ -570,6 +592,16 @@ bool DSDataImporterPostgreSQL::appendRow(QueryRun &run, const PGresult *row)
     }
     ++run.result.rows;
     return true;
+}
+
+void DSDataImporterPostgreSQL::reserveCountedRows(const DSDatabaseQuery &query, ResultTable &result)
+{
+    const auto *table = dynamic_cast<const DSDatabaseTableQuery *>(&query);
+    const qint64 rows = table ? table->limited_count() : 0;
+    // Room that is not there only costs the growing it spares.
+    for (qsizetype i = 0; rows > 0 && i < result.slots.size(); ++i)
+        if (DSColumnSlots::Slot *slot = result.slots.slotAt(i); slot && slot->data)
+            slot->data->reserveRows(rows);
 }
 
 bool DSDataImporterPostgreSQL::appendColumns(ResultTable &result, int64_t rows,

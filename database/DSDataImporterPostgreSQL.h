@@ -106,6 +106,10 @@ private:
     // Appends the values of one single-row result; false when memory ran
     // out.
     bool appendRow(QueryRun &run, const struct pg_result *row);
+    // Makes room in the new table's columns for the rows a table query
+    // counted, so that a large import does not grow its buffers step by
+    // step.
+    static void reserveCountedRows(const DSDatabaseQuery &query, ResultTable &result);
     // Appends the rows of one converted COPY chunk to the columns, in
     // column order; false when memory ran out.
     static bool appendColumns(ResultTable &result, int64_t rows, std::vector<ds_pgsql_copy_column_s> &columns);

@@ -144,9 +144,9 @@ qint64 DSTimeDataColumn::getGregorianDates(const ds_gmt_date_s **dates, const ds
     return answered;
 }
 
-double DSTimeDataColumn::storedValue(double value) const
+double DSTimeDataColumn::storedValue(double value, bool timeOfDay)
 {
-    return isTimeOfDay() ? value - ds_time_floor(ds_time_unit_day, nullptr, value) : value;
+    return timeOfDay ? value - ds_time_floor(ds_time_unit_day, nullptr, value) : value;
 }
 
 bool DSTimeDataColumn::appendTimeValue(double value, double interval)
@@ -196,8 +196,9 @@ void DSTimeDataColumn::writeEmptyRows(qint64 at, qint64 n)
 void DSTimeDataColumn::writeTimeValues(qint64 at, const double *values, const double *intervals, qint64 n)
 {
     double *out = temp_time_values.data() + at;
+    const bool timeOfDay = isTimeOfDay();
     for (qint64 i = 0; i < n; ++i)
-        out[i] = storedValue(values[i]);
+        out[i] = storedValue(values[i], timeOfDay);
     std::memcpy(temp_time_intervals.data() + at, intervals, size_t(n) * sizeof(double));
 }
 

@@ -105,7 +105,10 @@ private:
     // unsaved, purges and registers the undo of the cell.
     bool editCell(qint64 row, double value, double interval);
     // The value as stored: seconds since midnight for a time-of-day column.
-    double storedValue(double value) const;
+    double storedValue(double value) const { return storedValue(value, isTimeOfDay()); }
+    // The same for a column whose kind the caller asked once for many
+    // values (the kind is a stored attribute, looked up by its name).
+    static double storedValue(double value, bool timeOfDay);
 
     DSColumnBuffer<double> m_values;
     DSColumnBuffer<double> m_intervals;

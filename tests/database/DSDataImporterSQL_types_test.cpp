@@ -274,15 +274,6 @@ TEST_P(TypesTest, AConnectionLostMidImportNamesTheReason)
 namespace {
 
 // An empty PostgreSQL database of that name, made afresh.
-QString freshPostgreSQLDatabase(const char *name)
-{
-    ds_import_test_model();
-    const QString db = QString::fromUtf8(name);
-    ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
-    EXPECT_EQ(ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(db)), "");
-    return db;
-}
-
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TypesTest, ::testing::Values(PostgreSQL, MySQL), ds_dialect_name);
@@ -290,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, TypesTest, ::testing::Values(PostgreSQL, MySQ
 TEST(DSDataImporterPostgreSQLSchemas, EachSchemasTableIsListedAndImportsItsOwnRows)
 {
     SKIP_WITHOUT_POSTGRESQL();
-    const QString db = freshPostgreSQLDatabase("schemas_pg");
+    const QString db = ds_fresh_pg_database("schemas_pg");
     // The user's own schema comes first on the default search path; a
     // third schema is added to it, and one stays off it.
     const QString user = DatabaseServers::get().user;
@@ -337,7 +328,7 @@ TEST(DSDataImporterPostgreSQLSchemas, EachSchemasTableIsListedAndImportsItsOwnRo
 TEST(DSDataImporterPostgreSQLConditions, AZeroCharacterInAConditionIsRefusedByName)
 {
     SKIP_WITHOUT_POSTGRESQL();
-    const QString db = freshPostgreSQLDatabase("nul_pg");
+    const QString db = ds_fresh_pg_database("nul_pg");
     ASSERT_EQ(ds_pg_exec(db, QStringLiteral("CREATE TABLE t (s text); INSERT INTO t VALUES ('a')")), "");
     auto q = std::make_shared<DSDatabaseTableQuery>();
     q->setSource_table_name(QStringLiteral("t"));
@@ -424,7 +415,7 @@ TEST(DSDataImporterMySQLTime, ATimeIsTheDurationItHoldsBeyondADayAndBelowZero)
 TEST(DSDataImporterPostgreSQLInfinities, InfiniteAndNaNValuesAreMissingAsInEveryImport)
 {
     SKIP_WITHOUT_POSTGRESQL();
-    const QString db = freshPostgreSQLDatabase("infinities_pg");
+    const QString db = ds_fresh_pg_database("infinities_pg");
     // Stored numbers and times hold no infinities (an appended infinity is
     // missing, as a text file's "inf" is), and NaN is missing everywhere;
     // the finite row lands exactly.

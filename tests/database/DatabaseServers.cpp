@@ -124,6 +124,15 @@ QString ds_my_exec(const QString &database, const QString &sql)
     return message;
 }
 
+QString ds_fresh_pg_database(const char *name)
+{
+    ds_import_test_model();
+    const QString db = QString::fromUtf8(name);
+    ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
+    EXPECT_EQ(ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(db)), "");
+    return db;
+}
+
 QString ds_run_client(const QString &program, const QStringList &arguments)
 {
     const DatabaseServers &s = DatabaseServers::get();

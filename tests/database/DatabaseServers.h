@@ -37,6 +37,9 @@ struct DatabaseServers
 // empty text when it worked, else the server's message.
 QString ds_pg_exec(const QString &database, const QString &sql);
 QString ds_my_exec(const QString &database, const QString &sql);
+// An empty PostgreSQL database of that name, made afresh (a test failure
+// when it cannot be).
+QString ds_fresh_pg_database(const char *name);
 // Standard output of a client program run with the password in its
 // environment (PGPASSWORD, MYSQL_PWD), never on its command line.
 QString ds_run_client(const QString &program, const QStringList &arguments);
