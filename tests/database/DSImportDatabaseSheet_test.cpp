@@ -254,6 +254,20 @@ TEST_F(DatabaseSheetTest, RecentConnectionsHoldNoPasswordAndReopenTheSheet)
     EXPECT_EQ(servers[1].toMap().value("hostname"), QStringLiteral("db9.example.com"));
     EXPECT_EQ(step1->hostname(), QStringLiteral("db9.example.com"));
     h.sheet->closeSheet(nullptr);
+
+    // A user name holding "@" and ":" comes back whole, the host with it.
+    h.chooseImportFromServer();
+    h.fill(1, 5433, QStringLiteral("ann@corp:x"), QStringLiteral("pw"));
+    h.sheet->addBaseURLToRecents();
+    h.sheet->closeSheet(nullptr);
+    ASSERT_FALSE(h.recentItems().isEmpty());
+    EXPECT_EQ(h.recentItems().front()->text(), QStringLiteral("ann@corp:x@127.0.0.1:5433 (PostgreSQL)"));
+    h.recentItems().front()->trigger();
+    ASSERT_TRUE(h.sheet->isShown());
+    EXPECT_EQ(step1->username(), QStringLiteral("ann@corp:x"));
+    EXPECT_EQ(step1->hostname(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(step1->port(), 5433);
+    h.sheet->closeSheet(nullptr);
     // Clear Menu empties the list; the menu then holds only it, disabled.
     h.recentItems().last()->trigger();
     const QList<QAction *> cleared = h.recentItems();
