@@ -95,3 +95,13 @@ bool ds_decode_text(const char *bytes, size_t length, std::string *utf8)
     }
     return true;
 }
+
+std::string_view ds_received_text(const char *bytes, size_t length, std::string *scratch)
+{
+    length = strnlen(bytes, length);
+    if (ds_is_valid_utf8(bytes, length))
+        return std::string_view(bytes, length);
+    if (!ds_decode_text(bytes, length, scratch))
+        return std::string_view();
+    return *scratch;
+}
