@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -190,7 +191,13 @@ void DSDocumentController::addFileMenu(QMenuBar *bar, DSStatDocumentWindow *docu
         file->addAction(QStringLiteral("Save"), QKeySequence::Save, document, &DSStatDocumentWindow::saveDocument);
         file->addAction(QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
                         &DSStatDocumentWindow::saveDocumentAs);
-        file->addAction(QStringLiteral("Revert to Saved"), document, &DSStatDocumentWindow::revertDocumentToSaved);
+        QAction *revert = file->addAction(QStringLiteral("Revert to Saved"), document,
+                                          &DSStatDocumentWindow::confirmRevertDocumentToSaved);
+        // Validated as the menu opens: enabled only when there is something
+        // to revert and something to revert to.
+        const QPointer<DSStatDocumentWindow> validated(document);
+        connect(file, &QMenu::aboutToShow, revert,
+                [revert, validated] { revert->setEnabled(validated && validated->canRevertDocumentToSaved()); });
     }
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("Quit Ostrel"), this, &DSDocumentController::terminate);

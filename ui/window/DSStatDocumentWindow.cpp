@@ -47,6 +47,35 @@ bool isFault(const DSManagedObject *object)
     return object && object->isFault();
 }
 
+// A window-modal warning about the document's changes, deleted once
+// answered; its buttons come from addAlertButton().
+QMessageBox *documentAlert(QWidget *window, const QString &name, const QString &text, const QString &informative)
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, window);
+    alert->setObjectName(name);
+    alert->setInformativeText(informative);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}
+
+QPushButton *addAlertButton(QMessageBox *alert, const QString &title, QMessageBox::ButtonRole role,
+                            const QString &name)
+{
+    QPushButton *button = alert->addButton(title, role);
+    button->setObjectName(name);
+    return button;
+}
+
+// "Cancel", which Escape answers too.
+QPushButton *addCancelButton(QMessageBox *alert)
+{
+    QPushButton *cancel =
+        addAlertButton(alert, QStringLiteral("Cancel"), QMessageBox::RejectRole, QStringLiteral("cancel_button"));
+    alert->setEscapeButton(cancel);
+    return cancel;
+}
+
 } // namespace
 
 DSStatDocumentWindow::DSStatDocumentWindow(DSDocumentWindowHost *host, QObject *parent)
@@ -512,22 +541,16 @@ void DSStatDocumentWindow::canCloseDocument(std::function<void(bool)> done)
         done(true);
         return;
     }
-    auto *alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  QStringLiteral("Do you want to save the changes made to the document “%1”?")
-                                      .arg(displayName()),
-                                  QMessageBox::NoButton, m_window);
-    alert->setObjectName(QStringLiteral("save_changes_alert"));
-    alert->setInformativeText(QStringLiteral("Your changes will be lost if you don’t save them."));
-    QPushButton *save = alert->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-    QPushButton *discard = alert->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    save->setObjectName(QStringLiteral("save_button"));
-    discard->setObjectName(QStringLiteral("dont_save_button"));
-    cancel->setObjectName(QStringLiteral("cancel_button"));
+    QMessageBox *alert =
+        documentAlert(m_window, QStringLiteral("save_changes_alert"),
+                      QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+                      QStringLiteral("Your changes will be lost if you don’t save them."));
+    QPushButton *save =
+        addAlertButton(alert, QStringLiteral("Save"), QMessageBox::AcceptRole, QStringLiteral("save_button"));
+    QPushButton *discard = addAlertButton(alert, QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole,
+                                          QStringLiteral("dont_save_button"));
+    addCancelButton(alert);
     alert->setDefaultButton(save);
-    alert->setEscapeButton(cancel);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, save, discard, done = std::move(done)] {
         QAbstractButton *answer = alert->clickedButton();
         if (answer == save)
@@ -582,6 +605,32 @@ bool DSStatDocumentWindow::saveToURL(const QUrl &url, DSSaveOperation operation)
         m_window->setWindowTitle(displayName() + QStringLiteral("[*]"));
     updateWindowModified();
     return true;
+}
+
+bool DSStatDocumentWindow::canRevertDocumentToSaved() const
+{
+    return !fileURL().isEmpty() && isDocumentEdited();
+}
+
+void DSStatDocumentWindow::confirmRevertDocumentToSaved()
+{
+    if (!canRevertDocumentToSaved() || !m_window)
+        return;
+    QMessageBox *alert = documentAlert(
+        m_window, QStringLiteral("revert_alert"),
+        QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
+            .arg(displayName()),
+        QStringLiteral("Your current changes will be lost."));
+    QPushButton *revert =
+        addAlertButton(alert, QStringLiteral("Revert"), QMessageBox::DestructiveRole, QStringLiteral("revert_button"));
+    alert->setDefaultButton(addCancelButton(alert));
+    // The revert runs once the alert's own click has returned: it rebuilds
+    // what the window shows.
+    connect(alert, &QMessageBox::finished, this, [this, alert, revert] {
+        if (alert->clickedButton() == revert)
+            QMetaObject::invokeMethod(this, &DSStatDocumentWindow::revertDocumentToSaved, Qt::QueuedConnection);
+    });
+    alert->open();
 }
 
 bool DSStatDocumentWindow::revertDocumentToSaved()

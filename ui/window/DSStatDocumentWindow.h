@@ -212,6 +212,15 @@ public:
     // the old one keeps its last saved state. False on failure (presented)
     // or when no place was given.
     bool saveDocumentAs();
+    // Whether Revert to Saved can act: the document has a saved package and
+    // changes since it was saved.
+    bool canRevertDocumentToSaved() const;
+    // Asks with a window-modal "Revert" / "Cancel" alert, since reverting
+    // throws the changes away, and reverts when the user says so.
+    void confirmRevertDocumentToSaved();
+    // Reads the document back from its package, giving up every change
+    // since it was saved; false for an untitled document or on failure
+    // (presented).
     bool revertDocumentToSaved();
     void undo();
     void redo();

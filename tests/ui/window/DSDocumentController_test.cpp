@@ -251,11 +251,11 @@ protected:
     }
 
     // The save alert shown on the window, once it is there.
-    static QMessageBox *alertOn(QWidget *window)
+    static QMessageBox *alertOn(QWidget *window, const QString &name = QStringLiteral("save_changes_alert"))
     {
         QMessageBox *alert = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            alert = window ? window->findChild<QMessageBox *>(QStringLiteral("save_changes_alert")) : nullptr;
+            alert = window ? window->findChild<QMessageBox *>(name) : nullptr;
             return alert && alert->isVisible();
         }));
         return alert;
@@ -730,6 +730,56 @@ TEST_F(DocumentControllerTest, AValueTypedIntoTheGridIsAskedForOnQuitAndSaved)
     auto *saved = ds_object_cast<DSNumericDataColumn>(reopened.data_root()->tableAtIndex(0)->columnAtIndex(0));
     ASSERT_TRUE(saved && saved->getValues(&values) == 30);
     EXPECT_EQ(values[0], 42);
+}
+
+// File ▸ Revert to Saved acts only where there is something to revert to
+// and something to revert, and asks before it throws the changes away.
+TEST_F(DocumentControllerTest, RevertToSavedAsksFirstAndIsOfferedOnlyForChangesToASavedDocument)
+{
+    DSStatDocumentWindow *untitled = controller.openUntitledDocument();
+    ASSERT_TRUE(untitled);
+    QAction *revert = menuItem(untitled->document_window(), QStringLiteral("&File"), QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(revert);
+    EXPECT_FALSE(revert->isEnabled()) << "untitled: nothing to revert to";
+    untitled->close();
+
+    const QString path = makeMeasuresPackage(QStringLiteral("reverted.ostrel"), false);
+    DSStatDocumentWindow *document = openDocument(path);
+    ASSERT_TRUE(document);
+    QMainWindow *window = document->document_window();
+    revert = menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(revert);
+    EXPECT_FALSE(revert->isEnabled()) << "as saved: nothing to revert";
+    const auto cell = [document] {
+        auto *x = ds_object_cast<DSNumericDataColumn>(document->active_table()->columnAtIndex(0));
+        const double *values = nullptr;
+        return x && x->getValues(&values) > 0 ? values[0] : NAN;
+    };
+    const double saved = cell();
+    ASSERT_NE(saved, 42);
+    ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("42")));
+    ASSERT_EQ(cell(), 42);
+
+    ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved")));
+    QMessageBox *alert = alertOn(window, QStringLiteral("revert_alert"));
+    ASSERT_TRUE(alert) << "reverting asks first";
+    keepPictureWithPopup(window, alert, QStringLiteral("revert_alert_window.png"));
+    answer(alert, QStringLiteral("cancel_button"));
+    settle();
+    EXPECT_EQ(cell(), 42) << "cancelled: the change stays";
+    EXPECT_TRUE(window->isWindowModified());
+
+    ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved")));
+    alert = alertOn(window, QStringLiteral("revert_alert"));
+    ASSERT_TRUE(alert);
+    answer(alert, QStringLiteral("revert_button"));
+    settle();
+    EXPECT_EQ(cell(), saved) << "reverted to the saved value";
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_FALSE(menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"))->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("7")));
+    EXPECT_EQ(cell(), 7) << "the reverted document takes edits";
+    EXPECT_TRUE(window->isWindowModified());
 }
 
 // A help page that nothing opens (no browser on the computer) is said so.
