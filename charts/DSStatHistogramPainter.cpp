@@ -154,7 +154,11 @@ bool DSStatHistogramPainter::layoutAndDrawHistogramLabels(double from, double to
     const DSPlatformNumberFormatter *source = style->numberFormatterForKey(kHistogramValueFormatter);
     std::unique_ptr<DSPlatformNumberFormatter> working =
         source ? source->clone() : std::make_unique<DSPlatformNumberFormatter>();
-    const int sourceDigits = working->minimumFractionDigits();
+    // A decimal axis writes only the decimals its step needs ("0.5", not the
+    // column's "0.500000"); other styles (durations, percentages) keep the
+    // column's least.
+    const int sourceDigits =
+        working->numberStyle() == DSPlatformNumberFormatter::DecimalStyle ? 0 : working->minimumFractionDigits();
     style->push();
     style->setNumberFormatter(working.get(), kHistogramValueFormatter);
 

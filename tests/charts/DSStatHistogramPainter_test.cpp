@@ -321,3 +321,38 @@ TEST_F(HistogramPainterTest, DataRowsGiveEachBinsLowerEdgeAndCount)
     EXPECT_EQ(total, 10);
     EXPECT_EQ(rows[1][0].toDouble(), 0);
 }
+
+// Axis labels write the decimals their step needs and no more, whatever
+// digits the column's own format shows (a standardized column's six, say):
+// "0.5", "1.0", not "0.500000"; whole steps without a point.
+TEST_F(HistogramPainterTest, AxisLabelsWriteOnlyTheDecimalsTheirStepNeeds)
+{
+    DSPlatformNumberFormatter columnFormat;
+    columnFormat.setMinimumFractionDigits(6);
+    columnFormat.setMaximumFractionDigits(6);
+    struct Case
+    {
+        double from, to, scale;
+        ds_decimal_s resolution;
+        const char *labels;
+    } const cases[] = {
+        {0, 2, 300, {1, 5, -1}, "0.0 0.5 1.0 1.5"},
+        {-1, 1, 600, {1, 2, -1}, "-1.0 -0.8 -0.6 -0.4 -0.2 0.0 0.2 0.4 0.6 0.8"},
+        {0.88, 0.9, 30000, {1, 5, -3}, "0.880 0.885 0.890 0.895"},
+        {0, 100, 6, {1, 2, 1}, "0 20 40 60 80"},
+        {0, 5000, 0.2, {1, 1, 3}, "0 1,000 2,000 3,000 4,000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.labels);
+        DSRecordingContext context;
+        style->push();
+        style->setNumberFormatter(&columnFormat, QStringLiteral("HistogramValueFormatter"));
+        DSStatHistogramPainter::layoutAndDrawHistogramLabels(c.from, c.to, {c.scale, 0, 0, 1, -c.from * c.scale, 10},
+                                                             style.get(), c.resolution, 0, &context);
+        style->pop();
+        QStringList labels;
+        for (const DSRecordedPrimitive &text : texts(context))
+            labels << text.text;
+        EXPECT_EQ(labels.join(QLatin1Char(' ')), QString::fromLatin1(c.labels));
+    }
+}
