@@ -152,6 +152,11 @@ QObjectList buildCovariatePane(QObject *)
     splitter->addWidget(covariateList());
     splitter->addWidget(covariatePicture());
     splitter->setStretchFactor(1, 1);
+    // Neither side is dragged out of sight: the list keeps its names'
+    // column, the picture room to read.
+    splitter->setChildrenCollapsible(false);
+    splitter->widget(0)->setMinimumWidth(120);
+    splitter->widget(1)->setMinimumWidth(160);
     layout->addWidget(splitter);
     return {pane};
 }

@@ -38,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeView>
 
@@ -504,6 +506,29 @@ TEST_F(CovariatePaneTest, NumbersAreWrittenInOneStyleOnEveryPath)
         ASSERT_TRUE(formatter) << c.formatter;
         EXPECT_EQ(formatter->stringFromNumber(c.value), QString::fromUtf8(c.text)) << c.formatter << " " << c.value;
     }
+}
+
+// The divider between the covariate list and its picture: dragged to the
+// far right it leaves the picture readable, and dragged back the list shows
+// its names, not the statistics it was scrolled to.
+TEST_F(CovariatePaneTest, TheCovariateDividerKeepsBothSidesInSight)
+{
+    chooseColumn(y);
+    auto *splitter = pane->control<QSplitter>("covariate_splitter");
+    ASSERT_TRUE(splitter);
+    QApplication::processEvents();
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    dragSplitterHandle(splitter, total);
+    QApplication::processEvents();
+    EXPECT_GE(splitter->sizes().value(1), 160) << "the picture stays";
+    EXPECT_TRUE(pane->covariate_picture()->isVisible());
+    // A user scrolls the wide list to its last statistic, then narrows it.
+    outline->horizontalScrollBar()->setValue(outline->horizontalScrollBar()->maximum());
+    dragSplitterHandle(splitter, 130);
+    QApplication::processEvents();
+    EXPECT_GE(splitter->sizes().value(0), 120) << "the list stays";
+    EXPECT_EQ(outline->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(outline->visualRect(model->itemOfColumn(x).siblingAtColumn(1)).left(), 0) << "names in sight";
 }
 
 } // namespace
