@@ -153,10 +153,10 @@ QObjectList buildCovariatePane(QObject *)
     splitter->addWidget(covariatePicture());
     splitter->setStretchFactor(1, 1);
     // Neither side is dragged out of sight: the list keeps its names'
-    // column, the picture room to read.
+    // column, the picture room to read and its controls (the pane sets the
+    // picture's least width by the controls it shows).
     splitter->setChildrenCollapsible(false);
     splitter->widget(0)->setMinimumWidth(120);
-    splitter->widget(1)->setMinimumWidth(160);
     layout->addWidget(splitter);
     return {pane};
 }
