@@ -49,9 +49,6 @@
 
 namespace {
 
-// The narrowest the covariate picture is left beside its list.
-constexpr int k_narrowestPicture = 160;
-
 // The option panels, which share one place under the picture.
 const char *const k_panels[] = {
     "continuous_distribution_options_view", "proportion_bars_options_view",     "continuous_covariates_options_view",
@@ -396,11 +393,6 @@ void DSCovariateViewDelegate::showOptionPanel(const char *name, bool pairedButto
         setVisible(panel, name && qstrcmp(panel, name) == 0);
     setVisible("continuous_covariates_buttons_view", !pairedButtons);
     setVisible("paired_differences_buttons_view", pairedButtons);
-    // The picture's side keeps room for the panel's controls whole (its
-    // buttons would be cut at the left), and for a picture beside the list.
-    QWidget *panel = name ? control<QWidget>(name) : nullptr;
-    if (auto *splitter = control<QSplitter>("covariate_splitter"); splitter && splitter->count() > 1)
-        splitter->widget(1)->setMinimumWidth(std::max(k_narrowestPicture, panel ? panel->sizeHint().width() : 0));
 }
 
 void DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons(QObject *)

@@ -658,6 +658,11 @@ TEST_F(FormattedSummaryPaneTest, TheOutlinesShowEveryTitleAndCellWholeOnRealData
             EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
         }
         keepPicture(document->document_window(), QStringLiteral("summary_pane_%1.png").arg(QFileInfo(file).baseName()));
+        // Two columns selected: the pane shows their test.
+        click(imported->sortedColumns().at(1));
+        click(imported->sortedColumns().at(2), Qt::ControlModifier);
+        QApplication::processEvents();
+        keepPicture(document->document_window(), QStringLiteral("summary_pane_%1_two_columns.png").arg(QFileInfo(file).baseName()));
     }
 }
 
