@@ -47,35 +47,6 @@ bool isFault(const DSManagedObject *object)
     return object && object->isFault();
 }
 
-// A window-modal warning about the document's changes, deleted once
-// answered; its buttons come from addAlertButton().
-QMessageBox *documentAlert(QWidget *window, const QString &name, const QString &text, const QString &informative)
-{
-    auto *alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, window);
-    alert->setObjectName(name);
-    alert->setInformativeText(informative);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    return alert;
-}
-
-QPushButton *addAlertButton(QMessageBox *alert, const QString &title, QMessageBox::ButtonRole role,
-                            const QString &name)
-{
-    QPushButton *button = alert->addButton(title, role);
-    button->setObjectName(name);
-    return button;
-}
-
-// "Cancel", which Escape answers too.
-QPushButton *addCancelButton(QMessageBox *alert)
-{
-    QPushButton *cancel =
-        addAlertButton(alert, QStringLiteral("Cancel"), QMessageBox::RejectRole, QStringLiteral("cancel_button"));
-    alert->setEscapeButton(cancel);
-    return cancel;
-}
-
 } // namespace
 
 DSStatDocumentWindow::DSStatDocumentWindow(DSDocumentWindowHost *host, QObject *parent)
@@ -469,9 +440,9 @@ void DSStatDocumentWindow::refreshViewNoTable(QObject *sender)
                 filterSet->refreshView(sender);
             refreshFiltersNoButtons(sender);
             if (table->showTable()) {
+                // The estimation-command window stays: it shows the data
+                // side's test as well, and goes only when the user closes it.
                 setPaneVisible(QStringLiteral("model_pane"), false);
-                if (m_host)
-                    m_host->hideEstimationCommand(sender);
                 setPaneVisible(QStringLiteral("import_data_message"), false);
                 refreshSummaryViewForColumns(m_statisticsBasis.columnsToPurge(table));
             } else if (table->showModel()) {
@@ -542,15 +513,17 @@ void DSStatDocumentWindow::canCloseDocument(std::function<void(bool)> done)
         return;
     }
     QMessageBox *alert =
-        documentAlert(m_window, QStringLiteral("save_changes_alert"),
-                      QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
-                      QStringLiteral("Your changes will be lost if you don’t save them."));
-    QPushButton *save =
-        addAlertButton(alert, QStringLiteral("Save"), QMessageBox::AcceptRole, QStringLiteral("save_button"));
-    QPushButton *discard = addAlertButton(alert, QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole,
-                                          QStringLiteral("dont_save_button"));
-    addCancelButton(alert);
+        windowModalAlert(QStringLiteral("save_changes_alert"),
+                         QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+                         QStringLiteral("Your changes will be lost if you don’t save them."));
+    QPushButton *save = alert->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton *discard = alert->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    save->setObjectName(QStringLiteral("save_button"));
+    discard->setObjectName(QStringLiteral("dont_save_button"));
+    cancel->setObjectName(QStringLiteral("cancel_button"));
     alert->setDefaultButton(save);
+    alert->setEscapeButton(cancel);
     connect(alert, &QMessageBox::finished, this, [this, alert, save, discard, done = std::move(done)] {
         QAbstractButton *answer = alert->clickedButton();
         if (answer == save)
@@ -607,32 +580,6 @@ bool DSStatDocumentWindow::saveToURL(const QUrl &url, DSSaveOperation operation)
     return true;
 }
 
-bool DSStatDocumentWindow::canRevertDocumentToSaved() const
-{
-    return !fileURL().isEmpty() && isDocumentEdited();
-}
-
-void DSStatDocumentWindow::confirmRevertDocumentToSaved()
-{
-    if (!canRevertDocumentToSaved() || !m_window)
-        return;
-    QMessageBox *alert = documentAlert(
-        m_window, QStringLiteral("revert_alert"),
-        QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
-            .arg(displayName()),
-        QStringLiteral("Your current changes will be lost."));
-    QPushButton *revert =
-        addAlertButton(alert, QStringLiteral("Revert"), QMessageBox::DestructiveRole, QStringLiteral("revert_button"));
-    alert->setDefaultButton(addCancelButton(alert));
-    // The revert runs once the alert's own click has returned: it rebuilds
-    // what the window shows.
-    connect(alert, &QMessageBox::finished, this, [this, alert, revert] {
-        if (alert->clickedButton() == revert)
-            QMetaObject::invokeMethod(this, &DSStatDocumentWindow::revertDocumentToSaved, Qt::QueuedConnection);
-    });
-    alert->open();
-}
-
 bool DSStatDocumentWindow::revertDocumentToSaved()
 {
     if (fileURL().isEmpty())
@@ -649,6 +596,39 @@ bool DSStatDocumentWindow::revertDocumentToSaved()
     updateWindowModified();
     refreshView(nullptr);
     return true;
+}
+
+QMessageBox *DSStatDocumentWindow::windowModalAlert(const QString &name, const QString &text,
+                                                   const QString &informative) const
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, m_window);
+    alert->setObjectName(name);
+    alert->setInformativeText(informative);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}
+
+void DSStatDocumentWindow::askToRevertToSaved()
+{
+    if (fileURL().isEmpty() || !m_window)
+        return;
+    QMessageBox *alert = windowModalAlert(
+        QStringLiteral("revert_alert"),
+        QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
+            .arg(displayName()),
+        QStringLiteral("Your current changes will be lost."));
+    QPushButton *revert = alert->addButton(QStringLiteral("Revert"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    revert->setObjectName(QStringLiteral("revert_button"));
+    cancel->setObjectName(QStringLiteral("cancel_button"));
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::finished, this, [this, alert, revert] {
+        if (alert->clickedButton() == revert)
+            revertDocumentToSaved();
+    });
+    alert->open();
 }
 
 void DSStatDocumentWindow::undo()

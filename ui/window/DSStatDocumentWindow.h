@@ -27,6 +27,7 @@ class DSRegressionModel;
 class DSStatDocumentPaneView;
 class DSTable;
 class QLabel;
+class QMessageBox;
 class QSplitter;
 class DSTableOutlineView;
 class QWidget;
@@ -212,16 +213,17 @@ public:
     // the old one keeps its last saved state. False on failure (presented)
     // or when no place was given.
     bool saveDocumentAs();
-    // Whether Revert to Saved can act: the document has a saved package and
-    // changes since it was saved.
-    bool canRevertDocumentToSaved() const;
-    // Asks with a window-modal "Revert" / "Cancel" alert, since reverting
-    // throws the changes away, and reverts when the user says so.
-    void confirmRevertDocumentToSaved();
-    // Reads the document back from its package, giving up every change
-    // since it was saved; false for an untitled document or on failure
-    // (presented).
+    // Reads the saved package again, dropping every change since; false
+    // (the error presented) when there is no saved package or it cannot be
+    // read.
     bool revertDocumentToSaved();
+    // File ▸ Revert to Saved: asks first with a window-modal alert
+    // ("revert_alert": Revert / Cancel), since the changes cannot be undone
+    // afterwards; reverts on Revert.
+    void askToRevertToSaved();
+    // A warning alert of that name, window-modal on the window, without
+    // buttons yet; it deletes itself when closed.
+    QMessageBox *windowModalAlert(const QString &name, const QString &text, const QString &informative) const;
     void undo();
     void redo();
 

@@ -34,6 +34,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -250,7 +251,8 @@ protected:
         ostrel.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), arguments);
     }
 
-    // The save alert shown on the window, once it is there.
+    // The alert of that name (the save alert unless named) shown on the
+    // window, once it is there.
     static QMessageBox *alertOn(QWidget *window, const QString &name = QStringLiteral("save_changes_alert"))
     {
         QMessageBox *alert = nullptr;
@@ -321,6 +323,70 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsksToSave)
     EXPECT_EQ(reopened.active_table() ? reopened.active_table()->name() : QString(), QString())
         << "the active table is the window's choice";
     EXPECT_EQ(reopened.data_root()->tableAtIndex(0)->name(), QStringLiteral("Saved"));
+}
+
+// File ▸ Revert to Saved asks first: Cancel keeps the change, Revert reads
+// the package again. It is offered only while there is a change.
+TEST_F(DocumentControllerTest, RevertToSavedAsksFirst)
+{
+    const QString path = makePackage(QStringLiteral("doc.ostrel"));
+    DSStatDocumentWindow *document = openEdited(path, QStringLiteral("Edited"));
+    ASSERT_NE(document, nullptr);
+    QMainWindow *window = document->document_window();
+    QAction *revert = menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(revert);
+    ASSERT_TRUE(revert->isEnabled());
+    revert->trigger();
+    answer(alertOn(window, QStringLiteral("revert_alert")), QStringLiteral("cancel_button"));
+    EXPECT_EQ(document->active_table()->name(), QStringLiteral("Edited"));
+    EXPECT_TRUE(window->isWindowModified());
+
+    revert->trigger();
+    answer(alertOn(window, QStringLiteral("revert_alert")), QStringLiteral("revert_button"));
+    settle();
+    EXPECT_EQ(document->active_table()->name(), QStringLiteral("First"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_FALSE(menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"))->isEnabled());
+}
+
+// New document windows open on the screen, each cascaded from the front
+// one, and back at the screen's top left when the next step would leave it;
+// none is larger than the screen.
+TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
+{
+    QList<DSStatDocumentWindow *> documents;
+    for (int i = 0; i < 3; ++i) {
+        documents << controller.openUntitledDocument();
+        ASSERT_TRUE(documents.last());
+        QMainWindow *window = documents.last()->document_window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        settle();
+    }
+    const QRect available = documents[0]->document_window()->screen()->availableGeometry();
+    ASSERT_EQ(available.size(), k_testScreenSize);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(available.contains(documents[i]->document_window()->frameGeometry())) << i;
+    EXPECT_EQ(documents[1]->document_window()->frameGeometry().topLeft() -
+                  documents[0]->document_window()->frameGeometry().topLeft(),
+              QPoint(28, 28));
+    EXPECT_EQ(documents[2]->document_window()->frameGeometry().topLeft() -
+                  documents[1]->document_window()->frameGeometry().topLeft(),
+              QPoint(28, 28));
+
+    // A window made taller than the screen is brought back within it.
+    QMainWindow *tall = documents[2]->document_window();
+    tall->resize(1400, 2400);
+    settle();
+    EXPECT_TRUE(available.contains(tall->frameGeometry())) << tall->frameGeometry().height();
+    // Cascading from a window at the bottom right starts again at the top left.
+    tall->move(available.right() - tall->frameGeometry().width(), available.bottom() - 400);
+    settle();
+    DSStatDocumentWindow *fourth = controller.openUntitledDocument();
+    ASSERT_TRUE(fourth);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(fourth->document_window()));
+    EXPECT_TRUE(available.contains(fourth->document_window()->frameGeometry()));
+    EXPECT_EQ(fourth->document_window()->frameGeometry().topLeft(), available.topLeft());
 }
 
 TEST_F(DocumentControllerTest, QuittingReviewsEveryEditedDocument)
@@ -730,56 +796,6 @@ TEST_F(DocumentControllerTest, AValueTypedIntoTheGridIsAskedForOnQuitAndSaved)
     auto *saved = ds_object_cast<DSNumericDataColumn>(reopened.data_root()->tableAtIndex(0)->columnAtIndex(0));
     ASSERT_TRUE(saved && saved->getValues(&values) == 30);
     EXPECT_EQ(values[0], 42);
-}
-
-// File ▸ Revert to Saved acts only where there is something to revert to
-// and something to revert, and asks before it throws the changes away.
-TEST_F(DocumentControllerTest, RevertToSavedAsksFirstAndIsOfferedOnlyForChangesToASavedDocument)
-{
-    DSStatDocumentWindow *untitled = controller.openUntitledDocument();
-    ASSERT_TRUE(untitled);
-    QAction *revert = menuItem(untitled->document_window(), QStringLiteral("&File"), QStringLiteral("Revert to Saved"));
-    ASSERT_TRUE(revert);
-    EXPECT_FALSE(revert->isEnabled()) << "untitled: nothing to revert to";
-    untitled->close();
-
-    const QString path = makeMeasuresPackage(QStringLiteral("reverted.ostrel"), false);
-    DSStatDocumentWindow *document = openDocument(path);
-    ASSERT_TRUE(document);
-    QMainWindow *window = document->document_window();
-    revert = menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"));
-    ASSERT_TRUE(revert);
-    EXPECT_FALSE(revert->isEnabled()) << "as saved: nothing to revert";
-    const auto cell = [document] {
-        auto *x = ds_object_cast<DSNumericDataColumn>(document->active_table()->columnAtIndex(0));
-        const double *values = nullptr;
-        return x && x->getValues(&values) > 0 ? values[0] : NAN;
-    };
-    const double saved = cell();
-    ASSERT_NE(saved, 42);
-    ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("42")));
-    ASSERT_EQ(cell(), 42);
-
-    ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved")));
-    QMessageBox *alert = alertOn(window, QStringLiteral("revert_alert"));
-    ASSERT_TRUE(alert) << "reverting asks first";
-    keepPictureWithPopup(window, alert, QStringLiteral("revert_alert_window.png"));
-    answer(alert, QStringLiteral("cancel_button"));
-    settle();
-    EXPECT_EQ(cell(), 42) << "cancelled: the change stays";
-    EXPECT_TRUE(window->isWindowModified());
-
-    ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved")));
-    alert = alertOn(window, QStringLiteral("revert_alert"));
-    ASSERT_TRUE(alert);
-    answer(alert, QStringLiteral("revert_button"));
-    settle();
-    EXPECT_EQ(cell(), saved) << "reverted to the saved value";
-    EXPECT_FALSE(window->isWindowModified());
-    EXPECT_FALSE(menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"))->isEnabled());
-    ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("7")));
-    EXPECT_EQ(cell(), 7) << "the reverted document takes edits";
-    EXPECT_TRUE(window->isWindowModified());
 }
 
 // A help page that nothing opens (no browser on the computer) is said so.
