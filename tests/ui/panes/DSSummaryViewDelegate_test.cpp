@@ -1184,7 +1184,7 @@ TEST(ReadmePicture, SummaryPaneOfBirthWeights)
     ResultFormattersHost host;
     std::unique_ptr<DSStatDocumentWindow> document = showNewDocumentWindow(&host);
     ASSERT_TRUE(document);
-    document->document_window()->resize(1280, 800);
+    document->document_window()->resize(1440, 900);
     DSTable *table = importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../menus/fixtures/birthwt.csv"));
     ASSERT_TRUE(table);
     // The toolbar's Summary item, as a user shows the pane.
