@@ -571,7 +571,10 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
         if (records.weights)
             scratchWeights[size_t(at)] = w;
     });
-    for (int64_t g = 0; g < m_groups; ++g) {
+    // Each group selects in its own slice and writes only its own result:
+    // the groups run side by side when the slices are large.
+    const auto selectGroup = [&](uint64_t group) {
+        const int64_t g = int64_t(group);
         const int64_t n = next[size_t(g)] - offset[size_t(g)];
         int64_t w = 0;
         double *slice = scratch.data() + offset[size_t(g)];
@@ -582,7 +585,7 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
         else
             w = n;
         if (w <= 0)
-            continue;
+            return;
         double result;
         if (p == 50 && !records.categories) {
             double cut[3];
@@ -597,7 +600,12 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
             m_indexedValues[size_t(g)] = int32_t(result);
         else
             m_values[size_t(g)] = result;
-    }
+    };
+    if (m_groups > 1 && total >= Records::k_parallelRecords)
+        ds_dispatch_apply(uint64_t(m_groups), selectGroup);
+    else
+        for (int64_t g = 0; g < m_groups; ++g)
+            selectGroup(uint64_t(g));
 }
 
 double DSColumnAggregation::doubleValueAtIndex(int64_t g, int64_t c)

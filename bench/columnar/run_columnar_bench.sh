@@ -47,7 +47,7 @@ name = sys.argv[1]
 mins = [r for r in runs if r["name"].startswith(name) and r.get("aggregate_name") == "min"]
 run = (mins or [r for r in runs if r["name"].startswith(name)])[0]
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[run["time_unit"]]
-print(f"{run[\"real_time\"] * scale:.1f}")' "$1"
+print("%.1f" % (run["real_time"] * scale))' "$1"
 }
 
 echo "== load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
