@@ -231,6 +231,12 @@ protected:
     {
         return modelPane.style()->numberFormatterForKey(QString::fromLatin1(key))->stringFromNumber(value);
     }
+    // The legend's p-value after its "p": "= 0.027", or "< 0.001" below the
+    // formatter's three digits.
+    QString pRelation(double value)
+    {
+        return value < 0.001 ? QStringLiteral("< 0.001") : QStringLiteral("= ") + formatted("ModelPValueFormatter", value);
+    }
 
     void keep(DSStatDocumentSubview &picture, const QString &name)
     {
@@ -270,7 +276,8 @@ TEST_F(CoefficientPictureTest, SelectionsDrawTheirPaintersWithRFigures)
         std::vector<QString> legend; // value texts of the rows, in order
     };
     const auto &lin = expected();
-    auto p = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelPValueFormatter", value); };
+    // A p-value goes on its legend row as "= 0.027" or "< 0.001".
+    auto p = [&](double value) -> QString { return pRelation(value); };
     auto stat = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelFStatisticFormatter", value); };
     auto coef = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelCoefficientFormatter", value); };
     auto odds = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelOddsRatioFormatter", value); };
@@ -326,7 +333,7 @@ TEST_F(CoefficientPictureTest, SelectionsDrawTheirPaintersWithRFigures)
     EXPECT_TRUE(pdfText(view->PDFData()).join(QLatin1Char('\n')).contains(QStringLiteral("χ²(2) = ")));
     select({row(estimate(0, 0))}, variables[0]);
     const QString single = pdfText(view->PDFData()).join(QLatin1Char('\n'));
-    for (const char *label : {"p = ", "β = ", "SE = "})
+    for (const char *label : {"p < ", "β = ", "SE = "})
         EXPECT_TRUE(single.contains(QString::fromUtf8(label))) << label << "\n" << single.toStdString();
     fit("b", DSOutcomeModelLogit, "g", true);
     select({row(estimate(0, 0))}, variables[0]);
@@ -474,7 +481,7 @@ TEST_F(CoefficientPictureTest, AMultinomialWithoutActiveCategoryTestsAcrossItsSe
         EXPECT_NEAR(ds_p_value_chi_square(W, q), r[1], 1e-6 * r[1]) << c.what;
         const std::vector<QString> texts = drawnTexts();
         for (const QString &text : QStringList{c.title, QStringLiteral("χ²(%1) ").arg(c.q), QStringLiteral("= ") + formatted("ModelFStatisticFormatter", r[0]),
-              QStringLiteral("= ") + formatted("ModelPValueFormatter", r[1])})
+              pRelation(r[1])})
             EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text.toStdString();
     }
 }

@@ -161,8 +161,15 @@ void DSCovariateViewDelegate::didLoadNib()
         picture->awakeFromNib();
         (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_covariate_image_menu"));
     }
-    if (auto *splitter = control<QSplitter>("covariate_splitter"))
+    if (auto *splitter = control<QSplitter>("covariate_splitter")) {
         splitter->setSizes({outlineWidth(), 480});
+        // A list narrowed and widened again shows its names, not the
+        // statistics it was scrolled to meanwhile.
+        QObject::connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            if (QTreeView *outline = covariates_table())
+                outline->horizontalScrollBar()->setValue(0);
+        });
+    }
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }
