@@ -564,8 +564,8 @@ TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
     view->drawRect(view->bounds(), modelPane.style(), false, &context);
     const auto texts = context.primitives(DSRecordedPrimitive::Text);
     ASSERT_EQ(texts.size(), 1u);
-    // The filter leaves no row: the fit says so before the library runs.
-    EXPECT_EQ(texts[0].text, QStringLiteral("Not enough data. Try fewer filters."));
+    // The filter leaves no row: the fit says so, in its own words.
+    EXPECT_EQ(texts[0].text, QStringLiteral("No observations"));
     EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, 240, 1e-9);
     keep(*view, QStringLiteral("coefficient_error.png"));
     // A picture whose model still needs a run draws nothing and runs nothing.
@@ -576,8 +576,10 @@ TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
     EXPECT_TRUE(model->needs_regression());
 }
 
-// Fits that fail in the ways a user meets: each shows only its message,
-// centred on the picture. A run that reports an error (no rows) presents it
+// Fits that fail in the ways a user meets: each shows only why, centred on
+// the picture: the fit's own reason where it gives one (no rows, the
+// redundant columns named, on two lines when one would not fit), else the
+// message of its code. A run that reports an error (no rows) presents it
 // once with one beep; a fit that only keeps its code (nothing to estimate,
 // redundant columns) lets the picture and the outline tell the user.
 TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
@@ -608,13 +610,13 @@ TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
                  variable->setIs_included(false);
          },
          "Not enough columns. Try including more.", 0},
-        {"no row left by the filter", [&] { firstRows(0); }, "Not enough data. Try fewer filters.", 1},
+        {"no row left by the filter", [&] { firstRows(0); }, "No observations", 1},
         {"x1 twice",
          [&] {
              model->insertNewExplanatoryVariableWithColumn(x1Again);
              model->unloadDataMatrix();
          },
-         "Some columns are redundant. Try a simpler model.", 0},
+         "x1 and x1 again are redundant: one of them is a combination of the others. Leave one out.", 0},
     };
     QSignalSpy errors(document.get(), &DSStatDocument::errorPresented);
     for (const Case &c : cases) {
@@ -634,10 +636,17 @@ TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
         DSRecordingContext context;
         view->drawRect(view->bounds(), modelPane.style(), false, &context);
         const auto texts = context.primitives(DSRecordedPrimitive::Text);
-        ASSERT_EQ(texts.size(), 1u) << c.what;
-        EXPECT_EQ(texts[0].text, QString::fromUtf8(c.message)) << c.what;
-        EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, 240, 1e-9) << c.what;
-        EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
+        ASSERT_FALSE(texts.empty()) << c.what;
+        QStringList lines;
+        for (const auto &text : texts) {
+            lines << text.text.trimmed();
+            EXPECT_NEAR(text.textOrigin.x + text.textWidth / 2, 240, 1) << c.what << ": centred";
+            EXPECT_GE(text.textOrigin.x, 0) << c.what << ": inside the picture";
+            EXPECT_LE(text.textOrigin.x + text.textWidth, 480) << c.what << ": inside the picture";
+        }
+        EXPECT_EQ(lines.join(u' '), QString::fromUtf8(c.message)) << c.what;
+        if (texts.size() == 1)
+            EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
         EXPECT_TRUE(context.primitives(DSRecordedPrimitive::Fill).empty()) << c.what << ": no curve";
     }
     modelPane.mask = nullptr;

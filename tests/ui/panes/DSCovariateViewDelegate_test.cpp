@@ -22,6 +22,7 @@
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
+#include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSRegressionModel.h"
 #include "stats/DSStatisticalTest.h"
 #include "ui/menus/DSCovariateMenuDelegate.h"
@@ -337,6 +338,40 @@ TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
     // The store holds it after its changes are processed.
     context->processPendingChanges();
     EXPECT_TRUE(made->table() == table);
+}
+
+// Check All with the padlock open checks every modelled column but the
+// selected outcome, and the model built then never regresses its outcome on
+// itself, even when the outcome was checked before it was chosen.
+TEST_F(CovariatePaneTest, CheckAllLeavesTheOutcomeOut)
+{
+    chooseColumn(y);
+    ASSERT_EQ(table->column_selection()->columns(), QList<DSColumn *>{y});
+    summary->control<QAbstractButton>("build_model_lock_button")->click();
+    ASSERT_TRUE(table->build_model_unlocked());
+    QTest::mouseClick(button("covariate_check_button"), Qt::LeftButton);
+    EXPECT_FALSE(table->covariateSetContainsColumn(y));
+    EXPECT_FALSE(table->covariateSetContainsColumn(words)) << "a text column is not modelled";
+    for (DSColumn *column : {static_cast<DSColumn *>(x), static_cast<DSColumn *>(g), static_cast<DSColumn *>(h),
+                             static_cast<DSColumn *>(t)})
+        EXPECT_TRUE(table->covariateSetContainsColumn(column)) << column->name().toStdString();
+
+    // x checked, then chosen as the outcome.
+    chooseColumn(x);
+    ASSERT_EQ(table->column_selection()->columns(), QList<DSColumn *>{x});
+    ASSERT_TRUE(table->covariateSetContainsColumn(x));
+    summary->control<QAbstractButton>("build_model_button")->click();
+    DSRegressionModel *made = table->active_model();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->sortedOutcomeVariables().size(), 1);
+    EXPECT_EQ(made->sortedOutcomeVariables().first()->column(), x);
+    QList<DSColumn *> regressors;
+    for (DSExplanatoryVariable *variable : made->sortedExplanatoryVariables())
+        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable))
+            regressors << column->column();
+    EXPECT_FALSE(regressors.contains(x));
+    EXPECT_FALSE(regressors.contains(y)) << "never checked: it was the outcome then";
+    EXPECT_EQ(regressors.size(), 3) << "g, h and t";
 }
 
 TEST_F(CovariatePaneTest, TheContextMenuSwapsDeselectsAndValidates)
