@@ -21,17 +21,21 @@ include(GoogleTest)
 # the Qt core (the window tests one with the widgets too), whose parsing
 # was half of what was left.
 set(OSTREL_TEST_OPTIMIZATION -O0 CACHE STRING "How the test programs' own sources are optimised")
-function(ostrel_test_pch)
-  if(TARGET ostrel_test_pch)
+# ostrel_shared_test_pch(NAME LIBS ... HEADERS ...): the precompiled header
+# NAME, made once, of HEADERS with the definitions that LIBS give.
+function(ostrel_shared_test_pch name)
+  if(TARGET ${name})
     return()
   endif()
+  cmake_parse_arguments(P "" "" "LIBS;HEADERS" ${ARGN})
   find_package(GTest REQUIRED)
-  add_library(ostrel_test_pch OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(ostrel_test_pch PRIVATE ostrel_core GTest::gtest GTest::gmock)
-  target_compile_options(ostrel_test_pch PRIVATE ${OSTREL_TEST_OPTIMIZATION})
-  target_precompile_headers(ostrel_test_pch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <QtCore/QString> <QtCore/QVariant> <vector> <string>)
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
+  target_precompile_headers(${name} PRIVATE ${P_HEADERS})
 endfunction()
+
+set(OSTREL_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QtCore/QString> <QtCore/QVariant> <vector> <string>)
 
 # QtTest without the definitions its own target adds: those name each
 # test's folders (for QFINDTESTDATA, which no test uses), so that no two
@@ -45,21 +49,11 @@ target_compile_definitions(ostrel_qt_test INTERFACE QT_TESTLIB_LIB)
 
 # The window tests' own header, with the widgets and QtTest on top: their
 # sources parse the window's headers, whose Qt half this holds.
-function(ostrel_gui_test_pch)
-  if(TARGET ostrel_gui_test_pch)
-    return()
-  endif()
-  find_package(GTest REQUIRED)
-  add_library(ostrel_gui_test_pch OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(ostrel_gui_test_pch PRIVATE ostrel_gui ostrel_qt_test GTest::gtest GTest::gmock)
-  target_compile_options(ostrel_gui_test_pch PRIVATE ${OSTREL_TEST_OPTIMIZATION})
-  target_precompile_headers(ostrel_gui_test_pch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <QtCore/QString> <QtCore/QVariant> <vector> <string>
-    <QtWidgets/QAbstractButton> <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QComboBox>
-    <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QMenu>
-    <QtWidgets/QPushButton> <QtWidgets/QTableView> <QtWidgets/QTreeView> <QtWidgets/QWidget>
-    <QtTest/QTest>)
-endfunction()
+set(OSTREL_GUI_TEST_PCH_HEADERS ${OSTREL_TEST_PCH_HEADERS}
+  <QtWidgets/QAbstractButton> <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QComboBox>
+  <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QMenu>
+  <QtWidgets/QPushButton> <QtWidgets/QTableView> <QtWidgets/QTreeView> <QtWidgets/QWidget>
+  <QtTest/QTest>)
 
 # Qt's moc runs only for test sources that declare Qt objects: most declare
 # none, and every program compiling an empty generated file (against the
@@ -96,10 +90,10 @@ function(ostrel_test_compile target sources libs)
   ostrel_test_automoc(${target} ${sources})
   ostrel_test_unity(${target})
   if(libs MATCHES "ostrel_qt_test" AND libs MATCHES "ostrel_gui")
-    ostrel_gui_test_pch()
+    ostrel_shared_test_pch(ostrel_gui_test_pch LIBS ostrel_gui ostrel_qt_test HEADERS ${OSTREL_GUI_TEST_PCH_HEADERS})
     target_precompile_headers(${target} REUSE_FROM ostrel_gui_test_pch)
   elseif(libs MATCHES "ostrel_(core|draw|gui)")
-    ostrel_test_pch()
+    ostrel_shared_test_pch(ostrel_test_pch LIBS ostrel_core HEADERS ${OSTREL_TEST_PCH_HEADERS})
     target_precompile_headers(${target} REUSE_FROM ostrel_test_pch)
   endif()
 endfunction()
