@@ -54,10 +54,18 @@ QWidget *optionPanels()
     auto *place = new QWidget;
     auto *layout = new QVBoxLayout(place);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto barChartTypes = [](const QString &name) {
-        return popUpButton(name, {{"Count", 0}, {"Proportion", 1}, {"Confidence Interval", 2}});
+    // The pop-ups stand without a label; their names say what they choose.
+    const auto spoken = [](QComboBox *popUp, const char *name) {
+        popUp->setAccessibleName(QString::fromLatin1(name));
+        return popUp;
     };
-    auto timeTypes = [](const QString &name) { return popUpButton(name, {{"Count", 0}, {"Arrivals with Bands", 2}}); };
+    auto barChartTypes = [spoken](const QString &name) {
+        return spoken(popUpButton(name, {{"Count", 0}, {"Proportion", 1}, {"Confidence Interval", 2}}),
+                      "Bar chart shows");
+    };
+    auto timeTypes = [spoken](const QString &name) {
+        return spoken(popUpButton(name, {{"Count", 0}, {"Arrivals with Bands", 2}}), "Bar chart shows");
+    };
     auto *continuous = group(QStringLiteral("continuous_covariates_options_view"),
                              {tagButtons(QStringLiteral("continuous_covariates_buttons_view"),
                                          {{"Histograms", 0}, {"Dots", 1}, {"Means", 2}, {"Box Plots", 3}}),
@@ -70,7 +78,9 @@ QWidget *optionPanels()
                     popUpButton(QStringLiteral("continuous_distribution_button"), {{"Normal", 1}, {"Uniform", 0}})},
                    true),
              group(QStringLiteral("proportion_bars_options_view"),
-                   {popUpButton(QStringLiteral("proportion_bar_type_button"), {{"Proportions", 0}, {"Confidence Intervals", 1}}),
+                   {spoken(popUpButton(QStringLiteral("proportion_bar_type_button"),
+                                       {{"Proportions", 0}, {"Confidence Intervals", 1}}),
+                           "Bars show"),
                     titledCheckBox(QStringLiteral("sort_by_lower_ci_button"), "Sort by lower bound")},
                    true),
              continuous,
@@ -107,6 +117,7 @@ QWidget *covariateList()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *search = named(new QLineEdit, QStringLiteral("covariate_filter_field"));
     search->setPlaceholderText(QStringLiteral("Search covariates"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     auto *outline = named(new QTreeView, QStringLiteral("covariates_table"));
@@ -144,8 +155,9 @@ QObjectList buildCovariatePane(QObject *)
 {
     auto *pane = named(new DSCovariatePaneView, QStringLiteral("covariate_view"));
     // The pane gives up room rather than holding the summary's pictures to
-    // the width of all its controls: the split views' rules decide.
-    pane->setMinimumSize(240, 180);
+    // the width of all its controls: the split views' rules decide. Low
+    // enough that the summary fits a window of 800 × 500 points.
+    pane->setMinimumSize(240, 110);
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("covariate_splitter"));

@@ -35,6 +35,8 @@ QSlider *slider(const QString &name, int minimum, int maximum)
 {
     auto *control = named(new QSlider(Qt::Horizontal), name);
     control->setRange(minimum, maximum);
+    // Wide enough to drag however narrow the pane.
+    control->setMinimumWidth(60);
     control->setMaximumWidth(140);
     return control;
 }
@@ -101,7 +103,8 @@ QWidget *graphicsPane()
     auto *pane = named(new DSStatPicturePaneView, QStringLiteral("summary_graphics_pane"));
     auto *layout = new QVBoxLayout(pane);
     auto *picture = named(new DSStatPictureView, QStringLiteral("stat_picture"));
-    picture->setMinimumSize(240, 160);
+    // Small enough that the summary fits a window of 800 × 500 points.
+    picture->setMinimumSize(240, 110);
     layout->addWidget(picture, 2);
     auto *options = new QHBoxLayout;
     options->addWidget(optionViews(), 1);
@@ -127,6 +130,7 @@ QWidget *columnList()
     auto *layout = new QVBoxLayout(side);
     auto *search = named(new QLineEdit, QStringLiteral("column_filter_field"));
     search->setPlaceholderText(QStringLiteral("Search columns"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     auto *outline = named(new DSStatsOutlineView, QStringLiteral("stats_table"));
@@ -149,12 +153,14 @@ QWidget *buildModelView()
     auto *padlock = named(new QToolButton, QStringLiteral("build_model_lock_button"));
     padlock->setCheckable(true);
     padlock->setText(QStringLiteral("🔒"));
+    padlock->setAccessibleName(QStringLiteral("Build Model lock"));
     layout->addWidget(padlock);
     // The third step is the button itself: its number stands beside it.
     layout->addWidget(label(QStringLiteral("build_model_number_3_label"), QStringLiteral("3.")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Build Model")), QStringLiteral("build_model_button")));
     auto *help = named(new QToolButton, QStringLiteral("build_model_help_button"));
     help->setText(QStringLiteral("?"));
+    help->setAccessibleName(QStringLiteral("Help on building a model"));
     // No help book ships with the application, so there is no topic for
     // the button to open: it stays hidden rather than do nothing.
     help->setVisible(false);

@@ -159,10 +159,11 @@ QObjectList buildColumnFormat(QObject *)
 {
     auto *window = named(new QWidget(nullptr, Qt::Tool), QStringLiteral("window"));
     window->setWindowTitle(QStringLiteral("Column Format"));
-    // The inspector's white background.
+    // The inspector's background: white on a light palette, the colour of
+    // fields on any.
     window->setAutoFillBackground(true);
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     window->setPalette(palette);
     auto *layout = new QVBoxLayout(window);
     // The four panels share one place: the layout shows the one not hidden.
