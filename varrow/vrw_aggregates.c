@@ -314,15 +314,17 @@ VRWStatus vrw_compute_fixed_effects(VRWContext_s *context, const VRWMatrixBuffer
     return finish(context, &a, panels, results, NULL);
 }
 
-VRWStatus vrw_which_matrix_columns_have_data(VRWContext_s *context,
-                                            const VRWMatrixBuffer_s *matrix,
-                                            const VRWVectorBuffer_s *weights,
-                                            const int32_t *columns, int32_t count, int32_t *flags)
+/* A kernel of one work item a listed column (data, weights, blocks, the
+** column list, one result a column), read back as ints or reals. */
+static VRWStatus column_list_aggregate(VRWContext_s *context, VRWKernelName name,
+                                       const VRWMatrixBuffer_s *matrix,
+                                       const VRWVectorBuffer_s *weights, const int32_t *columns,
+                                       int32_t count, double *reals, int32_t *ints)
 {
     size_t n = count > 0 ? (size_t)count : 0;
     Aggregate a;
-    VRWStatus status = begin(context, &a, vrw_kernel(context, VRWK_COLUMN_HAS_DATA), n,
-                             n * sizeof(int32_t));
+    VRWStatus status = begin(context, &a, vrw_kernel(context, name), n,
+                             n * (reals ? (size_t)context->fp_size : sizeof(int32_t)));
     if (status != VRW_SUCCESS)
         return status;
     cl_mem column_list = vrw_make_int_buffer(context, n, columns, &status);
@@ -335,9 +337,26 @@ VRWStatus vrw_which_matrix_columns_have_data(VRWContext_s *context,
     vrw_set_kernel_arg_int(&a.run, matrix->blocks);
     vrw_set_kernel_arg_mem(&a.run, column_list);
     vrw_set_kernel_arg_mem(&a.run, a.result);
-    status = finish(context, &a, n, NULL, flags);
+    status = finish(context, &a, n, reals, ints);
     vrw_release_mem(column_list);
     return status;
+}
+
+VRWStatus vrw_which_matrix_columns_have_data(VRWContext_s *context,
+                                            const VRWMatrixBuffer_s *matrix,
+                                            const VRWVectorBuffer_s *weights,
+                                            const int32_t *columns, int32_t count, int32_t *flags)
+{
+    return column_list_aggregate(context, VRWK_COLUMN_HAS_DATA, matrix, weights, columns, count,
+                                 NULL, flags);
+}
+
+VRWStatus vrw_matrix_column_magnitudes(VRWContext_s *context, const VRWMatrixBuffer_s *matrix,
+                                       const VRWVectorBuffer_s *weights, const int32_t *columns,
+                                       int32_t count, double *magnitudes)
+{
+    return column_list_aggregate(context, VRWK_COLUMN_MAGNITUDE, matrix, weights, columns, count,
+                                 magnitudes, NULL);
 }
 
 VRWStatus vrw_count_these_values_in_this_column(VRWContext_s *context,

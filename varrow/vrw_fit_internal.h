@@ -68,6 +68,58 @@ VRWStatus vrw_final_hessian(VRWContext_s *context, VRWIterationCtx_s *iteration,
                             VRWMleBuffers_s *buffers, VRWKernelRun_s *information,
                             VRWKernelRun_s *refresh, int64_t refresh_count);
 
+/*
+** Least squares by Householder QR with Bjorck's refinement in extended
+** precision (vrw_least_squares.c). vrw_least_squares fits y to the m x k
+** column-major design a, which it scales in place by powers of two (k <= m),
+** into b (k), inverse ((A'A)^-1, k x k, both triangles) and *rss; 0, -6 when
+** memory runs out, 1000 + j when column j (from 1) of the triangular factor
+** is 0. vrw_fit_least_squares_on_host fits a least-squares model without
+** fixed effects so from the device's data: the free entries of estimates
+** (whose constrained ones hold their constraints), the negated inverse in
+** host_hessian and the residual sum of squares in known_rss; on failure
+** they are left as they were, possibly partly written.
+*/
+VRWStatus vrw_least_squares(double *a, int64_t m, int k, const long double *y, double *b,
+                            double *inverse, long double *rss);
+VRWStatus vrw_fit_least_squares_on_host(VRWContext_s *context, const VRWRegression_s *r,
+                                        const char *model, VRWMleBuffers_s *buffers,
+                                        double *estimates);
+
+/*
+** A run's scaling of regressors (and instruments) far from unit size
+** (vrw_column_scaling.c). vrw_scale_extreme_columns finds the columns whose
+** largest magnitude lies beyond 2^64 or below 2^-64; when there are some it
+** puts a scaled copy of the data matrix in the record, with the guesses,
+** restrictions and weighting matrix mapped onto the scaled coefficients,
+** divides the run's S x k constraints in place, and sets active. Otherwise
+** the record is left alone. vrw_unscale_extreme_columns maps the
+** coefficients, standard errors and variance matrix back, multiplies the
+** constraints again and puts the caller's inputs back in the record;
+** vrw_free_column_scaling releases what the scaling made (also after a
+** failure of the first).
+*/
+typedef struct VRWColumnScaling_s {
+    bool active;
+    int64_t k, sets, dimension;    /* dimension: the side of out_variance_matrix */
+    int32_t *columns;              /* the matrix columns multiplied in the fit */
+    int64_t column_count;
+    double *column_scales;         /* one a listed column */
+    double *scales;                /* one a regressor */
+    VRWMatrixBuffer_s matrix;      /* the scaled copy */
+    double *guesses, *weighting, **R;
+    VRWTestRestrictions_s restrictions;
+    const VRWMatrixBuffer_s *callers_data;
+    const double *callers_guesses, *callers_weighting;
+    const VRWTestRestrictions_s *callers_restrictions;
+} VRWColumnScaling_s;
+
+VRWStatus vrw_scale_extreme_columns(VRWRegression_s *r, int64_t sets, double *constraints,
+                                    VRWColumnScaling_s *scaling);
+void vrw_unscale_extreme_columns(VRWRegression_s *r, VRWColumnScaling_s *scaling,
+                                 double *constraints);
+void vrw_free_column_scaling(VRWColumnScaling_s *scaling);
+
 static inline bool vrw_fixed_effects_asked(const VRWRegression_s *r)
 {
     return (r->options & VRW_OPTION_FIXED_EFFECTS) != 0;

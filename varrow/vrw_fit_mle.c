@@ -329,6 +329,32 @@ static VRWStatus write_outputs(Fit *f)
     return status;
 }
 
+/*
+** The normal equations square the design's condition: above this condition
+** of the equilibrated X'X they leave fewer than some 13 digits of (X'X)^-1
+** and of the coefficients, and a least-squares fit without fixed effects is
+** taken again on the host by QR, from the iteration's estimates. Designs of
+** independent regressors stay well below it and keep the device's path.
+*/
+#define NORMAL_EQUATIONS_CONDITION 1e3
+
+static bool wants_host_least_squares(const Fit *f)
+{
+    return vrw_is_least_squares(f->model) && f->panels == 0 && f->s.buffers->free_count > 0
+           && f->s.buffers->hessian_condition > NORMAL_EQUATIONS_CONDITION;
+}
+
+/* Every per-row buffer then describes the host's coefficients. */
+static VRWStatus fit_on_host(Fit *f)
+{
+    VRWStatus status = vrw_fit_least_squares_on_host(f->context, f->r, f->model, f->s.buffers,
+                                                     f->estimates);
+    if (status == VRW_SUCCESS)
+        status = vrw_upload_estimates_and_run_prefix_kernels(f->context, f->s.iteration,
+                                                             f->s.buffers, f->estimates);
+    return status;
+}
+
 VRWStatus vrw_fit_mle(const VRWRegression_s *r, const char *model, VRWIterationLogWord *log)
 {
     Fit f = {.r = r, .model = model, .context = r->context, .rss = NAN, .tss = NAN};
@@ -339,6 +365,8 @@ VRWStatus vrw_fit_mle(const VRWRegression_s *r, const char *model, VRWIterationL
         status = vrw_iterate_mle(f.context, f.s.iteration, f.s.buffers, r->coefficient_guesses,
                                  f.estimates, vrw_is_least_squares(model),
                                  r->out_multicollinear_sets, log);
+    if (status == VRW_SUCCESS && wants_host_least_squares(&f))
+        status = fit_on_host(&f);
     if (status == VRW_SUCCESS)
         status = final_information(&f);
     if (status == VRW_SUCCESS)

@@ -334,6 +334,10 @@ double vrw_residual_sum_of_squares(VRWContext_s *context, const VRWMatrixBuffer_
                                    const VRWVectorBuffer_s *analytic_weights,
                                    VRWMleBuffers_s *buffers, int32_t *status)
 {
+    if (!isnan(buffers->known_rss)) {
+        vrw_set_status(status, VRW_SUCCESS);
+        return buffers->known_rss;
+    }
     if (analytic_weights)
         return vrw_compute_buffer_weighted_score_sum_of_squares(
             context, buffers->scores, matrix, weights, analytic_weights, status);

@@ -139,7 +139,7 @@ static void mark_set(const VRWMleBuffers_s *buffers, const double *eigenvector, 
 ** equilibrated Hessian means the estimates are not near one (3000); one near
 ** zero means regressors that are (nearly) linearly dependent (4000, after
 ** naming the members of the last such set). */
-static VRWStatus eigen_test(const VRWMleBuffers_s *buffers, Workspace *w, int64_t *sets)
+static VRWStatus eigen_test(VRWMleBuffers_s *buffers, Workspace *w, int64_t *sets)
 {
     int info = vrw_matrix_eigenvectors(buffers->host_hessian, w->k, w->eigenvalues,
                                        w->eigenvectors);
@@ -148,8 +148,11 @@ static VRWStatus eigen_test(const VRWMleBuffers_s *buffers, Workspace *w, int64_
     if (info != 0)
         return VRW_HESSIAN_NOT_NEGATIVE + info;
     int64_t near_zero = 0;
+    double smallest = INFINITY, largest = 0.0;
     for (int j = 0; j < w->k; j++) {
         double value = w->eigenvalues[j];
+        smallest = fmin(smallest, fabs(value));
+        largest = fmax(largest, fabs(value));
         if (fabs(value) < EIGENVALUE_THRESHOLD) {
             near_zero++;
             if (sets)
@@ -158,7 +161,22 @@ static VRWStatus eigen_test(const VRWMleBuffers_s *buffers, Workspace *w, int64_
             return VRW_HESSIAN_NOT_NEGATIVE;
         }
     }
+    buffers->hessian_condition = largest / smallest;
     return near_zero > 0 ? VRW_MULTICOLLINEAR : VRW_SUCCESS;
+}
+
+/* The inverse of a negative definite Hessian has a negative diagonal, the
+** variances with their sign turned: a diagonal entry that is not negative
+** or not finite (a rescaled inverse that left the range of doubles) would
+** be reported as a zero, negative or infinite standard error. */
+static bool negative_diagonal(const double *inverse, int k)
+{
+    for (int i = 0; i < k; i++) {
+        double d = inverse[(size_t)i * (size_t)k + (size_t)i];
+        if (!(d < 0) || isinf(d))
+            return false;
+    }
+    return true;
 }
 
 /* Evaluates the Hessian on the device into host_hessian, tests and inverts
@@ -188,7 +206,8 @@ static VRWStatus evaluate_hessian(VRWContext_s *context, VRWIterationCtx_s *iter
     if (info != 0)
         return VRW_HESSIAN_NOT_INVERTIBLE + info;
     vrw_rescale(buffers->host_hessian, w->k, w->scales);
-    return VRW_SUCCESS;
+    return negative_diagonal(buffers->host_hessian, w->k) ? VRW_SUCCESS
+                                                          : VRW_HESSIAN_NOT_NEGATIVE;
 }
 
 VRWStatus vrw_final_hessian(VRWContext_s *context, VRWIterationCtx_s *iteration,
@@ -223,7 +242,9 @@ VRWStatus vrw_final_hessian(VRWContext_s *context, VRWIterationCtx_s *iteration,
     free_workspace(&w);
     if (info == VRW_OUT_OF_HOST_MEMORY)
         return info;
-    return info == 0 ? VRW_SUCCESS : VRW_HESSIAN_NOT_INVERTIBLE + info;
+    if (info != 0)
+        return VRW_HESSIAN_NOT_INVERTIBLE + info;
+    return negative_diagonal(hessian, k) ? VRW_SUCCESS : VRW_HESSIAN_NOT_NEGATIVE;
 }
 
 /* The step s = H^-1 g goes to the device for the step runs and callbacks,

@@ -239,6 +239,14 @@ VRW_EXPORT VRWStatus vrw_which_matrix_columns_have_data(VRWContext_s *context,
                                                        const int32_t *columns, int32_t count,
                                                        int32_t *flags);
 
+/* magnitudes[i]: the largest |value| of column columns[i] in the rows of
+** positive frequency weight, NaN left out, 0 when there is none. */
+VRW_EXPORT VRWStatus vrw_matrix_column_magnitudes(VRWContext_s *context,
+                                                  const VRWMatrixBuffer_s *matrix,
+                                                  const VRWVectorBuffer_s *weights,
+                                                  const int32_t *columns, int32_t count,
+                                                  double *magnitudes);
+
 /* results[i]: the frequency weight of the rows whose value in column of
 ** source (laid out like the matrix's columns) equals values[i]. */
 VRW_EXPORT VRWStatus vrw_count_these_values_in_this_column(VRWContext_s *context,
@@ -312,6 +320,8 @@ typedef struct VRWMleBuffers_s {
     double *host_hessian;          /* k x k */
     const double *constraints;     /* the caller's n, NaN free */
     const double *fixed_effect_constraints; /* the caller's */
+    double hessian_condition;      /* of the equilibrated Hessian, by the iteration */
+    double known_rss;              /* the host's residual sum of squares; NaN: the device's */
 } VRWMleBuffers_s;
 
 typedef struct VRWGmmBuffers_s {

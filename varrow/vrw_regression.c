@@ -2,10 +2,12 @@
 ** panels without data, the fit of the model, and what could not be
 ** estimated marked NaN. */
 #include "varrow/vrw_regression.h"
+#include "varrow/vrw_fit_internal.h"
 #include "varrow/vrw_internal.h"
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #define MODEL_COUNT 15
 
@@ -327,6 +329,32 @@ static VRWStatus prepare(VRWRegression_s *r, RunFrame *f)
     return status;
 }
 
+/* A standard error is a square root of a variance: negative (-0 and the
+** -NaN of a negative variance's root included) or infinite for a free
+** coefficient of a column with data, it tells of a variance that left the
+** range of doubles or a Hessian that is not negative definite, and the fit
+** is not reported as a success. (+0 is the standard error of an exact
+** least-squares fit.) A set whose standard errors are all NaN, such as a
+** Cox model's cause without failures, was not estimated. */
+static VRWStatus check_standard_errors(const VRWRegression_s *r, const RunFrame *f)
+{
+    if (!r->out_standard_errors)
+        return VRW_SUCCESS;
+    for (int64_t s = 0; s < f->sets; s++) {
+        const double *errors = r->out_standard_errors + s * f->k;
+        bool whole_set_missing = true;
+        for (int64_t j = 0; j < f->k && whole_set_missing; j++)
+            whole_set_missing = isnan(errors[j]);
+        for (int64_t j = 0; j < f->k && !whole_set_missing; j++) {
+            if (!f->has_data[j] || !isnan(f->constraints[s * f->k + j]))
+                continue;
+            if (signbit(errors[j]) || isinf(errors[j]))
+                return VRW_HESSIAN_NOT_NEGATIVE;
+        }
+    }
+    return VRW_SUCCESS;
+}
+
 /* Marks what had nothing to be estimated from, whatever the fit's status. */
 static void mark_unestimated(VRWRegression_s *r, const RunFrame *f)
 {
@@ -358,8 +386,17 @@ VRWStatus vrw_run_regression(VRWRegression_s *r, VRWIterationLogWord *log)
     }
     const double *callers_constraints = r->constraints;
     r->constraints = f.constraints;
-    if (known_model(r->model))
+    VRWColumnScaling_s scaling;
+    if (known_model(r->model) && models[r->model].fit)
+        status = vrw_scale_extreme_columns(r, f.sets, f.constraints, &scaling);
+    else
+        memset(&scaling, 0, sizeof scaling);
+    if (status == VRW_SUCCESS && known_model(r->model))
         status = models[r->model].fit ? models[r->model].fit(r, log) : VRW_KERNEL_NOT_LOADED;
+    vrw_unscale_extreme_columns(r, &scaling, f.constraints);
+    vrw_free_column_scaling(&scaling);
+    if (status == VRW_SUCCESS)
+        status = check_standard_errors(r, &f);
     r->constraints = callers_constraints;
     mark_unestimated(r, &f);
     free_frame(r, &f);

@@ -92,6 +92,7 @@ VRWMleBuffers_s *vrw_create_mle_buffers(VRWContext_s *context, const int32_t *co
     b->cluster_count = cluster_count;
     b->constraints = constraints;
     b->fixed_effect_constraints = fixed_effect_constraints;
+    b->known_rss = NAN;
 
     size_t R = vrw_padded_rows(blocks), Q = (size_t)q, E = (size_t)b->equation_count;
     size_t X = vrw_count_of(extra_count), k = vrw_count_of(b->free_count);

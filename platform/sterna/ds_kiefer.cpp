@@ -78,10 +78,11 @@ private:
 };
 
 // Up to this many degrees of freedom the Bessel series, and beyond its
-// reach the saddle-point path, give the tail to 10 digits. Further on,
-// Hankel's series is not yet asymptotic where the tail needs it (|z| must
-// stand well above h^2 / 8) and the Bessel series' 1 - A is noise there:
-// the distribution functions answer NaN rather than a wrong number.
+// reach the saddle-point path, give the tail to 10 digits everywhere. Further
+// on (kiefer_sf_beyond_series), the series holds in the body and the path,
+// with Debye's expansion where Hankel's series is not yet asymptotic (|z|
+// must stand well above h^2 / 8), in the far tail; where neither answers,
+// the distribution functions say NaN rather than a wrong number.
 constexpr long double largest_df = 50;
 
 bool valid_df(long double h) { return h >= 1 && h <= largest_df; }
@@ -122,6 +123,80 @@ std::complex<long double> hankel_ratio(long double nu, std::complex<long double>
     return (even + odd) / (even - odd);
 }
 
+// The coefficients of Debye's polynomials U_k(p), k < count, lowest power
+// first: U_0 = 1, U_(k+1)(p) = p^2 (1 - p^2) U_k'(p) / 2
+//                              + integral from 0 to p of (1 - 5 t^2) U_k(t) dt / 8
+// (DLMF 10.41.9); U_k has degree 3k.
+const std::vector<std::vector<long double>> &debye_polynomials()
+{
+    static const std::vector<std::vector<long double>> polynomials = [] {
+        constexpr int count = 40;
+        std::vector<std::vector<long double>> u(count);
+        u[0] = {1};
+        for (int k = 0; k + 1 < count; ++k) {
+            std::vector<long double> next(size_t(3 * (k + 1) + 1), 0);
+            for (size_t m = 0; m < u[k].size(); ++m) {
+                const long double c = u[k][m];
+                if (m > 0) {
+                    next[m + 1] += c * m / 2;
+                    next[m + 3] -= c * m / 2;
+                }
+                next[m + 1] += c / (8 * (m + 1.0L));
+                next[m + 3] -= 5 * c / (8 * (m + 3.0L));
+            }
+            u[k + 1] = std::move(next);
+        }
+        return u;
+    }();
+    return polynomials;
+}
+
+// K_nu(z) / I_nu(z) x e^(2z) / pi from Debye's uniform expansions of both
+// for large order (DLMF 10.41.3-4): with w = z / nu, t = sqrt(1 + w^2),
+// eta = t + ln(w / (1 + t)) and p = 1 / t,
+//   K_nu / I_nu = pi e^(-2 nu eta) sum (-1)^k U_k(p) / nu^k / sum U_k(p) / nu^k,
+// each sum taken to its smallest term. It holds where Hankel's series does
+// not, for orders large against |z|; NaN where the smallest term is not
+// below 1e-19 of the sum or the terms grow past 1e4 of it.
+std::complex<long double> debye_ratio(long double nu, std::complex<long double> z)
+{
+    const std::complex<long double> w = z / nu;
+    if (nu < 2 || !(w.real() > 0.5L))
+        return {std::numeric_limits<long double>::quiet_NaN(), 0};
+    const std::complex<long double> t = w * std::sqrt(1.0L + 1.0L / (w * w));
+    const std::complex<long double> p = 1.0L / t;
+    const std::complex<long double> eta = t + std::log(w / (1.0L + t));
+    std::complex<long double> even = 1, odd = 0, power = 1;
+    long double previous = 1, largest = 1;
+    bool converged = false;
+    const auto &u = debye_polynomials();
+    for (size_t k = 1; k < u.size() && !converged; ++k) {
+        power /= nu;
+        std::complex<long double> value = 0;
+        for (size_t m = u[k].size(); m-- > 0;)
+            value = value * p + u[k][m];
+        const std::complex<long double> term = value * power;
+        const long double size = std::abs(term);
+        if (size > previous && k > 2)
+            break;
+        (k % 2 ? odd : even) += term;
+        previous = size;
+        largest = std::max(largest, size);
+        converged = size < 1e-21L * std::abs(even + odd);
+    }
+    const long double smallest = std::min(std::abs(even + odd), std::abs(even - odd));
+    if (previous > 1e-19L * smallest || largest > 1e4L * smallest)
+        return {std::numeric_limits<long double>::quiet_NaN(), 0};
+    return std::exp(2.0L * z - 2.0L * nu * eta) * (even - odd) / (even + odd);
+}
+
+// The ratio by Hankel's series where it holds, else by Debye's.
+std::complex<long double> bessel_ratio(long double nu, std::complex<long double> z)
+{
+    const std::complex<long double> hankel = hankel_ratio(nu, z);
+    return std::isnan(hankel.real()) ? debye_ratio(nu, z) : hankel;
+}
+
 // The integral below along the line z = z0 + i y, trapezoidal steps of
 // sqrt(a) / 8 (the integrand falls off like e^(-y^2 / 2a) at least), as a
 // multiple of its value at y = 0 without the ratio; NaN where Hankel's
@@ -138,7 +213,7 @@ long double path_integral(long double a, long double h, long double z0)
             (2.0L * z0 * iy - y * y) / (2 * a) - 2.0L * iy + (h - 1) * std::log(1.0L + iy / z0);
         if (exponent.real() < -52)
             break;
-        const std::complex<long double> ratio = hankel_ratio(nu, z0 + iy);
+        const std::complex<long double> ratio = bessel_ratio(nu, z0 + iy);
         if (std::isnan(ratio.real()))
             return std::numeric_limits<long double>::quiet_NaN();
         const long double value = (std::exp(exponent) * ratio).real();
@@ -256,9 +331,20 @@ double kiefer_sf_beyond_series(long double a, long double h)
         if (body >= series_floor)
             return double(std::min(body, 1.0L));
     }
+    // Below the body the saddle-point path gives the tail, its ratio of
+    // Bessel functions from Debye's expansion where the order is too large
+    // for Hankel's.
+    if (h <= largest_series_df) {
+        const long double far = kiefer_far_tail(a, h);
+        if (far >= 0 && far < series_floor)
+            return double(far);
+    }
     if (kiefer_log_upper_bound(a, h) < -746)
         return 0;
-    if (boost::math::gamma_q(double(h / 2), double(2 * a), Policy()) == 1)
+    // Q rounds to 1 when its complement is below half an ulp of 1; the
+    // complement is taken itself, as Q in double arithmetic misses 1 by an
+    // ulp where the complement is 1e-120.
+    if (boost::math::gamma_p(double(h / 2), double(2 * a), ExtendedPolicy()) < 0x1p-54)
         return 1;
     return not_a_number;
 }

@@ -825,4 +825,88 @@ TEST_F(DSRegressionLogTest, KernelProgramsThatFailAndOtherLibraryStatuses)
               QStringList{QStringLiteral("Error during regression: -46")});
 }
 
+// NIST's linear least-squares reference sets (their CSVs and certified
+// values in ../varrow/fixtures/nist, made by make_nist.py) through a
+// document's linear model: a polynomial set as one column with its higher
+// powers, Longley as six columns, NoInt1 and NoInt2 without a constant.
+// Every estimate and standard error holds at least the digits asked (the
+// digits of a certified 0 held by 0, 15 at most).
+struct CertifiedSet {
+    const char *name;
+    int columns;
+    qint64 higherPowers;
+    bool constant;
+    double coefficientDigits, errorDigits;
+};
+
+class CertifiedLinearSetTest : public RegressionTest, public ::testing::WithParamInterface<CertifiedSet>
+{
+};
+
+double digitsHeld(double actual, double certified)
+{
+    const double error = certified == 0 ? std::fabs(actual) : std::fabs(actual - certified) / std::fabs(certified);
+    return error == 0 ? 15 : std::clamp(-std::log10(error), 0.0, 15.0);
+}
+
+TEST_P(CertifiedLinearSetTest, EveryEstimateAndStandardErrorHoldsItsDigits)
+{
+    const CertifiedSet set = GetParam();
+    const std::string dir = std::string(OSTREL_TEST_SOURCE_DIR) + "/../varrow/fixtures/nist/";
+    std::map<std::string, std::vector<double>> data;
+    for (const auto &row : vrw_test_read_csv(dir + set.name + ".csv"))
+        for (const auto &[name, text] : row)
+            data[name].push_back(std::stod(text));
+    std::vector<double> b, se;
+    for (const auto &row : vrw_test_read_csv(dir + "certified.csv"))
+        if (row.at("case") == set.name)
+            (row.at("what") == "coefficients" ? b : se).push_back(std::stod(row.at("value")));
+
+    DSRegressionModel *model = newModel();
+    model->setInclude_constant(set.constant);
+    QList<DSExplanatoryVariable *> variables;
+    for (int j = 1; j <= set.columns; ++j) {
+        const std::string name = "x" + std::to_string(j);
+        variables.push_back(addVariable(model, numeric(QString::fromStdString(name), data.at(name)), false,
+                                        set.higherPowers));
+    }
+    DSOutcomeVariable *outcome = addOutcome(model, numeric(QStringLiteral("y"), data.at("y")));
+    outcome->setCardinal_model(DSOutcomeModelLinear);
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw(vrw_test_context(0));
+    ASSERT_TRUE(vrw);
+    DSError error;
+    ASSERT_TRUE(model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error));
+    DSRegression *r = outcome->temp_regression();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->error_code(), 0);
+
+    std::vector<double> coefficients, errors;
+    if (set.constant) {
+        coefficients.push_back(r->constantCoefficientAtIndex(0));
+        errors.push_back(r->constantStandardErrorAtIndex(0));
+    }
+    for (DSExplanatoryVariable *variable : variables)
+        for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
+            const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign);
+            coefficients.push_back(e->coefficientForCoefficientSet(outcome->coefficient_offset()));
+            errors.push_back(e->standardErrorForCoefficientSet(outcome->coefficient_offset()));
+        }
+    ASSERT_EQ(coefficients.size(), b.size());
+    for (size_t i = 0; i < b.size(); ++i) {
+        EXPECT_GE(digitsHeld(coefficients[i], b[i]), set.coefficientDigits) << "coefficient " << i;
+        EXPECT_GE(digitsHeld(errors[i], se[i]), set.errorDigits) << "standard error " << i;
+    }
+}
+
+// R's lm reaches 5.6 digits on Wampler5's coefficients and 13.7 on their
+// standard errors; every other set holds 12 here.
+INSTANTIATE_TEST_SUITE_P(
+    Nist, CertifiedLinearSetTest,
+    ::testing::Values(CertifiedSet{"Norris", 1, 0, true, 12, 12}, CertifiedSet{"Pontius", 1, 1, true, 12, 12},
+                      CertifiedSet{"NoInt1", 1, 0, false, 12, 12}, CertifiedSet{"NoInt2", 1, 0, false, 12, 12},
+                      CertifiedSet{"Longley", 6, 0, true, 12, 12}, CertifiedSet{"Wampler1", 1, 4, true, 12, 12},
+                      CertifiedSet{"Wampler2", 1, 4, true, 12, 12}, CertifiedSet{"Wampler3", 1, 4, true, 12, 12},
+                      CertifiedSet{"Wampler4", 1, 4, true, 12, 12}, CertifiedSet{"Wampler5", 1, 4, true, 5.6, 13}),
+    [](const ::testing::TestParamInfo<CertifiedSet> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,168 @@ TEST_F(BadlyScaledTest, EveryModelEqualsROnTheRawAndTheRescaledDesign)
                              "coefficients of the rescaled design");
         vrw_test_expect_near(nuisance(small, c.setup), extra, kRescaled, "nuisance parameters");
     }
+}
+
+// NIST's linear least-squares reference sets (fixtures/nist/make_nist.py
+// writes them with NIST's certified values, each checked there against
+// mpmath at 50 digits). The log relative error of every estimate and
+// standard error: the digits that agree with the certified value, 15 at
+// most (NIST certifies 15), of a certified 0 the digits of 0 held.
+double log_relative_error(double actual, double certified)
+{
+    double error = certified == 0 ? std::fabs(actual) : std::fabs(actual - certified) / std::fabs(certified);
+    return error == 0 ? 15 : std::clamp(-std::log10(error), 0.0, 15.0);
+}
+
+struct CertifiedSet {
+    const char *name;
+    int regressors;                // besides the constant
+    bool constant;
+    double coefficient_digits, standard_error_digits;
+};
+
+// R's lm reaches 11.9 to 15 digits on these, 5.6 on Wampler5's
+// coefficients, 7.6 to 9.4 on Wampler1, 3 and 4's.
+const CertifiedSet kCertifiedSets[] = {
+    {"Norris", 1, true, 12, 12},    {"Pontius", 2, true, 12, 12},
+    {"NoInt1", 1, false, 12, 12},   {"NoInt2", 1, false, 12, 12},
+    {"Longley", 6, true, 12, 12},   {"Wampler1", 5, true, 12, 12},
+    {"Wampler2", 5, true, 12, 12},  {"Wampler3", 5, true, 12, 12},
+    {"Wampler4", 5, true, 12, 12},  {"Wampler5", 5, true, 5.6, 13},
+};
+
+VRWTestFitSetup certified_setup(const CertifiedSet &set)
+{
+    VRWTestFitSetup s;
+    s.model = VRW_MODEL_LINEAR;
+    if (set.constant)
+        s.regressors.push_back("1");
+    for (int j = 1; j <= set.regressors; j++)
+        s.regressors.push_back("x" + std::to_string(j));
+    s.dependent = "y";
+    // NIST's standard errors, as lm's, divide the residual sum of squares
+    // by n - k.
+    s.options = VRW_OPTION_SMALL_SAMPLE | (set.constant ? 0 : VRW_OPTION_NO_CONSTANT);
+    return s;
+}
+
+double fewest_digits(const std::vector<double> &actual, const std::vector<double> &certified)
+{
+    double fewest = 15;
+    for (size_t i = 0; i < certified.size() && i < actual.size(); i++)
+        fewest = std::min(fewest, log_relative_error(actual[i], certified[i]));
+    return fewest;
+}
+
+TEST(CertifiedLinearSets, EveryEstimateAndStandardErrorHoldsItsDigits)
+{
+    VRWContext_s *context = vrw_test_context(0x88);
+    ASSERT_TRUE(context);
+    const std::string dir = kFixtures + "nist/";
+    VRWTestExpected certified = vrw_test_read_expected(dir + "certified.csv");
+    for (const CertifiedSet &set : kCertifiedSets) {
+        SCOPED_TRACE(set.name);
+        VRWTestFitResult fit = vrw_test_fit(context, vrw_test_read_table(dir + set.name + ".csv"),
+                                            certified_setup(set));
+        ASSERT_EQ(fit.status, 0);
+        const std::vector<double> &b = certified(set.name, "coefficients");
+        fit.coefficients.resize(b.size());
+        fit.standard_errors.resize(b.size());
+        double coefficients = fewest_digits(fit.coefficients, b);
+        double errors = fewest_digits(fit.standard_errors, certified(set.name, "standard_errors"));
+        std::printf("%-9s coefficients %4.1f  standard errors %4.1f digits\n", set.name,
+                    coefficients, errors);
+        EXPECT_GE(coefficients, set.coefficient_digits);
+        EXPECT_GE(errors, set.standard_error_digits);
+    }
+    vrw_context_free(context);
+}
+
+// Filip's degree-10 polynomial leaves its columns dependent to within
+// rounding (R's lm drops a term at its default tolerance): it is refused,
+// and the collinear set names its terms.
+TEST(CertifiedLinearSets, FilipIsRefusedAsCollinear)
+{
+    VRWContext_s *context = vrw_test_context(0x88);
+    ASSERT_TRUE(context);
+    CertifiedSet filip = {"Filip", 10, true, 0, 0};
+    VRWTestFitResult fit = vrw_test_fit(context, vrw_test_read_table(kFixtures + "nist/Filip.csv"),
+                                        certified_setup(filip));
+    EXPECT_EQ(fit.status, VRW_MULTICOLLINEAR);
+    int64_t named = 0;
+    for (int j = 0; j <= filip.regressors; j++)
+        named += fit.multicollinear_sets[j] > 0;
+    EXPECT_GE(named, 2);
+    vrw_context_free(context);
+}
+
+// Regressors at the ends of the range of doubles (fixtures/
+// make_extreme_scales.R): x1 of magnitude 1e300, whose squares overflow,
+// x2 of 1e-300, whose squares underflow, alone and together. Each fit
+// equals R's fit of the same data rescaled to unit size, mapped back.
+struct ExtremeCase {
+    const char *model;
+    VRWTestFitSetup setup;
+};
+
+VRWTestFitSetup extreme(VRWRegressionModel model, const char *dependent)
+{
+    VRWTestFitSetup s;
+    s.model = model;
+    s.dependent = dependent;
+    if (model == VRW_MODEL_LOGIT)
+        s.value_of_interest = 1;
+    if (model == VRW_MODEL_LINEAR)
+        s.options = VRW_OPTION_SMALL_SAMPLE;
+    if (model == VRW_MODEL_COX_PROPORTIONAL_HAZARDS)
+        s.censoring = "censored";
+    return s;
+}
+
+// Each entry to 1e-8 of its own size: the entries of one fit lie 600
+// orders of magnitude apart.
+void expect_each_near(const std::vector<double> &actual, const std::vector<double> &expected,
+                      const char *what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_NEAR(actual[i], expected[i], 1e-8 * std::fabs(expected[i])) << what << " [" << i << "]";
+}
+
+TEST(ExtremeScales, EveryModelEqualsRsFitOfTheRescaledData)
+{
+    VRWContext_s *context = vrw_test_context(0x1ff);
+    ASSERT_TRUE(context);
+    VRWTestTable data = vrw_test_read_table(kFixtures + "extreme_scales.csv");
+    VRWTestExpected expected = vrw_test_read_expected(kFixtures + "extreme_scales_expected.csv");
+    const ExtremeCase models[] = {
+        {"linear", extreme(VRW_MODEL_LINEAR, "y")},
+        {"logit", extreme(VRW_MODEL_LOGIT, "b")},
+        {"poisson", extreme(VRW_MODEL_POISSON, "counts")},
+        {"cox", extreme(VRW_MODEL_COX_PROPORTIONAL_HAZARDS, "time")},
+    };
+    const std::pair<const char *, std::vector<std::string>> designs[] = {
+        {"big", {"1", "x1", "x3"}}, {"tiny", {"1", "x2", "x3"}}, {"mixed", {"1", "x1", "x2", "x3"}}};
+    for (const ExtremeCase &m : models)
+        for (const auto &[design, regressors] : designs) {
+            std::string name = std::string(m.model) + "_" + design;
+            SCOPED_TRACE(name);
+            VRWTestFitSetup setup = m.setup;
+            setup.regressors = regressors;
+            VRWTestFitResult fit = vrw_test_fit(context, data, setup);
+            ASSERT_EQ(fit.status, 0);
+            // R's Cox model has no constant: its estimates are the last ones.
+            const std::vector<double> &b = expected(name, "coefficients");
+            const std::vector<double> &se = expected(name, "standard_errors");
+            size_t first = regressors.size() - b.size();
+            auto part = [&](const std::vector<double> &v) {
+                return std::vector<double>(v.begin() + (long)first,
+                                           v.begin() + (long)regressors.size());
+            };
+            expect_each_near(part(fit.coefficients), b, "coefficients");
+            expect_each_near(part(fit.standard_errors), se, "standard errors");
+        }
+    vrw_context_free(context);
 }
 
 } // namespace

@@ -257,6 +257,25 @@ kernel void vrw_column_has_data(global const double *data, global const double *
     flags[i] = found;
 }
 
+// The largest magnitude of each listed column over the rows of positive
+// weight (NaN ignored, 0 for none): a run scales a column whose cross
+// products would leave the range of doubles.
+kernel void vrw_column_magnitude(global const double *data, global const double *weights,
+                                 int blocks, global const int *columns,
+                                 global double *magnitudes)
+{
+    int i = get_global_id(0);
+    global const double *x = column_of(data, columns[i], blocks);
+    double16 largest = 0.0;
+    for (int b = 0; b < blocks; b++)
+        largest = fmax(largest, select((double16)0.0, fabs(vload16(b, x)),
+                                       isgreater(vload16(b, weights), (double16)0.0)));
+    double8 eight = fmax(largest.lo, largest.hi);
+    double4 four = fmax(eight.lo, eight.hi);
+    double2 two = fmax(four.lo, four.hi);
+    magnitudes[i] = fmax(two.lo, two.hi);
+}
+
 kernel void vrw_column_value_count(global const double *source, global const double *weights,
                                    int column, int blocks, global const double *values,
                                    global double *results)

@@ -72,8 +72,9 @@ TEST(SternaKolmogorov, KieferTailAgreesWithTheBesselSeries)
 }
 
 // Beyond 50 degrees of freedom (fixtures/make_kiefer_beyond.py, mpmath at
-// 50 digits): tails of 1e-8 and more to 9 digits; below that a 0 only where
-// the tail is below the smallest double, else NaN, never a wrong number.
+// 50 digits): tails of 1e-8 and more to 9 digits; below that the tail to 10
+// digits, or a 0 only where it is below the smallest double, or NaN, never
+// a wrong number.
 TEST(SternaKolmogorov, KieferTailBeyondFiftyDegreesOfFreedom)
 {
     for (const FixtureRow &row : readFixture("kiefer_beyond.csv")) {
@@ -83,8 +84,21 @@ TEST(SternaKolmogorov, KieferTailBeyondFiftyDegreesOfFreedom)
             EXPECT_TRUE(closeRelative(p, expected, 1e-9))
                 << "line " << row.line << ": h " << h << ", a " << a << ": got " << p << ", expected " << expected;
         else
-            EXPECT_TRUE(std::isnan(p) || (p == 0 && expected < 1e-300))
+            EXPECT_TRUE(std::isnan(p) || (p == 0 && expected < 1e-300) || closeRelative(p, expected, 1e-10))
                 << "line " << row.line << ": h " << h << ", a " << a << ": got " << p;
+    }
+}
+
+// Far tails at 10, 100 and 1,000 degrees of freedom against mpmath at 50
+// digits (fixtures/make_kiefer_tails.py): a number, never NaN, to 10 digits
+// wherever the tail is above 1e-300.
+TEST(SternaKolmogorov, KieferFarTailsAgreeWithMpmath)
+{
+    for (const FixtureRow &row : readFixture("kiefer_tails.csv")) {
+        const double h = row.number("h"), a = row.number("a"), expected = row.number("expected");
+        const double p = ds_p_value_kolmogorov_smirnov_k_sample(a, h);
+        EXPECT_TRUE(closeRelative(p, expected, 1e-10))
+            << "line " << row.line << ": h " << h << ", a " << a << ": got " << p << ", expected " << expected;
     }
 }
 
