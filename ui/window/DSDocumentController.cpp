@@ -282,14 +282,17 @@ void DSDocumentController::addOpenRecentMenu(QMenu *file)
 {
     QMenu *recent = file->addMenu(QStringLiteral("Open &Recent"));
     recent->setObjectName(QStringLiteral("open_recent_menu"));
-    const auto fill = [this, recent] {
+    // The list is the application's, and the menu may outlive this
+    // controller (a window closing after it); its items then open nothing.
+    const auto fill = [controller = QPointer<DSDocumentController>(this), recent] {
         recent->clear();
-        const QList<QUrl> urls = DSRecentDocuments::shared().urls();
+        const QList<QUrl> urls = controller ? DSRecentDocuments::shared().urls() : QList<QUrl>();
         for (const QUrl &url : urls) {
             QAction *item = recent->addAction(QFileInfo(url.toLocalFile()).fileName());
             item->setToolTip(url.toLocalFile());
             item->setStatusTip(url.toLocalFile());
-            connect(item, &QAction::triggered, this, [this, url] { openDocumentWithContentsOfURL(url); });
+            connect(item, &QAction::triggered, controller,
+                    [controller, url] { controller->openDocumentWithContentsOfURL(url); });
         }
         recent->addSeparator();
         QAction *clear = recent->addAction(QStringLiteral("Clear Menu"), &DSRecentDocuments::shared(),

@@ -85,9 +85,9 @@ TEST_F(WelcomeWindowTest, CarriesTheApplicationsOwnMenus)
         const char *menu;
         QStringList items;
     } menus[] = {
-        {"&File", {"New", "Open…", "Quit Ostrel"}},
+        {"&File", {"New", "Open…", "Open &Recent", "Quit Ostrel"}},
         {"&Edit", {"Preferences…"}},
-        {"&Help", {"Ostrel Tutorial", "Ostrel User Guide", "Ostrel Support", "Send Feedback…"}},
+        {"&Help", {"Ostrel Tutorial", "Ostrel User Guide", "Ostrel Support", "Send Feedback…", "About Ostrel"}},
     };
     for (const auto &m : menus) {
         QMenu *menu = menuBarMenu(bar, QString::fromLatin1(m.menu));
