@@ -367,41 +367,6 @@ void visitPanes(DSStatDocumentWindow *document, const std::function<void(const Q
     visit(QStringLiteral("model"));
 }
 
-// The controls of the window, shown or not yet, whose name a screen reader
-// would say is missing or says nothing, with that name.
-QStringList unnamedControls(QWidget *window)
-{
-    QStringList unnamed;
-    for (QWidget *widget : window->findChildren<QWidget *>()) {
-        const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
-                             || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
-                             || (qobject_cast<QLineEdit *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget->parent())
-                                 && !qobject_cast<QComboBox *>(widget->parent()));
-        // Scroll bars, a view's header buttons and a field's clear button
-        // are named by their view or field.
-        if (!control || widget->inherits("QScrollBar") || qobject_cast<QLineEdit *>(widget->parent())
-            || widget->objectName().startsWith(QLatin1String("qt_"))
-            || widget->parent()->inherits("QAbstractScrollArea") || widget->inherits("QTableCornerButton"))
-            continue;
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
-        if (!accessible)
-            continue;
-        // A combo box's name on Linux is its current item; what it is for
-        // reaches a screen reader as its own name or its label's.
-        QStringList said{qobject_cast<QComboBox *>(widget) ? widget->accessibleName()
-                                                          : accessible->text(QAccessible::Name)};
-        for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
-            said << label->text(QAccessible::Name);
-        const QString name = said.join(QLatin1Char(' ')).trimmed();
-        // A name says what the control does: a symbol alone ("i", a padlock)
-        // says nothing to a screen reader.
-        if (!name.contains(QRegularExpression(QStringLiteral("\\p{L}{2}"))))
-            unnamed << QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(widget->metaObject()->className()),
-                                                           widget->objectName(), name);
-    }
-    return unnamed;
-}
-
 QString documentCSV()
 {
     return QStringLiteral("x,y,group\n1.5,10,a\n2.25,21,b\n3,29,a\n4,42,b\n5,48,a\n6,61,b\n");

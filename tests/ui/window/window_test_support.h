@@ -4,6 +4,7 @@
 #include "ui/window/DSDocumentWindowHost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -125,6 +126,12 @@ void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QStrin
 // Clicks the sidebar row of the table or model as a user selects it; a
 // test failure when the item has no row.
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
+
+// The controls of the window (buttons, pop-ups, sliders, spin boxes,
+// fields), shown or not yet, whose name a screen reader would say is
+// missing or says nothing (a symbol such as "i"), each as its class, object
+// name and that name.
+QStringList unnamedControls(QWidget *window);
 
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
