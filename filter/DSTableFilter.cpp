@@ -239,42 +239,59 @@ void DSTableFilter::clearTimeBits(uint8_t *mask, int64_t length, bool excluded, 
                 mask[r / 8] &= uint8_t(~(1u << (r % 8)));
         return;
     }
+    // Every selected component is tested in one pass over the rows: a row
+    // is kept when it passes them all. A component whose array is shorter
+    // than the dates leaves the rows past it as they are.
+    struct Test
+    {
+        uint32_t flag;
+        int lo, hi;
+        std::vector<uint8_t> present;
+        int64_t count;
+    };
+    std::vector<Test> tests;
+    const int32_t *days = nullptr;
+    const double *intervals = nullptr;
     for (const DateComponent &component : k_dateComponents) {
         const Selection selected = indexSetForKey(QLatin1String(component.key));
         if (!selected || (excluded && (flags & component.flag)))
             continue;
-        std::vector<uint8_t> present(size_t(component.hi) + 1);
+        Test test{component.flag, component.lo, component.hi, std::vector<uint8_t>(size_t(component.hi) + 1), n};
         for (qint64 i : within(*selected, component.lo, component.hi))
-            present[size_t(i)] = 1;
-        const auto marked = [&](int64_t value) {
-            return value >= component.lo && value <= component.hi && present[size_t(value)];
-        };
-        switch (component.flag) {
-        case ds_filter_exclude_year:
-            ds_keep_rows(mask, n, [&](int64_t r) { return !isMissing(r) && marked(dates[r].year); });
-            break;
-        case ds_filter_exclude_month:
-            ds_keep_rows(mask, n, [&](int64_t r) { return !isMissing(r) && marked(dates[r].month); });
-            break;
-        case ds_filter_exclude_day_of_month:
-            ds_keep_rows(mask, n, [&](int64_t r) { return !isMissing(r) && marked(dates[r].day); });
-            break;
-        case ds_filter_exclude_day_of_week: {
-            const int32_t *days = nullptr;
-            const int64_t count = std::min(n, int64_t(time->getDaysOfWeek(&days)));
-            ds_keep_rows(mask, count, [&](int64_t r) { return !isMissing(r) && marked(days[r]); });
-            break;
-        }
-        default: {
-            // A value standing for a whole day or longer has no hour.
-            const double *intervals = nullptr;
-            const int64_t count = std::min(n, int64_t(time->getTimeValues(nullptr, &intervals)));
-            ds_keep_rows(mask, count, [&](int64_t r) {
-                return !isMissing(r) && marked(dates[r].hour) && !(intervals && intervals[r] >= 86400);
-            });
-        }
-        }
+            test.present[size_t(i)] = 1;
+        if (component.flag == ds_filter_exclude_day_of_week)
+            test.count = std::min(n, int64_t(time->getDaysOfWeek(&days)));
+        else if (component.flag == ds_filter_exclude_hour_of_day)
+            test.count = std::min(n, int64_t(time->getTimeValues(nullptr, &intervals)));
+        tests.push_back(std::move(test));
     }
+    if (tests.empty())
+        return;
+    const auto marked = [](const Test &test, int64_t value) {
+        return value >= test.lo && value <= test.hi && test.present[size_t(value)];
+    };
+    const auto passes = [&](const Test &test, int64_t r) {
+        switch (test.flag) {
+        case ds_filter_exclude_year:
+            return marked(test, dates[r].year);
+        case ds_filter_exclude_month:
+            return marked(test, dates[r].month);
+        case ds_filter_exclude_day_of_month:
+            return marked(test, dates[r].day);
+        case ds_filter_exclude_day_of_week:
+            return marked(test, days[r]);
+        default:
+            // A value standing for a whole day or longer has no hour.
+            return marked(test, dates[r].hour) && !(intervals && intervals[r] >= 86400);
+        }
+    };
+    ds_keep_rows(mask, n, [&](int64_t r) {
+        const bool missing = isMissing(r);
+        for (const Test &test : tests)
+            if (r < test.count && (missing || !passes(test, r)))
+                return false;
+        return true;
+    });
 }
 
 void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSIndexSet &selected) const

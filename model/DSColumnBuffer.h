@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -17,6 +18,23 @@ struct ds_column_allocator_s
     void *(*reallocate)(void *block, size_t bytes) = std::realloc;
 };
 ds_column_allocator_s &ds_column_allocator();
+
+// Column blocks: memory from ds_column_allocator() with room before it for
+// the header of a QByteArray, so that a filled block can become a
+// QByteArray's own storage without a copy (ds_column_block_adopt). Each
+// answers the block's first byte (aligned for any column element), null
+// when memory runs out.
+void *ds_column_block_allocate(size_t bytes);
+// Grows or shrinks a block (null: a new one), keeping its first
+// min(old, bytes) bytes; null when memory runs out, the block then as it
+// was.
+void *ds_column_block_reallocate(void *block, size_t bytes);
+// Frees a block (null: nothing).
+void ds_column_block_free(void *block);
+// The block as the storage of a QByteArray of its first `used` bytes, of
+// `capacity` bytes in all (used <= capacity); the array owns the block from
+// then on (its last copy frees it). No bytes are copied.
+QByteArray ds_column_block_adopt(void *block, qsizetype used, qsizetype capacity);
 
 // Asks the kernel to back the whole 2 MB pages inside a block of at least
 // 4 MB with transparent huge pages, so that first touching a large column
@@ -63,13 +81,13 @@ public:
     {
         if (n <= m_capacity && m_data)
             return m_data;
-        T *block = static_cast<T *>(ds_column_allocator().allocate(bytes(n)));
+        T *block = static_cast<T *>(ds_column_block_allocate(bytes(n)));
         if (!block)
             return nullptr;
         ds_advise_huge_pages(block, bytes(n));
         if (m_data && m_used > 0)
             std::memcpy(static_cast<void *>(block), m_data, bytes(qMin(m_used, n)));
-        std::free(m_retired);
+        ds_column_block_free(m_retired);
         m_retired = m_data;
         m_data = block;
         m_capacity = qMax<qint64>(n, 1);
@@ -81,7 +99,7 @@ public:
     // as it was.
     bool reallocate(qint64 n)
     {
-        void *block = ds_column_allocator().reallocate(m_data, bytes(n));
+        void *block = ds_column_block_reallocate(m_data, bytes(n));
         if (!block)
             return false;
         ds_advise_huge_pages(block, bytes(n));
@@ -98,10 +116,29 @@ public:
     // Frees both blocks; the buffer is empty again.
     void release()
     {
-        std::free(m_data);
-        std::free(m_retired);
+        ds_column_block_free(m_data);
+        ds_column_block_free(m_retired);
         m_data = m_retired = nullptr;
         m_capacity = m_used = 0;
+    }
+
+    // Hands the used elements over as the bytes of a QByteArray that owns
+    // the block from then on (no copy; spare room past them is given back
+    // where the block can shrink in place). The buffer is empty afterwards;
+    // an empty buffer gives an empty array.
+    QByteArray takeBytes()
+    {
+        if (!m_data || m_used <= 0) {
+            release();
+            return QByteArray();
+        }
+        if (m_used < m_capacity)
+            reallocate(m_used);
+        const QByteArray bytes = ds_column_block_adopt(m_data, qsizetype(m_used) * qsizetype(sizeof(T)),
+                                                       qsizetype(m_capacity) * qsizetype(sizeof(T)));
+        m_data = nullptr;
+        release();
+        return bytes;
     }
 
 private:

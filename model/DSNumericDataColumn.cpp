@@ -3,6 +3,7 @@
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_stored_arrays.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSUndoManager.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void DSNumericDataColumn::decode()
     scanDecoded();
 }
 
-bool DSNumericDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
+bool DSNumericDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
 {
     QByteArray inflated;
     if (isValueUnreadable(k_values) || !ds_inflate_stored_doubles(values(), maxRows, &inflated))
@@ -77,18 +78,43 @@ void DSNumericDataColumn::scanDecoded()
     m_onlyIntegers = true;
     m_integersStale = false;
     m_missingRows.release();
-    const auto markMissing = [&](qint64 row) { return ds_mark_nan_row(m_missingRows, n, row); };
-    const qint64 valued = std::min(m_count, n);
-    for (qint64 i = 0; i < valued; ++i) {
-        const double x = m_values[i];
-        if (std::isnan(x)) {
-            if (!markMissing(i))
-                return;
-        } else if (m_onlyIntegers && !isWhole(x)) {
-            m_onlyIntegers = false;
+    const qint64 valued = std::max<qint64>(std::min(m_count, n), 0);
+    // Chunks of whole mask bytes side by side: each tells whether its rows
+    // hold a NaN or a fraction, then (only when some NaN was seen) marks its
+    // own bytes of the mask, which no other chunk writes.
+    std::vector<char> nan(ds_row_chunks, 0), fraction(ds_row_chunks, 0);
+    ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment,
+                            [&](uint64_t chunk, int64_t first, int64_t last) {
+                                bool anyNan = false, anyFraction = false;
+                                for (int64_t i = first; i < last; ++i) {
+                                    const double x = m_values[i];
+                                    anyNan = anyNan || std::isnan(x);
+                                    anyFraction = anyFraction || (!std::isnan(x) && !isWhole(x));
+                                }
+                                nan[chunk] = anyNan;
+                                fraction[chunk] = anyFraction;
+                            });
+    m_onlyIntegers = std::none_of(fraction.begin(), fraction.end(), [](char f) { return f; });
+    if (std::any_of(nan.begin(), nan.end(), [](char f) { return f; })) {
+        // The mask made once, zeroed, before the chunks mark their rows.
+        const qint64 bytes = ds_mask_bytes(n);
+        uint8_t *mask = m_missingRows.reserve(bytes);
+        if (!mask) {
+            qCritical("Error in malloc()");
+            return;
         }
+        std::memset(mask, 0, size_t(bytes));
+        m_missingRows.setUsed(bytes);
+        ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment,
+                                [&](uint64_t chunk, int64_t first, int64_t last) {
+                                    if (!nan[chunk])
+                                        return;
+                                    for (int64_t i = first; i < last; ++i)
+                                        if (std::isnan(m_values[i]))
+                                            ds_mask_set(mask, i);
+                                });
     }
-    ds_mark_nan_rows(m_missingRows, n, std::max<qint64>(m_count, 0), n);
+    ds_mark_nan_rows(m_missingRows, n, valued, n);
 }
 
 void DSNumericDataColumn::releaseDecoded()

@@ -41,7 +41,6 @@ public:
 
     // Stores empty data.
     void awakeFromInsert() override;
-    bool checkStoredArrays(qint64 maxRows, qint64 *rows) const override;
 
     // The decoded array and its count k (cut to the table's rows when k is
     // larger); null and 0 without values.
@@ -99,9 +98,10 @@ public:
     QString name() const override { return stringForKey(QStringLiteral("name")); }
     void setName(const QString &name) override { setPrimitiveValue(name, QStringLiteral("name")); }
     // Unless damaged.
-    bool isEditable() const override { return isSound(); }
+    bool isEditable() const override { return !isKnownDamaged(); }
 
 protected:
+    bool inflateForCheck(qint64 maxRows, qint64 *rows) const override;
     // Decodes the stored data: the array, the NaN mask and the whole-number
     // flag. Data that does not read back whole (see
     // ds_inflate_stored_doubles), holds more values than the table has rows
@@ -114,6 +114,7 @@ protected:
     bool followsRowCount() const override { return m_editable; }
     void scanMissingRows() override { scanDecoded(); }
     QByteArray importedArray(size_t key) const override;
+    QByteArray takeImportedArray(size_t) override { return temp_values.takeBytes(); }
     void releaseImportBuffers() override { temp_values.release(); }
     std::optional<QByteArray> editedArray(size_t key) const override;
 

@@ -105,6 +105,30 @@ void DSStoredColumn<Base>::fetchStoredArrays() const
 }
 
 template <class Base>
+bool DSStoredColumn<Base>::checkStoredArrays(qint64 maxRows, qint64 *rows) const
+{
+    m_failedCheckOf.clear();
+    if (inflateForCheck(maxRows, rows))
+        return true;
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        m_failedCheckOf.push_back(storedGeneration(key));
+    return false;
+}
+
+template <class Base>
+bool DSStoredColumn<Base>::isKnownDamaged() const
+{
+    if (m_decoded)
+        return m_damaged;
+    if (m_failedCheckOf.size() != m_keys.size())
+        return false;
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        if (storedGeneration(key) != m_failedCheckOf[key])
+            return false;
+    return true;
+}
+
+template <class Base>
 void DSStoredColumn<Base>::keepCheckedInflate(qint64 limit, std::vector<QByteArray> inflated) const
 {
     assert(inflated.size() == m_keys.size());
@@ -267,20 +291,11 @@ bool DSStoredColumn<Base>::saveImported()
     if (this->managedObjectContext())
         return save();
     expectMove(DSStoredColumnMove::Save);
+    // The filled buffers are the arrays: a copy would write every value to
+    // fresh memory once more.
     std::vector<QByteArray> held(m_keys.size());
-    try {
-        for (size_t key = 0; key < m_keys.size(); ++key) {
-            // Copied into huge pages where it is large: a fault each 4 KB
-            // would cost as much as the copy.
-            const QByteArray imported = importedArray(key);
-            held[key] = QByteArray(imported.size(), Qt::Uninitialized);
-            ds_advise_huge_pages(held[key].data(), size_t(imported.size()));
-            std::memcpy(held[key].data(), imported.constData(), size_t(imported.size()));
-        }
-    } catch (const std::bad_alloc &) {
-        qCritical("Error in malloc()");
-        return false;
-    }
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        held[key] = takeImportedArray(key);
     m_held = std::move(held);
     releaseImportBuffers();
     m_loaded = false;

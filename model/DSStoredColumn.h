@@ -95,6 +95,14 @@ public:
 
     // Loads each stored attribute from the store.
     void fetchStoredArrays() const override;
+    // The check of the kind's inflateForCheck(); a failure is remembered
+    // against the stored arrays it read, for isKnownDamaged().
+    bool checkStoredArrays(qint64 maxRows, qint64 *rows) const override;
+    // Whether the column is known to be damaged without decoding it: its
+    // decode found it so, or (not decoded) the open's check failed on the
+    // stored arrays it still has. A column neither decoded nor checked
+    // counts as sound; an edit decodes it and is refused if it is not.
+    bool isKnownDamaged() const;
 
     // Without the predicate applied: the whole column's missing-row mask
     // whatever the range, null and 0 when no row is missing. With it: the
@@ -119,12 +127,19 @@ protected:
     virtual void scanMissingRows() = 0;
     // The import buffer of a key's array, as raw bytes over the buffer.
     virtual QByteArray importedArray(size_t key) const = 0;
+    // The same bytes handed over: the array owns the buffer's block from
+    // then on and the buffer is empty (no copy).
+    virtual QByteArray takeImportedArray(size_t key) = 0;
     virtual void releaseImportBuffers() = 0;
     // The edited array of a key, as raw bytes over it; none when edits left
     // that key's stored array as it is.
     virtual std::optional<QByteArray> editedArray(size_t key) const = 0;
     // After the edits were stored by a save.
     virtual void didStoreEdits() {}
+    // Inflates the stored arrays whole against maxRows rows, as a decode
+    // would: false when they are damaged, else true with the rows they
+    // hold in *rows, what was inflated kept by keepCheckedInflate().
+    virtual bool inflateForCheck(qint64 maxRows, qint64 *rows) const = 0;
 
     // What checkStoredArrays() inflated, a block per stored attribute in
     // key order, kept against the stored arrays it came from and the row
@@ -146,9 +161,9 @@ protected:
     // Rows were written into the import buffers for save().
     void noteFilled() { m_loaded = true; }
     // The end of an import: in a document, save(); outside one (an import's
-    // pool), the import buffers become the held arrays, copied plain, and
-    // are emptied. False when memory runs out: the buffers are kept and
-    // nothing is stored or held.
+    // pool), the import buffers become the held arrays as they are (their
+    // blocks handed over, not copied) and are emptied. False only when a
+    // save in a document fails.
     bool saveImported();
     // Marks a decoded row missing or present in m_missingRows (rows at or
     // past decodedRows() are left alone).
@@ -211,6 +226,9 @@ private:
     mutable std::vector<quint64> m_checkedFrom;
     mutable std::vector<QByteArray> m_checkedInflate;
     mutable qint64 m_checkedLimit = -1;
+    // The stored arrays' generations when checkStoredArrays() last failed
+    // on them (empty: no failure).
+    mutable std::vector<quint64> m_failedCheckOf;
     // The generation of each stored array when this column left it (non-
     // empty) in the store; none for a key it never left there.
     mutable std::vector<std::optional<quint64>> m_releasedAt;

@@ -3,11 +3,13 @@
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_stored_arrays.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSAttributeDescription.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSUndoManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -65,7 +67,7 @@ void DSTextDataColumn::scanBlanks()
     ds_mark_nan_rows(m_missingRows, n, std::max<qint64>(stored, 0), n);
 }
 
-bool DSTextDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
+bool DSTextDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
 {
     QByteArray texts, offsets;
     if (isValueUnreadable(k_text_values) || isValueUnreadable(k_text_offsets)
@@ -230,18 +232,47 @@ bool DSTextDataColumn::saveAfterImport()
 bool DSTextDataColumn::fewerTextsThan(qint64 limit) const
 {
     const qint64 rows = std::min(temp_offsets.used(), tableRowCount());
-    bool blank = rows < tableRowCount();
-    std::unordered_set<std::string_view> texts;
-    for (qint64 row = 0; row < rows; ++row) {
-        const int64_t offset = temp_offsets.data()[row];
-        if (offset < 0 || temp_text.data()[offset] == '\0')
-            blank = true;
-        else
-            texts.emplace(temp_text.data() + offset);
-        if (qint64(texts.size()) + (blank ? 1 : 0) >= limit)
-            return false;
+    const bool padded = rows < tableRowCount();
+    // Each chunk gathers its own distinct texts and stops once they reach
+    // the limit; their union is the column's. A column of few texts is read
+    // on every core, one of many stops early.
+    constexpr uint64_t k_parallelRows = 65536;
+    const uint64_t chunks = uint64_t(rows) >= k_parallelRows ? ds_row_chunks : 1;
+    std::vector<std::unordered_set<std::string_view>> texts(chunks);
+    std::vector<char> blanks(chunks, 0);
+    std::atomic<bool> enough{false};
+    const auto gather = [&](uint64_t chunk, int64_t first, int64_t last) {
+        std::unordered_set<std::string_view> &seen = texts[chunk];
+        bool blank = false;
+        for (qint64 row = first; row < last; ++row) {
+            const int64_t offset = temp_offsets.data()[row];
+            if (offset < 0 || temp_text.data()[offset] == '\0')
+                blank = true;
+            else
+                seen.emplace(temp_text.data() + offset);
+            if (qint64(seen.size()) + (blank || padded ? 1 : 0) >= limit) {
+                enough = true;
+                break;
+            }
+            if ((row & 4095) == 0 && enough.load(std::memory_order_relaxed))
+                break;
+        }
+        blanks[chunk] = blank;
+    };
+    if (chunks > 1)
+        ds_parallel_for(chunks, uint64_t(rows), gather);
+    else
+        gather(0, 0, rows);
+    if (enough)
+        return false;
+    std::unordered_set<std::string_view> all = std::move(texts[0]);
+    bool blank = padded;
+    for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
+        blank = blank || blanks[chunk];
+        if (chunk > 0)
+            all.insert(texts[chunk].begin(), texts[chunk].end());
     }
-    return true;
+    return qint64(all.size()) + (blank ? 1 : 0) < limit;
 }
 
 QByteArray DSTextDataColumn::importedArray(size_t key) const
@@ -250,6 +281,11 @@ QByteArray DSTextDataColumn::importedArray(size_t key) const
         return QByteArray::fromRawData(reinterpret_cast<const char *>(temp_offsets.data()),
                                        qsizetype(temp_offsets.used()) * qsizetype(sizeof(int64_t)));
     return QByteArray::fromRawData(temp_text.data(), qsizetype(temp_text.used()));
+}
+
+QByteArray DSTextDataColumn::takeImportedArray(size_t key)
+{
+    return key == 0 ? temp_offsets.takeBytes() : temp_text.takeBytes();
 }
 
 void DSTextDataColumn::releaseImportBuffers()

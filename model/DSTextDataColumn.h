@@ -42,7 +42,6 @@ public:
 
     // Stores empty data in both attributes.
     void awakeFromInsert() override;
-    bool checkStoredArrays(qint64 maxRows, qint64 *rows) const override;
 
     // The texts of rows offset on: c rows, c = limit when 0 < limit < n -
     // offset, else every row to the last (n the table's rows). A row reads
@@ -107,7 +106,7 @@ public:
     QString name() const override { return stringForKey(QStringLiteral("name")); }
     void setName(const QString &name) override { setPrimitiveValue(name, QStringLiteral("name")); }
     // Unless damaged.
-    bool isEditable() const override { return isSound(); }
+    bool isEditable() const override { return !isKnownDamaged(); }
 
     // The import buffers, as counts of bytes and of offsets.
     qint64 temp_text_capacity() const { return temp_text.capacity(); }
@@ -116,6 +115,7 @@ public:
     qint64 temp_offsets_used() const { return temp_offsets.used(); }
 
 protected:
+    bool inflateForCheck(qint64 maxRows, qint64 *rows) const override;
     // Decodes the stored data: the texts, the offsets and the blank mask.
     // Data that does not read back whole or is not consistent (see
     // ds_inflate_stored_texts), or that the store could not read, makes the
@@ -126,6 +126,7 @@ protected:
     bool followsRowCount() const override { return true; }
     void scanMissingRows() override { scanBlanks(); }
     QByteArray importedArray(size_t key) const override;
+    QByteArray takeImportedArray(size_t key) override;
     // Whether the appended rows, blank ones (and the rows still to fill up
     // to the table's row count) as one entry, hold fewer than limit
     // distinct texts: the length the saved column's index would have,

@@ -93,7 +93,7 @@ void DSTimeDataColumn::scanMissingRows()
     temp_gregorian_intervals.setUsed(0);
 }
 
-bool DSTimeDataColumn::checkStoredArrays(qint64 maxRows, qint64 *rows) const
+bool DSTimeDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
 {
     QByteArray values, intervals;
     if (isValueUnreadable(k_values) || isValueUnreadable(k_intervals)
@@ -144,9 +144,19 @@ qint64 DSTimeDataColumn::getGregorianDates(const ds_gmt_date_s **dates, const ds
     return answered;
 }
 
+namespace {
+
+// A time of day's stored value: seconds since the start of its day.
+double secondsIntoDay(double value)
+{
+    return value - ds_time_floor(ds_time_unit_day, nullptr, value);
+}
+
+} // namespace
+
 double DSTimeDataColumn::storedValue(double value) const
 {
-    return isTimeOfDay() ? value - ds_time_floor(ds_time_unit_day, nullptr, value) : value;
+    return isTimeOfDay() ? secondsIntoDay(value) : value;
 }
 
 bool DSTimeDataColumn::appendTimeValue(double value, double interval)
@@ -196,8 +206,14 @@ void DSTimeDataColumn::writeEmptyRows(qint64 at, qint64 n)
 void DSTimeDataColumn::writeTimeValues(qint64 at, const double *values, const double *intervals, qint64 n)
 {
     double *out = temp_time_values.data() + at;
-    for (qint64 i = 0; i < n; ++i)
-        out[i] = storedValue(values[i]);
+    // The unit is one stored attribute: read once for the rows, not once a
+    // value.
+    if (isTimeOfDay()) {
+        for (qint64 i = 0; i < n; ++i)
+            out[i] = secondsIntoDay(values[i]);
+    } else {
+        std::memcpy(out, values, size_t(n) * sizeof(double));
+    }
     std::memcpy(temp_time_intervals.data() + at, intervals, size_t(n) * sizeof(double));
 }
 
@@ -323,6 +339,18 @@ QByteArray DSTimeDataColumn::importedArray(size_t key) const
     const qint64 n = std::min(temp_time_values.used(), temp_time_intervals.used());
     const double *data = key == 0 ? temp_time_values.data() : temp_time_intervals.data();
     return QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(n) * qsizetype(sizeof(double)));
+}
+
+QByteArray DSTimeDataColumn::takeImportedArray(size_t key)
+{
+    if (key != 0)
+        return temp_time_intervals.takeBytes();
+    // As importedArray(): the rows that have both a value and an interval,
+    // both arrays cut before the first is taken.
+    const qint64 n = std::min(temp_time_values.used(), temp_time_intervals.used());
+    temp_time_values.setUsed(n);
+    temp_time_intervals.setUsed(n);
+    return temp_time_values.takeBytes();
 }
 
 void DSTimeDataColumn::releaseImportBuffers()

@@ -35,7 +35,6 @@ public:
 
     // Stores empty data.
     void awakeFromInsert() override;
-    bool checkStoredArrays(qint64 maxRows, qint64 *rows) const override;
 
     // The inflated arrays and their count (cut to the table's rows).
     qint64 getTimeValues(const double **values, const double **intervals) override;
@@ -78,9 +77,10 @@ public:
     QString name() const override { return stringForKey(QStringLiteral("name")); }
     void setName(const QString &name) override { setPrimitiveValue(name, QStringLiteral("name")); }
     // Unless damaged.
-    bool isEditable() const override { return isSound(); }
+    bool isEditable() const override { return !isKnownDamaged(); }
 
 protected:
+    bool inflateForCheck(qint64 maxRows, qint64 *rows) const override;
     // Inflates the stored arrays (at most the table's rows), marks NaN rows
     // and the rows past the stored ones in the NaN mask, and fills the
     // calendar dates. Arrays that do not read back whole (see
@@ -91,6 +91,7 @@ protected:
     bool followsRowCount() const override { return m_edited; }
     void scanMissingRows() override;
     QByteArray importedArray(size_t key) const override;
+    QByteArray takeImportedArray(size_t key) override;
     void releaseImportBuffers() override;
     std::optional<QByteArray> editedArray(size_t key) const override;
 

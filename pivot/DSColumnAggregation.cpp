@@ -16,6 +16,7 @@
 #include "model/util/ds_quantiles.h"
 #include "model/util/ds_select.h"
 #include "pivot/DSPivot.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSManagedObjectContext.h"
 
 #include <QDebug>
@@ -93,13 +94,20 @@ struct DSColumnAggregation::Records
         missingBytes = int64_t(missing.size());
     }
 
+    // One past the last record a pass visits: a row past the mask's bytes
+    // is not taken, whatever the length says.
+    int64_t end() const { return mask ? std::min(count, std::max<int64_t>(maskLength, 0) * 8) : count; }
     // f(i, g) for every record taken by the mask whose group is valid.
-    // A row past the mask's bytes is not taken, whatever the length says.
     template <class F>
     void forEachTaken(const F &f) const
     {
-        const int64_t end = mask ? std::min(count, std::max<int64_t>(maskLength, 0) * 8) : count;
-        for (int64_t i = 0; i < end; ++i) {
+        forEachTakenIn(0, end(), f);
+    }
+    // The same for the records of [first, last) (first a multiple of 8).
+    template <class F>
+    void forEachTakenIn(int64_t first, int64_t last, const F &f) const
+    {
+        for (int64_t i = first; i < last; ++i) {
             if (mask && !((mask[i >> 3] >> (i & 7)) & 1)) {
                 // A clear byte skips eight records at once.
                 if (!(i & 7) && !mask[i >> 3])
@@ -115,11 +123,69 @@ struct DSColumnAggregation::Records
     template <class F>
     void forEachPresent(const F &f) const
     {
-        forEachTaken([&](int64_t i, int32_t g) {
+        forEachPresentIn(0, end(), f);
+    }
+    template <class F>
+    void forEachPresentIn(int64_t first, int64_t last, const F &f) const
+    {
+        forEachTakenIn(first, last, [&](int64_t i, int32_t g) {
             if (!isMissing(i))
                 f(i, g);
         });
     }
+
+    // How many chunks a pass that keeps `width` partial entries a chunk
+    // runs in: side by side when the records are many and the partials few
+    // beside them (a pivot of a million groups sums on one thread rather
+    // than zero and merge 24 copies of them), else one.
+    uint64_t chunksFor(int64_t width) const
+    {
+        const int64_t n = end();
+        return n >= k_parallelRecords && width <= n / 64 ? ds_row_chunks : 1;
+    }
+    // The records of [0, end()) cut into `chunks` chunks (bounds multiples
+    // of 8, so a chunk starts at a mask byte), pass(chunk, first, last) run
+    // for each side by side.
+    void inChunks(uint64_t chunks, ds_chunk_body pass) const
+    {
+        if (chunks <= 1)
+            return pass(0, 0, end());
+        ds_parallel_for_aligned(chunks, uint64_t(end()), 8, pass);
+    }
+
+    // A sum per group found side by side: visit(sums, first, last) adds
+    // the records of [first, last) into a chunk's own zeroed partial sums
+    // (width entries), and the partials are added into total in chunk
+    // order. Integer sums come out exactly as one pass's; a chunk touches
+    // only its own partials.
+    template <class T, class Visit>
+    void sumByChunks(std::vector<T> &total, int64_t width, const Visit &visit) const
+    {
+        const uint64_t chunks = chunksFor(width);
+        std::vector<T> partials;
+        if (chunks > 1) {
+            try {
+                partials.assign(size_t(chunks) * size_t(width), T(0));
+            } catch (const std::bad_alloc &) {
+                partials.clear();
+            }
+        }
+        if (partials.empty()) {
+            visit(total.data(), int64_t(0), end());
+            return;
+        }
+        inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
+            if (first < last)
+                visit(partials.data() + chunk * uint64_t(width), first, last);
+        });
+        for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
+            const T *from = partials.data() + chunk * uint64_t(width);
+            for (int64_t j = 0; j < width; ++j)
+                total[size_t(j)] += from[j];
+        }
+    }
+
+    static constexpr int64_t k_parallelRecords = 65536;
 };
 
 void DSColumnAggregation::setTag(qint64 tag)
@@ -312,14 +378,18 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
     const bool numeric = records.kind == Records::Numeric, indicator = records.kind == Records::Indicator;
     // Counts of the records whose value passes a test, missing ones left out.
     const auto countWhere = [&](const auto &passes) {
-        records.forEachPresent([&](int64_t i, int32_t g) {
-            if (passes(i))
-                m_counts[size_t(g)] += records.weight(i);
+        records.sumByChunks(m_counts, m_groups, [&](int64_t *counts, int64_t first, int64_t last) {
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                if (passes(i))
+                    counts[g] += records.weight(i);
+            });
         });
     };
     switch (t) {
     case 20:
-        records.forEachTaken([&](int64_t i, int32_t g) { m_counts[size_t(g)] += records.weight(i); });
+        records.sumByChunks(m_counts, m_groups, [&](int64_t *counts, int64_t first, int64_t last) {
+            records.forEachTakenIn(first, last, [&](int64_t i, int32_t g) { counts[g] += records.weight(i); });
+        });
         return;
     case 23:
         if (numeric)
@@ -340,16 +410,30 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
     default:
         break;
     }
-    records.forEachPresent([&](int64_t i, int32_t g) {
-        m_counts[size_t(g)] += records.weight(i);
-        m_counts2[size_t(g)] += 1;
+    // The weighted and the plain counts in one pass: weighted at g, plain
+    // at groups + g.
+    std::vector<int64_t> both;
+    if (!grow(both, 2 * m_groups, "counts")) {
+        m_groups = 0;
+        return;
+    }
+    const int64_t groups = m_groups;
+    records.sumByChunks(both, 2 * groups, [&](int64_t *counts, int64_t first, int64_t last) {
+        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+            counts[g] += records.weight(i);
+            counts[groups + g] += 1;
+        });
     });
+    std::copy_n(both.begin(), groups, m_counts.begin());
+    std::copy_n(both.begin() + groups, groups, m_counts2.begin());
     const int64_t k = m_categoryCount;
     if (records.categories || records.kind == Records::Text)
-        records.forEachPresent([&](int64_t i, int32_t g) {
-            const int32_t c = records.position(i);
-            if (c >= 0 && c < k)
-                m_categoryCounts[size_t(g * k + c)] += records.weight(i);
+        records.sumByChunks(m_categoryCounts, m_groups * k, [&](int64_t *counts, int64_t first, int64_t last) {
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                const int32_t c = records.position(i);
+                if (c >= 0 && c < k)
+                    counts[g * k + c] += records.weight(i);
+            });
         });
     if (t == 22) {
         for (int64_t g = 0; g < m_groups; ++g) {
@@ -369,29 +453,41 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
 // the deviations from that mean are summed (and their squares). The sum of
 // the deviations corrects the mean's rounding, so data far from zero
 // (1e9 + U(0, 1)) keeps its variance: M2 = sum w d^2 - (sum w d)^2 / n.
+// Each pass sums in chunks side by side, merged in chunk order.
 void DSColumnAggregation::accumulateMoments(const Records &records)
 {
     std::fill(m_values.begin(), m_values.end(), 0);
     std::fill(m_values2.begin(), m_values2.end(), 0);
-    const auto x = [&](int64_t i) {
-        return records.kind == Records::Numeric ? records.value(i) : records.bit(i) ? 1.0 : 0.0;
-    };
-    if (records.kind != Records::Numeric && records.kind != Records::Indicator)
-        return;
-    records.forEachPresent([&](int64_t i, int32_t g) { m_values[size_t(g)] += x(i) * records.weight(i); });
+    if (records.kind == Records::Numeric)
+        accumulateMoments(records, [&](int64_t i) { return records.value(i); });
+    else if (records.kind == Records::Indicator)
+        accumulateMoments(records, [&](int64_t i) { return records.bit(i) ? 1.0 : 0.0; });
+}
+
+template <class Value>
+void DSColumnAggregation::accumulateMoments(const Records &records, const Value &x)
+{
+    records.sumByChunks(m_values, m_groups, [&](double *sums, int64_t first, int64_t last) {
+        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) { sums[g] += x(i) * records.weight(i); });
+    });
     if (tag() == 1)
         return;
+    // Each group's mean, then the deviations at g and their squares at
+    // groups + g.
     std::vector<double> mean, deviations;
-    if (!grow(mean, m_groups, "means") || !grow(deviations, m_groups, "deviations")) {
+    if (!grow(mean, m_groups, "means") || !grow(deviations, 2 * m_groups, "deviations")) {
         m_groups = 0;
         return;
     }
     for (int64_t g = 0; g < m_groups; ++g)
         mean[size_t(g)] = m_counts[size_t(g)] > 0 ? m_values[size_t(g)] / double(m_counts[size_t(g)]) : 0;
-    records.forEachPresent([&](int64_t i, int32_t g) {
-        const double w = records.weight(i), d = x(i) - mean[size_t(g)];
-        deviations[size_t(g)] += w * d;
-        m_values2[size_t(g)] += w * d * d;
+    const int64_t groups = m_groups;
+    records.sumByChunks(deviations, 2 * groups, [&](double *sums, int64_t first, int64_t last) {
+        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+            const double w = records.weight(i), d = x(i) - mean[size_t(g)];
+            sums[g] += w * d;
+            sums[groups + g] += w * d * d;
+        });
     });
     for (int64_t g = 0; g < m_groups; ++g) {
         const double n = double(m_counts[size_t(g)]);
@@ -399,7 +495,7 @@ void DSColumnAggregation::accumulateMoments(const Records &records)
             continue;
         const double sd = deviations[size_t(g)];
         m_values[size_t(g)] = n * mean[size_t(g)] + sd;
-        m_values2[size_t(g)] = std::max(0.0, m_values2[size_t(g)] - sd * sd / n);
+        m_values2[size_t(g)] = std::max(0.0, deviations[size_t(groups + g)] - sd * sd / n);
     }
 }
 
@@ -475,7 +571,10 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
         if (records.weights)
             scratchWeights[size_t(at)] = w;
     });
-    for (int64_t g = 0; g < m_groups; ++g) {
+    // Each group selects in its own slice and writes only its own result:
+    // the groups run side by side when the slices are large.
+    const auto selectGroup = [&](uint64_t group) {
+        const int64_t g = int64_t(group);
         const int64_t n = next[size_t(g)] - offset[size_t(g)];
         int64_t w = 0;
         double *slice = scratch.data() + offset[size_t(g)];
@@ -486,7 +585,7 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
         else
             w = n;
         if (w <= 0)
-            continue;
+            return;
         double result;
         if (p == 50 && !records.categories) {
             double cut[3];
@@ -501,7 +600,12 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
             m_indexedValues[size_t(g)] = int32_t(result);
         else
             m_values[size_t(g)] = result;
-    }
+    };
+    if (m_groups > 1 && total >= Records::k_parallelRecords)
+        ds_dispatch_apply(uint64_t(m_groups), selectGroup);
+    else
+        for (int64_t g = 0; g < m_groups; ++g)
+            selectGroup(uint64_t(g));
 }
 
 double DSColumnAggregation::doubleValueAtIndex(int64_t g, int64_t c)

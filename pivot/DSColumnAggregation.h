@@ -81,6 +81,9 @@ private:
     void accumulateExtremes(const Records &records);
     void accumulateCounts(const Records &records);
     void accumulateMoments(const Records &records);
+    // accumulateMoments() over the value x(i) of record i.
+    template <class Value>
+    void accumulateMoments(const Records &records, const Value &x);
     void accumulatePercentiles(const Records &records);
     bool isTimeColumn() const;
 

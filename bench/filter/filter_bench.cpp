@@ -26,10 +26,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
-constexpr int64_t k_rows = 1'000'000;
+// OSTREL_BENCH_ROWS sets another record count (run_columnar_bench.sh runs
+// 10,000,000 beside DuckDB).
+const int64_t k_rows = [] {
+    const char *text = std::getenv("OSTREL_BENCH_ROWS");
+    return text && std::atoll(text) > 0 ? int64_t(std::atoll(text)) : int64_t(1'000'000);
+}();
 
 // (i x a) mod m; filter_peers.py computes the same.
 int64_t hashed(int64_t i, int64_t a, int64_t m)

@@ -5,6 +5,10 @@
 // aggregations, and whole. pivot_peers.R and pivot_peers.py time
 // data.table and pandas grouping the same records (the same formulas).
 //
+// OSTREL_BENCH_ROWS sets another record count and OSTREL_PIVOT_KEYS groups
+// by the first 1 to 5 inputs only, as run_columnar_bench.sh runs it beside
+// DuckDB and Polars on 10,000,000 records.
+//
 // Prints the load average: the machine is shared.
 #include "../ds_bench_minimum.h"
 #include "app/ds_register_model_classes.h"
@@ -22,11 +26,20 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
-constexpr int64_t k_rows = 1'000'000;
+// A count set in the environment, or fallback.
+int64_t fromEnvironment(const char *name, int64_t fallback)
+{
+    const char *text = std::getenv(name);
+    return text && std::atoll(text) > 0 ? std::atoll(text) : fallback;
+}
+
+const int64_t k_rows = fromEnvironment("OSTREL_BENCH_ROWS", 1'000'000);
 constexpr int64_t k_levels[] = {5, 4, 10, 8, 6};
+const size_t k_keys = size_t(std::min<int64_t>(fromEnvironment("OSTREL_PIVOT_KEYS", 5), 5));
 constexpr int64_t k_multipliers[] = {2654435761, 2246822519, 3266489917, 668265263, 374761393};
 
 // k levels from the high bits of (i x a) mod 2^32; the peers compute the same.
@@ -52,7 +65,7 @@ struct Fixture
         table->makeDependencies();
         table->setNum_records(k_rows);
         QList<DSColumn *> inputs;
-        for (size_t k = 0; k < std::size(k_levels); ++k) {
+        for (size_t k = 0; k < k_keys; ++k) {
             auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
             table->insertNewColumns({column}, qint64(k));
             for (int64_t i = 0; i < k_rows; ++i)
@@ -62,7 +75,7 @@ struct Fixture
             inputs << column;
         }
         auto *x = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-        table->insertNewColumns({x}, qint64(std::size(k_levels)));
+        table->insertNewColumns({x}, qint64(k_keys));
         for (int64_t i = 0; i < k_rows; ++i)
             x->appendValue(double((uint64_t(i) * 7919u) % 1000u) / 10);
         x->saveAfterImport();

@@ -13,7 +13,7 @@ data=$build/bench-data
 cache=$(mktemp -d)
 trap 'rm -rf "$cache"' EXIT
 mkdir -p "$data"
-[ -f "$data/x_small.bin" ] || "$bench" --write-data "$data"
+[ -f "$data/y_mlogit_million.bin" ] || "$bench" --write-data "$data"
 echo "== load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 Rscript "$here/models_bench.R" "$data"
 /usr/bin/python3 "$here/models_bench.py" "$data"

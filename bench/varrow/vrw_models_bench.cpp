@@ -1,6 +1,7 @@
 // Fits on a million rows: logit, probit and Poisson with 20 regressors and
 // linear with 50 (plus the constant); on a hundred thousand rows Cox
-// proportional hazards and a multinomial logit of 5 choices with 10. Loading
+// proportional hazards and a multinomial logit of 5 choices with 10, and the
+// same multinomial logit on a million rows (mlogit_million). Loading
 // is timed apart from the fit, the build of the model's kernel families from
 // PoCL's cache apart from both, and the estimates are compared with R's and
 // statsmodels' on the same data.
@@ -53,6 +54,7 @@ const Model kModels[] = {
     {"linear", VRW_MODEL_LINEAR, 50, 1, kRows, 0},
     {"cox", VRW_MODEL_COX_PROPORTIONAL_HAZARDS, 10, 0, kSmallRows, 0},
     {"mlogit", VRW_MODEL_MULTINOMIAL_LOGIT, 10, 0, kSmallRows, kChoices},
+    {"mlogit_million", VRW_MODEL_MULTINOMIAL_LOGIT, 10, 0, kRows, kChoices},
 };
 
 // The regressors' file of a model and its column count.
@@ -112,6 +114,24 @@ double normal_lower(double t)
     return 0.5 * std::erfc(-t / std::sqrt(2.0));
 }
 
+// Row r's choice among kChoices under choice_coefficient, u uniform on
+// [0, 1).
+int draw_choice(const std::vector<double> &x, size_t r, double u)
+{
+    double chances[kChoices], total = 0;
+    for (int c = 0; c < kChoices; c++) {
+        double v = choice_coefficient(c, 0);
+        for (int j = 0; j < kSmallColumns; j++)
+            v += choice_coefficient(c, j + 1) * x[(size_t)j * kRows + r];
+        total += chances[c] = std::exp(v);
+    }
+    u *= total;
+    int choice = 0;
+    while (choice < kChoices - 1 && (u -= chances[choice]) > 0)
+        choice++;
+    return choice;
+}
+
 // Whole days to failure of an exponential model with a baseline hazard of
 // 1/100 a day (ties, as recorded times have), censored by an independent
 // exponential time of mean 300 days; and each row's choice among kChoices.
@@ -122,25 +142,22 @@ void write_small_outcomes(const std::vector<double> &x, std::mt19937_64 &random,
     for (const char *name : {"cox", "cox_censored", "mlogit"})
         outcomes[name].resize(kSmallRows);
     for (size_t r = 0; r < (size_t)kSmallRows; r++) {
-        double eta = 0, chances[kChoices], total = 0;
+        double eta = 0;
         for (int j = 0; j < kSmallColumns; j++)
             eta += true_coefficient(j + 1) * x[(size_t)j * kRows + r];
         double failure = -std::log(uniform(random)) * 100 / std::exp(eta);
         double censoring = -std::log(uniform(random)) * 300;
         outcomes["cox"][r] = std::ceil(std::min(failure, censoring));
         outcomes["cox_censored"][r] = censoring < failure ? 1 : 0;
-        for (int c = 0; c < kChoices; c++) {
-            double v = choice_coefficient(c, 0);
-            for (int j = 0; j < kSmallColumns; j++)
-                v += choice_coefficient(c, j + 1) * x[(size_t)j * kRows + r];
-            total += chances[c] = std::exp(v);
-        }
-        double u = uniform(random) * total;
-        int choice = 0;
-        while (choice < kChoices - 1 && (u -= chances[choice]) > 0)
-            choice++;
-        outcomes["mlogit"][r] = choice;
+        outcomes["mlogit"][r] = draw_choice(x, r, uniform(random));
     }
+    // The million rows' choices come from a stream of their own, so the
+    // other outcomes stay as they were written before.
+    std::mt19937_64 own(20240612);
+    std::vector<double> &million = outcomes["mlogit_million"];
+    million.resize(kRows);
+    for (size_t r = 0; r < (size_t)kRows; r++)
+        million[r] = draw_choice(x, r, uniform(own));
 }
 
 int write_data(const std::string &dir)

@@ -493,7 +493,8 @@ TEST_F(DSNumericDataColumnTest, FailedAllocationsEndTheImport)
     allocator.reallocate = [](void *block, size_t bytes) -> void * {
         return bytes > size_t(failAbove) ? nullptr : std::realloc(block, bytes);
     };
-    failAbove = 8192 * 8;
+    // 8,192 doubles and the few bytes a column block keeps around them.
+    failAbove = 8192 * 8 + 64;
     table()->setNum_records(10000);
     auto *x = addColumnOfEntity<ProbedDataColumn>("DSNumericDataColumn", QStringLiteral("x"));
     x->appendValue(1);

@@ -1,0 +1,71 @@
+// A whole delimited-text import as a user waits for it: a new document
+// window shown, the file's import begun as the window begins it (parse on
+// the document's own thread, the tables copied into the store on the main
+// thread, the first one made active), until the window is painted with the
+// records. The file is the one OSTREL_IMPORT_BENCH_CSV names;
+// run_columnar_bench.sh makes the files and times DuckDB and Polars reading
+// the same ones in the same run.
+//
+//   QT_QPA_PLATFORM=offscreen OSTREL_IMPORT_BENCH_CSV=/tmp/file.csv import_window_bench
+#include "../ds_bench_main.h"
+#include "../ds_bench_minimum.h"
+#include "../ds_bench_window.h"
+#include "import/DSDataImporterCSV.h"
+#include "model/DSTable.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void ImportCSVToShownWindow(benchmark::State &state)
+{
+    const char *path = std::getenv("OSTREL_IMPORT_BENCH_CSV");
+    if (!path || !QFileInfo::exists(QString::fromLocal8Bit(path))) {
+        state.SkipWithError("set OSTREL_IMPORT_BENCH_CSV to a file (run_columnar_bench.sh makes them)");
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(path));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<DSStatDocumentWindow> document = ds_bench_shown_window(1200, 800);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        document->beginImport(std::make_shared<DSDataImporterCSV>(QList<QUrl>{url}), 0);
+        document->waitForBackgroundRuns();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        document->document_window()->repaint();
+        DSTable *table = document->active_table();
+        rows = table ? table->num_records() : 0;
+        state.PauseTiming();
+        document.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    if (rows == 0)
+        state.SkipWithError("the import failed");
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(ImportCSVToShownWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", ds_bench_minimum)
+    ->ReportAggregatesOnly();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return ds_bench_main(argc, argv);
+}
