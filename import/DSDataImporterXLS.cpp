@@ -2,6 +2,7 @@
 
 #include "import/DSSpreadsheetColumns.h"
 #include "import/DSXLSWorkbook.h"
+#include "import/ds_import_error.h"
 
 #include <QFile>
 
@@ -39,6 +40,23 @@ DSSpreadsheetCell spreadsheetCell(const DSXLSWorkbook::Cell &cell, const DSXLSWo
     return out;
 }
 
+// What a user is told of a workbook that could not be read.
+DSError errorOfFailure(DSXLSWorkbook::Failure failure, const QUrl &url)
+{
+    switch (failure) {
+    case DSXLSWorkbook::Failure::Excel95:
+        return ds_make_error(
+            1, QStringLiteral("“%1” was written by Excel 5.0/95, which is not supported.").arg(url.fileName()));
+    case DSXLSWorkbook::Failure::Damaged:
+        return ds_import_file_error(QStringLiteral("The XLS file is damaged or incomplete"), url);
+    case DSXLSWorkbook::Failure::None:
+    case DSXLSWorkbook::Failure::NotWorkbook:
+    case DSXLSWorkbook::Failure::Encrypted:
+        break;
+    }
+    return ds_make_error(1, QStringLiteral("Error reading XLS file: %1").arg(url.fileName()));
+}
+
 } // namespace
 
 DSDataImporterXLS::DSDataImporterXLS(const QList<QUrl> &urls) : DSDataImporter(urls)
@@ -52,9 +70,10 @@ bool DSDataImporterXLS::parseIntoPool(DSObjectPool &pool, DSError *error)
         const QUrl &url = urls()[i];
         QFile file(url.toLocalFile());
         const bool read = file.open(QIODevice::ReadOnly) && file.size() <= DSXLSWorkbook::k_maxStreamBytes * 2;
-        if (!read || !parseWorkBook(file.readAll(), pool, double(i) / n, double(i + 1) / n)) {
+        DSXLSWorkbook::Failure failure = DSXLSWorkbook::Failure::None;
+        if (!read || !parseWorkBook(file.readAll(), pool, double(i) / n, double(i + 1) / n, &failure)) {
             if (error && !asyncAbort())
-                *error = ds_make_error(1, QStringLiteral("Error reading XLS file: %1").arg(url.fileName()));
+                *error = errorOfFailure(failure, url);
             return false;
         }
         if (asyncAbort())
@@ -64,11 +83,14 @@ bool DSDataImporterXLS::parseIntoPool(DSObjectPool &pool, DSError *error)
 }
 
 bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool, double progressStart,
-                                      double progressEnd)
+                                      double progressEnd, DSXLSWorkbook::Failure *failure)
 {
     DSXLSWorkbook book;
-    if (!book.read(file))
+    if (!book.read(file)) {
+        if (failure)
+            *failure = book.failure();
         return false;
+    }
     const qsizetype sheets = book.sheets().size();
     char number[32];
     for (qsizetype s = 0; s < sheets && !asyncAbort(); ++s) {
@@ -87,13 +109,17 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
             const double shareOfSheet = double(cells[first].row) / double(sheet.lastRow);
             setAsyncProgress(progressStart + (progressEnd - progressStart) * (double(s) + shareOfSheet) / sheets);
             if (!headerDone) {
+                // Rows above the first with a value (styled, or of spaces)
+                // are no part of the table.
                 QStringList names(sheet.lastColumn + 1);
                 for (size_t i = first; i < end; ++i)
-                    if (!ds_xls_cell_is_empty(cells[i]))
-                        names[cells[i].column] = QString::fromStdString(
-                            spreadsheetCell(cells[i], book, number, sizeof number).text);
-                columns.setHeader(names);
-                headerDone = true;
+                    if (!ds_xls_cell_is_empty(cells[i])) {
+                        names[cells[i].column] =
+                            columns.headerName(spreadsheetCell(cells[i], book, number, sizeof number));
+                        headerDone = true;
+                    }
+                if (headerDone)
+                    columns.setHeader(names);
             } else {
                 qint64 filled = -1;
                 bool ok = true;

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "import/DSXLSWorkbook.h"
 #include "model/DSDataImporter.h"
 
 #include <QByteArray>
 
-class DSXLSWorkbook;
-
 // Reads Excel 97-2003 workbooks (.xls, BIFF8): each worksheet that reaches
 // past its first row becomes a table named after the sheet. The first row
-// with a non-blank cell names the columns; every later such row is one
-// record. A column's kind comes from its first non-empty cell: its record
-// type separates numbers from text, its number format plain numbers from
-// dates and times. Error values are missing.
+// with a non-empty cell names the columns (a number or date as the sheet
+// shows it); every later row with a cell is one record. A column's kind
+// comes from its first non-empty cell: its record type separates numbers
+// from text, its number format plain numbers from dates and times. Error
+// values are missing.
 class DSDataImporterXLS : public DSDataImporter
 {
 public:
@@ -20,14 +20,17 @@ public:
     QString className() const override { return QStringLiteral("DSDataImporterXLS"); }
 
     // The tables of every file, in file order and within a file in sheet
-    // order. A file that is not a readable workbook fails the whole import
-    // with "Error reading XLS file: <file>"; an abort returns false without
+    // order. A file that is not a readable workbook fails the whole import,
+    // naming the file: "“f.xls” was written by Excel 5.0/95, which is not
+    // supported.", "The XLS file is damaged or incomplete: “f.xls”", or
+    // else "Error reading XLS file: f.xls". An abort returns false without
     // an error.
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 
     // Appends one table per imported sheet of the workbook's bytes to the
     // pool, publishing progress from progressStart to progressEnd. False
-    // when the bytes are no readable workbook or a column could not be
-    // stored; the pool is then for dropping.
-    bool parseWorkBook(const QByteArray &file, DSObjectPool &pool, double progressStart, double progressEnd);
+    // when the bytes are no readable workbook (failure, when given, says
+    // why) or a column could not be stored; the pool is then for dropping.
+    bool parseWorkBook(const QByteArray &file, DSObjectPool &pool, double progressStart, double progressEnd,
+                       DSXLSWorkbook::Failure *failure = nullptr);
 };

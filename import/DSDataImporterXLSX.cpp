@@ -7,6 +7,19 @@
 #include "import/ZipFile.h"
 #include "import/ds_import_error.h"
 
+#include <QFile>
+
+namespace {
+
+// The file begins with a zip archive's local file header.
+bool startsAsZip(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+} // namespace
+
 DSDataImporterXLSX::DSDataImporterXLSX(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
 }
@@ -16,15 +29,16 @@ bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)
     const qsizetype n = urls().size();
     for (qsizetype i = 0; i < n; ++i) {
         const QUrl &url = urls()[i];
-        // An archive that is cut short, empty or damaged fails like a
-        // workbook whose parts do not parse: the file is named either way.
         int result = 1;
         try {
             ZipFile zip(url.toLocalFile());
             result = parseArchive(zip, pool, double(i) / n, double(i + 1) / n);
             zip.close();
-        } catch (const ZipException &) {
-            result = 1;
+        } catch (const ZipException &failure) {
+            // A file that starts as a zip archive and does not read as one
+            // is damaged; any other is no workbook at all.
+            if (startsAsZip(url.toLocalFile()))
+                return ds_fail_import(error, ds_damaged_archive_error(QStringLiteral("XLSX"), url, failure));
         }
         if (result != 0) {
             if (error && !asyncAbort())
@@ -48,7 +62,7 @@ int DSDataImporterXLSX::parseArchive(ZipFile &zip, DSObjectPool &pool, double pr
         return 1;
     if (asyncAbort())
         return 0;
-    if (!book.readStyles(zip) || !book.resolveSheets(zip))
+    if (!book.readStyles(zip) || !book.resolveSheets())
         return 1;
     const qsizetype sheets = book.sheets().size();
     for (qsizetype i = 0; i < sheets; ++i) {

@@ -6,14 +6,16 @@ class ZipFile;
 
 // Reads Excel 2007 workbooks (.xlsx): each worksheet with a header row and
 // at least one record becomes a table named after the sheet, its first row
-// naming the columns. A column's kind (numeric, time, text) and number
-// style come from its first non-empty cell and that cell's number format.
+// with a value naming the columns. A column's kind (numeric, time, text)
+// and number style come from its first non-empty cell and that cell's
+// number format.
 //
-// A file that is not a zip archive, or whose archive is damaged, throws
-// ZipException to the run, which logs it and keeps no tables. A part that
-// is not well-formed XML, or holds an invalid reference (a shared string
-// outside the list, a sheet without a part, a column past XFD), fails the
-// whole import with "Error parsing XLSX file: <file>".
+// A zip archive that is damaged or cut short fails the whole import with
+// "The XLSX file is damaged or incomplete: “f.xlsx”" (the zip layer's
+// reason goes to the log). A file that is no zip archive, a part that is
+// not well-formed XML, or one that holds an invalid reference (a shared
+// string outside the list, a sheet without a part, a column past XFD),
+// fails it with "Error parsing XLSX file: <file>".
 class DSDataImporterXLSX : public DSDataImporter
 {
 public:

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +60,33 @@ double DSSpreadsheetColumns::readNumber(const char *text)
     char *stop = nullptr;
     x = std::strtod(text, &stop);
     return stop == text ? NAN : x;
+}
+
+QString DSSpreadsheetColumns::headerName(const DSSpreadsheetCell &cell)
+{
+    switch (cell.kind) {
+    case DSSpreadsheetCell::Empty:
+        return QString();
+    case DSSpreadsheetCell::Text:
+        return QString::fromUtf8(cell.text);
+    case DSSpreadsheetCell::Boolean:
+        return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case DSSpreadsheetCell::Number:
+        break;
+    }
+    if (std::isnan(cell.number))
+        return QString::fromUtf8(cell.text);
+    if (cell.format && !ds_excel_format_is_numeric(cell.format)) {
+        double interval = 0;
+        const double t = timeOfCell(cell.number, cell.format, &interval);
+        const int64_t coarsest = ds_format_coarsest_unit(cell.format, 0);
+        if (!std::isnan(t))
+            return coarsest != -1 && coarsest < k_day ? ds_iso_clock_string(t, interval)
+                                                      : ds_iso_time_string(t, interval);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", cell.number);
+    return QString::fromLatin1(text);
 }
 
 DSDataTable *DSSpreadsheetColumns::table()
@@ -149,6 +177,18 @@ double DSSpreadsheetColumns::timeOfSerial(double serial) const
     return serial * k_secondsPerDay - k_secondsSince1904 - k_secondsFrom1900To1904;
 }
 
+double DSSpreadsheetColumns::timeOfCell(double serial, const char *format, double *interval)
+{
+    *interval = 0;
+    if (!(serial >= 0 && serial < k_serialLimit))
+        return NAN;
+    // A serial holds a time to the second only to about 1e-11 of a day:
+    // 09:26:53 comes back as 09:26:52.99999. Rounding to the millisecond
+    // first keeps the floor to the format's unit from losing a second.
+    const double t = std::round(timeOfSerial(serial) * 1000) / 1000;
+    return format ? ds_time_floor(finestUnit(format), interval, t) : t;
+}
+
 bool DSSpreadsheetColumns::appendCell(DSColumnSlots::Slot &slot, const DSSpreadsheetCell &cell)
 {
     if (slot.kind == TextColumn)
@@ -158,18 +198,8 @@ bool DSSpreadsheetColumns::appendCell(DSColumnSlots::Slot &slot, const DSSpreads
         return static_cast<DSNumericDataColumn *>(slot.column)
             ->appendValue(slot.kind == DurationColumn ? x * k_secondsPerDay : x);
     }
-    double t = numberOfCell(cell);
     double interval = 0;
-    if (!(t >= 0 && t < k_serialLimit))
-        t = NAN;
-    if (!std::isnan(t)) {
-        // A serial holds a time to the second only to about 1e-11 of a day:
-        // 09:26:53 comes back as 09:26:52.99999. Rounding to the millisecond
-        // first keeps the floor to the format's unit from losing a second.
-        t = std::round(timeOfSerial(t) * 1000) / 1000;
-        if (cell.format)
-            t = ds_time_floor(finestUnit(cell.format), &interval, t);
-    }
+    const double t = timeOfCell(numberOfCell(cell), cell.format, &interval);
     return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, std::isnan(t) ? 0 : interval);
 }
 

@@ -48,6 +48,12 @@ public:
     // reads it); NaN when it starts with none.
     static double readNumber(const char *text);
 
+    // The name a header cell gives its column, as the sheet shows it: a
+    // text as it stands, TRUE or FALSE, a number as the General format
+    // shows it (15 significant digits), a date or time in ISO form at the
+    // finest unit its format shows ("2021-01-01", "2021-01-01T08:30",
+    // "08:30:15" for a time of day). Empty for an empty cell.
+    QString headerName(const DSSpreadsheetCell &cell);
     // One counting slot per header name.
     void setHeader(const QStringList &names) { m_slots.reset(names); }
     qsizetype size() const { return m_slots.size(); }
@@ -79,6 +85,10 @@ private:
     int64_t finestUnit(const char *format);
     // Seconds since 2001-01-01 GMT of a serial day number.
     double timeOfSerial(double serial) const;
+    // The time a serial stands for in a column of this format, floored to
+    // the format's finest unit (interval: that unit's length); NaN outside
+    // the calendar.
+    double timeOfCell(double serial, const char *format, double *interval);
 
     DSObjectPool &m_pool;
     QString m_tableName;

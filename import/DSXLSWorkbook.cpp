@@ -28,6 +28,7 @@ enum : uint16_t {
     k_mulBlank = 0x00BE,
     k_rString = 0x00D6,
     k_biff8 = 0x0600,
+    k_biff5 = 0x0500,
 };
 
 // Excel 97-2003 worksheets have columns A to IV.
@@ -159,9 +160,10 @@ double numberOfRK(uint32_t rk)
     return rk & 0x01 ? x / 100 : x;
 }
 
-// The workbook stream of an OLE2 compound file's bytes; empty when there
-// is none or it is too large.
-QByteArray workbookStream(const QByteArray &file)
+// The "Workbook" stream of an OLE2 compound file's bytes, whatever the
+// case of its name. Empty, with the reason, when there is none (Excel 5.0
+// and 95 named theirs "Book"), it cannot be read or it is too large.
+QByteArray workbookStream(const QByteArray &file, DSXLSWorkbook::Failure *failure)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] {
@@ -172,19 +174,38 @@ QByteArray workbookStream(const QByteArray &file)
             g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE),
                               [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
     });
+    static const char k_signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    // A file that starts as a compound file and does not open as one is
+    // damaged; anything else is no workbook at all.
+    *failure = file.startsWith(QByteArray::fromRawData(k_signature, 8)) ? DSXLSWorkbook::Failure::Damaged
+                                                                        : DSXLSWorkbook::Failure::NotWorkbook;
+    bool book95 = false;
     QByteArray stream;
     GsfInput *input = gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE);
     if (!input)
         return stream;
     if (GsfInfile *ole = gsf_infile_msole_new(input, nullptr)) {
-        if (GsfInput *workbook = gsf_infile_child_by_name(ole, "Workbook")) {
+        *failure = DSXLSWorkbook::Failure::NotWorkbook;
+        GsfInput *workbook = nullptr;
+        for (int i = 0; i < gsf_infile_num_children(ole) && !workbook; ++i) {
+            const char *name = gsf_infile_name_by_index(ole, i);
+            if (name && g_ascii_strcasecmp(name, "Workbook") == 0)
+                workbook = gsf_infile_child_by_index(ole, i);
+            else if (name && g_ascii_strcasecmp(name, "Book") == 0)
+                book95 = true;
+        }
+        if (workbook) {
             const gsf_off_t size = gsf_input_size(workbook);
             if (size > 0 && size <= DSXLSWorkbook::k_maxStreamBytes) {
                 stream.resize(qsizetype(size));
-                if (!gsf_input_read(workbook, size_t(size), reinterpret_cast<guint8 *>(stream.data())))
+                if (!gsf_input_read(workbook, size_t(size), reinterpret_cast<guint8 *>(stream.data()))) {
                     stream.clear();
+                    *failure = DSXLSWorkbook::Failure::Damaged;
+                }
             }
             g_object_unref(workbook);
+        } else if (book95) {
+            *failure = DSXLSWorkbook::Failure::Excel95;
         }
         g_object_unref(ole);
     }
@@ -230,7 +251,10 @@ struct DSXLSWorkbook::Reader
 
 bool DSXLSWorkbook::read(const QByteArray &file)
 {
-    const QByteArray stream = workbookStream(file);
+    Failure streamFailure = Failure::None;
+    const QByteArray stream = workbookStream(file, &streamFailure);
+    if (stream.isEmpty())
+        return fail(streamFailure);
     Reader reader{reinterpret_cast<const uint8_t *>(stream.constData()), size_t(stream.size()), 0};
     std::vector<std::pair<uint32_t, QString>> sheetOffsets;
     if (!readGlobals(reader, &sheetOffsets))
@@ -239,7 +263,7 @@ bool DSXLSWorkbook::read(const QByteArray &file)
         Sheet sheet;
         sheet.name = name;
         if (!readSheet(stream, offset, &sheet))
-            return false;
+            return fail(Failure::Damaged);
         m_sheets.append(std::move(sheet));
     }
     return true;
@@ -249,14 +273,17 @@ bool DSXLSWorkbook::readGlobals(Reader &reader, std::vector<std::pair<uint32_t, 
 {
     uint16_t type = 0;
     RecordBody body;
-    if (!reader.next(&type, &body) || type != k_bof || body.u16() != k_biff8)
-        return false;
+    if (!reader.next(&type, &body) || type != k_bof)
+        return fail(Failure::Damaged);
+    // A "Workbook" stream that Excel 95 wrote in its BIFF5 form.
+    if (const uint16_t version = body.u16(); version != k_biff8)
+        return fail(version == k_biff5 ? Failure::Excel95 : Failure::NotWorkbook);
     while (reader.next(&type, &body)) {
         switch (type) {
         case k_eof:
             return true;
         case k_filePass:
-            return false;
+            return fail(Failure::Encrypted);
         case k_dateMode:
             m_date1904 = body.u16() == 1;
             break;
@@ -264,7 +291,7 @@ bool DSXLSWorkbook::readGlobals(Reader &reader, std::vector<std::pair<uint32_t, 
             const uint16_t id = body.u16();
             std::string code;
             if (!body.string(false, &code))
-                return false;
+                return fail(Failure::Damaged);
             m_formats.emplace_back(id, std::move(code));
             break;
         }
@@ -278,7 +305,7 @@ bool DSXLSWorkbook::readGlobals(Reader &reader, std::vector<std::pair<uint32_t, 
             const uint8_t kind = body.u8();
             std::string name;
             if (!body.string(true, &name))
-                return false;
+                return fail(Failure::Damaged);
             if (kind == 0)  // worksheets; charts and macro sheets hold no cells
                 sheetOffsets->emplace_back(offset, QString::fromStdString(name));
             break;
@@ -292,7 +319,7 @@ bool DSXLSWorkbook::readGlobals(Reader &reader, std::vector<std::pair<uint32_t, 
             for (uint32_t i = 0; i < count; ++i) {
                 std::string text;
                 if (!body.string(false, &text))
-                    return false;
+                    return fail(Failure::Damaged);
                 m_sharedStrings.push_back(std::move(text));
             }
             break;
@@ -301,9 +328,9 @@ bool DSXLSWorkbook::readGlobals(Reader &reader, std::vector<std::pair<uint32_t, 
             break;
         }
         if (!body.ok())
-            return false;
+            return fail(Failure::Damaged);
     }
-    return !reader.damaged;
+    return reader.damaged ? fail(Failure::Damaged) : true;
 }
 
 bool DSXLSWorkbook::readSheet(const QByteArray &stream, uint32_t offset, Sheet *sheet)

@@ -51,13 +51,23 @@ public:
         int32_t lastRow = -1, lastColumn = -1;
     };
 
+    // Why a workbook could not be read.
+    enum class Failure {
+        None,
+        NotWorkbook,  // no compound file, or one without a workbook stream
+        Excel95,      // a BIFF5 workbook (Excel 5.0 and 95)
+        Encrypted,
+        Damaged,      // a compound file or record cut short or broken
+    };
+
     // The most bytes a workbook stream may have.
     static constexpr int64_t k_maxStreamBytes = int64_t(1) << 29;
 
     // Reads the compound file's bytes. False when they are not an OLE2 file
     // with a BIFF8 workbook stream, the workbook is encrypted, or a record
-    // is damaged.
+    // is damaged; failure() then says which.
     bool read(const QByteArray &file);
+    Failure failure() const { return m_failure; }
 
     bool date1904() const { return m_date1904; }
     const QList<Sheet> &sheets() const { return m_sheets; }
@@ -71,6 +81,13 @@ private:
     bool readGlobals(Reader &reader, std::vector<std::pair<uint32_t, QString>> *sheetOffsets);
     bool readSheet(const QByteArray &stream, uint32_t offset, Sheet *sheet);
 
+    bool fail(Failure failure)
+    {
+        m_failure = failure;
+        return false;
+    }
+
+    Failure m_failure = Failure::None;
     bool m_date1904 = false;
     std::vector<std::pair<uint16_t, std::string>> m_formats;
     std::vector<uint16_t> m_xfFormats;

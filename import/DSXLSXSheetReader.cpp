@@ -4,7 +4,9 @@
 #include "import/DSXLSXWorkbook.h"
 #include "model/DSDataImporter.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +55,7 @@ qint64 indexOfText(const char *text)
 
 DSXLSXSheetReader::DSXLSXSheetReader(const DSXLSXWorkbook &book, DSSpreadsheetColumns &columns,
                                      DSDataImporter &importer, double progressStart, double progressEnd)
-    : m_book(book), m_columns(columns), m_importer(importer), m_progressStart(progressStart),
+    : DSXMLReader(Names::Local), m_book(book), m_columns(columns), m_importer(importer), m_progressStart(progressStart),
       m_progressEnd(progressEnd)
 {
 }
@@ -78,15 +80,18 @@ void DSXLSXSheetReader::startElement(const char *name, const char **attributes)
         m_inSheetData = true;
     } else if (m_inSheetData && is(name, "row")) {
         m_inRow = true;
+        m_rowHasContent = false;
         m_nextColumn = 0;
-        m_lastColumn = -1;
+        m_lastColumn = m_lastCell = -1;
     } else if (m_inRow && !m_rowDone && is(name, "c")) {
         startCell(attributes);
     } else if (m_inCell && is(name, "v")) {
         m_inValue = true;
         m_text.clear();
     } else if (m_inCell && is(name, "is")) {
-        m_inInline = true;
+        // An inline string whatever the cell's type says.
+        m_inInline = m_isInline = true;
+        m_isNumber = m_isBoolean = m_isShared = m_isError = false;
         m_text.clear();
     } else if (m_inInline && is(name, "rPh")) {
         m_inInline = false;  // a phonetic run is no part of the text
@@ -151,22 +156,34 @@ void DSXLSXSheetReader::characters(const char *text, int length)
 void DSXLSXSheetReader::endRow()
 {
     if (!m_headerDone) {
-        m_columns.setHeader(m_names);
+        // A row of styled cells without a name above the table is no header.
+        const bool named = std::any_of(m_names.cbegin(), m_names.cend(),
+                                       [](const QString &name) { return !name.trimmed().isEmpty(); });
+        if (named) {
+            m_columns.setHeader(m_names);
+            m_headerDone = true;
+        } else {
+            m_names.clear();
+        }
     } else {
-        fillMissingThrough(m_columns.size() - 1);
-        ++m_rows;
-        if (m_rows % 100 == 0) {
+        if (m_rowHasContent) {
+            fillMissingThrough(m_columns.size() - 1);
+            ++m_rows;
+        } else {
+            ++m_blankRows;
+        }
+        if (++m_rowElements % 100 == 0) {
             const double span = double(m_lastRow) + 1 - double(m_firstRow);
             if (span > 0)
-                m_importer.setAsyncProgress(std::min(
-                    m_progressEnd, m_progressStart + double(m_rows) * (m_progressEnd - m_progressStart) / span));
+                m_importer.setAsyncProgress(std::min(m_progressEnd, m_progressStart + double(m_rowElements) *
+                                                                                   (m_progressEnd - m_progressStart) /
+                                                                                   span));
             if (m_importer.asyncAbort()) {
                 m_aborted = true;
                 fail();
             }
         }
     }
-    m_headerDone = true;
     m_inRow = m_rowDone = false;
 }
 
@@ -174,10 +191,13 @@ void DSXLSXSheetReader::endValue()
 {
     if (m_rowDone)
         return;
-    // A cell at or left of one already filled in this row would give its
+    // A cell at or left of one already read in this row would give its
     // column a second value: ignored.
-    if (m_column <= m_lastColumn)
+    if (m_column <= m_lastCell)
         return;
+    m_lastCell = m_column;
+    if (m_isInline)
+        DSXLSXWorkbook::decodeEscapes(&m_text);
     if (!m_headerDone)
         addHeaderName(m_text.c_str());
     else
@@ -188,17 +208,26 @@ void DSXLSXSheetReader::addHeaderName(const char *text)
 {
     while (m_names.size() < m_column)
         m_names.append(QString());
-    if (m_isInline || m_isNumber) {
-        m_names.append(QString::fromUtf8(text));
+    DSSpreadsheetCell cell;
+    cell.text = text;
+    if (m_isNumber) {
+        cell.kind = m_isBoolean ? DSSpreadsheetCell::Boolean : DSSpreadsheetCell::Number;
+        cell.number = DSSpreadsheetColumns::readNumber(text);
+        cell.format = m_book.formatOfStyle(m_style);
     } else {
-        // A shared-string index outside the list is a damaged file.
-        const std::string *shared = m_book.sharedString(indexOfText(text));
-        if (!shared && m_isShared) {
-            fail();
-            return;
+        cell.kind = DSSpreadsheetCell::Text;
+        if (!m_isInline) {
+            // A shared-string index outside the list is a damaged file.
+            const std::string *shared = m_book.sharedString(indexOfText(text));
+            if (!shared && m_isShared) {
+                fail();
+                return;
+            }
+            if (shared)
+                cell.text = shared->c_str();
         }
-        m_names.append(shared ? QString::fromUtf8(*shared) : QString::fromUtf8(text));
     }
+    m_names.append(m_columns.headerName(cell));
     m_lastColumn = m_column;
 }
 
@@ -206,6 +235,12 @@ void DSXLSXSheetReader::addDataValue(const char *text)
 {
     if (m_column >= m_columns.size())
         return;
+    // Any content makes the row a record, an error value or spaces too;
+    // styled cells have none.
+    if (*text && !m_rowHasContent) {
+        addBlankRows();
+        m_rowHasContent = true;
+    }
     const std::string *shared = nullptr;
     bool missing = isBlank(text) || (m_isError && isErrorValue(text));
     if (!missing && m_isShared) {
@@ -217,9 +252,9 @@ void DSXLSXSheetReader::addDataValue(const char *text)
         text = shared->c_str();
         missing = isBlank(text);
     }
-    if (missing) {
-        fillMissingThrough(m_column);
-    } else {
+    // A missing value is filled in by the next value of the row or at its
+    // end, and not at all in a row that ends without content.
+    if (!missing) {
         fillMissingThrough(m_column - 1);
         DSSpreadsheetCell cell;
         cell.text = text;
@@ -234,10 +269,20 @@ void DSXLSXSheetReader::addDataValue(const char *text)
             fail();
             return;
         }
+        m_lastColumn = m_column;
     }
     if (m_column >= m_columns.size() - 1)
         m_rowDone = true;
-    m_lastColumn = m_column;
+}
+
+void DSXLSXSheetReader::addBlankRows()
+{
+    assert(m_lastColumn == -1);
+    for (; m_blankRows > 0; --m_blankRows, ++m_rows)
+        if (!m_columns.addEmptyCells(0, m_columns.size() - 1)) {
+            fail();
+            return;
+        }
 }
 
 void DSXLSXSheetReader::fillMissingThrough(qint64 k)

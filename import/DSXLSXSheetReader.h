@@ -12,15 +12,19 @@ class DSSpreadsheetColumns;
 class DSXLSXWorkbook;
 
 // Reads one worksheet part of an Excel 2007 workbook into its columns: the
-// first "row" gives the column names, every later one a record, in the
-// order the rows stand in the file (row numbers are not read, so absent
-// rows add nothing). A cell's place is its reference's column letters; a
-// cell without a reference follows the one before it.
+// first "row" that holds a value gives the column names (rows above it that
+// are only styled are no part of the table), every later one a record, in
+// the order the rows stand in the file (row numbers are not read, so absent
+// rows add nothing). Rows without content (styled cells only) after the
+// last record are left out, as formatting that runs past the data. A cell's place is its
+// reference's column letters; a cell without a reference follows the one
+// before it. Elements read the same with any namespace prefix ("x:c").
 //
 // Values come from "v" and, for inline strings, from the "t" texts of "is".
-// Shared-string cells are looked up; the seven Excel error values are
-// missing; other error texts are texts. Cells right of the header's last
-// name are ignored.
+// Shared-string cells are looked up, texts decoded of their "_xHHHH_"
+// escapes; the seven Excel error values are missing; other error texts are
+// texts. A number or date in the header names its column as the sheet shows
+// it. Cells right of the header's last name are ignored.
 class DSXLSXSheetReader : public DSXMLReader
 {
 public:
@@ -54,6 +58,9 @@ private:
     void addDataValue(const char *text);
     // Missing values from the cell after the last one filled through k.
     void fillMissingThrough(qint64 k);
+    // The rows without content since the last record, as records of
+    // missing values: content has come after them.
+    void addBlankRows();
     void fail() { stop(); }
 
     const DSXLSXWorkbook &m_book;
@@ -65,10 +72,14 @@ private:
     QStringList m_names;
     bool m_inSheetData = false, m_inRow = false, m_inCell = false, m_inValue = false;
     bool m_inInline = false, m_inInlineText = false;
-    bool m_headerDone = false, m_rowDone = false, m_aborted = false;
-    qint64 m_rows = 0;
+    bool m_headerDone = false, m_rowDone = false, m_aborted = false, m_rowHasContent = false;
+    qint64 m_rows = 0;         // records
+    qint64 m_blankRows = 0;    // rows without content since the last record
+    qint64 m_rowElements = 0;  // rows after the header, for the progress
     qint64 m_style = -1;
     bool m_isNumber = true, m_isBoolean = false, m_isInline = false, m_isError = false, m_isShared = false;
-    qint64 m_column = 0, m_nextColumn = 0, m_lastColumn = -1;
+    // The current cell's column, the next one's when it has no reference,
+    // the last column filled in this row and the last cell's column.
+    qint64 m_column = 0, m_nextColumn = 0, m_lastColumn = -1, m_lastCell = -1;
     qint64 m_firstRow = 0, m_lastRow = 0;
 };

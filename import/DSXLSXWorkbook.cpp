@@ -3,10 +3,13 @@
 #include "import/DSXMLReader.h"
 #include "import/ZipFile.h"
 
-#include <QHash>
+#include <QChar>
+#include <QUrl>
 
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <strings.h>
 
 namespace {
@@ -66,6 +69,8 @@ const std::array<const char *, 48> k_builtInFormats{{
 class WorkbookReader : public DSXMLReader
 {
 public:
+    WorkbookReader() : DSXMLReader(Names::Local) {}
+
     bool date1904 = false;
     QStringList names, relationships;
 
@@ -78,18 +83,61 @@ protected:
         } else if (is(name, "sheet")) {
             if (const char *sheetName = attribute(attributes, "name")) {
                 names.append(QString::fromUtf8(sheetName));
-                const char *id = attribute(attributes, "r:id");
+                const char *id = prefixedAttribute(attributes, "id");
                 relationships.append(id ? QString::fromUtf8(id) : QString());
             }
         }
     }
 };
 
-// Relationship id -> archive entry of its target.
+// The part a relationship's target names: a URI relative to the folder of
+// the part that holds the relationship, or from the package root when it
+// starts with "/"; escapes decoded, "." and ".." steps taken.
+QString partOfTarget(const QString &folder, const QByteArray &target)
+{
+    const QString path = QUrl::fromPercentEncoding(target);
+    QStringList steps;
+    for (const QString &step : (path.startsWith('/') ? path : folder + path).split('/')) {
+        if (step == QLatin1String("..")) {
+            if (!steps.isEmpty())  // the root's parent is the root
+                steps.removeLast();
+        } else if (!step.isEmpty() && step != QLatin1String("."))
+            steps.append(step);
+    }
+    return steps.join('/');
+}
+
+// The UTF-16 code unit of an escape "_xHHHH_" at `at` of the text; false
+// when none stands there.
+bool escapedUnit(const std::string &text, size_t at, char16_t *unit)
+{
+    if (at + 7 > text.size() || text.compare(at, 2, "_x") != 0 || text[at + 6] != '_')
+        return false;
+    unsigned value = 0;
+    const char *digits = text.data() + at + 2;
+    const auto [end, error] = std::from_chars(digits, digits + 4, value, 16);
+    if (error != std::errc() || end != digits + 4)
+        return false;
+    *unit = char16_t(value);
+    return true;
+}
+
+// A part name as it is compared when its own spelling is not in the
+// archive: lower case, a backslash between folders read as "/".
+QString foldedName(const QString &name)
+{
+    QString folded = name.toLower();
+    folded.replace('\\', '/');
+    return folded;
+}
+
+// Relationship id -> its type and target part, internal targets only.
 class RelationshipsReader : public DSXMLReader
 {
 public:
-    QHash<QString, QString> targets;
+    explicit RelationshipsReader(const QString &folder) : DSXMLReader(Names::Local), m_folder(folder) {}
+
+    DSXLSXWorkbook::Relationships targets;
 
 protected:
     void startElement(const char *name, const char **attributes) override
@@ -98,12 +146,16 @@ protected:
             return;
         const char *id = attribute(attributes, "Id");
         const char *target = attribute(attributes, "Target");
-        if (!id || !target)
+        const char *mode = attribute(attributes, "TargetMode");
+        if (!id || !target || (mode && is(mode, "External")))
             return;
-        // Targets are relative to "xl/", or absolute from the package root.
-        const QString path = QString::fromUtf8(target);
-        targets.insert(QString::fromUtf8(id), path.startsWith('/') ? path.mid(1) : QStringLiteral("xl/") + path);
+        const char *type = attribute(attributes, "Type");
+        const QString kind = type ? QString::fromUtf8(type).section('/', -1) : QString();
+        targets.insert(QString::fromUtf8(id), {kind, partOfTarget(m_folder, target)});
     }
+
+private:
+    QString m_folder;
 };
 
 // Each "si" item's text: the "t" texts of its runs joined, phonetic runs
@@ -111,6 +163,8 @@ protected:
 class SharedStringsReader : public DSXMLReader
 {
 public:
+    SharedStringsReader() : DSXMLReader(Names::Local) {}
+
     std::vector<std::string> *strings = nullptr;
 
 protected:
@@ -132,6 +186,7 @@ protected:
         } else if (is(name, "rPh")) {
             m_inPhonetic = false;
         } else if (is(name, "si") && m_inItem) {
+            DSXLSXWorkbook::decodeEscapes(&m_text);
             strings->push_back(m_text);
             m_inItem = false;
         }
@@ -151,6 +206,8 @@ private:
 class StylesReader : public DSXMLReader
 {
 public:
+    StylesReader() : DSXMLReader(Names::Local) {}
+
     std::map<int, std::string> *formats = nullptr;
     std::vector<int> *cellStyles = nullptr;
 
@@ -196,9 +253,87 @@ DSXLSXWorkbook::DSXLSXWorkbook()
         m_formats[int(id)] = k_builtInFormats[id];
 }
 
+void DSXLSXWorkbook::decodeEscapes(std::string *text)
+{
+    if (text->find("_x") == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text->size());
+    for (size_t i = 0; i < text->size();) {
+        char16_t unit = 0;
+        if (!escapedUnit(*text, i, &unit)) {
+            out.push_back((*text)[i++]);
+            continue;
+        }
+        i += 7;
+        char32_t character = unit;
+        char16_t low = 0;
+        if (QChar::isHighSurrogate(unit) && escapedUnit(*text, i, &low) && QChar::isLowSurrogate(low)) {
+            character = QChar::surrogateToUcs4(unit, low);
+            i += 7;
+        } else if (QChar::isSurrogate(unit) || unit == 0) {
+            character = QChar::ReplacementCharacter;
+        }
+        out += QString::fromUcs4(&character, 1).toStdString();
+    }
+    *text = std::move(out);
+}
+
+QString DSXLSXWorkbook::entryOf(const QString &part) const
+{
+    if (m_exactEntries.contains(part))
+        return part;
+    return m_entriesByFoldedName.value(foldedName(part));
+}
+
+bool DSXLSXWorkbook::readRelationships(ZipFile &zip, const QString &part, Relationships *relationships) const
+{
+    const qsizetype slash = part.lastIndexOf('/') + 1;
+    const QString entry =
+        entryOf(part.left(slash) + QStringLiteral("_rels/") + part.mid(slash) + QStringLiteral(".rels"));
+    if (entry.isEmpty())
+        return true;
+    const std::optional<QByteArray> xml = zip.readEntry(entry);
+    if (!xml || xml->isEmpty())
+        return true;
+    RelationshipsReader reader(part.left(slash));
+    if (!reader.parse(*xml))
+        return false;
+    *relationships = std::move(reader.targets);
+    return true;
+}
+
+QString DSXLSXWorkbook::partOfType(const QString &type, const QString &fallback) const
+{
+    for (const Relationship &relationship : m_relationships)
+        if (relationship.type.compare(type, Qt::CaseInsensitive) == 0)
+            return relationship.target;
+    return m_workbookFolder + fallback;
+}
+
 bool DSXLSXWorkbook::readWorkbook(ZipFile &zip)
 {
-    const std::optional<QByteArray> xml = zip.readEntry(QStringLiteral("xl/workbook.xml"));
+    // Writers differ in the case of part names, and a few write backslashes
+    // between folders; a part is looked up by its folded name when its own
+    // is absent.
+    for (const FileInZipInfo &info : zip.listFileInZipInfos()) {
+        m_exactEntries.insert(info.name);
+        m_entriesByFoldedName.insert(foldedName(info.name), info.name);
+    }
+    // The package's relationships only point the way: when they do not
+    // parse, the workbook is looked for where it usually is.
+    Relationships package;
+    readRelationships(zip, QString(), &package);
+    QString workbook = QStringLiteral("xl/workbook.xml");
+    for (const Relationship &relationship : package)
+        if (relationship.type.compare(QLatin1String("officeDocument"), Qt::CaseInsensitive) == 0 &&
+            !entryOf(relationship.target).isEmpty())
+            workbook = relationship.target;
+    m_workbookFolder = workbook.left(workbook.lastIndexOf('/') + 1);
+    if (!readRelationships(zip, workbook, &m_relationships))
+        return false;
+    const QString entry = entryOf(workbook);
+    const std::optional<QByteArray> xml = entry.isEmpty() ? std::nullopt : zip.readEntry(entry);
     if (!xml || xml->isEmpty())
         return true;
     WorkbookReader reader;
@@ -212,7 +347,8 @@ bool DSXLSXWorkbook::readWorkbook(ZipFile &zip)
 
 bool DSXLSXWorkbook::readSharedStrings(ZipFile &zip)
 {
-    const std::optional<QByteArray> xml = zip.readEntry(QStringLiteral("xl/sharedStrings.xml"));
+    const QString entry = entryOf(partOfType(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml")));
+    const std::optional<QByteArray> xml = entry.isEmpty() ? std::nullopt : zip.readEntry(entry);
     if (!xml || xml->isEmpty())
         return true;
     SharedStringsReader reader;
@@ -222,7 +358,8 @@ bool DSXLSXWorkbook::readSharedStrings(ZipFile &zip)
 
 bool DSXLSXWorkbook::readStyles(ZipFile &zip)
 {
-    const std::optional<QByteArray> xml = zip.readEntry(QStringLiteral("xl/styles.xml"));
+    const QString entry = entryOf(partOfType(QStringLiteral("styles"), QStringLiteral("styles.xml")));
+    const std::optional<QByteArray> xml = entry.isEmpty() ? std::nullopt : zip.readEntry(entry);
     if (!xml || xml->isEmpty())
         return true;
     StylesReader reader;
@@ -231,30 +368,26 @@ bool DSXLSXWorkbook::readStyles(ZipFile &zip)
     return reader.parse(*xml);
 }
 
-bool DSXLSXWorkbook::resolveSheets(ZipFile &zip)
+bool DSXLSXWorkbook::resolveSheets()
 {
     m_sheets.clear();
-    RelationshipsReader relationships;
-    if (const auto xml = zip.readEntry(QStringLiteral("xl/_rels/workbook.xml.rels")); xml && !xml->isEmpty())
-        if (!relationships.parse(*xml))
-            return false;
     bool related = !m_sheetNames.isEmpty();
     for (const QString &id : m_sheetRelationships)
-        related = related && relationships.targets.contains(id);
+        related = related && m_relationships.contains(id);
     if (related) {
         for (qsizetype i = 0; i < m_sheetNames.size(); ++i) {
-            const QString entry = relationships.targets.value(m_sheetRelationships[i]);
-            if (!zip.locateFileInZip(entry))
+            const QString entry = entryOf(m_relationships.value(m_sheetRelationships[i]).target);
+            if (entry.isEmpty())
                 return false;
             m_sheets.append(Sheet{m_sheetNames[i], entry});
         }
         return true;
     }
     for (qsizetype i = 1;; ++i) {
-        QString entry = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i);
-        if (i == 1 && !zip.locateFileInZip(entry))
-            entry = QStringLiteral("xl/worksheets/sheet.xml");
-        if (!zip.locateFileInZip(entry))
+        QString entry = entryOf(m_workbookFolder + QStringLiteral("worksheets/sheet%1.xml").arg(i));
+        if (i == 1 && entry.isEmpty())
+            entry = entryOf(m_workbookFolder + QStringLiteral("worksheets/sheet.xml"));
+        if (entry.isEmpty())
             return true;
         if (i > m_sheetNames.size())
             return false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,13 @@ class ZipFile;
 // the archive entries that hold them), the number formats and cell styles,
 // the shared strings and the date system. Read once per file, part by part;
 // a part the archive lacks leaves its items empty.
+//
+// Parts are found as the package's relationships name them: the workbook
+// through "_rels/.rels", its sheets, shared strings and styles through the
+// workbook's own relationships, wherever the writer put them. Without
+// relationships the usual places are taken ("xl/workbook.xml",
+// "xl/sharedStrings.xml", ...). Part names are matched without case, and
+// elements with any namespace prefix ("x:sheet") read as without one.
 class DSXLSXWorkbook
 {
 public:
@@ -27,22 +36,30 @@ public:
     // to 40).
     static const char *builtInFormat(int id);
 
+    // Replaces the escapes "_xHHHH_" of a text (a UTF-16 code unit in hex)
+    // by their characters in UTF-8: "_x000D_" is a carriage return, and
+    // "_x005F_" an underscore that keeps the text after it as it stands.
+    // Two escapes of a surrogate pair make one character; a lone surrogate
+    // or a NUL becomes U+FFFD. Any other text is left alone.
+    static void decodeEscapes(std::string *text);
+
     DSXLSXWorkbook();
 
-    // "xl/workbook.xml" and its relationships: the date system and the
-    // sheets in workbook order. False when a part is not well-formed.
+    // The workbook part and the relationships of the package and of the
+    // workbook: the date system and the sheets in workbook order. False
+    // when a part is not well-formed.
     bool readWorkbook(ZipFile &zip);
-    // "xl/sharedStrings.xml". False when it is not well-formed.
+    // The shared strings. False when they are not well-formed.
     bool readSharedStrings(ZipFile &zip);
-    // "xl/styles.xml": the file's formats and the cell styles. False when it
-    // is not well-formed.
+    // The styles: the file's formats and the cell styles. False when they
+    // are not well-formed.
     bool readStyles(ZipFile &zip);
-    // The sheets to import. Each sheet's part is the one its relationship
-    // names; a workbook without relationships falls back to the numbered
-    // parts "xl/worksheets/sheet1.xml", ... ("sheet.xml" for the first),
+    // The sheets to import, each in the part its relationship names. A
+    // workbook without relationships falls back to the numbered parts
+    // "worksheets/sheet1.xml", ... beside it ("sheet.xml" for the first),
     // matched to the names in order. False when a sheet's part is missing
     // or there are more numbered parts than names.
-    bool resolveSheets(ZipFile &zip);
+    bool resolveSheets();
 
     const QList<Sheet> &sheets() const { return m_sheets; }
     bool date1904() const { return m_date1904; }
@@ -52,7 +69,33 @@ public:
     // The shared string at an index, or null outside the list.
     const std::string *sharedString(qint64 index) const;
 
+    // A relationship of a part: its kind, the last step of its type URI
+    // ("worksheet", "sharedStrings"), and the part it names, from the
+    // package root.
+    struct Relationship
+    {
+        QString type;
+        QString target;
+    };
+    // Relationships by id.
+    using Relationships = QHash<QString, Relationship>;
+
 private:
+    // The archive's entry of a part: the exact name, else one differing in
+    // case (or in "\" for "/"); empty when there is none.
+    QString entryOf(const QString &part) const;
+    // The relationships of a part ("a/b.xml" has "a/_rels/b.xml.rels"), by
+    // id; none when the archive has no such part. False when it is not
+    // well-formed.
+    bool readRelationships(ZipFile &zip, const QString &part, Relationships *relationships) const;
+    // The part of the first relationship of that type, else `fallback`
+    // beside the workbook.
+    QString partOfType(const QString &type, const QString &fallback) const;
+
+    QSet<QString> m_exactEntries;
+    QHash<QString, QString> m_entriesByFoldedName;
+    QString m_workbookFolder = QStringLiteral("xl/");
+    Relationships m_relationships;
     std::map<int, std::string> m_formats;
     std::vector<int> m_cellStyles;
     std::vector<std::string> m_sharedStrings;

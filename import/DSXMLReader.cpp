@@ -21,7 +21,9 @@ struct DSXMLReader::Parser
     }
 };
 
-DSXMLReader::DSXMLReader() = default;
+DSXMLReader::DSXMLReader(Names names) : m_nameStyle(names)
+{
+}
 
 DSXMLReader::~DSXMLReader() = default;
 
@@ -35,12 +37,20 @@ bool DSXMLReader::begin()
         return false;
     XML_Parser parser = m_owned->parser;
     XML_SetUserData(parser, this);
-    XML_SetElementHandler(
-        parser,
-        [](void *self, const XML_Char *name, const XML_Char **attributes) {
-            static_cast<DSXMLReader *>(self)->startElement(name, attributes);
-        },
-        [](void *self, const XML_Char *name) { static_cast<DSXMLReader *>(self)->endElement(name); });
+    if (m_nameStyle == Names::Local)
+        XML_SetElementHandler(
+            parser,
+            [](void *self, const XML_Char *name, const XML_Char **attributes) {
+                static_cast<DSXMLReader *>(self)->startElement(localName(name), attributes);
+            },
+            [](void *self, const XML_Char *name) { static_cast<DSXMLReader *>(self)->endElement(localName(name)); });
+    else
+        XML_SetElementHandler(
+            parser,
+            [](void *self, const XML_Char *name, const XML_Char **attributes) {
+                static_cast<DSXMLReader *>(self)->startElement(name, attributes);
+            },
+            [](void *self, const XML_Char *name) { static_cast<DSXMLReader *>(self)->endElement(name); });
     XML_SetCharacterDataHandler(parser, [](void *self, const XML_Char *text, int length) {
         static_cast<DSXMLReader *>(self)->characters(text, length);
     });
@@ -182,4 +192,14 @@ const char *DSXMLReader::attribute(const char **attributes, const char *name, bo
                 break;
         }
     return found;
+}
+
+const char *DSXMLReader::prefixedAttribute(const char **attributes, const char *local)
+{
+    for (int i = 0; attributes[i]; i += 2) {
+        const char *name = localName(attributes[i]);
+        if (name != attributes[i] && is(name, local))
+            return attributes[i + 1];
+    }
+    return nullptr;
 }

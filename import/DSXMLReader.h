@@ -8,13 +8,17 @@
 class ZipFile;
 
 // A one-pass reader of a whole XML document over expat: a subclass gets
-// the start and end of every element and its character data. Names are the
-// full written names (no namespace processing); expat's own limits guard
-// against entity expansion, and no external entity is ever loaded.
+// the start and end of every element and its character data. Element names
+// are the full written names, or with Local their names without the
+// namespace prefix ("x:c" is "c"), for formats whose writers choose their
+// own prefixes; no namespace is otherwise processed. expat's own limits
+// guard against entity expansion, and no external entity is ever loaded.
 class DSXMLReader
 {
 public:
-    DSXMLReader();
+    enum class Names { Written, Local };
+
+    explicit DSXMLReader(Names names = Names::Written);
     virtual ~DSXMLReader();
 
     // Parses the document (UTF-8 unless it declares otherwise) in one call.
@@ -36,6 +40,18 @@ public:
     // The value of the named attribute (compared ignoring case), the first
     // or the last of that name; null when absent.
     static const char *attribute(const char **attributes, const char *name, bool last = false);
+    // The value of the first attribute whose name is `local` behind some
+    // namespace prefix ("r:id", "ns1:id" for "id"); null when absent.
+    static const char *prefixedAttribute(const char **attributes, const char *local);
+    // The name without its namespace prefix.
+    static const char *localName(const char *name)
+    {
+        const char *local = name;
+        for (const char *p = name; *p; ++p)
+            if (*p == ':')
+                local = p + 1;
+        return local;
+    }
     // The element name is `name`, ignoring case.
     // Inline: a sheet's every cell asks it several times.
     static bool is(const char *element, const char *name)
@@ -59,4 +75,5 @@ private:
     std::unique_ptr<Parser> m_owned;
     void *m_parser = nullptr;
     bool m_stopped = false;
+    Names m_nameStyle;
 };

@@ -38,7 +38,11 @@ int ds_number_format_resolution_scheme(const ds_number_format_s &format);
 // Takes what a spreadsheet format code says: its fraction digits when it
 // has a ".", then its style (duration, then scientific, percent and currency,
 // a later one winning). Nothing is ever switched on: a code cannot turn
-// fraction digits or grouping on.
+// fraction digits or grouping on. Bracketed tags are no part of the code
+// read (ds_excel_format.h): the currency style, which shows the user's own
+// currency, comes from a dollar sign, so amounts tagged in another currency
+// ([$€-407]#,##0.00) keep their digits in the decimal style rather than be
+// shown as dollars.
 void ds_number_format_read_excel(ds_number_format_s *format, const char *code);
 
 // The spreadsheet format code of `format` ("#,##0.00##", "0%", "0.###E+0",

@@ -1,8 +1,9 @@
 // libFuzzer target of the Excel 2007 importer. An input whose first byte
 // is 0 is an archive as it stands; any other input is split at NUL bytes
-// into the parts workbook, relationships, shared strings, styles and two
-// sheets, stored in an archive built here, so the mutations reach the XML
-// readers instead of breaking deflate streams.
+// into the parts workbook, relationships, shared strings, styles, two
+// sheets and the package's relationships, stored in an archive built here,
+// so the mutations reach the XML readers instead of breaking deflate
+// streams.
 #include "fuzz_support.h"
 
 #include "import/DSDataImporterXLSX.h"
@@ -20,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     QByteArray archive = input;
     if (data[0] != 0) {
-        const QList<QByteArray> names{"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
-                                      "xl/styles.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"};
+        const QList<QByteArray> names{"xl/workbook.xml",          "xl/_rels/workbook.xml.rels",
+                                      "xl/sharedStrings.xml",     "xl/styles.xml",
+                                      "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                                      "_rels/.rels"};
         QList<QByteArray> parts = input.split('\0').mid(0, names.size());
         archive = ds_fuzz_stored_zip(names.mid(0, parts.size()), parts);
     }

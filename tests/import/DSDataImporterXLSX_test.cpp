@@ -7,6 +7,7 @@
 #include "ZipTestSupport.h"
 
 #include "import/DSDataImporterXLSX.h"
+#include "import/DSXLSXWorkbook.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
@@ -240,6 +241,89 @@ TEST_F(XLSXImportTest, SheetsByRelationship)
                                 {"xl/worksheets/sheet.xml", sheetXml(data)}})));
     ASSERT_EQ(numbered.size(), 1) << run->errorText().toStdString();
     EXPECT_EQ(numbered[0]->name(), "Only");
+    // Package relationships that do not parse, or name a part the archive
+    // lacks, leave the workbook where it usually is.
+    for (const QByteArray &rels :
+         {QByteArray("<Relationships><Relationship"),
+          QByteArray("<Relationships><Relationship Id=\"r\" Type=\"a/officeDocument\" Target=\"no.xml\"/>"
+                     "</Relationships>")}) {
+        const QList<DSDataTable *> found = import(files_.write(
+            "p.xlsx", ds_make_xlsx({{"_rels/.rels", rels},
+                                    {"xl/workbook.xml", workbookXml({{"Only", {}}})},
+                                    {"xl/worksheets/sheet1.xml", sheetXml(data)}})));
+        ASSERT_EQ(found.size(), 1) << rels.constData() << " " << run->errorText().toStdString();
+        EXPECT_EQ(found[0]->name(), "Only");
+    }
+}
+
+// Rows of styled cells without a value above the table are no header, and
+// after the last record no records; between records they stay, as records
+// of missing values.
+TEST_F(XLSXImportTest, StyledEmptyRowsAroundTheTable)
+{
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\" s=\"5\"/><c r=\"B1\" s=\"5\"/></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>  </t></is></c></row>"
+                            "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>a</t></is></c>"
+                            "<c r=\"B3\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                            "<row r=\"4\"><c r=\"A4\"><v>1</v></c><c r=\"B4\" s=\"5\"/></row>"
+                            "<row r=\"5\"><c r=\"A5\" s=\"5\"/><c r=\"B5\" s=\"5\"/></row>"
+                            "<row r=\"6\"><c r=\"A6\" s=\"5\"/><c r=\"B6\"><v>2</v></c></row>"
+                            "<row r=\"7\"><c r=\"A7\" s=\"5\"/></row><row r=\"8\"/>"
+                            "<row r=\"9\"><c r=\"C9\"><v>9</v></c></row>";
+    const QList<DSDataTable *> tables = import(write("s.xlsx", {{"S", rows}}));
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    EXPECT_EQ(tables[0]->num_records(), 3);
+    EXPECT_THAT(ds_column_names(tables[0]), ElementsAre("0 a DSNumericDataColumn", "1 b DSNumericDataColumn"));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 0)), {1, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 1)), {NAN, NAN, 2}));
+    // A sheet of styled rows alone holds no table.
+    EXPECT_TRUE(import(write("e.xlsx", {{"E", "<row><c r=\"A1\" s=\"5\"/></row><row/>"}})).isEmpty());
+    EXPECT_EQ(run->errorText(), "");
+}
+
+// A header cell names its column as the sheet shows it: a date or time in
+// ISO form at its format's finest unit, a number in at most 15 digits, a
+// boolean as TRUE or FALSE.
+TEST_F(XLSXImportTest, HeaderCellsAsShown)
+{
+    const QByteArray rows = "<row><c r=\"A1\" s=\"1\"><v>44197</v></c><c r=\"B1\" s=\"6\"><v>44197.3541666667</v></c>"
+                            "<c r=\"C1\" s=\"2\"><v>0.75</v></c><c r=\"D1\"><v>0.10000000000000001</v></c>"
+                            "<c r=\"E1\" t=\"b\"><v>1</v></c><c r=\"F1\" s=\"3\"><v>1.5</v></c></row>"
+                            "<row><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>3</v></c>"
+                            "<c r=\"D2\"><v>4</v></c><c r=\"E2\"><v>5</v></c><c r=\"F2\"><v>6</v></c></row>";
+    const QList<DSDataTable *> tables = import(write("h.xlsx", {{"H", rows}}));
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    QStringList names;
+    for (DSColumn *column : tables[0]->sortedColumns())
+        names.append(column->name());
+    // 1.5 days in [h]:mm:ss is a duration, shown as its number.
+    EXPECT_EQ(names, (QStringList{"2021-01-01", "2021-01-01T08:30", "18:00", "0.1", "TRUE", "1.5"}));
+}
+
+// The escapes of ECMA-376 in texts: a UTF-16 code unit in four hex digits
+// between "_x" and "_".
+TEST(XLSXTextEscapes, DecodeToTheirCharacters)
+{
+    const struct
+    {
+        const char *text, *decoded;
+    } cases[] = {
+        {"line one_x000D_\nline two", "line one\r\nline two"},
+        {"_x0009_tab", "\ttab"},
+        {"keep_x005F_x000D_", "keep_x000D_"},
+        {"caf_x00E9_ and caf_x00e9_", "caf\u00e9 and caf\u00e9"},
+        {"_xD83D__xDE00_", "\U0001F600"},
+        {"_xD83D_ alone", "\uFFFD alone"},
+        {"_xDE00_", "\uFFFD"},
+        {"nul_x0000_", "nul\uFFFD"},
+        {"_x00G0_ _x000D _X000D_ x000D_ _x", "_x00G0_ _x000D _X000D_ x000D_ _x"},
+        {"plain", "plain"},
+    };
+    for (const auto &c : cases) {
+        std::string text = c.text;
+        DSXLSXWorkbook::decodeEscapes(&text);
+        EXPECT_EQ(text, c.decoded) << c.text;
+    }
 }
 
 // What fails, and how: an archive that does not open, a part that does not

@@ -85,7 +85,21 @@ const DamagedFile k_damagedFiles[] = {
     {"excel/libreoffice.xlsx", "flipped.xlsx",
      "python3 -c \"b=bytearray(open('libreoffice.xlsx','rb').read()); b[2000]^=16; "
      "open('flipped.xlsx','wb').write(b)\"",
-     [](const QByteArray &b) { return bitFlipped(b, 2000, 4); }, "flipped.xlsx"},
+     [](const QByteArray &b) { return bitFlipped(b, 2000, 4); }, "The XLSX file is damaged or incomplete"},
+    // Cut before its central directory, an archive no longer opens.
+    {"excel/libreoffice.xlsx", "cut.xlsx", "head -c 5000 libreoffice.xlsx > cut.xlsx",
+     [](const QByteArray &b) { return b.left(5000); }, "The XLSX file is damaged or incomplete"},
+    // The compound file cut in its workbook stream, which begins at byte
+    // 2048.
+    {"excel/libreoffice.xls", "cut.xls", "head -c 4096 libreoffice.xls > cut.xls",
+     [](const QByteArray &b) { return b.left(4096); }, "The XLS file is damaged or incomplete"},
+    // The stream's fifth record (at 2084, WRITEACCESS) says it runs past the
+    // stream's end.
+    {"excel/libreoffice.xls", "long_record.xls",
+     "python3 -c \"b=bytearray(open('libreoffice.xls','rb').read()); b[2086:2088]=b'\\xff\\xff'; "
+     "open('long_record.xls','wb').write(b)\"",
+     [](QByteArray b) { return b.replace(2086, 2, QByteArray("\xff\xff", 2)); },
+     "The XLS file is damaged or incomplete"},
     // index.xml, deflated, starts at byte 13353 (local header and name: 39
     // bytes).
     {"shared:numbers/numbers2-file.numbers", "flipped2009.numbers",

@@ -30,6 +30,25 @@ TEST(ExcelFormatCodes, Tests)
         {"yyyy-mm-dd", -1, -1, false, false, false, false, false},
         {"", -1, -1, false, false, false, false, true},
         {"#.#.#0", 0, 3, false, false, false, false, true},
+        // Bracketed tags say nothing of the number: locale and calendar
+        // tags on dates (a "0" in "409" is no digit), currency tags whose
+        // symbol is not a dollar, colours, conditions, elapsed hours.
+        {"[$-409]mmmm d, yyyy;@", -1, -1, false, false, false, false, false},
+        {"[$-F800]dddd, mmmm dd, yyyy", -1, -1, false, false, false, false, false},
+        {"[$-F400]h:mm:ss AM/PM", -1, -1, false, false, false, false, false},
+        {"[$-409]d-mmm-yy h:mm", -1, -1, false, false, false, false, false},
+        {"[$€-407]#,##0.00", 2, 2, false, false, false, false, true},
+        {"#,##0.00 [$€-407];[Red]-#,##0.00 [$€-407]", 2, 2, false, false, false, false, true},
+        {"[$$-409]#,##0.00", 2, 2, true, false, false, false, true},
+        {"[Red][>=100.5]0.0;0.00", 1, 1, false, false, false, false, true},
+        {"[Red][h]:mm:ss", -1, -1, false, false, false, true, true},
+        // Fractions of a second make no number of a time; a code that shows
+        // no calendar field (text, literal words) is a number's.
+        {"yyyy-mm-dd hh:mm:ss.000", 3, 3, false, false, false, false, false},
+        {"@", -1, -1, false, false, false, false, true},
+        {"\"yes\";\"yes\";\"no\"", -1, -1, false, false, false, false, true},
+        {"0 \"days\"", -1, -1, false, false, false, false, true},
+        {"dd\"0\"mm", -1, -1, false, false, false, false, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ds_excel_format_zero_decimals(c.code), c.zeros) << c.code;

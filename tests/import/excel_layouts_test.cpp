@@ -1,0 +1,248 @@
+// Workbooks as people make them (fixtures/excel/layouts, written by
+// make_layouts.py): format codes with bracketed locale and currency tags,
+// a styled empty block around the table, a date and a number in the header,
+// packages that keep their parts outside "xl/", elements with a namespace
+// prefix, part names in another case, escaped characters in texts, and a
+// workbook of Excel 95. Each file imports through the dispatcher, as File >
+// Import does, to the values fixed below; where R's readxl reads it, also
+// to readxl's values cell by cell (run at test time, skipped without R).
+#include "ImportTestSupport.h"
+#include "tests/support/ds_oracles.h"
+
+#include "import/DSDataImporterMultiple.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumberFormatter.h"
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace excel_layouts {
+
+const QString k_dir = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/excel/layouts/");
+
+// Seconds since 2001-01-01 00:00 GMT of a day.
+constexpr double day(int days) { return days * 86400.0; }
+
+// What a column holds: numbers, times (seconds since 2001-01-01 GMT, at
+// the interval the format shows), times of day (seconds since midnight)
+// or texts; NaN and "" are missing.
+struct Column
+{
+    enum Kind { Number, Time, Clock, Text };
+    const char *name;
+    Kind kind;
+    std::vector<double> numbers = {};
+    std::vector<std::string> texts = {};
+    double interval = 0;  // of a time column
+    int style = 0;        // of a numeric column, when not 0
+};
+
+struct Sheet
+{
+    const char *file;
+    const char *sheet;
+    std::vector<Column> columns;
+};
+
+// Every format tag's column, the same in the workbook openpyxl wrote and in
+// LibreOffice's Excel 97 copy of it.
+const std::vector<Column> k_tagColumns = {
+    // 2020-03-01, 2021-12-31, 1999-01-15: "[$-409]" holds a "0", and made
+    // these "$43,891.00".
+    {"long date", Column::Time, {day(6999), day(7669), day(-717)}, {}, 86400},
+    {"system date", Column::Time, {day(6999), day(-307), day(8566)}, {}, 86400},
+    {"system time", Column::Clock, {30615, 86399, 1}},
+    // 2020-03-01 08:30, 2010-07-04 17:45, 1990-01-01, to the minute.
+    {"stamp", Column::Time, {day(6999) + 30600, day(3471) + 63900, day(-4018)}, {}, 60},
+    // Euros keep their digits, but not the currency style (the user's own
+    // currency); a dollar tag is a currency.
+    {"euros", Column::Number, {1234.5, -0.25, 1e6}, {}, 0, 1},
+    {"dollars", Column::Number, {99.99, 0, -12.5}, {}, 0, 2},
+    // Milliseconds make no number of a time; the time is kept to the second.
+    {"millis", Column::Time, {day(6999) + 30615, 0, day(5237) + 18305}, {}, 1},
+    // A date and a number in the header name their columns as shown.
+    {"2021-01-01", Column::Number, {1, 2, 3}},
+    {"2020", Column::Text, {}, {"a", "b", "c"}},
+};
+
+const Sheet k_sheets[] = {
+    {"tags.xlsx", "Tags", k_tagColumns},
+    {"tags.xls", "Tags", k_tagColumns},
+    // Parts at the package's root and in folders of their own, reached
+    // only through the relationships.
+    {"root_parts.xlsx",
+     "First",
+     {{"city", Column::Text, {}, {"Oslo", "Lima"}},
+      {"day", Column::Time, {day(6999), day(7669)}, {}, 86400},
+      {"n", Column::Number, {1.5, -2}}}},
+    {"root_parts.xlsx", "Second", {{"k", Column::Number, {7, 8}}}},
+    // Every element prefixed "x:", as the .NET OpenXML SDK writes them.
+    {"prefixed.xlsx",
+     "Sdk",
+     {{"name", Column::Text, {}, {"Ann", "Cy", "Bo"}},
+      {"when", Column::Time, {day(6999) + 30600, day(7305) + 64800, NAN}, {}, 60},
+      {"amount", Column::Number, {10.25, -3, 0.5}}}},
+    // Part names in another case than their relationships', and escapes.
+    {"case_names.xlsx",
+     "Cases",
+     {{"note", Column::Text, {}, {"line one\r\nline two", "keep_x000D_literal", "plain"}},
+      {"code", Column::Text, {}, {"a\tb", "r\r\nn", "3"}}}},
+};
+
+class ExcelLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ds_import_test_model(); }
+
+    // The file's tables by sheet name, imported as File > Import does.
+    std::map<QString, DSDataTable *> import(const char *file)
+    {
+        run = std::make_unique<ImportRun>(std::make_shared<DSDataImporterMultiple>(
+            QList<QUrl>{QUrl::fromLocalFile(k_dir + QString::fromUtf8(file))}));
+        run->run();
+        std::map<QString, DSDataTable *> tables;
+        for (DSDataTable *table : run->tables())
+            tables[table->name()] = table;
+        return tables;
+    }
+
+    std::unique_ptr<ImportRun> run;
+};
+
+void expectColumn(DSColumn *column, const Column &expected, const std::string &where)
+{
+    ASSERT_NE(column, nullptr) << where;
+    EXPECT_EQ(column->name(), QString::fromUtf8(expected.name)) << where;
+    switch (expected.kind) {
+    case Column::Number: {
+        auto *numeric = ds_object_cast<DSNumericDataColumn>(column);
+        ASSERT_NE(numeric, nullptr) << where;
+        EXPECT_TRUE(ds_same_values(ds_column_values(numeric), expected.numbers)) << where;
+        if (expected.style)
+            EXPECT_EQ(numeric->number_formatter()->number_style(), expected.style) << where;
+        break;
+    }
+    case Column::Time:
+    case Column::Clock: {
+        auto *time = ds_object_cast<DSTimeDataColumn>(column);
+        ASSERT_NE(time, nullptr) << where;
+        EXPECT_EQ(time->isTimeOfDay(), expected.kind == Column::Clock) << where;
+        EXPECT_TRUE(ds_same_values(ds_time_values(time), expected.numbers)) << where;
+        if (expected.interval)
+            for (double interval : ds_time_intervals(time))
+                EXPECT_TRUE(interval == expected.interval || interval == 0) << where << " interval " << interval;
+        break;
+    }
+    case Column::Text: {
+        auto *text = ds_object_cast<DSTextDataColumn>(column);
+        ASSERT_NE(text, nullptr) << where;
+        EXPECT_EQ(ds_text_values(text), expected.texts) << where;
+        break;
+    }
+    }
+}
+
+TEST_F(ExcelLayoutTest, ImportToTheirValues)
+{
+    for (const Sheet &sheet : k_sheets) {
+        const std::map<QString, DSDataTable *> tables = import(sheet.file);
+        const std::string where = std::string(sheet.file) + " " + sheet.sheet;
+        ASSERT_TRUE(tables.count(QString::fromUtf8(sheet.sheet))) << where << ": " << run->errorText().toStdString();
+        DSDataTable *table = tables.at(QString::fromUtf8(sheet.sheet));
+        const QList<DSColumn *> columns = table->sortedColumns();
+        ASSERT_EQ(columns.size(), qsizetype(sheet.columns.size())) << where;
+        const Column &first = sheet.columns.front();
+        EXPECT_EQ(table->num_records(), qint64(first.kind == Column::Text ? first.texts.size() : first.numbers.size()))
+            << where;
+        for (size_t i = 0; i < sheet.columns.size(); ++i)
+            expectColumn(columns[qsizetype(i)], sheet.columns[i], where + " column " + std::to_string(i));
+    }
+}
+
+// A workbook of Excel 5.0/95 is refused with a message that says so.
+TEST_F(ExcelLayoutTest, Excel95IsNamed)
+{
+    EXPECT_TRUE(import("excel95.xls").empty());
+    EXPECT_EQ(run->errorText(), "1 “excel95.xls” was written by Excel 5.0/95, which is not supported.");
+}
+
+// readxl's reading of the files, cell by cell: numbers equal, times to the
+// unit their format shows (a time of day as its seconds since midnight),
+// texts equal, missing values missing. Sheets readxl cannot read (a part
+// name in another case, a target with an escape) are left to the values
+// fixed above.
+TEST_F(ExcelLayoutTest, MatchesReadxl)
+{
+#ifdef __SANITIZE_THREAD__
+    // The sanitizer cannot follow R's process out of a threaded one; the
+    // plain and address builds compare with R.
+    GTEST_SKIP() << "R is not run under the thread sanitizer";
+#endif
+    DS_FIND_ORACLE(rscript, "Rscript");
+    QStringList files;
+    for (const Sheet &sheet : k_sheets)
+        if (!files.contains(QString::fromUtf8(sheet.file)))
+            files.append(QString::fromUtf8(sheet.file));
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath(QStringLiteral("readxl.csv"));
+    QProcess r;
+    r.start(rscript, QStringList{k_dir + "read_with_readxl.R", out, k_dir} + files);
+    r.waitForFinished(120000);
+    if (r.exitStatus() != QProcess::NormalExit || r.exitCode() != 0)
+        DS_ORACLE_FAILED("R with readxl failed: " << r.readAllStandardError().toStdString());
+    const std::vector<std::vector<std::string>> rows = ds_read_csv_fixture(out);
+    int compared = 0;
+    std::map<QString, std::map<QString, DSDataTable *>> imported;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        QStringList f;
+        for (const std::string &field : rows[i])
+            f.append(QString::fromStdString(field));
+        if (f.size() != 6 || f[4] == "unread")
+            continue;
+        if (!imported.count(f[0]))
+            imported[f[0]] = import(f[0].toUtf8().constData());
+        const std::string where = QString(f[0] + " " + f[1] + " column " + f[2] + " row " + f[3]).toStdString();
+        ASSERT_TRUE(imported[f[0]].count(f[1])) << where;
+        DSDataTable *table = imported[f[0]][f[1]];
+        ASSERT_LT(f[2].toInt(), table->sortedColumns().size()) << where;
+        DSColumn *column = table->sortedColumns()[f[2].toInt()];
+        const size_t row = size_t(f[3].toInt());
+        const double oracle = f[5].toDouble();
+        if (auto *text = ds_object_cast<DSTextDataColumn>(column)) {
+            EXPECT_EQ(ds_text_values(text).at(row), f[5].toStdString()) << where;
+        } else if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
+            const double ours = ds_column_values(numeric).at(row);
+            if (f[4] == "empty")
+                EXPECT_TRUE(std::isnan(ours)) << where;
+            else
+                EXPECT_DOUBLE_EQ(ours, oracle) << where << " " << f[4].toStdString();
+        } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
+            const double ours = ds_time_values(time).at(row);
+            if (f[4] == "empty") {
+                EXPECT_TRUE(std::isnan(ours)) << where;
+            } else {
+                EXPECT_EQ(f[4], "date") << where;
+                const double interval = time->isTimeOfDay() ? 1 : ds_time_intervals(time).at(row);
+                const double expected = time->isTimeOfDay() ? std::fmod(std::fmod(oracle, 86400) + 86400, 86400)
+                                                             : std::floor(oracle / interval) * interval;
+                EXPECT_NEAR(ours, expected, 1e-6) << where;
+            }
+        } else {
+            ADD_FAILURE() << where << ": no column of a known kind";
+        }
+        ++compared;
+    }
+    // Both tag workbooks whole, and the three packages readxl reads.
+    EXPECT_GE(compared, 2 * 27 + 6 + 9);
+}
+
+} // namespace excel_layouts
