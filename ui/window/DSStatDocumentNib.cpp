@@ -77,7 +77,9 @@ QWidget *filtersPane()
     add->setAccessibleName(QStringLiteral("Add Filter"));
     layout->addWidget(add);
     layout->addWidget(named(new QPushButton(QStringLiteral("Zoom")), QStringLiteral("filter_zoom_button")));
-    layout->addWidget(named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("refresh_table_data_button")));
+    // No "refresh_table_data_button": the window has nothing for it to do,
+    // and a button that does nothing is left out (the refresh enables one
+    // only where an interface has it).
     return pane;
 }
 
@@ -208,7 +210,7 @@ QObjectList buildDocumentWindow(QObject *)
         {"filters", "Filters", false}, {"model", "Model", true}, {"import_data", "Import Data", false}};
     const std::initializer_list<ToolbarItem> modelItems{
         {"raw_data", "Data", true}, {"summary", "Summary", true}, {"pivot", "Pivot", true},
-        {"model", "Model", true}, {"predict", "Predict", true}, {"instruments", "Instruments", false},
+        {"model", "Model", true}, {"predict", "Predict", true},
         {"filters", "Filters", false}, {"import_data", "Import Data", false}};
     const QList<QToolBar *> toolbars{toolbar(QStringLiteral("summary_toolbar"), 1, dataItems),
                                      toolbar(QStringLiteral("summary_toolbar_no_model"), 2, noModelItems),

@@ -136,9 +136,11 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
 
     if (root) {
         root->setActive_table(root->tableAtIndex(0));
-        for (DSTable *table : root->tables())
+        for (DSTable *table : root->tables()) {
             for (DSColumn *column : table->columns())
                 column->makeDependencies();
+            DSFilterViewHost::showFiltersInForce(table);
+        }
     }
     if (DSTable *table = active_table()) {
         table->setShowTable(true);

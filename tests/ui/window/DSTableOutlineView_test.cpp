@@ -545,8 +545,9 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
     EXPECT_EQ(enabled(modelMenu.get()), QStringList());
     click(m2);
     models.menuNeedsUpdate(modelMenu.get());
-    EXPECT_EQ(enabled(modelMenu.get()), (QStringList{"Duplicate Model", "Delete Model", "Copy Residuals To Table",
-                                                     "Copy Predicted Values To Table", "New Prediction"}));
+    // A model without outcomes, fitted already, has no residuals or
+    // predicted values to copy.
+    EXPECT_EQ(enabled(modelMenu.get()), (QStringList{"Duplicate Model", "Delete Model", "New Prediction"}));
     modelMenu->actions()[0]->trigger();
     ASSERT_EQ(b->sortedRegressionModels().size(), 3);
     EXPECT_EQ(b->active_model(), b->regressionModelAtIndex(2));
