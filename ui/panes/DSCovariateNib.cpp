@@ -13,8 +13,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -27,9 +27,14 @@ QCheckBox *titledCheckBox(const QString &name, const char *title)
     return named(new QCheckBox(QString::fromUtf8(title)), name);
 }
 
-QPushButton *titledButton(const QString &name, const char *title)
+// The pane's buttons are as wide as their titles (a push button is at least
+// 80 points wide in some styles): beside the column list and the picture,
+// the list's bar and the picture's widest panel fit a window 800 points wide.
+QToolButton *titledButton(const QString &name, const char *title)
 {
-    return named(new QPushButton(QString::fromUtf8(title)), name);
+    auto *button = named(new QToolButton, name);
+    button->setText(QString::fromUtf8(title));
+    return button;
 }
 
 // Radio-like buttons of one group, each tagged with the value it stands for
@@ -41,7 +46,8 @@ QWidget *tagButtons(const QString &name, std::initializer_list<std::pair<const c
     layout->setContentsMargins(0, 0, 0, 0);
     auto *exclusive = new QButtonGroup(view);
     for (const auto &[title, tag] : items) {
-        auto *item = new QPushButton(QString::fromUtf8(title));
+        auto *item = new QToolButton;
+        item->setText(QString::fromUtf8(title));
         item->setCheckable(true);
         item->setProperty("tag", tag);
         item->setObjectName(QStringLiteral("%1_%2").arg(name).arg(tag));
@@ -69,12 +75,18 @@ QWidget *optionPanels()
     auto timeTypes = [spoken](const QString &name) {
         return spoken(popUpButton(name, {{"Count", 0}, {"Arrivals with Bands", 2}}), "Bar chart shows");
     };
-    auto *continuous = group(QStringLiteral("continuous_covariates_options_view"),
+    // The partition button, when it moves in, stands under the graph
+    // buttons: beside them it would hold the picture wider than the summary
+    // leaves it in a window 800 points wide.
+    auto *continuous = named(new QWidget, QStringLiteral("continuous_covariates_options_view"));
+    auto *stacked = new QVBoxLayout(continuous);
+    stacked->setContentsMargins(0, 0, 0, 0);
+    stacked->addWidget(group({},
                              {tagButtons(QStringLiteral("continuous_covariates_buttons_view"),
                                          {{"Histograms", 0}, {"Dots", 1}, {"Means", 2}, {"Box Plots", 3}}),
                               tagButtons(QStringLiteral("paired_differences_buttons_view"),
                                          {{"Mean", 2}, {"Median", 3}, {"Normality", 8}})},
-                             true);
+                             true));
     for (QWidget *panel : std::initializer_list<QWidget *>{
              group(QStringLiteral("continuous_distribution_options_view"),
                    {new QLabel(QStringLiteral("Distribution:")),
@@ -185,10 +197,10 @@ QWidget *covariatePicture()
 QObjectList buildCovariatePane(QObject *)
 {
     auto *pane = named(new DSCovariatePaneView, QStringLiteral("covariate_view"));
-    // The pane gives up room rather than holding the summary's pictures to
-    // the width of all its controls: the split views' rules decide. Low
-    // enough that the summary fits a window of 800 × 500 points.
-    pane->setMinimumSize(240, 110);
+    // The pane gives up height rather than holding the summary's pictures
+    // to the height of all its controls: low enough that the summary fits a
+    // window of 800 × 500 points. Its least width is its controls', whole.
+    pane->setMinimumHeight(110);
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("covariate_splitter"));
@@ -198,7 +210,7 @@ QObjectList buildCovariatePane(QObject *)
     // Neither side is dragged out of sight: the list keeps its names'
     // column, the picture room to read and its controls (PanelWidthKeeper).
     splitter->setChildrenCollapsible(false);
-    splitter->widget(0)->setMinimumWidth(120);
+    splitter->widget(0)->setMinimumWidth(std::max(120, splitter->widget(0)->minimumSizeHint().width()));
     layout->addWidget(splitter);
     return {pane};
 }

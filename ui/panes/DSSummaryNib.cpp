@@ -106,17 +106,23 @@ QWidget *graphicsPane()
     // Small enough that the summary fits a window of 800 × 500 points.
     picture->setMinimumSize(240, 110);
     layout->addWidget(picture, 2);
+    // The picture's controls stand in two rows, the column's treat-as beside
+    // the confidence: in one row they alone would keep the window wider than
+    // 800 points with the sidebar and the column list beside them.
     auto *options = new QHBoxLayout;
     options->addWidget(optionViews(), 1);
-    options->addWidget(treatAsViews());
     auto *formatting = named(new QToolButton, QStringLiteral("formatting_options_button"));
     formatting->setText(QStringLiteral("Format…"));
     options->addWidget(formatting);
     layout->addLayout(options);
-    auto *confidence = slider(QStringLiteral("confidence_slider"), 50, 99);
-    layout->addWidget(row(QStringLiteral("confidence_view"),
-                          {new QLabel(QStringLiteral("Confidence:")), confidence,
-                           label(QStringLiteral("confidence_label"))}));
+    auto *confidence = new QHBoxLayout;
+    confidence->addWidget(row(QStringLiteral("confidence_view"),
+                              {new QLabel(QStringLiteral("Confidence:")),
+                               slider(QStringLiteral("confidence_slider"), 50, 99),
+                               label(QStringLiteral("confidence_label"))}),
+                          1);
+    confidence->addWidget(treatAsViews());
+    layout->addLayout(confidence);
     auto *covariates = named(new QWidget, QStringLiteral("covariate_pane"));
     covariates->setLayout(new QVBoxLayout);
     covariates->layout()->setContentsMargins(0, 0, 0, 0);

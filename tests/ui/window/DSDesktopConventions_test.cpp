@@ -16,6 +16,7 @@
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -35,9 +36,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStyleFactory>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "ds_version.h"
@@ -351,6 +355,17 @@ void visitPanes(DSStatDocumentWindow *document, const std::function<void(const Q
     table->column_selection()->resetWithColumn(table->columnAtIndex(0));
     document->refreshView(nullptr);
     visit(QStringLiteral("summary"));
+    // The text column as the covariate, clicked in the covariate list: the
+    // picture's panel of four buttons, the widest there is.
+    auto *covariates = document->document_window()->findChild<QTreeView *>(QStringLiteral("covariates_table"));
+    ASSERT_NE(covariates, nullptr);
+    const QModelIndexList group = covariates->model()->match(covariates->model()->index(0, 1), Qt::DisplayRole,
+                                                             QStringLiteral("group"), 1, Qt::MatchExactly);
+    ASSERT_EQ(group.size(), 1);
+    covariates->scrollTo(group[0]);
+    QTest::mouseClick(covariates->viewport(), Qt::LeftButton, {}, covariates->visualRect(group[0]).center());
+    ASSERT_EQ(table->active_covariate(), table->columnAtIndex(2));
+    visit(QStringLiteral("summary by a covariate"));
     table->column_selection()->resetWithColumn(table->columnAtIndex(2));
     document->refreshView(nullptr);
     visit(QStringLiteral("summary of a text column"));
@@ -470,20 +485,61 @@ TEST_F(DesktopConventionsTest, TextReadsOnADarkPalette)
     QApplication::setPalette(previous);
 }
 
+// The controls of a window cut by the edge of the window or of a view they
+// stand in, or squeezed narrower than their titles. Those in a scrolled
+// view's contents scroll into sight; those in a pane dragged shut (which its
+// divider moves out of its rectangle) are not shown.
+QStringList cutControls(QWidget *window)
+{
+    QStringList cut;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (!control->isVisible() || control->window() != window
+            || !(qobject_cast<QAbstractButton *>(control) || qobject_cast<QComboBox *>(control)
+                 || qobject_cast<QAbstractSlider *>(control) || qobject_cast<QLineEdit *>(control)))
+            continue;
+        bool inSight = true;
+        QRect shown = control->rect();
+        for (QWidget *view = control; view != window && inSight; view = view->parentWidget()) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(view->parentWidget());
+            inSight = !(area && area->viewport() == view)
+                      && !(qobject_cast<QSplitter *>(view->parentWidget())
+                           && !view->parentWidget()->rect().intersects(view->geometry()));
+            shown = shown.translated(view->pos()) & view->parentWidget()->rect();
+        }
+        if (inSight && (shown.size() != control->size() || control->width() < control->minimumSizeHint().width()))
+            cut << QStringLiteral("%1 \"%2\"").arg(control->objectName(), control->accessibleName());
+    }
+    return cut;
+}
+
 // Every pane fits a small screen: 1280 × 720 at a scale of 1, and 1600 ×
 // 1000 at a scale of 2, where the window has 800 × 500 points less the
-// desktop's bars.
+// desktop's bars. At its least size the window shows its controls and the
+// table's name whole.
 TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
 {
-    DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("small.csv"), documentCSV().toUtf8()));
+    DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("birth_weights.csv"), documentCSV().toUtf8()));
     ASSERT_NE(document, nullptr);
     QMainWindow *window = document->document_window();
+    auto *sidebar = window->findChild<QTreeView *>(QStringLiteral("tables_table"));
+    ASSERT_NE(sidebar, nullptr);
     visitPanes(document, [&](const QString &pane) {
         for (int level = 0; level < 8; ++level)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
         EXPECT_LE(least.width(), 780) << pane.toStdString();
         EXPECT_LE(least.height(), 460) << pane.toStdString();
+        window->resize(least);
+        for (int level = 0; level < 8; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        keepPicture(window, QStringLiteral("least_%1.png").arg(QString(pane).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        EXPECT_EQ(cutControls(window), QStringList()) << pane.toStdString();
+        const QModelIndex name = sidebar->model()->index(0, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(sidebar);
+        option.rect = sidebar->visualRect(name);
+        EXPECT_LE(sidebar->itemDelegateForIndex(name)->sizeHint(option, name).width(), option.rect.width())
+            << pane.toStdString() << ": " << name.data().toString().toStdString();
     });
 }
 
