@@ -87,6 +87,7 @@ QWidget *optionPanels()
                               tagButtons(QStringLiteral("paired_differences_buttons_view"),
                                          {{"Mean", 2}, {"Median", 3}, {"Normality", 8}})},
                              true));
+    continuous->findChild<QWidget *>(QStringLiteral("paired_differences_buttons_view"))->hide();
     for (QWidget *panel : std::initializer_list<QWidget *>{
              group(QStringLiteral("continuous_distribution_options_view"),
                    {new QLabel(QStringLiteral("Distribution:")),
@@ -116,11 +117,17 @@ QWidget *optionPanels()
              group(QStringLiteral("survival_multiple_curve_options_view"),
                    {titledCheckBox(QStringLiteral("survival_show_confidence_band_button"), "Confidence bands"),
                     titledCheckBox(QStringLiteral("survival_show_medians_button"), "Medians")},
-                   true)})
+                   true)}) {
+        // Hidden until the pane shows the one its columns take: all shown at
+        // once they would hold the picture's side, and the window, as wide
+        // as the widest of them together.
+        panel->hide();
         layout->addWidget(panel);
+    }
     // The partition button moves into the panel that offers it.
     auto *partition = group(QStringLiteral("covariate_partition_view"),
                             {titledButton(QStringLiteral("covariate_partition_button"), "Options…")});
+    partition->hide();
     layout->addWidget(partition);
     return place;
 }
