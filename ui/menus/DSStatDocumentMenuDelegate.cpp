@@ -1,6 +1,6 @@
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,12 +26,12 @@ QIcon mixedIcon()
 
 } // namespace
 
-DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate(DSDocumentContext *document, QObject *parent)
     : QObject(parent), m_document(document)
 {
 }
 
-DSStatDocumentWindow *DSStatDocumentMenuDelegate::document() const
+DSDocumentContext *DSStatDocumentMenuDelegate::document() const
 {
     return m_document;
 }

@@ -5,7 +5,7 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -23,14 +23,14 @@ struct ViewFlags
          hasModels = false, modelerShown = false, results = false, estimationCommand = false;
 };
 
-ViewFlags flagsFor(DSStatDocumentWindow *document)
+ViewFlags flagsFor(DSDocumentContext *document)
 {
     ViewFlags f;
     if (!document)
         return f;
     f.document = true;
     f.fullScreen = document->document_window() && document->document_window()->isFullScreen();
-    f.tutorial = document->host() && document->host()->tutorialRunsOn(document);
+    f.tutorial = document->isTutorialRunning();
     f.formatting = document->host() && document->host()->isFormattingOptionsVisible();
     f.estimationCommand = document->host() && document->host()->isEstimationCommandVisible();
     DSTable *table = document->active_table();
@@ -112,7 +112,7 @@ const ViewRule *ruleFor(const QAction *item)
 
 } // namespace
 
-DSViewMenuDelegate::DSViewMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSViewMenuDelegate::DSViewMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_summaryTable(new DSSummaryTableColumnMenuDelegate(document, this)),
       m_covariateTable(new DSCovariateTableColumnMenuDelegate(document, this)),
@@ -182,50 +182,50 @@ bool DSViewMenuDelegate::validateItem(const QAction *item) const
 
 void DSViewMenuDelegate::showRawData(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showRawData(sender);
 }
 
 void DSViewMenuDelegate::showPredictor(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showPredictor(sender);
 }
 
 void DSViewMenuDelegate::showSummary(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showSummary(sender);
 }
 
 void DSViewMenuDelegate::showModeler(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showModeler(sender);
 }
 
 void DSViewMenuDelegate::showHidePredictions(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (auto *model = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr)
         model->showHideResults(sender);
 }
 
 void DSViewMenuDelegate::showPivot(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showPivotTable(sender);
 }
 
 void DSViewMenuDelegate::showHideDataFilters(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showHideFilters(sender);
 }
 
 void DSViewMenuDelegate::showHideFormattingOptions(QAction *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSDocumentWindowHost *host = document ? document->host() : nullptr;
     if (!host)
         return;
@@ -238,7 +238,7 @@ void DSViewMenuDelegate::showHideFormattingOptions(QAction *sender)
 
 void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSDocumentWindowHost *host = document ? document->host() : nullptr;
     if (!host)
         return;
@@ -247,20 +247,20 @@ void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
         host->hideEstimationCommand(sender);
         return;
     }
-    host->refreshEstimationCommandForDocument(document);
+    host->refreshEstimationCommandForDocument(document->statDocument());
     host->showEstimationCommand(sender);
 }
 
 void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (auto *summary = document ? dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()) : nullptr)
         summary->showHideSummaryGraphics(sender);
 }
 
 void DSViewMenuDelegate::toggleBuildModelLocked(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -270,7 +270,7 @@ void DSViewMenuDelegate::toggleBuildModelLocked(QObject *sender)
 
 void DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues(QAction *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -282,7 +282,7 @@ void DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues(QAction *sender)
 
 void DSViewMenuDelegate::toggleFullScreen(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QMainWindow *window = document ? document->document_window() : nullptr;
     if (!window)
         return;

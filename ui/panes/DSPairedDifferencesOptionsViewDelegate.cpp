@@ -5,7 +5,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,7 +100,7 @@ void DSPairedDifferencesOptionsViewDelegate::rebuildButtonWithColumns(const QLis
 
 void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (m_isRefreshing || !table || !show_paired_differences_button())
         return;
@@ -120,7 +120,7 @@ void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
 
 void DSPairedDifferencesOptionsViewDelegate::setRelativeTo(qint64 tag)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (DSTable *table = window ? window->active_table() : nullptr) {
         table->setPrimitiveValue(qlonglong(tag), k_relative);
         settingDidChange(relative_to_button());
@@ -129,7 +129,7 @@ void DSPairedDifferencesOptionsViewDelegate::setRelativeTo(qint64 tag)
 
 void DSPairedDifferencesOptionsViewDelegate::setShowPairedDifferences(QObject *sender)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (DSTable *table = window ? window->active_table() : nullptr) {
         table->setPrimitiveValue(show_paired_differences_button()->isChecked(), k_show);
         settingDidChange(sender);
@@ -139,6 +139,6 @@ void DSPairedDifferencesOptionsViewDelegate::setShowPairedDifferences(QObject *s
 void DSPairedDifferencesOptionsViewDelegate::settingDidChange(QObject *sender)
 {
     refreshView(sender);
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshViewNoTable(sender);
 }
