@@ -6,8 +6,6 @@
 #include "ui/window/DSOnScreenKeeper.h"
 
 #include "ui/DSFileMenuDelegate.h"
-#include "ui/panes/ds_register_pane_classes.h"
-#include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -77,8 +75,6 @@ DSDocumentController::DSDocumentController(DSDocumentWindowHost *host, QObject *
     : QObject(parent), m_host(host)
 {
     DSStatDocumentNib::registerNib();
-    ds_register_sheet_classes();
-    ds_register_pane_classes();
 }
 
 DSDocumentController::~DSDocumentController()
