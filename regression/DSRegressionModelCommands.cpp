@@ -234,6 +234,122 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
     return in;
 }
 
+// A column's name as a package reads it. R takes any name between
+// backticks; Stata, SPSS and SAS names hold letters, digits and
+// underscores only (SPSS also ".", "@", "#" and "$"), which their own
+// importers make of other names by putting "_" for each other character.
+QString rName(const QString &name)
+{
+    static const QRegularExpression syntactic(QStringLiteral("^((([A-Za-z]|[.][A-Za-z._])[A-Za-z0-9._]*)|[.])$"));
+    static const QStringList reserved = {
+        QStringLiteral("if"),       QStringLiteral("else"),         QStringLiteral("repeat"),
+        QStringLiteral("while"),    QStringLiteral("function"),     QStringLiteral("for"),
+        QStringLiteral("next"),     QStringLiteral("break"),        QStringLiteral("TRUE"),
+        QStringLiteral("FALSE"),    QStringLiteral("NULL"),         QStringLiteral("Inf"),
+        QStringLiteral("NaN"),      QStringLiteral("NA"),           QStringLiteral("NA_integer_"),
+        QStringLiteral("NA_real_"), QStringLiteral("NA_character_"), QStringLiteral("in")};
+    if (name.isEmpty() || (syntactic.match(name).hasMatch() && !reserved.contains(name)))
+        return name;
+    QString quoted = name;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'`', QStringLiteral("\\`"));
+    return QStringLiteral("`%1`").arg(quoted);
+}
+
+// Stata's and SAS's rule (SPSS's with its own characters): 32 characters
+// at most (64 in SPSS), not starting with a digit, not one of the
+// package's reserved words (which take a "_" after them).
+QString validName(const QString &name, const QString &others, qsizetype longest, const QStringList &reserved = {})
+{
+    if (name.isEmpty())
+        return name;
+    QString valid;
+    for (const QChar c : name)
+        valid += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || others.contains(c) ? c : QChar(u'_');
+    if (valid.front().isDigit() || others.contains(valid.front()))
+        valid.prepend(u'_');
+    valid.truncate(longest);
+    if (reserved.contains(valid, Qt::CaseInsensitive))
+        valid.append(u'_');
+    return valid;
+}
+
+enum class Package { R, Stata, SPSS, SAS };
+
+QString packageName(const QString &name, Package package)
+{
+    switch (package) {
+    case Package::R:
+        return rName(name);
+    case Package::SPSS: {
+        static const QStringList reserved = {
+            QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("by"), QStringLiteral("eq"),
+            QStringLiteral("ge"),  QStringLiteral("gt"),  QStringLiteral("le"), QStringLiteral("lt"),
+            QStringLiteral("ne"),  QStringLiteral("not"), QStringLiteral("or"), QStringLiteral("to"),
+            QStringLiteral("with")};
+        return validName(name, QStringLiteral(".@#$"), 64, reserved);
+    }
+    case Package::Stata: {
+        static const QStringList reserved = {
+            QStringLiteral("_all"),  QStringLiteral("_b"),     QStringLiteral("byte"),  QStringLiteral("_coef"),
+            QStringLiteral("_cons"), QStringLiteral("double"), QStringLiteral("float"), QStringLiteral("if"),
+            QStringLiteral("in"),    QStringLiteral("int"),    QStringLiteral("long"),  QStringLiteral("_n"),
+            QStringLiteral("_pi"),   QStringLiteral("_pred"),  QStringLiteral("_rc"),   QStringLiteral("_skip"),
+            QStringLiteral("strL"),  QStringLiteral("using"),  QStringLiteral("with")};
+        return validName(name, QString(), 32, reserved);
+    }
+    case Package::SAS:
+        return validName(name, QString(), 32);
+    }
+    return name;
+}
+
+// The inputs with every column named as the package reads it; the names
+// that change are listed in renamed, as pairs (the column's name, the
+// package's).
+CommandInputs inPackage(CommandInputs in, Package package, QList<std::pair<QString, QString>> *renamed)
+{
+    auto name = [&](QString &field) {
+        const QString original = field;
+        field = packageName(field, package);
+        if (field != original && !renamed->contains({original, field}))
+            renamed->append({original, field});
+    };
+    for (QString *field : {&in.outcome, &in.exposure, &in.weight, &in.strata, &in.frequency, &in.cluster, &in.panel,
+                           &in.defaultColumn, &in.startTime, &in.endTime})
+        name(*field);
+    for (CommandInputs::Condition &c : in.censoring)
+        name(c.column);
+    for (CommandInputs::Term &t : in.terms) {
+        name(t.name);
+        name(t.second);
+    }
+    // SAS's data set name follows the same rule; its text never names
+    // the table otherwise.
+    if (package == Package::SAS)
+        in.table = validName(in.table, QString(), 32);
+    return in;
+}
+
+// Lines that say which columns a package knows by another name: Stata and
+// SPSS (whose importers rename them) in comments, SAS in a data step that
+// renames them, reading the original names as name literals.
+QString renamingLines(const QList<std::pair<QString, QString>> &renamed, Package package, const QString &table)
+{
+    QString text;
+    if (renamed.isEmpty() || package == Package::R)
+        return text;
+    if (package == Package::SAS) {
+        text = QStringLiteral("options validvarname=any;\ndata %1;\nset %1;\n").arg(table);
+        for (const auto &[original, name] : renamed)
+            text += QStringLiteral("rename '%1'n = %2;\n").arg(QString(original).replace(u'\'', QStringLiteral("''")), name);
+        return text + QStringLiteral("run;\n\n");
+    }
+    for (const auto &[original, name] : renamed)
+        text += package == Package::Stata ? QStringLiteral("* the column \"%1\" is %2 here\n").arg(original, name)
+                                          : QStringLiteral("* the column \"%1\" is %2 here.\n").arg(original, name);
+    return text;
+}
+
 // The Cox outcome's time in R: a time difference as the number of its
 // days, a missing time from the default column.
 QString rSurvivalTime(const CommandInputs &in)
@@ -913,24 +1029,48 @@ QString sasCommand(const CommandInputs &in)
     return text + QStringLiteral("run;\n");
 }
 
+
+// The text of one package, its columns named as it reads them.
+QString commandInPackage(const CommandInputs &in, Package package)
+{
+    QList<std::pair<QString, QString>> renamed;
+    const CommandInputs named = inPackage(in, package, &renamed);
+    QString text;
+    switch (package) {
+    case Package::R:
+        text = rCommand(named);
+        break;
+    case Package::Stata:
+        text = stataCommand(named);
+        break;
+    case Package::SPSS:
+        text = spssCommand(named);
+        break;
+    case Package::SAS:
+        text = sasCommand(named);
+        break;
+    }
+    return renamingLines(renamed, package, named.table) + text;
+}
+
 } // namespace
 
 QString DSRegressionModel::REstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return rCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::R);
 }
 
 QString DSRegressionModel::StataEstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return stataCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::Stata);
 }
 
 QString DSRegressionModel::SPSSEstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return spssCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::SPSS);
 }
 
 QString DSRegressionModel::SASEstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return sasCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::SAS);
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -307,6 +308,12 @@ const EdgeCase kCommandCases[] = {
     {.name = "cox_frequency", .data = "veteran", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
      .numbers = {"karno", "age"}, .categories = {}, .interactions = {}, .censoredWhereZero = "status",
      .frequency = "f"},
+    // Names that no package reads as written: R quotes them, the other
+    // packages rename them.
+    {.name = "awkward_names", .data = "names", .outcome = "miles per gallon", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt (1000 lbs)", "if"}, .categories = {"cyl"}, .interactions = {}},
+    {.name = "awkward_names_logit", .data = "names", .outcome = "am", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {"wt (1000 lbs)"}, .categories = {}, .interactions = {}, .cluster = "if"},
     {.name = "linear_weights_and_frequency", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
      .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .weight = "qsec",
      .frequency = "f"},
@@ -357,11 +364,11 @@ TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
     ASSERT_EQ(outcome->temp_regression()->error_code(), 0);
     const QString command = model->REstimationCommandForOutcome(outcome);
     const QString script = QString::fromLatin1(kRTableReader)
-                           + QStringLiteral("df <- read.csv(\"%1\")\n"
+                           + QStringLiteral("df <- read.csv(\"%1\", check.names = FALSE)\n"
                                             "res <- suppressWarnings(with(df, {\n%2\n}))\n"
                                             "t <- rows(res)\n"
                                             "write.table(format(t, digits = 17), quote = FALSE, col.names = FALSE, "
-                                            "row.names = FALSE)\n")
+                                            "row.names = FALSE, sep = \"\\t\")\n")
                                  .arg(QString::fromStdString(kFixtures + "edge_" + c.data + ".csv"), command);
     QProcess r;
     r.start(rscript, {QStringLiteral("-e"), script});
@@ -371,7 +378,10 @@ TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
     // The panels' own intercepts are not the model's estimates.
     const QByteArray panelFactor = QByteArray("factor(") + (c.panels ? c.panels : "") + ")";
     for (const QByteArray &line : r.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
+        // Tab-separated: a name may hold spaces.
+        QList<QByteArray> fields = line.split('\t');
+        for (QByteArray &field : fields)
+            field = field.trimmed();
         if (fields.size() != 4 || (c.panels && fields[0].startsWith(panelFactor)))
             continue;
         b.push_back(fields[1].toDouble());
@@ -493,8 +503,9 @@ std::vector<EdgeCase> psppCases()
     std::vector<EdgeCase> cases;
     for (const EdgeCase &c : commandCases()) {
         const bool leastSquares = c.code == DSOutcomeModelLinear || c.code == DSOutcomeModelLogLinear;
+        // PSPP's data list takes the file's names as written.
         if ((leastSquares || (c.binary && c.code == DSOutcomeModelLogit)) && !c.weight && !c.cluster
-            && !(leastSquares && c.panels))
+            && !(leastSquares && c.panels) && strcmp(c.data, "names") != 0)
             cases.push_back(c);
     }
     return cases;

@@ -232,6 +232,35 @@ TEST_P(DSRegressionCommandShapeTest, TextFollowsThePackagesRules)
         EXPECT_FALSE(text.contains(QString::fromLatin1(lacks))) << "holds: " << lacks << "\n" << text.toStdString();
 }
 
+// Names that a package cannot read as written: R quotes them between
+// backticks; Stata and SPSS name them as their importers do, a comment
+// saying so; SAS renames them from name literals first.
+TEST_F(DSRegressionModelCommandsTest, NamesEachPackageCanRead)
+{
+    table->setName(QStringLiteral("my table"));
+    auto *y = numeric(QStringLiteral("miles per gallon"), {1, 2, 3, 4});
+    auto *x = numeric(QStringLiteral("ph.ecog"), {1, 0, 1, 1});
+    auto *w = numeric(QStringLiteral("if"), {2, 1, 3, 5});
+    model = newModel();
+    addVariable(model, x);
+    addVariable(model, w);
+    DSOutcomeVariable *outcome = addOutcome(model, y);
+    outcome->setCardinal_model(DSOutcomeModelLinear);
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
+              QStringLiteral("fit <- lm(`miles per gallon` ~ ph.ecog + `if`)\nsummary(fit)"));
+    EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
+              QStringLiteral("* the column \"miles per gallon\" is miles_per_gallon here\n"
+                             "* the column \"ph.ecog\" is ph_ecog here\n* the column \"if\" is if_ here\n"
+                             "regress miles_per_gallon ph_ecog if_"));
+    EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
+              QStringLiteral("* the column \"miles per gallon\" is miles_per_gallon here.\n"
+                             "regression /dependent miles_per_gallon /method = enter ph.ecog if."));
+    EXPECT_EQ(model->SASEstimationCommandForOutcome(outcome),
+              QStringLiteral("options validvarname=any;\ndata my_table;\nset my_table;\n"
+                             "rename 'miles per gallon'n = miles_per_gallon;\nrename 'ph.ecog'n = ph_ecog;\nrun;\n\n"
+                             "proc reg data=my_table;\n  model miles_per_gallon = ph_ecog if;\nrun;\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Packages, DSRegressionCommandShapeTest, ::testing::ValuesIn(kShapes),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -152,7 +152,7 @@ TEST_F(CategoryReportersTest, ColumnAgainstANumericCovariate)
     EXPECT_TRUE(out.r.endsWith(QStringLiteral("\nwith(df, chisq.test(table(c, age_r), correct = FALSE))")));
     EXPECT_TRUE(out.spss.startsWith(QStringLiteral("recode age ")));
     EXPECT_TRUE(out.spss.endsWith(QStringLiteral(" into age_r.\ncrosstabs /tables=c by age_r /statistics=chisq.")));
-    EXPECT_EQ(out.stata, QStringLiteral("egen age_r=cut(age), at(10,20,30)\ntabulate c age_r, chi2"));
+    EXPECT_EQ(out.stata, QStringLiteral("generate age_r = .\nreplace age_r = 0 if age < 10\nreplace age_r = 1 if age >= 10 & age < 20\nreplace age_r = 2 if age >= 20 & age < 30\nreplace age_r = 3 if age >= 30 & !missing(age)\ntabulate c age_r, chi2"));
     EXPECT_TRUE(out.sas.endsWith(QStringLiteral("proc freq;\n  tables c*age_r / chisq;\nrun;")));
 
     // One category picked: the covariate's point-biserial correlation with it.
