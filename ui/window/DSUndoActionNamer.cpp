@@ -65,6 +65,13 @@ DSUndoActionNamer::DSUndoActionNamer(DSStatDocumentWindow *document) : QObject(d
         m_settledSerial = undo->lastSerial();
         connect(undo, &DSUndoManager::stepsChanged, this, &DSUndoActionNamer::noteStepsChanged);
     }
+    // A closed document (also one being destroyed) names nothing more.
+    connect(document, &DSStatDocumentWindow::closed, this, [this] {
+        qApp->removeEventFilter(this);
+        if (DSUndoManager *undo = undoManagerOf(m_document))
+            disconnect(undo, nullptr, this, nullptr);
+        m_document = nullptr;
+    });
     qApp->installEventFilter(this);
 }
 
