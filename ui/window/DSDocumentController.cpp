@@ -219,11 +219,11 @@ void DSDocumentController::installMenus(DSStatDocumentWindow *document)
     bar->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
     bar->addMenu((new DSModelMenuDelegate(document, window))->makeModelMenu(window));
     addHelpMenu(bar, window);
-    // Each undo step is named after the menu item that made it.
+    // Each undo step is named after the menu item that made it ("Paste"
+    // too; Undo and Redo themselves make none).
     auto *namer = new DSUndoActionNamer(document);
     for (QAction *item : bar->actions())
-        if (QMenu *menu = item->menu(); menu && menu->objectName() != QStringLiteral("edit_menu"))
-            namer->watchMenu(menu);
+        namer->watchMenu(item->menu());
     namer->titleEditItems(bar->findChild<QAction *>(QStringLiteral("undo_item")),
                           bar->findChild<QAction *>(QStringLiteral("redo_item")));
 }

@@ -134,8 +134,8 @@ bool DSUndoActionNamer::eventFilter(QObject *watched, QEvent *event)
         return false;
     QMenu *root = rootMenu(menu);
     QWidget *owner = root->parentWidget();
-    // The menu bar's menus are handed over (the Edit menu's own items make
-    // no step to name); a context menu of this window is watched here.
+    // The menu bar's menus are handed over; a context menu of this window
+    // is watched here.
     if (owner && !qobject_cast<QMenuBar *>(owner) && owner->window() == m_document->document_window())
         watchMenu(root);
     return false;
