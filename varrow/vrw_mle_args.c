@@ -630,6 +630,7 @@ void vrw_set_mle_fe_mlogit_hessian_diagonal_kernel_args(VRWKernelRun_s *run,
     mem(run, buffers->fe_hessian);
     integer(run, buffers->choice_count);
     mem(run, buffers->equation_choices);
+    integer(run, 4 * (int64_t)matrix->blocks);
 }
 
 void vrw_set_mle_fe_mlogit_hessian_cross_kernel_args(VRWKernelRun_s *run,

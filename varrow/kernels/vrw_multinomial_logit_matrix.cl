@@ -3,11 +3,12 @@
 //
 // Free coefficient i belongs to choice free_equations[i] and regressor
 // column columns[free_columns[i]]; equation e (the choices but the base) is
-// choice equation_choices[e]. The per-row scores (Q columns, y_c - p_c) and
-// weights (Q x Q columns, -p_c (delta_cd - p_d)) are quad-interleaved: row
-// r's column c of n at quad(r) 4n + 4c + r mod 4. The kernels walk quads of
-// 4 rows; a row takes part only when its frequency weight is positive, every
-// value of other rows being replaced by 0 before it is multiplied.
+// choice equation_choices[e]. The per-row scores (Q columns, y_c - p_c) are
+// quad-interleaved: row r's column c of n at quad(r) 4n + 4c + r mod 4; the
+// weights (Q x Q pairs, -p_c (delta_cd - p_d)) one pair after another, pair
+// p's row r at 4 quads p + r. The kernels walk quads of 4 rows; a row takes
+// part only when its frequency weight is positive, every value of other rows
+// being replaced by 0 before it is multiplied.
 //
 // Fixed effects: one effect a choice but the base and a non-empty panel g.
 // With D_g the E x E block of the effects' Hessian of panel g (inverted in
@@ -32,6 +33,12 @@ inline double lanes_sum4(double4 s)
 inline double4 quad_column(global const double *buffer, int n, int q, int c)
 {
     return vload4(0, buffer + (size_t)q * 4 * n + 4 * c);
+}
+
+// Pair p's weights of quad q (of quads in all).
+inline double4 pair_weights(global const double *weights, int quads, int q, int p)
+{
+    return vload4(q, weights + (size_t)p * quads * 4);
 }
 
 inline global const double *free_column(global const double *data, global const int *columns,
@@ -130,8 +137,7 @@ inline void choice_product_tile(global const double *data, global const double *
             sum[a][c] = 0.0;
     for (int q = 0; q < quads; q++) {
         double4 f = vload4(q, frequency);
-        double4 v = weighted ? kept4(f, f * quad_column(values, choices * choices, q,
-                                                          ei * choices + ej))
+        double4 v = weighted ? kept4(f, f * pair_weights(values, quads, q, ei * choices + ej))
                              : kept4(f, f * quad_column(values, choices, q, ei))
                                    * kept4(f, quad_column(values, choices, q, ej));
         double4 u[MATRIX_TILE], w[MATRIX_TILE];
@@ -234,7 +240,7 @@ kernel void vrw_compute_opg_cluster_pass1_multinomial_logit(
 kernel void vrw_compute_fixed_effects_diagonal_hessian_multinomial_logit(
     global const double *weights, global const double *frequency, global const int *clusters,
     global const int *panel_quad_counts, global const int *panel_quad_starts,
-    global double *fe_hessian, int choices, global const int *equation_choices)
+    global double *fe_hessian, int choices, global const int *equation_choices, int quads)
 {
     int e1 = get_global_id(0), e2 = get_global_id(1), g = get_global_id(2);
     int equations = (int)get_global_size(0), panel = clusters[g];
@@ -243,7 +249,7 @@ kernel void vrw_compute_fixed_effects_diagonal_hessian_multinomial_logit(
     double4 s = 0.0, c = 0.0;
     for (int q = first; q < end; q++) {
         double4 f = vload4(q, frequency);
-        double4 term = kept4(f, f * quad_column(weights, choices * choices, q, column));
+        double4 term = kept4(f, f * pair_weights(weights, quads, q, column));
         TWO_SUM(double4, s, c, term);
     }
     fe_hessian[((size_t)g * equations + e2) * equations + e1] = lanes_total4(s, c);
@@ -267,7 +273,7 @@ kernel void vrw_compute_fixed_effects_cross_hessian_multinomial_logit(
     double4 s = 0.0, c = 0.0;
     for (int q = first; q < end; q++) {
         double4 f = vload4(q, frequency);
-        double4 term = kept4(f, f * quad_column(weights, choices * choices, q, column))
+        double4 term = kept4(f, f * pair_weights(weights, quads, q, column))
                        * kept4(f, vload4(q, x));
         TWO_SUM(double4, s, c, term);
     }
