@@ -207,17 +207,38 @@ QString DSBottomLineReporter::estimationCommandForResult(qint64 syntax, const DS
                                                          const DSColumnSelection *columns,
                                                          const DSColumnSelection *covariates)
 {
+    QString text;
     switch (syntax) {
     case syntaxStata:
-        return StataEstimationCommandForResult(result, columns, covariates);
+        text = StataEstimationCommandForResult(result, columns, covariates);
+        break;
     case syntaxSPSS:
-        return SPSSEstimationCommandForResult(result, columns, covariates);
+        text = SPSSEstimationCommandForResult(result, columns, covariates);
+        break;
     case syntaxSAS:
-        return SASEstimationCommandForResult(result, columns, covariates);
+        text = SASEstimationCommandForResult(result, columns, covariates);
+        break;
     case syntaxR:
-        return REstimationCommandForResult(result, columns, covariates);
+        text = REstimationCommandForResult(result, columns, covariates);
+        break;
     default:
         return QString();
+    }
+    // A shown test always has a text, so that Copy never leaves the
+    // previous one on the clipboard: where the package has no command for
+    // the test, a comment in its own syntax says so.
+    if (!text.isEmpty() || !result)
+        return text;
+    const QString test = result->name();
+    switch (syntax) {
+    case syntaxStata:
+        return QStringLiteral("* Stata has no command for the %1").arg(test);
+    case syntaxSPSS:
+        return QStringLiteral("* SPSS has no command for the %1.").arg(test);
+    case syntaxSAS:
+        return QStringLiteral("/* SAS has no command for the %1. */").arg(test);
+    default:
+        return QStringLiteral("# R has no command for the %1").arg(test);
     }
 }
 

@@ -341,7 +341,10 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          2,
          0,
          0,
-         "",
+         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nm <- na.omit(cbind(a, b, c))\n"
+         "chi <- unname(friedman.test(m)$statistic)\ndf1 <- ncol(m) - 1\ndf2 <- (nrow(m) - 1) * (ncol(m) - 1)\n"
+         "F <- (nrow(m) - 1) * chi / (nrow(m) * (ncol(m) - 1) - chi)\n"
+         "c(F = F, df1 = df1, df2 = df2, p = pf(F, df1, df2, lower.tail = FALSE))\n})",
          "weight by w.\nnpar tests friedman=a b c.",
          "friedman a b c [fweight=w]",
          ""},
