@@ -71,7 +71,7 @@ protected:
         QCoreApplication::sendPostedEvents();
         const Outcome after = outcome(*panelTitle);
         if (DSStatDocumentSheetDelegate *sheet = document->attached_sheet())
-            if (auto *cancel = sheet->outlet<QAbstractButton>(QStringLiteral("cancel_button")))
+            if (auto *cancel = sheet->sheet()->findChild<QAbstractButton *>(QStringLiteral("cancel_button")))
                 QTest::mouseClick(cancel, Qt::LeftButton);
         return after;
     }
