@@ -402,6 +402,11 @@ bool DSSummaryViewDelegate::isPictureDimmedByTutorial() const
     return step == 21 || step == 22;
 }
 
+std::shared_ptr<const DSStatisticalTest> DSSummaryViewDelegate::pictureTest() const
+{
+    return m_bottomLine ? m_bottomLine->shownTest() : nullptr;
+}
+
 void DSSummaryViewDelegate::refreshTutorial(QObject *sender)
 {
     DSTutorialDelegate *tutorial = this->tutorial();
