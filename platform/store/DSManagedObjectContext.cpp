@@ -486,6 +486,10 @@ void DSManagedObjectContext::processPendingChanges()
             }
             changes.push_back(std::move(change));
         }
+        // The entries are spent before undo and the observers run: a wide
+        // import's are tens of megabytes that what they make would be made
+        // beside.
+        std::vector<PendingEntry>().swap(entries);
         if (!changes.empty() && m_undoManager && m_undoManager->isUndoRegistrationEnabled()) {
             auto recorded = std::make_shared<const std::vector<ObjectChange>>(std::move(changes));
             qint64 bytes = 0;
@@ -494,6 +498,7 @@ void DSManagedObjectContext::processPendingChanges()
                     bytes += valueBytes(property.oldValue) + valueBytes(property.newValue);
             m_undoManager->registerUndo([this, recorded] { revert(*recorded); }, bytes);
         }
+        std::vector<ObjectChange>().swap(changes);
         if (!note.isEmpty())
             Q_EMIT objectsDidChange(note);
     }
