@@ -391,7 +391,7 @@ void DSTableFilterViewDelegate::refreshSummaries()
     if (!column)
         return;
     const double noSignificance = std::numeric_limits<double>::quiet_NaN();
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     if (column->treat_as_categories()) {
         const DSRowMaskRef mask = maskExcludingSlot(ds_filter_exclude_everything);
         filter->summary = column->summaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance);
@@ -425,7 +425,7 @@ void DSTableFilterViewDelegate::updateSelection()
     if (m_isRefreshing || !filter || m_tables.empty())
         return;
     DSColumn *column = filter->column();
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     std::map<QString, DSTableFilter::Selection> sets;
     if (time && time->isTimeOfDay()) {
         sets[QStringLiteral("hourOfDayIndexSet")] =
@@ -551,7 +551,7 @@ void DSTableFilterViewDelegate::refreshView(QObject *)
     m_filterView->setVisible(m_index < numberOfFilters());
     refreshSummaries();
     const qint64 finestUnit = filter ? filter->invalidateBadSelections() : -1;
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     if (time && !time->isTimeOfDay()) {
         refreshTimeTables(finestUnit);
     } else {
@@ -568,7 +568,7 @@ void DSTableFilterViewDelegate::refreshCategoryTable()
     table.source->reload();
     DSTableFilter *filter = tableFilter();
     DSColumn *column = filter ? filter->column() : nullptr;
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     Rows rows{0};
     if (time) {
         rows = rowIndexesForTimeSelection(filter->hourOfDayIndexSet(), filter->hour_of_day_summary.get());
@@ -611,7 +611,7 @@ void DSTableFilterViewDelegate::refreshButtons()
     m_configureButton->setVisible(!deletable && bool(registeredPartitionPopover()));
     m_deleteButton->setVisible(deletable);
     const bool binned = column && !column->treat_as_categories() &&
-                        (ds_object_cast<DSNumericColumn>(column) || ds_object_cast<DSTextColumn>(column));
+                        (ds_kind_cast<DSNumericColumn>(column) || ds_kind_cast<DSTextColumn>(column));
     m_configureButton->setEnabled(binned);
 }
 

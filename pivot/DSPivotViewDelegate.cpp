@@ -63,9 +63,9 @@ Kind kindOfColumn(const DSColumn *column)
 {
     if (column && column->treat_as_categories())
         return categoryKind;
-    if (dynamic_cast<const DSTimeColumn *>(column))
+    if (ds_kind_cast<DSTimeColumn>(column))
         return timeKind;
-    if (dynamic_cast<const DSTextColumn *>(column))
+    if (ds_kind_cast<DSTextColumn>(column))
         return textKind;
     return numericKind;
 }

@@ -10,7 +10,7 @@ DSColumnDivideByMenuDelegate::DSColumnDivideByMenuDelegate(DSStatDocumentWindow 
 
 bool DSColumnDivideByMenuDelegate::offersOperand(const DSColumn *column) const
 {
-    return dynamic_cast<const DSNumericColumn *>(column);
+    return ds_kind_cast<DSNumericColumn>(column);
 }
 
 DSColumn *DSColumnDivideByMenuDelegate::newOperandColumn(DSColumn *input, DSColumn *operand)

@@ -62,7 +62,7 @@ void DSColumnExtractComponentMenuDelegate::createComponentColumns(int tag)
         return;
     QList<DSColumn *> made;
     for (DSColumn *column : ds_acted_on_columns(document)) {
-        if (!dynamic_cast<DSTimeColumn *>(column))
+        if (!ds_kind_cast<DSTimeColumn>(column))
             continue;
         auto *component = ds_insert_derived_column<DSColumn>(document, entity);
         if (!component)

@@ -49,7 +49,7 @@ bool DSColumnExtractDateComponentMenuDelegate::enablesTag(int tag, const QList<D
 {
     int64_t coarsest = ds_time_unit_day;
     for (DSColumn *column : columns) {
-        auto *time = dynamic_cast<DSTimeColumn *>(column);
+        auto *time = ds_kind_cast<DSTimeColumn>(column);
         if (!time || time->isTimeOfDay() || time->maximumTimeUnit() < 0)
             return false;
         coarsest = std::max<int64_t>(coarsest, time->maximumTimeUnit());

@@ -39,7 +39,7 @@ bool DSColumnExtractTimeComponentMenuDelegate::enablesTag(int tag, const QList<D
     int64_t coarsest = 0;
     bool holdsTimeOfDay = false;
     for (DSColumn *column : columns) {
-        auto *time = dynamic_cast<DSTimeColumn *>(column);
+        auto *time = ds_kind_cast<DSTimeColumn>(column);
         if (!time || time->maximumTimeUnit() < 0)
             return false;
         holdsTimeOfDay = holdsTimeOfDay || time->isTimeOfDay();

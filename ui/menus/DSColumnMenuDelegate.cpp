@@ -51,22 +51,22 @@ const char *const k_deleteColumn = "ds_delete_column";
 
 bool isNumeric(const DSColumn *column)
 {
-    return dynamic_cast<const DSNumericColumn *>(column);
+    return ds_kind_cast<DSNumericColumn>(column);
 }
 
 bool isIndicator(const DSColumn *column)
 {
-    return dynamic_cast<const DSIndicatorColumn *>(column);
+    return ds_kind_cast<DSIndicatorColumn>(column);
 }
 
 bool isText(const DSColumn *column)
 {
-    return dynamic_cast<const DSTextColumn *>(column);
+    return ds_kind_cast<DSTextColumn>(column);
 }
 
 bool isTime(const DSColumn *column)
 {
-    return dynamic_cast<const DSTimeColumn *>(column);
+    return ds_kind_cast<DSTimeColumn>(column);
 }
 
 bool isDate(const DSColumn *column)

@@ -11,7 +11,7 @@ DSColumnMultiplyByMenuDelegate::DSColumnMultiplyByMenuDelegate(DSStatDocumentWin
 
 bool DSColumnMultiplyByMenuDelegate::offersOperand(const DSColumn *column) const
 {
-    return !dynamic_cast<const DSTextColumn *>(column);
+    return !ds_kind_cast<DSTextColumn>(column);
 }
 
 DSColumn *DSColumnMultiplyByMenuDelegate::newOperandColumn(DSColumn *input, DSColumn *operand)

@@ -79,7 +79,7 @@ void DSColumnOperandMenuDelegate::makeForEachColumn(Make make)
     DSStatDocumentWindow *document = this->document();
     QList<DSColumn *> made;
     for (DSColumn *column : ds_acted_on_columns(document)) {
-        if (!dynamic_cast<DSNumericColumn *>(column))
+        if (!ds_kind_cast<DSNumericColumn>(column))
             continue;
         if (DSColumn *derived = make(column)) {
             ds_insert_after(derived, column);

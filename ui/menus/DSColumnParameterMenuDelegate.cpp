@@ -75,7 +75,7 @@ void DSColumnParameterMenuDelegate::applyTag(int tag)
         if (isOfMenuClass(column)) {
             setParameter(column, tag);
             touched << column;
-        } else if (dynamic_cast<DSNumericColumn *>(column)) {
+        } else if (ds_kind_cast<DSNumericColumn>(column)) {
             if (DSColumn *made = newColumn(column, tag)) {
                 ds_insert_after(made, column);
                 touched << made;

@@ -14,12 +14,12 @@ namespace {
 
 bool isNumericOperand(const DSColumn *column)
 {
-    return dynamic_cast<const DSNumericColumn *>(column);
+    return ds_kind_cast<DSNumericColumn>(column);
 }
 
 bool isInstant(DSColumn *column)
 {
-    auto *time = dynamic_cast<DSTimeColumn *>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     return time && !time->isTimeOfDay();
 }
 

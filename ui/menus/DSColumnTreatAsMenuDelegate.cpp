@@ -31,13 +31,13 @@ TreatAsCounts countColumns(const QList<DSColumn *> &columns, DSTable *table)
     if (table && ds_object_cast<DSDataTable>(table) && table->apply_frequency_weights())
         weights = table->frequency_weights_column();
     for (DSColumn *column : columns) {
-        if (dynamic_cast<DSNumericColumn *>(column))
+        if (ds_kind_cast<DSNumericColumn>(column))
             ++counts.numeric;
-        else if (dynamic_cast<DSTimeColumn *>(column))
+        else if (ds_kind_cast<DSTimeColumn>(column))
             ++counts.time;
-        else if (dynamic_cast<DSTextColumn *>(column))
+        else if (ds_kind_cast<DSTextColumn>(column))
             ++counts.text;
-        else if (dynamic_cast<DSIndicatorColumn *>(column))
+        else if (ds_kind_cast<DSIndicatorColumn>(column))
             ++counts.indicator;
         if (column->treat_as_categories())
             ++counts.categorical;

@@ -64,10 +64,10 @@ void DSModelExplanatoryVariableMenuDelegate::updateFlags(qsizetype *categorical,
             m_enableSetOmittedCategory = false;
         }
         DSColumn *column = columnVariable->column();
-        const bool numeric = dynamic_cast<DSNumericColumn *>(column) != nullptr;
+        const bool numeric = ds_kind_cast<DSNumericColumn>(column) != nullptr;
         if (!numeric)
             m_enableTreatAsCategories = false;
-        if (!numeric && !dynamic_cast<DSTimeColumn *>(column))
+        if (!numeric && !ds_kind_cast<DSTimeColumn>(column))
             m_enableHigherOrderTerms = false;
     }
 }

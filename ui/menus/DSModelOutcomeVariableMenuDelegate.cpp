@@ -51,7 +51,7 @@ void DSModelOutcomeVariableMenuDelegate::updateFlags()
     for (DSOutcomeVariable *outcome : selected) {
         if (!outcome->treat_as_categories() || outcome->category_model() != k_multinomialLogit)
             m_enableBase = false;
-        if (dynamic_cast<DSIndicatorColumn *>(outcome->column()))
+        if (ds_kind_cast<DSIndicatorColumn>(outcome->column()))
             m_enableTreatAsCategories = false;
     }
 }

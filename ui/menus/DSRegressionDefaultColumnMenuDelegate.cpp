@@ -12,10 +12,10 @@ namespace {
 // time for a time outcome; none for any other outcome.
 bool ofSameKind(DSColumn *own, DSColumn *column)
 {
-    if (dynamic_cast<DSNumericColumn *>(own))
-        return dynamic_cast<DSNumericColumn *>(column);
-    if (dynamic_cast<DSTimeColumn *>(own))
-        return dynamic_cast<DSTimeColumn *>(column);
+    if (ds_kind_cast<DSNumericColumn>(own))
+        return ds_kind_cast<DSNumericColumn>(column);
+    if (ds_kind_cast<DSTimeColumn>(own))
+        return ds_kind_cast<DSTimeColumn>(column);
     return false;
 }
 

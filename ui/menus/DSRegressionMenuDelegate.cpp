@@ -78,10 +78,10 @@ void DSRegressionMenuDelegate::rebuildColumnMenu(DSPopUpButton *menu, const Colu
 
 bool DSRegressionMenuDelegate::isPlainNumeric(DSColumn *column)
 {
-    return dynamic_cast<DSNumericColumn *>(column) && !column->treat_as_categories();
+    return ds_kind_cast<DSNumericColumn>(column) && !column->treat_as_categories();
 }
 
 bool DSRegressionMenuDelegate::isGrouping(DSColumn *column)
 {
-    return dynamic_cast<DSIndicatorColumn *>(column) || column->treat_as_categories();
+    return ds_kind_cast<DSIndicatorColumn>(column) || column->treat_as_categories();
 }

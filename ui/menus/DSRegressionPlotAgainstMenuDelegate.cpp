@@ -40,7 +40,7 @@ void DSRegressionPlotAgainstMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
     menu->addSeparatorWithTag(Separator);
     DSTable *table = activeTable();
     for (DSColumn *column : model && table ? table->sortedColumns() : QList<DSColumn *>()) {
-        const bool text = dynamic_cast<DSTextColumn *>(column);
+        const bool text = ds_kind_cast<DSTextColumn>(column);
         if (text && !column->treat_as_categories() && !variableForColumn(model, column))
             continue;
         menu->addItemWithTag(ds_column_item_title(column), column->index());

@@ -36,7 +36,7 @@ bool hasDateColumn(const DSTable *table)
 {
     const QList<DSColumn *> columns = table->columns();
     return std::any_of(columns.begin(), columns.end(), [](DSColumn *column) {
-        auto *time = dynamic_cast<DSTimeColumn *>(column);
+        auto *time = ds_kind_cast<DSTimeColumn>(column);
         return time && !time->isTimeOfDay();
     });
 }

@@ -128,8 +128,8 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
     const qint64 length = ds_mask_length(snapshot);
     // The category reporters read the active column's summary.
     if (active && !active->temp_summary()
-        && (active->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(active)
-            || dynamic_cast<DSTimeColumn *>(active)))
+        && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active)
+            || ds_kind_cast<DSTimeColumn>(active)))
         active->setTemp_summary(active->summaryForMask(mask, length, level));
 
     std::shared_ptr<const DSStatisticalTest> result;

@@ -355,7 +355,7 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
         m_outlines->reloadOutcomes();
     const OutcomeKind kind = kindOf(outcome);
     const bool numeric = kind == OutcomeKind::Numeric;
-    const bool time = numeric && dynamic_cast<DSTimeColumn *>(outcome->column());
+    const bool time = numeric && ds_kind_cast<DSTimeColumn>(outcome->column());
     setVisible("cardinal_model_options_view", numeric);
     setVisible("cardinal_time_model_options_view", time);
     setVisible("cardinal_nontime_model_options_view", numeric && !time);

@@ -50,9 +50,9 @@ constexpr qint64 k_residualsAgainstPredicted = 3;
 // The value an outcome's category stands for in its ordered_values.
 QCborValue orderedValueOfCategory(const DSColumnCategory *category)
 {
-    if (const auto *text = dynamic_cast<const DSTextColumnCategory *>(category))
+    if (const auto *text = ds_kind_cast<DSTextColumnCategory>(category))
         return QCborValue(text->value());
-    if (const auto *number = dynamic_cast<const DSNumericColumnCategory *>(category))
+    if (const auto *number = ds_kind_cast<DSNumericColumnCategory>(category))
         return QCborValue(number->value());
     return {};
 }

@@ -57,12 +57,12 @@ constexpr double kRow = DSPredictionEquationView::rowHeight;
 bool isSingleItemOutcome(const DSOutcomeVariable *outcome)
 {
     return (!outcome->treat_as_categories() && !outcome->doCause())
-           || dynamic_cast<DSIndicatorColumn *>(outcome->column());
+           || ds_kind_cast<DSIndicatorColumn>(outcome->column());
 }
 
 bool isIndicatorVariable(const DSExplanatoryColumnVariable *variable)
 {
-    return variable && dynamic_cast<DSIndicatorColumn *>(variable->column());
+    return variable && ds_kind_cast<DSIndicatorColumn>(variable->column());
 }
 
 // Refits the scrolling container when the scroll area's viewport resizes.

@@ -49,7 +49,7 @@ qint64 coefficientSetOf(const DSPrediction *prediction, const DSOutcomeVariable 
 
 bool isTimeOutcome(const DSOutcomeVariable *outcome)
 {
-    return dynamic_cast<DSTimeColumn *>(outcome->column());
+    return ds_kind_cast<DSTimeColumn>(outcome->column());
 }
 
 } // namespace
@@ -153,14 +153,14 @@ std::optional<DSRange> DSResultsTableDelegate::rangeForPrediction(const DSPredic
 bool DSResultsTableDelegate::shouldUseCategoryValueForAssumption(const DSPredictionAssumption *assumption)
 {
     const DSExplanatoryColumnVariable *variable = assumption ? assumption->explanatory_variable() : nullptr;
-    return variable && (variable->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(variable->column()));
+    return variable && (variable->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(variable->column()));
 }
 
 QList<std::pair<QString, qint64>> DSResultsTableDelegate::popUpItemsForVariable(DSExplanatoryColumnVariable *variable)
 {
     if (!variable)
         return {};
-    if (dynamic_cast<DSIndicatorColumn *>(variable->column()))
+    if (ds_kind_cast<DSIndicatorColumn>(variable->column()))
         return {{QStringLiteral("false"), 0}, {QStringLiteral("true"), 1}};
     if (!variable->hasCategories())
         return {};

@@ -83,7 +83,7 @@ void DSColumnDefinitionSheetDelegate::saveNumberIntoColumns(
         if (edit(column, number)) {
             column->recursivePurge();
             touched << column;
-        } else if (dynamic_cast<DSNumericColumn *>(column)) {
+        } else if (ds_kind_cast<DSNumericColumn>(column)) {
             if (DSColumn *made = make(column, number)) {
                 ds_insert_after(made, column);
                 touched << made;

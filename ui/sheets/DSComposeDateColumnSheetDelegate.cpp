@@ -16,7 +16,7 @@ using Composition = DSTimeCompositionColumn;
 
 bool isNumeric(DSColumn *column)
 {
-    return dynamic_cast<DSNumericColumn *>(column);
+    return ds_kind_cast<DSNumericColumn>(column);
 }
 
 } // namespace

@@ -68,11 +68,11 @@ bool DSComposeTimeColumnSheetDelegate::canAddColumn(DSColumn *column, const QCom
     if (!popup || !column)
         return false;
     if (popup == hour12_button() || popup == hour24_button() || popup == minute_button())
-        return dynamic_cast<DSNumericColumn *>(column);
+        return ds_kind_cast<DSNumericColumn>(column);
     if (popup == date_button())
-        return dynamic_cast<DSTimeColumn *>(column);
+        return ds_kind_cast<DSTimeColumn>(column);
     if (popup == am_pm_button())
-        return dynamic_cast<DSTextColumn *>(column) ||
+        return ds_kind_cast<DSTextColumn>(column) ||
                (column->treat_as_categories() && !column->category_labels().isEmpty());
     return false;
 }

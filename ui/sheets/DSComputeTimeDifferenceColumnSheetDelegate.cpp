@@ -58,7 +58,7 @@ int64_t baseUnitOf(qint64 unit)
 
 bool isDate(DSColumn *column)
 {
-    auto *time = dynamic_cast<DSTimeColumn *>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     return time && !time->isTimeOfDay();
 }
 

@@ -26,13 +26,13 @@ enum Group { GroupNumeric, GroupDuration, GroupText, GroupInstant, GroupTimeOfDa
 
 int groupOf(const DSColumn *column)
 {
-    if (auto *numeric = dynamic_cast<const DSNumericColumn *>(column))
+    if (auto *numeric = ds_kind_cast<DSNumericColumn>(column))
         return numeric->isDuration() ? GroupDuration : GroupNumeric;
-    if (dynamic_cast<const DSTextColumn *>(column))
+    if (ds_kind_cast<DSTextColumn>(column))
         return GroupText;
-    if (auto *time = dynamic_cast<const DSTimeColumn *>(column))
+    if (auto *time = ds_kind_cast<DSTimeColumn>(column))
         return time->isTimeOfDay() ? GroupTimeOfDay : GroupInstant;
-    if (dynamic_cast<const DSIndicatorColumn *>(column))
+    if (ds_kind_cast<DSIndicatorColumn>(column))
         return GroupIndicator;
     return GroupCount;
 }

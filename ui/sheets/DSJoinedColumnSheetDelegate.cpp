@@ -17,7 +17,7 @@ QStringList keyNames(const DSTable *table)
     QStringList names;
     if (table)
         for (const DSColumn *column : table->sortedColumns())
-            if (!dynamic_cast<const DSIndicatorColumn *>(column))
+            if (!ds_kind_cast<DSIndicatorColumn>(column))
                 names << column->joinName();
     return names;
 }

@@ -96,7 +96,7 @@ void DSRecodeVariableSheetDelegate::showSheet(QWidget *window)
 QString DSRecodeVariableSheetDelegate::inputValueText(const QCborValue &value) const
 {
     DSColumn *input = m_recodeColumn ? m_recodeColumn->input() : nullptr;
-    if (dynamic_cast<DSTextColumn *>(input))
+    if (ds_kind_cast<DSTextColumn>(input))
         return value.toString();
     const double number = value.toDouble();
     if (std::isnan(number))

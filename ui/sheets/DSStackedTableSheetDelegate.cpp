@@ -48,16 +48,16 @@ bool DSStackedTableSheetDelegate::inputIsCompatible(DSColumn *column, DSColumn *
     if (!column || !stackedColumn || isSourceColumn(stackedColumn))
         return false;
     // The stacked column's own kind is the kind of the entity it was made as.
-    if (auto *time = dynamic_cast<DSTimeColumn *>(stackedColumn)) {
-        auto *input = dynamic_cast<DSTimeColumn *>(column);
+    if (auto *time = ds_kind_cast<DSTimeColumn>(stackedColumn)) {
+        auto *input = ds_kind_cast<DSTimeColumn>(column);
         return input && input->relativeTimeUnit() == time->relativeTimeUnit();
     }
-    if (dynamic_cast<DSIndicatorColumn *>(stackedColumn))
-        return dynamic_cast<DSIndicatorColumn *>(column);
-    if (dynamic_cast<DSTextColumn *>(stackedColumn))
-        return dynamic_cast<DSTextColumn *>(column);
-    if (dynamic_cast<DSNumericColumn *>(stackedColumn))
-        return dynamic_cast<DSNumericColumn *>(column);
+    if (ds_kind_cast<DSIndicatorColumn>(stackedColumn))
+        return ds_kind_cast<DSIndicatorColumn>(column);
+    if (ds_kind_cast<DSTextColumn>(stackedColumn))
+        return ds_kind_cast<DSTextColumn>(column);
+    if (ds_kind_cast<DSNumericColumn>(stackedColumn))
+        return ds_kind_cast<DSNumericColumn>(column);
     return false;
 }
 

@@ -46,7 +46,7 @@ QList<qint64> numbers(const QMimeData *data, const char *format)
 
 bool isTextOrNumeric(DSColumn *column)
 {
-    return dynamic_cast<DSTextColumn *>(column) || dynamic_cast<DSNumericColumn *>(column);
+    return ds_kind_cast<DSTextColumn>(column) || ds_kind_cast<DSNumericColumn>(column);
 }
 
 // Whether a joined column of the active table's active column looks its
