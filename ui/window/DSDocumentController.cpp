@@ -11,8 +11,6 @@
 #include "ui/window/DSFileDropTarget.h"
 #include "ui/window/DSRecentDocuments.h"
 #include "import/DSDataImporterMultiple.h"
-#include "ui/panes/ds_register_pane_classes.h"
-#include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -82,8 +80,6 @@ DSDocumentController::DSDocumentController(DSDocumentWindowHost *host, QObject *
     : QObject(parent), m_host(host)
 {
     DSStatDocumentNib::registerNib();
-    ds_register_sheet_classes();
-    ds_register_pane_classes();
 }
 
 DSDocumentController::~DSDocumentController()
