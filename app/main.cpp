@@ -5,6 +5,7 @@
 #include "migration/ds_register_migration_policies.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
+#include "ui/DSApplication.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -74,7 +75,7 @@ int main(int argc, char *argv[])
 {
     srandom(std::random_device()());
 
-    QApplication app(argc, argv);
+    DSApplication app(argc, argv);
     QApplication::setApplicationName("Ostrel");
     QApplication::setOrganizationName("Quillmoth");
     QApplication::setOrganizationDomain("quillmoth.org");
