@@ -360,9 +360,9 @@ bool DSAppDelegate::beginTutorial(QObject *sender, DSError *error)
     return true;
 }
 
-void DSAppDelegate::openUserManualPDF(QObject *)
+bool DSAppDelegate::openUserManualPDF(QObject *)
 {
-    QDesktopServices::openUrl(userManualURL);
+    return QDesktopServices::openUrl(userManualURL);
 }
 
 void DSAppDelegate::openRatingURL(QObject *)
@@ -370,9 +370,9 @@ void DSAppDelegate::openRatingURL(QObject *)
     QDesktopServices::openUrl(ratingURL);
 }
 
-void DSAppDelegate::openSupportURL(QObject *)
+bool DSAppDelegate::openSupportURL(QObject *)
 {
-    QDesktopServices::openUrl(supportURL);
+    return QDesktopServices::openUrl(supportURL);
 }
 
 void DSAppDelegate::openFeedbackURL(QObject *sender)

@@ -147,9 +147,9 @@ public:
     // in its records pane, with the tutorial window in front. False, with
     // the error set, when the sample cannot be opened.
     bool beginTutorial(QObject *sender = nullptr, DSError *error = nullptr) override;
-    void openUserManualPDF(QObject *sender = nullptr) override;
+    bool openUserManualPDF(QObject *sender = nullptr) override;
     void openRatingURL(QObject *sender = nullptr);
-    void openSupportURL(QObject *sender = nullptr) override;
+    bool openSupportURL(QObject *sender = nullptr) override;
     void openFeedbackURL(QObject *sender = nullptr) override;
     // The column-format inspector's window.
     bool isFormattingOptionsVisible() const override;

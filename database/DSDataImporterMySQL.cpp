@@ -40,10 +40,14 @@ QString clientError(MYSQL *connection)
     return QString::fromUtf8(mysql_error(connection));
 }
 
-// What went wrong with a statement: its own error, else its connection's
-// (a server gone away is the connection's), never an empty text.
-QString statementError(MYSQL_STMT *stmt, MYSQL *connection)
+// What went wrong with a statement whose call began at `started`: the
+// timeout running out, its own error, else its connection's (a server gone
+// away is the connection's), never an empty text.
+QString statementError(MYSQL_STMT *stmt, MYSQL *connection, std::chrono::steady_clock::time_point started)
 {
+    const unsigned number = mysql_stmt_errno(stmt) ? mysql_stmt_errno(stmt) : mysql_errno(connection);
+    if (DSDataImporterMySQL::ranOutOfTime(number, started))
+        return ds_database_timeout_reason();
     QString text = QString::fromUtf8(mysql_stmt_error(stmt));
     if (text.isEmpty())
         text = clientError(connection);
@@ -145,6 +149,18 @@ MYSQL *DSDataImporterMySQL::openConnection(const QUrl &url, bool withDatabase, u
     mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(connection, MYSQL_OPT_PROTOCOL, &protocol);
+    // TLS whenever the server offers it, in clear when it does not, as
+    // libpq's sslmode=prefer: the client library's "enforce" switch only
+    // asks for TLS, and with the certificate left unverified a server
+    // without TLS is still answered in clear. Nobody can name a CA for a
+    // saved server, so a certificate is never verified.
+    const my_bool askForTLS = 1, verifyCertificate = 0;
+    mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &askForTLS);
+    mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyCertificate);
+    // The import never sends a file: a server's LOAD DATA LOCAL request is
+    // not even offered.
+    const unsigned noLocalFiles = 0;
+    mysql_optionsv(connection, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     QString host = url.host();
     if (host == QStringLiteral("localhost"))
         host = QStringLiteral("127.0.0.1");
@@ -162,16 +178,35 @@ MYSQL *DSDataImporterMySQL::openConnection(const QUrl &url, bool withDatabase, u
     return connection;
 }
 
+QString DSDataImporterMySQL::tlsVersion(MYSQL *connection)
+{
+    if (!connection || !mysql_get_ssl_cipher(connection))
+        return QString();
+    const char *version = nullptr;
+    if (mariadb_get_infov(connection, MARIADB_CONNECTION_TLS_VERSION, &version) != 0 || !version || !*version)
+        return QStringLiteral("TLS");
+    return QString::fromUtf8(version);
+}
+
+bool DSDataImporterMySQL::ranOutOfTime(unsigned errorNumber, std::chrono::steady_clock::time_point started)
+{
+    return (errorNumber == 2013 || errorNumber == 2006) && ds_database_waited_for_timeout(started);
+}
+
 MYSQL *DSDataImporterMySQL::connectionForURL(const QUrl &url, DSError *error)
 {
     unsigned number = 0;
     QString text;
+    const auto started = std::chrono::steady_clock::now();
     MYSQL *connection = openConnection(url, true, &number, &text);
     if (connection && mysql_query(connection, "SET time_zone = '+00:00'") != 0) {
+        number = mysql_errno(connection);
         text = clientError(connection);
         mysql_close(connection);
         connection = nullptr;
     }
+    if (!connection && ranOutOfTime(number, started))
+        text = ds_database_timeout_reason();
     if (!connection) {
         if (error)
             *error = ds_make_error(1, QStringLiteral("Error connecting to database: %1").arg(text));
@@ -389,15 +424,18 @@ bool DSDataImporterMySQL::importQuery(MYSQL *connection, const DSDatabaseQuery &
             *error = ds_make_error(1, QString::fromUtf8(format).arg(text));
         return false;
     };
+    // When the call now waiting began; a row's fetch waits most.
+    auto started = std::chrono::steady_clock::now();
     Statement s;
     s.stmt = mysql_stmt_init(connection);
     if (!s.stmt)
         return fail("Error preparing statement: %1", clientError(connection));
     const QByteArray text = queryStringForQuery(query).toUtf8();
     if (mysql_stmt_prepare(s.stmt, text.constData(), (unsigned long)text.size()) != 0)
-        return !asyncAbort() && fail("Error preparing statement: %1", statementError(s.stmt, connection));
+        return !asyncAbort() && fail("Error preparing statement: %1", statementError(s.stmt, connection, started));
+    started = std::chrono::steady_clock::now();
     if (mysql_stmt_execute(s.stmt) != 0)
-        return !asyncAbort() && fail("Error fetching data: %1", statementError(s.stmt, connection));
+        return !asyncAbort() && fail("Error fetching data: %1", statementError(s.stmt, connection, started));
     s.metadata = mysql_stmt_result_metadata(s.stmt);
     const unsigned n = s.metadata ? mysql_num_fields(s.metadata) : 0;
     const MYSQL_FIELD *fields = s.metadata ? mysql_fetch_fields(s.metadata) : nullptr;
@@ -426,19 +464,20 @@ bool DSDataImporterMySQL::importQuery(MYSQL *connection, const DSDatabaseQuery &
     }
     if (mysql_stmt_bind_result(s.stmt, s.binds.data()) != 0) {
         dropTable(&result);
-        return fail("Error fetching data: %1", statementError(s.stmt, connection));
+        return fail("Error fetching data: %1", statementError(s.stmt, connection, started));
     }
     if (asyncAbort()) {
         dropTable(&result);
         return false;
     }
     for (;;) {
+        started = std::chrono::steady_clock::now();
         const int status = mysql_stmt_fetch(s.stmt);
         if (status == MYSQL_NO_DATA)
             break;
         if (status != 0 && status != MYSQL_DATA_TRUNCATED) {
             dropTable(&result);
-            return !asyncAbort() && fail("Error fetching data: %1", statementError(s.stmt, connection));
+            return !asyncAbort() && fail("Error fetching data: %1", statementError(s.stmt, connection, started));
         }
         for (unsigned f = 0; f < n; ++f) {
             if (slotOfField[f] < 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "database/DSDataImporterSQL.h"
 
 struct st_mysql;
@@ -37,12 +39,21 @@ public:
     // Opens a client connection to the URL's server: the database is the
     // URL's last path component, or none when withDatabase is false or the
     // path is "/". "localhost" becomes 127.0.0.1 (a TCP connection to the
-    // URL's port, never a socket). Connecting, reads and writes time out
-    // after timeoutSeconds, or the connect timeout when it is 0. None with
-    // the client's error number and text when it fails (the handle is
-    // closed).
+    // URL's port, never a socket), encrypted when the server offers TLS
+    // (its certificate unverified) and in clear otherwise. Connecting,
+    // reads and writes time out after timeoutSeconds, or the connect
+    // timeout when it is 0. None with the client's error number and text
+    // when it fails (the handle is closed).
     static st_mysql *openConnection(const QUrl &url, bool withDatabase, unsigned *errorNumber, QString *errorText,
                                     int timeoutSeconds = 0);
+    // Whether a call that began at `started` and failed with the client's
+    // error number ran out of time: the client library reports a read or
+    // connect timeout as a lost connection (2013, or 2006 once it dropped
+    // the connection), as it does a server that went away.
+    static bool ranOutOfTime(unsigned errorNumber, std::chrono::steady_clock::time_point started);
+    // The TLS protocol of an open connection ("TLSv1.3"); empty when it is
+    // not encrypted.
+    static QString tlsVersion(st_mysql *connection);
 
     // The first field of every row the statement answers, as text; none
     // with "Error executing %s: %s" when it fails or answers no result set.

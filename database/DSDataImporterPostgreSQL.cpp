@@ -1,8 +1,11 @@
 #include "database/DSDataImporterPostgreSQL.h"
 
+#include "database/DSCopyChunkPipeline.h"
 #include "database/DSDatabaseSQLQuery.h"
+#include "database/DSDatabaseTableQuery.h"
 #include "database/ds_database_timeout.h"
 #include "model/util/ds_sql_text.h"
+#include "database/ds_pgsql_copy.h"
 #include "database/ds_sql_values.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -15,11 +18,15 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -65,8 +72,8 @@ void requestCancel(PGconn *connection)
 struct DSDataImporterPostgreSQL::QueryRun
 {
     ResultTable result;
-    QList<Oid> types;       // of the fields
-    bool madeTable = false; // the first row was seen
+    std::vector<ds_pgsql_read> reads; // of the fields
+    bool madeTable = false;           // the first row was seen
     std::string scratch;
 };
 
@@ -100,6 +107,14 @@ PGconn *DSDataImporterPostgreSQL::connectionForURL(const QUrl &url)
                             timeout.c_str(), "Ostrel", "prefer", "UTF8",
                             "-c TimeZone=UTC -c DateStyle=ISO -c IntervalStyle=postgres", nullptr};
     return PQconnectdbParams(keys, values, 0);
+}
+
+QString DSDataImporterPostgreSQL::tlsVersion(PGconn *connection)
+{
+    if (!connection || !PQsslInUse(connection))
+        return QString();
+    const char *protocol = PQsslAttribute(connection, "protocol");
+    return protocol && *protocol ? QString::fromUtf8(protocol) : QStringLiteral("TLS");
 }
 
 std::optional<QList<QStringList>> DSDataImporterPostgreSQL::executeRows(const QString &sql, PGconn *connection,
@@ -216,42 +231,64 @@ bool DSDataImporterPostgreSQL::importURL(const QUrl &url, const QList<DSDatabase
     return ok;
 }
 
+DSDataImporterPostgreSQL::Wait DSDataImporterPostgreSQL::waitForInput(PGconn *connection,
+                                                                      std::chrono::steady_clock::time_point *lastHeard,
+                                                                      DSError *error)
+{
+    if (asyncAbort()) {
+        requestCancel(connection);
+        return Wait::Aborted;
+    }
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    const int ready = poll(&socket, 1, 100);
+    if (ready < 0 && errno != EINTR) {
+        if (error)
+            *error = ds_make_error(1, QStringLiteral("Error fetching: %1").arg(QString::fromUtf8(strerror(errno))));
+        return Wait::Failed;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (ready > 0) {
+        if (!PQconsumeInput(connection)) {
+            if (error)
+                *error = ds_make_error(1, QStringLiteral("Error fetching: %1").arg(errorText(connection)));
+            return Wait::Failed;
+        }
+        *lastHeard = now;
+        return Wait::Ready;
+    }
+    const auto limit = std::chrono::seconds(ds_database_connect_timeout().load());
+    if (now - *lastHeard >= limit) {
+        requestCancel(connection);
+        if (error)
+            *error = ds_make_error(1, QStringLiteral("Error fetching: %1").arg(ds_database_timeout_reason()));
+        return Wait::Failed;
+    }
+    return Wait::Ready;
+}
+
 DSDataImporterPostgreSQL::Wait DSDataImporterPostgreSQL::waitForResult(PGconn *connection, DSError *error)
 {
     // A row already read costs no clock reading: rows mostly are.
     if (!PQisBusy(connection))
         return Wait::Ready;
-    using Clock = std::chrono::steady_clock;
-    const auto limit = std::chrono::seconds(ds_database_connect_timeout().load());
-    auto lastHeard = Clock::now();
-    while (PQisBusy(connection)) {
-        if (asyncAbort()) {
-            requestCancel(connection);
-            return Wait::Aborted;
-        }
-        pollfd socket{PQsocket(connection), POLLIN, 0};
-        const int ready = poll(&socket, 1, 100);
-        if (ready < 0 && errno != EINTR) {
-            if (error)
-                *error = ds_make_error(1, QStringLiteral("Error fetching: %1").arg(QString::fromUtf8(strerror(errno))));
-            return Wait::Failed;
-        }
-        if (ready > 0) {
-            if (!PQconsumeInput(connection)) {
-                if (error)
-                    *error = ds_make_error(1, QStringLiteral("Error fetching: %1").arg(errorText(connection)));
-                return Wait::Failed;
-            }
-            lastHeard = Clock::now();
-        } else if (Clock::now() - lastHeard >= limit) {
-            requestCancel(connection);
-            if (error)
-                *error = ds_make_error(1, QStringLiteral("Error fetching: the server sent nothing for %1 seconds")
-                                              .arg(limit.count()));
-            return Wait::Failed;
-        }
-    }
+    auto lastHeard = std::chrono::steady_clock::now();
+    while (PQisBusy(connection))
+        if (const Wait wait = waitForInput(connection, &lastHeard, error); wait != Wait::Ready)
+            return wait;
     return Wait::Ready;
+}
+
+PGresult *DSDataImporterPostgreSQL::nextResult(PGconn *connection, Wait *wait, DSError *error)
+{
+    *wait = waitForResult(connection, error);
+    return *wait == Wait::Ready ? PQgetResult(connection) : nullptr;
+}
+
+void DSDataImporterPostgreSQL::discardResults(PGconn *connection)
+{
+    Wait wait;
+    while (PGresult *result = nextResult(connection, &wait, nullptr))
+        PQclear(result);
 }
 
 qint64 DSDataImporterPostgreSQL::countRows(const QString &sql, PGconn *connection, DSError *error)
@@ -284,8 +321,186 @@ qint64 DSDataImporterPostgreSQL::countRows(const QString &sql, PGconn *connectio
 bool DSDataImporterPostgreSQL::importQuery(PGconn *connection, const DSDatabaseQuery &query, DSObjectPool &pool,
                                            DSError *error)
 {
-    const QString sql = queryStringForQuery(query);
-    if (!PQsendQuery(connection, sql.toUtf8().constData()) || !PQsetSingleRowMode(connection)) {
+    const QByteArray sql = queryStringForQuery(query).toUtf8();
+    QStringList names;
+    QList<unsigned> types;
+    Wait wait = Wait::Ready;
+    if (describe(connection, sql, &names, &types, &wait, error)) {
+        const Copy copy = importByCopy(connection, query, sql, names, types, pool, error);
+        if (copy != Copy::NotTaken)
+            return copy == Copy::Done;
+    } else if (wait != Wait::Ready) {
+        return false;
+    }
+    return importByRows(connection, query, sql, pool, error);
+}
+
+bool DSDataImporterPostgreSQL::describe(PGconn *connection, const QByteArray &sql, QStringList *names,
+                                        QList<unsigned> *types, Wait *wait, DSError *error)
+{
+    *wait = Wait::Ready;
+    // The unnamed statement: one statement only, as a COPY can hold, and
+    // replaced by the next.
+    if (!PQsendPrepare(connection, "", sql.constData(), 0, nullptr))
+        return false;
+    PGresult *prepared = nextResult(connection, wait, error);
+    const bool preparedOK = prepared && PQresultStatus(prepared) == PGRES_COMMAND_OK;
+    PQclear(prepared);
+    if (*wait != Wait::Ready)
+        return false;
+    discardResults(connection);
+    if (!preparedOK || !PQsendDescribePrepared(connection, ""))
+        return false;
+    PGresult *description = nextResult(connection, wait, error);
+    const bool described = description && PQresultStatus(description) == PGRES_COMMAND_OK;
+    for (int f = 0; described && f < PQnfields(description); ++f) {
+        names->append(QString::fromUtf8(PQfname(description, f)));
+        types->append(PQftype(description, f));
+    }
+    PQclear(description);
+    if (*wait != Wait::Ready)
+        return false;
+    discardResults(connection);
+    return described && !names->isEmpty();
+}
+
+DSDataImporterPostgreSQL::Copy DSDataImporterPostgreSQL::importByCopy(PGconn *connection,
+                                                                      const DSDatabaseQuery &query,
+                                                                      const QByteArray &sql, const QStringList &names,
+                                                                      const QList<unsigned> &types,
+                                                                      DSObjectPool &pool, DSError *error)
+{
+    // A final semicolon cannot stand inside the parentheses, and the line
+    // end closes a comment that ends the text.
+    QByteArray statement = sql.trimmed();
+    while (statement.endsWith(';'))
+        statement = statement.chopped(1).trimmed();
+    // The binary form spares the server writing numbers and times out, where
+    // every field's type is read in it.
+    const bool binary = std::all_of(types.begin(), types.end(), ds_pgsql_binary_readable);
+    const ds_pgsql_copy_format format = binary ? ds_pgsql_copy_format::Binary : ds_pgsql_copy_format::Text;
+    // The extended protocol takes one statement only, whatever the text
+    // holds.
+    const QByteArray copy = "COPY (" + statement + (binary ? "\n) TO STDOUT (FORMAT binary)" : "\n) TO STDOUT");
+    if (!PQsendQueryParams(connection, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return Copy::NotTaken;
+    Wait wait;
+    PGresult *started = nextResult(connection, &wait, error);
+    const bool copying = started && PQresultStatus(started) == PGRES_COPY_OUT;
+    PQclear(started);
+    if (wait != Wait::Ready)
+        return Copy::Failed;
+    if (!copying) {
+        discardResults(connection);
+        return Copy::NotTaken;
+    }
+
+    QueryRun run;
+    QList<int> kinds;
+    for (unsigned type : types)
+        kinds.append(columnKindForType(type));
+    // Made at the first row, after the table: it appends to the table's
+    // columns on its own thread until it has finished or is destroyed.
+    std::optional<DSCopyChunkPipeline> pipeline;
+    auto fail = [&](const QString &message) {
+        pipeline.reset();
+        if (error && !message.isEmpty())
+            *error = ds_make_error(1, message);
+        if (run.result.table)
+            dropTable(&run.result);
+        return Copy::Failed;
+    };
+    const QString outOfMemory = QStringLiteral("Out of memory");
+    // Chunks small enough to spread a short result over the threads and
+    // large enough that handing them on costs little.
+    constexpr int64_t chunkRows = 4096;
+    constexpr size_t chunkBytes = size_t(1) << 20;
+    ds_pgsql_copy_chunk_s chunk;
+    bool header = binary; // the binary form's file header is still to come
+    auto lastHeard = std::chrono::steady_clock::now();
+    for (;;) {
+        char *row = nullptr;
+        const int length = PQgetCopyData(connection, &row, 1);
+        if (length > 0) {
+            std::optional<std::string_view> tuple(std::in_place, row, size_t(length));
+            if (binary)
+                tuple = ds_pgsql_binary_copy_tuple(*tuple, &header);
+            if (!tuple) {
+                PQfreemem(row);
+                requestCancel(connection);
+                return fail(QStringLiteral("Error fetching: the server's COPY data has no binary header"));
+            }
+            // The binary form's trailer (and a header alone) holds no row.
+            if (!tuple->empty()) {
+                if (!run.madeTable) {
+                    run.madeTable = true;
+                    if (!makeTable(pool, query.table_name(), names, kinds, &run.result)) {
+                        PQfreemem(row);
+                        requestCancel(connection);
+                        return fail(outOfMemory);
+                    }
+                    reserveCountedRows(query, run.result);
+                    pipeline.emplace(std::vector<unsigned>(types.begin(), types.end()), format,
+                                     [&run](const ds_pgsql_copy_chunk_s &rows,
+                                            std::vector<ds_pgsql_copy_column_s> &columns) {
+                                         return appendColumns(run.result, rows.rows, columns);
+                                     });
+                }
+                chunk.bytes.append(*tuple);
+                ++chunk.rows;
+                rowImported();
+            }
+            PQfreemem(row);
+            if (chunk.rows >= chunkRows || chunk.bytes.size() >= chunkBytes) {
+                if (!pipeline->submit(std::exchange(chunk, {}))) {
+                    requestCancel(connection);
+                    return fail(outOfMemory);
+                }
+                // Time spent waiting for the conversion is not the server's
+                // silence.
+                lastHeard = std::chrono::steady_clock::now();
+            }
+            if (asyncAbort()) {
+                requestCancel(connection);
+                return fail(QString());
+            }
+            continue;
+        }
+        if (length == 0) {
+            DSError waitError;
+            const Wait waited = waitForInput(connection, &lastHeard, &waitError);
+            if (waited != Wait::Ready)
+                return fail(waited == Wait::Failed ? waitError.localizedDescription : QString());
+            continue;
+        }
+        if (length == -2)
+            return fail(QStringLiteral("Error connecting: %1").arg(errorText(connection)));
+        break;
+    }
+    if (pipeline && ((chunk.rows > 0 && !pipeline->submit(std::move(chunk))) || !pipeline->finish()))
+        return fail(outOfMemory);
+    DSError endError;
+    PGresult *ended = nextResult(connection, &wait, &endError);
+    const bool endedOK = ended && PQresultStatus(ended) == PGRES_COMMAND_OK;
+    PQclear(ended);
+    if (wait != Wait::Ready)
+        return fail(wait == Wait::Failed ? endError.localizedDescription : QString());
+    if (!endedOK) {
+        const QString message = QStringLiteral("Error connecting: %1").arg(errorText(connection));
+        discardResults(connection);
+        return fail(message);
+    }
+    discardResults(connection);
+    pipeline.reset();
+    if (run.result.table && !run.result.finish())
+        return fail(outOfMemory);
+    return Copy::Done;
+}
+
+bool DSDataImporterPostgreSQL::importByRows(PGconn *connection, const DSDatabaseQuery &query, const QByteArray &sql,
+                                            DSObjectPool &pool, DSError *error)
+{
+    if (!PQsendQuery(connection, sql.constData()) || !PQsetSingleRowMode(connection)) {
         if (error)
             *error = ds_make_error(1, QStringLiteral("Error connecting: %1").arg(errorText(connection)));
         return false;
@@ -318,7 +533,7 @@ bool DSDataImporterPostgreSQL::importQuery(PGconn *connection, const DSDatabaseQ
                 for (int f = 0; f < PQnfields(result); ++f) {
                     names.append(QString::fromUtf8(PQfname(result, f)));
                     kinds.append(columnKindForType(PQftype(result, f)));
-                    run.types.append(PQftype(result, f));
+                    run.reads.push_back(ds_pgsql_read_for_type(PQftype(result, f)));
                 }
                 appended = makeTable(pool, query.table_name(), names, kinds, &run.result);
             }
@@ -348,8 +563,8 @@ bool DSDataImporterPostgreSQL::importQuery(PGconn *connection, const DSDatabaseQ
 
 bool DSDataImporterPostgreSQL::appendRow(QueryRun &run, const PGresult *row)
 {
-    for (qsizetype c = 0; c < run.types.size(); ++c) {
-        DSColumnSlots::Slot &slot = *run.result.slots.slotAt(c);
+    for (size_t c = 0; c < run.reads.size(); ++c) {
+        DSColumnSlots::Slot &slot = *run.result.slots.slotAt(qsizetype(c));
         const int f = int(c);
         if (PQgetisnull(row, 0, f)) {
             if (!slot.data->appendEmptyValue())
@@ -358,44 +573,62 @@ bool DSDataImporterPostgreSQL::appendRow(QueryRun &run, const PGresult *row)
         }
         const char *text = PQgetvalue(row, 0, f);
         size_t length = size_t(PQgetlength(row, 0, f));
-        const Oid type = run.types[c];
+        const ds_pgsql_read read = run.reads[c];
         bool appended;
-        switch (slot.kind) {
-        case TextColumn:
-            // A character(n) value arrives padded to its length.
-            if (type == 1042)
+        if (ds_pgsql_read_is_text(read)) {
+            if (read == ds_pgsql_read::PaddedText)
                 while (length > 0 && text[length - 1] == ' ')
                     --length;
             appended = appendText(slot, text, length, &run.scratch);
-            break;
-        case BooleanColumn:
-            appended = static_cast<DSNumericDataColumn *>(slot.column)->appendValue(ds_pgsql_bool_value(text, length));
-            break;
-        case NumericColumn:
-            appended =
-                static_cast<DSNumericDataColumn *>(slot.column)->appendValue(ds_pgsql_number_value(text, length));
-            break;
-        case DurationColumn:
-            appended =
-                static_cast<DSNumericDataColumn *>(slot.column)->appendValue(ds_pgsql_interval_value(text, length));
-            break;
-        default: {
-            double t, interval = 1;
-            if (type == 1082)
-                t = ds_pgsql_date_value(text, length), interval = 86400;
-            else if (type == 1083 || type == 1266)
-                t = ds_pgsql_time_value(text, length);
-            else if (type == 702)
-                t = ds_pgsql_abstime_value(text, length);
-            else
-                t = ds_pgsql_timestamp_value(text, length);
-            appended = static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, std::isnan(t) ? 0 : interval);
-        }
+        } else {
+            double interval = 1;
+            const double value = ds_pgsql_read_value(read, text, length, &interval);
+            appended = ds_pgsql_read_is_time(read)
+                           ? static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(value, interval)
+                           : static_cast<DSNumericDataColumn *>(slot.column)->appendValue(value);
         }
         if (!appended)
             return false;
     }
     ++run.result.rows;
+    return true;
+}
+
+void DSDataImporterPostgreSQL::reserveCountedRows(const DSDatabaseQuery &query, ResultTable &result)
+{
+    const auto *table = dynamic_cast<const DSDatabaseTableQuery *>(&query);
+    const qint64 rows = table ? table->limited_count() : 0;
+    // Room that is not there only costs the growing it spares.
+    for (qsizetype i = 0; rows > 0 && i < result.slots.size(); ++i)
+        if (DSColumnSlots::Slot *slot = result.slots.slotAt(i); slot && slot->data)
+            slot->data->reserveRows(rows);
+}
+
+bool DSDataImporterPostgreSQL::appendColumns(ResultTable &result, int64_t rows,
+                                             std::vector<ds_pgsql_copy_column_s> &columns)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const DSColumnSlots::Slot &slot = *result.slots.slotAt(qsizetype(c));
+        const ds_pgsql_copy_column_s &column = columns[c];
+        bool appended;
+        switch (slot.kind) {
+        case TextColumn:
+            appended = static_cast<DSTextDataColumn *>(slot.column)
+                           ->appendTextValues(column.offsets.data(), rows, column.texts.data(),
+                                              qint64(column.texts.size()));
+            break;
+        case TimeColumn:
+        case TimeOfDayColumn:
+            appended = static_cast<DSTimeDataColumn *>(slot.column)
+                           ->appendTimeValues(column.values.data(), column.intervals.data(), rows);
+            break;
+        default:
+            appended = static_cast<DSNumericDataColumn *>(slot.column)->appendValues(column.values.data(), rows);
+        }
+        if (!appended)
+            return false;
+    }
+    result.rows += rows;
     return true;
 }
 

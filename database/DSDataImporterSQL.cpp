@@ -281,14 +281,13 @@ void DSDataImporterSQL::dropTable(ResultTable *result)
 bool DSDataImporterSQL::appendText(DSColumnSlots::Slot &slot, const char *text, size_t length, std::string *scratch)
 {
     auto *column = static_cast<DSTextDataColumn *>(slot.column);
-    length = strnlen(text, length);
-    if (ds_is_valid_utf8(text, length)) {
-        if (text[length] == '\0')
-            return column->appendTextValue(text);
-        scratch->assign(text, length);
+    const std::string_view stored = ds_received_text(text, length, scratch);
+    if (stored.data() == text && text[stored.size()] != '\0') {
+        scratch->assign(stored);
         return column->appendTextValue(scratch->c_str());
     }
-    return column->appendTextValue(ds_decode_text(text, length, scratch) ? scratch->c_str() : "");
+    // Either NUL-ended in the received bytes or the decoded scratch text.
+    return column->appendTextValue(stored.empty() ? "" : stored.data());
 }
 
 qint64 DSDataImporterSQL::countFromRows(const std::optional<QStringList> &rows, DSError *error)

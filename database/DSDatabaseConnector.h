@@ -49,6 +49,12 @@ public:
 
     static QString stringForErrorCode(int code);
 
+    // The TLS protocol of the last connection that opened ("TLSv1.3"), an
+    // empty text when it crossed the network in clear, none before one
+    // opened. Written by the listing's thread, read once the listing has
+    // ended.
+    const std::optional<QString> &tls_version() const { return m_tls_version; }
+
 protected:
     static void setError(DSError *error, int code);
     // The listed database names without the server's own one; none with
@@ -61,6 +67,7 @@ protected:
     // Guards the connection handle between a listing closing it and a
     // cancel request reading it.
     std::mutex m_connectionMutex;
+    std::optional<QString> m_tls_version;
 
 private:
     QUrl m_url;

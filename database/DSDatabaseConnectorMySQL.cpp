@@ -23,6 +23,15 @@ int ds_mysql_connect_error_code(unsigned errorNumber, const QString &errorText)
     }
 }
 
+int DSDatabaseConnectorMySQL::errorCode(unsigned errorNumber, const QString &errorText,
+                                        std::chrono::steady_clock::time_point started)
+{
+    // A server that stopped answering reads as it does from PostgreSQL.
+    if (DSDataImporterMySQL::ranOutOfTime(errorNumber, started))
+        return 14;
+    return ds_mysql_connect_error_code(errorNumber, errorText);
+}
+
 DSDatabaseConnectorMySQL::~DSDatabaseConnectorMySQL()
 {
     disconnect();
@@ -51,14 +60,16 @@ bool DSDatabaseConnectorMySQL::connect(DSError *error)
     disconnect();
     unsigned number = 0;
     QString text;
+    const auto started = std::chrono::steady_clock::now();
     MYSQL *connection = DSDataImporterMySQL::openConnection(url(), true, &number, &text);
     if (!connection) {
         if (error)
-            setError(error, ds_mysql_connect_error_code(number, text));
+            setError(error, errorCode(number, text, started));
         return false;
     }
     std::lock_guard lock(m_connectionMutex);
     m_mysql_conn = connection;
+    m_tls_version = DSDataImporterMySQL::tlsVersion(connection);
     return true;
 }
 
@@ -72,11 +83,11 @@ void DSDatabaseConnectorMySQL::disconnect()
 
 std::optional<QStringList> DSDatabaseConnectorMySQL::listing(const char *sql, DSError *error)
 {
+    const auto started = std::chrono::steady_clock::now();
     std::optional<QStringList> rows =
         DSDataImporterMySQL::executeQuery(QString::fromUtf8(sql), m_mysql_conn, nullptr);
     if (!rows)
-        setError(error, ds_mysql_connect_error_code(mysql_errno(m_mysql_conn),
-                                                    QString::fromUtf8(mysql_error(m_mysql_conn))));
+        setError(error, errorCode(mysql_errno(m_mysql_conn), QString::fromUtf8(mysql_error(m_mysql_conn)), started));
     return rows;
 }
 

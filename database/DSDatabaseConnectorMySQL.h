@@ -2,6 +2,8 @@
 
 #include "database/DSDatabaseConnector.h"
 
+#include <chrono>
+
 struct st_mysql;
 
 // The connection error code of a MySQL client error number: 1044 and 1049
@@ -31,6 +33,10 @@ public:
     static qint64 columnKindForField(int type, unsigned charsetnr);
 
 private:
+    // The connection error code of a call that began at `started`: 14
+    // "Server timeout" when it ran out of time, else
+    // ds_mysql_connect_error_code's.
+    static int errorCode(unsigned errorNumber, const QString &errorText, std::chrono::steady_clock::time_point started);
     // The result of a listing statement; none with a connection error built
     // from the client's error number.
     std::optional<QStringList> listing(const char *sql, DSError *error);

@@ -72,6 +72,7 @@ bool DSDatabaseConnectorPostgreSQL::connect(DSError *error)
     }
     std::lock_guard lock(m_connectionMutex);
     m_pgsql_conn = connection;
+    m_tls_version = DSDataImporterPostgreSQL::tlsVersion(connection);
     return true;
 }
 
@@ -120,10 +121,10 @@ std::optional<QList<DSDatabaseTableQueryPtr>> DSDatabaseConnectorPostgreSQL::tab
     if (!connect(error))
         return std::nullopt;
     // Every schema of the search path, not only "public": a user's own
-    // schema comes first on it. A name found in more than one schema is
-    // shown with its schema's; each table is read through its schema.
+    // schema comes first on it. Names that would show twice are qualified
+    // until they differ; each table is read through its schema.
     const std::optional<QList<QStringList>> names = DSDataImporterPostgreSQL::executeRows(
-        QStringLiteral("SELECT table_schema, table_name, count(*) OVER (PARTITION BY table_name) "
+        QStringLiteral("SELECT table_schema, table_name "
                        "FROM information_schema.tables WHERE table_schema::name = ANY (current_schemas(false)) "
                        "ORDER BY table_name, array_position(current_schemas(false), table_schema::name)"),
         m_pgsql_conn, error);
@@ -149,7 +150,6 @@ std::optional<QList<DSDatabaseTableQueryPtr>> DSDatabaseConnectorPostgreSQL::tab
                                                                           columnKindForType(PQftype(result, f))));
                 DSDatabaseTableQueryPtr table = listedTable(name, columns);
                 table->setSource_schema_name(schema);
-                table->setQualifies_name(row.value(2).toInt() > 1);
                 tables.append(table);
             }
             first = false;
@@ -157,5 +157,6 @@ std::optional<QList<DSDatabaseTableQueryPtr>> DSDatabaseConnectorPostgreSQL::tab
         }
     }
     disconnect();
+    DSDatabaseTableQuery::distinguishNames(tables);
     return tables;
 }

@@ -1,16 +1,46 @@
 #include "database/DSDatabaseTableQuery.h"
 
+#include "model/util/ds_sql_text.h"
 #include "platform/calendar/ds_gmt_calendar.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 
 #include <QDateTime>
+#include <QHash>
 
 QString DSDatabaseTableQuery::table_name() const
 {
-    if (m_qualifies_name && !m_source_schema_name.isEmpty())
+    if (m_source_schema_name.isEmpty())
+        return m_source_table_name;
+    switch (m_name_qualification) {
+    case BareName:
+        return m_source_table_name;
+    case SchemaName:
         return m_source_schema_name + u'.' + m_source_table_name;
+    case QuotedName:
+        return ds_pgsql_quote_identifier(m_source_schema_name) + u'.' + ds_pgsql_quote_identifier(m_source_table_name);
+    }
     return m_source_table_name;
+}
+
+void DSDatabaseTableQuery::distinguishNames(const QList<std::shared_ptr<DSDatabaseTableQuery>> &tables)
+{
+    for (bool raised = true; raised;) {
+        raised = false;
+        QHash<QString, QList<DSDatabaseTableQuery *>> byName;
+        for (const auto &table : tables)
+            byName[table->table_name()].append(table.get());
+        for (const QList<DSDatabaseTableQuery *> &same : std::as_const(byName)) {
+            if (same.size() < 2)
+                continue;
+            for (DSDatabaseTableQuery *table : same) {
+                if (table->m_name_qualification == QuotedName || table->m_source_schema_name.isEmpty())
+                    continue;
+                table->m_name_qualification = NameQualification(table->m_name_qualification + 1);
+                raised = true;
+            }
+        }
+    }
 }
 
 qint64 DSDatabaseTableQuery::limited_count() const

@@ -14,8 +14,14 @@ using DSDatabaseColumnInfoPtr = std::shared_ptr<DSDatabaseColumnInfo>;
 class DSDatabaseTableQuery : public DSDatabaseQuery
 {
 public:
-    // The table's name, after its schema's ("sales.orders") where the
-    // listing found the same name in more than one schema.
+    // How much of the table's identity its name shows: the table's name
+    // alone, after its schema's ("sales.orders"), or both quoted
+    // ("\"sales\".\"orders\"") where even that is shown twice (a table
+    // named "sales.orders" beside the table orders of the schema sales).
+    enum NameQualification { BareName, SchemaName, QuotedName };
+
+    // The table's name, qualified as name_qualification() says (never
+    // beyond the bare name without a schema).
     QString table_name() const override;
 
     const QList<DSDatabaseColumnInfoPtr> &columns() const { return m_columns; }
@@ -26,9 +32,11 @@ public:
     // none (MySQL) or the name needs none.
     const QString &source_schema_name() const { return m_source_schema_name; }
     void setSource_schema_name(const QString &name) { m_source_schema_name = name; }
-    // Whether the new table's name carries the schema's.
-    bool qualifies_name() const { return m_qualifies_name; }
-    void setQualifies_name(bool on) { m_qualifies_name = on; }
+    NameQualification name_qualification() const { return m_name_qualification; }
+    void setName_qualification(NameQualification q) { m_name_qualification = q; }
+    // Qualifies the names of tables that would show the same name, a step
+    // at a time, until every name differs (the quoted form always does).
+    static void distinguishNames(const QList<std::shared_ptr<DSDatabaseTableQuery>> &tables);
     qint64 unlimited_count() const { return m_unlimited_count; }
     void setUnlimited_count(qint64 count) { m_unlimited_count = count; }
     bool apply_predicate() const { return m_apply_predicate; }
@@ -64,7 +72,7 @@ private:
     QList<DSDatabaseColumnInfoPtr> m_columns;
     QString m_source_table_name;
     QString m_source_schema_name;
-    bool m_qualifies_name = false;
+    NameQualification m_name_qualification = BareName;
     qint64 m_unlimited_count = 0;
     bool m_apply_predicate = false;
     DSPredicatePtr m_predicate;

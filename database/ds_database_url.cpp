@@ -37,11 +37,26 @@ QString ds_database_url_escape(const QString &text)
 QString ds_database_url_string(const QString &scheme, const QString &user, const QString &password,
                                const QString &host, qint64 port)
 {
+    // The user name and the host as a URL's authority holds them: beyond
+    // what RFC 2396 excludes, a ":" or "@" of a user name and a "/" or "?"
+    // are escaped too, so that they cannot end the user name or the host
+    // early; an IPv6 address goes in brackets. Ordinary names come out as
+    // before, so an entry matches the ones stored before.
+    QUrl authority;
+    authority.setUserName(user, QUrl::DecodedMode);
+    QString userText = authority.userName(QUrl::FullyEncoded);
+    if (userText.isEmpty() && !user.isEmpty())
+        userText = ds_database_url_escape(user);
+    authority.setHost(host, QUrl::DecodedMode);
+    QString hostText = authority.host(QUrl::FullyEncoded);
+    if (hostText.isEmpty() || !authority.isValid())
+        hostText = ds_database_url_escape(host);
+    else if (hostText.contains(u':'))
+        hostText = u'[' + hostText + u']';
     // Concatenated, not formatted: an escaped text holds "%3C" and the like,
     // which a second arg() would take for its own markers.
-    return scheme + QStringLiteral("://") + ds_database_url_escape(user) + QLatin1Char(':') +
-           ds_database_url_escape(password) + QLatin1Char('@') + ds_database_url_escape(host) + QLatin1Char(':') +
-           QString::number(port) + QLatin1Char('/');
+    return scheme + QStringLiteral("://") + userText + QLatin1Char(':') + ds_database_url_escape(password) +
+           QLatin1Char('@') + hostText + QLatin1Char(':') + QString::number(port) + QLatin1Char('/');
 }
 
 QStringList ds_recent_database_urls_adding(const QStringList &stored, const QString &entry)

@@ -16,8 +16,10 @@
 QString ds_database_url_escape(const QString &text);
 
 // "%1://%2:%3@%4:%5/" with the scheme, then the escaped user name,
-// password and host name, then the port in decimal. The recent connections
-// keep this form with an empty password.
+// password and host name, then the port in decimal. The user name and the
+// host are escaped as a URL's authority needs ("@", ":", "/" and "?"
+// too; an IPv6 address in brackets), so the string parses back to them.
+// The recent connections keep this form with an empty password.
 QString ds_database_url_string(const QString &scheme, const QString &user, const QString &password,
                                const QString &host, qint64 port);
 

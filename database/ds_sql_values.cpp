@@ -291,3 +291,36 @@ double ds_mysql_year_value(double year, double *interval)
     *interval = absoluteTime(y + 1, 1, 1, 0, 0, 0) - start;
     return start;
 }
+
+ds_pgsql_read ds_pgsql_read_for_type(unsigned type)
+{
+    switch (type) {
+    case 16: return ds_pgsql_read::Bool;
+    case 20: case 21: case 23: case 700: case 701: case 1700: return ds_pgsql_read::Number;
+    case 1186: return ds_pgsql_read::Interval;
+    case 1082: return ds_pgsql_read::Date;
+    case 1083: case 1266: return ds_pgsql_read::TimeOfDay;
+    case 1114: case 1184: return ds_pgsql_read::Timestamp;
+    case 702: return ds_pgsql_read::AbsTime;
+    case 1042: return ds_pgsql_read::PaddedText;
+    default: return ds_pgsql_read::Text;
+    }
+}
+
+double ds_pgsql_read_value(ds_pgsql_read read, const char *text, size_t length, double *interval)
+{
+    double value = NAN, step = 1;
+    switch (read) {
+    case ds_pgsql_read::Bool: return ds_pgsql_bool_value(text, length);
+    case ds_pgsql_read::Number: return ds_pgsql_number_value(text, length);
+    case ds_pgsql_read::Interval: return ds_pgsql_interval_value(text, length);
+    case ds_pgsql_read::Date: value = ds_pgsql_date_value(text, length), step = 86400; break;
+    case ds_pgsql_read::TimeOfDay: value = ds_pgsql_time_value(text, length); break;
+    case ds_pgsql_read::Timestamp: value = ds_pgsql_timestamp_value(text, length); break;
+    case ds_pgsql_read::AbsTime: value = ds_pgsql_abstime_value(text, length); break;
+    case ds_pgsql_read::Text:
+    case ds_pgsql_read::PaddedText: return NAN;
+    }
+    *interval = std::isnan(value) ? 0 : step;
+    return value;
+}

@@ -31,6 +31,35 @@ double ds_pgsql_interval_value(const char *text, size_t length);
 // An absolute time: seconds since 1970 as a number, floored to the second.
 double ds_pgsql_abstime_value(const char *text, size_t length);
 
+// How the text of a PostgreSQL field becomes a stored value, by the
+// field's type: one dispatch for the rows of single-row results and those
+// of COPY.
+enum class ds_pgsql_read
+{
+    Text,       // as received (UTF-8, else Windows-1252)
+    PaddedText, // character(n): the padding spaces cut off
+    Bool,       // 16
+    Number,     // 20, 21, 23, 700, 701, 1700
+    Interval,   // 1186: seconds
+    Date,       // 1082
+    TimeOfDay,  // 1083, 1266
+    Timestamp,  // 1114, 1184
+    AbsTime,    // 702
+};
+ds_pgsql_read ds_pgsql_read_for_type(unsigned type);
+inline bool ds_pgsql_read_is_text(ds_pgsql_read read)
+{
+    return read == ds_pgsql_read::Text || read == ds_pgsql_read::PaddedText;
+}
+inline bool ds_pgsql_read_is_time(ds_pgsql_read read)
+{
+    return read >= ds_pgsql_read::Date;
+}
+// The value of a field's text for a read that is not text; for times
+// *interval is set to the value's interval (0 with a NaN value), for the
+// others left alone.
+double ds_pgsql_read_value(ds_pgsql_read read, const char *text, size_t length, double *interval);
+
 // A MySQL BIT value: its bytes as one unsigned big-endian number (at most 8
 // bytes; NaN for more).
 double ds_mysql_bit_value(const unsigned char *bytes, size_t length);

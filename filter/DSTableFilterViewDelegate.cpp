@@ -13,6 +13,7 @@
 #include "model/ds_row_mask.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
+#include "ui/DSPopUpButton.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -64,7 +65,7 @@ QObjectList buildFilterSlot(QObject *)
     auto *strip = new QHBoxLayout(controls);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(named(new QCheckBox, QStringLiteral("enable_checkbox")));
-    auto *popup = named(new QComboBox, QStringLiteral("filter_button"));
+    auto *popup = named(new DSPopUpButton, QStringLiteral("filter_button"));
     popup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     popup->setMinimumContentsLength(6);
     strip->addWidget(popup, 1);
@@ -177,6 +178,9 @@ void DSTableFilterViewDelegate::didLoadNib()
                                           [this, raw] { tableSelectionChanged(*raw); });
         m_tables.push_back(std::move(table));
     }
+    // The pop-up lists the table's columns as they are when it opens.
+    if (auto *popUp = qobject_cast<DSPopUpButton *>(m_filterButton.data()))
+        popUp->setMenuNeedsUpdate([this] { refreshButton(); });
     m_connections << QObject::connect(m_filterButton, &QComboBox::activated, this, [this](int item) {
         selectFilter(m_filterButton->itemData(item).toLongLong());
     });

@@ -67,7 +67,8 @@ public:
     // selected rows, buttons).
     void refreshView(QObject *sender) override;
     // Rebuilds the column pop-up: an empty item (tag -1), then the active
-    // table's columns by position, "name (title)" when titled.
+    // table's columns by position, "name (title)" when titled. The pop-up
+    // also rebuilds itself each time it opens.
     void refreshButton() override;
     // The tables' selections become the filter's index sets.
     void updateSelection() override;

@@ -1,6 +1,7 @@
 #include "import/ds_text_decoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -88,4 +89,14 @@ bool ds_decode_text(const char *bytes, size_t length, std::string *utf8)
         appendUtf8(utf8, u);
     }
     return true;
+}
+
+std::string_view ds_received_text(const char *bytes, size_t length, std::string *scratch)
+{
+    length = strnlen(bytes, length);
+    if (ds_is_valid_utf8(bytes, length))
+        return std::string_view(bytes, length);
+    if (!ds_decode_text(bytes, length, scratch))
+        return std::string_view();
+    return *scratch;
 }

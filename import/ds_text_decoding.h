@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Cell and header texts of imported files: UTF-8 when the bytes are valid
 // UTF-8, else Windows-1252 (Latin-1 with the Windows additions in 80-9F).
@@ -15,3 +16,9 @@ bool ds_is_valid_utf8(const char *bytes, size_t length);
 // applies (one of the five bytes Windows-1252 leaves undefined: 81, 8D, 8F,
 // 90, 9D).
 bool ds_decode_text(const char *bytes, size_t length, std::string *utf8);
+
+// The text a received value is stored as: its bytes up to length or their
+// first zero byte, as they are when they are UTF-8 (the answer then points
+// into bytes), else their Windows-1252 reading in *scratch, else empty
+// (see ds_decode_text).
+std::string_view ds_received_text(const char *bytes, size_t length, std::string *scratch);

@@ -3,6 +3,8 @@
 #include "model/util/ds_parse.h"
 
 #include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 DSDurationFormatter::DSDurationFormatter(int style, const QLocale &locale)
@@ -19,6 +21,14 @@ QString DSDurationFormatter::stringFromNumber(double value) const
 {
     if (numberStyle() != DurationStyle)
         return DSPlatformNumberFormatter::stringFromNumber(value);
+    const QString magnitude = magnitudeString(value);
+    // A duration that shows as zero keeps no sign: "-0:00:00" says nothing.
+    const bool shown = std::any_of(magnitude.begin(), magnitude.end(), [](QChar c) { return c.digitValue() > 0; });
+    return value < 0 && shown ? u'-' + magnitude : magnitude;
+}
+
+QString DSDurationFormatter::magnitudeString(double value) const
+{
     const double x = std::fabs(value);
     if (!std::isfinite(x) || x >= 9.2e18)
         return QString();
@@ -84,10 +94,13 @@ std::optional<double> DSDurationFormatter::numberFromString(const QString &text)
 {
     if (numberStyle() != DurationStyle)
         return DSPlatformNumberFormatter::numberFromString(text);
-    const double seconds = ds_parse_duration(text.toUtf8().constData());
+    // The sign stringFromNumber writes reads back; the duration parser
+    // itself takes none.
+    const bool negative = text.startsWith(u'-');
+    const double seconds = ds_parse_duration((negative ? text.mid(1) : text).toUtf8().constData());
     if (std::isnan(seconds))
         return std::nullopt;
-    return seconds;
+    return negative ? -seconds : seconds;
 }
 
 QString DSDurationFormatter::abbreviatedComponentLabelForUnit(uint64_t unit)

@@ -38,11 +38,13 @@ public:
 
     std::unique_ptr<DSPlatformNumberFormatter> clone() const override;
 
-    // The duration text of |value|; a null QString for NaN, infinities and
-    // an unknown units style, " " when no unit is allowed.
+    // The duration text of |value|, with a "-" before it when the value is
+    // negative and the text not zero (a negative time of a server, a
+    // difference that runs backwards); a null QString for NaN, infinities
+    // and an unknown units style, " " when no unit is allowed.
     QString stringFromNumber(double value) const override;
     // In the duration style, the seconds of a duration text (2w 3d 4h, 1:30,
-    // 90min), or none.
+    // 90min), negative after a "-", or none.
     std::optional<double> numberFromString(const QString &text) const override;
 
     uint64_t allowedUnits() const { return m_allowedUnits; }
@@ -62,6 +64,8 @@ public:
     QString formatComponents(const std::vector<Component> &components, int style) const;
 
 private:
+    // The text of |value| in the duration style.
+    QString magnitudeString(double value) const;
     bool allows(uint64_t unit) const { return (m_allowedUnits & unit) != 0; }
 
     uint64_t m_allowedUnits = kAllUnits;

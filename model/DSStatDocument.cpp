@@ -509,7 +509,7 @@ bool DSStatDocument::revertToContentsOfURL(const QUrl &url, const QString &type,
     m_didPresentFetchError = false;
     if (!readFromURL(url, type, error))
         return false;
-    Q_EMIT documentEditedChanged();
+    announceEdited();
     return true;
 }
 
@@ -563,7 +563,12 @@ std::unique_ptr<DSDataImporter> DSStatDocument::takeInitial_importer()
 
 bool DSStatDocument::isDocumentEdited() const
 {
-    return !isReadOnly() && m_changedSinceClean && m_context->hasChanges();
+    if (isReadOnly() || !m_context->hasChanges())
+        return false;
+    // Undo and redo can bring the document back to where it was saved.
+    if (const DSUndoManager *undo = m_context->undoManager())
+        return undo->stateMark() != m_cleanMark;
+    return m_changedSinceClean;
 }
 
 DSAppServices *DSStatDocument::app_delegate()
@@ -585,16 +590,23 @@ void DSStatDocument::presentError(const DSError &error)
 void DSStatDocument::markClean()
 {
     m_context->processPendingChanges();
-    const bool was = m_changedSinceClean;
     m_changedSinceClean = false;
-    if (was)
-        Q_EMIT documentEditedChanged();
+    if (const DSUndoManager *undo = m_context->undoManager())
+        m_cleanMark = undo->stateMark();
+    announceEdited();
 }
 
 void DSStatDocument::contextDidChange()
 {
-    if (m_changedSinceClean)
-        return;
     m_changedSinceClean = true;
+    announceEdited();
+}
+
+void DSStatDocument::announceEdited()
+{
+    const bool edited = isDocumentEdited();
+    if (edited == m_announcedEdited)
+        return;
+    m_announcedEdited = edited;
     Q_EMIT documentEditedChanged();
 }

@@ -148,7 +148,8 @@ public:
     // Whether the document has changes since it was created, opened, saved
     // or reverted that closing it would lose: the window asks to save when
     // it is YES. A change counts once the context has processed it (at the
-    // end of the event that made it, as undo registers it). A read-only
+    // end of the event that made it, as undo registers it), and undoing or
+    // redoing back to the saved state makes it NO again. A read-only
     // document never answers YES.
     bool isDocumentEdited() const;
 
@@ -200,6 +201,9 @@ private:
     static bool moveStoresIntoPackage(const QUrl &folder, const QUrl &package, const QStringList &fileNames,
                                       DSError *error);
     void contextDidChange();
+    // Emits documentEditedChanged() when isDocumentEdited() is not what it
+    // last announced.
+    void announceEdited();
 
     std::shared_ptr<const DSManagedObjectModel> m_model;
     // Where a read-only open put the store it migrated; it outlives the
@@ -212,7 +216,11 @@ private:
     DSDataRoot *m_dataRoot = nullptr;
     bool m_didPresentFetchError = false;
     QString m_damageReport;
+    // Since the document was last clean: whether its store announced a
+    // change (what decides without undo), and the undo state it was in.
     bool m_changedSinceClean = false;
+    quint64 m_cleanMark = 0;
+    bool m_announcedEdited = false;
     QUrl m_fileURL;
     QString m_fileType = nativeType;
 };

@@ -237,6 +237,9 @@ public:
     qint64 temp_stratum_max_count() const { return m_stratumCount; }
     // The last fit; none before the first.
     DSRegression *temp_regression() const { return m_regression.get(); }
+    // Whether the last fit succeeded: result columns come only from such a
+    // fit (DSOutcomeVariableResults.cpp).
+    bool hasSuccessfulFit() const;
 
     // The fit of this outcome on the model's data matrix (built when there
     // is none) by a fresh regression of the class its model codes select,

@@ -38,6 +38,11 @@ const DSRegression *successfulFit(const DSOutcomeVariable *outcome)
 
 } // namespace
 
+bool DSOutcomeVariable::hasSuccessfulFit() const
+{
+    return successfulFit(this);
+}
+
 namespace {
 
 bool inMask(const uint8_t *mask, qint64 length, qint64 i)

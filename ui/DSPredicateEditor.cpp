@@ -94,7 +94,20 @@ void DSPredicateEditor::setCompoundTypes(QList<DSCompoundPredicateType> types)
 void DSPredicateEditor::clear()
 {
     for (auto &row : std::exchange(m_rows, {}))
-        delete row->widget;
+        discardRowWidget(row->widget);
+}
+
+void DSPredicateEditor::discardRowWidget(QWidget *widget)
+{
+    // The row may be gone because of its own control's signal (a key chosen,
+    // a value typed and tabbed out of, its remove button) whose emitter
+    // carries on once its receivers return: the widgets leave the editor now
+    // and are deleted from the event loop, silent until then.
+    m_layout->removeWidget(widget);
+    for (QWidget *part : widget->findChildren<QWidget *>())
+        part->blockSignals(true);
+    widget->hide();
+    widget->deleteLater();
 }
 
 int DSPredicateEditor::rowCount() const
@@ -401,7 +414,7 @@ void DSPredicateEditor::removeRow(int row)
         return;
     const int end = m_compoundTypes.isEmpty() ? row + 1 : subtreeEnd(row);
     for (int i = row; i < end; ++i)
-        delete m_rows[size_t(i)]->widget;
+        discardRowWidget(m_rows[size_t(i)]->widget);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + end);
 }
 
@@ -509,6 +522,11 @@ QStringList DSPredicateEditor::rowPopupValues(int row) const
         for (int i = 0; i < r.popup->count(); ++i)
             values << r.popup->itemText(i);
     return values;
+}
+
+QComboBox *DSPredicateEditor::rowKeyButton(int row) const
+{
+    return m_rows.at(size_t(row))->key;
 }
 
 QLineEdit *DSPredicateEditor::rowTextField(int row) const

@@ -29,6 +29,10 @@ class QVBoxLayout;
 // A member no template can show keeps a read-only row of its own text, so
 // editing never drops what was stored.
 //
+// The rows may be rebuilt (setObjectValue(), clear()) from a receiver of
+// predicateEdited(): the removed rows' controls outlive the signal that
+// their own edit sent.
+//
 // With compound types set, the rows form a tree instead: the first row is
 // an "All"/"Any of the following are true" group, and groups nest, each
 // row indented under its group. The add button's menu then also adds a
@@ -92,6 +96,8 @@ public:
     QString rowText(int row) const;
     QStringList rowKeys(int row) const;
     QStringList rowPopupValues(int row) const;
+    // The row's key pop-up (hidden on a group row).
+    QComboBox *rowKeyButton(int row) const;
     // The row's typed-value controls (hidden where its template has none).
     QLineEdit *rowTextField(int row) const;
     QComboBox *rowUnitsButton(int row) const;
@@ -109,6 +115,9 @@ Q_SIGNALS:
 private:
     struct Row;
     Row *insertRow(int at, int depth = 0);
+    // Takes a removed row's widget out of the editor and deletes it once
+    // control returns to the event loop.
+    void discardRowWidget(QWidget *widget);
     // Makes the row a group of the type.
     void makeCompound(Row *row, DSCompoundPredicateType type);
     // The rows of the predicate at depth, inserted from at; the index after

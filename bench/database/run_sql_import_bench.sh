@@ -39,9 +39,17 @@ times3() { # min and median of 3 wall seconds of a command
   printf '%s\n' "${runs[@]}" | sort -g | awk '{v[NR]=$1} END {printf "min %.3f s, median %.3f s", v[1], v[2]}'
 }
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "psql \\copy (…) TO '/dev/null' (3 runs): $(times3 "${pg[@]}" -d bench -c "\\copy (SELECT * FROM bench_rows) TO '/dev/null'")"
+copy=$(times3 "${pg[@]}" -d bench -c "\\copy (SELECT * FROM bench_rows) TO '/dev/null'")
+echo "psql \\copy (…) TO '/dev/null' (3 runs): $copy"
 echo "mysql --quick --batch (3 runs): $(times3 "${my[@]}" --quick --batch bench -e "SELECT * FROM bench_rows")"
 echo "psql COUNT(*) (3 runs): $(times3 "${pg[@]}" -d bench -c "SELECT COUNT(*) FROM bench_rows")"
 echo "mysql COUNT(*) (3 runs): $(times3 "${my[@]}" bench -e "SELECT COUNT(*) FROM bench_rows")"
-OSTREL_SQL_BENCH_STATE="$state" ${OSTREL_SQL_BENCH_PROFILER:-} "$build/bench/database/sql_import_bench" "${@:3}"
+out=$(mktemp)
+OSTREL_SQL_BENCH_STATE="$state" ${OSTREL_SQL_BENCH_PROFILER:-} "$build/bench/database/sql_import_bench" "${@:3}" | tee "$out"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The PostgreSQL import's fastest of three against \copy's, of this run.
+import=$(awk '/^ImportPostgreSQL.*real_time_min/ {print $2 / 1000}' "$out")
+rm -f "$out"
+if [[ -n $import ]]; then
+  awk -v i="$import" -v c="${copy#min }" 'BEGIN {split(c, f, " "); printf "PostgreSQL import / psql \\copy, min of 3: %.3f s / %.3f s = %.2f\n", i, f[1], i / f[1]}'
+fi

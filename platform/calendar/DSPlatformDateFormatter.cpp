@@ -3,11 +3,24 @@
 #include "platform/calendar/ds_gmt_calendar.h"
 #include "platform/calendar/ds_icu_calendar.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 namespace {
+
+// The milliseconds since 1970 that ICU's calendar covers (its Calendar's
+// MIN_MILLIS and MAX_MILLIS, years -5,838,270 to 5,828,963); outside them
+// a lenient calendar silently moves a time to the nearest end.
+constexpr double kICUMinMillis = -184303902528000000.0;
+constexpr double kICUMaxMillis = 183882168921600000.0;
+
+// 0001-01-01 00:00:00 GMT: earlier times lie in year 0 (1 BC) or before.
+const double kFirstYearStart = -730485.0 * 86400.0;
 
 icu::DateFormat::EStyle icuStyle(DSPlatformDateFormatter::Style style)
 {
@@ -40,17 +53,17 @@ DSPlatformDateFormatter::DSPlatformDateFormatter(const QLocale &locale, Style da
         icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), icuLocale));
     if (auto *simple = dynamic_cast<icu::SimpleDateFormat *>(format.get())) {
         format.release();
-        m_format.reset(simple);
+        adoptFormat(std::unique_ptr<icu::SimpleDateFormat>(simple));
     } else {
         UErrorCode status = U_ZERO_ERROR;
-        m_format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"MMMM d, y HH:mm:ss"),
-                                                           icuLocale, status);
+        adoptFormat(std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"MMMM d, y HH:mm:ss"), icuLocale,
+                                                            status));
     }
-    m_format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"GMT")));
 }
 
 DSPlatformDateFormatter::DSPlatformDateFormatter(const DSPlatformDateFormatter &other)
-    : m_locale(other.m_locale), m_format(static_cast<icu::SimpleDateFormat *>(other.m_format->clone()))
+    : m_locale(other.m_locale), m_format(static_cast<icu::SimpleDateFormat *>(other.m_format->clone())),
+      m_fields(other.m_fields)
 {
 }
 
@@ -59,8 +72,111 @@ DSPlatformDateFormatter &DSPlatformDateFormatter::operator=(const DSPlatformDate
     if (this != &other) {
         m_locale = other.m_locale;
         m_format.reset(static_cast<icu::SimpleDateFormat *>(other.m_format->clone()));
+        m_fields = other.m_fields;
+        m_eraFormat.reset();
     }
     return *this;
+}
+
+void DSPlatformDateFormatter::adoptFormat(std::unique_ptr<icu::SimpleDateFormat> format)
+{
+    m_format = std::move(format);
+    // The stored times count days in the Gregorian calendar back to its
+    // beginning: a change to the Julian calendar before the earliest date
+    // ICU keeps makes its calendar Gregorian all the way.
+    std::unique_ptr<icu::Calendar> calendar(m_format->getCalendar()->clone());
+    if (auto *gregorian = dynamic_cast<icu::GregorianCalendar *>(calendar.get())) {
+        UErrorCode status = U_ZERO_ERROR;
+        gregorian->setGregorianChange(-DBL_MAX, status);
+    }
+    calendar->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"GMT")));
+    m_format->adoptCalendar(calendar.release());
+    patternChanged();
+}
+
+void DSPlatformDateFormatter::patternChanged()
+{
+    m_eraFormat.reset();
+    m_fields = Fields();
+    icu::UnicodeString pattern;
+    m_format->toPattern(pattern);
+    bool quoted = false;
+    for (int32_t i = 0; i < pattern.length(); ++i) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        switch (c) {
+        case u'y': case u'Y':
+            m_fields.year = true;
+            break;
+        case u'G':
+            m_fields.era = true;
+            break;
+        case u'u': case u'U': case u'r': case u'Q': case u'q': case u'M': case u'L': case u'w': case u'W':
+        case u'd': case u'D': case u'F': case u'g': case u'E': case u'e': case u'c':
+            m_fields.otherDate = true;
+            break;
+        case u'h': case u'H': case u'k': case u'K': case u'j': case u'J': case u'C':
+            m_fields.hour = true;
+            break;
+        case u's':
+            m_fields.second = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+const icu::SimpleDateFormat &DSPlatformDateFormatter::eraFormat() const
+{
+    if (!m_fields.year || m_fields.era)
+        return *m_format;
+    if (!m_eraFormat) {
+        m_eraFormat.reset(static_cast<icu::SimpleDateFormat *>(m_format->clone()));
+        // The locale's own pattern for the same fields and an era ("M/d/y G"
+        // in English, "G y/M/d" elsewhere), not an era glued to one end.
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(ds_icu_gregorian_locale(m_locale), status));
+        icu::UnicodeString pattern;
+        m_format->toPattern(pattern);
+        if (U_SUCCESS(status)) {
+            const icu::UnicodeString skeleton = generator->getSkeleton(pattern, status);
+            const icu::UnicodeString withEra = generator->getBestPattern(icu::UnicodeString(u"G") + skeleton, status);
+            if (U_SUCCESS(status) && !withEra.isEmpty())
+                pattern = withEra;
+            else
+                pattern += icu::UnicodeString(u" G");
+        } else {
+            pattern += icu::UnicodeString(u" G");
+        }
+        m_eraFormat->applyPattern(pattern);
+    }
+    return *m_eraFormat;
+}
+
+QString DSPlatformDateFormatter::isoString(double time) const
+{
+    const ds_gmt_date_s date = ds_gmt_date(time);
+    QString text;
+    if (m_fields.year || m_fields.otherDate || !m_fields.hour) {
+        // A year of more than four digits needs no padding; a negative one
+        // is the astronomical year (0 is 1 BC), as ISO 8601 counts them.
+        text = QString::number(date.year);
+        if (m_fields.otherDate || !m_fields.year)
+            text += QString::asprintf("-%02d-%02d", date.month, date.day);
+    }
+    if (m_fields.hour) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QString::asprintf("%02d:%02d", date.hour, date.minute);
+        if (m_fields.second)
+            text += QString::asprintf(":%02d", int(std::floor(date.second)));
+    }
+    return text;
 }
 
 DSPlatformDateFormatter::~DSPlatformDateFormatter() = default;
@@ -75,6 +191,7 @@ QString DSPlatformDateFormatter::dateFormat() const
 void DSPlatformDateFormatter::setDateFormat(const QString &pattern)
 {
     m_format->applyPattern(ds_unicode(pattern));
+    patternChanged();
 }
 
 void DSPlatformDateFormatter::setStyles(Style dateStyle, Style timeStyle)
@@ -87,6 +204,7 @@ void DSPlatformDateFormatter::setStyles(Style dateStyle, Style timeStyle)
         icu::UnicodeString pattern;
         simple->toPattern(pattern);
         m_format->applyPattern(pattern);
+        patternChanged();
     }
 }
 
@@ -94,17 +212,52 @@ QString DSPlatformDateFormatter::stringFromTime(double time) const
 {
     if (!std::isfinite(time))
         return QString();
+    const double millis = (time + kDSUnixToAbsoluteTime) * 1000.0;
+    if (millis < kICUMinMillis || millis > kICUMaxMillis)
+        return isoString(time);
     icu::UnicodeString out;
-    m_format->format((time + kDSUnixToAbsoluteTime) * 1000.0, out);
+    (time < kFirstYearStart ? eraFormat() : *m_format).format(millis, out);
     return ds_qstring(out);
 }
 
 std::optional<double> DSPlatformDateFormatter::timeFromString(const QString &text) const
 {
     const icu::UnicodeString source = ds_unicode(text);
-    icu::ParsePosition position(0);
-    const UDate date = m_format->parse(source, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length() || source.isEmpty())
+    if (source.isEmpty())
         return std::nullopt;
-    return date / 1000.0 - kDSUnixToAbsoluteTime;
+    auto parse = [&](const icu::SimpleDateFormat &format) -> std::optional<double> {
+        icu::ParsePosition position(0);
+        const UDate date = format.parse(source, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+            return std::nullopt;
+        return date / 1000.0 - kDSUnixToAbsoluteTime;
+    };
+    if (const std::optional<double> time = parse(*m_format))
+        return time;
+    if (!m_fields.year || m_fields.era)
+        return std::nullopt;
+    // A year written with its era is the year as it stands: the two-digit
+    // reading that makes "44" 2044 is for years typed without one, and
+    // ICU leaves it out for patterns of three or more "y".
+    std::unique_ptr<icu::SimpleDateFormat> literal(static_cast<icu::SimpleDateFormat *>(eraFormat().clone()));
+    icu::UnicodeString pattern;
+    literal->toPattern(pattern);
+    icu::UnicodeString widened;
+    bool quoted = false;
+    for (int32_t i = 0; i < pattern.length();) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || (c != u'y' && c != u'Y')) {
+            widened.append(c);
+            ++i;
+            continue;
+        }
+        int32_t run = 0;
+        while (i < pattern.length() && pattern.charAt(i) == c)
+            ++run, ++i;
+        widened.append(icu::UnicodeString(std::max(run, 3), c, std::max(run, 3)));
+    }
+    literal->applyPattern(widened);
+    return parse(*literal);
 }

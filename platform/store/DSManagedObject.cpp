@@ -206,7 +206,7 @@ void DSManagedObject::discardSavePreparation() {}
 void DSManagedObject::markUnsavedEdit()
 {
     if (m_context)
-        m_context->markUnsaved(this, -1);
+        m_context->noteHeldEdit(this);
 }
 
 bool DSManagedObject::storeSavePreparationWithoutUndo()

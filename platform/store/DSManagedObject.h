@@ -203,7 +203,9 @@ public:
 protected:
     // Counts the object as changed for the next save (and hasChanges())
     // without a change of a stored value: an edit held in transient state
-    // until commitSavePreparation() stores it. Nothing without a context.
+    // until commitSavePreparation() stores it. The context's next processing
+    // announces the object as updated (objectsDidChange()), so the document
+    // counts the edit as every other change. Nothing without a context.
     void markUnsavedEdit();
     // Stores held edits now, outside a save: prepareForSave(), the changes
     // pending before it processed (and recorded for undo), then

@@ -23,6 +23,8 @@ struct DSManagedObjectContext::PendingEntry
     bool wasLive;
     // The value of each property before its first change in this cycle.
     std::vector<std::pair<const DSPropertyDescription *, QVariant>> olds;
+    // An edit held in the object's transient state changed it too.
+    bool heldEdit = false;
 };
 
 struct DSManagedObjectContext::PropertyChange
@@ -290,6 +292,12 @@ void DSManagedObjectContext::markUnsaved(DSManagedObject *object, int propertyIn
     object->m_unsavedProperties[size_t(propertyIndex)] = true;
 }
 
+void DSManagedObjectContext::noteHeldEdit(DSManagedObject *object)
+{
+    markUnsaved(object, -1);
+    pendingEntry(object).heldEdit = true;
+}
+
 void DSManagedObjectContext::willChange(DSManagedObject *object, const DSPropertyDescription *property)
 {
     ++m_changeCount;
@@ -403,13 +411,16 @@ void DSManagedObjectContext::processPendingChanges()
                 if (!DSManagedObject::sameValue(old, now))
                     change.changes.push_back({property, std::move(old), std::move(now)});
             }
-            if (e.wasLive != isLive)
+            if (e.wasLive != isLive) {
                 (isLive ? note.inserted : note.deleted).append(e.object);
-
-            else if (!change.changes.empty())
+            } else if (!change.changes.empty()) {
                 note.updated.append(e.object);
-            else
+            } else {
+                // A held edit registered its own undo: it is only announced.
+                if (e.heldEdit)
+                    note.updated.append(e.object);
                 continue;
+            }
             changes.push_back(std::move(change));
         }
         if (!changes.empty() && m_undoManager && m_undoManager->isUndoRegistrationEnabled()) {

@@ -21,7 +21,8 @@ struct DSStoreOptions;
 // the graph, changed, or left it since the last processing, each once, in
 // the order they were first touched. An object inserted and deleted in the
 // same cycle is in none; an object whose values came back to where they
-// were is not updated.
+// were is not updated, unless an edit held in its transient state (a cell
+// of a stored column) changed it in the cycle.
 struct DSObjectsDidChange
 {
     DSObjectList inserted;
@@ -90,7 +91,8 @@ public:
     // Moves with every tracked store (attribute, relationship, insertion,
     // deletion, their undo and redo, a reset): a reader that keeps it can
     // tell whether the graph changed since it last looked. Cell edits of
-    // stored columns are not tracked stores (markUnsavedEdit()).
+    // stored columns are not tracked stores (markUnsavedEdit()), though the
+    // next processing announces their object as updated.
     quint64 changeCount() const { return m_changeCount; }
     // Whether anything changed since the last save (pending or processed).
     bool hasChanges() const;
@@ -178,6 +180,9 @@ private:
     void setLive(DSManagedObject *object, bool live);
     PendingEntry &pendingEntry(DSManagedObject *object);
     void markUnsaved(DSManagedObject *object, int propertyIndex);
+    // An edit held in the object's transient state: unsaved, and announced
+    // as an update by the next processing.
+    void noteHeldEdit(DSManagedObject *object);
     void scheduleProcessing();
     void beginBatch();
     void endBatch();

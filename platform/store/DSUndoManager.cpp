@@ -26,6 +26,9 @@ void DSUndoManager::endUndoGrouping()
         return;
     if (!isUndoRegistrationEnabled() && m_open.actions.empty())
         return;
+    // A group that changed nothing leaves the state where it was.
+    if (m_open.mark == 0)
+        m_open.mark = m_mark;
     // An empty group neither clears the redo stack nor hides it: it only
     // stands where an undo of the group would otherwise reach further back.
     if (!m_open.actions.empty())
@@ -69,6 +72,9 @@ bool DSUndoManager::run(std::vector<Group> &from, std::vector<Group> &to, State 
     from.pop_back();
     m_state = state;
     m_collecting = Group();
+    // Undoing a group goes back to the state below it; redoing it, to its own.
+    m_mark = state == State::Undoing ? undoStackMark() : group.mark;
+    m_collecting.mark = group.mark;
     for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
         (*it)();
     Q_EMIT checkpoint();
@@ -102,6 +108,8 @@ void DSUndoManager::registerUndo(Action action, qint64 bytes)
     if (m_state == State::Normal) {
         m_redoStack.clear();
         into = m_level > 0 ? &m_open : &single;
+        if (into->mark == 0)
+            m_mark = into->mark = ++m_lastMark;
     }
     into->actions.push_back(std::move(action));
     into->bytes += qint64(sizeof(Action)) + std::max<qint64>(bytes, 0);
@@ -124,4 +132,5 @@ void DSUndoManager::removeAllActions()
     m_redoStack.clear();
     m_open = Group();
     m_collecting = Group();
+    m_baseMark = m_mark;
 }

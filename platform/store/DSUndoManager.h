@@ -21,6 +21,13 @@
 // checkpoint() is emitted before grouping changes, undo and redo, so a
 // context processes what is pending first and the group gets exactly its
 // own changes.
+//
+// stateMark() names the state the registered steps have brought the graph
+// to, so a document can tell whether it stands where it was saved: every
+// new step makes a new mark, and undoing or redoing back to a state gives
+// that state's mark again. It moves as a step's first action is registered
+// and, for undo and redo, before the step's actions run, so a change
+// notification sent while they run already reads the state they lead to.
 class DSUndoManager : public QObject
 {
     Q_OBJECT
@@ -58,6 +65,7 @@ public:
     // registered: a measure of what undo costs, not of the allocator.
     qint64 heldBytes() const;
     void removeAllActions();
+    quint64 stateMark() const { return m_mark; }
 
 Q_SIGNALS:
     void checkpoint();
@@ -69,9 +77,13 @@ private:
     struct Group {
         std::vector<Action> actions;
         qint64 bytes = 0;
+        // The state doing the group leads to; 0 until its first action.
+        quint64 mark = 0;
     };
 
     bool run(std::vector<Group> &from, std::vector<Group> &to, State state);
+    // The mark of the state with every group of the undo stack done.
+    quint64 undoStackMark() const { return m_undoStack.empty() ? m_baseMark : m_undoStack.back().mark; }
 
     std::vector<Group> m_undoStack;
     std::vector<Group> m_redoStack;
@@ -80,4 +92,8 @@ private:
     int m_level = 0;
     int m_disabled = 0;
     State m_state = State::Normal;
+    quint64 m_mark = 0;
+    quint64 m_lastMark = 0;
+    // The state below the oldest step still on the undo stack.
+    quint64 m_baseMark = 0;
 };

@@ -411,3 +411,115 @@ TEST_P(ServerTest, FailuresOfConnectionAndStatement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ServerTest, ::testing::Values(PostgreSQL, MySQL), ds_dialect_name);
+
+// PostgreSQL's rows come through COPY in chunks converted on several
+// threads: many chunks keep their order, every value is the one psql
+// prints, texts keep the tabs, line ends and backslashes COPY escapes, and
+// custom SQL that COPY cannot hold as typed (a final semicolon, a final
+// comment, two statements) imports all the same.
+TEST(PostgreSQLCopy, ManyChunksArriveWholeAndInOrder)
+{
+    SKIP_WITHOUT_POSTGRESQL();
+    const QString db = ds_fresh_pg_database("copy_pg");
+    ASSERT_EQ(ds_pg_exec(db, QStringLiteral(
+                  "CREATE TABLE big AS SELECT g AS id, CASE WHEN g % 97 = 0 THEN NULL ELSE g * 0.25 END AS x, "
+                  "'r' || g || CASE WHEN g % 5 = 0 THEN E'\\\\N\\\\' ELSE '' END AS s, "
+                  "DATE '2000-01-01' + g AS d FROM generate_series(1, 20000) g")),
+              QString());
+    const DatabaseServers &s = DatabaseServers::get();
+    const QString output = ds_run_client(
+        QStringLiteral("psql"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                 QString::number(s.pgPort), QStringLiteral("-U"), s.user, QStringLiteral("-d"), db,
+                                 QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"),
+                                 QStringLiteral("\t"), QStringLiteral("-P"), QStringLiteral("null=NULL"),
+                                 QStringLiteral("-c"),
+                                 QStringLiteral("SELECT id, x, s, extract(epoch from d) FROM big ORDER BY id")});
+    auto big = tableQuery(QStringLiteral("big"), {{"id", 1}, {"x", 1}, {"s", 4}, {"d", 5}});
+    big->setApply_sort(true);
+    big->setSort_by_column_name(QStringLiteral("id"));
+    const QUrl url = s.pgURL(db);
+    ImportRun run(ds_sql_importer(PostgreSQL, url, {big}));
+    run.run();
+    ASSERT_EQ(run.errorText(), QString());
+    ASSERT_EQ(run.tables().size(), 1);
+    EXPECT_EQ(run.tables()[0]->num_records(), 20000);
+    ds_expect_equals_client(run.tables()[0], output, "nnxa");
+
+    const QString escapes = QStringLiteral("SELECT E'a\\tb\\nc\\\\d' AS t, 1 AS n");
+    const QStringList forms = {escapes + u';', escapes + QStringLiteral(" ;  \n"),
+                               escapes + QStringLiteral(" -- the last line"), escapes};
+    for (const QString &form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        ImportRun custom(ds_sql_importer(PostgreSQL, url, {std::make_shared<DSDatabaseSQLQuery>(form)}));
+        custom.run();
+        ASSERT_EQ(custom.errorText(), QString());
+        ASSERT_EQ(custom.tables().size(), 1);
+        EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(custom.tables()[0], 0)),
+                  std::vector<std::string>{"a\tb\nc\\d"});
+    }
+    // Two statements cannot go inside one COPY: their rows come row by row,
+    // as before.
+    ImportRun two(ds_sql_importer(PostgreSQL, url,
+                                  {std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT 7 AS n; SELECT 8 AS n"))}));
+    two.run();
+    ASSERT_EQ(two.errorText(), QString());
+    ASSERT_EQ(two.tables().size(), 1);
+    EXPECT_EQ(ds_column_values(column<DSNumericDataColumn>(two.tables()[0], 0)), (std::vector<double>{7, 8}));
+}
+
+// Where every column is of a type the binary form is read for, the rows come
+// in it; each value then is the one the text form gives (a bytea column
+// makes the same query come as text), down to NULLs, infinities, BC dates,
+// the calendar's ends, a real's decimal and texts with their padding cut.
+TEST(PostgreSQLCopy, TheBinaryFormReadsAsTheTextForm)
+{
+    SKIP_WITHOUT_POSTGRESQL();
+    const QString db = ds_fresh_pg_database("binary_pg");
+    ASSERT_EQ(ds_pg_exec(db, QStringLiteral(
+                  "CREATE TABLE b (id int, s2 smallint, i8 bigint, f4 real, f8 double precision, nm numeric, "
+                  "bo boolean, d date, t time, ts timestamp, tz timestamptz, tx text, vc varchar(9), ch char(5), "
+                  "nmn name);"
+                  "INSERT INTO b VALUES "
+                  "(1, -5, 9007199254740993, 0.1, 1e-300, 12345.678, true, '4714-11-24 BC', '23:59:59.999999', "
+                  "'1999-12-31 23:59:59.5 BC', '2020-01-01 12:00+01', E'\\u00e9t\\u00e9', 'v', 'ab', 'nm'),"
+                  "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                  "(3, 32767, -9223372036854775808, 'Infinity', '-Infinity', 'NaN', false, 'infinity', '24:00:00', "
+                  "'-infinity', 'infinity', '', '', '', ''),"
+                  "(4, 0, 0, -0.0, 3.4028235e38, -0.000120, false, '5874897-12-31', '00:00:00', "
+                  "'294276-12-31 23:59:59', '2000-01-01 00:00:00+00', E'a\\tb\\\\c', 'x y', 'abcde', 'n m')")),
+              QString());
+    const QString columns = QStringLiteral("id, s2, i8, f4, f8, nm, bo, d, t, ts, tz, tx, vc, ch, nmn");
+    const QUrl url = DatabaseServers::get().pgURL(db);
+    auto binaryQuery = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT %1 FROM b ORDER BY id").arg(columns));
+    auto textQuery =
+        std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT %1, ''::bytea AS z FROM b ORDER BY id").arg(columns));
+    ImportRun run(ds_sql_importer(PostgreSQL, url, {binaryQuery, textQuery}));
+    run.run();
+    ASSERT_EQ(run.errorText(), QString());
+    ASSERT_EQ(run.tables().size(), 2);
+    DSDataTable *binary = run.tables()[0], *text = run.tables()[1];
+    ASSERT_EQ(binary->num_records(), 4);
+    ASSERT_EQ(text->num_records(), 4);
+    for (qint64 c = 0; c < binary->columns().size(); ++c) {
+        DSColumn *fromBinary = binary->columnAtIndex(c), *fromText = text->columnAtIndex(c);
+        SCOPED_TRACE(fromBinary->name().toStdString());
+        ASSERT_EQ(fromBinary->name(), fromText->name());
+        if (auto *numbers = ds_object_cast<DSNumericDataColumn>(fromBinary)) {
+            EXPECT_TRUE(ds_same_values(ds_column_values(numbers),
+                                       ds_column_values(ds_object_cast<DSNumericDataColumn>(fromText))));
+        } else if (auto *times = ds_object_cast<DSTimeDataColumn>(fromBinary)) {
+            auto *other = ds_object_cast<DSTimeDataColumn>(fromText);
+            EXPECT_TRUE(ds_same_values(ds_time_values(times), ds_time_values(other)));
+            EXPECT_TRUE(ds_same_values(ds_time_intervals(times), ds_time_intervals(other)));
+            EXPECT_EQ(times->relative_time_unit(), other->relative_time_unit());
+        } else {
+            EXPECT_EQ(ds_text_values(ds_object_cast<DSTextDataColumn>(fromBinary)),
+                      ds_text_values(ds_object_cast<DSTextDataColumn>(fromText)));
+        }
+    }
+    // A few against what they are, lest both forms be wrong alike.
+    EXPECT_EQ(ds_column_values(column<DSNumericDataColumn>(binary, 3))[0], 0.1);
+    EXPECT_EQ(ds_time_values(column<DSTimeDataColumn>(binary, 7))[0], ds_test_time(-4713, 11, 24));
+    EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(binary, 13))[0], "ab");
+    EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(binary, 11))[3], "a\tb\\c");
+}

@@ -76,7 +76,9 @@ qint64 sessionRunning(Dialect d, const QUrl &url, const QString &statementStart)
 {
     const QString sql =
         d == PostgreSQL
-            ? QStringLiteral("SELECT pid FROM pg_stat_activity WHERE state = 'active' AND query LIKE '%1%%'")
+            // The import may run the statement inside a COPY.
+            ? QStringLiteral("SELECT pid FROM pg_stat_activity WHERE state = 'active' AND query LIKE '%%1%%' "
+                             "AND pid <> pg_backend_pid()")
                   .arg(statementStart)
             : QStringLiteral("SELECT id FROM information_schema.processlist WHERE info LIKE '%1%%' AND id != "
                              "CONNECTION_ID()")
@@ -203,7 +205,7 @@ TEST_P(TypesTest, StopEndsALongStatementAtOnce)
         QElapsedTimer gone;
         gone.start();
         const QString probe = pg ? QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
-                                                  "AND query LIKE '%1%%'")
+                                                  "AND query LIKE '%%1%%' AND pid <> pg_backend_pid()")
                                        .arg(c.running)
                                  : QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE "
                                                   "info LIKE '%1%%' AND id != CONNECTION_ID()")
@@ -241,9 +243,10 @@ TEST_P(TypesTest, AFrozenServerEndsTheImportAfterTheTimeout)
     EXPECT_FALSE(imp->asyncResult());
     ASSERT_TRUE(imp->asyncError());
     const QString message = imp->asyncError()->localizedDescription;
-    EXPECT_TRUE(message.startsWith(pg ? QStringLiteral("Error fetching: ") : QStringLiteral("Error fetching data: ")))
-        << message.toStdString();
-    EXPECT_GT(message.size(), 24) << message.toStdString();
+    // Both say why in the same words (MariaDB's library calls it a lost
+    // connection).
+    EXPECT_EQ(message, (pg ? QStringLiteral("Error fetching: ") : QStringLiteral("Error fetching data: ")) +
+                           QStringLiteral("the server sent nothing for 2 seconds"));
 }
 
 TEST_P(TypesTest, AConnectionLostMidImportNamesTheReason)
@@ -271,15 +274,6 @@ TEST_P(TypesTest, AConnectionLostMidImportNamesTheReason)
 namespace {
 
 // An empty PostgreSQL database of that name, made afresh.
-QString freshPostgreSQLDatabase(const char *name)
-{
-    ds_import_test_model();
-    const QString db = QString::fromUtf8(name);
-    ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
-    EXPECT_EQ(ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(db)), "");
-    return db;
-}
-
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TypesTest, ::testing::Values(PostgreSQL, MySQL), ds_dialect_name);
@@ -287,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, TypesTest, ::testing::Values(PostgreSQL, MySQ
 TEST(DSDataImporterPostgreSQLSchemas, EachSchemasTableIsListedAndImportsItsOwnRows)
 {
     SKIP_WITHOUT_POSTGRESQL();
-    const QString db = freshPostgreSQLDatabase("schemas_pg");
+    const QString db = ds_fresh_pg_database("schemas_pg");
     // The user's own schema comes first on the default search path; a
     // third schema is added to it, and one stays off it.
     const QString user = DatabaseServers::get().user;
@@ -297,6 +291,11 @@ TEST(DSDataImporterPostgreSQLSchemas, EachSchemasTableIsListedAndImportsItsOwnRo
                                  "CREATE TABLE %1.t (a int); INSERT INTO %1.t VALUES (10);"
                                  "CREATE TABLE extra.u (a int); INSERT INTO extra.u VALUES (7);"
                                  "CREATE TABLE hidden.h (a int); INSERT INTO hidden.h VALUES (0);"
+                                 // A name in two schemas, and a table named as one of them qualified.
+                                 "CREATE TABLE public.shared (a int); INSERT INTO public.shared VALUES (5);"
+                                 "CREATE TABLE extra.shared (a int); INSERT INTO extra.shared VALUES (3);"
+                                 "CREATE TABLE public.\"extra.shared\" (a int); "
+                                 "INSERT INTO public.\"extra.shared\" VALUES (4);"
                                  "ALTER DATABASE %2 SET search_path = \"$user\", public, extra")
                                  .arg(user, db)),
               "");
@@ -307,14 +306,18 @@ TEST(DSDataImporterPostgreSQLSchemas, EachSchemasTableIsListedAndImportsItsOwnRo
     QStringList names;
     for (const DSDatabaseTableQueryPtr &table : *tables)
         names.append(table->table_name());
-    EXPECT_EQ(names, (QStringList{user + QStringLiteral(".t"), QStringLiteral("public.t"), QStringLiteral("u")}));
+    // Names are qualified until no two are the same: "shared" by its
+    // schema, and where "extra.shared" still names two tables, by quoting.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("public.extra.shared"), QStringLiteral("public.shared"),
+                                  QStringLiteral("\"extra\".\"shared\""), user + QStringLiteral(".t"),
+                                  QStringLiteral("public.t"), QStringLiteral("u")}));
     QList<DSDatabaseQueryPtr> queries(tables->begin(), tables->end());
     ImportRun run(std::make_shared<DSDataImporterPostgreSQL>(DatabaseServers::get().pgURL(db), queries));
     run.run();
     ASSERT_EQ(run.errorText(), QString());
-    ASSERT_EQ(run.tables().size(), 3);
-    const std::vector<std::vector<double>> expected = {{10}, {1, 2}, {7}};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(run.tables().size(), 6);
+    const std::vector<std::vector<double>> expected = {{4}, {5}, {3}, {10}, {1, 2}, {7}};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(run.tables()[i]->name(), names[i]);
         EXPECT_EQ(ds_column_values(ds_object_cast<DSNumericDataColumn>(run.tables()[i]->columnAtIndex(0))),
                   expected[size_t(i)])
@@ -325,7 +328,7 @@ TEST(DSDataImporterPostgreSQLSchemas, EachSchemasTableIsListedAndImportsItsOwnRo
 TEST(DSDataImporterPostgreSQLConditions, AZeroCharacterInAConditionIsRefusedByName)
 {
     SKIP_WITHOUT_POSTGRESQL();
-    const QString db = freshPostgreSQLDatabase("nul_pg");
+    const QString db = ds_fresh_pg_database("nul_pg");
     ASSERT_EQ(ds_pg_exec(db, QStringLiteral("CREATE TABLE t (s text); INSERT INTO t VALUES ('a')")), "");
     auto q = std::make_shared<DSDatabaseTableQuery>();
     q->setSource_table_name(QStringLiteral("t"));
@@ -412,7 +415,7 @@ TEST(DSDataImporterMySQLTime, ATimeIsTheDurationItHoldsBeyondADayAndBelowZero)
 TEST(DSDataImporterPostgreSQLInfinities, InfiniteAndNaNValuesAreMissingAsInEveryImport)
 {
     SKIP_WITHOUT_POSTGRESQL();
-    const QString db = freshPostgreSQLDatabase("infinities_pg");
+    const QString db = ds_fresh_pg_database("infinities_pg");
     // Stored numbers and times hold no infinities (an appended infinity is
     // missing, as a text file's "inf" is), and NaN is missing everywhere;
     // the finite row lands exactly.

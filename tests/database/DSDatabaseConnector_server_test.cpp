@@ -9,8 +9,11 @@
 #include "database/DSDatabaseConnectorPostgreSQL.h"
 #include "database/DSDatabaseSQLQuery.h"
 #include "database/ds_database_timeout.h"
+#include "model/DSNumericDataColumn.h"
 
 #include <QElapsedTimer>
+
+#include <mysql.h>
 
 #include <gtest/gtest.h>
 
@@ -190,7 +193,10 @@ TEST_P(ConnectorTest, StoppedServerFailsWithinTheTimeout)
         timer.start();
         DSError error;
         EXPECT_FALSE(connector(d(), url(db))->connect(&error));
-        EXPECT_FALSE(error.localizedDescription.isEmpty());
+        // Worded alike for both servers, though MariaDB's library calls it
+        // a lost connection.
+        EXPECT_EQ(error.code, 14);
+        EXPECT_EQ(error.localizedDescription, QStringLiteral("Server timeout"));
         EXPECT_LT(timer.restart(), 5000) << error.localizedDescription.toStdString();
 
         auto query = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT a FROM t"));
@@ -207,6 +213,9 @@ TEST_P(ConnectorTest, StoppedServerFailsWithinTheTimeout)
         run.run();
         EXPECT_TRUE(run.tables().isEmpty());
         EXPECT_FALSE(run.errorText().isEmpty());
+        if (d() == MySQL)
+            EXPECT_EQ(run.errorText(),
+                      QStringLiteral("1 Error connecting to database: the server sent nothing for 2 seconds"));
         EXPECT_LT(timer.restart(), 5000) << run.errorText().toStdString();
     }
     ds_database_connect_timeout() = saved;
@@ -215,3 +224,87 @@ TEST_P(ConnectorTest, StoppedServerFailsWithinTheTimeout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ConnectorTest, ::testing::Values(PostgreSQL, MySQL), ds_dialect_name);
+
+namespace {
+
+// The session's TLS protocol as the server sees it; empty in clear.
+QString serverSideTLSVersion(st_mysql *connection)
+{
+    const std::optional<QStringList> version = DSDataImporterMySQL::executeQuery(
+        QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                       "WHERE VARIABLE_NAME = 'SSL_VERSION'"),
+        connection, nullptr);
+    return version && !version->isEmpty() ? version->first() : QStringLiteral("<no answer>");
+}
+
+} // namespace
+
+// A MariaDB server that offers TLS (with a certificate nobody signed) gets
+// encrypted connections from the listings and the import, as PostgreSQL's
+// do; its test user may not connect otherwise. A server without TLS is
+// still answered, in clear, and the connector says so. No connection
+// offers to send local files.
+TEST(MariaDBEncryption, TLSWheneverTheServerOffersIt)
+{
+    SKIP_WITHOUT_MARIADB_TLS();
+    const DatabaseServers &s = DatabaseServers::get();
+    struct Server
+    {
+        const char *name;
+        QUrl url;
+        bool encrypted;
+    } servers[] = {{"TLS", s.myTlsURL(QString()), true}, {"plain", s.myURL(QString()), false}};
+    for (const Server &server : servers) {
+        SCOPED_TRACE(server.name);
+        DSDatabaseConnectorMySQL listing(server.url);
+        EXPECT_FALSE(listing.tls_version()) << "no connection yet";
+        DSError error;
+        const std::optional<QStringList> databases = listing.databaseArray(&error);
+        ASSERT_TRUE(databases) << error.localizedDescription.toStdString();
+        ASSERT_TRUE(listing.tls_version());
+        EXPECT_EQ(listing.tls_version()->startsWith(QStringLiteral("TLSv1.")), server.encrypted)
+            << listing.tls_version()->toStdString();
+
+        // The import's own connection, asked on the server's side.
+        unsigned number = 0;
+        QString text;
+        st_mysql *connection = DSDataImporterMySQL::openConnection(server.url, false, &number, &text);
+        ASSERT_TRUE(connection) << text.toStdString();
+        const QString version = serverSideTLSVersion(connection);
+        EXPECT_EQ(!version.isEmpty(), server.encrypted) << version.toStdString();
+        EXPECT_EQ(DSDataImporterMySQL::tlsVersion(connection), version);
+        // The server refuses LOAD DATA LOCAL itself (4166, the capability
+        // disabled) when the client does not offer local files, before it
+        // could ask for one.
+        const QByteArray setup = "CREATE DATABASE IF NOT EXISTS tls_import; CREATE OR REPLACE TABLE "
+                                 "tls_import.t (a int, s varchar(9)); INSERT INTO tls_import.t VALUES (1, 'x'), "
+                                 "(2, 'y')";
+        for (const QByteArray &statement : setup.split(';'))
+            ASSERT_EQ(mysql_query(connection, statement.constData()), 0) << mysql_error(connection);
+        EXPECT_NE(mysql_query(connection, "LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE tls_import.t"), 0);
+        EXPECT_EQ(mysql_errno(connection), 4166u) << mysql_error(connection);
+        mysql_close(connection);
+
+        QUrl database = server.url;
+        database.setPath(QStringLiteral("/tls_import"));
+        auto query = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT a, s FROM t ORDER BY a"));
+        ImportRun run(std::make_shared<DSDataImporterMySQL>(database, QList<DSDatabaseQueryPtr>{query}));
+        run.run();
+        ASSERT_EQ(run.errorText(), QString());
+        ASSERT_EQ(run.tables().size(), 1);
+        EXPECT_EQ(ds_column_values(ds_object_cast<DSNumericDataColumn>(ds_column_named(run.tables()[0], "a"))),
+                  (std::vector<double>{1, 2}));
+    }
+}
+
+// PostgreSQL's test server has no certificate: the connector says the
+// connection is in clear.
+TEST(PostgreSQLEncryption, TheConnectorSaysWhetherTheConnectionIsEncrypted)
+{
+    SKIP_WITHOUT_POSTGRESQL();
+    DSDatabaseConnectorPostgreSQL listing(DatabaseServers::get().pgURL(QStringLiteral("postgres")));
+    ASSERT_TRUE(listing.connect(nullptr));
+    listing.disconnect();
+    ASSERT_TRUE(listing.tls_version());
+    EXPECT_EQ(*listing.tls_version(), QString());
+}

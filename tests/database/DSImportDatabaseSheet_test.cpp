@@ -254,6 +254,20 @@ TEST_F(DatabaseSheetTest, RecentConnectionsHoldNoPasswordAndReopenTheSheet)
     EXPECT_EQ(servers[1].toMap().value("hostname"), QStringLiteral("db9.example.com"));
     EXPECT_EQ(step1->hostname(), QStringLiteral("db9.example.com"));
     h.sheet->closeSheet(nullptr);
+
+    // A user name holding "@" and ":" comes back whole, the host with it.
+    h.chooseImportFromServer();
+    h.fill(1, 5433, QStringLiteral("ann@corp:x"), QStringLiteral("pw"));
+    h.sheet->addBaseURLToRecents();
+    h.sheet->closeSheet(nullptr);
+    ASSERT_FALSE(h.recentItems().isEmpty());
+    EXPECT_EQ(h.recentItems().front()->text(), QStringLiteral("ann@corp:x@127.0.0.1:5433 (PostgreSQL)"));
+    h.recentItems().front()->trigger();
+    ASSERT_TRUE(h.sheet->isShown());
+    EXPECT_EQ(step1->username(), QStringLiteral("ann@corp:x"));
+    EXPECT_EQ(step1->hostname(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(step1->port(), 5433);
+    h.sheet->closeSheet(nullptr);
     // Clear Menu empties the list; the menu then holds only it, disabled.
     h.recentItems().last()->trigger();
     const QList<QAction *> cleared = h.recentItems();
@@ -360,3 +374,40 @@ TEST_P(DatabaseSheetServerTest, WithoutAKeyringNothingReachesDisk)
 }
 
 } // namespace
+
+
+// While a connection runs nothing in step 1 takes typing (the fields are
+// disabled, not only read-only), and a server that accepts and never
+// answers ends the attempt after the connect timeout with "Server timeout"
+// from either kind of server.
+TEST_F(DatabaseSheetTest, WhileConnectingNothingTakesTypingAndASilentServerTimesOut)
+{
+    const int saved = ds_database_connect_timeout().exchange(2);
+    for (const int tag : {0, 1}) {
+        SCOPED_TRACE(tag == 0 ? "MySQL" : "PostgreSQL");
+        SilentServer silent;
+        ASSERT_TRUE(silent.listening);
+        if (!h.sheet->isShown())
+            h.chooseImportFromServer();
+        h.fill(tag, silent.server.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
+        QTest::mouseClick(h.step1->next_button(), Qt::LeftButton);
+        ASSERT_EQ(h.step1->state(), DSImportDatabaseStep1ViewDelegate::Connecting);
+        const QList<QLineEdit *> inputs = {h.step1->username_text_field(), h.step1->secure_password_text_field(),
+                                           h.step1->port_text_field()};
+        for (QLineEdit *field : inputs) {
+            EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
+            QTest::keyClicks(field, QStringLiteral("zz"));
+        }
+        EXPECT_EQ(h.step1->username(), QStringLiteral("ostrel"));
+        EXPECT_EQ(h.step1->port_text_field()->text(), QString::number(silent.server.serverPort()));
+        if (tag == 0)
+            keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_connecting.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.step1->state() == DSImportDatabaseStep1ViewDelegate::Idle, 8000);
+        EXPECT_EQ(h.errorShown(), QStringLiteral("Server timeout"));
+        for (QLineEdit *field : inputs)
+            EXPECT_TRUE(field->isEnabled()) << field->objectName().toStdString();
+        if (tag == 0)
+            keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_timeout_MySQL.png"));
+    }
+    ds_database_connect_timeout() = saved;
+}

@@ -10,10 +10,15 @@
 #include "database/SQLSyntaxHighlighter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
+#include "model/DSTimeDataColumn.h"
+#include "platform/calendar/DSPlatformDateFormatter.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "platform/keychain/DSMemoryKeychain.h"
 #include "ui/DSPredicateEditor.h"
 #include "ui/sheets/DSDatabaseTableQueryOptionsViewDelegate.h"
+#include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSRecordsTableView.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
 #include "ui/window/DSPopover.h"
 
@@ -22,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
@@ -338,6 +344,168 @@ TEST_P(DatabaseStep2ServerTest, CustomSQLIsValidatedImportedAndRemembered)
     choose(recents, 1);
     EXPECT_EQ(sql->toPlainText(), query + u' ');
     EXPECT_EQ(recents->currentIndex(), 0);
+}
+
+// The grid after an import shows each date as the day it is in the
+// proleptic Gregorian calendar the server keeps (psql prints the same
+// calendar): years at or before 1 BC with their era, years before 1582
+// without any Julian shift, a date past ICU's calendar in ISO form; the
+// year of each through the column's year formatter likewise. MariaDB's
+// TIME, a signed duration, keeps its sign across its whole range.
+TEST_P(DatabaseStep2ServerTest, TheGridShowsEveryDateAndTimeAsTheServerHasIt)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const bool pg = d() == PostgreSQL;
+    QString query;
+    if (pg) {
+        ASSERT_EQ(exec(database, QStringLiteral(
+                                     "CREATE TABLE calendar (id int, d date, ts timestamp);"
+                                     "INSERT INTO calendar VALUES "
+                                     "(1, '4714-11-24 BC', '4714-11-24 13:45 BC'), (2, '0044-03-15 BC', '0044-03-15 13:45 BC'),"
+                                     "(3, '0001-01-01', '0001-01-01 13:45'), (4, '1581-03-01', '1581-03-01 13:45'),"
+                                     "(5, '1582-10-10', '1582-10-10 13:45'), (6, '1969-12-31', '1969-12-31 13:45'),"
+                                     "(7, '9999-12-31', '9999-12-31 13:45'), (8, '275760-09-13', '275760-09-13 13:45'),"
+                                     "(9, '5874897-12-31', NULL)")),
+                  QString());
+        query = QStringLiteral("SELECT d, ts FROM calendar ORDER BY id");
+    } else {
+        ASSERT_EQ(exec(database, QStringLiteral(
+                                     "CREATE TABLE clock (id int, t time);"
+                                     "INSERT INTO clock VALUES (1, '-838:59:59'), (2, '-24:00:00'), (3, '-00:00:01'),"
+                                     "(4, '00:00:00'), (5, '12:34:56'), (6, '838:59:59')")),
+                  QString());
+        query = QStringLiteral("SELECT t FROM clock ORDER BY id");
+    }
+    reachStep2();
+    choose(step2->import_what_button(), step2->import_what_button()->findData(1));
+    step2->custom_sql_text_view()->setPlainText(query);
+    importAndWait();
+    DSDataTable *imported = documentTable(h.document, QStringLiteral("New Table"));
+    ASSERT_TRUE(imported);
+    clickSidebarRow(h.document, imported);
+    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(h.document->records_delegate());
+    ASSERT_TRUE(pane);
+    pane->refreshView(nullptr);
+    DSRecordsTableDelegate *grid = pane->records_table_delegate();
+    const QStringList lines = client(query).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(grid->rowCount(), lines.size());
+
+    // A server's date ("0044-03-15 BC") as the grid writes it in English
+    // ("3/15/44 BC"), or as it stands past ICU's calendar.
+    static const QRegularExpression serverDate(QStringLiteral("^(\\d+)-(\\d\\d)-(\\d\\d)( BC)?$"));
+    auto gridDate = [](const QString &server) -> QString {
+        const QRegularExpressionMatch m = serverDate.match(server);
+        if (!m.hasMatch())
+            return QStringLiteral("<%1>").arg(server);
+        const qint64 year = m.captured(1).toLongLong();
+        if (year > 5828963)
+            return server;
+        return QStringLiteral("%1/%2/%3").arg(m.captured(2).toInt()).arg(m.captured(3).toInt()).arg(year) +
+               m.captured(4);
+    };
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QStringList fields = lines[row].split(u'\t');
+        SCOPED_TRACE(lines[row].toStdString());
+        if (pg) {
+            // The server prints "BC" after the time; the grid after the date.
+            const QString date = fields[0], stamp = fields.value(1);
+            EXPECT_EQ(grid->index(int(row), 1).data().toString(), gridDate(date));
+            if (stamp != QStringLiteral("NULL")) {
+                const bool bc = stamp.endsWith(QStringLiteral(" BC"));
+                const QString clock = stamp.section(u' ', 1, 1);
+                const int hour = clock.left(2).toInt();
+                const QString expected = gridDate(stamp.section(u' ', 0, 0) + (bc ? QStringLiteral(" BC") : QString())) +
+                                         QStringLiteral(", %1:%2\u202F%3")
+                                             .arg(hour % 12 == 0 ? 12 : hour % 12)
+                                             .arg(clock.mid(3, 2))
+                                             .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+                EXPECT_EQ(grid->index(int(row), 2).data().toString(), expected);
+            }
+            // The year alone, as the column's categories name it.
+            auto *dates = ds_object_cast<DSTimeDataColumn>(imported->columnAtIndex(0));
+            const double when = ds_time_values(dates)[size_t(row)];
+            const qint64 year = date.section(u'-', 0, 0).toLongLong();
+            const QString yearText = year > 5828963 ? QString::number(year)
+                                     : date.endsWith(QStringLiteral(" BC")) ? QStringLiteral("%1 BC").arg(year)
+                                                                             : QString::number(year);
+            EXPECT_EQ(dates->yearFormatter()->stringFromTime(when), yearText);
+        } else {
+            // The client pads the hours to two digits; the grid does not.
+            QString expected = fields[0];
+            expected.replace(QRegularExpression(QStringLiteral("^(-?)0(\\d:)")), QStringLiteral("\\1\\2"));
+            EXPECT_EQ(grid->index(int(row), 1).data().toString(), expected);
+        }
+    }
+    // Columns widened as a user drags them, so the picture shows whole texts.
+    h.document->document_window()->resize(760, 420);
+    for (int column = 1; column < grid->columnCount(); ++column)
+        pane->records_table()->horizontalHeader()->resizeSection(column, 200);
+    QApplication::processEvents();
+    keepPicture(h.document->document_window(), QString::fromStdString(picture("database_calendar_grid")));
+    QLocale::setDefault(saved);
+}
+
+// Step 2 says whether the connection is encrypted: in clear with this
+// test's PostgreSQL and plain MariaDB servers, whose imports work all the
+// same, and over TLS with the MariaDB server that offers it. Going back and
+// signing in to another server leaves nothing of the last one in step 2:
+// not its database, nor its tables, nor the message of its last refusal.
+TEST_P(DatabaseStep2ServerTest, StepTwoTellsTheEncryptionAndForgetsAnotherServersState)
+{
+    reachStep2();
+    QLabel *encryption = step2->encryption_text_field();
+    EXPECT_TRUE(encryption->isVisibleTo(h.sheet->sheet()));
+    EXPECT_EQ(encryption->text(), QStringLiteral("Not encrypted: the password and the data cross the network in clear"));
+    choose(step2->import_what_button(), step2->import_what_button()->findData(1));
+    QPlainTextEdit *sql = step2->custom_sql_text_view();
+    sql->setFocus();
+    QTest::keyClicks(sql, QStringLiteral("SELEC id FROM a"));
+    QTest::mouseClick(step2->import_button(), Qt::LeftButton);
+    ASSERT_EQ(errorShown(), QStringLiteral("Syntax error"));
+
+    // Back to step 1 and on to the same server: step 2 is as it was.
+    QTest::mouseClick(step2->back_button(), Qt::LeftButton);
+    h.connectAndWait();
+    ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2);
+    EXPECT_EQ(step2->server_database_name(), database);
+    EXPECT_EQ(errorShown(), QStringLiteral("Syntax error"));
+
+    // Another server: MariaDB's TLS one from PostgreSQL, or the other way.
+    const DatabaseServers &s = DatabaseServers::get();
+    const bool tls = s.myTlsMissing.isEmpty() && s.myTlsPort > 0;
+    QTest::mouseClick(step2->back_button(), Qt::LeftButton);
+    if (tls)
+        h.fill(0, s.myTlsPort, s.user, s.password);
+    else if (d() == PostgreSQL)
+        h.fill(0, s.myPort, s.user, s.password);
+    else
+        h.fill(1, s.pgPort, s.user, s.password);
+    h.connectAndWait();
+    ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2) << h.errorShown().toStdString();
+    EXPECT_EQ(errorShown(), QString());
+    EXPECT_EQ(step2->server_database_name(), QString());
+    EXPECT_TRUE(step2->server_database_tables().isEmpty());
+    EXPECT_EQ(step2->database_name_button()->currentText(), QString());
+    EXPECT_FALSE(step2->import_button()->isEnabled());
+    if (tls && h.step1->port() == s.myTlsPort) {
+        EXPECT_EQ(encryption->text(), QStringLiteral("Encrypted (TLSv1.3)"));
+        keepPicture(h.sheet->sheet(), QString::fromStdString(picture("database_step2_encrypted")));
+    }
+
+    // Back at the first server, the import works in clear.
+    QTest::mouseClick(step2->back_button(), Qt::LeftButton);
+    h.fill(d() == PostgreSQL ? 1 : 0, d() == PostgreSQL ? s.pgPort : s.myPort, s.user, s.password);
+    h.connectAndWait();
+    chooseText(step2->database_name_button(), database);
+    QTRY_VERIFY_WITH_TIMEOUT(step2->state() == DSImportDatabaseStep2ViewDelegate::Idle, 20000);
+    EXPECT_EQ(encryption->text(), QStringLiteral("Not encrypted: the password and the data cross the network in clear"));
+    keepPicture(h.sheet->sheet(), QString::fromStdString(picture("database_step2_not_encrypted")));
+    sql->setPlainText(QStringLiteral("SELECT id FROM a WHERE id <= 3 ORDER BY id"));
+    importAndWait();
+    DSDataTable *imported = documentTable(h.document, QStringLiteral("New Table"));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->num_records(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DatabaseStep2ServerTest, ::testing::Values(PostgreSQL, MySQL), ds_dialect_name);

@@ -34,6 +34,8 @@ const DatabaseServers &DatabaseServers::get()
             const QString key = line.left(eq), value = line.mid(eq + 1);
             if (key == u"PG_MISSING") s.pgMissing = value;
             else if (key == u"MY_MISSING") s.myMissing = value;
+            else if (key == u"MY_TLS_MISSING") s.myTlsMissing = value;
+            else if (key == u"MY_TLS_PORT") s.myTlsPort = value.toInt();
             else if (key == u"DB_USER") s.user = value;
             else if (key == u"DB_PASSWORD") s.password = value;
             else if (key == u"PG_BIN") s.pgBin = value;
@@ -68,6 +70,11 @@ QUrl DatabaseServers::pgURL(const QString &database, const QString &pw) const
 QUrl DatabaseServers::myURL(const QString &database, const QString &pw) const
 {
     return serverURL("mysql", *this, myPort, database, pw);
+}
+
+QUrl DatabaseServers::myTlsURL(const QString &database) const
+{
+    return serverURL("mysql", *this, myTlsPort, database, QString());
 }
 
 QString ds_pg_exec(const QString &database, const QString &sql)
@@ -115,6 +122,15 @@ QString ds_my_exec(const QString &database, const QString &sql)
     }
     mysql_close(connection);
     return message;
+}
+
+QString ds_fresh_pg_database(const char *name)
+{
+    ds_import_test_model();
+    const QString db = QString::fromUtf8(name);
+    ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
+    EXPECT_EQ(ds_pg_exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(db)), "");
+    return db;
 }
 
 QString ds_run_client(const QString &program, const QStringList &arguments)

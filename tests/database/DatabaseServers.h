@@ -18,8 +18,10 @@ struct DatabaseServers
     QString error;      // why the state could not be read
     QString pgMissing;  // "initdb" when PostgreSQL's programs are missing
     QString myMissing;  // "mariadbd" when MariaDB's server is missing
+    QString myTlsMissing; // "openssl" when no certificate could be made
     QString user, password, pgBin;
     int pgPort = 0, myPort = 0;
+    int myTlsPort = 0; // the MariaDB server that offers TLS (and requires it of the user)
     qint64 pgPid = 0, myPid = 0;
 
     static const DatabaseServers &get();
@@ -27,12 +29,17 @@ struct DatabaseServers
     // "pgsql://user:password@127.0.0.1:port/database".
     QUrl pgURL(const QString &database, const QString &password = QString()) const;
     QUrl myURL(const QString &database, const QString &password = QString()) const;
+    // The same user on the MariaDB server that offers TLS.
+    QUrl myTlsURL(const QString &database) const;
 };
 
 // Runs SQL on a server as the test user through the client libraries; an
 // empty text when it worked, else the server's message.
 QString ds_pg_exec(const QString &database, const QString &sql);
 QString ds_my_exec(const QString &database, const QString &sql);
+// An empty PostgreSQL database of that name, made afresh (a test failure
+// when it cannot be).
+QString ds_fresh_pg_database(const char *name);
 // Standard output of a client program run with the password in its
 // environment (PGPASSWORD, MYSQL_PWD), never on its command line.
 QString ds_run_client(const QString &program, const QStringList &arguments);
@@ -52,6 +59,15 @@ QString ds_run_client(const QString &program, const QStringList &arguments);
             GTEST_SKIP() << s_.error.toStdString();                                                  \
         if (!s_.myMissing.isEmpty())                                                                 \
             GTEST_SKIP() << "MariaDB tests skipped: " << s_.myMissing.toStdString() << " is not installed"; \
+    } while (0)
+
+#define SKIP_WITHOUT_MARIADB_TLS()                                                                   \
+    do {                                                                                             \
+        SKIP_WITHOUT_MARIADB();                                                                      \
+        const DatabaseServers &t_ = DatabaseServers::get();                                          \
+        if (!t_.myTlsMissing.isEmpty() || t_.myTlsPort == 0)                                         \
+            GTEST_SKIP() << "MariaDB TLS tests skipped: " << t_.myTlsMissing.toStdString()           \
+                         << " is not installed";                                                     \
     } while (0)
 
 enum Dialect { PostgreSQL, MySQL };

@@ -20,12 +20,43 @@ TEST(DatabaseURL, EscapesWhatURLsExclude)
         {"u", ";/?&=+$,-_.!~*'()", "h", 1, "pgsql://u:;/?&=+$,-_.!~*'()@h:1/"},
         {"j\u00f6rg", "\t", "h", 1, "pgsql://j%C3%B6rg:%09@h:1/"},
         {"", "", "localhost", 5432, "pgsql://:@localhost:5432/"},
+        // What would end a user name or a host early is escaped there too;
+        // an IPv6 address goes in brackets.
+        {"ann@corp", "", "h", 5432, "pgsql://ann%40corp:@h:5432/"},
+        {"a:b/c?d", "", "h", 5432, "pgsql://a%3Ab%2Fc%3Fd:@h:5432/"},
+        {"u", "", "::1", 5432, "pgsql://u:@[::1]:5432/"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ds_database_url_string(QStringLiteral("pgsql"), QString::fromUtf8(c.user),
                                          QString::fromUtf8(c.password), QString::fromUtf8(c.host), c.port),
                   QString::fromUtf8(c.expected))
             << c.expected;
+}
+
+// A recent connection's string reads back as the user name, host and port
+// it was made of, whatever they hold; entries stored before user names
+// were escaped read as they always did.
+TEST(DatabaseURL, RecentEntriesReadBackTheirServer)
+{
+    const struct
+    {
+        const char *user, *host;
+    } cases[] = {{"ann", "db.example.com"}, {"ann@corp", "h"}, {"x:y", "h"}, {"a b%c", "h"},
+                 {"j\u00f6rg", "10.0.0.1"}, {"u", "::1"}, {"", "localhost"}};
+    for (const auto &c : cases) {
+        const QString entry = ds_database_url_string(QStringLiteral("mysql"), QString::fromUtf8(c.user), QString(),
+                                                     QString::fromUtf8(c.host), 3307);
+        const QUrl url(entry);
+        ASSERT_TRUE(url.isValid()) << entry.toStdString();
+        EXPECT_EQ(url.userName(), QString::fromUtf8(c.user)) << entry.toStdString();
+        EXPECT_EQ(url.host(), QString::fromUtf8(c.host)) << entry.toStdString();
+        EXPECT_EQ(url.port(), 3307) << entry.toStdString();
+        EXPECT_EQ(url.password(), QString()) << entry.toStdString();
+    }
+    const QUrl old(QStringLiteral("pgsql://ann%20lee:@db.example.com:5432/"));
+    EXPECT_EQ(old.userName(), QStringLiteral("ann lee"));
+    EXPECT_EQ(ds_friendly_name_for_database_url(QUrl(QStringLiteral("pgsql://ann%40corp:@h:5432/"))),
+              QStringLiteral("ann@corp@h (PostgreSQL)"));
 }
 
 TEST(DatabaseURL, RecentConnectionsKeepElevenNewestFirst)

@@ -1,11 +1,17 @@
 // The conversions of server values into stored values.
+#include "database/ds_pgsql_copy.h"
 #include "database/ds_sql_values.h"
 #include "tests/model/ds_test_time.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -138,4 +144,216 @@ TEST(DSSQLValues, MySQLFields)
             EXPECT_DOUBLE_EQ(interval, c.interval);
         }
     }
+}
+
+// COPY's text rows, converted a chunk at a time: fields split at bare tabs,
+// escapes undone, "\N" NULL, a character(n)'s padding cut, text that is
+// not UTF-8 read as Windows-1252, a short row filled with missing values
+// and a surplus field ignored.
+TEST(DSSQLValues, PostgreSQLCopyChunks)
+{
+    // double precision, text, character(n), date, boolean, interval.
+    const std::vector<unsigned> types = {701, 25, 1042, 1082, 16, 1186};
+    ds_pgsql_copy_chunk_s chunk;
+    chunk.bytes = "1.5\ta\\tb\\\\c\\nd\tab  \t2020-02-29\tt\t01:00:00\n"
+                  "\\N\t\\N\t\\N\t\\N\t\\N\t\\N\n"
+                  "-3\t\t  \t0044-03-15 BC\tf\t-1 days\textra\n"
+                  "7\tcaf\xe9\\101\\x42\n";
+    chunk.rows = 4;
+    const std::vector<ds_pgsql_copy_column_s> columns = ds_pgsql_copy_convert(chunk, types, ds_pgsql_copy_format::Text);
+    ASSERT_EQ(columns.size(), types.size());
+    auto text = [&](size_t c, size_t row) {
+        const int64_t at = columns[c].offsets.at(row);
+        return at < 0 ? std::string("<blank>") : std::string(columns[c].texts.data() + at);
+    };
+    auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    const double numbers[] = {1.5, NAN, -3, 7};
+    const char *texts[] = {"a\tb\\c\nd", "<blank>", "<blank>", "caf\xc3\xa9" "AB"};
+    const char *padded[] = {"ab", "<blank>", "<blank>", "<blank>"};
+    const double dates[] = {ds_test_time(2020, 2, 29), NAN, ds_test_time(-43, 3, 15), NAN};
+    const double dateIntervals[] = {86400, 0, 86400, 0};
+    const double flags[] = {1, NAN, 0, NAN};
+    const double seconds[] = {3600, NAN, -86400, NAN};
+    for (size_t row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(same(columns[0].values.at(row), numbers[row]));
+        EXPECT_EQ(text(1, row), texts[row]);
+        EXPECT_EQ(text(2, row), padded[row]);
+        EXPECT_TRUE(same(columns[3].values.at(row), dates[row]));
+        EXPECT_EQ(columns[3].intervals.at(row), dateIntervals[row]);
+        EXPECT_TRUE(same(columns[4].values.at(row), flags[row]));
+        EXPECT_TRUE(same(columns[5].values.at(row), seconds[row]));
+    }
+    // A chunk that holds fewer rows than it counts still answers each.
+    chunk.rows = 6;
+    const std::vector<ds_pgsql_copy_column_s> padding =
+        ds_pgsql_copy_convert(chunk, types, ds_pgsql_copy_format::Text);
+    EXPECT_EQ(padding[0].values.size(), 6u);
+    EXPECT_EQ(padding[1].offsets.size(), 6u);
+    EXPECT_TRUE(std::isnan(padding[3].values[5]));
+    EXPECT_EQ(padding[3].intervals[5], 0);
+}
+
+// One dispatch from the server's type to the read: the same types the
+// import's columns are made for.
+TEST(DSSQLValues, PostgreSQLReadOfEachType)
+{
+    using R = ds_pgsql_read;
+    const struct
+    {
+        unsigned type;
+        ds_pgsql_read read;
+    } cases[] = {{16, R::Bool},        {20, R::Number},    {21, R::Number},   {23, R::Number},
+                 {700, R::Number},     {701, R::Number},   {1700, R::Number}, {1186, R::Interval},
+                 {1082, R::Date},      {1083, R::TimeOfDay}, {1266, R::TimeOfDay}, {1114, R::Timestamp},
+                 {1184, R::Timestamp}, {702, R::AbsTime},  {1042, R::PaddedText}, {25, R::Text},
+                 {1043, R::Text},      {3802, R::Text}};
+    for (const auto &c : cases)
+        EXPECT_EQ(int(ds_pgsql_read_for_type(c.type)), int(c.read)) << c.type;
+    double interval = -1;
+    EXPECT_TRUE(std::isnan(ds_pgsql_read_value(R::Timestamp, "nonsense", 8, &interval)));
+    EXPECT_EQ(interval, 0);
+    EXPECT_EQ(ds_pgsql_read_value(R::TimeOfDay, "01:02:03", 8, &interval), 3723);
+    EXPECT_EQ(interval, 1);
+}
+
+namespace {
+
+// Big-endian bytes of a binary COPY field.
+std::string bigEndian(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(char(value >> (8 * i) & 0xFF));
+    return out;
+}
+
+std::string numericBytes(int weight, uint16_t sign, int dscale, std::vector<int> digits)
+{
+    std::string out = bigEndian(digits.size(), 2) + bigEndian(uint16_t(int16_t(weight)), 2) + bigEndian(sign, 2) +
+                      bigEndian(uint16_t(dscale), 2);
+    for (int digit : digits)
+        out += bigEndian(uint16_t(digit), 2);
+    return out;
+}
+
+std::string doubleBytes(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bigEndian(bits, 8);
+}
+
+std::string floatBytes(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bigEndian(bits, 4);
+}
+
+} // namespace
+
+// A binary field reads as the text the server would have written for it:
+// the same decimal reading of numbers (a real's shortest decimal, not its
+// binary value), times cut to the second toward the past, infinities and
+// impossible lengths missing.
+TEST(DSSQLValues, PostgreSQLBinaryFieldsReadAsTheirTexts)
+{
+    const int64_t micro = 1000000;
+    const int64_t bcDay = int64_t(ds_test_time(-43, 3, 15) / 86400) + 366; // days since 2000-01-01
+    const struct
+    {
+        unsigned type;
+        std::string bytes;
+        const char *text; // the server's text of the same value; null: missing
+    } cases[] = {
+        {16, std::string(1, '\1'), "t"},
+        {16, std::string(1, '\0'), "f"},
+        {21, bigEndian(uint16_t(-5), 2), "-5"},
+        {23, bigEndian(uint32_t(-2147483647 - 1), 4), "-2147483648"},
+        {20, bigEndian(9007199254740993ull, 8), "9007199254740993"},
+        {700, floatBytes(0.1f), "0.1"},
+        {700, floatBytes(3.4028235e38f), "3.4028235e+38"},
+        {701, doubleBytes(1e-300), "1e-300"},
+        {701, doubleBytes(-0.0), "-0"},
+        {1700, numericBytes(1, 0, 3, {1, 2345, 6780}), "12345.678"},
+        {1700, numericBytes(-1, 0x4000, 1, {5000}), "-0.5"},
+        {1700, numericBytes(-1, 0, 6, {1}), "0.000100"},
+        {1700, numericBytes(-2, 0, 10, {1, 2000}), "0.0000000120"},
+        {1700, numericBytes(0, 0, 2, {}), "0.00"},
+        {1700, numericBytes(2, 0, 0, {9, 0, 1}), "900000001"},
+        {1700, numericBytes(0, 0xC000, 0, {}), "NaN"},
+        {1700, numericBytes(0, 0xD000, 0, {}), "Infinity"},
+        {1082, bigEndian(uint32_t(7364), 4), "2020-02-29"},
+        {1082, bigEndian(uint32_t(int32_t(bcDay)), 4), "0044-03-15 BC"},
+        {1082, bigEndian(uint32_t(INT32_MAX), 4), nullptr},
+        {1083, bigEndian(uint64_t(86399 * micro + 999999), 8), "23:59:59.999999"},
+        {1114, bigEndian(uint64_t(-1), 8), "1999-12-31 23:59:59.999999"},
+        {1114, bigEndian(uint64_t(INT64_MIN), 8), nullptr},
+        {1184, bigEndian(uint64_t(631152000 * micro + 500000), 8), "2020-01-01 00:00:00.5+00"},
+        {1082, std::string(3, '\0'), nullptr},
+    };
+    for (const auto &c : cases) {
+        double binaryInterval = -1, textInterval = -1;
+        const double binary = ds_pgsql_binary_value(c.type, c.bytes.data(), c.bytes.size(), &binaryInterval);
+        const double text = c.text ? ds_pgsql_read_value(ds_pgsql_read_for_type(c.type), c.text,
+                                                         std::strlen(c.text), &textInterval)
+                                   : NAN;
+        SCOPED_TRACE(std::to_string(c.type) + " " + (c.text ? c.text : "(missing)"));
+        if (std::isnan(text)) {
+            EXPECT_TRUE(std::isnan(binary)) << binary;
+        } else {
+            EXPECT_EQ(binary, text);
+            EXPECT_EQ(std::signbit(binary), std::signbit(text));
+        }
+        if (ds_pgsql_read_is_time(ds_pgsql_read_for_type(c.type)))
+            EXPECT_EQ(binaryInterval, c.text ? textInterval : 0);
+    }
+    EXPECT_EQ(ds_pgsql_binary_numeric_text(numericBytes(-1, 0x4000, 1, {5000}).data(), 10), "-0.5");
+}
+
+// Binary tuples: the header taken off the first message, the trailer
+// holding no row, NULLs, texts as they are (a character(n)'s padding cut),
+// a field count short of the columns filled with missing values.
+TEST(DSSQLValues, PostgreSQLBinaryCopyChunks)
+{
+    bool header = true;
+    const std::string file = std::string("PGCOPY\n\377\r\n\0", 11) + bigEndian(0, 4) + bigEndian(2, 4) + "xx";
+    auto field = [](const std::string &bytes) { return bigEndian(bytes.size(), 4) + bytes; };
+    const std::string first = bigEndian(3, 2) + field(bigEndian(42, 4)) + field("ab  ") + bigEndian(0xFFFFFFFF, 4);
+    const std::string message = file + first;
+    const std::optional<std::string_view> tuple = ds_pgsql_binary_copy_tuple(message, &header);
+    ASSERT_TRUE(tuple);
+    EXPECT_FALSE(header);
+    EXPECT_EQ(*tuple, first);
+    const std::string trailer = bigEndian(0xFFFF, 2);
+    EXPECT_EQ(ds_pgsql_binary_copy_tuple(trailer, &header), std::string_view());
+    bool again = true;
+    EXPECT_FALSE(ds_pgsql_binary_copy_tuple(first, &again)) << "no header where one belongs";
+
+    ds_pgsql_copy_chunk_s chunk;
+    chunk.bytes = first + bigEndian(1, 2) + field(bigEndian(uint32_t(-7), 4));
+    chunk.rows = 2;
+    // integer, character(4), date
+    const std::vector<ds_pgsql_copy_column_s> columns =
+        ds_pgsql_copy_convert(chunk, {23, 1042, 1082}, ds_pgsql_copy_format::Binary);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0].values, (std::vector<double>{42, -7}));
+    ASSERT_EQ(columns[1].offsets.size(), 2u);
+    EXPECT_EQ(std::string(columns[1].texts.data() + columns[1].offsets[0]), "ab");
+    EXPECT_EQ(columns[1].offsets[1], -1);
+    ASSERT_EQ(columns[2].values.size(), 2u);
+    EXPECT_TRUE(std::isnan(columns[2].values[0]) && std::isnan(columns[2].values[1]));
+    EXPECT_EQ(columns[2].intervals, (std::vector<double>{0, 0}));
+}
+
+// Which types the binary form is taken for: exactly those whose binary
+// reading the import knows; a query with any other one comes as text.
+TEST(DSSQLValues, PostgreSQLBinaryReadableTypes)
+{
+    for (unsigned type : {16u, 20u, 21u, 23u, 700u, 701u, 1700u, 1082u, 1083u, 1114u, 1184u, 25u, 1043u, 1042u, 19u})
+        EXPECT_TRUE(ds_pgsql_binary_readable(type)) << type;
+    // bytea, interval, timetz, json, jsonb, uuid, char, abstime, money
+    for (unsigned type : {17u, 1186u, 1266u, 114u, 3802u, 2950u, 18u, 702u, 790u})
+        EXPECT_FALSE(ds_pgsql_binary_readable(type)) << type;
 }

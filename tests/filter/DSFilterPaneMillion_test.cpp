@@ -37,26 +37,9 @@
 
 namespace filter_pane_million_test {
 
-struct Oracle
+KeptRowsOracle rOracle()
 {
-    int64_t count = -1;
-    double mean = NAN, sd = NAN;
-};
-
-Oracle rOracle()
-{
-    Oracle oracle;
-    QFile file(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/filter_pane.csv"));
-    if (!file.open(QIODevice::ReadOnly))
-        return oracle;
-    file.readLine();
-    const QList<QByteArray> fields = file.readLine().trimmed().split(',');
-    if (fields.size() == 3) {
-        oracle.count = fields[0].toLongLong();
-        oracle.mean = fields[1].toDouble();
-        oracle.sd = fields[2].toDouble();
-    }
-    return oracle;
+    return readKeptRowsOracle(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/filter_pane.csv"));
 }
 
 void clickRow(QTableView *view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -80,7 +63,7 @@ using FilterPaneMillion = FilterWindowTest;
 
 TEST_F(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
 {
-    const Oracle oracle = rOracle();
+    const KeptRowsOracle oracle = rOracle();
     if (oracle.count < 0)
         GTEST_SKIP() << "fixtures/filter_pane.csv missing: run make_filter_pane.R";
     ds_fill_filter_pane_table(context, table);

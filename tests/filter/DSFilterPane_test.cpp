@@ -24,6 +24,7 @@
 #include "model/DSTextPartition.h"
 #include "model/DSTimePartition.h"
 #include "model/DSTableRowMasks.h"
+#include "model/DSTextColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_row_mask.h"
@@ -43,6 +44,10 @@
 #include <QSlider>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QComboBox>
 #include <QLocale>
 #include <QMimeData>
@@ -51,6 +56,7 @@
 #include <QTreeView>
 #include <QTest>
 
+#include <cmath>
 #include <vector>
 
 namespace filter_pane_test {
@@ -651,6 +657,149 @@ TEST_F(FilterPaneTest, TimePartitionPopoverNamesItsPeriods)
     document->showPopoverForPartition(visit->pivot_partition(), true, anchor, 1);
     ASSERT_TRUE(popover->mask());
     EXPECT_EQ(popover->interval_text_field()->text(), QStringLiteral("6 months"));
+}
+
+// The user's path from a CSV file to rows kept, and back from disk: the
+// file imported as File ▸ Import imports it, the filter pane shown from
+// the toolbar, the slot's pop-up opened with the mouse (it lists the
+// imported columns), a column chosen there and a value in its table; the
+// rows kept are R's (fixtures/make_birthwt_filter.R). Saved and opened
+// again, the document keeps the filter in force and shows it.
+using FilterImportTest = FilterWindowTest;
+
+// The rows the window keeps, and the mean and standard deviation of the
+// column's values over them.
+struct Kept
+{
+    qint64 count = 0;
+    double mean = NAN, sd = NAN;
+};
+
+Kept keptRows(DSStatDocumentWindow *document, DSNumericDataColumn *column)
+{
+    const DSRowMaskRef mask = document->getMask();
+    const double *values = nullptr;
+    const qint64 n = column->getValues(&values);
+    Kept kept;
+    double sum = 0, squares = 0;
+    for (qint64 r = 0; r < n; ++r)
+        if (!ds_mask_data(mask) || ds_mask_test(ds_mask_data(mask), r)) {
+            ++kept.count;
+            sum += values[r];
+        }
+    kept.mean = sum / double(kept.count);
+    for (qint64 r = 0; r < n; ++r)
+        if (!ds_mask_data(mask) || ds_mask_test(ds_mask_data(mask), r))
+            squares += (values[r] - kept.mean) * (values[r] - kept.mean);
+    kept.sd = std::sqrt(squares / double(kept.count - 1));
+    return kept;
+}
+
+DSColumn *columnNamed(DSTable *table, const QString &name)
+{
+    for (DSColumn *column : table->sortedColumns())
+        if (column->name() == name)
+            return column;
+    return nullptr;
+}
+
+QStringList entries(const QComboBox *popup)
+{
+    QStringList titles;
+    for (int i = 0; i < popup->count(); ++i)
+        titles << popup->itemText(i);
+    return titles;
+}
+
+TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWhenOpenedAgain)
+{
+    const KeptRowsOracle oracle = readKeptRowsOracle(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/birthwt_filter.csv"));
+    if (oracle.count < 0)
+        GTEST_SKIP() << "fixtures/birthwt_filter.csv is missing (run make_birthwt_filter.R)";
+    document->document_window()->resize(1280, 860);
+    DSTable *births = importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/birthwt.csv"));
+    ASSERT_TRUE(births);
+    ASSERT_EQ(births->num_records(), 189);
+    auto *race = ds_object_cast<DSTextColumn>(columnNamed(births, QStringLiteral("race")));
+    auto *bwt = ds_object_cast<DSNumericDataColumn>(columnNamed(births, QStringLiteral("bwt")));
+    ASSERT_TRUE(race && bwt);
+    if (!race->treat_as_categories()) {
+        // The user treats the words as categories in the summary pane.
+        ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("summary")));
+        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        DSStatsOutlineDelegate *outline = summary->stats_outline_delegate();
+        const QModelIndex row = outline->index(outline->rowOfColumn(race), 0);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(row).center());
+        QTest::mouseClick(summary->control<QAbstractButton>("treat_as_categories_button"), Qt::LeftButton);
+        ASSERT_TRUE(race->treat_as_categories());
+    }
+    ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("raw_data")));
+    ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("filters")));
+    ASSERT_TRUE(births->show_filters);
+
+    auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
+    ASSERT_TRUE(slot);
+    QComboBox *popup = slot->filter_button();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::mouseClick(popup, Qt::LeftButton);
+    QAbstractItemView *list = popup->view();
+    ASSERT_TRUE(list->isVisible()) << "the pop-up opens";
+    const QStringList columns{QString(), QStringLiteral("low"), QStringLiteral("age"), QStringLiteral("lwt"),
+                              QStringLiteral("race"), QStringLiteral("smoke"), QStringLiteral("ptl"),
+                              QStringLiteral("ht"), QStringLiteral("ui"), QStringLiteral("ftv"), QStringLiteral("bwt")};
+    EXPECT_EQ(entries(popup), columns) << "the pop-up lists the imported table's columns";
+    keepPictureWithPopup(document->document_window(), list->window(), QStringLiteral("filter_popup_imported.png"));
+    const QModelIndex raceItem = popup->model()->index(int(columns.indexOf(QStringLiteral("race"))), 0);
+    // The list takes the entry under the pointer, as the mouse moves there.
+    QTest::mouseMove(list->viewport(), list->visualRect(raceItem).intersected(list->viewport()->rect()).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(raceItem).intersected(list->viewport()->rect()).center());
+    QApplication::processEvents();
+    ASSERT_EQ(slot->selectedColumn(), race);
+
+    QTableView *values = slot->tableNamed(QStringLiteral("filter"));
+    int black = -1;
+    for (int row = 0; row < values->model()->rowCount(); ++row)
+        if (values->model()->index(row, 0).data().toString().startsWith(QStringLiteral("black (")))
+            black = row;
+    ASSERT_GT(black, 0);
+    QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(values->model()->index(black, 0)).center());
+    QApplication::processEvents();
+    const Kept kept = keptRows(document.get(), bwt);
+    EXPECT_EQ(kept.count, oracle.count);
+    EXPECT_NEAR(kept.mean, oracle.mean, 1e-9);
+    EXPECT_NEAR(kept.sd, oracle.sd, 1e-9);
+    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    EXPECT_EQ(records->records_table_delegate()->rowCount(), oracle.count) << "the grid shows those rows";
+
+    // Saved and opened again: the filter is in force and in sight.
+    QTemporaryDir folder;
+    const QUrl package = QUrl::fromLocalFile(folder.filePath(QStringLiteral("births.ostrel")));
+    DSError error;
+    ASSERT_TRUE(document->writeSafelyToURL(package, DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error))
+        << error.localizedDescription.toStdString();
+    document.reset();
+    auto reopened = std::make_unique<DSStatDocumentWindow>(&host);
+    ASSERT_TRUE(reopened->readFromURL(package, DSStatDocument::nativeType));
+    ASSERT_TRUE(reopened->makeWindowControllers());
+    reopened->document_window()->resize(1280, 860);
+    reopened->document_window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened->document_window()));
+    QApplication::processEvents();
+    DSTable *again = reopened->active_table();
+    ASSERT_TRUE(again && again->show_filters) << "the filter pane is open";
+    EXPECT_TRUE(reopened->outlet(QStringLiteral("filters_pane"))->isVisible());
+    EXPECT_GT(reopened->outlet(QStringLiteral("filters_pane"))->height(), 0);
+    auto *slotAgain = dynamic_cast<DSTableFilterViewDelegate *>(reopened->filterDelegateAtIndex(0));
+    ASSERT_TRUE(slotAgain);
+    EXPECT_EQ(slotAgain->filter_button()->currentText(), QStringLiteral("race"));
+    EXPECT_EQ(entries(slotAgain->filter_button()), columns);
+    const Kept keptAgain =
+        keptRows(reopened.get(), ds_object_cast<DSNumericDataColumn>(columnNamed(again, QStringLiteral("bwt"))));
+    EXPECT_EQ(keptAgain.count, oracle.count);
+    EXPECT_NEAR(keptAgain.mean, oracle.mean, 1e-9);
+    keepPicture(reopened->document_window(), QStringLiteral("filter_reopened_window.png"));
+    reopened->close();
 }
 
 } // namespace filter_pane_test

@@ -11,7 +11,33 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QToolBar>
+
+#include <cmath>
+#include <cstdint>
+
+// What R keeps in a filter test's fixture: the number of rows and the mean
+// and standard deviation of a column over them, from the line under the
+// header "count,mean,sd"; a count of -1 when the file cannot be read.
+struct KeptRowsOracle
+{
+    int64_t count = -1;
+    double mean = NAN, sd = NAN;
+};
+
+inline KeptRowsOracle readKeptRowsOracle(const QString &path)
+{
+    KeptRowsOracle oracle;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return oracle;
+    file.readLine();
+    const QList<QByteArray> fields = file.readLine().trimmed().split(',');
+    if (fields.size() == 3)
+        oracle = {fields[0].toLongLong(), fields[1].toDouble(), fields[2].toDouble()};
+    return oracle;
+}
 
 class FilterWindowTest : public ShownDocumentTest<>
 {

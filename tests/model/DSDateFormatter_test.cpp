@@ -1,9 +1,11 @@
 #include "model/DSDateFormatter.h"
 #include "model/DSRange.h"
 #include "model/util/ds_labels.h"
+#include "tests/model/ds_test_time.h"
 #include "tests/support/ds_qt_printers.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,53 @@ TEST(DateFormatter, PlainDateFormatterStartsLong)
     f.setDateFormat("y");
     EXPECT_EQ(copy.stringFromTime(0).left(7), "January");
     EXPECT_EQ(f.dateFormat(), "y");
+}
+
+// Every date shows the day it is in the proleptic Gregorian calendar the
+// times are counted in (no Julian dates before 1582), a year at or before
+// 0 with its era, and a date past ICU's calendar (about 5,800,000 years)
+// in ISO form instead of the nearest date ICU has.
+TEST(DateFormatter, TheWholeCalendarShowsGregorian)
+{
+    const struct
+    {
+        int64_t year;
+        int month, day;
+        const char *date, *dateTime, *yearText;
+    } cases[] = {
+        {-4713, 11, 24, "11/24/4714 BC", "11/24/4714 BC, 1:45\u202FPM", "4714 BC"},
+        {-43, 3, 15, "3/15/44 BC", "3/15/44 BC, 1:45\u202FPM", "44 BC"},
+        {0, 12, 31, "12/31/1 BC", "12/31/1 BC, 1:45\u202FPM", "1 BC"},
+        {1, 1, 1, "1/1/1", "1/1/1, 1:45\u202FPM", "1"},
+        {1581, 3, 1, "3/1/1581", "3/1/1581, 1:45\u202FPM", "1581"},
+        {1582, 10, 10, "10/10/1582", "10/10/1582, 1:45\u202FPM", "1582"},
+        {1969, 12, 31, "12/31/1969", "12/31/1969, 1:45\u202FPM", "1969"},
+        {9999, 12, 31, "12/31/9999", "12/31/9999, 1:45\u202FPM", "9999"},
+        {275760, 9, 13, "9/13/275760", "9/13/275760, 1:45\u202FPM", "275760"},
+        {5874897, 12, 31, "5874897-12-31", "5874897-12-31 13:45", "5874897"},
+        {-6000000, 1, 1, "-6000000-01-01", "-6000000-01-01 13:45", "-6000000"},
+    };
+    DSDateFormatter f(kUS);
+    for (const auto &c : cases) {
+        const double day = ds_test_time(c.year, c.month, c.day), time = day + 13 * 3600 + 45 * 60;
+        EXPECT_EQ(f.formattedStringForTimeTemplate(day, "yMd"), QString::fromUtf8(c.date)) << c.year;
+        EXPECT_EQ(f.formattedStringForTimeTemplate(time, "yMdjmm"), QString::fromUtf8(c.dateTime)) << c.year;
+        EXPECT_EQ(f.formattedStringForTimeTemplate(day, "y"), QString::fromUtf8(c.yearText)) << c.year;
+        // What the formatter writes reads back as the same day, era and all.
+        DSPlatformDateFormatter days(kUS);
+        days.setDateFormat("M/d/y");
+        if (std::abs(c.year) < 5000000)
+            EXPECT_EQ(days.timeFromString(days.stringFromTime(day)), day) << c.year << " " << days.stringFromTime(day).toStdString();
+    }
+    // Another language's own place and word for the era.
+    DSDateFormatter german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(german.formattedStringForTimeTemplate(ds_test_time(-43, 3, 15), "yMd"),
+              QString::fromUtf8("15.03.44 v. Chr."));
+    // A pattern that already names the era keeps it as it is.
+    DSPlatformDateFormatter era(kUS);
+    era.setDateFormat("y G");
+    EXPECT_EQ(era.stringFromTime(ds_test_time(-43, 3, 15)), "44 BC");
+    EXPECT_EQ(era.stringFromTime(ds_test_time(2001, 1, 1)), "2001 AD");
 }
 
 TEST(Range, KeepsItsTwoValues)

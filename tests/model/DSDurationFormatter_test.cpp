@@ -33,7 +33,11 @@ TEST(DurationFormatter, WritesDurations)
         {45, D::PositionalStyle, D::MinuteUnit | D::SecondUnit, 0, "0:45"},
         {0.5, D::PositionalStyle, kHMS, 1, "0:00:00.5"},
         {3600, D::PositionalStyle, kHMS, 0, "1:00:00"},
-        {-3930, D::PositionalStyle, kHMS, 0, "1:05:30"},
+        // A negative duration keeps its sign (a server's TIME of
+        // -01:05:30), unless what shows is zero.
+        {-3930, D::PositionalStyle, kHMS, 0, "-1:05:30"},
+        {-3930, D::AbbreviatedStyle, D::kAllUnits, 0, "-1h 5m 30s"},
+        {-0.2, D::PositionalStyle, kHMS, 0, "0:00:00"},
         {1.25, D::AbbreviatedStyle, D::kAllUnits, 2, "1.25s"},
         {7260, D::AbbreviatedStyle, D::HourUnit, 0, "2h"},
         // The positional fields carry the weeks and days they cannot show.
@@ -74,7 +78,9 @@ TEST(DurationFormatter, ReadsDurations)
     D f(D::DurationStyle, kUS);
     EXPECT_EQ(f.numberFromString("1h 5m 30s"), 3930);
     EXPECT_EQ(f.numberFromString("1:05:30"), 3930);
+    EXPECT_EQ(f.numberFromString("-1:05:30"), -3930);
     EXPECT_FALSE(f.numberFromString("1.5"));
+    EXPECT_FALSE(f.numberFromString("-"));
 }
 
 TEST(DurationFormatter, LabelsAndComponents)

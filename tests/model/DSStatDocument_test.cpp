@@ -556,6 +556,55 @@ TEST_F(DSStatDocumentTest, EditedUntilSavedOrReverted)
     EXPECT_FALSE(document.isDocumentEdited());
 }
 
+// A value typed into a stored column is announced by the store like any
+// other change, so the document counts it; undoing back to where it was
+// saved leaves nothing to save, redoing brings the edit back.
+TEST_F(DSStatDocumentTest, ACellEditIsAnnouncedAndUndoingBackToTheSavedStateIsClean)
+{
+    const QString package = path(QStringLiteral("Cells.ostrel"));
+    {
+        DSStatDocument document;
+        document.initWithType(DSStatDocument::nativeType);
+        auto *table = ds_object_cast<DSDataTable>(document.active_table());
+        auto *x = document.managedObjectContext()->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+        table->insertNewColumns({x}, 0);
+        for (int r = 0; r < 10; ++r)
+            x->appendValue(r);
+        table->setNum_records(10);
+        ASSERT_TRUE(DSDataColumn::saveAfterImport({x}));
+        ASSERT_TRUE(document.writeSafelyToURL(fileUrl(package), DSStatDocument::nativeType, DSSaveOperation::SaveAs));
+    }
+    DSStatDocument document;
+    ASSERT_TRUE(document.readFromURL(fileUrl(package), DSStatDocument::nativeType));
+    DSManagedObjectContext *context = document.managedObjectContext();
+    auto *x = ds_object_cast<DSNumericDataColumn>(document.data_root()->tableAtIndex(0)->columnAtIndex(0));
+    ASSERT_TRUE(x);
+    QList<DSObjectsDidChange> notes;
+    QObject::connect(context, &DSManagedObjectContext::objectsDidChange,
+                     [&](const DSObjectsDidChange &change) { notes << change; });
+    QSignalSpy edited(&document, &DSStatDocument::documentEditedChanged);
+
+    ASSERT_TRUE(x->replaceNumericValueAtIndex(3, 42));
+    context->processPendingChanges();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].updated, DSObjectList{x}) << "the edited column is announced";
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(edited.size(), 1);
+
+    context->undoManager()->undo();
+    const double *values = nullptr;
+    ASSERT_EQ(x->getValues(&values), 10);
+    EXPECT_EQ(values[3], 3);
+    EXPECT_FALSE(document.isDocumentEdited()) << "back where it was saved";
+    EXPECT_EQ(edited.size(), 2);
+    context->undoManager()->redo();
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_TRUE(document.writeSafelyToURL(fileUrl(package), DSStatDocument::nativeType, DSSaveOperation::Save));
+    EXPECT_FALSE(document.isDocumentEdited());
+    context->undoManager()->undo();
+    EXPECT_TRUE(document.isDocumentEdited()) << "undone past the save";
+}
+
 TEST_F(DSStatDocumentTest, StoreWithoutRootIsPresentedOnce)
 {
     const QString package = path(QStringLiteral("Rootless.ostrel"));

@@ -3,6 +3,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include <algorithm>
 
 DSStatDocumentMenuDelegate::MenuLayout DSModelMenuDelegate::menuLayout()
 {
@@ -52,7 +55,20 @@ bool DSModelMenuDelegate::validateItem(const QAction *item) const
         return model && model->active_outcome();
     if (key == QStringLiteral("explanatory variable"))
         return model && model->active_explanatory_variable();
+    if (key == QStringLiteral("copy residuals to table") || key == QStringLiteral("copy predicted values to table"))
+        return model && canCopyResults(model);
     return true;
+}
+
+bool DSModelMenuDelegate::canCopyResults(const DSRegressionModel *model)
+{
+    // A model still to be fitted is fitted by the command; one whose fit
+    // failed has nothing to copy.
+    if (model->needs_regression())
+        return true;
+    const QList<DSOutcomeVariable *> outcomes = model->sortedOutcomeVariables();
+    return std::any_of(outcomes.begin(), outcomes.end(),
+                       [](const DSOutcomeVariable *outcome) { return outcome->hasSuccessfulFit(); });
 }
 
 void DSModelMenuDelegate::duplicateModel(QObject *sender)

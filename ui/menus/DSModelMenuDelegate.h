@@ -2,13 +2,16 @@
 
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
+class DSRegressionModel;
+
 // The Model menu of a document window: duplicate and delete models, the
 // active model's residuals and predicted values copied into its table as new
 // columns, a new prediction shown in the Predict view, delete the active
 // prediction, and
 // the outcome and explanatory variable menus of the model pane's outlines as
 // submenus. An item is enabled only while the active table shows its model
-// side, and never when its tag is -1.
+// side, and never when its tag is -1; the two copying commands only while
+// the model is still to be fitted or has a successful fit to copy from.
 //
 // Main thread only.
 class DSModelMenuDelegate : public DSStatDocumentMenuDelegate
@@ -40,4 +43,7 @@ public:
 
 protected:
     MenuLayout menuLayout() override;
+
+private:
+    static bool canCopyResults(const DSRegressionModel *model);
 };

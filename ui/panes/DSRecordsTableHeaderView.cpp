@@ -26,11 +26,19 @@ void DSRecordsTableHeaderView::mousePressEvent(QMouseEvent *event)
     const bool extends = event->modifiers() & Qt::ShiftModifier;
     const int column = logicalIndexAt(event->position().toPoint());
     if ((toggles || extends) && column > 0 && event->button() == Qt::LeftButton) {
+        // The selection is what the column menu acts on from now.
+        m_clickedColumn = -1;
         selectColumns(column, extends);
         event->accept();
         return;
     }
-    // A plain click only sorts: the view would select the column's cells.
+    // A plain click sorts, and the clicked column is the one the column
+    // menu acts on next (not the selection the click left alone).
+    if (event->button() == Qt::LeftButton && column > 0) {
+        m_clickedColumn = column;
+        m_clickedColumnNeedsReset = false;
+    }
+    // The view would select the column's cells.
     QSignalBlocker block(this);
     QHeaderView::mousePressEvent(event);
 }

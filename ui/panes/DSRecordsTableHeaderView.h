@@ -5,16 +5,18 @@
 class DSRecordsViewDelegate;
 
 // The records grid's column header: a plain click sorts, a click with Shift
-// or Ctrl selects columns, a right click notes the column it was made on
-// (the column menu acts on it) before the window's column menu opens. The
-// record-number column stays first.
+// or Ctrl selects columns, a right click opens the window's column menu. A
+// plain or right click notes the column it was made on: the column menu
+// acts on it (rather than on columns selected before) until the menu has
+// closed and opens again without another click. The record-number column
+// stays first.
 class DSRecordsTableHeaderView : public QHeaderView
 {
 public:
     explicit DSRecordsTableHeaderView(QWidget *parent = nullptr);
 
     void setRecords_delegate(DSRecordsViewDelegate *pane) { m_pane = pane; }
-    // The grid column a menu was last asked for, or -1.
+    // The grid column last clicked for the column menu, or -1.
     int clickedColumn() const { return m_clickedColumn; }
     void resetClickedColumn() { m_clickedColumn = -1; }
     // Set when the column menu closed: its next opening that no right click

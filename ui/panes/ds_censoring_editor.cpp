@@ -41,7 +41,12 @@ void ds_show_censoring(QCheckBox *checkbox, DSPredicateEditor *editor, QLabel *l
                        double censored, const DSPlatformNumberFormatter *decimal)
 {
     checkbox->setChecked(censoring.applies);
-    editor->setObjectValue(ds_shown_censoring_predicate(censoring.predicate, censoring.type));
+    // Rows that show the conditions already stay as the user left them: the
+    // control being edited keeps its place and the focus moves on from it.
+    const DSPredicatePtr shown = ds_shown_censoring_predicate(censoring.predicate, censoring.type);
+    const DSPredicatePtr showing = editor->objectValue();
+    if (!shown || !showing ? shown != showing : *shown != *showing)
+        editor->setObjectValue(shown);
     editor->setEnabled(censoring.applies);
     editor->setEditable(censoring.applies);
     label->setText(QStringLiteral("%1 censored").arg(decimal ? decimal->stringFromNumber(censored)

@@ -51,7 +51,7 @@ void ds_rebuild_censoring_editor(DSPredicateEditor *editor, const QList<DSColumn
                                  const ds_censoring_s *censoring);
 
 // Shows the censoring in the controls: the check box, the conditions (editable
-// only while censoring applies) and "N censored" with N through the decimal
-// formatter (null: plain).
+// only while censoring applies; rows that show them already are left as they
+// are) and "N censored" with N through the decimal formatter (null: plain).
 void ds_show_censoring(QCheckBox *checkbox, DSPredicateEditor *editor, QLabel *label, const ds_censoring_s &censoring,
                        double censored, const DSPlatformNumberFormatter *decimal);

@@ -177,6 +177,20 @@ void DSImportDatabaseSheetDelegate::previousStep(QObject *)
     refreshView(nullptr);
 }
 
+void DSImportDatabaseSheetDelegate::didConnect(const QUrl &url, const QStringList &databases,
+                                               const QString &tlsVersion)
+{
+    // The server, not the database a connector chose for its listing.
+    QUrl server = url;
+    server.setPassword(QString());
+    server.setPath(QStringLiteral("/"));
+    if (m_step2 && !m_connected_server.isEmpty() && server != m_connected_server)
+        m_step2->forgetServer();
+    m_connected_server = server;
+    m_server_databases = databases;
+    m_server_tls_version = tlsVersion;
+}
+
 QUrl DSImportDatabaseSheetDelegate::baseURL() const
 {
     return m_step1 ? m_step1->baseURL() : QUrl();

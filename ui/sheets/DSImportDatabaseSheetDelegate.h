@@ -47,6 +47,14 @@ public:
     // What the server listed at the last successful connection (may be empty).
     const QStringList &server_databases() const { return m_server_databases; }
     void setServer_databases(const QStringList &databases) { m_server_databases = databases; }
+    // The TLS protocol of the last connection to the server ("TLSv1.3"),
+    // empty when it was in clear.
+    const QString &server_tls_version() const { return m_server_tls_version; }
+    void setServer_tls_version(const QString &version) { m_server_tls_version = version; }
+    // Step 1 connected to the server of `url` (its password left out) and
+    // it listed the databases: a server other than the last one leaves
+    // nothing of that one in step 2 (its database, tables, message).
+    void didConnect(const QUrl &url, const QStringList &databases, const QString &tlsVersion);
     DSImportDatabaseStep1ViewDelegate *step1_delegate() const { return m_step1.get(); }
     DSImportDatabaseStep2ViewDelegate *step2_delegate() const { return m_step2.get(); }
     QWidget *step_view() const;
@@ -87,6 +95,8 @@ private:
     QUrl m_server_url;
     qint64 m_server_protocol = 1;
     QStringList m_server_databases;
+    QString m_server_tls_version;
+    QUrl m_connected_server; // of the last successful connection, without a password
     std::unique_ptr<DSImportDatabaseStep1ViewDelegate> m_step1;
     std::unique_ptr<DSImportDatabaseStep2ViewDelegate> m_step2;
 };

@@ -214,6 +214,9 @@ QObjectList step2()
     indicator->hide();
     namesLayout->addWidget(indicator);
     form->addRow(QStringLiteral("Database:"), names);
+    auto *encryption = named(new QLabel, "encryption_text_field");
+    encryption->setWordWrap(true);
+    form->addRow(QStringLiteral("Connection:"), encryption);
     layout->addLayout(form);
 
     auto *box = named(new QGroupBox, "step2_box");

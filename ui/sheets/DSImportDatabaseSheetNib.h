@@ -18,7 +18,8 @@
 //   "next_button".
 // - "ImportDatabaseStep2": "step2_view" with "database_name_button" in
 //   "database_name_list_view" or "database_name_text_field" in
-//   "database_name_field_view", "loading_progress_indicator", then
+//   "database_name_field_view", "loading_progress_indicator",
+//   "encryption_text_field" (whether the connection is encrypted), then
 //   "step2_box": "import_what_button" (data 0 tables, 1 custom SQL), the
 //   outline "database_tables_table" (columns "enabled", "name", "type") in
 //   "import_tables_view" or "custom_sql_text_view" with

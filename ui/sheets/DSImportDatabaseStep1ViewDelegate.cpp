@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -229,6 +230,13 @@ void DSImportDatabaseStep1ViewDelegate::refreshView(QObject *)
             servers->setCurrentIndex(int(m_server_index));
     outlet<QCheckBox>(QStringLiteral("nonstandard_port_checkbox"))->setChecked(m_server_has_nonstandard_port);
     port_text_field()->setEnabled(m_server_has_nonstandard_port && !busy);
+    // Read-only is not enough while a connection runs: a field that takes
+    // the focus and shows a cursor looks as if typing would change the
+    // attempt.
+    const std::initializer_list<QLineEdit *> inputs = {host_text_field(), username_text_field(),
+                                                       secure_password_text_field(), insecure_password_text_field()};
+    for (QLineEdit *field : inputs)
+        field->setEnabled(!busy);
     outlet<QWidget>(QStringLiteral("connection_progress_view"))->setVisible(busy);
     connection_progress_text_field()->setText(m_state == Cancelling ? QStringLiteral("Cancelling...")
                                                                     : QStringLiteral("Connecting..."));
@@ -375,7 +383,8 @@ void DSImportDatabaseStep1ViewDelegate::finishLoadingDatabases(const std::shared
     if (m_state == Cancelling) {
         m_connection_error_string.clear();
     } else if (attempt->error.isEmpty()) {
-        m_owner->setServer_databases(attempt->databases.value_or(QStringList()));
+        m_owner->didConnect(attempt->connector->url(), attempt->databases.value_or(QStringList()),
+                            attempt->connector->tls_version().value_or(QString()));
         if (m_save_password)
             addPasswordToKeychain();
         m_owner->nextStep(nullptr);

@@ -156,6 +156,11 @@ QLabel *DSImportDatabaseStep2ViewDelegate::loading_error_text_field() const
     return outlet<QLabel>(QStringLiteral("loading_error_text_field"));
 }
 
+QLabel *DSImportDatabaseStep2ViewDelegate::encryption_text_field() const
+{
+    return outlet<QLabel>(QStringLiteral("encryption_text_field"));
+}
+
 QStringList DSImportDatabaseStep2ViewDelegate::serverDatabases() const
 {
     return m_owner ? m_owner->server_databases() : QStringList();
@@ -284,7 +289,14 @@ void DSImportDatabaseStep2ViewDelegate::refreshView(QObject *)
     outlet<QWidget>(QStringLiteral("database_name_field_view"))->setVisible(!listed);
     m_databaseMenu->menuNeedsUpdate(database_name_button());
 
+    const QString &tls = m_owner->server_tls_version();
+    encryption_text_field()->setText(
+        tls.isEmpty() ? QStringLiteral("Not encrypted: the password and the data cross the network in clear")
+                      : QStringLiteral("Encrypted (%1)").arg(tls));
     back_button()->setEnabled(m_state == Idle);
+    // Another database chosen while one is listed would get its tables.
+    database_name_button()->setEnabled(m_state == Idle);
+    database_name_text_field()->setEnabled(m_state == Idle);
     import_button()->setEnabled(m_state == Idle && canBeginImportingDatabase());
     outlet<QProgressBar>(QStringLiteral("loading_progress_indicator"))->setVisible(m_state != Idle);
     refreshOutline();
@@ -428,6 +440,17 @@ void DSImportDatabaseStep2ViewDelegate::setDatabaseName(const QString &name)
     loadDatabaseTables();
 }
 
+void DSImportDatabaseStep2ViewDelegate::forgetServer()
+{
+    m_listing.reset();
+    m_state = Idle;
+    m_loading_error_string.clear();
+    m_server_database_name.clear();
+    m_server_database_tables.clear();
+    rebuildOutline();
+    refreshView(nullptr);
+}
+
 void DSImportDatabaseStep2ViewDelegate::loadDatabaseTables()
 {
     if (m_state != Idle || !m_owner)
@@ -464,6 +487,8 @@ void DSImportDatabaseStep2ViewDelegate::finishLoadingTables(const std::shared_pt
         return;
     m_listing.reset();
     m_state = Idle;
+    if (listing->connector && listing->connector->tls_version() && m_owner)
+        m_owner->setServer_tls_version(*listing->connector->tls_version());
     if (listing->tables) {
         m_server_database_tables = *listing->tables;
     } else {

@@ -95,6 +95,8 @@ public:
     QAbstractButton *import_button() const;
     QAbstractButton *back_button() const;
     QLabel *loading_error_text_field() const;
+    // Whether the connection is encrypted, in words.
+    QLabel *encryption_text_field() const;
 
     // The databases step 1 listed.
     QStringList serverDatabases() const;
@@ -109,6 +111,9 @@ public:
     // lists its tables.
     void setDatabaseName(const QString &name);
     void loadDatabaseTables();
+    // Step 1 connected to another server: its database, tables and message
+    // belong to the last one and go (a listing still running is let go).
+    void forgetServer();
     // Cancel: a running listing is asked to stop; otherwise the sheet ends.
     void closeSheet(QObject *sender);
     void previousStep(QObject *sender);

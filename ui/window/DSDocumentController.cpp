@@ -193,7 +193,13 @@ void DSDocumentController::addFileMenu(QMenuBar *bar, DSStatDocumentWindow *docu
         file->addAction(QStringLiteral("Revert to Saved"), document, &DSStatDocumentWindow::revertDocumentToSaved);
     }
     file->addSeparator();
-    file->addAction(QStringLiteral("Quit Ostrel"), QKeySequence::Quit, this, &DSDocumentController::terminate);
+    QAction *quit = file->addAction(QStringLiteral("Quit Ostrel"), this, &DSDocumentController::terminate);
+    // Desktops quit with Ctrl+Q, also where the platform names no quit key
+    // (its generic key bindings have none).
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    quit->setShortcuts(quitKeys);
 }
 
 void DSDocumentController::addEditMenu(QMenuBar *bar, DSStatDocumentWindow *document)
@@ -220,8 +226,19 @@ void DSDocumentController::addHelpMenu(QMenuBar *bar, QWidget *window)
         if (!m_host->beginTutorial(nullptr, &error))
             presentError(alertWindow, error);
     });
-    help->addAction(QStringLiteral("Ostrel User Guide"), this, [this] { m_host->openUserManualPDF(nullptr); });
-    help->addAction(QStringLiteral("Ostrel Support"), this, [this] { m_host->openSupportURL(nullptr); });
+    // A page that nothing opened is said so: the item never seems to do nothing.
+    const auto opened = [alertWindow](bool done, const QString &page) {
+        if (!done)
+            presentError(alertWindow, ds_make_error(1, QStringLiteral("%1 could not be opened: no application on this "
+                                                                      "computer opens web pages.")
+                                                           .arg(page)));
+    };
+    help->addAction(QStringLiteral("Ostrel User Guide"), this, [this, opened] {
+        opened(m_host->openUserManualPDF(nullptr), QStringLiteral("The user guide"));
+    });
+    help->addAction(QStringLiteral("Ostrel Support"), this, [this, opened] {
+        opened(m_host->openSupportURL(nullptr), QStringLiteral("The support page"));
+    });
     help->addSeparator();
     help->addAction(QStringLiteral("Send Feedback…"), this, [this] { m_host->openFeedbackURL(nullptr); });
 }

@@ -57,8 +57,18 @@ public:
         return false;
     }
     virtual void openFeedbackURL(QObject *sender) { (void)sender; }
-    virtual void openUserManualPDF(QObject *sender) { (void)sender; }
-    virtual void openSupportURL(QObject *sender) { (void)sender; }
+    // Opens the user guide or the support page in the desktop's browser;
+    // false when nothing opened it.
+    virtual bool openUserManualPDF(QObject *sender)
+    {
+        (void)sender;
+        return true;
+    }
+    virtual bool openSupportURL(QObject *sender)
+    {
+        (void)sender;
+        return true;
+    }
     // The column-format inspector: whether its window is visible, ordering
     // it front or out, and reloading it after a document refreshed.
     virtual bool isFormattingOptionsVisible() const { return false; }

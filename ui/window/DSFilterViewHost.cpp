@@ -1,5 +1,6 @@
 #include "ui/window/DSFilterViewHost.h"
 
+#include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
 #include "model/DSTable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -8,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QStringList>
+
+#include <algorithm>
 
 DSFilterViewHost::DSFilterViewHost(DSStatDocumentWindow *document) : m_document(document) {}
 
@@ -95,9 +98,33 @@ bool DSFilterViewHost::createFilter()
 
 void DSFilterViewHost::refreshFilterButtons()
 {
+    m_buttonsTable = activeTable();
     for (const auto &filter : m_filterDelegates)
         if (filter)
             filter->refreshButton();
+}
+
+void DSFilterViewHost::showFiltersInForce(DSTable *table)
+{
+    bool chosen = false;
+    for (qint64 i = 0; DSManagedObject *stored = table->filterSetAtIndex(i); ++i) {
+        auto *set = ds_object_cast<DSTableFilterSet>(stored);
+        if (!set)
+            continue;
+        bool selects = false;
+        qint64 slots = 3;
+        for (DSTableFilter *filter : set->sortedFilters()) {
+            if (filter->column())
+                slots = std::max(slots, filter->index() + 1);
+            selects |= filter->is_enabled() && filter->willClearBits(false, 0);
+        }
+        set->filter_count = int(std::min<qint64>(slots, maxFilters));
+        if (selects && !chosen) {
+            chosen = true;
+            table->setActive_filter_set(set);
+            table->show_filters = true;
+        }
+    }
 }
 
 void DSFilterViewHost::updateFilterSelections()
@@ -190,6 +217,10 @@ void DSFilterViewHost::setZoomToFilteredValues(QObject *button)
 void DSFilterViewHost::refreshFilterViews(QObject *sender)
 {
     DSTable *table = activeTable();
+    // A table that became active by any path (an import landing, a document
+    // opening, a sidebar click) brings its own columns into the pop-ups.
+    if (table != m_buttonsTable)
+        refreshFilterButtons();
     if (table && table->show_filters)
         for (const auto &filter : m_filterDelegates)
             if (filter)

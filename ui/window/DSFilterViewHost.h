@@ -53,7 +53,9 @@ public:
     // The table's zoom flag follows the button's check state; then the
     // document refreshes.
     void setZoomToFilteredValues(QObject *button);
-    // Refreshes the shown filter views and the add and zoom buttons.
+    // Refreshes the shown filter views and the add and zoom buttons; the
+    // column pop-ups too when another table is active than the one they
+    // were filled for.
     void refreshFilterViews(QObject *sender);
 
     // Makes the six filter views afresh from the registered filter class;
@@ -70,6 +72,11 @@ public:
     // without an active filter set.
     bool createFilter();
     void refreshFilterButtons();
+    // For a table of a document just opened: the filter sets show a slot
+    // for each filter they hold, and the first set whose filters select
+    // rows becomes the active set with the filter pane open, so filters
+    // saved in force are in force again, and in sight.
+    static void showFiltersInForce(DSTable *table);
     void updateFilterSelections();
     // The conditions of the shown filters joined by " and ", empty while
     // the filter pane is hidden.
@@ -81,4 +88,6 @@ private:
     DSStatDocumentWindow *m_document;
     std::unique_ptr<DSStatDocumentViewDelegate> m_filterSet;
     std::array<std::unique_ptr<DSFilterViewDelegate>, maxFilters> m_filterDelegates;
+    // The table whose columns the pop-ups list (compared, never read).
+    const DSTable *m_buttonsTable = nullptr;
 };

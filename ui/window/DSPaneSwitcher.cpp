@@ -281,7 +281,6 @@ void DSPaneSwitcher::setupToolbars()
         {QStringLiteral("filters"), [this](QObject *sender) { showHideFilters(sender); }},
         {QStringLiteral("model"), [this](QObject *sender) { showModeler(sender); }},
         {QStringLiteral("predict"), [this](QObject *sender) { showPredictor(sender); }},
-        {QStringLiteral("instruments"), [](QObject *) {}},
         {QStringLiteral("import_data"), [document](QObject *sender) { document->importData(sender); }},
     };
     for (qsizetype i = 0; i < m_toolbars.size(); ++i)

@@ -73,7 +73,9 @@ QWidget *filtersPane()
     layout->addWidget(named(new QPushButton(QStringLiteral("Sets")), QStringLiteral("filter_set_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("+")), QStringLiteral("filter_add_button")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Zoom")), QStringLiteral("filter_zoom_button")));
-    layout->addWidget(named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("refresh_table_data_button")));
+    // No "refresh_table_data_button": the window has nothing for it to do,
+    // and a button that does nothing is left out (the refresh enables one
+    // only where an interface has it).
     return pane;
 }
 
@@ -200,7 +202,7 @@ QObjectList buildDocumentWindow(QObject *)
         {"filters", "Filters", false}, {"model", "Model", true}, {"import_data", "Import Data", false}};
     const std::initializer_list<ToolbarItem> modelItems{
         {"raw_data", "Data", true}, {"summary", "Summary", true}, {"pivot", "Pivot", true},
-        {"model", "Model", true}, {"predict", "Predict", true}, {"instruments", "Instruments", false},
+        {"model", "Model", true}, {"predict", "Predict", true},
         {"filters", "Filters", false}, {"import_data", "Import Data", false}};
     const QList<QToolBar *> toolbars{toolbar(QStringLiteral("summary_toolbar"), 1, dataItems),
                                      toolbar(QStringLiteral("summary_toolbar_no_model"), 2, noModelItems),

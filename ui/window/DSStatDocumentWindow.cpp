@@ -138,9 +138,11 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
 
     if (root) {
         root->setActive_table(root->tableAtIndex(0));
-        for (DSTable *table : root->tables())
+        for (DSTable *table : root->tables()) {
             for (DSColumn *column : table->columns())
                 column->makeDependencies();
+            DSFilterViewHost::showFiltersInForce(table);
+        }
     }
     if (DSTable *table = active_table()) {
         table->setShowTable(true);
@@ -238,7 +240,12 @@ void DSStatDocumentWindow::close()
     teardownSheetDelegates();
     m_runner->abortImports();
     if (m_window) {
-        // The window lingers until deleted later: it names no document then.
+        // The window lingers until deleted later: it names no document then,
+        // and its sidebar holds no row, so that a timer of the view (the
+        // scroll to a row just clicked) finds none of the objects that go
+        // with the document.
+        if (DSTableOutlineView *sidebar = tables_table())
+            sidebar->setDocument(nullptr);
         m_window->setProperty("ds_document", QVariant());
         m_window->hide();
         m_window->deleteLater();

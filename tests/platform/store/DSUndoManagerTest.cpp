@@ -170,3 +170,53 @@ TEST_F(DSUndoManagerTest, UndoAndRedoPostChangeNotifications)
     ASSERT_EQ(notes.size(), 2);
     EXPECT_EQ(notes[1].inserted, DSObjectList{film});
 }
+
+// The state mark names where the steps have brought the graph: a new step
+// makes a new mark, undo and redo come back to the marks of the states they
+// reach (already while their changes are announced), an empty group and a
+// cleared history change nothing, and a step taken after an undo leaves
+// the undone state unreachable.
+TEST_F(DSUndoManagerTest, TheStateMarkFollowsStepsUndoAndRedo)
+{
+    const quint64 start = undo->stateMark();
+    lib->setPrimitiveValue(QStringLiteral("One"), QStringLiteral("name"));
+    context.processPendingChanges();
+    const quint64 one = undo->stateMark();
+    EXPECT_NE(one, start);
+    undo->beginUndoGrouping();
+    lib->setPrimitiveValue(QStringLiteral("Two"), QStringLiteral("name"));
+    tag->setPrimitiveValue(QStringLiteral("two"), QStringLiteral("name"));
+    undo->endUndoGrouping();
+    const quint64 two = undo->stateMark();
+    EXPECT_NE(two, one);
+    undo->beginUndoGrouping();
+    undo->endUndoGrouping();
+    EXPECT_EQ(undo->stateMark(), two) << "an empty group changes nothing";
+
+    QList<quint64> announced;
+    QObject::connect(&context, &DSManagedObjectContext::objectsDidChange,
+                     [&](const DSObjectsDidChange &) { announced << undo->stateMark(); });
+    undo->undo();  // the empty group
+    EXPECT_EQ(undo->stateMark(), two);
+    undo->undo();
+    EXPECT_EQ(undo->stateMark(), one);
+    undo->undo();
+    EXPECT_EQ(undo->stateMark(), start);
+    undo->redo();
+    EXPECT_EQ(undo->stateMark(), one);
+    undo->redo();
+    EXPECT_EQ(undo->stateMark(), two);
+    EXPECT_EQ(announced, (QList<quint64>{one, start, one, two})) << "announced in the state reached";
+
+    undo->removeAllActions();
+    EXPECT_EQ(undo->stateMark(), two) << "forgetting the steps keeps the state";
+    lib->setPrimitiveValue(QStringLiteral("Three"), QStringLiteral("name"));
+    context.processPendingChanges();
+    undo->undo();
+    EXPECT_EQ(undo->stateMark(), two);
+    lib->setPrimitiveValue(QStringLiteral("Other"), QStringLiteral("name"));
+    context.processPendingChanges();
+    EXPECT_NE(undo->stateMark(), two);
+    EXPECT_NE(undo->stateMark(), start);
+    EXPECT_NE(undo->stateMark(), one);
+}

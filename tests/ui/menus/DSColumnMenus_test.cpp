@@ -38,6 +38,24 @@ class ColumnMenuTest : public MenuWindowTest
 {
 protected:
     QMenu *columnMenu() const { return menuBarMenu(QStringLiteral("&Column")); }
+    // The records pane shown with num selected; its grid's header and the
+    // section of txt in it.
+    void showRecordsWithNumSelected(DSRecordsTableHeaderView **header, int *txtSection) const
+    {
+        table->setShowSummary(false);
+        table->setShowRecords(true);
+        document->refreshView(nullptr);
+        auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        ASSERT_TRUE(records && records->records_table());
+        *header = dynamic_cast<DSRecordsTableHeaderView *>(records->records_table()->horizontalHeader());
+        ASSERT_TRUE(*header);
+        records->revealColumns({num});
+        ASSERT_EQ(records->selectedColumns(), QList<DSColumn *>{num});
+        for (int s = 0; s < (*header)->count(); ++s)
+            if (records->columnForTableColumnIndex(s) == txt)
+                *txtSection = s;
+        ASSERT_GE(*txtSection, 0);
+    }
     // The submenu of the Column menu with that title, opened.
     QMenu *submenu(const QString &title) const { return submenuOf(QStringLiteral("&Column"), title); }
     QString deleteTitle() const
@@ -338,22 +356,11 @@ TEST_F(ColumnMenuTest, CopyMissingValuesOnOneTableNeedsAnAppliedPredicate)
 
 TEST_F(ColumnMenuTest, AHeaderMenuActsOnTheClickedColumnAndTheMenuBarOnTheSelection)
 {
-    table->setShowSummary(false);
-    table->setShowRecords(true);
-    document->refreshView(nullptr);
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
-    ASSERT_TRUE(records && records->records_table());
-    auto *header = dynamic_cast<DSRecordsTableHeaderView *>(records->records_table()->horizontalHeader());
-    ASSERT_TRUE(header);
-    records->revealColumns({num});
-    ASSERT_EQ(records->selectedColumns(), QList<DSColumn *>{num});
+    DSRecordsTableHeaderView *header = nullptr;
+    int section = -1;
+    ASSERT_NO_FATAL_FAILURE(showRecordsWithNumSelected(&header, &section));
 
     // A right click on txt's header: the menu opens on txt.
-    int section = -1;
-    for (int s = 0; s < header->count(); ++s)
-        if (records->columnForTableColumnIndex(s) == txt)
-            section = s;
-    ASSERT_GE(section, 0);
     const QPoint at(header->sectionViewportPosition(section) + 4, header->height() / 2);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
     QCoreApplication::sendEvent(header->viewport(), &event);
@@ -367,6 +374,24 @@ TEST_F(ColumnMenuTest, AHeaderMenuActsOnTheClickedColumnAndTheMenuBarOnTheSelect
     // ...and the next opening from the menu bar acts on the selection.
     open(menu);
     EXPECT_EQ(document->clickedOrSelectedColumns(), QList<DSColumn *>{num});
+}
+
+// A plain click on a header sorts by its column, and the Column menu then
+// acts on that column, not on the one selected before the click.
+TEST_F(ColumnMenuTest, AHeaderClickSortsAndTheColumnMenuActsOnTheClickedColumn)
+{
+    DSRecordsTableHeaderView *header = nullptr;
+    int section = -1;
+    ASSERT_NO_FATAL_FAILURE(showRecordsWithNumSelected(&header, &section));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                             header->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->sort_by_column(), txt) << "the click sorts";
+    EXPECT_EQ(document->clickedOrSelectedColumns(), QList<DSColumn *>{txt});
+    chooseColumnCommand(QStringLiteral("Delete Column"));
+    EXPECT_FALSE(columnNames().contains(QStringLiteral("txt"))) << "the clicked column goes";
+    EXPECT_TRUE(columnNames().contains(QStringLiteral("num"))) << "the selected one stays";
 }
 
 TEST_F(ColumnMenuTest, DeletingTellsTheSummaryPaneTheIndexOfOneColumn)

@@ -359,6 +359,18 @@ TEST_F(ModelMenuTest, EachItemIsEnabledByItsRuleAndDoesWhatItSays)
              ASSERT_EQ(model->sortedPredictions().size(), 2);
          },
          modelSide + QStringList{"Delete Prediction"}},
+        // One record with a value cannot be fitted: there is nothing to copy.
+        {"a model whose fit failed", [&] {
+             std::vector<double> one(12, NAN);
+             one[0] = 1;
+             addNumericColumn(table, QStringLiteral("one"), one);
+             document->managedObjectContext()->processPendingChanges();
+             DSRegressionModel *model = makeModel(QStringLiteral("one"), {QStringLiteral("x")}, false);
+             QCoreApplication::processEvents();
+             ASSERT_FALSE(model->needs_regression()) << "the model pane fitted it";
+             ASSERT_FALSE(model->outcomeVariableAtIndex(0)->hasSuccessfulFit());
+         },
+         {"Duplicate Model", "Delete Model", "New Prediction", "Outcome Variable", "Explanatory Variable"}},
         {"a model of the constant alone", [&] { makeModel(QStringLiteral("y"), {}, false); },
          {"Duplicate Model", "Delete Model", "Copy Residuals To Table", "Copy Predicted Values To Table",
           "New Prediction", "Outcome Variable"}},

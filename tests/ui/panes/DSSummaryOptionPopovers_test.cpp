@@ -7,7 +7,13 @@
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "model/DSColumnSummary.h"
+#include "model/util/ds_survival.h"
+#include "stats/DSStatisticalTest.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
@@ -22,9 +28,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
+#include <QAbstractItemView>
+#include <QFile>
 #include <QTreeView>
 
+#include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -302,6 +313,129 @@ TEST_F(OptionPopoverTest, AnyOfTheCensoringConditionsStaysAnyWhenShownAndEdited)
     EXPECT_EQ(t->right_censoring_predicate_type(), 2);
     EXPECT_EQ(t->sortedCensoringConditions().size(), 2);
     EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("2 censored"));
+}
+
+// What R finds on the survival table once status 0 censors a time
+// (fixtures/censoring/make_censoring.R): key → time → value.
+std::map<QString, std::map<double, double>> censoringOracle()
+{
+    std::map<QString, std::map<double, double>> values;
+    QFile file(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/censoring/censoring_expected.csv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    file.readLine();
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
+        if (fields.size() == 3)
+            values[QString::fromLatin1(fields[0])][fields[1].isEmpty() ? NAN : fields[1].toDouble()] = fields[2].toDouble();
+    }
+    return values;
+}
+
+// The column's survival function as its picture draws it, by time point.
+std::map<double, double> survivalCurve(DSColumn *column)
+{
+    const ds_survival_s *steps = nullptr;
+    const double *times = nullptr;
+    qint64 events = 0;
+    std::map<double, double> curve;
+    const qint64 points = column->getSurvivalFunction(&steps, &times, &events, nullptr, 0);
+    for (qint64 i = 0; i < points; ++i)
+        curve[times[i]] = steps[i].survival;
+    return curve;
+}
+
+// A survival table imported as a user imports it; its time column treated
+// as survival times and censored from the popover with the mouse and the
+// keyboard, each of the two ways a row of conditions is edited: a column
+// chosen in the row's pop-up, a value typed and left with Tab. Neither may
+// pull the control from under its own signal; the survival curve and the
+// log-rank test of the groups then use the censoring, as R's do.
+TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveAndTheLogRankTest)
+{
+    const auto oracle = censoringOracle();
+    if (oracle.empty())
+        GTEST_SKIP() << "fixtures/censoring/censoring_expected.csv is missing (run make_censoring.R)";
+    DSTable *aml = importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/censoring/aml.csv"));
+    ASSERT_TRUE(aml);
+    ASSERT_EQ(aml->num_records(), 23);
+    DSColumn *time = aml->columnAtIndex(0), *group = aml->columnAtIndex(2);
+    ASSERT_EQ(time->name(), QStringLiteral("time"));
+    document->showSummary(nullptr);
+    QApplication::processEvents();
+    click(time);
+    ASSERT_EQ(aml->active_column(), time);
+    auto *treatAs = pane->control<QComboBox>("treat_as_popup_button");
+    ASSERT_TRUE(treatAs && treatAs->isVisibleTo(pane->summary_view()));
+    ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(treatAs, QStringLiteral("Survival times")));
+    QApplication::processEvents();
+    ASSERT_TRUE(time->treat_as_survival_times());
+    const std::map<double, double> uncensored = survivalCurve(time);
+    for (const auto &[t, s] : oracle.at(QStringLiteral("uncensored_survival")))
+        EXPECT_NEAR(uncensored.at(t), s, 1e-12) << "uncensored at " << t;
+
+    QTest::mouseClick(pane->control<QAbstractButton>("censoring_configure_button"), Qt::LeftButton);
+    DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
+    ASSERT_TRUE(popover && popover->popover() && popover->popover()->isVisible());
+    QTest::mouseClick(popover->censoring_checkbox(), Qt::LeftButton);
+    ASSERT_TRUE(time->apply_right_censoring());
+    DSPredicateEditor *editor = popover->censoring_predicate_editor();
+    ASSERT_TRUE(editor->isEnabled());
+    ASSERT_GE(editor->rowCount(), 2) << "a condition to edit under its group";
+
+    // The row's column pop-up, with the mouse.
+    QComboBox *key = editor->rowKeyButton(1);
+    ASSERT_TRUE(key && key->isVisible());
+    const QPointer<QComboBox> chosenFrom(key);
+    chooseWithTheMouse(key, QStringLiteral("status"));
+    QApplication::processEvents();
+    EXPECT_TRUE(chosenFrom) << "the row the user edits stays as it is";
+    EXPECT_TRUE(editor->rowText(1).startsWith(QStringLiteral("status is"))) << editor->rowText(1).toStdString();
+
+    // The row's value, typed and left with Tab.
+    QLineEdit *value = editor->rowTextField(1);
+    ASSERT_TRUE(value && value->isVisible());
+    QTest::mouseClick(value, Qt::LeftButton);
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("0"));
+    const QPointer<QLineEdit> typedInto(value);
+    QTest::keyClick(value, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(typedInto) << "the row the user edits stays as it is";
+    ASSERT_EQ(editor->rowCount(), 2);
+    EXPECT_EQ(editor->rowText(1), QStringLiteral("status is 0"));
+    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));
+    keepPicture(popover->popover(), QStringLiteral("censoring_popover_status.png"));
+    keepPictureWithPopup(document->document_window(), popover->popover(),
+                         QStringLiteral("censoring_popover_status_window.png"));
+
+    // The curve steps at the event times alone, as R's.
+    const std::map<double, double> curve = survivalCurve(time);
+    const auto &censored = oracle.at(QStringLiteral("censored_survival"));
+    ASSERT_FALSE(curve.empty());
+    for (const auto &[t, s] : curve) {
+        ASSERT_TRUE(censored.count(t)) << t;
+        EXPECT_NEAR(s, censored.at(t), 1e-12) << "censored at " << t;
+    }
+    EXPECT_NE(curve, uncensored) << "the curve is censored";
+    QTest::keyClick(popover->popover(), Qt::Key_Escape);
+
+    // The log-rank test of the two groups, from the covariate pane.
+    DSCovariateViewDelegate *covariates = pane->covariate_delegate();
+    ASSERT_TRUE(covariates);
+    QTreeView *outline = covariates->covariates_table();
+    const QModelIndex row = covariates->outline_delegate()->itemOfColumn(group).siblingAtColumn(1);
+    ASSERT_TRUE(row.isValid());
+    outline->scrollTo(row);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+    QApplication::processEvents();
+    const auto &result = pane->the_bottom_line_delegate()->result();
+    ASSERT_TRUE(result) << "the bottom line states the log-rank test";
+    // With one degree of freedom the statistic shows as the z-score, the
+    // square root of the chi-square.
+    EXPECT_NEAR(result->statisticValue() * result->statisticValue(),
+                oracle.at(QStringLiteral("logrank_chisq")).begin()->second, 1e-9);
+    EXPECT_NEAR(result->p_value() / oracle.at(QStringLiteral("logrank_p")).begin()->second, 1, 1e-9);
 }
 
 } // namespace

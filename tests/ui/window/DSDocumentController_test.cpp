@@ -3,22 +3,39 @@
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "filter/DSTableFilter.h"
+#include "filter/DSTableFilterSet.h"
+#include "filter/DSTableFilterViewDelegate.h"
 #include "model/DSTable.h"
+#include "model/DSTableRowMasks.h"
+#include "model/DSTextDataColumn.h"
+#include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSRegressionModel.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSFilterViewDelegate.h"
+#include "ui/window/DSTableOutlineDelegate.h"
+#include "ui/window/DSTableOutlineView.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "tests/support/ds_address_limit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +45,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -45,6 +63,100 @@ QMap<QString, QByteArray> packageDigest(const QString &path)
         digest.insert(QDir(path).relativeFilePath(file), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
     }
     return digest;
+}
+
+
+// Lets the event loop run what the last step queued, and what that queued
+// in turn (the store announces a change from the event loop).
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The filter pane's slots, sets and partition popovers, as the application
+// registers them, for as long as it lives.
+class RegisteredFilterPane
+{
+public:
+    RegisteredFilterPane() { DSTableFilterViewDelegate::registerFilterClass(); }
+    ~RegisteredFilterPane()
+    {
+        DSFilterViewDelegate::registerClass(nullptr);
+        DSFilterViewDelegate::registerFilterSetClass(nullptr);
+        DSFilterViewDelegate::registerPartitionPopover(nullptr);
+        DSTableRowMasks::registerFilterSource(nullptr);
+    }
+};
+
+// The item of the window's menu bar menu, by titles ("&Column", "Standardize"), after the menu opened (which validates it); null when there is none.
+QAction *menuItem(QMainWindow *window, const QString &menuTitle, const QString &itemTitle)
+{
+    for (QAction *top : window->menuBar()->actions())
+        if (QMenu *menu = top->menu(); menu && top->text() == menuTitle) {
+            menu->popup(window->mapToGlobal(QPoint(20, 20)));
+            QAction *found = nullptr;
+            for (QAction *item : menu->actions())
+                if (item->text() == itemTitle)
+                    found = item;
+            menu->hide();
+            return found;
+        }
+    return nullptr;
+}
+
+// Replaces the text of the item view's open editor with the text and ends
+// the edit with Return; a test failure when no editor is open.
+void typeIntoOpenEditor(QAbstractItemView *view, const QString &text)
+{
+    QLineEdit *field = nullptr;
+    for (auto *open : view->viewport()->findChildren<QLineEdit *>())
+        if (open->isVisible())
+            field = open;
+    ASSERT_TRUE(field) << "an item opened for editing";
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Types the text into the records grid's cell as a user does: the padlock
+// opened, a double click on the cell, the text, Return.
+void typeIntoGrid(DSStatDocumentWindow *document, int row, int column, const QString &text)
+{
+    clickToolbarItem(document, QStringLiteral("raw_data"));
+    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    ASSERT_TRUE(pane);
+    if (!document->active_table()->edit_data_unlocked()) {
+        auto *padlock = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("edit_table_button"));
+        ASSERT_TRUE(padlock && padlock->isVisible());
+        QTest::mouseClick(padlock, Qt::LeftButton);
+        ASSERT_TRUE(document->active_table()->edit_data_unlocked());
+    }
+    DSRecordsTableView *grid = pane->records_table();
+    const QModelIndex cell = grid->model()->index(row, column);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    ASSERT_NO_FATAL_FAILURE(typeIntoOpenEditor(grid, text));
+    settle();
+}
+
+// Chooses the item of the window's menu bar menu, as a click does.
+void choose(QMainWindow *window, const QString &menuTitle, const QString &itemTitle)
+{
+    QAction *item = menuItem(window, menuTitle, itemTitle);
+    ASSERT_TRUE(item && item->isEnabled()) << itemTitle.toStdString();
+    item->trigger();
+    settle();
+}
+
+// Presses a key of the window's menus (Ctrl+Q...) on the window.
+void pressShortcut(QMainWindow *window, const QKeySequence &keys)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, keys);
+    settle();
 }
 
 class DocumentControllerTest : public ::testing::Test
@@ -68,6 +180,54 @@ protected:
                                               DSSaveOperation::SaveAs, &error))
             << error.localizedDescription.toStdString();
         return path;
+    }
+
+    // A saved package of one table "Measures": x and y of 30 records and a
+    // group g treated as categories; with a model of y, built in the
+    // summary pane as a user builds one.
+    QString makeMeasuresPackage(const QString &name, bool withModel)
+    {
+        const QString path = dir.filePath(name);
+        DSStatDocumentWindow *document = controller.openUntitledDocument();
+        EXPECT_TRUE(document);
+        if (!document)
+            return path;
+        DSTable *table = document->active_table();
+        table->setName(QStringLiteral("Measures"));
+        ds_object_cast<DSDataTable>(table)->setNum_records(30);
+        std::vector<double> x, y;
+        std::vector<const char *> g;
+        for (int i = 0; i < 30; ++i) {
+            x.push_back(i % 7 + 0.5 * (i % 3));
+            y.push_back(2 * x.back() + (i % 5) - 2);
+            g.push_back(i % 3 == 0 ? "p" : i % 3 == 1 ? "q" : "r");
+        }
+        DSColumn *xc = addNumericColumn(table, QStringLiteral("x"), x);
+        DSColumn *yc = addNumericColumn(table, QStringLiteral("y"), y);
+        addTextColumn(table, QStringLiteral("g"), g)->setTreat_as_categories(true);
+        document->managedObjectContext()->processPendingChanges();
+        if (withModel)
+            buildModelInSummary(document, yc, {xc});
+        document->showRawData(nullptr);
+        DSError error;
+        EXPECT_TRUE(document->writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
+                                               DSSaveOperation::SaveAs, &error))
+            << error.localizedDescription.toStdString();
+        document->close();
+        QCoreApplication::processEvents();
+        return path;
+    }
+
+    DSStatDocumentWindow *openDocument(const QString &path)
+    {
+        DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(document);
+        if (!document)
+            return nullptr;
+        document->document_window()->resize(1280, 860);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(document->document_window()));
+        EXPECT_FALSE(document->document_window()->isWindowModified());
+        return document;
     }
 
     DSStatDocumentWindow *openEdited(const QString &path, const QString &newName)
@@ -544,6 +704,179 @@ TEST_F(DocumentControllerTest, ADamagedDocumentOpensWithOneWarning)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+// A value typed into the grid is a change like any other: Ctrl+Q asks to
+// save it, and saving keeps it.
+TEST_F(DocumentControllerTest, AValueTypedIntoTheGridIsAskedForOnQuitAndSaved)
+{
+    const QString path = makeMeasuresPackage(QStringLiteral("typed.ostrel"), false);
+    DSStatDocumentWindow *document = openDocument(path);
+    ASSERT_TRUE(document);
+    QPointer<QMainWindow> window = document->document_window();
+    ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("42")));
+    const double *values = nullptr;
+    auto *x = ds_object_cast<DSNumericDataColumn>(document->active_table()->columnAtIndex(0));
+    ASSERT_TRUE(x && x->getValues(&values) == 30);
+    ASSERT_EQ(values[0], 42);
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(window->isWindowModified());
+
+    QSignalSpy terminated(&controller, &DSDocumentController::didTerminate);
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    QMessageBox *alert = alertOn(window);
+    ASSERT_TRUE(alert) << "Ctrl+Q asks to save the typed value";
+    keepPicture(window, QStringLiteral("typed_value_quit.png"));
+    answer(alert, QStringLiteral("save_button"));
+    EXPECT_EQ(terminated.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }));
+
+    DSStatDocument reopened;
+    ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType));
+    auto *saved = ds_object_cast<DSNumericDataColumn>(reopened.data_root()->tableAtIndex(0)->columnAtIndex(0));
+    ASSERT_TRUE(saved && saved->getValues(&values) == 30);
+    EXPECT_EQ(values[0], 42);
+}
+
+// A help page that nothing opens (no browser on the computer) is said so.
+TEST_F(DocumentControllerTest, AHelpPageThatNothingOpensIsSaidSo)
+{
+    struct NoBrowserHost : FakeHost
+    {
+        bool openUserManualPDF(QObject *) override { return false; }
+        bool openSupportURL(QObject *) override { return false; }
+    } noBrowser;
+    DSDocumentController helpless(&noBrowser);
+    DSStatDocumentWindow *document = helpless.openUntitledDocument();
+    ASSERT_TRUE(document);
+    QMainWindow *window = document->document_window();
+    for (const auto &[item, page] : {std::pair{"Ostrel User Guide", "The user guide"},
+                                     std::pair{"Ostrel Support", "The support page"}}) {
+        QAction *action = menuItem(window, QStringLiteral("&Help"), QString::fromUtf8(item));
+        ASSERT_TRUE(action && action->isEnabled()) << item;
+        action->trigger();
+        QMessageBox *alert = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
+            return alert && alert->isVisible();
+        })) << item;
+        EXPECT_TRUE(alert->text().startsWith(QString::fromUtf8(page) + QStringLiteral(" could not be opened")))
+            << alert->text().toStdString();
+        alert->accept();
+        delete alert;
+    }
+    document->close();
+}
+
+// Every kind of change a user makes marks the window edited; saving clears
+// the mark, and so does undoing back to the state saved; redoing sets it
+// again. Each change starts from the state the one before saved.
+TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOrUndone)
+{
+    const RegisteredFilterPane filters;
+    const QString path = makeMeasuresPackage(QStringLiteral("changes.ostrel"), true);
+    // Ctrl+Z would undo the typing of a text field with the focus: the
+    // commands are chosen from the menus.
+    DSStatDocumentWindow *document = openDocument(path);
+    ASSERT_TRUE(document);
+    QMainWindow *window = document->document_window();
+    DSTable *table = document->active_table();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->sortedRegressionModels().size(), 1);
+    auto *model = ds_object_cast<DSRegressionModel>(table->regressionModelAtIndex(0));
+    auto *x = ds_object_cast<DSNumericDataColumn>(table->columnAtIndex(0));
+    DSColumn *g = table->columnAtIndex(2);
+    const qsizetype columns = table->columns().size();
+
+    const auto cell = [x] {
+        const double *values = nullptr;
+        return x->getValues(&values) > 0 ? values[0] : NAN;
+    };
+    const auto filterColumn = [table]() -> DSColumn * {
+        DSTableFilterSet *set = table->active_filter_set();
+        DSTableFilter *filter = set ? set->tableFilterAtIndex(0) : nullptr;
+        return filter ? filter->column() : nullptr;
+    };
+    struct Case
+    {
+        const char *kind;
+        std::function<void()> change;
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {"a value typed into the grid", [&] { typeIntoGrid(document, 0, 1, QStringLiteral("42")); },
+         [&] { return cell() == 42; }},
+        {"a derived column (Column ▸ Standardize)",
+         [&] {
+             clickToolbarItem(document, QStringLiteral("summary"));
+             auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+             ASSERT_TRUE(summary);
+             DSStatsOutlineDelegate *outline = summary->stats_outline_delegate();
+             const QModelIndex row = outline->index(outline->rowOfColumn(x), 0);
+             QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                               summary->stats_table()->visualRect(row).center());
+             ASSERT_EQ(table->active_column(), x);
+             QAction *standardize = menuItem(window, QStringLiteral("&Column"), QStringLiteral("Standardize"));
+             ASSERT_TRUE(standardize && standardize->isEnabled());
+             standardize->trigger();
+             settle();
+         },
+         [&] { return table->columns().size() == columns + 1; }},
+        {"a model option (robust standard errors)",
+         [&] {
+             clickToolbarItem(document, QStringLiteral("model"));
+             auto *robust = window->findChild<QCheckBox *>(QStringLiteral("robust_checkbox"));
+             ASSERT_TRUE(robust && robust->isVisible() && robust->isEnabled());
+             QTest::mouseClick(robust, Qt::LeftButton, {}, QPoint(6, robust->height() / 2));
+             settle();
+         },
+         [&] { return model->robust_standard_errors(); }},
+        {"a filter (a column chosen in a slot)",
+         [&] {
+             clickToolbarItem(document, QStringLiteral("raw_data"));
+             if (!table->show_filters)
+                 clickToolbarItem(document, QStringLiteral("filters"));
+             auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
+             ASSERT_TRUE(slot && slot->filter_button()->isVisible());
+             chooseWithTheMouse(slot->filter_button(), QStringLiteral("g"));
+         },
+         [&] { return filterColumn() == g; }},
+        {"a rename (the table, in the sidebar)",
+         [&] {
+             DSTableOutlineView *sidebar = document->tables_table();
+             const QModelIndex row = sidebar->outlineDelegate()->indexOfItem(table);
+             ASSERT_TRUE(row.isValid());
+             // The row clicked, then F2: the desktop's key for renaming.
+             QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(row).center());
+             settle();
+             QTest::keyClick(sidebar, Qt::Key_F2);
+             ASSERT_NO_FATAL_FAILURE(typeIntoOpenEditor(sidebar, QStringLiteral("Renamed")));
+             settle();
+         },
+         [&] { return table->name() == QStringLiteral("Renamed"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_FALSE(window->isWindowModified());
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_TRUE(c.applied());
+        EXPECT_TRUE(window->isWindowModified());
+        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo")));
+        EXPECT_FALSE(c.applied());
+        EXPECT_FALSE(window->isWindowModified()) << "undone back to the saved state";
+        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Redo")));
+        EXPECT_TRUE(c.applied());
+        EXPECT_TRUE(window->isWindowModified()) << "redone";
+        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&File"), QStringLiteral("Save")));
+        EXPECT_FALSE(window->isWindowModified()) << "saved";
+        EXPECT_TRUE(c.applied());
+    }
+    // What was saved last is in the package.
+    DSStatDocument reopened;
+    ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType));
+    DSTable *saved = reopened.data_root()->tableAtIndex(0);
+    EXPECT_EQ(saved->name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(saved->columns().size(), columns + 1);
 }
 
 } // namespace

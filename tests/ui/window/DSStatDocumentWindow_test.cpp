@@ -248,7 +248,12 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     document->showPredictor(nullptr);
     EXPECT_EQ(document->installedToolbar(), document->toolbars()[2]);
     EXPECT_TRUE(toolbarItem(QStringLiteral("predict3"))->isChecked());
-    EXPECT_TRUE(toolbarItem(QStringLiteral("instruments3"))->isEnabled());
+    // Showing or hiding instruments does nothing at all: no toolbar offers
+    // it, though an item of that name would be validated as one.
+    EXPECT_EQ(toolbarItem(QStringLiteral("instruments3")), nullptr);
+    QAction instruments;
+    instruments.setObjectName(QStringLiteral("instruments3"));
+    EXPECT_TRUE(document->validateToolbarItem(&instruments));
     EXPECT_TRUE(document->outlet(QStringLiteral("predictor_view"))->isVisibleTo(document->document_window()));
     EXPECT_FALSE(document->outlet(QStringLiteral("model_splitter"))->isVisibleTo(document->document_window()))
         << "the Predict view takes the place of the model's outlines";
@@ -257,8 +262,7 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     document->showRawData(nullptr);
     EXPECT_EQ(active->viewFlags(), 0x20101u) << "the model side keeps the predict view";
     EXPECT_TRUE(toolbarItem(QStringLiteral("raw_data1"))->isChecked());
-    EXPECT_FALSE(toolbarItem(QStringLiteral("instruments3"))->isEnabled() && document->installedToolbar()
-                 == document->toolbars()[2]);
+    EXPECT_FALSE(document->validateToolbarItem(&instruments)) << "only on the model side";
 
     // No table at all: the no-model toolbar, nothing selected, table items off.
     document->setActive_table(nullptr);

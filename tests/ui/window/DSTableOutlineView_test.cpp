@@ -14,12 +14,14 @@
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSTableOutlineView.h"
 
+#include <QApplication>
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -175,6 +177,20 @@ TEST_F(SidebarTest, SelectingATableOrAModelActivatesIt)
     EXPECT_EQ(b->active_model(), m1);
     EXPECT_EQ(m1->active_outcome(), m1->outcomeVariableAtIndex(0));
     EXPECT_EQ(sidebar->selectedItem(), m1);
+}
+
+// The window of a closed document lingers until deleted later; its sidebar
+// holds no row then, so the view's delayed scroll to the row just clicked
+// reads none of the objects that went with the document.
+TEST_F(SidebarTest, AClosedDocumentsSidebarHoldsNoRow)
+{
+    click(c);
+    const QPointer<DSTableOutlineView> lingering = sidebar;
+    document->close();
+    ASSERT_TRUE(lingering);
+    EXPECT_EQ(lingering->model()->rowCount(), 0);
+    document.reset();
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
 }
 
 TEST_F(SidebarTest, DropsAreValidatedByTheirSourceAndTarget)
@@ -529,8 +545,9 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
     EXPECT_EQ(enabled(modelMenu.get()), QStringList());
     click(m2);
     models.menuNeedsUpdate(modelMenu.get());
-    EXPECT_EQ(enabled(modelMenu.get()), (QStringList{"Duplicate Model", "Delete Model", "Copy Residuals To Table",
-                                                     "Copy Predicted Values To Table", "New Prediction"}));
+    // A model without outcomes, fitted already, has no residuals or
+    // predicted values to copy.
+    EXPECT_EQ(enabled(modelMenu.get()), (QStringList{"Duplicate Model", "Delete Model", "New Prediction"}));
     modelMenu->actions()[0]->trigger();
     ASSERT_EQ(b->sortedRegressionModels().size(), 3);
     EXPECT_EQ(b->active_model(), b->regressionModelAtIndex(2));

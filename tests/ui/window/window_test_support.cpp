@@ -27,6 +27,10 @@
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QToolBar>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -35,6 +39,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +150,62 @@ void keepPicture(QWidget *widget, const QString &fileName)
     // Beside the test program, whichever folder's program is taking it.
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
     ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    std::cout << "window picture: " << path.toStdString() << std::endl;
+}
+
+void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
+{
+    clickComboEntry(combo, entry);
+    QCoreApplication::processEvents();
+}
+
+void clickComboEntry(QComboBox *combo, int entry)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *list = combo->view();
+    ASSERT_TRUE(list && list->isVisible()) << "the pop-up of " << combo->objectName().toStdString() << " opens";
+    const QModelIndex index = combo->model()->index(entry, combo->modelColumn(), combo->rootModelIndex());
+    list->scrollTo(index);
+    // The list takes the entry under the pointer as the mouse moves there;
+    // a list narrower than its entries is clicked where it shows them.
+    const QPoint at = list->visualRect(index).intersected(list->viewport()->rect()).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void chooseWithTheMouse(QComboBox *combo, const QString &text)
+{
+    const int entry = combo->findText(text);
+    ASSERT_GE(entry, 0) << text.toStdString();
+    chooseComboEntryWithTheMouse(combo, entry);
+}
+
+void clickToolbarItem(DSStatDocumentWindow *document, const QString &base)
+{
+    QToolBar *bar = document->installedToolbar();
+    ASSERT_TRUE(bar);
+    for (QAction *action : bar->actions())
+        if (action->objectName().chopped(1) == base) {
+            QWidget *button = bar->widgetForAction(action);
+            ASSERT_TRUE(button && action->isEnabled()) << base.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            QCoreApplication::processEvents();
+            return;
+        }
+    FAIL() << "no toolbar item " << base.toStdString();
+}
+
+void keepPictureWithPopup(QWidget *window, QWidget *popup, const QString &fileName)
+{
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QPixmap picture = window->grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    ASSERT_TRUE(picture.save(path)) << path.toStdString();
     std::cout << "window picture: " << path.toStdString() << std::endl;
 }
 

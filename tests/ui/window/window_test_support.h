@@ -22,6 +22,7 @@ class DSRegressionModel;
 class DSStatDocument;
 class DSTable;
 class DSStatDocumentWindow;
+class QComboBox;
 class QFileDialog;
 class QMenu;
 class QSplitter;
@@ -126,8 +127,22 @@ void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QStrin
 // test failure when the item has no row.
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
 
+// Opens the combo box's pop-up with a click and clicks its entry, as a
+// user chooses; a test failure when the pop-up does not open.
+void chooseComboEntryWithTheMouse(QComboBox *combo, int entry);
+// The clicks alone, with nothing the event loop holds run after them.
+void clickComboEntry(QComboBox *combo, int entry);
+// The same for the entry of that text; a failure when there is none.
+void chooseWithTheMouse(QComboBox *combo, const QString &text);
+// Clicks the installed toolbar's item of that base identifier ("raw_data",
+// "filters"); a test failure when it has none or it is disabled.
+void clickToolbarItem(DSStatDocumentWindow *document, const QString &base);
+
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
+// The same of a window with a pop-up window of its (a menu, a combo box's
+// list, a popover) drawn over it where it shows, as the user sees both.
+void keepPictureWithPopup(QWidget *window, QWidget *popup, const QString &fileName);
 
 // Drags divider 0 of the split view with the mouse from its place to the
 // position (along the split, in the split view's coordinates).
