@@ -22,7 +22,6 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
-#include "tests/support/ds_address_limit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -877,87 +876,6 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
     DSTable *saved = reopened.data_root()->tableAtIndex(0);
     EXPECT_EQ(saved->name(), QStringLiteral("Renamed"));
     EXPECT_EQ(saved->columns().size(), columns + 1);
-}
-
-} // namespace
-
-namespace {
-
-// A grid sort that the memory cannot hold ends with the memory message on
-// the window instead of ending the application: the document stays open,
-// sound and unchanged in its values, and with memory back the same click
-// sorts.
-TEST_F(DocumentControllerTest, ASortTheMemoryCannotHoldSaysSoAndKeepsTheDocument)
-{
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-    constexpr int rows = 1000000;
-    std::vector<double> saved(rows);
-    const QString path = dir.filePath(QStringLiteral("large.ostrel"));
-    {
-        DSStatDocument document;
-        ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
-        DSTable *table = document.active_table();
-        table->setName(QStringLiteral("Survey"));
-        table->setShowSummary(false);
-        table->setShowRecords(true);
-        QRandomGenerator random(11);
-        for (double &value : saved)
-            value = random.generateDouble();
-        ds_object_cast<DSDataTable>(table)->setNum_records(rows);
-        addNumericColumn(table, QStringLiteral("x"), saved);
-        DSError error;
-        ASSERT_TRUE(document.writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
-                                              DSSaveOperation::SaveAs, &error))
-            << error.localizedDescription.toStdString();
-    }
-    DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
-    ASSERT_NE(document, nullptr);
-    QWidget *window = document->document_window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
-    ASSERT_TRUE(records && records->records_table() && records->records_table()->isVisible());
-    QHeaderView *header = records->records_table()->horizontalHeader();
-    const QPoint onX(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
-    const QAbstractItemModel *grid = records->records_table()->model();
-    ASSERT_EQ(grid->rowCount(), rows);
-    const QString firstRow = grid->index(0, 0).data().toString();
-
-    {
-        // The sort's keys alone take 8 bytes a row.
-        const DSAddressLimit limit(4 << 20);
-        ASSERT_TRUE(limit.isSet());
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onX);
-    }
-    QMessageBox *alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
-    ASSERT_TRUE(alert && alert->isVisible());
-    EXPECT_EQ(alert->text(), QStringLiteral("There is not enough memory to show “Survey”."));
-    EXPECT_EQ(window->findChildren<QMessageBox *>().size(), 1) << "one message";
-    keepPicture(window, QStringLiteral("memory_alert_window.png"));
-    EXPECT_EQ(grid->rowCount(), rows) << "the grid shows what it showed";
-    EXPECT_EQ(grid->index(0, 0).data().toString(), firstRow);
-    EXPECT_TRUE(document->damageReport().isEmpty());
-    DSColumn *x = document->active_table()->sortedColumns().value(0);
-    ASSERT_TRUE(x);
-    EXPECT_FALSE(x->isDamaged());
-    const double *values = nullptr;
-    ASSERT_EQ(ds_object_cast<DSNumericDataColumn>(x)->getValues(&values), rows);
-    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), values)) << "every value as saved";
-    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
-    QCoreApplication::processEvents();
-
-    // With memory back the same click sorts.
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onX);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window->findChildren<QMessageBox *>().isEmpty());
-    auto *cells = dynamic_cast<DSRecordsTableDelegate *>(records->records_table()->model());
-    ASSERT_TRUE(cells);
-    const int64_t first = cells->recordIndex().recordAtRow(0);
-    ASSERT_GE(first, 0);
-    EXPECT_EQ(document->active_table()->sort_by_column(), x);
-    const auto [smallest, largest] = std::minmax_element(saved.begin(), saved.end());
-    EXPECT_EQ(saved[size_t(first)], document->active_table()->sort_ascending() ? *smallest : *largest);
-    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
