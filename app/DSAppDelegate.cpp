@@ -1,4 +1,5 @@
 #include "app/DSAppDelegate.h"
+#include "ui/window/DSOnScreenKeeper.h"
 
 #include "app/MainMenu.h"
 #include "database/DSDatabaseServerListDelegate.h"
@@ -77,6 +78,8 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
     else
         qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
 
+    // Every window the application opens stays on the screen.
+    DSOnScreenKeeper::install();
     const auto &entries = ds_result_format_entries();
     for (size_t i = 0; i < entries.size(); ++i)
         m_formatters[i] = ds_make_result_formatter(entries[i]);

@@ -5,6 +5,8 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegression.h"
 
+#include <algorithm>
+
 namespace {
 
 int64_t errorCodeOf(const DSOutcomeVariable *outcome)
@@ -48,17 +50,43 @@ bool DSCoefficientErrorPainter::wantsToDrawOutcome(DSOutcomeVariable *outcome, D
 void DSCoefficientErrorPainter::drawMessageForErrorCode(int64_t code, DSStyle *style, const DSRect &bounds,
                                                        DSGraphicsContext *context)
 {
+    drawMessage(messageForErrorCode(code), style, bounds, context);
+}
+
+QString DSCoefficientErrorPainter::messageForOutcome(const DSOutcomeVariable *outcome)
+{
+    const DSRegression *regression = outcome ? outcome->temp_regression() : nullptr;
+    if (!regression || regression->error_code() == 0)
+        return {};
+    if (!regression->error_message().isEmpty())
+        return regression->error_message();
+    return messageForErrorCode(regression->error_code());
+}
+
+void DSCoefficientErrorPainter::drawMessage(const QString &message, DSStyle *style, const DSRect &bounds,
+                                            DSGraphicsContext *context)
+{
     const auto text = style->textStyleForKey(QStringLiteral("ModelErrorTextStyle"));
-    const QString message = messageForErrorCode(code);
     if (!text || message.isNull())
         return;
-    ds_draw_text_line(message, DSTextAlignCenter, text->font(), &text->color(), context, bounds.midX(),
-                      bounds.midY(), ds_affine_identity());
+    const DSFont &font = text->font();
+    constexpr double margin = 20;
+    const double width = bounds.width() - 2 * margin;
+    if (ds_text_width(message, font) <= bounds.width()) {
+        ds_draw_text_line(message, DSTextAlignCenter, font, &text->color(), context, bounds.midX(), bounds.midY(),
+                          ds_affine_identity());
+        return;
+    }
+    // A reason longer than the picture is wide reads in full on a few
+    // centred lines rather than clipped at both ends.
+    const double height = std::min(bounds.height() - 2 * margin, 6 * (font.ascent() + font.descent()));
+    const DSRect rect{{bounds.minX() + margin, bounds.midY() - height / 2}, {width, height}};
+    ds_draw_text_in_rect(message, 0, DSTextAlignCenter, font, &text->color(), context, rect);
 }
 
 void DSCoefficientErrorPainter::drawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *,
                                             const DSEstimateList &, DSStyle *style, const DSRect &bounds,
                                             DSGraphicsContext *context)
 {
-    drawMessageForErrorCode(errorCodeOf(outcome), style, bounds, context);
+    drawMessage(messageForOutcome(outcome), style, bounds, context);
 }

@@ -1,6 +1,7 @@
 #include "charts/DSCoefficientPicturePainter.h"
 
 #include "charts/DSStyle.h"
+#include "model/DSPValueFormatter.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 
 bool DSCoefficientPicturePainter::wantsToDrawOutcome(DSOutcomeVariable *, DSExplanatoryVariable *,
@@ -34,7 +35,6 @@ void DSCoefficientPicturePainter::mouseDownAtPoint(DSPoint, DSOutcomeVariable *,
 
 QString DSCoefficientPicturePainter::stringForPValue(double p, DSStyle *style)
 {
-    const DSPlatformNumberFormatter *formatter =
-        style ? style->numberFormatterForKey(QStringLiteral("ModelPValueFormatter")) : nullptr;
-    return QStringLiteral("= ") + (formatter ? formatter->stringFromNumber(p) : QString::number(p));
+    return DSPValueFormatter::relationText(
+        p, style ? style->numberFormatterForKey(QStringLiteral("ModelPValueFormatter")) : nullptr);
 }

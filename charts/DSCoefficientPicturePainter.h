@@ -49,8 +49,8 @@ public:
     virtual void mouseDownAtPoint(DSPoint point, DSOutcomeVariable *outcome, DSExplanatoryVariable *variable,
                                   const DSEstimateList &estimates);
 
-    // "= " and the p-value by the style's "ModelPValueFormatter" (the bare
-    // number text without one).
+    // The p-value as the legend's "p " row goes on: "= 0.027" or "< 0.001"
+    // at the digits of the style's "ModelPValueFormatter".
     static QString stringForPValue(double p, DSStyle *style);
 
     DSAffineTransform temp_transform;

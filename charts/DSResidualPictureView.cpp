@@ -12,6 +12,7 @@
 #include "model/util/ds_text_drawing.h"
 #include "platform/graphics/DSGraphicsContext.h"
 #include "regression/DSOutcomeVariable.h"
+#include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
 
 #include <cmath>
@@ -109,6 +110,16 @@ void DSResidualPictureView::setNeedsUpdate()
     setFilterNeedsUpdate();
 }
 
+void DSResidualPictureView::followFitOfOutcome(const DSOutcomeVariable *outcome)
+{
+    const DSRegression *fit = outcome ? outcome->temp_regression() : nullptr;
+    const uint64_t serial = fit ? fit->serial() : 0;
+    if (serial == m_fitSerial)
+        return;
+    setNeedsUpdate();
+    m_fitSerial = serial;
+}
+
 bool DSResidualPictureView::isDimmedByTutorial() const
 {
     const qint64 step = owner() ? owner()->pictureTutorialStep() : 0;
@@ -141,6 +152,7 @@ QList<QVariantList> DSResidualPictureView::residualInfo()
             return {};
         set = outcome->active_category()->index();
     }
+    followFitOfOutcome(outcome);
     DSPictureOwner *pane = owner();
     const DSRowMaskRef mask = outcome->modelMask(pane ? pane->pictureMask() : nullptr);
     return painter->residualInfoForOutcome(outcome, set, ds_mask_data(mask), ds_mask_length(mask));
@@ -165,6 +177,7 @@ void DSResidualPictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, bo
     if (!sets.drawable)
         return;
 
+    followFitOfOutcome(outcome);
     const QString xLabel = painter->XLabelForOutcome(outcome, sets.category);
     const QString yLabel = painter->YLabelForOutcome(outcome, sets.category);
     DSPictureOwner *pane = owner();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+
 class DSOutcomeVariable;
 class DSRegressionModel;
 class DSResidualPicturePainter;
@@ -15,8 +17,10 @@ class DSTextStyle;
 // outcome, centred axes, a title, the picture of the first residual painter
 // that wants the outcome (scatterplot of residuals, normal Q-Q plot or ROC
 // curve) and two axis labels. It keeps the transform from values to view
-// coordinates of its last drawing for the pane's mouse handling.
-// Main thread only.
+// coordinates of its last drawing for the pane's mouse handling. The
+// painters' cached values follow the fit they were read from: a drawing of
+// another fit (another model or outcome made active, a new fit, a reopened
+// document) reads its own residuals afresh. Main thread only.
 class DSResidualPictureView : public DSStatDocumentSubview
 {
     Q_OBJECT
@@ -74,6 +78,11 @@ protected:
 private:
     template <class Call>
     void sendToPainters(Call call);
+    // Marks every painter stale when the outcome's fit (none: no outcome or
+    // no fit) is not the one they last read.
+    void followFitOfOutcome(const DSOutcomeVariable *outcome);
 
     DSAffineTransform m_tempTransform;
+    // The serial of the fit the painters' caches were read from; 0 for none.
+    uint64_t m_fitSerial = 0;
 };

@@ -56,6 +56,10 @@ public:
     const ds_stats_s &x_stats() const { return m_xStats; }
     const ds_stats_s &y_stats() const { return m_yStats; }
     const std::vector<float> &weights() const { return m_weights; }
+    // The points of the last drawing: residuals (one block a residual set of
+    // the fit's row count) and x values, table rows in order.
+    const std::vector<double> &y_values() const { return m_y; }
+    const std::vector<double> &x_values() const { return m_x; }
     std::shared_ptr<DSColumnSummary> plot_against_summary() const { return m_summary; }
 
     // The density image, W x H black pixels whose alpha grows with the log

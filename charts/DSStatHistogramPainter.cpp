@@ -16,6 +16,8 @@
 
 namespace {
 
+// The narrowest a mean's interval is drawn, in points.
+constexpr double k_narrowestInterval = 6;
 const QString kHistogramValueFormatter = QStringLiteral("HistogramValueFormatter");
 const QString kHistogramValueTextStyle = QStringLiteral("HistogramValueTextStyle");
 
@@ -154,7 +156,11 @@ bool DSStatHistogramPainter::layoutAndDrawHistogramLabels(double from, double to
     const DSPlatformNumberFormatter *source = style->numberFormatterForKey(kHistogramValueFormatter);
     std::unique_ptr<DSPlatformNumberFormatter> working =
         source ? source->clone() : std::make_unique<DSPlatformNumberFormatter>();
-    const int sourceDigits = working->minimumFractionDigits();
+    // A decimal axis writes only the decimals its step needs ("0.5", not the
+    // column's "0.500000"); other styles (durations, percentages) keep the
+    // column's least.
+    const int sourceDigits =
+        working->numberStyle() == DSPlatformNumberFormatter::DecimalStyle ? 0 : working->minimumFractionDigits();
     style->push();
     style->setNumberFormatter(working.get(), kHistogramValueFormatter);
 
@@ -275,14 +281,22 @@ DSAffineTransform DSStatHistogramPainter::drawStats(const Stats &stats, double c
     const double beta = ds_beta(0.5, df / 2);
     // The peak of the standard t density; not a number below two rows.
     const double g = df >= 1 ? DSCoefficientEstimatePainter::tPeak(df) : NAN;
-    const double a = bounds.width() / (stats.max - stats.min);
-    const DSAffineTransform transform{a, 0, 0, height * bounds.height() / g, bounds.minX() - stats.min * a,
+    const double sd = ds_standard_deviation(stats.count, stats.var);
+    double interval[2];
+    ds_confidence_interval_t(stats.avg, sd, confidence, quantile, int64_t(df), interval);
+    const double lo = interval[0], hi = interval[1];
+    // A mean known to a sliver of the data's range (a large sample) is
+    // drawn on a scale of its own, its interval a quarter of the width: on
+    // the data's scale it would be a bare line with its labels touching.
+    double from = stats.min, to = stats.max;
+    if (hi > lo && (hi - lo) * bounds.width() / (to - from) < k_narrowestInterval) {
+        from = stats.avg - 2 * (hi - lo);
+        to = stats.avg + 2 * (hi - lo);
+    }
+    const double a = bounds.width() / (to - from);
+    const DSAffineTransform transform{a, 0, 0, height * bounds.height() / g, bounds.minX() - from * a,
                                       bounds.minY()};
     if (std::isfinite(g) && std::isfinite(height)) {
-        const double sd = ds_standard_deviation(stats.count, stats.var);
-        double interval[2];
-        ds_confidence_interval_t(stats.avg, sd, confidence, quantile, int64_t(df), interval);
-        const double lo = interval[0], hi = interval[1];
         context->saveGState();
         context->clipToRect(bounds);
         context->concatCTM(transform);

@@ -86,8 +86,11 @@ public:
     // The t density of the mean in the bounds, `height` of them at its
     // peak, the `confidence` interval shaded and its bounds lined and
     // labelled, and the axis. `quantile` is the interval's t quantile when
-    // known (NaN: computed). Returns the transform from (value, density) to
-    // the view. Fewer than two rows draw only the axis.
+    // known (NaN: computed). The axis spans the data's range, or, where the
+    // interval would be narrower than k_narrowestInterval points on it (a
+    // large sample), four times the interval around the mean. Returns the
+    // transform from (value, density) to the view. Fewer than two rows draw
+    // only the axis.
     static DSAffineTransform drawStats(const Stats &stats, double confidence, double quantile, double height,
                                        const DSRect &bounds, DSStyle *style, DSGraphicsContext *context);
     // The column's extremes and count under the mask; zeros for no column.

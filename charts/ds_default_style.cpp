@@ -2,6 +2,7 @@
 
 #include "charts/DSStyle.h"
 #include "model/DSAppServices.h"
+#include "model/DSPValueFormatter.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "model/DSStatDocument.h"
 
@@ -267,7 +268,13 @@ const DSPlatformNumberFormatter *formatterFrom(const char *source, DSStatDocumen
         formatter = document ? document->small_decimal_formatter() : nullptr;
     else if (const DSAppServices *app = DSStatDocument::app_delegate())
         formatter = app->formatterNamed(name);
-    return formatter ? formatter : fallbackFormatter();
+    if (formatter)
+        return formatter;
+    if (name == QLatin1String("p_values")) {
+        static const DSPValueFormatter *const pValues = new DSPValueFormatter;
+        return pValues;
+    }
+    return fallbackFormatter();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/ds_number_format_options.h"
 
+#include "model/DSPValueFormatter.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "model/DSUserDefaults.h"
 
@@ -60,7 +61,7 @@ const std::array<ds_result_format_entry_s, 14> &ds_result_format_entries()
         {"percentages", S::Percent, ds_default_percent_format_options, ds_default_percent_format_options},
         {"mean_values", S::ScientificFallback, ds_default_format_options, ds_default_format_options},
         {"standard_deviations", S::ScientificFallback, ds_default_format_options, ds_default_format_options},
-        {"p_values", S::Unrepresentable, ds_default_fixed_place_format_options, ds_default_fixed_place_format_options},
+        {"p_values", S::PValue, ds_default_fixed_place_format_options, ds_default_fixed_place_format_options},
         {"r_squared", S::Unrepresentable, ds_default_fixed_place_format_options, ds_default_fixed_place_format_options},
         {"correlations", S::Unrepresentable, ds_default_fixed_place_format_options, ds_default_fixed_place_format_options},
         {"covariances", S::Plain, ds_default_format_options, ds_default_format_options},
@@ -87,10 +88,15 @@ int ds_result_format_index(const QString &name)
 std::unique_ptr<DSSmallNumberFormatter> ds_make_result_formatter(const ds_result_format_entry_s &entry)
 {
     using S = DSResultFormatterSetup;
-    auto formatter = std::make_unique<DSSmallNumberFormatter>(
-        entry.setup == S::Percent ? DSPlatformNumberFormatter::PercentStyle : DSPlatformNumberFormatter::DecimalStyle);
+    std::unique_ptr<DSSmallNumberFormatter> formatter;
+    if (entry.setup == S::PValue)
+        formatter = std::make_unique<DSPValueFormatter>();
+    else
+        formatter = std::make_unique<DSSmallNumberFormatter>(entry.setup == S::Percent
+                                                                 ? DSPlatformNumberFormatter::PercentStyle
+                                                                 : DSPlatformNumberFormatter::DecimalStyle);
     formatter->setUsesScientificFormatter(entry.setup == S::ScientificFallback || entry.setup == S::OddsRatio);
-    formatter->setShowsUnrepresentableNumber(entry.setup == S::Unrepresentable);
+    formatter->setShowsUnrepresentableNumber(entry.setup == S::Unrepresentable || entry.setup == S::PValue);
     if (entry.setup == S::OddsRatio)
         formatter->setCentralValue(1.0);
     const QVariantMap digits = entry.fallback();

@@ -24,6 +24,7 @@ enum class DSResultFormatterSetup {
     Percent,            // percent style
     ScientificFallback, // decimal; values too small for the digits in scientific notation
     Unrepresentable,    // decimal; values too small for the digits shown as a bound
+    PValue,             // DSPValueFormatter: "< 0.001" below the digits, an underflowed 0 included
     Plain,              // decimal
     OddsRatio           // decimal, scientific fallback around a central value of 1
 };

@@ -22,6 +22,7 @@
 #include "pivot/DSPivotTableHeaderMenuDelegate.h"
 #include "pivot/DSPivotTableHeaderView.h"
 #include "pivot/ds_pivot_grid_identifier.h"
+#include "ui/panes/DSColumnFitter.h"
 #include "ui/menus/ds_table_from_pivot.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -200,6 +201,8 @@ void DSPivotViewDelegate::didLoadNib()
     if (!m_pivotTable || !m_functionList || !m_searchTable || !m_pivotList || !m_pivotsSplitter)
         return;
     m_tableDelegate->setTable(m_pivotTable);
+    // The grid's columns open wide enough for their titles and values.
+    DSColumnFitter::attach(m_pivotTable, m_pivotTable->horizontalHeader());
     m_functionListDelegate->setTable(m_functionList);
     m_searchDelegate->setTable(m_searchTable);
     m_pivotListDelegate->setTable(m_pivotList);

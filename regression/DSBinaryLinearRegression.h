@@ -11,7 +11,7 @@ public:
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 7; }
     uint32_t estimationOptionsForModel(const DSRegressionModel *model) const override
     {
-        return DSRegression::estimationOptionsForModel(model) + 1;
+        return DSRegression::estimationOptionsForModel(model) | 1;
     }
     QString ZScoreHeaderName() const override { return QStringLiteral("T-statistic"); }
     double unadjustedRSquared() const override { return linearUnadjustedRSquared(*this); }

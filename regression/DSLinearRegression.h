@@ -15,7 +15,7 @@ public:
     }
     uint32_t estimationOptionsForModel(const DSRegressionModel *model) const override
     {
-        return DSRegression::estimationOptionsForModel(model) + 1;
+        return DSRegression::estimationOptionsForModel(model) | 1;
     }
     QString ZScoreHeaderName() const override { return QStringLiteral("T-statistic"); }
     bool canHaveAnalyticWeights() const override { return true; }

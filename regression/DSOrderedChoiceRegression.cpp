@@ -5,6 +5,8 @@
 #include "platform/sterna/sterna.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
+#include "regression/DSRegressionModel.h"
+#include "regression/DSRegressionPostEstimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,34 @@ void DSOrderedChoiceRegression::extractNuisanceParameters(const double *values, 
             category->setTemp_coefficient(values[i + 1]);
             category->setTemp_std_error(errors[i + 1]);
         }
+    m_thresholds.clear();
+    const int64_t dimension = post_estimator() ? post_estimator()->dimension() : 0;
+    const int64_t regressors = dimension - count;
+    if (regressors < 0)
+        return;
+    // The constant is the first coefficient when the model has one; a fit
+    // without (fixed effects, or none asked for) keeps its thresholds at
+    // the cut points themselves.
+    const bool constant = outcome->model() && outcome->model()->hasConstantTerm();
+    const double b0 = constant ? constantCoefficientAtIndex(0) : 0.0;
+    const qint64 set = outcome->coefficient_offset();
+    std::vector<double> gradient(size_t(dimension), 0.0);
+    for (qint64 i = 0; i + 1 < outcome->category_count() && i + 1 < count; ++i) {
+        const auto below = outcome->categoryAtIndex(i), above = outcome->categoryAtIndex(i + 1);
+        if (!below || !above)
+            break;
+        DSRegressionEstimate threshold;
+        threshold.is_constant = true;
+        threshold.label = QStringLiteral("%1|%2").arg(below->formattedValue(), above->formattedValue());
+        std::fill(gradient.begin(), gradient.end(), 0.0);
+        if (constant)
+            gradient[0] = -1;
+        gradient[size_t(regressors + i + 1)] = 1;
+        DSRegressionEstimate::setElement(threshold.coefficients, set, values[i + 1] - b0);
+        DSRegressionEstimate::setElement(threshold.std_errors, set,
+                                         std::sqrt(gradientVariance(gradient.data(), dimension)));
+        m_thresholds.push_back(std::move(threshold));
+    }
 }
 
 std::optional<DSOrderedChoiceRegression::Cuts> DSOrderedChoiceRegression::cutsForCategory(

@@ -24,7 +24,11 @@ public:
 
 protected:
     // Category i gets the upper cut point i + 1 and its standard error; the
-    // regression's own nuisance arrays stay empty.
+    // regression's own nuisance arrays stay empty. The thresholds are the
+    // finite cut points less the constant, zeta_i = c_(i+1) - b0 (the
+    // thresholds of P(y <= i) = F(zeta_i - x'b) over the slopes alone), each
+    // labelled "<category i>|<category i + 1>" with its error from the
+    // variance of that difference.
     void extractNuisanceParameters(const double *values, const double *errors, int64_t count,
                                    DSOutcomeVariable *outcome) override;
 

@@ -268,7 +268,8 @@ public:
     QList<DSNumericDataColumn *> insertColumnsFromResidualsForMask(const uint8_t *mask, qint64 length);
     QList<DSColumn *> insertColumnsFromPredictedValuesForMask(const uint8_t *mask, qint64 length);
     // Rows of values: [outcome name, "constant", coefficient, standard error,
-    // z, p] (exponentiated under distribution bit 16); the negative
+    // z, p] (exponentiated under distribution bit 16), for an ordered model
+    // one such row a threshold, named by it ("1|2"); the negative
     // binomial's dispersion row; a Cox fit's header row and then one row
     // [t, H(t), exp(-exp(x) H(t))] per failure time of the stratum and cause,
     // t a DSDate for a time outcome (its minute, or its day).

@@ -221,17 +221,27 @@ QList<QVariantList> DSOutcomeVariable::constantInfoForCoefficientSet(qint64 set,
 {
     const DSRegression *r = temp_regression();
     const qint64 relative = set - coefficient_offset();
-    double b = r ? r->constantCoefficientAtIndex(relative) : NAN;
-    double se = r ? r->constantStandardErrorAtIndex(relative) : NAN;
-    const double z = b / se;
-    const double p = distribution & DSCoefficientDistributionT    ? ds_p_value_t(z, df, 0)
-                     : distribution & DSCoefficientDistributionNormal ? ds_p_value_normal(z, 0)
-                                                                      : NAN;
-    if (distribution & DSCoefficientDistributionOddsRatios) {
-        b = std::exp(b);
-        se *= b;
+    const auto row = [&](const QString &name, double b, double se) {
+        const double z = b / se;
+        const double p = distribution & DSCoefficientDistributionT        ? ds_p_value_t(z, df, 0)
+                         : distribution & DSCoefficientDistributionNormal ? ds_p_value_normal(z, 0)
+                                                                          : NAN;
+        if (distribution & DSCoefficientDistributionOddsRatios) {
+            b = std::exp(b);
+            se *= b;
+        }
+        return QVariantList{outcomeName, name, b, se, z, p};
+    };
+    // An ordered model's intercepts are its thresholds, one row each.
+    if (r && !r->threshold_estimates().empty()) {
+        QList<QVariantList> rows;
+        for (const DSRegressionEstimate &threshold : r->threshold_estimates())
+            rows << row(threshold.label, threshold.coefficientForCoefficientSet(set),
+                        threshold.standardErrorForCoefficientSet(set));
+        return rows;
     }
-    return {QVariantList{outcomeName, QStringLiteral("constant"), b, se, z, p}};
+    return {row(QStringLiteral("constant"), r ? r->constantCoefficientAtIndex(relative) : NAN,
+                r ? r->constantStandardErrorAtIndex(relative) : NAN)};
 }
 
 QList<QVariantList> DSOutcomeVariable::nuisanceInfoForCoefficientSet(qint64, const QString &outcomeName, qint64,

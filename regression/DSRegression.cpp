@@ -25,6 +25,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -60,6 +61,12 @@ double now_ms()
     return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
 }
 
+uint64_t nextSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 // Grows a result block to hold n doubles; only a smaller one is reallocated.
 bool grow(std::vector<double> &block, int64_t n)
 {
@@ -78,6 +85,7 @@ DSRegression::DSRegression()
     : m_tss(kNaN)
     , m_rss(kNaN)
     , m_logLikelihood(kNaN)
+    , m_serial(nextSerial())
 {
     m_constant.label = QStringLiteral("constant");
     m_constant.is_constant = true;
@@ -143,9 +151,11 @@ uint32_t DSRegression::estimationOptionsForModel(const DSRegressionModel *model)
     if (model->robust_standard_errors()) {
         options |= 4;
         // Clusters are the panels, which the model groups its rows by
-        // whenever it clusters.
+        // whenever it clusters. Their factor is G / (G - 1), times
+        // (N - 1) / (N - k) for least squares (whose classes add bit 1), as
+        // Stata's vce(cluster) and R's sandwich::vcovCL have it.
         if (model->hasClusteredErrors())
-            options |= 8;
+            options |= 8 | 2;
     }
     if (model->hasFixedEffects())
         options |= 16;
@@ -347,6 +357,24 @@ QString DSRegression::nameOfListedColumn(int64_t position, const QList<DSExplana
     return QStringLiteral("constant");
 }
 
+QString DSRegression::redundancyMessage(const int64_t *sets, int64_t listed,
+                                       const QList<DSExplanatoryVariable *> &variables, bool constant)
+{
+    int64_t first = 0;
+    for (int64_t i = 0; i < listed; ++i)
+        if (sets[i] > 0 && (first == 0 || sets[i] < first))
+            first = sets[i];
+    QStringList names;
+    for (int64_t i = 0; i < listed && first > 0; ++i)
+        if (sets[i] == first)
+            names << nameOfListedColumn(i, variables, constant);
+    if (names.size() < 2)
+        return {};
+    const QString last = names.takeLast();
+    return QStringLiteral("%1 and %2 are redundant: one of them is a combination of the others. Leave one out.")
+        .arg(names.join(QStringLiteral(", ")), last);
+}
+
 int64_t DSRegression::fail(int64_t code, const QList<DSExplanatoryVariable *> &variables, bool purge)
 {
     m_observations = 0;
@@ -361,6 +389,24 @@ int64_t DSRegression::fail(int64_t code, const QList<DSExplanatoryVariable *> &v
 int64_t DSRegression::runRegressionForOutcome(DSOutcomeVariable *outcome, const VRWMatrixBuffer_s *data,
                                               const VRWVectorBuffer_s *frequencyWeights, VRWContext_s *context,
                                               DSError *error)
+{
+    // The message stays with the fit, whose pane shows it, whether or not
+    // the caller asked for it.
+    DSError failure;
+    m_errorMessage.clear();
+    const int64_t code = runRegression(outcome, data, frequencyWeights, context, &failure);
+    if (code == DSRegressionErrorNone)
+        m_errorMessage.clear();
+    else if (m_errorMessage.isEmpty())
+        m_errorMessage = failure.localizedDescription;
+    if (error)
+        *error = failure;
+    return code;
+}
+
+int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixBuffer_s *data,
+                                    const VRWVectorBuffer_s *frequencyWeights, VRWContext_s *context,
+                                    DSError *error)
 {
     m_startTime = now_ms();
     VRWIterationLog log = {};
@@ -494,6 +540,9 @@ int64_t DSRegression::runRegressionForOutcome(DSOutcomeVariable *outcome, const 
     vrw_free_regression(record);
     if (status == kMulticollinearStatus) {
         extractMultiCollinearSets(multicollinear.data(), outcome, variables, constant);
+        // No error object, so that the model's other outcomes still run; the
+        // pane names the columns.
+        m_errorMessage = redundancyMessage(multicollinear.data(), listed, variables, constant);
         return fail(DSRegressionErrorRedundantRegressors, variables, true);
     }
     if (status != 0) {

@@ -94,6 +94,14 @@ public:
     int64_t runRegressionForOutcome(DSOutcomeVariable *outcome, const VRWMatrixBuffer_s *data,
                                     const VRWVectorBuffer_s *frequencyWeights, VRWContext_s *context,
                                     DSError *error);
+    // The message the last run gave with its error code (the one *error got),
+    // which says why this fit failed; empty after a success or a code that
+    // gives none.
+    const QString &error_message() const { return m_errorMessage; }
+    // A number no other instance of this process takes: readers that cache
+    // what they drew from a fit tell it from the next one by it, even when
+    // the next one lives at the address of a freed one.
+    uint64_t serial() const { return m_serial; }
 
     // Results; the set is relative to the outcome. NaN past the end.
     double constantCoefficientAtIndex(qint64 set) const;
@@ -101,6 +109,10 @@ public:
     double nuisanceCoefficientAtIndex(qint64 i) const;
     double nuisanceStandardErrorAtIndex(qint64 i) const;
     const DSRegressionEstimate &constant_estimate() const { return m_constant; }
+    // The thresholds of an ordered-choice fit, one a boundary between
+    // neighbouring categories, in order: none for other models or before a
+    // successful fit.
+    const std::vector<DSRegressionEstimate> &threshold_estimates() const { return m_thresholds; }
     const std::vector<double> &nuisance_coefficients() const { return m_nuisance; }
     const std::vector<double> &nuisance_std_errors() const { return m_nuisanceErrors; }
     // S (residuals) or P (predicted values) blocks of residuals_count() rows, table order.
@@ -174,6 +186,9 @@ protected:
         bool constant = false;
         bool fixedEffects = false;
     };
+    // Filled by the ordered-choice models' nuisance extraction.
+    std::vector<DSRegressionEstimate> m_thresholds;
+
     // The position among the listed columns of a regressor whose estimate
     // does not exist (it predicts the outcome perfectly); none when every
     // estimate is finite. The base trusts every converged fit.
@@ -203,6 +218,15 @@ protected:
     static double linearAdjustedRSquared(const DSRegression &r);
 
 private:
+    // The run itself, runRegressionForOutcome's body: its code, and the
+    // message of the codes that give one in *error (never null).
+    int64_t runRegression(DSOutcomeVariable *outcome, const VRWMatrixBuffer_s *data,
+                          const VRWVectorBuffer_s *frequencyWeights, VRWContext_s *context, DSError *error);
+    // "x, z and w are redundant: …", naming the listed columns of the first
+    // multicollinear set (set numbers above 0, in listed order); null when
+    // fewer than two columns share one.
+    static QString redundancyMessage(const int64_t *sets, int64_t listed,
+                                     const QList<DSExplanatoryVariable *> &variables, bool constant);
     // The sum of the run's frequency weights; 0 without rows, NaN when they
     // cannot be read.
     static double totalWeight(VRWContext_s *context, const VRWMatrixBuffer_s *data,
@@ -248,4 +272,6 @@ private:
     int64_t m_droppedPanels = 0;
     double m_startTime = 0;
     std::shared_ptr<DSRegressionPostEstimator> m_postEstimator;
+    QString m_errorMessage;
+    uint64_t m_serial;
 };

@@ -74,8 +74,8 @@ public:
 
     // Derived values.
     bool hasFixedEffects() const;
-    // Robust errors clustered by the panel column's groups, with or without
-    // fixed effects; the rows are then grouped by panel for every fit.
+    // Robust errors clustered by the panel column's groups: only with fixed
+    // effects in force, whose panels are the clusters.
     bool hasClusteredErrors() const;
     bool hasConstantTerm() const;
     // all: the regressor part of the data matrix (the ones column and every

@@ -59,7 +59,7 @@ enum {
 
 typedef uint32_t VRWOptions;
 enum {
-    VRW_OPTION_SMALL_SAMPLE = 1,         /* variance times n / (n - k) */
+    VRW_OPTION_SMALL_SAMPLE = 1,         /* variance times n / (n - k); (n - 1) / (n - k) with clusters */
     VRW_OPTION_CLUSTER_SMALL_SAMPLE = 2, /* with clusters: times G / (G - 1) */
     VRW_OPTION_ROBUST = 4,
     VRW_OPTION_CLUSTER = 8,              /* the non-empty panels are the clusters */

@@ -575,7 +575,8 @@ static VRWStatus cox_inference(CoxFit *f)
 }
 
 /* The r x r variance of cause e's free regressors; with option 1 scaled by
-** N / (N - n), n counting the free fixed effects too. */
+** the small-sample factor of N observations and n parameters, n counting
+** the free fixed effects too. */
 static VRWStatus cause_variance(CoxFit *f)
 {
     CauseFit *c = &f->cause;
@@ -599,7 +600,8 @@ static VRWStatus cause_variance(CoxFit *f)
         return err;
     f->observations = observations;
     if (r->options & VRW_OPTION_SMALL_SAMPLE) {
-        double factor = (double)observations / (double)(observations - n);
+        bool clustered = (r->options & VRW_OPTION_CLUSTER) && c->s.buffers->cluster_count >= 1;
+        double factor = vrw_small_sample_factor((double)observations, (double)n, clustered);
         for (int64_t i = 0; i < c->regressors * c->regressors; i++)
             c->s.variance[i] *= factor;
     }

@@ -375,7 +375,8 @@ static VRWStatus write_gmm_outputs(GmmFit *f, const double *estimates)
     double n = (double)observations, k = (double)f->buffers->free_count;
     if (r->out_objective_function)
         *r->out_objective_function /= n * n;
-    double factor = r->options & VRW_OPTION_SMALL_SAMPLE ? n / (n - k) : 1.0;
+    bool clustered = (r->options & VRW_OPTION_CLUSTER) && r->data->panel_count >= 1;
+    double factor = r->options & VRW_OPTION_SMALL_SAMPLE ? vrw_small_sample_factor(n, k, clustered) : 1.0;
     size_t count = (size_t)f->buffers->free_count;
     for (size_t i = 0; r->out_standard_errors && i < count; i++)
         r->out_standard_errors[i] = sqrt(f->variance[i * count + i] * factor);

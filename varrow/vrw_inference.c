@@ -282,7 +282,7 @@ double *vrw_estimate_asymptotic_variance_mle(VRWContext_s *context, const char *
         plain_variance(variance, buffers, model, rss, n);
     }
     if (err == VRW_SUCCESS && (options & VRW_OPTION_SMALL_SAMPLE)) {
-        double factor = n / (n - (double)vrw_free_parameter_count(buffers));
+        double factor = vrw_small_sample_factor(n, (double)vrw_free_parameter_count(buffers), cluster);
         for (size_t i = 0; i < entries; i++)
             variance[i] *= factor;
     }

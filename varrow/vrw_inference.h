@@ -71,7 +71,8 @@ VRW_EXPORT void vrw_inference_ctx_free(VRWInferenceCtx_s *inference);
 ** new array the caller frees: -H^-1 (times RSS / N for the least-squares
 ** models), the sandwich H^-1 M H^-1 with the outer products of the scores
 ** (options 4) or of the cluster sums (options 8; times G / (G - 1) with
-** option 2), times N / (N - p) with option 1, p counting the free
+** option 2), times N / (N - p) with option 1 ((N - 1) / (N - p) when
+** clustered), p counting the free
 ** coefficients and, with fixed effects, the effects of the non-empty panels
 ** (as a fit with one indicator a panel counts them). The sums of squares and the
 ** observation count are written where asked for (NULL = not wanted). NULL

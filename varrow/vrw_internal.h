@@ -201,6 +201,16 @@ VRWStatus vrw_values_cover_the_rows(VRWContext_s *context, const VRWVectorBuffer
 /* The free parameters of a fit: its free coefficients and, when it estimates
 ** one effect a panel (buffers made with panels), the effects of the
 ** non-empty panels of every equation. */
+/* The small-sample factor of option bit 1 for n observations and k
+** parameters: n / (n - k), or (n - 1) / (n - k) when the variance is
+** clustered, the factor that R's sandwich::vcovCL (type HC1) and Stata's
+** vce(cluster) apply beside G / (G - 1), so that either package reproduces a
+** clustered fit. */
+static inline double vrw_small_sample_factor(double n, double k, bool clustered)
+{
+    return (clustered ? n - 1.0 : n) / (n - k);
+}
+
 static inline int64_t vrw_free_parameter_count(const VRWMleBuffers_s *buffers)
 {
     int64_t effects = buffers->panel_count > 0 ? buffers->equation_count * buffers->cluster_count

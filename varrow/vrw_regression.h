@@ -262,7 +262,8 @@ VRW_EXPORT VRWStatus vrw_fit_ordered_probit(VRWRegression_s *r, VRWIterationLogW
 **  - robust and cluster variances from each row's score residuals, with
 **    fixed effects the regressors' block of the sandwich of all parameters
 **    (as a fit with one indicator a panel gives it); option 1 scales by
-**    N / (N - free parameters, the effects' included).
+**    N / (N - free parameters, the effects' included), (N - 1) in the
+**    numerator when clustered.
 */
 VRW_EXPORT VRWStatus vrw_fit_cox_proportional_hazards(VRWRegression_s *r,
                                                       VRWIterationLogWord *log);
@@ -454,7 +455,7 @@ VRW_EXPORT VRWIterationCtx_s *vrw_iteration_ctx_init_fe(
 ** out_standard_errors must be registered. out_objective_function receives
 ** m' W m / N^2 (N the total frequency weight); the standard errors are the
 ** variance's (plain RSS (Q W Q')^-1, robust or clustered by panel sandwich)
-** times N / (N - k) with option 1. Returns 1000 + info when the instruments'
+** times N / (N - k) with option 1 ((N - 1) / (N - k) when clustered). Returns 1000 + info when the instruments'
 ** moments or the normal matrix cannot be inverted.
 */
 VRW_EXPORT VRWStatus vrw_instrument_linear(VRWRegression_s *r, VRWIterationLogWord *log);

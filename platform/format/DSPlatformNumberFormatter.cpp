@@ -57,6 +57,13 @@ std::unique_ptr<icu::NumberFormat> makeFormat(int style, const icu::Locale &loca
         // fraction digits count the digits after the point.
         format->setMinimumIntegerDigits(1);
         format->setMaximumIntegerDigits(1);
+        // The exponent with its own digits and a sign only when negative
+        // ("6.435E-4", "2.5E12") in every locale: some locales' patterns
+        // pad it ("E-004") or sign it ("E+12").
+        if (auto *decimal = dynamic_cast<icu::DecimalFormat *>(format.get())) {
+            decimal->setMinimumExponentDigits(1);
+            decimal->setExponentSignAlwaysShown(false);
+        }
     }
     return format;
 }

@@ -231,6 +231,12 @@ protected:
     {
         return modelPane.style()->numberFormatterForKey(QString::fromLatin1(key))->stringFromNumber(value);
     }
+    // The legend's p-value after its "p": "= 0.027", or "< 0.001" below the
+    // formatter's three digits.
+    QString pRelation(double value)
+    {
+        return value < 0.001 ? QStringLiteral("< 0.001") : QStringLiteral("= ") + formatted("ModelPValueFormatter", value);
+    }
 
     void keep(DSStatDocumentSubview &picture, const QString &name)
     {
@@ -270,7 +276,8 @@ TEST_F(CoefficientPictureTest, SelectionsDrawTheirPaintersWithRFigures)
         std::vector<QString> legend; // value texts of the rows, in order
     };
     const auto &lin = expected();
-    auto p = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelPValueFormatter", value); };
+    // A p-value goes on its legend row as "= 0.027" or "< 0.001".
+    auto p = [&](double value) -> QString { return pRelation(value); };
     auto stat = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelFStatisticFormatter", value); };
     auto coef = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelCoefficientFormatter", value); };
     auto odds = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelOddsRatioFormatter", value); };
@@ -326,7 +333,7 @@ TEST_F(CoefficientPictureTest, SelectionsDrawTheirPaintersWithRFigures)
     EXPECT_TRUE(pdfText(view->PDFData()).join(QLatin1Char('\n')).contains(QStringLiteral("χ²(2) = ")));
     select({row(estimate(0, 0))}, variables[0]);
     const QString single = pdfText(view->PDFData()).join(QLatin1Char('\n'));
-    for (const char *label : {"p = ", "β = ", "SE = "})
+    for (const char *label : {"p < ", "β = ", "SE = "})
         EXPECT_TRUE(single.contains(QString::fromUtf8(label))) << label << "\n" << single.toStdString();
     fit("b", DSOutcomeModelLogit, "g", true);
     select({row(estimate(0, 0))}, variables[0]);
@@ -474,7 +481,7 @@ TEST_F(CoefficientPictureTest, AMultinomialWithoutActiveCategoryTestsAcrossItsSe
         EXPECT_NEAR(ds_p_value_chi_square(W, q), r[1], 1e-6 * r[1]) << c.what;
         const std::vector<QString> texts = drawnTexts();
         for (const QString &text : QStringList{c.title, QStringLiteral("χ²(%1) ").arg(c.q), QStringLiteral("= ") + formatted("ModelFStatisticFormatter", r[0]),
-              QStringLiteral("= ") + formatted("ModelPValueFormatter", r[1])})
+              pRelation(r[1])})
             EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text.toStdString();
     }
 }
@@ -557,8 +564,8 @@ TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
     view->drawRect(view->bounds(), modelPane.style(), false, &context);
     const auto texts = context.primitives(DSRecordedPrimitive::Text);
     ASSERT_EQ(texts.size(), 1u);
-    // The filter leaves no row: the fit says so before the library runs.
-    EXPECT_EQ(texts[0].text, QStringLiteral("Not enough data. Try fewer filters."));
+    // The filter leaves no row: the fit says so, in its own words.
+    EXPECT_EQ(texts[0].text, QStringLiteral("No observations"));
     EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, 240, 1e-9);
     keep(*view, QStringLiteral("coefficient_error.png"));
     // A picture whose model still needs a run draws nothing and runs nothing.
@@ -569,8 +576,10 @@ TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
     EXPECT_TRUE(model->needs_regression());
 }
 
-// Fits that fail in the ways a user meets: each shows only its message,
-// centred on the picture. A run that reports an error (no rows) presents it
+// Fits that fail in the ways a user meets: each shows only why, centred on
+// the picture: the fit's own reason where it gives one (no rows, the
+// redundant columns named, on two lines when one would not fit), else the
+// message of its code. A run that reports an error (no rows) presents it
 // once with one beep; a fit that only keeps its code (nothing to estimate,
 // redundant columns) lets the picture and the outline tell the user.
 TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
@@ -601,13 +610,13 @@ TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
                  variable->setIs_included(false);
          },
          "Not enough columns. Try including more.", 0},
-        {"no row left by the filter", [&] { firstRows(0); }, "Not enough data. Try fewer filters.", 1},
+        {"no row left by the filter", [&] { firstRows(0); }, "No observations", 1},
         {"x1 twice",
          [&] {
              model->insertNewExplanatoryVariableWithColumn(x1Again);
              model->unloadDataMatrix();
          },
-         "Some columns are redundant. Try a simpler model.", 0},
+         "x1 and x1 again are redundant: one of them is a combination of the others. Leave one out.", 0},
     };
     QSignalSpy errors(document.get(), &DSStatDocument::errorPresented);
     for (const Case &c : cases) {
@@ -627,10 +636,17 @@ TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
         DSRecordingContext context;
         view->drawRect(view->bounds(), modelPane.style(), false, &context);
         const auto texts = context.primitives(DSRecordedPrimitive::Text);
-        ASSERT_EQ(texts.size(), 1u) << c.what;
-        EXPECT_EQ(texts[0].text, QString::fromUtf8(c.message)) << c.what;
-        EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth / 2, 240, 1e-9) << c.what;
-        EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
+        ASSERT_FALSE(texts.empty()) << c.what;
+        QStringList lines;
+        for (const auto &text : texts) {
+            lines << text.text.trimmed();
+            EXPECT_NEAR(text.textOrigin.x + text.textWidth / 2, 240, 1) << c.what << ": centred";
+            EXPECT_GE(text.textOrigin.x, 0) << c.what << ": inside the picture";
+            EXPECT_LE(text.textOrigin.x + text.textWidth, 480) << c.what << ": inside the picture";
+        }
+        EXPECT_EQ(lines.join(u' '), QString::fromUtf8(c.message)) << c.what;
+        if (texts.size() == 1)
+            EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
         EXPECT_TRUE(context.primitives(DSRecordedPrimitive::Fill).empty()) << c.what << ": no curve";
     }
     modelPane.mask = nullptr;

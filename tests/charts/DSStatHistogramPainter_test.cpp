@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -320,4 +321,73 @@ TEST_F(HistogramPainterTest, DataRowsGiveEachBinsLowerEdgeAndCount)
     }
     EXPECT_EQ(total, 10);
     EXPECT_EQ(rows[1][0].toDouble(), 0);
+}
+
+// Axis labels write the decimals their step needs and no more, whatever
+// digits the column's own format shows (a standardized column's six, say):
+// "0.5", "1.0", not "0.500000"; whole steps without a point.
+TEST_F(HistogramPainterTest, AxisLabelsWriteOnlyTheDecimalsTheirStepNeeds)
+{
+    DSPlatformNumberFormatter columnFormat;
+    columnFormat.setMinimumFractionDigits(6);
+    columnFormat.setMaximumFractionDigits(6);
+    struct Case
+    {
+        double from, to, scale;
+        ds_decimal_s resolution;
+        const char *labels;
+    } const cases[] = {
+        {0, 2, 300, {1, 5, -1}, "0.0 0.5 1.0 1.5"},
+        {-1, 1, 600, {1, 2, -1}, "-1.0 -0.8 -0.6 -0.4 -0.2 0.0 0.2 0.4 0.6 0.8"},
+        {0.88, 0.9, 30000, {1, 5, -3}, "0.880 0.885 0.890 0.895"},
+        {0, 100, 6, {1, 2, 1}, "0 20 40 60 80"},
+        {0, 5000, 0.2, {1, 1, 3}, "0 1,000 2,000 3,000 4,000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.labels);
+        DSRecordingContext context;
+        style->push();
+        style->setNumberFormatter(&columnFormat, QStringLiteral("HistogramValueFormatter"));
+        DSStatHistogramPainter::layoutAndDrawHistogramLabels(c.from, c.to, {c.scale, 0, 0, 1, -c.from * c.scale, 10},
+                                                             style.get(), c.resolution, 0, &context);
+        style->pop();
+        QStringList labels;
+        for (const DSRecordedPrimitive &text : texts(context))
+            labels << text.text;
+        EXPECT_EQ(labels.join(QLatin1Char(' ')), QString::fromLatin1(c.labels));
+    }
+}
+
+// The mean of a million values is known to a sliver of their range: its
+// interval is still drawn a quarter of the picture wide, its two bound
+// labels apart, each on its side of the interval.
+TEST_F(HistogramPainterTest, ALargeSamplesIntervalIsDrawnWideEnoughToRead)
+{
+    const struct
+    {
+        int64_t count;
+        bool zoomed;
+    } cases[] = {{30, false}, {1'000'000, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        DSRecordingContext context;
+        const DSRect bounds = ds_rect_make(30, 30, 600, 100);
+        const DSAffineTransform t = DSStatHistogramPainter::drawStats({0, 100, 100, c.count, 50}, 0.95, NAN, 1,
+                                                                      bounds, style.get(), &context);
+        const double se = 10 / std::sqrt(double(c.count));
+        const double quantile = c.count > 100 ? 1.959966 : 2.045230;
+        const double lo = 50 - quantile * se, hi = 50 + quantile * se;
+        const double width = ds_point_apply({hi, 0}, t).x - ds_point_apply({lo, 0}, t).x;
+        if (c.zoomed)
+            EXPECT_NEAR(width, bounds.width() / 4, 0.01);
+        else
+            EXPECT_NEAR(width, (hi - lo) * 6, 0.01) << "the data's scale";
+        std::vector<DSRecordedPrimitive> labels = texts(context);
+        ASSERT_EQ(labels.size(), 2u);
+        std::sort(labels.begin(), labels.end(),
+                  [](const auto &a, const auto &b) { return a.textOrigin.x < b.textOrigin.x; });
+        EXPECT_NEAR(numberIn(labels[0].text), lo, 0.0005 + 1e-9);
+        EXPECT_NEAR(numberIn(labels[1].text), hi, 0.0005 + 1e-9);
+        EXPECT_GE(labels[1].textOrigin.x - labels[0].textOrigin.x, 24) << "the labels stand apart";
+    }
 }

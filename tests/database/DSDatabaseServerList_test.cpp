@@ -25,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -365,6 +366,16 @@ TEST_F(ServerPopupTest, TitlesAddingAndManagingServers)
     EXPECT_EQ(hostnames(), (QStringList{"db1", "db2", "10.1.2.3"}));
     EXPECT_EQ(step1->server_index(), 2);
     EXPECT_EQ(step1->hostname(), QStringLiteral("10.1.2.3"));
+    // The sheet makes room again for what it shows after the save: every
+    // button (Cancel and Next among them) lies whole inside it, and the
+    // sheet on the screen.
+    QCoreApplication::processEvents();
+    for (const QAbstractButton *button : sheet->sheet()->findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(sheet->sheet()))
+            EXPECT_TRUE(sheet->sheet()->rect().contains(QRect(button->mapTo(sheet->sheet(), QPoint()), button->size())))
+                << button->objectName().toStdString() << " " << button->text().toStdString();
+    EXPECT_TRUE(sheet->sheet()->screen()->availableGeometry().contains(sheet->sheet()->frameGeometry()));
+    keepPicture(sheet->sheet(), QStringLiteral("database_sheet_server_saved.png"));
 
     // Edit Server List... brings the window with the chosen server selected.
     Q_EMIT popup->activated(popup->count() - 1);

@@ -1,6 +1,7 @@
 // Models at the edges, fitted through a document's model run and compared
 // with R on the same data (fixtures/make_edge_models.R): errors clustered
-// without fixed effects, Cox models censored by a condition and stratified,
+// by the panels of fixed effects, and only robust when the fixed effects are
+// off, Cox models censored by a condition and stratified,
 // fixed-effects Poisson with panels that count nothing, a huge analytic
 // weight, frequency weights; and the fits that must fail with a message
 // that says why.
@@ -64,9 +65,16 @@ void PrintTo(const EdgeCase &c, std::ostream *out)
 }
 
 const EdgeCase kCases[] = {
-    {"linear_cluster", "mtcars", "mpg", DSOutcomeModelLinear, false, {"wt", "hp"}, {"cyl"}, {{"wt", "hp"}}, "carb"},
-    {"poisson_cluster", "mtcars", "carb", DSOutcomeModelPoisson, false, {"wt", "hp"}, {}, {}, "cyl"},
-    {"logit_cluster", "mtcars", "am", DSOutcomeModelLogit, true, {"wt", "hp"}, {}, {}, "carb"},
+    // Clustered by the panels of the fixed effects; with the clustered box
+    // greyed (no fixed effects) the errors are only robust.
+    {"linear_cluster", "mtcars", "mpg", DSOutcomeModelLinear, false, {"wt", "hp"}, {}, {{"wt", "hp"}}, "gear", "gear",
+     nullptr, nullptr, nullptr, -1, nullptr, 0, 1e-8},
+    {"poisson_cluster", "mtcars", "carb", DSOutcomeModelPoisson, false, {"wt", "hp"}, {}, {}, "cyl", "cyl", nullptr,
+     nullptr, nullptr, -1, nullptr, 0, 1e-8},
+    {"logit_cluster", "mtcars", "am", DSOutcomeModelLogit, true, {"wt", "hp"}, {}, {}, "cyl", "cyl", nullptr,
+     nullptr, nullptr, -1, nullptr, 0, 1e-8},
+    {"linear_unclustered", "mtcars", "mpg", DSOutcomeModelLinear, false, {"wt", "hp"}, {}, {}, "gear"},
+    {"logit_unclustered", "mtcars", "am", DSOutcomeModelLogit, true, {"wt", "hp"}, {}, {}, "cyl"},
     {"cox_conditions", "veteran", "time", DSOutcomeModelCox, false, {"karno", "age"}, {}, {}, nullptr, nullptr,
      nullptr, "status"},
     {"cox_strata", "veteran", "time", DSOutcomeModelCox, false, {"karno", "age"}, {}, {}, nullptr, nullptr, nullptr,
@@ -80,6 +88,8 @@ const EdgeCase kCases[] = {
      nullptr, nullptr, -1, "x predicts y perfectly"},
     {"separated_probit", "separated", "y", DSOutcomeModelProbit, true, {"z", "x"}, {}, {}, nullptr, nullptr,
      nullptr, nullptr, nullptr, -1, "x predicts y perfectly"},
+    {.name = "redundant", .data = "heavy", .outcome = "y", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"x", "twox"}, .categories = {}, .interactions = {}, .message = "x and twox are redundant"},
     {"one_row", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr,
      nullptr, 1, "Not enough observations"},
     {"empty", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -120,6 +130,10 @@ protected:
                 data[name].push_back(std::stod(text));
         const size_t length = data.begin()->second.size();
         data["none"].assign(length, NAN);
+        // x twice over: a regressor redundant beside x.
+        if (data.count("x"))
+            for (double x : data.at("x"))
+                data["twox"].push_back(2 * x);
         std::map<std::string, DSNumericColumn *> columns;
         for (auto &[name, values] : data) {
             if (c.rows >= 0)
@@ -201,8 +215,13 @@ TEST_P(DSRegressionEdgeCaseTest, FitEqualsROrSaysWhyItCannot)
     ASSERT_TRUE(r);
     if (c.message) {
         EXPECT_NE(r->error_code(), 0);
-        EXPECT_TRUE(error.localizedDescription.startsWith(QString::fromLatin1(c.message)))
-            << error.localizedDescription.toStdString();
+        // The fit keeps its reason for the pane. Redundant regressors give
+        // the run no error, so that a model's other outcomes still fit.
+        EXPECT_TRUE(r->error_message().startsWith(QString::fromLatin1(c.message))) << r->error_message().toStdString();
+        if (r->error_code() == DSRegressionErrorRedundantRegressors)
+            EXPECT_TRUE(error.localizedDescription.isEmpty());
+        else
+            EXPECT_EQ(error.localizedDescription, r->error_message());
         for (double value : estimates(outcome, false))
             EXPECT_TRUE(std::isnan(value)) << "no estimates are shown";
         return;

@@ -56,7 +56,8 @@ TEST_F(DSRegressionModelCommandsTest, LogitExampleInAllFourSyntaxes)
 }
 
 // Robust errors add Stata's vce(robust) alone; clustered ones name the
-// panel column, with or without fixed effects, as the fit clusters.
+// panel column only with fixed effects in force, as the fit clusters only
+// then (the clustered box is greyed without them).
 TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
 {
     DSOutcomeVariable *outcome = logitExample();
@@ -71,9 +72,11 @@ TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
     model->setClustered_standard_errors(true);
     for (const bool fixedEffects : {false, true}) {
         model->setFixed_effects(fixedEffects);
-        EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("logistic y i.g x, vce(cluster p)"));
-        EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).endsWith(
-            QStringLiteral("  repeated subject=p / type=ind;\nrun;\n")));
+        EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
+                  fixedEffects ? QStringLiteral("logistic y i.g x, vce(cluster p)") : robust[1]);
+        EXPECT_EQ(model->SASEstimationCommandForOutcome(outcome).endsWith(
+                      QStringLiteral("  repeated subject=p / type=ind;\nrun;\n")),
+                  fixedEffects);
     }
     model->setRobust_standard_errors(false);
     EXPECT_EQ(texts(outcome)[1], QStringLiteral("logistic y i.g x")) << "clustering is a kind of robust errors";

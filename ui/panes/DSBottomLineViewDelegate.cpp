@@ -4,6 +4,7 @@
 #include "charts/DSStyle.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
+#include "model/DSPValueFormatter.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
 #include "model/DSUserDefaults.h"
@@ -165,14 +166,8 @@ QString DSBottomLineViewDelegate::decoratedString(const QString &shortString, co
 
 QString DSBottomLineViewDelegate::pValueText(double p)
 {
-    const DSPlatformNumberFormatter *formatter =
-        style()->numberFormatterForKey(QStringLiteral("BottomLinePValueFormatter"));
-    const int digits = formatter ? formatter->maximumFractionDigits() : 3;
-    const auto text = [&](double value) {
-        return formatter ? formatter->stringFromNumber(value) : QString::number(value, 'f', digits);
-    };
-    const double bound = std::pow(10.0, -digits);
-    return p < bound ? QStringLiteral("p < %1").arg(text(bound)) : QStringLiteral("p = %1").arg(text(p));
+    return DSPValueFormatter::statementText(
+        p, style()->numberFormatterForKey(QStringLiteral("BottomLinePValueFormatter")));
 }
 
 QString DSBottomLineViewDelegate::formatted(const char *key, double value)

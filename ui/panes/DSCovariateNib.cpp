@@ -10,12 +10,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -128,6 +131,32 @@ QWidget *covariateList()
     return side;
 }
 
+// Keeps the picture's side at least as wide as the option panel it shows
+// (whose buttons would be cut at the left) and a readable picture: the
+// panels come and go with the columns chosen.
+class PanelWidthKeeper : public QObject
+{
+public:
+    static constexpr int k_narrowestPicture = 160;
+
+    PanelWidthKeeper(QWidget *side, QWidget *panels) : QObject(side), m_side(side), m_panels(panels)
+    {
+        panels->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_panels && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+            m_side->setMinimumWidth(std::max(k_narrowestPicture, m_panels->sizeHint().width()));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_side;
+    QWidget *m_panels;
+};
+
 QWidget *covariatePicture()
 {
     auto *side = new DSStatBivariatePicturePaneView;
@@ -136,7 +165,9 @@ QWidget *covariatePicture()
     auto *scroll = named(new QScrollArea, QStringLiteral("covariate_picture_scroll"));
     scroll->setWidget(named(new DSCovariatePictureView, QStringLiteral("covariate_picture")));
     layout->addWidget(scroll, 1);
-    layout->addWidget(optionPanels());
+    QWidget *panels = optionPanels();
+    layout->addWidget(panels);
+    new PanelWidthKeeper(side, panels);
     return side;
 }
 
@@ -152,6 +183,10 @@ QObjectList buildCovariatePane(QObject *)
     splitter->addWidget(covariateList());
     splitter->addWidget(covariatePicture());
     splitter->setStretchFactor(1, 1);
+    // Neither side is dragged out of sight: the list keeps its names'
+    // column, the picture room to read and its controls (PanelWidthKeeper).
+    splitter->setChildrenCollapsible(false);
+    splitter->widget(0)->setMinimumWidth(120);
     layout->addWidget(splitter);
     return {pane};
 }

@@ -1,4 +1,5 @@
 #include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSColumnFitter.h"
 
 #include "charts/DSStyle.h"
 #include "model/DSColumn.h"
@@ -15,6 +16,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
+#include <QHeaderView>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -71,6 +73,7 @@ void DSCovariateOutlineDelegate::attachOutline(QTreeView *outline)
 {
     setTable(outline);
     outline->setModel(this);
+    DSColumnFitter::attach(outline, outline->header());
     outline->viewport()->installEventFilter(this);
     QObject::connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { selectionDidChange(); });

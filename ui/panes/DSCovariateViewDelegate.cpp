@@ -161,8 +161,15 @@ void DSCovariateViewDelegate::didLoadNib()
         picture->awakeFromNib();
         (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_covariate_image_menu"));
     }
-    if (auto *splitter = control<QSplitter>("covariate_splitter"))
+    if (auto *splitter = control<QSplitter>("covariate_splitter")) {
         splitter->setSizes({outlineWidth(), 480});
+        // A list narrowed and widened again shows its names, not the
+        // statistics it was scrolled to meanwhile.
+        QObject::connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            if (QTreeView *outline = covariates_table())
+                outline->horizontalScrollBar()->setValue(0);
+        });
+    }
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }
@@ -550,8 +557,12 @@ void DSCovariateViewDelegate::selectAllVisible(QObject *sender)
     DSTable *table = active_table();
     if (!table)
         return;
+    // The selected columns are the outcomes of the model being built: an
+    // outcome is never a regressor of its own model.
+    const QList<DSColumn *> outcomes = table->column_selection()->columns();
     for (qint64 i = 0; i < numberOfFilteredColumns(); ++i)
-        if (DSColumn *column = filteredColumnAtIndex(i); column && !isUnmodelledTextColumn(column))
+        if (DSColumn *column = filteredColumnAtIndex(i);
+            column && !isUnmodelledTextColumn(column) && !outcomes.contains(column))
             table->addColumnToCovariateSet(column);
     refreshView(sender);
 }
@@ -749,7 +760,12 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
         }
     }
     model->setTable(table);
+    const QList<DSColumn *> outcomeColumns = table->column_selection()->columns();
     for (DSColumn *column : table->sortedCovariateSet()) {
+        // A column checked before it was selected as the outcome would
+        // regress the outcome on itself.
+        if (outcomeColumns.contains(column))
+            continue;
         DSExplanatoryVariable *variable = model->insertNewExplanatoryVariableWithColumn(column);
         if (!model->active_explanatory_variable()) {
             model->setActive_explanatory_variable(variable);

@@ -140,9 +140,39 @@ QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::variables() const
     return listed;
 }
 
+DSExplanatoryOutlineDelegate::TrailingRows DSExplanatoryOutlineDelegate::trailingRows() const
+{
+    const DSOutcomeVariable *outcome = active_outcome();
+    if (outcome && outcome->selectedModelCode() == DSOutcomeModelCox)
+        return TrailingRows::None;
+    const DSRegression *fit = outcome ? outcome->temp_regression() : nullptr;
+    return fit && !fit->threshold_estimates().empty() ? TrailingRows::Thresholds : TrailingRows::Constant;
+}
+
+int DSExplanatoryOutlineDelegate::trailingRowCount() const
+{
+    switch (trailingRows()) {
+    case TrailingRows::Constant:
+        return 1;
+    case TrailingRows::Thresholds:
+        return int(active_outcome()->temp_regression()->threshold_estimates().size());
+    case TrailingRows::None:
+        return 0;
+    }
+    return 0;
+}
+
 bool DSExplanatoryOutlineDelegate::isConstantItem(const QModelIndex &item) const
 {
-    return item.isValid() && item.internalId() == 0 && item.row() == variables().size();
+    return item.isValid() && item.internalId() == 0 && item.row() == variables().size()
+           && trailingRows() == TrailingRows::Constant;
+}
+
+bool DSExplanatoryOutlineDelegate::isThresholdItem(const QModelIndex &item) const
+{
+    const qsizetype first = variables().size();
+    return item.isValid() && item.internalId() == 0 && item.row() >= first
+           && trailingRows() == TrailingRows::Thresholds && item.row() - first < trailingRowCount();
 }
 
 bool DSExplanatoryOutlineDelegate::isVariableItem(const QModelIndex &item) const
@@ -164,6 +194,10 @@ DSRegressionEstimate *DSExplanatoryOutlineDelegate::estimateOfItem(const QModelI
         const DSOutcomeVariable *outcome = active_outcome();
         DSRegression *fit = outcome ? outcome->temp_regression() : nullptr;
         return fit ? const_cast<DSRegressionEstimate *>(&fit->constant_estimate()) : nullptr;
+    }
+    if (isThresholdItem(item)) {
+        const auto &thresholds = active_outcome()->temp_regression()->threshold_estimates();
+        return const_cast<DSRegressionEstimate *>(&thresholds[size_t(item.row() - variables().size())]);
     }
     if (!item.isValid() || item.internalId() == 0)
         return nullptr;
@@ -480,10 +514,6 @@ QVariant DSExplanatoryOutlineDelegate::valueForItem(const QModelIndex &item, con
         return valueForVariableCell(variable, identifier);
     if (!active_outcome() || !estimate)
         return {};
-    // A proportional-hazards fit has no constant: its row stays empty
-    // rather than show a hazard ratio of 1 that was never estimated.
-    if (estimate->is_constant && active_outcome()->selectedModelCode() == DSOutcomeModelCox)
-        return {};
     if (variable && !variable->is_included())
         return {};
     if (estimate->is_omitted_due_to_lack_of_data || estimate->is_omitted_due_to_fixed_effects)
@@ -561,7 +591,7 @@ QColor DSExplanatoryOutlineDelegate::textColorForItem(const QModelIndex &item, c
     if (isVariableItem(item)) {
         if (isRedVariable(variableOfItem(item), item))
             return Qt::red;
-    } else if (!isConstantItem(item)) {
+    } else if (!isTrailingItem(item)) {
         const DSExplanatoryVariable *variable = variableOfItem(item);
         const DSRegressionEstimate *estimate = estimateOfItem(item);
         if ((variable && !variable->is_included()) || (estimate && estimate->is_omitted()))
@@ -582,7 +612,7 @@ bool DSExplanatoryOutlineDelegate::isItemEnabled(const QModelIndex &item, const 
     }
     if (identifier == QLatin1String("significance") && !isVariableItem(item)) {
         const DSRegressionEstimate *estimate = estimateOfItem(item);
-        return !isConstantItem(item) && estimate && !estimate->is_omitted();
+        return !isTrailingItem(item) && estimate && !estimate->is_omitted();
     }
     return true;
 }
@@ -600,7 +630,7 @@ bool DSExplanatoryOutlineDelegate::shouldParenthesizeNumber(double, const QModel
 bool DSExplanatoryOutlineDelegate::shouldParenthesizeString(const QString &, const QModelIndex &item,
                                                             const QString &identifier) const
 {
-    return identifier == QLatin1String("variable") && isConstantItem(item);
+    return identifier == QLatin1String("variable") && isTrailingItem(item);
 }
 
 bool DSExplanatoryOutlineDelegate::shouldWriteItemToPasteboard(const QModelIndex &item) const
@@ -624,7 +654,7 @@ int DSExplanatoryOutlineDelegate::rowCount(const QModelIndex &parent) const
     if (!active_model())
         return 0;
     if (!parent.isValid())
-        return int(variables().size()) + 1;
+        return int(variables().size()) + trailingRowCount();
     if (parent.internalId() != 0 || parent.column() != 0 || !isVariableItem(parent))
         return 0;
     DSExplanatoryVariable *variable = variableOfItem(parent);
@@ -653,6 +683,9 @@ QVariant DSExplanatoryOutlineDelegate::data(const QModelIndex &index, int role) 
     const bool checkColumn = index.isValid() && columnIdentifier(index.column()) == QLatin1String("enabled");
     if (!checkColumn)
         return DSStatDocumentOutlineDelegate::data(index, role);
+    // A threshold is estimated whatever the check boxes say: it has none.
+    if (role == Qt::CheckStateRole && isThresholdItem(itemOfCell(index)))
+        return {};
     if (role == Qt::CheckStateRole)
         return valueForItem(itemOfCell(index), QStringLiteral("enabled")).toInt() ? Qt::Checked : Qt::Unchecked;
     return role == Qt::DisplayRole ? QVariant() : DSStatDocumentOutlineDelegate::data(index, role);
@@ -706,7 +739,7 @@ void DSExplanatoryOutlineDelegate::selectionDidChange()
     qint64 next = -1;
     DSExplanatoryVariable *variable = nullptr;
     const QModelIndexList rows = outline->selectionModel()->selectedRows();
-    if (rows.size() == 1 && !isConstantItem(rows.first())) {
+    if (rows.size() == 1 && !isTrailingItem(rows.first())) {
         const QModelIndex item = rows.first();
         variable = variableOfItem(item);
         if (isVariableItem(item)) {

@@ -59,10 +59,19 @@ public:
     // The variable of a variable row or of an estimate row; null for the
     // constant's row.
     DSExplanatoryVariable *variableOfItem(const QModelIndex &item) const;
-    // The estimate of an estimate row or of the constant's row; null for a
-    // variable row.
+    // The estimate of an estimate row, of the constant's row or of a
+    // threshold's row; null for a variable row.
     DSRegressionEstimate *estimateOfItem(const QModelIndex &item) const;
+    // The top-level rows after the variables: the constant's; in its place
+    // an ordered fit's thresholds, one row each; none for a
+    // proportional-hazards model, which has no constant.
+    enum class TrailingRows { Constant, Thresholds, None };
+    TrailingRows trailingRows() const;
+    int trailingRowCount() const;
     bool isConstantItem(const QModelIndex &item) const;
+    bool isThresholdItem(const QModelIndex &item) const;
+    // The constant's row or a threshold's.
+    bool isTrailingItem(const QModelIndex &item) const { return isConstantItem(item) || isThresholdItem(item); }
     bool isVariableItem(const QModelIndex &item) const;
     QModelIndex itemOfVariable(const DSExplanatoryVariable *variable) const;
     static bool isVariableExpandable(DSExplanatoryVariable *variable);

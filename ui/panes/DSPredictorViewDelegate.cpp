@@ -389,6 +389,17 @@ void DSPredictorViewDelegate::rebuildPredictor()
 
     fillOutcomePopUp(model, prediction);
     prediction->createMissingPredictionAssumptions();
+    // The response picture and the equation follow the active variable: the
+    // view opens on the first one with an assumed value, so that the
+    // picture shows the response at the assumed values before any control
+    // moves.
+    if (!prediction->active_explanatory())
+        for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
+            if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable);
+                column && prediction->assumptionForVariable(column)) {
+                prediction->setActive_explanatory(column);
+                break;
+            }
     if (DSManagedObjectContext *store = model->managedObjectContext())
         store->processPendingChanges();
 

@@ -1,4 +1,5 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSColumnFitter.h"
 
 #include "charts/DSMiniChartBuilder.h"
 #include "charts/DSStyle.h"
@@ -35,6 +36,7 @@
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -131,7 +133,9 @@ void DSStatsOutlineDelegate::attachOutline(QTreeView *outline)
 {
     setTable(outline);
     outline->setModel(this);
-    outline->setItemDelegateForColumn(sectionOfIdentifier(QStringLiteral("preview")), new ImageAndTextCell(outline));
+    const int preview = sectionOfIdentifier(QStringLiteral("preview"));
+    outline->setItemDelegateForColumn(preview, new ImageAndTextCell(outline));
+    DSColumnFitter::attach(outline, outline->header(), {preview});
     QObject::connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { selectionDidChange(); });
     QObject::connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &item) { itemWillCollapse(item); });

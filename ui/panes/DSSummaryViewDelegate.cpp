@@ -37,12 +37,16 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr qint64 k_notFound = std::numeric_limits<qint64>::max();
+// The narrowest the column list is left when the pictures show again: its
+// names and their small pictures.
+constexpr int k_minimumListWidth = 240;
 
 const char *const k_optionViews[] = {"pie_chart_options_view", "continuous_options_view", "time_options_view",
                                      "survival_options_view", "repeated_measures_options_view"};
@@ -743,7 +747,10 @@ void DSSummaryViewDelegate::showSummaryGraphics()
         return;
     const int total = m_splitter->sizes().value(0);
     const int width = m_lastGraphicsPaneWidth > 0 ? int(m_lastGraphicsPaneWidth) : total / 2;
-    moveGraphicsDivider(total - width);
+    // The list keeps room for its names beside the pictures.
+    const int listWidth = std::min(std::max(m_splitter->widget(0)->minimumSizeHint().width(), k_minimumListWidth),
+                                   total / 2);
+    moveGraphicsDivider(std::max(total - width, listWidth));
 }
 
 void DSSummaryViewDelegate::hideSummaryGraphics()

@@ -268,6 +268,9 @@ DSStackedTable *DSStackedTableSheetDelegate::makeStackedTable(DSTable *active)
         if (!longColumn)
             continue;
         longColumn->decodeAttributes(column->encodedManagedObject());
+        // A derived column stores no name (it shows the one its definition
+        // suggests): the stacked column takes the name shown.
+        longColumn->setName(column->name());
         longColumn->addInputColumn(column);
         stacked->insertNewColumns({longColumn}, stacked->columns().size());
     }

@@ -3,6 +3,7 @@
 #include "ui/menus/DSTableMenuDelegate.h"
 #include "ui/menus/DSViewMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
+#include "ui/window/DSOnScreenKeeper.h"
 
 #include "ui/DSFileMenuDelegate.h"
 #include "ui/panes/ds_register_pane_classes.h"
@@ -15,10 +16,12 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 
@@ -143,10 +146,37 @@ DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document
     connect(document, &DSStatDocumentWindow::refreshed, this,
             [this, document] { m_host->refreshFormattingOptionsForDocument(document); });
     installMenus(document);
+    // Every window of the application stays on the screen from the first
+    // document window on.
+    DSOnScreenKeeper::install();
+    placeBesideFrontWindow(document->document_window());
     document->document_window()->show();
     if (!document->damageReport().isEmpty())
         presentWarning(document->document_window(), document->damageReport(), QStringLiteral("damage_alert"));
     return document;
+}
+
+void DSDocumentController::placeBesideFrontWindow(QWidget *window) const
+{
+    const QWidget *front = nullptr;
+    for (const QPointer<DSStatDocumentWindow> &document : m_documents)
+        if (document && document->document_window() && document->document_window() != window
+            && document->document_window()->isVisible()
+            && (!front || document->document_window()->isActiveWindow()))
+            front = document->document_window();
+    QScreen *screen = front ? front->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The new window will have the frame the front one has.
+    const QRect frontFrame = front ? front->frameGeometry() : QRect();
+    const QPoint inset = front ? front->geometry().topLeft() - frontFrame.topLeft() : QPoint();
+    const QSize frameExtra = front ? frontFrame.size() - front->geometry().size() : QSize(0, 0);
+    const QRect available = screen->availableGeometry();
+    const QSize size =
+        window->size().boundedTo(available.size() - frameExtra).expandedTo(window->minimumSize());
+    const QPoint origin = front ? DSOnScreenKeeper::cascadedOrigin(frontFrame, size + frameExtra, available)
+                                : available.topLeft();
+    window->setGeometry(QRect(origin + inset, size));
 }
 
 void DSDocumentController::installMenus(DSStatDocumentWindow *document)
@@ -190,7 +220,12 @@ void DSDocumentController::addFileMenu(QMenuBar *bar, DSStatDocumentWindow *docu
         file->addAction(QStringLiteral("Save"), QKeySequence::Save, document, &DSStatDocumentWindow::saveDocument);
         file->addAction(QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
                         &DSStatDocumentWindow::saveDocumentAs);
-        file->addAction(QStringLiteral("Revert to Saved"), document, &DSStatDocumentWindow::revertDocumentToSaved);
+        QAction *revert =
+            file->addAction(QStringLiteral("Revert to Saved"), document, &DSStatDocumentWindow::askToRevertToSaved);
+        // Only a saved document with changes has anything to revert to.
+        connect(file, &QMenu::aboutToShow, revert, [document, revert] {
+            revert->setEnabled(!document->fileURL().isEmpty() && document->isDocumentEdited());
+        });
     }
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("Quit Ostrel"), this, &DSDocumentController::terminate);

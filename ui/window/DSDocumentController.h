@@ -72,6 +72,10 @@ private:
     // Shows the window of a document taken in; a document opened with
     // damage then presents its one warning ("damage_alert") on it.
     DSStatDocumentWindow *adopt(DSStatDocumentWindow *document);
+    // Places a new document window on the screen of the front document
+    // window, cascaded from it (at the screen's top left when it is the
+    // first), and no larger than that screen.
+    void placeBesideFrontWindow(QWidget *window) const;
     void installMenus(DSStatDocumentWindow *document);
     // The menus the application's own items live in, each for a document
     // window's menu bar (document set) or a window without a document

@@ -184,6 +184,9 @@ QObjectList buildDocumentWindow(QObject *)
     auto *sidebarLayout = new QVBoxLayout(sidebarPane);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     sidebarLayout->addWidget(sidebar);
+    // A narrow window takes its room from the sidebar only down to the width
+    // the divider stops at, where a table's name still reads.
+    sidebarPane->setMinimumWidth(150);
 
     auto *split = named(new DSSplitter(Qt::Horizontal), QStringLiteral("main_splitter"));
     split->setChildrenCollapsible(false);

@@ -457,9 +457,9 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
                 filterSet->refreshView(sender);
             refreshFiltersNoButtons(sender);
             if (table->showTable()) {
+                // The estimation-command window stays: it shows the data
+                // side's test as well, and goes only when the user closes it.
                 setPaneVisible(QStringLiteral("model_pane"), false);
-                if (m_host)
-                    m_host->hideEstimationCommand(sender);
                 setPaneVisible(QStringLiteral("import_data_message"), false);
                 refreshSummaryViewForColumns(m_statisticsBasis.columnsToPurge(table));
             } else if (table->showModel()) {
@@ -528,12 +528,10 @@ void DSStatDocumentWindow::canCloseDocument(std::function<void(bool)> done)
         done(true);
         return;
     }
-    auto *alert = new QMessageBox(QMessageBox::Warning, QString(),
-                                  QStringLiteral("Do you want to save the changes made to the document “%1”?")
-                                      .arg(displayName()),
-                                  QMessageBox::NoButton, m_window);
-    alert->setObjectName(QStringLiteral("save_changes_alert"));
-    alert->setInformativeText(QStringLiteral("Your changes will be lost if you don’t save them."));
+    QMessageBox *alert =
+        windowModalAlert(QStringLiteral("save_changes_alert"),
+                         QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+                         QStringLiteral("Your changes will be lost if you don’t save them."));
     QPushButton *save = alert->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton *discard = alert->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
     QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -542,8 +540,6 @@ void DSStatDocumentWindow::canCloseDocument(std::function<void(bool)> done)
     cancel->setObjectName(QStringLiteral("cancel_button"));
     alert->setDefaultButton(save);
     alert->setEscapeButton(cancel);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, save, discard, done = std::move(done)] {
         QAbstractButton *answer = alert->clickedButton();
         if (answer == save)
@@ -616,6 +612,39 @@ bool DSStatDocumentWindow::revertDocumentToSaved()
     updateWindowModified();
     refreshView(nullptr);
     return true;
+}
+
+QMessageBox *DSStatDocumentWindow::windowModalAlert(const QString &name, const QString &text,
+                                                   const QString &informative) const
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, m_window);
+    alert->setObjectName(name);
+    alert->setInformativeText(informative);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}
+
+void DSStatDocumentWindow::askToRevertToSaved()
+{
+    if (fileURL().isEmpty() || !m_window)
+        return;
+    QMessageBox *alert = windowModalAlert(
+        QStringLiteral("revert_alert"),
+        QStringLiteral("Do you want to revert to the most recently saved version of the document “%1”?")
+            .arg(displayName()),
+        QStringLiteral("Your current changes will be lost."));
+    QPushButton *revert = alert->addButton(QStringLiteral("Revert"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    revert->setObjectName(QStringLiteral("revert_button"));
+    cancel->setObjectName(QStringLiteral("cancel_button"));
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::finished, this, [this, alert, revert] {
+        if (alert->clickedButton() == revert)
+            revertDocumentToSaved();
+    });
+    alert->open();
 }
 
 void DSStatDocumentWindow::undo()

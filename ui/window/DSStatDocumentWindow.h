@@ -27,6 +27,7 @@ class DSRegressionModel;
 class DSStatDocumentPaneView;
 class DSTable;
 class QLabel;
+class QMessageBox;
 class QSplitter;
 class DSTableOutlineView;
 class QWidget;
@@ -214,7 +215,17 @@ public:
     // the old one keeps its last saved state. False on failure (presented)
     // or when no place was given.
     bool saveDocumentAs();
+    // Reads the saved package again, dropping every change since; false
+    // (the error presented) when there is no saved package or it cannot be
+    // read.
     bool revertDocumentToSaved();
+    // File ▸ Revert to Saved: asks first with a window-modal alert
+    // ("revert_alert": Revert / Cancel), since the changes cannot be undone
+    // afterwards; reverts on Revert.
+    void askToRevertToSaved();
+    // A warning alert of that name, window-modal on the window, without
+    // buttons yet; it deletes itself when closed.
+    QMessageBox *windowModalAlert(const QString &name, const QString &text, const QString &informative) const;
     void undo();
     void redo();
 

@@ -188,6 +188,9 @@ QVariant DSTableOutlineDelegate::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    // A name too long for the sidebar is elided in its middle: the tip
+    // shows it whole.
+    case Qt::ToolTipRole:
         return table ? table->name() : model ? model->name() : QVariant();
     case Qt::DecorationRole:
         if (model)

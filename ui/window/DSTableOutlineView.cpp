@@ -37,6 +37,9 @@ DSTableOutlineView::DSTableOutlineView(QWidget *parent) : QTreeView(parent), m_d
 {
     setModel(m_delegate);
     header()->hide();
+    // Names keep their starts and ends ("Birth…Weights"), which tell tables
+    // of one family apart.
+    setTextElideMode(Qt::ElideMiddle);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setDragEnabled(true);

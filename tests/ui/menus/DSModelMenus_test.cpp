@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -481,6 +482,15 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     const QString summaryCommand = window->commandForDocument(document);
     EXPECT_TRUE(summaryCommand.contains(QStringLiteral("response"))) << summaryCommand.toStdString();
     EXPECT_EQ(window->text_field()->toPlainText(), summaryCommand);
+    // It lies on the screen, and stays while the user works on the data
+    // side: only the user closes it.
+    const QRect screen = window->window()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->window()->frameGeometry()))
+        << window->window()->frameGeometry().x() << ", " << window->window()->frameGeometry().y();
+    clickToolbarItem(document, QStringLiteral("raw_data"));
+    clickToolbarItem(document, QStringLiteral("summary"));
+    EXPECT_TRUE(application->isEstimationCommandVisible());
+    keepPicture(window->window(), QStringLiteral("estimation_command_of_the_summary.png"));
     application->hideEstimationCommand();
 }
 

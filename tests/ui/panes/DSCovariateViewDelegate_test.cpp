@@ -5,20 +5,24 @@
 
 #include "../sheets/shown_document_support.h"
 
+#include "charts/DSCoefficientPicturePainter.h"
 #include "charts/DSCovariateCellularPainter.h"
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
 #include "charts/DSCovariatePictureView.h"
 #include "charts/DSCovariateScatterplotPainter.h"
+#include "charts/DSStyle.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
+#include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSRegressionModel.h"
 #include "stats/DSStatisticalTest.h"
 #include "ui/menus/DSCovariateMenuDelegate.h"
@@ -32,8 +36,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeView>
 
@@ -68,7 +75,7 @@ public:
     }
 };
 
-class CovariatePaneTest : public ShownDocumentTest<>
+class CovariatePaneTest : public ShownDocumentTest<ResultFormattersHost>
 {
 protected:
     void SetUp() override
@@ -333,6 +340,40 @@ TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
     EXPECT_TRUE(made->table() == table);
 }
 
+// Check All with the padlock open checks every modelled column but the
+// selected outcome, and the model built then never regresses its outcome on
+// itself, even when the outcome was checked before it was chosen.
+TEST_F(CovariatePaneTest, CheckAllLeavesTheOutcomeOut)
+{
+    chooseColumn(y);
+    ASSERT_EQ(table->column_selection()->columns(), QList<DSColumn *>{y});
+    summary->control<QAbstractButton>("build_model_lock_button")->click();
+    ASSERT_TRUE(table->build_model_unlocked());
+    QTest::mouseClick(button("covariate_check_button"), Qt::LeftButton);
+    EXPECT_FALSE(table->covariateSetContainsColumn(y));
+    EXPECT_FALSE(table->covariateSetContainsColumn(words)) << "a text column is not modelled";
+    for (DSColumn *column : {static_cast<DSColumn *>(x), static_cast<DSColumn *>(g), static_cast<DSColumn *>(h),
+                             static_cast<DSColumn *>(t)})
+        EXPECT_TRUE(table->covariateSetContainsColumn(column)) << column->name().toStdString();
+
+    // x checked, then chosen as the outcome.
+    chooseColumn(x);
+    ASSERT_EQ(table->column_selection()->columns(), QList<DSColumn *>{x});
+    ASSERT_TRUE(table->covariateSetContainsColumn(x));
+    summary->control<QAbstractButton>("build_model_button")->click();
+    DSRegressionModel *made = table->active_model();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->sortedOutcomeVariables().size(), 1);
+    EXPECT_EQ(made->sortedOutcomeVariables().first()->column(), x);
+    QList<DSColumn *> regressors;
+    for (DSExplanatoryVariable *variable : made->sortedExplanatoryVariables())
+        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable))
+            regressors << column->column();
+    EXPECT_FALSE(regressors.contains(x));
+    EXPECT_FALSE(regressors.contains(y)) << "never checked: it was the outcome then";
+    EXPECT_EQ(regressors.size(), 3) << "g, h and t";
+}
+
 TEST_F(CovariatePaneTest, TheContextMenuSwapsDeselectsAndValidates)
 {
     chooseColumn(y);
@@ -433,6 +474,102 @@ TEST_F(CovariatePaneTest, PicturesOfThePane)
         EXPECT_GE(headersShownWhole(), 0);
         keepPicture(document->document_window(), QString::fromLatin1(c.file));
     }
+}
+
+// Each kind of number is written one way on every path that shows it: a
+// p-value as "0.027" in a table, "p = 0.027" in a sentence and "= 0.027"
+// after a legend's "p", and below the digits (an underflowed 0 included) as
+// "< 0.001" in all three; a result too small for its digits in scientific
+// notation with the exponent's digits only.
+TEST_F(CovariatePaneTest, NumbersAreWrittenInOneStyleOnEveryPath)
+{
+    chooseColumn(y);
+    DSStyle *style = pane->style();
+    ASSERT_TRUE(style);
+    DSBottomLineViewDelegate *bottomLine = summary->the_bottom_line_delegate();
+    const QModelIndex xRow = model->itemOfColumn(x);
+    struct PCase
+    {
+        double p;
+        const char *cell, *statement, *legend;
+    } const pCases[] = {
+        {0.027, "0.027", "p = 0.027", "= 0.027"},   {0.0264, "0.026", "p = 0.026", "= 0.026"},
+        {0.001, "0.001", "p = 0.001", "= 0.001"},   {0.0004, "< 0.001", "p < 0.001", "< 0.001"},
+        {0, "< 0.001", "p < 0.001", "< 0.001"},     {1e-300, "< 0.001", "p < 0.001", "< 0.001"},
+        {1, "1.000", "p = 1.000", "= 1.000"},
+    };
+    for (const PCase &c : pCases) {
+        SCOPED_TRACE(c.p);
+        EXPECT_EQ(model->formatNumber(c.p, xRow, QStringLiteral("p-value"), style), QString::fromUtf8(c.cell));
+        const DSPlatformNumberFormatter *modelPValues =
+            style->numberFormatterForKey(QStringLiteral("ModelPValueFormatter"));
+        ASSERT_TRUE(modelPValues);
+        EXPECT_EQ(modelPValues->stringFromNumber(c.p), QString::fromUtf8(c.cell)) << "the model outline's";
+        EXPECT_EQ(bottomLine->pValueText(c.p), QString::fromUtf8(c.statement));
+        EXPECT_EQ(DSCoefficientPicturePainter::stringForPValue(c.p, style), QString::fromUtf8(c.legend));
+    }
+    // The rows' own p-values: y against x (R: 5.3e-33) and against g's
+    // second category (0.626).
+    const auto shownPValue = [&](const QModelIndex &row) {
+        return model->data(row.siblingAtColumn(model->sectionOfIdentifier(QStringLiteral("p-value"))), Qt::DisplayRole)
+            .toString();
+    };
+    EXPECT_EQ(shownPValue(xRow), QStringLiteral("< 0.001"));
+    outline->expand(model->itemOfColumn(g));
+    EXPECT_EQ(shownPValue(model->index(1, 0, model->itemOfColumn(g))), QStringLiteral("0.626"));
+    chooseCovariate(x);
+    EXPECT_EQ(bottomLine->field("p_value_field")->text(), QStringLiteral("p < 0.001"));
+
+    struct ExponentCase
+    {
+        const char *formatter;
+        double value;
+        const char *text;
+    } const exponentCases[] = {
+        {"SummaryMeanFormatter", 0.0006435, "6.435E-4"},
+        {"SummaryMeanFormatter", -0.00012345, "-1.234E-4"},
+        {"SummaryStandardDeviationFormatter", 0.0000271, "2.71E-5"},
+        {"ModelCoefficientFormatter", 0.0006435, "6.435E-4"},
+        {"ModelStandardErrorFormatter", 0.00031, "3.1E-4"},
+        {"ModelOddsRatioFormatter", 1.0002, "1+2E-4"},
+        {"TTestMeanFormatter", 0.0006435, "6.435E-4"},
+        {"PredictionFittedFormatter", 0.000123, "1.23E-4"},
+        {"SummaryMeanFormatter", 2.5e-12, "2.5E-12"},
+    };
+    for (const ExponentCase &c : exponentCases) {
+        const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(QString::fromLatin1(c.formatter));
+        ASSERT_TRUE(formatter) << c.formatter;
+        EXPECT_EQ(formatter->stringFromNumber(c.value), QString::fromUtf8(c.text)) << c.formatter << " " << c.value;
+    }
+}
+
+// The divider between the covariate list and its picture: dragged to the
+// far right it leaves the picture readable, and dragged back the list shows
+// its names, not the statistics it was scrolled to.
+TEST_F(CovariatePaneTest, TheCovariateDividerKeepsBothSidesInSight)
+{
+    chooseColumn(y);
+    auto *splitter = pane->control<QSplitter>("covariate_splitter");
+    ASSERT_TRUE(splitter);
+    QApplication::processEvents();
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    dragSplitterHandle(splitter, total);
+    QApplication::processEvents();
+    EXPECT_GE(splitter->sizes().value(1), 160) << "the picture stays";
+    EXPECT_TRUE(pane->covariate_picture()->isVisible());
+    // The picture's buttons show whole ("Histograms", not "istograms").
+    QWidget *side = splitter->widget(1);
+    for (const QAbstractButton *button : side->findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(side))
+            EXPECT_TRUE(side->rect().contains(QRect(button->mapTo(side, QPoint()), button->size())))
+                << button->text().toStdString();
+    // A user scrolls the wide list to its last statistic, then narrows it.
+    outline->horizontalScrollBar()->setValue(outline->horizontalScrollBar()->maximum());
+    dragSplitterHandle(splitter, 130);
+    QApplication::processEvents();
+    EXPECT_GE(splitter->sizes().value(0), 120) << "the list stays";
+    EXPECT_EQ(outline->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(outline->visualRect(model->itemOfColumn(x).siblingAtColumn(1)).left(), 0) << "names in sight";
 }
 
 } // namespace

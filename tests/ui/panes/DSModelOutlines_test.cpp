@@ -507,10 +507,11 @@ TEST_F(ModelOutlineTest, CoxOutlinesShowHazardRatiosWithoutConstant)
     EXPECT_LT(explanatoryValue(karno, "coefficient").toDouble(), 1) << "a higher score lowers the hazard";
     EXPECT_EQ(explanatoryValue(karno, "significance").toInt(), 3);
     EXPECT_EQ(explanatoryValue(karno, "preview").value<QImage>().size(), QSize(210, 26));
-    // No constant is estimated, no R² defined.
-    const QModelIndex constant = pane->explanatory->index(pane->explanatory->rowCount() - 1, 0);
-    for (const char *identifier : {"coefficient", "std-error", "p-value", "confidence-interval-95"})
-        EXPECT_EQ(explanatoryCell(constant, identifier), QStringLiteral("-")) << identifier;
+    // No constant is estimated, so the outline has no row for one; no R²
+    // defined.
+    ASSERT_EQ(pane->explanatory->rowCount(), 2);
+    EXPECT_EQ(explanatoryCell(pane->explanatory->index(1, 0), "variable"), QStringLiteral("age"));
+    EXPECT_FALSE(pane->explanatory->isConstantItem(pane->explanatory->index(1, 0)));
     EXPECT_EQ(outcomeCell(row, "unadjusted-r-squared"), QStringLiteral("-"));
     keepPicture(&pane->widget, QStringLiteral("model_outlines_cox.png"));
 }

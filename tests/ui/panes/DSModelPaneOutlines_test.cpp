@@ -549,10 +549,10 @@ TEST_F(ModelPaneOutlines, ACoxModelBuiltInTheSummaryShowsRsFit)
                                  std::stod(row.at("z")), std::stod(row.at("p"))};
         expectRow(variableRow(model, row.at("term").c_str()), row.at("term"), values);
     }
-    const QModelIndex constant = explanatory()->index(explanatory()->rowCount() - 1, 0);
-    ASSERT_TRUE(explanatory()->isConstantItem(constant));
-    for (const char *identifier : {"coefficient", "std-error", "p-value"})
-        EXPECT_EQ(explanatoryCell(constant, identifier), QStringLiteral("-")) << identifier;
+    // A proportional-hazards model estimates no constant: no row shows one.
+    ASSERT_EQ(explanatory()->rowCount(), 2);
+    for (int row = 0; row < explanatory()->rowCount(); ++row)
+        EXPECT_FALSE(explanatory()->isConstantItem(explanatory()->index(row, 0)));
     clickRow(explanatoryView(), explanatory()->itemOfVariable(variableNamed(model, "sex")));
     EXPECT_EQ(pane->hypothesis_tester()->activeVariable(), variableNamed(model, "sex"));
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_cox.png"));

@@ -9,9 +9,11 @@
 
 #include "charts/DSCoefficientPictureView.h"
 #include "charts/DSResidualPictureView.h"
+#include "charts/DSResidualScatterplotPainter.h"
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
+#include "model/DSNumericColumn.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
@@ -32,6 +34,8 @@
 #include "ui/menus/DSRegressionMenuDelegate.h"
 #include "ui/menus/DSRegressionOddsRatioMenuDelegate.h"
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
@@ -538,6 +542,256 @@ TEST_F(ModelPaneEndToEndTest, ALogitOfBirthwtMadeInThePaneEqualsGlm)
     ASSERT_GE(constant.first().size(), 4);
     expectValues(constant.first()[2].toDouble(), constant.first()[3].toDouble(), r.at(QStringLiteral("(Intercept)")));
     keepPicture(document->document_window(), QStringLiteral("model_pane_birthwt_logit.png"));
+}
+
+// The residual picture drawn as the window draws it: the scatterplot
+// painter that drew it, whose points (row order) the test reads; null when
+// another painter or none drew.
+DSResidualScatterplotPainter *drawnResidualPainter(DSModelViewDelegate *pane, std::vector<QString> *texts)
+{
+    DSResidualPictureView *view = pane->residual_scatterplot();
+    DSRecordingContext context;
+    view->drawRect(view->bounds(), pane->style(), false, &context);
+    *texts = textsOf(context);
+    DSRegressionModel *model = view->activeModel();
+    return dynamic_cast<DSResidualScatterplotPainter *>(
+        view->painterForOutcome(model ? model->active_outcome() : nullptr));
+}
+
+// Three models of birthwt built one after another from the summary, each
+// given its kind in the pane, then made active in turn from the sidebar:
+// every time the residual picture shows the active model's own residuals,
+// R's (fixtures/model_pane/make_model_pane.R) of the kind its axis names.
+TEST_F(ModelPaneEndToEndTest, EachModelsResidualPictureShowsItsOwnResiduals)
+{
+    if (!QFile::exists(k_fixtures + QStringLiteral("birthwt_residuals.csv")))
+        GTEST_SKIP() << "R's residuals are missing: run fixtures/model_pane/make_model_pane.R";
+    importCSV(QStringLiteral("birthwt.csv"));
+    std::map<std::string, std::vector<double>> r;
+    for (const auto &row : vrw_test_read_csv(QString(k_fixtures + QStringLiteral("birthwt_residuals.csv")).toStdString()))
+        for (const char *name : {"linear", "poisson", "ordered"})
+            r[name].push_back(std::stod(row.at(name)));
+    const QList<DSColumn *> regressors{column("age"), column("lwt")};
+    column("race")->setTreat_as_categories(true);
+
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("bwt"), regressors));
+    DSRegressionModel *linear = table->active_model();
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("ftv"), regressors));
+    DSRegressionModel *poisson = table->active_model();
+    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Poisson"));
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("race"), regressors));
+    DSRegressionModel *ordered = table->active_model();
+    ASSERT_TRUE(shown("category_model_options_view"));
+    pane->matrix("category_model_matrix")->button(400)->click();
+    ASSERT_TRUE(linear && poisson && ordered && linear != poisson && poisson != ordered);
+    EXPECT_EQ(poisson->active_outcome()->cardinal_model(), 100);
+    EXPECT_EQ(ordered->active_outcome()->category_model(), 400);
+
+    const double *ages = nullptr;
+    auto *age = dynamic_cast<DSNumericColumn *>(column("age"));
+    ASSERT_TRUE(age);
+    ASSERT_EQ(age->getValues(&ages), qint64(r.at("linear").size()));
+    // The ordered fit stops its Newton steps at a relative change of 1e-6,
+    // polr was run to 1e-15: its residuals agree to some seven digits.
+    struct Turn
+    {
+        DSRegressionModel *model;
+        const char *kind;
+        const char *label;
+        double tolerance;
+    };
+    const Turn turns[] = {{linear, "linear", "Residual bwt", 1e-9},
+                          {poisson, "poisson", "Residual ftv", 1e-9},
+                          {ordered, "ordered", "Residual race", 1e-6},
+                          {linear, "linear", "Residual bwt", 1e-9}};
+    for (const Turn &turn : turns) {
+        SCOPED_TRACE(turn.kind);
+        clickSidebarRow(document, turn.model);
+        ASSERT_EQ(table->active_model(), turn.model);
+        ASSERT_FALSE(turn.model->needs_regression());
+        const std::vector<double> &expected = r.at(turn.kind);
+        std::vector<QString> texts;
+        const DSResidualScatterplotPainter *painter = drawnResidualPainter(pane, &texts);
+        ASSERT_TRUE(painter);
+        ASSERT_EQ(painter->y_values().size(), expected.size());
+        ASSERT_EQ(painter->x_values().size(), expected.size());
+        double largest = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(painter->x_values()[i], ages[i], 0) << "row " << i + 1;
+            EXPECT_NEAR(painter->y_values()[i], expected[i], turn.tolerance * std::max(1.0, std::abs(expected[i])))
+                << "row " << i + 1;
+            largest = std::max(largest, std::abs(expected[i]));
+        }
+        // The value range is symmetric about zero at the largest residual.
+        EXPECT_NEAR(painter->valueRect().maxY(), largest, turn.tolerance * largest);
+        EXPECT_NEAR(painter->valueRect().minY(), -largest, turn.tolerance * largest);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromLatin1(turn.label)), texts.end());
+        keepPicture(document->document_window(), QStringLiteral("model_pane_residuals_%1.png").arg(QLatin1String(turn.kind)));
+    }
+}
+
+// A panel of firms (fixtures/model_pane/make_model_pane.R): a linear, a
+// logit and a Poisson model of x built from the summary, given robust
+// errors, firm fixed effects and clustered errors in the pane. The slope and
+// its clustered error equal R's fit with firm dummies and
+// sandwich::vcovCL(fit, cluster = ~firm), whose default factor is
+// G / (G - 1), times (N - 1) / (N - k) for least squares. Unticking Fixed
+// effects greys the clustered box, still ticked, and no clustering is
+// applied: the error is the robust one of the fit without effects, and the
+// Stata command says so.
+TEST_F(ModelPaneEndToEndTest, ClusteredErrorsEqualVcovCLAndAGreyedBoxIsNotApplied)
+{
+    if (!QFile::exists(k_fixtures + QStringLiteral("firms_expected.csv")))
+        GTEST_SKIP() << "R's errors are missing: run fixtures/model_pane/make_model_pane.R";
+    importCSV(QStringLiteral("firms.csv"));
+    std::map<std::string, std::map<std::string, double>> r;
+    for (const auto &row : vrw_test_read_csv(QString(k_fixtures + QStringLiteral("firms_expected.csv")).toStdString()))
+        for (const char *what : {"coefficient", "clustered", "plain_coefficient", "robust"})
+            r[row.at("model")][what] = std::stod(row.at(what));
+    column("yb")->setTreat_as_categories(true);
+    column("firm")->setTreat_as_categories(true);
+
+    struct Case
+    {
+        const char *model, *outcome;
+    };
+    const Case cases[] = {{"linear", "y"}, {"logit", "yb"}, {"poisson", "n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        const auto &wanted = r.at(c.model);
+        ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column(c.outcome), {column("x")}));
+        DSRegressionModel *model = table->active_model();
+        DSOutcomeVariable *outcome = model->active_outcome();
+        if (QLatin1String(c.model) == QLatin1String("logit"))
+            pane->matrix("binary_model_matrix")->button(201)->click();
+        if (QLatin1String(c.model) == QLatin1String("poisson"))
+            choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Poisson"));
+        QTest::mouseClick(button("robust_checkbox"), Qt::LeftButton);
+        QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+        choose(pane->popUpButton("fixed_effects_button"), QStringLiteral("firm"));
+        ASSERT_TRUE(enabled("clustered_checkbox"));
+        QTest::mouseClick(button("clustered_checkbox"), Qt::LeftButton);
+        ASSERT_TRUE(model->hasClusteredErrors());
+        ASSERT_FALSE(model->needs_regression());
+        ASSERT_EQ(outcome->temp_regression()->error_code(), 0);
+
+        const auto slope = [&] {
+            DSExplanatoryVariable *x = model->sortedIncludedExplanatoryVariables().value(0);
+            const DSRegressionEstimate *estimate = x ? x->estimateAtIndex(0, DSEstimateExcludeByDesign) : nullptr;
+            const qint64 set = outcome->coefficient_offset();
+            return estimate ? std::pair{estimate->coefficientForCoefficientSet(set),
+                                        estimate->standardErrorForCoefficientSet(set)}
+                            : std::pair{double(NAN), double(NAN)};
+        };
+        auto [b, se] = slope();
+        EXPECT_NEAR(b, wanted.at("coefficient"), 1e-8 * std::abs(wanted.at("coefficient")));
+        EXPECT_NEAR(se, wanted.at("clustered"), 1e-8 * wanted.at("clustered"));
+        EXPECT_TRUE(model->StataEstimationCommandForOutcome(outcome).endsWith(QStringLiteral("vce(cluster firm)")))
+            << model->StataEstimationCommandForOutcome(outcome).toStdString();
+
+        QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+        EXPECT_FALSE(enabled("clustered_checkbox"));
+        EXPECT_TRUE(button("clustered_checkbox")->isChecked()) << "greyed, still ticked";
+        EXPECT_FALSE(model->hasClusteredErrors());
+        ASSERT_FALSE(model->needs_regression());
+        std::tie(b, se) = slope();
+        EXPECT_NEAR(b, wanted.at("plain_coefficient"), 1e-8 * std::abs(wanted.at("plain_coefficient")));
+        EXPECT_NEAR(se, wanted.at("robust"), 1e-8 * wanted.at("robust"));
+        EXPECT_FALSE(model->StataEstimationCommandForOutcome(outcome).contains(QStringLiteral("cluster")));
+        EXPECT_TRUE(model->StataEstimationCommandForOutcome(outcome).contains(QStringLiteral("vce(robust)")));
+    }
+    keepPicture(document->document_window(), QStringLiteral("model_pane_firms_unclustered.png"));
+}
+
+// A logit of data that x separates (the regression fixtures' separated
+// set): the coefficient picture says why the fit failed, naming the column,
+// and the Model menu offers no residuals to copy.
+TEST_F(ModelPaneEndToEndTest, AFailedFitSaysWhyInThePane)
+{
+    table = importTestCSVFile(document, QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../../regression/fixtures/edge_separated.csv"));
+    ASSERT_TRUE(table);
+    column("y")->setTreat_as_categories(true);
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("y"), {column("z"), column("x")}));
+    DSRegressionModel *model = table->active_model();
+    pane->matrix("binary_model_matrix")->button(201)->click();
+    ASSERT_FALSE(model->needs_regression());
+    ASSERT_NE(model->active_outcome()->temp_regression()->error_code(), 0);
+
+    DSCoefficientPictureView *picture = pane->hypothesis_tester();
+    DSRecordingContext context;
+    picture->drawRect(picture->bounds(), pane->style(), false, &context);
+    const std::vector<QString> texts = textsOf(context);
+    const QString drawn = QStringList(texts.begin(), texts.end()).join(u' ');
+    EXPECT_TRUE(drawn.contains(QStringLiteral("x predicts y perfectly"))) << drawn.toStdString();
+    EXPECT_FALSE(drawn.contains(QStringLiteral("An error occurred"))) << drawn.toStdString();
+
+    QMenu *menu = nullptr;
+    for (QAction *action : document->document_window()->menuBar()->actions())
+        if (action->text() == QStringLiteral("&Model"))
+            menu = action->menu();
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    QAction *copy = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Copy Residuals To Table"))
+            copy = action;
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isEnabled());
+    keepPicture(document->document_window(), QStringLiteral("model_pane_separated_logit.png"));
+}
+
+// An ordered logit of race's three levels on age and lwt: the explanatory
+// outline ends with the two thresholds, in place of a constant, equal to
+// MASS::polr's zeta (fixtures/model_pane/make_model_pane.R), and the result
+// rows carry both.
+TEST_F(ModelPaneEndToEndTest, AnOrderedLogitShowsEveryThresholdAsPolrDoes)
+{
+    if (!QFile::exists(k_fixtures + QStringLiteral("birthwt_polr.csv")))
+        GTEST_SKIP() << "R's fit is missing: run fixtures/model_pane/make_model_pane.R";
+    importCSV(QStringLiteral("birthwt.csv"));
+    const auto r = readRFit(QStringLiteral("birthwt_polr.csv"));
+    column("race")->setTreat_as_categories(true);
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("race"), {column("age"), column("lwt")}));
+    DSRegressionModel *model = table->active_model();
+    pane->matrix("category_model_matrix")->button(400)->click();
+    ASSERT_FALSE(model->needs_regression());
+    DSOutcomeVariable *outcome = model->active_outcome();
+    ASSERT_EQ(outcome->temp_regression()->error_code(), 0);
+    // The errors invert the log likelihood's Hessian, differenced from its
+    // analytic gradient in R (polr's own, from optim, hold some three digits).
+    for (const char *name : {"age", "lwt"}) {
+        DSExplanatoryVariable *variable = nullptr;
+        for (DSExplanatoryVariable *v : model->sortedExplanatoryVariables())
+            if (v->name() == QLatin1String(name))
+                variable = v;
+        ASSERT_TRUE(variable) << name;
+        const DSRegressionEstimate *estimate = variable->estimateAtIndex(0, DSEstimateExcludeByDesign);
+        const auto &[b, se] = r.at(QString::fromLatin1(name));
+        EXPECT_NEAR(estimate->coefficientForCoefficientSet(outcome->coefficient_offset()), b, 1e-6 * std::abs(b));
+        EXPECT_NEAR(estimate->standardErrorForCoefficientSet(outcome->coefficient_offset()), se, 1e-6 * se);
+    }
+
+    DSExplanatoryOutlineDelegate *outline = pane->explanatory_table()->outlineDelegate();
+    ASSERT_EQ(outline->rowCount(), 4) << "age, lwt and two thresholds";
+    const QList<QVariantList> rows = outcome->constantInfoForCoefficientSet(outcome->coefficient_offset(),
+                                                                            outcome->name(), 2, 0);
+    ASSERT_EQ(rows.size(), 2);
+    const char *names[] = {"1|2", "2|3"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(names[k]);
+        const QModelIndex item = outline->index(2 + k, 0);
+        EXPECT_TRUE(outline->isThresholdItem(item));
+        EXPECT_EQ(outline->data(item.siblingAtColumn(outline->sectionOfIdentifier(QStringLiteral("variable"))),
+                                Qt::DisplayRole).toString(),
+                  QStringLiteral("(%1)").arg(QLatin1String(names[k])));
+        const auto &[zeta, se] = r.at(QString::fromLatin1(names[k]));
+        EXPECT_NEAR(outline->valueForItem(item, QStringLiteral("coefficient")).toDouble(), zeta, 1e-6 * std::abs(zeta));
+        EXPECT_NEAR(outline->valueForItem(item, QStringLiteral("std-error")).toDouble(), se, 1e-6 * se);
+        EXPECT_EQ(rows[k][1].toString(), QLatin1String(names[k]));
+        EXPECT_NEAR(rows[k][2].toDouble(), zeta, 1e-6 * std::abs(zeta));
+        EXPECT_NEAR(rows[k][3].toDouble(), se, 1e-6 * se);
+    }
+    keepPicture(document->document_window(), QStringLiteral("model_pane_ordered_logit.png"));
 }
 
 // The predictions table of a linear model of y on x (x 0..3, y 1 3 2 4:

@@ -437,6 +437,24 @@ TEST_F(PredictViewTest, AResponseCurveDragIsOneUndoStep)
     EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12);
 }
 
+// The Predict view opens on its first variable: the response picture shows
+// the response at the assumed values before any control moves, with the
+// equation's row of that variable highlighted.
+TEST_F(PredictViewTest, TheResponsePictureDrawsAsTheViewOpens)
+{
+    makeModel(Kind::Logit);
+    showPredictView();
+    ASSERT_TRUE(prediction());
+    EXPECT_EQ(prediction()->active_explanatory(), variables[0]);
+    DSResponsePictureView *curve = pane->prediction_value_curve_view();
+    ASSERT_TRUE(curve->isVisible());
+    DSRecordingContext context;
+    curve->drawRect(curve->bounds(), pane->style(), false, &context);
+    EXPECT_FALSE(context.primitives(DSRecordedPrimitive::Stroke).empty()) << "the value curve";
+    EXPECT_FALSE(context.primitives(DSRecordedPrimitive::Text).empty()) << "its title";
+    keepPicture(document->document_window(), QStringLiteral("predict_view_opened.png"));
+}
+
 // Model ▸ New Prediction from the window's menu bar: a second prediction
 // of the active outcome, made active and shown in the Predict view with its
 // controls.

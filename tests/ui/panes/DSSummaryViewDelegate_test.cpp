@@ -24,6 +24,7 @@
 #include "stats/DSStatisticalTestCorrelation.h"
 #include "stats/DSStatisticalTestKruskalWallis.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
@@ -36,6 +37,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -584,6 +588,82 @@ TEST_F(FormattedSummaryPaneTest, PValuesReadInOneOfTwoForms)
     ASSERT_LT(bottomLine->result()->p_value(), 0.001);
     EXPECT_TRUE(info().endsWith(QStringLiteral(", p < 0.001)"))) << info().toStdString();
     EXPECT_EQ(bottomLine->field("p_value_field")->text(), QStringLiteral("p < 0.001"));
+}
+
+// Header titles and cell texts of a tree view that its columns cut short:
+// "title" for a header, "title: text" for a cell, measured with the view's
+// own delegate and font (shown rows only; pictures left out).
+QStringList elidedTexts(QTreeView *view)
+{
+    QStringList elided;
+    QAbstractItemModel *model = view->model();
+    QHeaderView *header = view->header();
+    std::function<void(const QModelIndex &)> rowsOf = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int section = 0; section < header->count(); ++section) {
+                const QModelIndex cell = model->index(row, section, parent);
+                const QString text = cell.data(Qt::DisplayRole).toString();
+                if (header->isSectionHidden(section) || text.isEmpty())
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.font = view->font();
+                option.rect = view->visualRect(cell);
+                const int needed = view->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+                if (needed > option.rect.width())
+                    elided << model->headerData(section, Qt::Horizontal).toString() + QStringLiteral(": ") + text;
+            }
+            if (view->isExpanded(model->index(row, 0, parent)))
+                rowsOf(model->index(row, 0, parent));
+        }
+    };
+    for (int section = 0; section < header->count(); ++section)
+        if (!header->isSectionHidden(section) && header->sectionSizeHint(section) > header->sectionSize(section))
+            elided << model->headerData(section, Qt::Horizontal).toString();
+    rowsOf(QModelIndex());
+    return elided;
+}
+
+// The statistics outline and the covariate outline, every statistic shown,
+// cut no title and no cell short at the widths they open with, on MASS's
+// birth weights and the survival package's veteran data, each imported as a
+// user imports it, with each column selected in turn.
+TEST_F(FormattedSummaryPaneTest, TheOutlinesShowEveryTitleAndCellWholeOnRealData)
+{
+    const char *const files[] = {OSTREL_TEST_SOURCE_DIR "/../../filter/fixtures/birthwt.csv",
+                                 OSTREL_TEST_SOURCE_DIR "/fixtures/model_outlines_veteran.csv"};
+    bool first = true;
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        DSTable *imported = importTestCSVFile(document.get(), QString::fromLatin1(file));
+        ASSERT_TRUE(imported);
+        // Every statistic shown, as chosen from the headers' menus.
+        imported->setPrimitiveValue(qint64(0xFFFF), QStringLiteral("summary_table_column_mask"));
+        imported->setPrimitiveValue(qint64(31), QStringLiteral("covariate_table_column_mask"));
+        document->document_window()->resize(1280, 860);
+        show();
+        clickToolbarItem(document.get(), QStringLiteral("summary"));
+        QTreeView *covariates = pane->covariate_delegate()->covariates_table();
+        for (DSColumn *column : imported->sortedColumns()) {
+            SCOPED_TRACE(column->name().toStdString());
+            click(column);
+            outline->expandAll();
+            covariates->expandAll();
+            QApplication::processEvents();
+            const QStringList cut = elidedTexts(outline) + elidedTexts(covariates);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+        }
+        keepPicture(document->document_window(), QStringLiteral("summary_pane_%1.png").arg(QFileInfo(file).baseName()));
+        // Two columns selected: the pane shows their test.
+        click(imported->sortedColumns().at(1));
+        click(imported->sortedColumns().at(2), Qt::ControlModifier);
+        QApplication::processEvents();
+        keepPicture(document->document_window(), QStringLiteral("summary_pane_%1_two_columns.png").arg(QFileInfo(file).baseName()));
+    }
 }
 
 // On a maximised window the information button sits at the bottom of the

@@ -4,7 +4,9 @@
 // saved document byte-identical.
 #include "time_column_test_support.h"
 
+#include "derived/DSComputeLogarithmColumn.h"
 #include "derived/DSStackedTable.h"
+#include "platform/store/DSManagedObjectContext.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -268,6 +270,28 @@ TEST_F(StackedTableSheetTest, ColumnsAreMatchedByNameAndKindAndTheRowsEqualPanda
     EXPECT_EQ(stackedSheet()->stacked_table(), stacked);
     EXPECT_FALSE(edit->isChecked());
     clickButton("cancel_button");
+}
+
+// A derived column stores no name of its own (it shows the one its
+// definition suggests): its stacked column takes that name, in the sheet's
+// header and in the table made.
+TEST_F(StackedTableSheetTest, AStackedDerivedColumnTakesItsSourcesName)
+{
+    auto *logarithm = document->managedObjectContext()->insertNewObject<DSComputeLogarithmColumn>(
+        QStringLiteral("DSComputeLogarithmColumn"));
+    logarithm->setInput(table->columnAtIndex(0));
+    table->insertNewColumns({logarithm}, table->columns().size());
+    document->managedObjectContext()->processPendingChanges();
+    document->refreshView(nullptr);
+    ASSERT_EQ(logarithm->name(), QStringLiteral("ln(Mass)"));
+
+    chooseTableCommand(QStringLiteral("New Stacked Table..."));
+    ASSERT_TRUE(stackedSheet());
+    EXPECT_GE(columnOf(QStringLiteral("ln(Mass)")), 0) << "the sheet's header names the stacked column";
+    EXPECT_EQ(shown("Data", "ln(Mass)"), QStringLiteral("ln(Mass)"));
+    clickButton("save_button");
+    ASSERT_FALSE(sheetUp());
+    EXPECT_EQ(columnNames(), (QStringList{"source table", "source index", "Mass", "Name", "Visit", "ln(Mass)"}));
 }
 
 TEST_F(StackedTableSheetTest, SelectAllAndDeselectAllTickEveryTable)

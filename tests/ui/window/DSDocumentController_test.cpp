@@ -36,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -255,12 +256,13 @@ protected:
         ostrel.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), arguments);
     }
 
-    // The save alert shown on the window, once it is there.
-    static QMessageBox *alertOn(QWidget *window)
+    // The alert of that name (the save alert unless named) shown on the
+    // window, once it is there.
+    static QMessageBox *alertOn(QWidget *window, const QString &name = QStringLiteral("save_changes_alert"))
     {
         QMessageBox *alert = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            alert = window ? window->findChild<QMessageBox *>(QStringLiteral("save_changes_alert")) : nullptr;
+            alert = window ? window->findChild<QMessageBox *>(name) : nullptr;
             return alert && alert->isVisible();
         }));
         return alert;
@@ -326,6 +328,70 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsksToSave)
     EXPECT_EQ(reopened.active_table() ? reopened.active_table()->name() : QString(), QString())
         << "the active table is the window's choice";
     EXPECT_EQ(reopened.data_root()->tableAtIndex(0)->name(), QStringLiteral("Saved"));
+}
+
+// File ▸ Revert to Saved asks first: Cancel keeps the change, Revert reads
+// the package again. It is offered only while there is a change.
+TEST_F(DocumentControllerTest, RevertToSavedAsksFirst)
+{
+    const QString path = makePackage(QStringLiteral("doc.ostrel"));
+    DSStatDocumentWindow *document = openEdited(path, QStringLiteral("Edited"));
+    ASSERT_NE(document, nullptr);
+    QMainWindow *window = document->document_window();
+    QAction *revert = menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"));
+    ASSERT_TRUE(revert);
+    ASSERT_TRUE(revert->isEnabled());
+    revert->trigger();
+    answer(alertOn(window, QStringLiteral("revert_alert")), QStringLiteral("cancel_button"));
+    EXPECT_EQ(document->active_table()->name(), QStringLiteral("Edited"));
+    EXPECT_TRUE(window->isWindowModified());
+
+    revert->trigger();
+    answer(alertOn(window, QStringLiteral("revert_alert")), QStringLiteral("revert_button"));
+    settle();
+    EXPECT_EQ(document->active_table()->name(), QStringLiteral("First"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_FALSE(menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"))->isEnabled());
+}
+
+// New document windows open on the screen, each cascaded from the front
+// one, and back at the screen's top left when the next step would leave it;
+// none is larger than the screen.
+TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
+{
+    QList<DSStatDocumentWindow *> documents;
+    for (int i = 0; i < 3; ++i) {
+        documents << controller.openUntitledDocument();
+        ASSERT_TRUE(documents.last());
+        QMainWindow *window = documents.last()->document_window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        settle();
+    }
+    const QRect available = documents[0]->document_window()->screen()->availableGeometry();
+    ASSERT_EQ(available.size(), k_testScreenSize);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(available.contains(documents[i]->document_window()->frameGeometry())) << i;
+    EXPECT_EQ(documents[1]->document_window()->frameGeometry().topLeft() -
+                  documents[0]->document_window()->frameGeometry().topLeft(),
+              QPoint(28, 28));
+    EXPECT_EQ(documents[2]->document_window()->frameGeometry().topLeft() -
+                  documents[1]->document_window()->frameGeometry().topLeft(),
+              QPoint(28, 28));
+
+    // A window made taller than the screen is brought back within it.
+    QMainWindow *tall = documents[2]->document_window();
+    tall->resize(1400, 2400);
+    settle();
+    EXPECT_TRUE(available.contains(tall->frameGeometry())) << tall->frameGeometry().height();
+    // Cascading from a window at the bottom right starts again at the top left.
+    tall->move(available.right() - tall->frameGeometry().width(), available.bottom() - 400);
+    settle();
+    DSStatDocumentWindow *fourth = controller.openUntitledDocument();
+    ASSERT_TRUE(fourth);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(fourth->document_window()));
+    EXPECT_TRUE(available.contains(fourth->document_window()->frameGeometry()));
+    EXPECT_EQ(fourth->document_window()->frameGeometry().topLeft(), available.topLeft());
 }
 
 TEST_F(DocumentControllerTest, QuittingReviewsEveryEditedDocument)

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <functional>
@@ -631,6 +632,31 @@ TEST_F(SplitTest, TheSidebarDividerStopsShortOfBothEdges)
     dragSplitterHandle(main, 300);
     EXPECT_EQ(main->sizes()[0], 300);
     keepPicture(window, QStringLiteral("sidebar_window.png"));
+}
+
+// A narrow window leaves the sidebar wide enough for a table's name; a name
+// longer than that keeps its start and end, and its tip shows it whole.
+TEST_F(SplitTest, TableNamesReadWholeOrElidedInTheMiddle)
+{
+    b->setName(QStringLiteral("birthwt"));
+    const QString longName = QStringLiteral("Birth weights of 189 infants at Baystate Medical Center, 1986");
+    c->setName(longName);
+    context->processPendingChanges();
+    sidebar->reloadData();
+    window->resize(700, 600);
+    settle();
+    EXPECT_GE(main->sizes()[0], 150);
+    const auto fits = [&](DSManagedObject *item) {
+        QStyleOptionViewItem option;
+        option.initFrom(sidebar);
+        option.rect = sidebar->visualRect(row(item));
+        return sidebar->itemDelegateForIndex(row(item))->sizeHint(option, row(item)).width() <= option.rect.width();
+    };
+    EXPECT_TRUE(fits(b)) << "birthwt";
+    EXPECT_FALSE(fits(c));
+    EXPECT_EQ(sidebar->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(row(c).data(Qt::ToolTipRole).toString(), longName);
+    keepPicture(window, QStringLiteral("sidebar_narrow_window.png"));
 }
 
 TEST_F(SplitTest, DraggingTheFilterPaneShutOrOpenKeepsShowFiltersInStep)

@@ -6,6 +6,8 @@
 // each (under AddressSanitizer in CI), answer it without a Qt warning other
 // than the errors it presents, delete no control while its own event is
 // delivered, and every enabled control must be received by something.
+// Every window, sheet, popover, menu and alert the walk opens lies wholly
+// on the screen (a desktop's 1600 × 1000).
 
 #include "window_walker.h"
 
@@ -13,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <iostream>
@@ -23,7 +26,26 @@ TEST_F(WalkedDocumentsTest, EveryControlOfEveryPaneIsReceivedAndSurvives)
 {
     QtMessageRecorder messages;
     WindowWalkReport report;
-    walkDocuments(&report);
+    QStringList offScreen;
+    int windowsSeen = 0;
+    walkDocuments(&report, [&](QWidget *opened, const QString &where) {
+        if (!opened->isWindow() || !opened->isVisible())
+            return;
+        ++windowsSeen;
+        const QRect available = opened->screen()->availableGeometry();
+        EXPECT_EQ(available, QRect(QPoint(0, 0), k_testScreenSize));
+        const QRect frame = opened->frameGeometry();
+        if (!available.contains(frame))
+            offScreen << QStringLiteral("%1: %2 “%3” at (%4, %5) %6 × %7")
+                             .arg(where, opened->objectName(), opened->windowTitle())
+                             .arg(frame.x())
+                             .arg(frame.y())
+                             .arg(frame.width())
+                             .arg(frame.height());
+    });
+    std::cout << windowsSeen << " windows seen on screen\n";
+    EXPECT_GT(windowsSeen, 100);
+    EXPECT_TRUE(offScreen.isEmpty()) << "not wholly on the screen:\n" << offScreen.join(QLatin1Char('\n')).toStdString();
 
     qsizetype total = 0;
     for (const auto &[pane, driven] : report.driven) {

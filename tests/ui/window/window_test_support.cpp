@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -67,15 +68,45 @@ const DSSmallNumberFormatter *ResultFormattersHost::formatterNamed(const QString
     return i < 0 ? nullptr : m_formatters[size_t(i)].get();
 }
 
+namespace {
+
+// The offscreen platform's own screen is 800 × 600: windows are shown on
+// one of a desktop's size instead, as a user's are (the configuration file
+// is read once, as the platform starts).
+void useDesktopSizedOffscreenScreen()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QString path = QDir::temp().filePath(QStringLiteral("ostrel-offscreen-screen-%1.json")
+                                                   .arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QByteArray("{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, \"width\": ")
+               + QByteArray::number(k_testScreenSize.width()) + ", \"height\": "
+               + QByteArray::number(k_testScreenSize.height())
+               + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}], "
+                 // Pop-ups (menus, combo box lists) have no frame on a
+                 // desktop; the platform would give every window one.
+                 "\"windowFrameMargins\": false}");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+}
+
+} // namespace
+
 void ensureWindowTestApplication()
 {
     static QApplication *app = [] {
+        useDesktopSizedOffscreenScreen();
         static int argc = 1;
         static char name[] = "ostrel_window_tests";
         static char *argv[] = {name, nullptr};
         // The application's own, whose event delivery is the last edge of
         // a user action that runs out of memory.
         auto *application = new DSApplication(argc, argv);
+        QFile::remove(QDir::temp().filePath(QStringLiteral("ostrel-offscreen-screen-%1.json")
+                                                .arg(QCoreApplication::applicationPid())));
         static DSScratchUserDefaults settings;
         ds_register_application_defaults();
         ds_register_model_classes();

@@ -3,6 +3,7 @@
 #include "model/DSRowFilter.h"
 #include "ui/window/DSDocumentWindowHost.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -30,8 +31,12 @@ class QWidget;
 
 #include "../../support/ds_qt_printers.h"
 
-// The offscreen application, the entity classes and the window's interface
-// file, once per process; user defaults in a scratch file.
+// The size of the offscreen screen the window tests show their windows on.
+inline constexpr QSize k_testScreenSize{1600, 1000};
+
+// The offscreen application on a screen of k_testScreenSize, the entity
+// classes and the window's interface file, once per process; user defaults
+// in a scratch file.
 void ensureWindowTestApplication();
 
 // The application's side as the windows see it, counting what they ask.

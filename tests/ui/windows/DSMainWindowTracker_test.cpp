@@ -82,11 +82,10 @@ TEST_F(MainWindowTest, TheEstimationWindowAndTheInspectorFollowTheFrontDocument)
     }
 
     // The document behind refreshes last; the estimation window shows its
-    // command, as every refresh of a bottom line does (and a refresh of the
-    // data side orders the window out).
+    // command, as every refresh of a bottom line does, and stays up: only
+    // the user orders it out.
     first->refreshView(nullptr);
     ASSERT_TRUE(shownCommand().contains(QStringLiteral("height")));
-    choose(second, QStringLiteral("&View"), QStringLiteral("Show Estimation Command"));
     ASSERT_TRUE(app->isEstimationCommandVisible());
     // The user goes to the estimation window and picks Stata: the main
     // window is still the second document's, and its command is what shows.
