@@ -50,21 +50,36 @@ inline bool ds_bench_import_into_document(const DSObjectPool &pool, DSBenchImpor
                                                       DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error);
 }
 
+// The file the environment variable names; an empty URL, the benchmark
+// skipped with a hint, when it names none.
+inline QUrl ds_bench_file_url(benchmark::State &state, const char *variable)
+{
+    const char *path = std::getenv(variable);
+    if (!path || !QFileInfo::exists(QString::fromLocal8Bit(path))) {
+        state.SkipWithError((std::string("set ") + variable + " to a file (its run_*_bench.sh makes one)").c_str());
+        return {};
+    }
+    return QUrl::fromLocalFile(QString::fromLocal8Bit(path));
+}
+
+// The document's entity model, its classes and the defaults registered.
+inline std::shared_ptr<const DSManagedObjectModel> ds_bench_import_model()
+{
+    ds_register_application_defaults();
+    ds_register_model_classes();
+    return DSManagedObjectModel::modelNamed(QStringLiteral("DSDataModel006"));
+}
+
 // Imports the file with a new Importer each iteration, as far as end;
 // skips with a hint when the variable names no file, and stops at a failed
 // import.
 template <class Importer>
 void ds_bench_import_file(benchmark::State &state, const char *variable, DSBenchImportEnd end = DSBenchImportEnd::Pool)
 {
-    const char *path = std::getenv(variable);
-    if (!path || !QFileInfo::exists(QString::fromLocal8Bit(path))) {
-        state.SkipWithError((std::string("set ") + variable + " to a file (its run_*_bench.sh makes one)").c_str());
+    const QUrl url = ds_bench_file_url(state, variable);
+    if (url.isEmpty())
         return;
-    }
-    ds_register_application_defaults();
-    ds_register_model_classes();
-    const auto model = DSManagedObjectModel::modelNamed(QStringLiteral("DSDataModel006"));
-    const QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(path));
+    const auto model = ds_bench_import_model();
     for (auto _ : state) {
         Importer importer({url});
         importer.asyncParse(model);
@@ -75,5 +90,5 @@ void ds_bench_import_file(benchmark::State &state, const char *variable, DSBench
         }
         benchmark::DoNotOptimize(importer.asyncResult()->objects().size());
     }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(QString::fromLocal8Bit(path)).size());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(url.toLocalFile()).size());
 }

@@ -13,22 +13,47 @@
 # asking for address also asks for undefined.
 include(GoogleTest)
 
-# A test program's own sources compile at -O1: optimising the test bodies
-# fully cost more compile time than their runs save, while the templates
-# they instantiate from the libraries' headers (sorting, the dispatch loops)
-# still run at a useful speed. They reuse one precompiled header of
-# GoogleTest and the Qt core, whose parsing was half of what was left.
-function(ostrel_test_pch)
-  if(TARGET ostrel_test_pch)
+# A test program's own sources compile at OSTREL_TEST_OPTIMIZATION, -O0
+# unless a build says otherwise: the libraries they call are optimised, and
+# optimising the test bodies cost more compile time than their runs save
+# (under a sanitizer, whose instrumentation the optimiser works through,
+# several times more). They reuse one precompiled header of GoogleTest and
+# the Qt core (the window tests one with the widgets too), whose parsing
+# was half of what was left.
+set(OSTREL_TEST_OPTIMIZATION -O0 CACHE STRING "How the test programs' own sources are optimised")
+# ostrel_shared_test_pch(NAME LIBS ... HEADERS ...): the precompiled header
+# NAME, made once, of HEADERS with the definitions that LIBS give.
+function(ostrel_shared_test_pch name)
+  if(TARGET ${name})
     return()
   endif()
+  cmake_parse_arguments(P "" "" "LIBS;HEADERS" ${ARGN})
   find_package(GTest REQUIRED)
-  add_library(ostrel_test_pch OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(ostrel_test_pch PRIVATE ostrel_core GTest::gtest GTest::gmock)
-  target_compile_options(ostrel_test_pch PRIVATE -O1)
-  target_precompile_headers(ostrel_test_pch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <QtCore/QString> <QtCore/QVariant> <vector> <string>)
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
+  target_precompile_headers(${name} PRIVATE ${P_HEADERS})
 endfunction()
+
+set(OSTREL_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QtCore/QString> <QtCore/QVariant> <vector> <string>)
+
+# QtTest without the definitions its own target adds: those name each
+# test's folders (for QFINDTESTDATA, which no test uses), so that no two
+# folders' sources compiled alike and no precompiled header served two.
+# A test names Qt6::Test among its LIBS and gets this.
+add_library(ostrel_qt_test INTERFACE)
+target_link_libraries(ostrel_qt_test INTERFACE $<LINK_ONLY:Qt6::Test>)
+target_include_directories(ostrel_qt_test SYSTEM INTERFACE
+  $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(ostrel_qt_test INTERFACE QT_TESTLIB_LIB)
+
+# The window tests' own header, with the widgets and QtTest on top: their
+# sources parse the window's headers, whose Qt half this holds.
+set(OSTREL_GUI_TEST_PCH_HEADERS ${OSTREL_TEST_PCH_HEADERS}
+  <QtWidgets/QAbstractButton> <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QComboBox>
+  <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QMenu>
+  <QtWidgets/QPushButton> <QtWidgets/QTableView> <QtWidgets/QTreeView> <QtWidgets/QWidget>
+  <QtTest/QTest>)
 
 # Qt's moc runs only for test sources that declare Qt objects: most declare
 # none, and every program compiling an empty generated file (against the
@@ -55,16 +80,20 @@ function(ostrel_test_unity target)
   endif()
 endfunction()
 
-# How a test program's or test library's own sources compile: at -O1,
+# How a test program's or test library's own sources compile: at
+# OSTREL_TEST_OPTIMIZATION,
 # with moc only where needed, in batches in a unity build, and with the
 # shared precompiled header. The header is built with the core library's
 # definitions, so only targets that use the core can take it.
 function(ostrel_test_compile target sources libs)
-  target_compile_options(${target} PRIVATE -O1)
+  target_compile_options(${target} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
   ostrel_test_automoc(${target} ${sources})
   ostrel_test_unity(${target})
-  if(libs MATCHES "ostrel_(core|draw|gui)")
-    ostrel_test_pch()
+  if(libs MATCHES "ostrel_qt_test" AND libs MATCHES "ostrel_gui")
+    ostrel_shared_test_pch(ostrel_gui_test_pch LIBS ostrel_gui ostrel_qt_test HEADERS ${OSTREL_GUI_TEST_PCH_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM ostrel_gui_test_pch)
+  elseif(libs MATCHES "ostrel_(core|draw|gui)")
+    ostrel_shared_test_pch(ostrel_test_pch LIBS ostrel_core HEADERS ${OSTREL_TEST_PCH_HEADERS})
     target_precompile_headers(${target} REUSE_FROM ostrel_test_pch)
   endif()
 endfunction()
@@ -77,6 +106,7 @@ endfunction()
 # builds with a program that takes them compile them.
 function(ostrel_add_test_support name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" ostrel_qt_test)
   find_package(GTest REQUIRED)
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${T_SOURCES})
   ostrel_test_compile(${name} "${T_SOURCES}" "${T_LIBS}")
@@ -113,6 +143,7 @@ endfunction()
 
 function(ostrel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;SANITIZE;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" ostrel_qt_test)
   # UndefinedBehaviorSanitizer rides along with AddressSanitizer: a program
   # that runs under one runs under both.
   if("address" IN_LIST T_SANITIZE)

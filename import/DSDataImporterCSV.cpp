@@ -5,6 +5,7 @@
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
 #include "import/ds_text_decoding.h"
+#include "import/ds_text_file.h"
 #include "model/DSColumnBuffer.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
@@ -462,6 +463,8 @@ DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileNa
     csv_free(m_parser.get());
     if (csv_init(m_parser.get(), k_strict) != 0)
         return failure(QStringLiteral("Failed to initialize CSV parser"));
+    if (const QString refused = ds_text_file_to_utf8(&data, fileName); !refused.isEmpty())
+        return failure(refused);
     if (!skipPreamble(&data))
         return failure(QStringLiteral("“%1” holds no data.").arg(fileName));
     auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));

@@ -14,7 +14,9 @@ class DSDataTable;
 // further row is one record. Each column's kind (numeric, time or text)
 // and a number's display style come from its first non-empty cell.
 //
-// Text is read as UTF-8 and, where it is not valid UTF-8, as Windows-1252.
+// The file's encoding is decided first (ds_text_file_to_utf8: UTF-16 and
+// East Asian encodings decoded, what cannot be read as text refused); then
+// text is read as UTF-8 and, where it is not valid UTF-8, as Windows-1252.
 class DSDataImporterCSV : public DSDataImporter
 {
 public:

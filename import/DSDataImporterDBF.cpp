@@ -2,6 +2,7 @@
 
 #include "import/ds_boolean_column.h"
 #include "import/ds_import_error.h"
+#include "import/ds_import_log.h"
 #include "import/ds_insert_data_column.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <shapefil.h>
 
@@ -63,6 +65,19 @@ bool layoutFits(const DBFInfo *handle, qint64 fileSize)
            qint64(handle->nHeaderLength) + qint64(handle->nRecords) * handle->nRecordLength <= fileSize;
 }
 
+// The column name of field j: its own, or where the descriptor's name is
+// blank (zeroed) its position ("Column 3"), with a warning naming the file.
+QString fieldName(const char *name, int j, const QUrl &url)
+{
+    const QString own = QString::fromLatin1(name);
+    if (!own.trimmed().isEmpty())
+        return own;
+    const QString position = QStringLiteral("Column %1").arg(j + 1);
+    qCWarning(ds_import_log, "%s: field %d has no name; it is named \u201c%s\u201d", qPrintable(url.fileName()), j + 1,
+              qPrintable(position));
+    return position;
+}
+
 } // namespace
 
 DSDataImporterDBF::DSDataImporterDBF(const QList<QUrl> &urls) : DSDataImporter(urls)
@@ -110,7 +125,7 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
                 return ds_fail_import(
                     error,
                     ds_make_error(1, QStringLiteral("The document has no columns of this kind to import into.")));
-            column->setName(QString::fromLatin1(name));
+            column->setName(fieldName(name, j, url));
             column->setTable(table);
             column->setIndex(j);
             kinds.append(kind);

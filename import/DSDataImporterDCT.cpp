@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -22,8 +23,10 @@ struct ds_dct_ctx_s
     // two is set for each entry.
     QList<DSNumericDataColumn *> numeric;
     QList<DSTextDataColumn *> text;
-    // The values each entry declares missing; null for none.
+    // The values each entry declares missing (null for none), and those of
+    // them its column holds.
     QList<const QList<ds_missing_value_s> *> missing;
+    QList<std::set<double>> held;
     const ds_stata_dct_s *dct = nullptr;
     qint32 rows = 0;
     quint64 bytes = 0;
@@ -88,12 +91,10 @@ int dct_import_cell(uint64_t, int32_t k, char *text, uint64_t length, void *cont
         double x = entry.decimal_char == ',' ? parseCommaDecimal(text, length)
                                              : parseImpliedDecimals(text, entry.decimals);
         if (missing && ds_is_declared_missing(*missing, x))
-            x = NAN;
+            ctx->held[k].insert(x);
         appended = numeric->appendValue(x);
     } else {
         cutTrailingBlanks(text, length);
-        if (missing && ds_is_declared_missing(*missing, text))
-            text[0] = 0;
         appended = ctx->text[k]->appendTextValue(text);
     }
     if (!appended)
@@ -164,6 +165,7 @@ bool DSDataImporterDCT::parseIntoPool(DSObjectPool &pool, DSError *error)
             const QString name = QString::fromUtf8(entry.name);
             const auto missing = m_missingValues.constFind(name);
             ctx.missing.append(missing != m_missingValues.cend() && !missing->isEmpty() ? &*missing : nullptr);
+            ctx.held.append(std::set<double>());
             column->setName(name);
             if (const auto labels = m_valueLabels.constFind(name); labels != m_valueLabels.cend() && !labels->isEmpty()) {
                 column->setCategory_labels(ds_category_labels(*labels));
@@ -193,6 +195,9 @@ bool DSDataImporterDCT::parseIntoPool(DSObjectPool &pool, DSError *error)
                 *error = ds_make_error(1, QStringLiteral("Out of memory"));
             return false;
         }
+        for (qsizetype k = 0; k < ctx.columns.size(); ++k)
+            if (ctx.missing[k])
+                ds_keep_declared_missing(ctx.columns[k], *ctx.missing[k], ctx.held[k]);
     }
     return true;
 }

@@ -27,9 +27,9 @@ public:
     // categories.
     const ds_value_labels &value_labels() const { return m_valueLabels; }
     void setValue_labels(const ds_value_labels &labels) { m_valueLabels = labels; }
-    // Values declared missing by variable name: a cell holding one of them
-    // is read as missing (a number as NaN, a text as no text), as the
-    // statistical-package files read their user-missing values.
+    // Values declared missing by variable name: a column keeps the values
+    // and counts them missing through its missing-values predicate, as the
+    // statistical-package files keep their user-missing values.
     const ds_missing_values &missing_values() const { return m_missingValues; }
     void setMissing_values(const ds_missing_values &missing) { m_missingValues = missing; }
 

@@ -1,5 +1,6 @@
 #include "import/DSDataImporterDTA.h"
 
+#include "import/dictionary/ds_missing_values.h"
 #include "import/ds_imported_time.h"
 #include "import/ds_readstat_parse.h"
 #include "import/ds_text_decoding.h"
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -50,11 +52,19 @@ struct TimeFormat
     int64_t unit = 0;
 };
 
-// Stata: "%t" and a letter, then an optional picture of the display.
+// Stata: "%t" and a letter, then an optional picture of the display; "-"
+// after the "%" only aligns the display left. Stata reads its older "%d"
+// as "%td".
 TimeFormat stataTimeFormat(const char *format)
 {
-    if (!format || std::strncmp(format, "%t", 2) != 0)
+    if (!format || *format != '%')
         return {};
+    std::string time = format[1] == '-' ? std::string("%") + (format + 2) : std::string(format);
+    if (time.compare(0, 2, "%d") == 0)
+        time.insert(1, "t");
+    if (time.compare(0, 2, "%t") != 0)
+        return {};
+    format = time.c_str();
     static const struct { char letter; TimeKind kind; int64_t unit; } k_letters[] = {
         {'c', Milliseconds, ds_time_unit_second}, {'C', MillisecondsWithLeapSeconds, ds_time_unit_second},
         {'s', Seconds, ds_time_unit_second},      {'d', Days, ds_time_unit_day},
@@ -174,6 +184,10 @@ struct Slot
     DSTimeDataColumn *time = nullptr;
     TimeFormat format;
     QString labelSet;
+    // What the file declares missing, and the declared values the column
+    // holds.
+    QList<ds_missing_value_s> declared;
+    std::set<double> held;
 };
 
 // The per-file state the callbacks share.
@@ -185,6 +199,8 @@ struct ds_dta_ctx_s
     FileKind kind = Stata;
     QList<Slot> slots;
     ds_value_labels valueLabels;
+    // The labels that take the place of the file's own, when given.
+    const ds_value_labels *catalogue = nullptr;
     DSObjectPool *pool = nullptr;
     DSDataTable *table = nullptr;
     DSDataImporterDTA *importer = nullptr;
@@ -304,9 +320,34 @@ int dta_handle_variable(int32_t, const char *name, const char *format, const cha
         slot.column->setTitle(QString::fromUtf8(decoded));
     slot.column->setIndex(ctx->slots.size());
     slot.column->setTable(ctx->table);
-    if (labelSet && *labelSet && !(ctx->kind == SAS && isSasOwnFormat(labelSet)))
-        slot.labelSet = QString::fromUtf8(labelSet);
+    if (labelSet && *labelSet) {
+        const QString set = QString::fromUtf8(labelSet);
+        // A catalogue may name its own formats as SAS names its built-in
+        // ones ("D", "F", "$B"): the catalogue's set is the one meant.
+        if (ctx->kind != SAS || (ctx->catalogue && ctx->catalogue->contains(set)) || !isSasOwnFormat(labelSet))
+            slot.labelSet = set;
+    }
     ctx->slots.append(slot);
+    return 0;
+}
+
+int dta_handle_missing_value(int32_t variable, int32_t type, const void *low, const void *high, void *context)
+{
+    auto *ctx = static_cast<ds_dta_ctx_s *>(context);
+    if (variable < 0 || variable >= ctx->slots.size())
+        return 0;
+    ds_missing_value_s value;
+    if (type == 0) {
+        const char *text = utf8(static_cast<const char *>(low), &ctx->decoded);
+        if (!text)
+            return 0;
+        value.is_text = true;
+        value.text = QString::fromUtf8(text);
+    } else {
+        value.low = *static_cast<const double *>(low);
+        value.high = *static_cast<const double *>(high);
+    }
+    ctx->slots[variable].declared.append(value);
     return 0;
 }
 
@@ -316,9 +357,17 @@ bool appendCell(ds_dta_ctx_s *ctx, Slot &slot, const void *value, int32_t type)
         const char *text = type == 0 && value ? utf8(static_cast<const char *>(value), &ctx->decoded) : nullptr;
         return slot.text->appendTextValue(text ? text : "");
     }
-    const double x = type == 0 ? NAN : ds_readstat_number(value, type);
-    if (slot.numeric)
+    double x = type == 0 ? NAN : ds_readstat_number(value, type);
+    const bool declaredMissing = !slot.declared.isEmpty() && ds_is_declared_missing(slot.declared, x);
+    if (slot.numeric) {
+        if (declaredMissing)
+            slot.held.insert(x);
         return slot.numeric->appendValue(x);
+    }
+    // A missing-values predicate compares numbers, not times: a time the
+    // file declares missing is a missing cell.
+    if (declaredMissing)
+        x = NAN;
     double t = timeOf(x, slot.format.kind, ctx->epoch);
     double length = 0;
     if (!std::isfinite(t) || std::fabs(t) > kDSMaxImportedTime)
@@ -372,7 +421,8 @@ int dta_handle_value_label(const char *labelSet, const void *value, int32_t type
     return 0;
 }
 
-constexpr ds_readstat_callbacks_s k_callbacks{dta_handle_info, dta_handle_variable, dta_handle_value,
+constexpr ds_readstat_callbacks_s k_callbacks{dta_handle_info, dta_handle_variable, dta_handle_missing_value,
+                                              dta_handle_value,
                                               dta_handle_value_label};
 
 struct Reader
@@ -413,6 +463,8 @@ bool finishTable(ds_dta_ctx_s &ctx, const QString &fileName, const ds_value_labe
     const bool saved = DSDataColumn::saveAfterImport(columns);
     const ds_value_labels &labels = dict ? *dict : ctx.valueLabels;
     for (const Slot &slot : ctx.slots) {
+        if (!slot.declared.isEmpty() && !slot.time)
+            ds_keep_declared_missing(slot.column, slot.declared, slot.held);
         if (slot.labelSet.isEmpty())
             continue;
         if (const auto set = labels.constFind(slot.labelSet); set != labels.cend())
@@ -446,6 +498,7 @@ bool DSDataImporterDTA::parseIntoPool(DSObjectPool &pool, DSError *error)
         ctx.epoch = reader->epoch;
         ctx.pool = &pool;
         ctx.importer = this;
+        ctx.catalogue = m_hasValueLabelDict ? &m_valueLabelDict : nullptr;
         ctx.progressStart = double(i) / n;
         ctx.progressEnd = double(i + 1) / n;
         ctx.table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
@@ -473,7 +526,7 @@ bool DSDataImporterDTA::parseIntoPool(DSObjectPool &pool, DSError *error)
                 *error = ds_make_error(1, QStringLiteral("Error parsing data file: %1").arg(fileName));
             return false;
         }
-        if (!finishTable(ctx, fileName, m_hasValueLabelDict ? &m_valueLabelDict : nullptr)) {
+        if (!finishTable(ctx, fileName, ctx.catalogue)) {
             if (error)
                 *error = ds_make_error(1, QStringLiteral("Out of memory"));
             return false;

@@ -1,7 +1,7 @@
 #include "import/DSDataImporterRData.h"
 
-#include "import/ds_decompress_file.h"
 #include "import/ds_imported_time.h"
+#include "import/ds_rdata_check.h"
 #include "import/ds_rdata_parse.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -207,7 +207,8 @@ bool saveTextColumns(const QList<DSDataTable *> &tables)
 
 } // namespace
 
-DSDataImporterRData::DSDataImporterRData(const QList<QUrl> &urls) : DSDataImporter(urls)
+DSDataImporterRData::DSDataImporterRData(const QList<QUrl> &urls)
+    : DSDataImporter(urls), m_maxInflatedBytes(ds_rdata_default_max_bytes())
 {
 }
 
@@ -226,10 +227,6 @@ bool DSDataImporterRData::parseIntoPool(DSObjectPool &pool, DSError *error)
         QByteArray bytes = file.readAll();
         if (bytes.size() < 2)
             return fail(QStringLiteral("Error reading from the RData file: %1"));
-        std::optional<QByteArray> unpacked = ds_decompress_file(std::move(bytes));
-        if (!unpacked)
-            return fail(QStringLiteral("Error parsing the RData file: %1"));
-        bytes = std::move(*unpacked);
         ds_rdata_ctx_s ctx;
         ctx.pool = &pool;
         ctx.importer = this;
@@ -237,9 +234,11 @@ bool DSDataImporterRData::parseIntoPool(DSObjectPool &pool, DSError *error)
         int result;
         ctx.singleObject = QFileInfo(fileName).suffix().compare(QLatin1String("rds"), Qt::CaseInsensitive) == 0;
         if (ctx.singleObject)
-            result = rdata_handle_table(nullptr, &ctx) != 0 ? ds_rdata_stopped : parse_rds(bytes, &ctx, k_callbacks);
+            result = rdata_handle_table(nullptr, &ctx) != 0
+                         ? ds_rdata_stopped
+                         : parse_rds(std::move(bytes), m_maxInflatedBytes, &ctx, k_callbacks);
         else
-            result = parse_rdata(bytes, &ctx, k_callbacks);
+            result = parse_rdata(std::move(bytes), m_maxInflatedBytes, &ctx, k_callbacks);
         // librdata goes on past a callback that stopped inside a deferred
         // text column, so a failure can come back as success.
         if (result == 0 && (ctx.failed || !saveTextColumns(ctx.tables))) {

@@ -7,7 +7,8 @@
 // objects (.rds), which become one table named after the file. Factors
 // become numeric columns of their codes labelled with their levels,
 // logicals 0 and 1 labelled FALSE and TRUE, dates and date-times time
-// columns. A gzip-compressed file is inflated in memory.
+// columns. A file packed by gzip, bzip2 or xz is inflated in memory as it
+// is parsed, no further than the parse needs.
 class DSDataImporterRData : public DSDataImporter
 {
 public:
@@ -22,4 +23,12 @@ public:
     // from its table's) fails the whole list; an abort ends it without an
     // error.
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
+
+    // The most bytes a file's parse may keep (inflated, for a packed
+    // file): beyond it the file fails as one that cannot be parsed. Half
+    // the machine's memory unless set.
+    void setMaxInflatedBytes(qint64 bytes) { m_maxInflatedBytes = bytes; }
+
+private:
+    qint64 m_maxInflatedBytes;
 };

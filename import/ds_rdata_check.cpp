@@ -1,5 +1,7 @@
 #include "import/ds_rdata_check.h"
 
+#include "import/DSInflatingReader.h"
+
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <iconv.h>
 #include <limits>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,7 +75,12 @@ enum class Attributes { Discarded, OfVector, OfDataFrame };
 class Walk
 {
 public:
-    explicit Walk(const QByteArray &bytes) : m_at(bytes.constData()), m_end(bytes.constData() + bytes.size()) {}
+    // Walks `bytes`; with a source, they are the start of what it reads and
+    // grow as the walk needs more, to maxBytes at most.
+    Walk(QByteArray &bytes, DSInflatingReader *source, qint64 maxBytes)
+        : m_bytes(bytes), m_source(source), m_maxBytes(maxBytes)
+    {
+    }
     ~Walk()
     {
         if (m_converter != iconv_t(-1))
@@ -81,6 +90,8 @@ public:
     Walk &operator=(const Walk &) = delete;
 
     bool file();
+    // Whether the bytes end where the walk does, as librdata asks of a file.
+    bool atEnd();
 
 private:
     // Counts the nesting for the scope of a reading member.
@@ -95,11 +106,15 @@ private:
         int &m_depth;
     };
 
-    int64_t remaining() const { return m_end - m_at; }
+    // Whether n more bytes follow (inflating them when they are still
+    // packed); false past the end or the limit.
+    bool have(int64_t n);
+    const char *at(int64_t offset) const { return m_bytes.constData() + offset; }
     bool skip(int64_t n);
     bool u32(uint32_t &value);
     bool i32(int32_t &value);
     bool header(Header &h);
+    bool reference(int64_t word, Header &h);
     bool characterString(QByteArray *text);
     const QByteArray *atom(uint32_t ref) const;
     bool environment();
@@ -112,24 +127,49 @@ private:
     bool genericList(bool attributes);
     bool altrepVector();
     bool wrappedVector(bool deferredText);
-    bool librdataWritesTheTextOf(const Header &h) const;
+    bool librdataWritesTheTextOf(const Header &h);
     bool compactSequence();
     bool discard(const Header &h);
     bool discardVector(const Header &h, int64_t elementSize);
     bool discardPairlist(const Header &h);
 
-    const char *m_at;
-    const char *m_end;
-    // The names librdata keeps, in its order: references point into it.
+    QByteArray &m_bytes;
+    DSInflatingReader *m_source;
+    qint64 m_maxBytes;
+    int64_t m_at = 0;
+    // The names librdata keeps, in its order: it resolves references by
+    // their place here.
     std::vector<QByteArray> m_atoms;
+    // R's table of references, in its order: R numbers every symbol,
+    // environment and external pointer as it reads it, librdata only
+    // names. Each entry is the place of its name among m_atoms (from 1), 0
+    // where librdata keeps none.
+    std::vector<uint32_t> m_refs;
     // Set as librdata sets it, from a version 3 file's encoding.
     iconv_t m_converter = iconv_t(-1);
     int m_depth = 0;
 };
 
+// Inflated bytes come in parts of this size at least, so that a walk over
+// small items does not call the codec for each.
+constexpr qint64 k_inflateStep = qint64(1) << 20;
+
+bool Walk::have(int64_t n)
+{
+    if (n < 0)
+        return false;
+    const qint64 missing = m_at + n - m_bytes.size();
+    if (missing <= 0)
+        return true;
+    if (!m_source || m_bytes.size() + missing > m_maxBytes)
+        return false;
+    const qint64 step = std::min(std::max(missing, k_inflateStep), m_maxBytes - m_bytes.size());
+    return m_source->read(&m_bytes, step) && m_at + n <= m_bytes.size();
+}
+
 bool Walk::skip(int64_t n)
 {
-    if (n < 0 || n > remaining())
+    if (!have(n))
         return false;
     m_at += n;
     return true;
@@ -137,11 +177,24 @@ bool Walk::skip(int64_t n)
 
 bool Walk::u32(uint32_t &value)
 {
-    if (remaining() < 4)
+    if (!have(4))
         return false;
-    value = qFromBigEndian<quint32>(m_at);
+    value = qFromBigEndian<quint32>(at(m_at));
     m_at += 4;
     return true;
+}
+
+bool Walk::atEnd()
+{
+    if (m_at < m_bytes.size())
+        return false;
+    if (!m_source)
+        return true;
+    // One byte more would be one librdata refuses; the stream's own end
+    // (its checksum) is read too, so that damage never passes.
+    const qsizetype size = m_bytes.size();
+    const bool read = m_source->read(&m_bytes, 1);
+    return read && m_bytes.size() == size && m_source->atEnd();
 }
 
 bool Walk::i32(int32_t &value)
@@ -175,12 +228,31 @@ bool Walk::header(Header &h)
                 return false;
             m_atoms.push_back(name);
             h.ref = uint32_t(m_atoms.size());
+            m_refs.push_back(h.ref);
         } else if ((tag & 0xFF) == kReference) {
-            h.ref = tag >> 8;
+            return reference(m_at - 4, h);
         }
     }
     if (h.type == kReference)
-        h.ref = flags >> 8;
+        return reference(m_at - 4, h);
+    return true;
+}
+
+// R numbers its references among all the objects it can refer to; librdata
+// only among names. So that librdata finds the name R meant, the word at
+// `word` (a reference, or a pairlist's tag that is one) is renumbered in
+// place to the name's place in librdata's table; h.ref becomes that place,
+// 0 for a reference to what is no name. A reference R would not find, or
+// one written in R's long form (past 2^23 objects, which librdata does not
+// read), is refused.
+bool Walk::reference(int64_t word, Header &h)
+{
+    const uint32_t index = qFromBigEndian<quint32>(at(word)) >> 8;
+    if (index == 0 || index > m_refs.size())
+        return false;
+    h.ref = m_refs[index - 1];
+    if (h.ref != 0)
+        qToBigEndian<quint32>(h.ref << 8 | kReference, m_bytes.data() + word);
     return true;
 }
 
@@ -197,17 +269,17 @@ bool Walk::characterString(QByteArray *text)
             text->clear();
         return true;
     }
-    const char *start = m_at;
+    const int64_t start = m_at;
     if (!skip(int64_t(length)))
         return false;
     if (!text)
         return true;
     if (m_converter == iconv_t(-1)) {
-        *text = QByteArray(start, qstrnlen(start, length));
+        *text = QByteArray(at(start), qstrnlen(at(start), length));
         return true;
     }
     QByteArray converted(qsizetype(4) * length + 1, '\0');
-    char *in = const_cast<char *>(start);
+    char *in = const_cast<char *>(at(start));
     size_t inLeft = length;
     char *out = converted.data();
     size_t outLeft = size_t(converted.size()) - 1;
@@ -239,10 +311,10 @@ const QByteArray *Walk::atom(uint32_t ref) const
 
 bool Walk::file()
 {
-    if (remaining() < 5)
+    if (!have(5))
         return false;
     // librdata is built without its decompressors: it would refuse these.
-    const QByteArray start(m_at, 5);
+    const QByteArray start(at(m_at), 5);
     if (start.startsWith("BZh") || start.startsWith("\x1F\x8B") || start == "\xFD" "7zXZ")
         return false;
     const bool workspace = start.startsWith("RDX") && start[4] == '\n';
@@ -333,7 +405,7 @@ bool Walk::valueVector(const Header &h)
 bool Walk::stringVector(bool attributes, int32_t length)
 {
     // An element takes 8 bytes at least, its header and its length.
-    if (length < 0 || length > remaining() / 8)
+    if (length < 0 || !have(int64_t(length) * 8))
         return false;
     for (int32_t i = 0; i < length; ++i) {
         Header h;
@@ -406,7 +478,7 @@ bool Walk::genericList(bool attributes)
 {
     const Nest nest(m_depth);
     int32_t length;
-    if (nest.tooDeep() || !i32(length) || length < 0 || length > remaining() / 4)
+    if (nest.tooDeep() || !i32(length) || length < 0 || !have(int64_t(length) * 4))
         return false;
     for (int32_t i = 0; i < length; ++i) {
         Header h;
@@ -438,6 +510,7 @@ bool Walk::altrepVector()
         if (!header(h) || h.type != kCharacterString || !characterString(&className))
             return false;
         m_atoms.push_back(className);
+        m_refs.push_back(uint32_t(m_atoms.size()));
     } else if (h.type == kReference && atom(h.ref)) {
         className = *atom(h.ref);
     } else {
@@ -486,15 +559,15 @@ bool isWrittenWhole(double x)
 // them only for whole numbers R writes without an exponent. Anything else
 // (1.5 would read "2", a missing number "nan" or "-2147483648") is refused
 // rather than imported wrong. Reads the vector's count and values ahead.
-bool Walk::librdataWritesTheTextOf(const Header &h) const
+bool Walk::librdataWritesTheTextOf(const Header &h)
 {
     const int64_t size = h.type == kReal ? 8 : 4;
-    if ((h.type != kReal && h.type != kInteger) || remaining() < 4)
+    if ((h.type != kReal && h.type != kInteger) || !have(4))
         return false;
-    const int32_t length = qFromBigEndian<qint32>(m_at);
-    if (length < 0 || length > (remaining() - 4) / size)
+    const int32_t length = qFromBigEndian<qint32>(at(m_at));
+    if (length < 0 || !have(4 + length * size))
         return false;
-    const char *values = m_at + 4;
+    const char *values = at(m_at + 4);
     for (int32_t i = 0; i < length; ++i) {
         const bool exact = h.type == kReal ? isWrittenWhole(qFromBigEndian<double>(values + 8 * i))
                                            : qFromBigEndian<qint32>(values + 4 * i) != INT32_MIN;
@@ -511,11 +584,11 @@ bool Walk::compactSequence()
 {
     Header h;
     int32_t length;
-    if (!header(h) || !i32(length) || length != 3 || remaining() < 24)
+    if (!header(h) || !i32(length) || length != 3 || !have(24))
         return false;
     double info[3];
     for (double &value : info) {
-        value = qFromBigEndian<double>(m_at);
+        value = qFromBigEndian<double>(at(m_at));
         m_at += 8;
     }
     if (h.attributes && !attributeList(Attributes::OfVector))
@@ -540,7 +613,14 @@ bool Walk::discard(const Header &h)
         return false;
     Header inner;
     switch (h.type) {
-    case kSymbol:
+    case kSymbol: {
+        // R numbers the symbol; librdata keeps its name when it has one.
+        const size_t names = m_atoms.size();
+        if (!header(inner) || !discard(inner))
+            return false;
+        m_refs.push_back(m_atoms.size() > names ? uint32_t(m_atoms.size()) : 0);
+        return true;
+    }
     case kPersist:
     case kNamespace:
     case kPackage:
@@ -571,7 +651,7 @@ bool Walk::discard(const Header &h)
     case kGenericVector:
     case kExpressionVector: {
         uint32_t length;
-        if (!u32(length) || length > remaining() / 4)
+        if (!u32(length) || !have(int64_t(length) * 4))
             return false;
         for (uint32_t i = 0; i < length; ++i) {
             if (!header(inner))
@@ -593,10 +673,13 @@ bool Walk::discard(const Header &h)
         // The head and the rest.
         return header(inner) && discard(inner) && header(inner) && discard(inner);
     case kExternalPointer:
-        // The protected value and the tag.
+        // R numbers the pointer before its protected value and tag.
+        m_refs.push_back(0);
         return header(inner) && discard(inner) && header(inner) && discard(inner);
     case kEnvironment:
-        // The lock flag, then enclosure, frame, hash table and attributes.
+        // R numbers the environment before its lock flag, enclosure, frame,
+        // hash table and attributes.
+        m_refs.push_back(0);
         if (!skip(4))
             return false;
         for (int part = 0; part < 4; ++part)
@@ -654,7 +737,25 @@ bool Walk::discardPairlist(const Header &h)
 
 } // namespace
 
-bool ds_rdata_check(const QByteArray &bytes)
+std::optional<QByteArray> ds_rdata_prepare(QByteArray file, qint64 maxBytes)
 {
-    return Walk(bytes).file();
+    std::unique_ptr<DSInflatingReader> source;
+    if (DSInflatingReader::kindOf(file) != DSInflatingReader::Kind::Plain) {
+        source = std::make_unique<DSInflatingReader>(std::move(file));
+        file = QByteArray();
+    } else if (file.size() > maxBytes) {
+        return std::nullopt;
+    }
+    Walk walk(file, source.get(), maxBytes);
+    if (!walk.file() || !walk.atEnd())
+        return std::nullopt;
+    return file;
+}
+
+qint64 ds_rdata_default_max_bytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(pages) * pageSize / 2;
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,16 +113,17 @@ struct ParserFree
     void operator()(rdata_parser_t *parser) const { rdata_parser_free(parser); }
 };
 
-int parseBytes(const QByteArray &bytes, void *context, const ds_rdata_callbacks_s &callbacks)
+int parseBytes(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
 {
     // librdata trusts the counts and nesting of the file; what it would
     // crash on ends here as a parse error.
-    if (!ds_rdata_check(bytes))
+    const std::optional<QByteArray> bytes = ds_rdata_prepare(std::move(file), maxBytes);
+    if (!bytes)
         return RDATA_ERROR_PARSE;
     std::unique_ptr<rdata_parser_t, ParserFree> parser(rdata_parser_init());
     if (!parser)
         return RDATA_ERROR_MALLOC;
-    ds_memory_file_s file{bytes};
+    ds_memory_file_s memory{*bytes};
     Forward forward{context, &callbacks};
     rdata_set_open_handler(parser.get(), openMemory);
     rdata_set_close_handler(parser.get(), closeMemory);
@@ -130,7 +133,7 @@ int parseBytes(const QByteArray &bytes, void *context, const ds_rdata_callbacks_
     // The library marks its default reader's state as the caller's own, so
     // nothing frees it once another takes its place.
     free(parser->io->io_ctx);
-    rdata_set_io_ctx(parser.get(), &file);
+    rdata_set_io_ctx(parser.get(), &memory);
     rdata_set_table_handler(parser.get(), onTable);
     rdata_set_column_handler(parser.get(), onColumn);
     rdata_set_column_name_handler(parser.get(), onColumnName);
@@ -142,12 +145,12 @@ int parseBytes(const QByteArray &bytes, void *context, const ds_rdata_callbacks_
 
 } // namespace
 
-int parse_rdata(const QByteArray &bytes, void *context, const ds_rdata_callbacks_s &callbacks)
+int parse_rdata(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
 {
-    return parseBytes(bytes, context, callbacks);
+    return parseBytes(std::move(file), maxBytes, context, callbacks);
 }
 
-int parse_rds(const QByteArray &bytes, void *context, const ds_rdata_callbacks_s &callbacks)
+int parse_rds(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
 {
-    return parseBytes(bytes, context, callbacks);
+    return parseBytes(std::move(file), maxBytes, context, callbacks);
 }

@@ -3,6 +3,7 @@
 #include "import/ds_import_log.h"
 #include "import/ds_buffered_file.h"
 #include "import/ds_memory_file.h"
+#include "import/ds_sas7bdat_rows.h"
 
 #include <readstat.h>
 
@@ -11,8 +12,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -116,20 +119,53 @@ int onMetadata(readstat_metadata_t *metadata, void *data)
                                                   readstat_get_var_count(metadata), forward->context));
 }
 
+// Whether the value holds none of its own: a system-missing or tagged
+// missing value, not one the file declares missing.
+bool holdsNoValue(readstat_value_t value)
+{
+    return readstat_value_is_system_missing(value) || readstat_value_is_tagged_missing(value);
+}
+
+// Reports the values and ranges the file declares missing for the variable.
+int reportMissingValues(const Forward &forward, int index, readstat_variable_t *variable)
+{
+    if (!forward.callbacks->missing_value)
+        return 0;
+    for (int i = 0; i < readstat_variable_get_missing_ranges_count(variable); ++i) {
+        const readstat_value_t low = readstat_variable_get_missing_range_lo(variable, i);
+        const readstat_value_t high = readstat_variable_get_missing_range_hi(variable, i);
+        if (holdsNoValue(low) || holdsNoValue(high))
+            continue;
+        int stop;
+        if (typeCode(readstat_value_type(low)) == 0) {
+            const char *text = readstat_string_value(low);
+            stop = text ? forward.callbacks->missing_value(index, 0, text, nullptr, forward.context) : 0;
+        } else {
+            const double from = readstat_double_value(low);
+            const double to = readstat_double_value(high);
+            stop = forward.callbacks->missing_value(index, 5, &from, &to, forward.context);
+        }
+        if (stop)
+            return stop;
+    }
+    return 0;
+}
+
 int onVariable(int index, readstat_variable_t *variable, const char *labelSet, void *data)
 {
     auto *forward = static_cast<Forward *>(data);
     const std::string set = labelSet ? std::string(labelSet, strnlen(labelSet, forward->labelSetLength)) : std::string();
-    return handlerResult(forward->callbacks->variable(
-        index, readstat_variable_get_name(variable), readstat_variable_get_format(variable),
-        readstat_variable_get_label(variable), labelSet ? set.c_str() : nullptr,
-        typeCode(readstat_variable_get_type(variable)), forward->context));
+    const int stop = forward->callbacks->variable(index, readstat_variable_get_name(variable),
+                                                  readstat_variable_get_format(variable),
+                                                  readstat_variable_get_label(variable), labelSet ? set.c_str() : nullptr,
+                                                  typeCode(readstat_variable_get_type(variable)), forward->context);
+    return handlerResult(stop ? stop : reportMissingValues(*forward, index, variable));
 }
 
 int onValue(int observation, readstat_variable_t *variable, readstat_value_t value, void *data)
 {
     auto *forward = static_cast<Forward *>(data);
-    const Cell cell = cellOf(value, readstat_value_is_missing(value, variable) != 0);
+    const Cell cell = cellOf(value, holdsNoValue(value));
     return handlerResult(forward->callbacks->value(observation, readstat_variable_get_index(variable), cell.pointer,
                                                    cell.type, forward->context));
 }
@@ -137,7 +173,7 @@ int onValue(int observation, readstat_variable_t *variable, readstat_value_t val
 int onValueLabel(const char *labelSet, readstat_value_t value, const char *label, void *data)
 {
     auto *forward = static_cast<Forward *>(data);
-    const Cell cell = cellOf(value, readstat_value_is_system_missing(value) || readstat_value_is_tagged_missing(value));
+    const Cell cell = cellOf(value, holdsNoValue(value));
     if (!cell.pointer)
         return READSTAT_HANDLER_OK;
     return handlerResult(forward->callbacks->value_label(labelSet, cell.pointer, cell.type, label, forward->context));
@@ -370,6 +406,10 @@ int parse_por(const char *path, void *context, const ds_readstat_callbacks_s &ca
 
 int parse_sas7bdat(const char *path, void *context, const ds_readstat_callbacks_s &callbacks)
 {
+    // The library counts rows in 32 bits: a larger count would read as
+    // its low bits, a file of 2^40 rows as one of none.
+    if (const std::optional<uint64_t> rows = ds_sas7bdat_row_count(QFile::decodeName(path)); rows && *rows > UINT32_MAX)
+        return READSTAT_ERROR_ROW_COUNT_MISMATCH;
     return parseWith(readstat_parse_sas7bdat, false, path, context, callbacks);
 }
 

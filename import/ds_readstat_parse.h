@@ -8,8 +8,10 @@
 // Type codes of a value or a label key: 0 text (NUL-terminated, UTF-8
 // from the library), 1 int8, 2 int16, 3 int32, 4 float, 5 double. Long
 // Stata strings (strL) come as text. A value the file marks as missing
-// (system-missing, a tagged missing value, a user-missing value or range)
-// comes without its pointer.
+// comes without its pointer when it holds no value of its own (SPSS's
+// system-missing value, Stata's and SAS's tagged missing values); a value
+// the file declares missing (SPSS's user-missing values) comes with it,
+// and its declarations through missing_value.
 struct ds_readstat_callbacks_s
 {
     // The number of observations (-1 when the file does not say) and of
@@ -19,6 +21,11 @@ struct ds_readstat_callbacks_s
     // name may be null.
     int (*variable)(int32_t index, const char *name, const char *format, const char *label, const char *label_set,
                     int32_t type, void *context);
+    // After a variable, one call per value or range of values its file
+    // declares missing: type 0 a text at `low` (`high` null), type 5 the
+    // doubles from *low to *high (equal for one value; the lowest or
+    // highest double for an end left open). May be null.
+    int (*missing_value)(int32_t variable, int32_t type, const void *low, const void *high, void *context);
     // One call per cell, observations in order and variables within them.
     int (*value)(int64_t observation, int32_t variable, const void *value, int32_t type, void *context);
     // One call per labelled value; none for labels of missing values.

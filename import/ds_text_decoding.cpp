@@ -39,7 +39,12 @@ bool ds_is_valid_utf8(const char *bytes, size_t length)
     while (i < length) {
         const uint8_t c = s[i];
         if (c < 0x80) {
-            ++i;
+            // Whole files pass through here: ASCII goes eight bytes at a time.
+            uint64_t word;
+            while (i + 8 <= length && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0))
+                i += 8;
+            if (i < length && s[i] < 0x80)
+                ++i;
             continue;
         }
         size_t n;

@@ -111,6 +111,17 @@ DSManagedObject *DSDataRoot::duplicateManagedObject(DSManagedObject *object, DSE
     return copies.first();
 }
 
+DSManagedObject *DSDataRoot::adoptManagedObject(DSObjectPool &pool, DSManagedObject *object, DSError *error)
+{
+    DSManagedObjectContext *context = managedObjectContext();
+    if (!context || !object || object->managedObjectContext()) {
+        if (error)
+            *error = ds_make_error(1, QStringLiteral("There is nothing to copy, or no document to copy it into."));
+        return nullptr;
+    }
+    return context->adoptObjects(pool, object->managedObjectDependencies()).value(0);
+}
+
 QByteArray DSDataRoot::archivedManagedObjectDependencies(DSManagedObject *object)
 {
     return DSObjectGraphDecoder::archive(DSObjectGraphDecoder::selfContained(

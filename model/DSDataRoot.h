@@ -10,6 +10,7 @@
 
 class DSManagedObjectContext;
 class DSRegressionModel;
+class DSObjectPool;
 class DSTable;
 
 // The one root object of a document's store: it holds the document's tables
@@ -46,6 +47,13 @@ public:
     // copy (its index and owner). Null, with the error, when the encoding
     // cannot be decoded.
     DSManagedObject *duplicateManagedObject(DSManagedObject *object, DSError *error = nullptr);
+    // What duplicateManagedObject() gives for an object of a pool the caller
+    // has no more use for (an import's table), without the copy: the object
+    // and what it depends on join this document as they are
+    // (DSManagedObjectContext::adoptObjects()), at a cost that does not grow
+    // with their values. The caller places it. Null, with the error, when
+    // the root has no document or the object is none.
+    DSManagedObject *adoptManagedObject(DSObjectPool &pool, DSManagedObject *object, DSError *error = nullptr);
 
     // The object and its dependencies as bytes for the pasteboard: every
     // reference that leaves them is dropped, since another document has none

@@ -342,6 +342,14 @@ void DSStoredColumn<Base>::takeHeldValuesFrom(const DSManagedObject *source)
 }
 
 template <class Base>
+void DSStoredColumn<Base>::awakeFromAdoption()
+{
+    Base::awakeFromAdoption();
+    if (holdsImportedValues())
+        this->markUnsavedEdit();
+}
+
+template <class Base>
 std::optional<QByteArray> DSStoredColumn<Base>::unsavedArray(size_t key) const
 {
     std::optional<QByteArray> edited = m_dirty ? editedArray(key) : std::nullopt;

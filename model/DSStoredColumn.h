@@ -45,8 +45,9 @@ class DSUndoManager;
 //
 // An import's column is not deflated when the import ends: filled outside a
 // document (in the import's pool) it holds its arrays plain, its stored
-// attributes empty, and a copy into the document takes them over as they
-// are (takeHeldValuesFrom()). The document's save deflates them, the
+// attributes empty, and the document adopts the column with them as they
+// are (a copy takes them over: takeHeldValuesFrom()). The document's save
+// deflates them, the
 // columns side by side; until then they are the column's data, read in
 // place by every decode, kept through teardown and faults (undo of the
 // import and its redo bring back the same values).
@@ -90,6 +91,9 @@ public:
     // Holds the arrays the source would store (its held arrays, shared, with
     // its edits copied in), unless the source holds none.
     void takeHeldValuesFrom(const DSManagedObject *source) override;
+    // An import's column joining the document as it is: its held arrays
+    // count as an unsaved edit, as a copy's do.
+    void awakeFromAdoption() override;
     void commitSavePreparation() override;
     void discardSavePreparation() override;
 

@@ -94,6 +94,13 @@ void DSAggregation::awakeFromFetch()
         setupNumberFormatter();
 }
 
+void DSAggregation::awakeFromAdoption()
+{
+    DSManagedObject::awakeFromAdoption();
+    if (isOfCurrentStore())
+        setupNumberFormatter();
+}
+
 void DSAggregation::didTurnIntoFault()
 {
     m_summary.reset();

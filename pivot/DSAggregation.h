@@ -45,6 +45,8 @@ public:
     DSObjectList managedObjectDependencies() override;
     void awakeFromInsert() override;
     void awakeFromFetch() override;
+    // Made in a pool, it had no formatter: it gets one as in a document.
+    void awakeFromAdoption() override;
     void didTurnIntoFault() override;
     // The base's. A copy being decoded, or an aggregation a migration step
     // fills by key, brings its own number formatter: the one made at its

@@ -1,8 +1,9 @@
 // A whole delimited-text import as a user waits for it: a new document
 // window shown, the file's import begun as the window begins it (parse on
-// the document's own thread, the tables copied into the store on the main
+// the document's own thread, the tables adopted by the store on the main
 // thread, the first one made active), until the window is painted with the
-// records. The file is the one OSTREL_IMPORT_BENCH_CSV names;
+// records; peak_rss_mb is the process's peak resident size (its "min" row,
+// one import's). The file is the one OSTREL_IMPORT_BENCH_CSV names;
 // run_columnar_bench.sh makes the files and times DuckDB and Polars reading
 // the same ones in the same run.
 //
@@ -10,29 +11,27 @@
 #include "../ds_bench_main.h"
 #include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
+#include "../ds_import_file_bench.h"
 #include "import/DSDataImporterCSV.h"
 #include "model/DSTable.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
 void ImportCSVToShownWindow(benchmark::State &state)
 {
-    const char *path = std::getenv("OSTREL_IMPORT_BENCH_CSV");
-    if (!path || !QFileInfo::exists(QString::fromLocal8Bit(path))) {
-        state.SkipWithError("set OSTREL_IMPORT_BENCH_CSV to a file (run_columnar_bench.sh makes them)");
+    const QUrl url = ds_bench_file_url(state, "OSTREL_IMPORT_BENCH_CSV");
+    if (url.isEmpty())
         return;
-    }
-    const QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(path));
     qint64 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -54,6 +53,10 @@ void ImportCSVToShownWindow(benchmark::State &state)
     if (rows == 0)
         state.SkipWithError("the import failed");
     state.counters["rows"] = double(rows);
+    // The process's peak so far: the first repetition's is one import's.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(ImportCSVToShownWindow)
     ->Unit(benchmark::kMillisecond)

@@ -4,18 +4,19 @@
 
 #include <unicode/brkiter.h>
 
-DSWordTokenizer::DSWordTokenizer(const QLocale &locale) : m_locale(locale)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    m_iterator.reset(icu::BreakIterator::createWordInstance(ds_icu_locale(locale), status));
-    if (U_FAILURE(status))
-        m_iterator.reset();
-}
+DSWordTokenizer::DSWordTokenizer(const QLocale &locale) : m_locale(locale) {}
 
 DSWordTokenizer::~DSWordTokenizer() = default;
 
 qsizetype DSWordTokenizer::endOfWord(const QString &text, int n)
 {
+    if (!m_iterator && !m_failed) {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator.reset(icu::BreakIterator::createWordInstance(ds_icu_locale(m_locale), status));
+        m_failed = U_FAILURE(status);
+        if (m_failed)
+            m_iterator.reset();
+    }
     if (!m_iterator || n < 1)
         return -1;
     const icu::UnicodeString source = ds_unicode(text);

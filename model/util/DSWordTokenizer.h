@@ -10,8 +10,10 @@ class BreakIterator;
 U_NAMESPACE_END
 
 // Finds the words of a text by the word rules of a locale (ICU's word break
-// iterator): runs of spaces and punctuation are not words. Making one is
-// costly, so owners keep theirs. One thread at a time.
+// iterator): runs of spaces and punctuation are not words. The iterator is
+// costly (tens of kilobytes) and made at the first text, so that the many
+// owners that never cut a text by words (a column's formatter) pay nothing;
+// owners keep theirs. One thread at a time.
 class DSWordTokenizer
 {
 public:
@@ -29,6 +31,7 @@ public:
 private:
     QLocale m_locale;
     std::unique_ptr<icu::BreakIterator> m_iterator;
+    bool m_failed = false;
 };
 
 // Cuts `text` right after its n-th word when more text follows it, and

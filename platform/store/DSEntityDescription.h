@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/DSNameIndex.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -72,7 +74,7 @@ private:
     std::vector<const DSPropertyDescription *> m_properties;
     std::vector<const DSAttributeDescription *> m_attributes;
     std::vector<const DSRelationshipDescription *> m_relationships;
-    QHash<QString, const DSPropertyDescription *> m_byName;
+    DSNameIndex<const DSPropertyDescription> m_byName;
     int m_toOneCount = 0;
     int m_toManyCount = 0;
     QByteArray m_versionHash;

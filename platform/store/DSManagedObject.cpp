@@ -565,6 +565,8 @@ bool DSManagedObject::holdsValueOfAttribute(const DSAttributeDescription *) cons
 
 void DSManagedObject::takeHeldValuesFrom(const DSManagedObject *) {}
 
+void DSManagedObject::awakeFromAdoption() {}
+
 QCborMap DSManagedObject::encodedManagedObject(Encoding encoding) const
 {
     QCborMap encoded;

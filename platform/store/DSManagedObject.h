@@ -179,6 +179,10 @@ public:
     // Whenever stored values come (back) into memory: the object was loaded
     // from a store, or undo or redo revived it from a fault.
     virtual void awakeFromFetch();
+    // Once, when an object made in a pool joins a context as it is
+    // (DSManagedObjectContext::adoptObjects()): the place for what only an
+    // object of a context does, such as counting held values as unsaved.
+    virtual void awakeFromAdoption();
     // Before the delete rules apply, once per deleted object, with the
     // relationships still in place; an entity removes its own dependants here.
     virtual void prepareForDeletion();

@@ -5,6 +5,7 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSFetchRequest.h"
 #include "platform/store/DSManagedObjectModel.h"
+#include "platform/store/DSObjectPool.h"
 #include "platform/store/DSPersistentStore.h"
 #include "platform/store/DSRelationshipDescription.h"
 #include "platform/store/DSUndoManager.h"
@@ -115,6 +116,66 @@ DSManagedObject *DSManagedObjectContext::insertNewObject(const DSEntityDescripti
     }
     object->awakeFromInsert();
     return object;
+}
+
+DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSObjectList &objects)
+{
+    const QSet<const DSManagedObject *> which(objects.begin(), objects.end());
+    // A link to an object that stays behind goes on both sides: neither
+    // owner may point into the other.
+    const auto unlinkInverse = [](DSManagedObject *target, const DSRelationshipDescription *inverse,
+                                  DSManagedObject *object) {
+        if (!inverse)
+            return;
+        if (inverse->isToMany())
+            target->m_toMany[size_t(inverse->slot())].remove(object);
+        else if (target->m_toOne[size_t(inverse->slot())] == object)
+            target->m_toOne[size_t(inverse->slot())] = nullptr;
+    };
+    for (DSManagedObject *object : objects) {
+        for (const DSRelationshipDescription *r : object->m_entity->relationships()) {
+            if (!r->isToMany()) {
+                DSManagedObject *&target = object->m_toOne[size_t(r->slot())];
+                if (target && !which.contains(target)) {
+                    unlinkInverse(target, r->inverseRelationship(), object);
+                    target = nullptr;
+                }
+                continue;
+            }
+            DSObjectSet &members = object->m_toMany[size_t(r->slot())];
+            DSObjectList outside;
+            for (DSManagedObject *member : members)
+                if (!which.contains(member))
+                    outside.append(member);
+            for (DSManagedObject *member : outside) {
+                unlinkInverse(member, r->inverseRelationship(), object);
+                members.remove(member);
+            }
+        }
+    }
+    const std::vector<DSManagedObject *> taken = takeObjectsFrom(pool, which);
+    m_pending.reserve(m_pending.size() + taken.size());
+    {
+        ChangeBatch batch(this);
+        for (DSManagedObject *object : taken) {
+            const DSEntityDescription *root = object->m_entity->rootEntity();
+            object->m_number = ++m_lastNumber[root];
+            object->m_pendingIndex = -1;
+            // As a new object: not live until setLive() counts it inserted.
+            object->setFlag(DSManagedObject::Live, false);
+            object->setFlag(DSManagedObject::Persisted, false);
+            object->setFlag(DSManagedObject::Unsaved, false);
+            registerObject(object);
+            setLive(object, true);
+        }
+    }
+    DSObjectList adopted;
+    adopted.reserve(qsizetype(taken.size()));
+    for (DSManagedObject *object : taken) {
+        object->awakeFromAdoption();
+        adopted.append(object);
+    }
+    return adopted;
 }
 
 void DSManagedObjectContext::registerObject(DSManagedObject *object)
@@ -397,7 +458,10 @@ void DSManagedObjectContext::processPendingChanges()
         m_pending.clear();
         for (const PendingEntry &e : entries)
             e.object->m_pendingIndex = -1;
+        // Undo keeps the changes: sized once, not doubled into slack (an
+        // import of 100,000 columns inserts 600,000 objects).
         std::vector<ObjectChange> changes;
+        changes.reserve(entries.size());
         DSObjectsDidChange note;
         for (PendingEntry &e : entries) {
             const bool isLive = e.object->hasFlag(DSManagedObject::Live);

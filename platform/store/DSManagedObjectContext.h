@@ -14,6 +14,7 @@
 #include <vector>
 
 class DSFetchRequest;
+class DSObjectPool;
 class DSPersistentStore;
 struct DSStoreOptions;
 
@@ -70,6 +71,17 @@ public:
     {
         return ds_object_cast<T>(insertNewObject(entityName));
     }
+
+    // Takes objects a pool made as this context's own, as they are: what an
+    // import built on its own thread joins the document without a copy.
+    // Each is registered and numbered here and counts as inserted (for the
+    // next save, the change notification and undo) as insertNewObject()
+    // makes one, then has its awakeFromAdoption(); its awakeFromInsert() ran
+    // in the pool. Relationships among the objects stay; one to an object
+    // the pool keeps is dropped on both sides, as a copy drops what it
+    // cannot resolve.
+    // The pool keeps none of them. Answers them in the order made.
+    DSObjectList adoptObjects(DSObjectPool &pool, const DSObjectList &objects);
 
     // Deletes an object: prepareForDeletion() runs on it, then its delete
     // rules apply (cascading deletions run their own hooks first, each once).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/DSNameIndex.h"
 #include "platform/store/DSStoreError.h"
 
 #include <QByteArray>
@@ -62,7 +63,6 @@ public:
     // Every entity, in the order of the model file.
     const std::vector<const DSEntityDescription *> &entities() const { return m_entities; }
     const DSEntityDescription *entityNamed(const QString &name) const { return m_byName.value(name); }
-    const QHash<QString, const DSEntityDescription *> &entitiesByName() const { return m_byName; }
     // Entities without a parent, in model order: one store table each.
     std::vector<const DSEntityDescription *> rootEntities() const;
     QHash<QString, QByteArray> entityVersionHashesByName() const;
@@ -75,5 +75,5 @@ private:
     int m_version = 0;
     std::vector<std::unique_ptr<DSEntityDescription>> m_owned;
     std::vector<const DSEntityDescription *> m_entities;
-    QHash<QString, const DSEntityDescription *> m_byName;
+    DSNameIndex<const DSEntityDescription> m_byName;
 };

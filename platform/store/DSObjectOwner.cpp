@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QUuid>
 
+#include <cassert>
+
 DSObjectOwner::DSObjectOwner(std::shared_ptr<const DSManagedObjectModel> model)
     : m_model(std::move(model)), m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -50,10 +52,26 @@ DSManagedObject *DSObjectOwner::makeObject(const DSEntityDescription *entity, qi
     return m_objects.back().get();
 }
 
+std::vector<DSManagedObject *> DSObjectOwner::takeObjectsFrom(DSObjectOwner &from,
+                                                              const QSet<const DSManagedObject *> &which)
+{
+    std::vector<DSManagedObject *> taken;
+    for (std::unique_ptr<DSManagedObject> &object : from.m_objects) {
+        if (!object || !which.contains(object.get()))
+            continue;
+        assert(object->m_entity->managedObjectModel() == m_model.get());
+        object->m_owner = this;
+        object->m_context = dynamic_cast<DSManagedObjectContext *>(this);
+        taken.push_back(object.get());
+        m_objects.push_back(std::move(object));
+    }
+    return taken;
+}
+
 void DSObjectOwner::destroyObjects()
 {
     for (const auto &object : m_objects)
-        if (!object->hasFlag(DSManagedObject::Fault)) {
+        if (object && !object->hasFlag(DSManagedObject::Fault)) {
             object->setFlag(DSManagedObject::Fault, true);
             object->didTurnIntoFault();
         }

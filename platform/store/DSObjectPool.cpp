@@ -37,7 +37,8 @@ DSObjectList DSObjectPool::objects() const
     DSObjectList result;
     result.reserve(qsizetype(ownedObjects().size()));
     for (const auto &o : ownedObjects())
-        result.append(o.get());
+        if (o)
+            result.append(o.get());
     return result;
 }
 
@@ -46,7 +47,7 @@ DSObjectList DSObjectPool::objectsOfEntity(const QString &entityName, bool inclu
     DSObjectList result;
     const DSEntityDescription *entity = model().entityNamed(entityName);
     for (const auto &o : ownedObjects())
-        if (o->entity() == entity || (includeSubentities && entity && o->entity()->isKindOfEntity(entity)))
+        if (o && (o->entity() == entity || (includeSubentities && entity && o->entity()->isKindOfEntity(entity))))
             result.append(o.get());
     return result;
 }
@@ -60,5 +61,5 @@ DSManagedObject *DSObjectPool::objectForURI(const QUrl &uri) const
     if (parts.number < 1 || parts.number > qint64(ownedObjects().size()))
         return nullptr;
     DSManagedObject *object = ownedObjects()[size_t(parts.number - 1)].get();
-    return object->entity()->name() == parts.entityName ? object : nullptr;
+    return object && object->entity()->name() == parts.entityName ? object : nullptr;
 }

@@ -8,8 +8,9 @@
 // The owner of objects in no context. An import builds whole tables in a
 // pool on its worker thread (relationships and inverses work as in a
 // context; nothing is tracked, undone or saved), then hands the pool to the
-// main thread, where the object-graph encoding copies the objects into the
-// document. The pool's objects live exactly as long as the pool.
+// main thread, where the document's context adopts the objects as they are
+// (DSManagedObjectContext::adoptObjects()), or the object-graph encoding
+// copies them. The pool's objects live exactly as long as the pool.
 //
 // A pool is used by one thread at a time; handing it over (a queued call
 // carrying a std::shared_ptr<DSObjectPool>) is the only synchronisation it
@@ -30,7 +31,7 @@ public:
         return ds_object_cast<T>(insertNewObject(entityName));
     }
 
-    // Every object, in the order made.
+    // Every object, in the order made (but those a context adopted).
     DSObjectList objects() const;
     // The objects of an entity and, when asked, of its sub-entities.
     DSObjectList objectsOfEntity(const QString &entityName, bool includeSubentities = true) const;

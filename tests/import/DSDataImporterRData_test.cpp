@@ -10,6 +10,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/ds_compression.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <bzlib.h>
+#include <lzma.h>
 
 #include <cmath>
 
@@ -47,12 +51,41 @@ QByteArray sequenceInfo(double count, double start, double step)
     return bytes;
 }
 
-std::unique_ptr<ImportRun> importR(const QList<QUrl> &urls)
+// maxBytes 0 keeps the importer's own limit.
+std::unique_ptr<ImportRun> importR(const QList<QUrl> &urls, qint64 maxBytes = 0)
 {
     ds_import_test_model();
-    auto run = std::make_unique<ImportRun>(std::make_shared<DSDataImporterRData>(urls));
+    auto importer = std::make_shared<DSDataImporterRData>(urls);
+    if (maxBytes > 0)
+        importer->setMaxInflatedBytes(maxBytes);
+    auto run = std::make_unique<ImportRun>(importer);
     run->run();
     return run;
+}
+
+// The bytes packed as R packs them: gzip, bzip2 or xz.
+enum class Packing { Gzip, Bzip2, Xz };
+
+QByteArray pack(const QByteArray &bytes, Packing packing)
+{
+    if (packing == Packing::Gzip)
+        return gzipDeflate(bytes).value_or(QByteArray());
+    QByteArray out(bytes.size() / 2 + 65536, Qt::Uninitialized);
+    if (packing == Packing::Bzip2) {
+        auto length = unsigned(out.size());
+        if (BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char *>(bytes.constData()),
+                                     unsigned(bytes.size()), 9, 0, 0) != BZ_OK)
+            return {};
+        out.truncate(length);
+        return out;
+    }
+    size_t length = 0;
+    if (lzma_easy_buffer_encode(0, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                size_t(bytes.size()), reinterpret_cast<uint8_t *>(out.data()), &length,
+                                size_t(out.size())) != LZMA_OK)
+        return {};
+    out.truncate(qsizetype(length));
+    return out;
 }
 
 TEST(RDataImport, WorkspacesGiveTheirFramesInOrder)
@@ -219,6 +252,56 @@ TEST(RDataImport, WhatLibrdataWouldCrashOnIsRefused)
     run = importR({files.write(QStringLiteral("deep.rds"), deep)});
     EXPECT_EQ(run->importer->asyncResult(), nullptr);
     EXPECT_EQ(run->errorText(), QStringLiteral("1 Error parsing the RData file: deep.rds"));
+}
+
+// Packed R files that inflate far beyond what their parse can need, as
+// bombs do, each refused as a damaged file is: zeros where the header
+// belongs, a good object followed by zeros (a byte after the object is
+// one librdata refuses), and a vector that claims more values than the
+// limit on the bytes a parse keeps (2^31 - 1 doubles, or 2 MiB of them at
+// a limit of 1 MiB) with zeros after it. Inflating stops where the parse
+// fails, so none costs its 8 MiB. A good file that inflates past the
+// limit is refused at it too, and reads under a larger one.
+TEST(RDataImport, BombsAreRefusedWithinTheLimit)
+{
+    QFile file(fixture(QStringLiteral("sequence.rds")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    ASSERT_TRUE(good.startsWith("X\n"));
+    const QByteArray zeros(8 << 20, '\0');
+    // An .rds of one vector of doubles claiming `count` values.
+    const auto claims = [](quint32 count) -> QByteArray {
+        return QByteArray("X\n") + bigEndian(2) + bigEndian(0x40202) + bigEndian(0x20300) + bigEndian(14) +
+               bigEndian(count);
+    };
+    const struct { const char *name; QByteArray bytes; } k_bombs[] = {
+        {"zeros", zeros},
+        {"padded", good + zeros},
+        {"claims_16_gib", claims(0x7FFFFFFF) + zeros},
+        {"claims_2_mib", claims(1 << 18) + zeros.left(1 << 20)},
+    };
+    const struct { const char *name; Packing packing; } k_packings[] = {
+        {"gzip", Packing::Gzip}, {"bzip2", Packing::Bzip2}, {"xz", Packing::Xz}};
+    constexpr qint64 k_limit = 1 << 20;
+    ImportFiles files;
+    for (const auto &packing : k_packings) {
+        for (const auto &bomb : k_bombs) {
+            const QString name = QStringLiteral("%1_%2.rds").arg(QLatin1String(bomb.name), QLatin1String(packing.name));
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray packed = pack(bomb.bytes, packing.packing);
+            ASSERT_FALSE(packed.isEmpty());
+            auto run = importR({files.write(name, packed)}, k_limit);
+            EXPECT_EQ(run->importer->asyncResult(), nullptr);
+            EXPECT_EQ(run->errorText(), QStringLiteral("1 Error parsing the RData file: ") + name);
+        }
+        const QString name = QStringLiteral("good_%1.rds").arg(QLatin1String(packing.name));
+        SCOPED_TRACE(name.toStdString());
+        const QUrl url = files.write(name, pack(good, packing.packing));
+        auto refused = importR({url}, good.size() - 1);
+        EXPECT_EQ(refused->errorText(), QStringLiteral("1 Error parsing the RData file: ") + name);
+        auto read = importR({url}, good.size());
+        EXPECT_EQ(read->tables().size(), 1) << read->errorText().toStdString();
+    }
 }
 
 // R's as.character of numbers may be stored as the numbers (a deferred

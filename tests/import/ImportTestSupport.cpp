@@ -1,5 +1,7 @@
 #include "ImportTestSupport.h"
 
+#include "tests/support/ds_missing_rows.h"
+
 #include "app/ds_register_model_classes.h"
 #include "import/DSImportOperation.h"
 #include "model/DSDataTable.h"
@@ -166,13 +168,14 @@ QString withoutTrailingBlanks(QString text)
     return text;
 }
 
-void expectNumbersMatch(const std::vector<double> &values, const QList<QStringList> &rows, qsizetype c,
-                        const QString &name)
+// "NA" must be a row the column counts missing; any other cell the value.
+void expectNumbersMatch(const std::vector<double> &values, const std::vector<bool> &missing,
+                        const QList<QStringList> &rows, qsizetype c, const QString &name)
 {
     for (qsizetype r = 0; r < rows.size() && r < qsizetype(values.size()); ++r) {
         const QString &cell = rows[r][c];
         if (cell == QLatin1String("NA")) {
-            EXPECT_TRUE(std::isnan(values[r])) << name.toStdString() << " row " << r;
+            EXPECT_TRUE(missing[size_t(r)]) << name.toStdString() << " row " << r;
             continue;
         }
         // A value stored as a 4-byte float equals the other reader's
@@ -215,15 +218,19 @@ void ds_expect_table_matches_csv(DSDataTable *table, const QString &csvPath, con
             if (candidate->name().compare(names[c], Qt::CaseInsensitive) == 0)
                 column = candidate;
         ASSERT_NE(column, nullptr) << names[c].toStdString();
+        const std::vector<bool> missing = ds_missing_rows(column);
         if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
-            expectNumbersMatch(ds_column_values(numeric), rows, c, names[c]);
+            expectNumbersMatch(ds_column_values(numeric), missing, rows, c, names[c]);
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
-            expectNumbersMatch(ds_time_values(time), rows, c, names[c]);
+            expectNumbersMatch(ds_time_values(time), missing, rows, c, names[c]);
         } else {
             const std::vector<std::string> texts = ds_text_values(ds_object_cast<DSTextDataColumn>(column));
             for (qsizetype r = 0; r < rows.size() && r < qsizetype(texts.size()); ++r) {
-                const QString expected = rows[r][c] == QLatin1String("NA") ? QString() : rows[r][c];
-                EXPECT_EQ(withoutTrailingBlanks(QString::fromStdString(texts[r])), withoutTrailingBlanks(expected))
+                if (rows[r][c] == QLatin1String("NA")) {
+                    EXPECT_TRUE(missing[size_t(r)]) << names[c].toStdString() << " row " << r;
+                    continue;
+                }
+                EXPECT_EQ(withoutTrailingBlanks(QString::fromStdString(texts[r])), withoutTrailingBlanks(rows[r][c]))
                     << names[c].toStdString() << " row " << r;
             }
         }

@@ -76,8 +76,9 @@ QStringList ds_column_names(DSDataTable *table);
 // (a header of column names, then one line per row): the same row count,
 // and for every named column but those in `skip` a column of that name
 // (case ignored) whose numbers, or times as seconds since 2001-01-01 GMT,
-// equal the file's ("NA" is missing), or whose texts equal the file's
-// without trailing blanks ("NA" as missing).
+// equal the file's, or whose texts equal the file's without trailing
+// blanks; "NA" is a row the column counts missing (an empty cell, or a
+// value its applied missing-values predicate names).
 void ds_expect_table_matches_csv(DSDataTable *table, const QString &csvPath, const QStringList &skip = {});
 
 // The bytes of a file, empty when it cannot be read.

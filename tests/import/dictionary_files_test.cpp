@@ -114,45 +114,62 @@ TEST(DictionaryFiles, SasFormatsLabelTheirVariables)
     EXPECT_TRUE(labels.isEmpty());
 }
 
-// What haven read from the catalogue, as variable -> (value -> label).
-ds_value_labels havenLabels()
+// What haven read from a data file with its catalogue, as variable ->
+// (value -> label).
+ds_value_labels havenLabels(const QString &name)
 {
     ds_value_labels labels;
-    const auto rows = ds_read_csv_fixture(ds_import_fixture(QStringLiteral("stat/labelled.haven_labels.csv")));
+    const auto rows = ds_read_csv_fixture(ds_import_fixture(QStringLiteral("stat/%1.haven_labels.csv").arg(name)));
     for (size_t r = 1; r < rows.size(); ++r)
         labels[QString::fromStdString(rows[r][0])][QCborValue(std::stod(rows[r][1]))] =
             QString::fromStdString(rows[r][2]);
     return labels;
 }
 
+// A data file and its catalogue, and the format the catalogue defines.
+struct CataloguePair
+{
+    const char *data;
+    const char *catalogue;
+    const char *format;
+};
+
 // The catalogue's formats label the data file's variables that name them,
-// as haven labels them; a variable whose format the catalogue lacks gets
-// none.
+// as haven labels them, even a format named as SAS names one of its own
+// ("D"); a variable whose format the catalogue lacks (a user format, or
+// SAS's own "F") gets none.
 TEST(DictionaryFiles, SasCatalogueLabelsAsHavenReadsIt)
 {
     ds_import_test_model();
-    ds_value_labels catalogue;
-    DSError error;
-    ASSERT_TRUE(ds_sas7bcat_value_labels(QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("stat/labels.sas7bcat"))),
-                                         &catalogue, &error))
-        << error.localizedDescription.toStdString();
-    EXPECT_EQ(catalogue.keys(), QStringList{"SEXF"});
+    const CataloguePair pairs[] = {{"labelled", "labels", "SEXF"}, {"short_name", "short_name", "D"}};
+    for (const CataloguePair &pair : pairs) {
+        SCOPED_TRACE(pair.data);
+        ds_value_labels catalogue;
+        DSError error;
+        ASSERT_TRUE(ds_sas7bcat_value_labels(
+            QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("stat/%1.sas7bcat").arg(pair.catalogue))), &catalogue,
+            &error))
+            << error.localizedDescription.toStdString();
+        EXPECT_EQ(catalogue.keys(), QStringList{pair.format});
 
-    auto importer = std::make_shared<DSDataImporterDTA>(
-        QList<QUrl>{QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("stat/labelled.sas7bdat")))});
-    importer->setValue_label_dict(catalogue);
-    ImportRun run(importer);
-    run.run();
-    ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
-    DSDataTable *table = run.tables()[0];
-    ds_expect_table_matches_csv(table, ds_import_fixture(QStringLiteral("stat/labelled.haven.csv")));
-    const ds_value_labels haven = havenLabels();
-    ASSERT_EQ(haven.size(), 1);
-    for (DSColumn *column : table->sortedColumns()) {
-        SCOPED_TRACE(column->name().toStdString());
-        const auto expected = haven.constFind(column->name());
-        EXPECT_EQ(column->category_labels(),
-                  expected == haven.cend() ? QCborMap() : ds_category_labels(*expected));
+        auto importer = std::make_shared<DSDataImporterDTA>(
+            QList<QUrl>{QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("stat/%1.sas7bdat").arg(pair.data)))});
+        importer->setValue_label_dict(catalogue);
+        ImportRun run(importer);
+        run.run();
+        ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
+        DSDataTable *table = run.tables()[0];
+        ds_expect_table_matches_csv(table, ds_import_fixture(QStringLiteral("stat/%1.haven.csv").arg(pair.data)));
+        const ds_value_labels haven = havenLabels(QString::fromUtf8(pair.data));
+        ASSERT_EQ(haven.size(), 1);
+        for (DSColumn *column : table->sortedColumns()) {
+            SCOPED_TRACE(column->name().toStdString());
+            const auto expected = haven.constFind(column->name());
+            EXPECT_EQ(column->category_labels(),
+                      expected == haven.cend() ? QCborMap() : ds_category_labels(*expected));
+            if (expected != haven.cend())
+                EXPECT_TRUE(column->treat_as_categories());
+        }
     }
 }
 

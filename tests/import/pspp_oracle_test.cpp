@@ -12,6 +12,7 @@
 #include "import/dictionary/sps_parse.h"
 #include "model/DSColumn.h"
 #include "model/DSDataTable.h"
+#include "tests/support/ds_missing_rows.h"
 #include "tests/support/ds_oracles.h"
 
 #include <QProcess>
@@ -173,8 +174,10 @@ bool psppListsAsMissing(const QString &listing, const std::string &cell, bool nu
 
 // Imports the command file's data as the command-file sheet does (its
 // layout, labels and missing values read from the file) and expects what
-// PSPP listed: its values, each value PSPP lists as missing read as
-// missing, its variable labels and its value labels.
+// PSPP listed: its values, kept as written, and of each column exactly the
+// rows PSPP lists as missing (declared or empty) missing while its
+// missing-values predicate is applied, its variable labels and its value
+// labels.
 void expectImportAsPspp(const QString &commands, const QString &data, const QString &dictionaryListing,
                         const QString &valuesListing)
 {
@@ -183,13 +186,13 @@ void expectImportAsPspp(const QString &commands, const QString &data, const QStr
     std::vector<std::vector<std::string>> values = readPsppValues(valuesListing, pspp);
     ASSERT_GT(values.size(), 1u);
     int declared = 0;
+    QMap<QString, std::vector<bool>> missingRows;
     for (size_t r = 1; r < values.size(); ++r)
         for (size_t c = 0; c < values[r].size(); ++c) {
             const QString name = QString::fromStdString(values[0][c]);
-            if (psppListsAsMissing(pspp.missing.value(name), values[r][c], pspp.numeric.value(name))) {
-                values[r][c].clear();
-                ++declared;
-            }
+            const bool listed = psppListsAsMissing(pspp.missing.value(name), values[r][c], pspp.numeric.value(name));
+            declared += listed;
+            missingRows[name].push_back(listed || values[r][c].empty());
         }
     EXPECT_GE(declared, 6) << "the fixture declares values of every kind missing";
 
@@ -213,6 +216,8 @@ void expectImportAsPspp(const QString &commands, const QString &data, const QStr
     for (DSColumn *column : run.tables()[0]->sortedColumns()) {
         SCOPED_TRACE(column->name().toStdString());
         EXPECT_EQ(column->title(), pspp.labels.value(column->name()));
+        EXPECT_EQ(column->apply_missing_values_predicate(), !pspp.missing.value(column->name()).isEmpty());
+        EXPECT_EQ(ds_missing_rows(column), missingRows[column->name()]);
     }
 }
 

@@ -1,19 +1,22 @@
 // Files written by the programs users have (fixtures/tools, each with the
 // script that made it) against what a reference reader made of the same
 // file: haven, readxl, R, pandas, sqlite3 and foreign, kept beside them.
-// And a cut-short and an empty file of every importable format: an error
-// naming the file, and no table.
+// Files no program should write (make_byte_files.py), and a cut-short and
+// an empty file of every importable format: an error naming the file, and
+// no table.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterCSV.h"
 #include "import/DSDataImporterMultiple.h"
 #include "import/dictionary/ds_stata_dct.h"
 #include "import/dictionary/sas_parse.h"
+#include "model/DSColumn.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "tests/support/ds_missing_rows.h"
 
 #include <QFileInfo>
 
@@ -45,7 +48,8 @@ std::unique_ptr<ImportRun> importFile(const QUrl &url, qint64 delimiter = 0)
     return run;
 }
 
-// A file another program wrote and the reference reader's values of it.
+// A file another program wrote and the reference reader's values of it:
+// one CSV a table, in the order the file holds them, split by "|".
 struct RealFile
 {
     const char *file;
@@ -65,6 +69,14 @@ const RealFile k_realFiles[] = {
     {"pandas_times.csv", "pandas_times.pandas.csv"},            // fractional seconds, zones
     {"sqlite_mixed.sqlite", "sqlite_mixed.sqlite3.csv"},        // texts in an integer column
     {"dbase_dates.dbf", "dbase_dates.R.csv"},                   // empty dates
+    {"dbase_no_name.dbf", "dbase_no_name.R.csv"},               // a zeroed field name
+    {"excel_unicode_text.txt", "excel_unicode_text.R.csv"},     // UTF-16LE, tabs, CRLF
+    {"utf16be.csv", "utf16be.R.csv"},
+    {"gb18030.csv", "gb18030.R.csv"},
+    {"shift_jis.csv", "shift_jis.R.csv"},
+    {"keyed_tables.RData", "keyed_tables.orders.R.csv|keyed_tables.shops.R.csv"}, // external pointers
+    {"stata_d_format.dta", "stata_d_format.haven.csv"},         // "%d" dates
+    {"spss_missing.sav", "spss_missing.haven.csv"},             // user-missing values kept
 };
 
 class RealFileTest : public ::testing::TestWithParam<RealFile>
@@ -76,8 +88,10 @@ TEST_P(RealFileTest, EveryCellEqualsTheReferenceReader)
     const RealFile &c = GetParam();
     const auto run = importFile(QUrl::fromLocalFile(tool(c.file)), c.delimiter);
     const QList<DSDataTable *> tables = run->tables();
-    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
-    ds_expect_table_matches_csv(tables[0], tool(c.reference));
+    const QStringList references = QString::fromUtf8(c.reference).split(u'|');
+    ASSERT_EQ(tables.size(), references.size()) << run->errorText().toStdString();
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        ds_expect_table_matches_csv(tables[i], tool(references[i].toUtf8().constData()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, RealFileTest, ::testing::ValuesIn(k_realFiles),
@@ -110,6 +124,61 @@ TEST(RealFiles, InfinitiesAndCurrencyStyle)
         ASSERT_NE(column->number_formatter(), nullptr) << name;
         EXPECT_EQ(column->number_formatter()->number_style(), 2) << name;
     }
+}
+
+// Files no program should write, byte by byte (make_byte_files.py): each
+// is refused with a message that names it and says why, and no table is
+// added.
+struct RefusedFile
+{
+    const char *file;
+    const char *why;
+};
+
+const RefusedFile k_refusedFiles[] = {
+    {"nul_byte.csv", "holds a NUL byte on line 2"},
+    {"binary.csv", "holds no readable text"},
+    {"utf32.csv", "is UTF-32 text"},
+    {"sas_rows_2_40.sas7bdat", "Error parsing data file"},
+};
+
+TEST(RealFiles, FilesThatCannotBeReadAreRefusedNamingThem)
+{
+    for (const RefusedFile &c : k_refusedFiles) {
+        SCOPED_TRACE(c.file);
+        const auto run = importFile(QUrl::fromLocalFile(tool(c.file)));
+        EXPECT_TRUE(run->tables().isEmpty());
+        EXPECT_EQ(run->importer->asyncResult(), nullptr);
+        const QString error = run->errorText();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.file))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << error.toStdString();
+    }
+}
+
+// The SPSS file's user-missing values count as missing exactly where haven
+// counts them (is.na of what it reads with user_na = TRUE), through the
+// columns' missing-values predicates, which the user can lift.
+TEST(RealFiles, SpssUserMissingValuesCountAsHavenCountsThem)
+{
+    const auto run = importFile(QUrl::fromLocalFile(tool("spss_missing.sav")));
+    ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+    DSDataTable *table = run->tables()[0];
+    const auto rows = ds_read_csv_fixture(tool("spss_missing.haven_missing.csv"));
+    ASSERT_EQ(rows.size(), size_t(table->num_records()) + 1);
+    for (size_t c = 0; c < rows[0].size(); ++c) {
+        DSColumn *column = ds_column_named(table, rows[0][c].c_str());
+        ASSERT_NE(column, nullptr);
+        SCOPED_TRACE(rows[0][c]);
+        std::vector<bool> haven;
+        for (size_t r = 1; r < rows.size(); ++r)
+            haven.push_back(rows[r][c] == "TRUE");
+        EXPECT_EQ(ds_missing_rows(column), haven);
+    }
+    // Lifted, the declared values count again: only the empty cell of row 6
+    // is missing.
+    DSColumn *answer = ds_column_named(table, "answer");
+    answer->setApply_missing_values_predicate(false);
+    EXPECT_EQ(ds_missing_rows(answer), (std::vector<bool>{false, false, false, false, false, true}));
 }
 
 // The Latin-1 Stata file's variable labels read as its texts do.

@@ -140,8 +140,7 @@ int64_t DSRecordsTableDelegate::reload()
         beginResetModel();
     m_columns = columns;
     m_formatters.clear();
-    for (DSColumn *column : m_columns)
-        m_formatters.push_back(ds_object_cast<DSNumericColumn>(column) ? column->NSNumberFormatter() : nullptr);
+    m_formatters.resize(size_t(m_columns.size()));
     if (reset)
         endResetModel();
     else if (m_rows > 0 && !m_columns.isEmpty())
@@ -194,19 +193,20 @@ QString DSRecordsTableDelegate::objectValueForColumnIdentifier(const QString &id
     if (number < 0 || number >= m_columns.size())
         return QString();
     DSColumn *column = m_columns[number];
-    QString text = cellText(column, record);
+    QString text = cellText(number, record);
     if (!text.isNull() && !editing())
         if (auto *formatter = dynamic_cast<DSTextFormatter *>(column->text_formatter()))
             text = formatter->formatString(text);
     return text;
 }
 
-QString DSRecordsTableDelegate::cellText(DSColumn *column, int64_t record) const
+QString DSRecordsTableDelegate::cellText(qsizetype position, int64_t record) const
 {
+    DSColumn *column = m_columns[position];
     if (ds_object_cast<DSTimeColumn>(column))
         return timeText(column, record);
     if (ds_object_cast<DSNumericColumn>(column))
-        return numericText(column, record);
+        return numericText(position, record);
     if (ds_object_cast<DSTextColumn>(column))
         return textText(column, record);
     if (ds_object_cast<DSIndicatorColumn>(column))
@@ -214,8 +214,9 @@ QString DSRecordsTableDelegate::cellText(DSColumn *column, int64_t record) const
     return QString();
 }
 
-QString DSRecordsTableDelegate::numericText(DSColumn *column, int64_t record) const
+QString DSRecordsTableDelegate::numericText(qsizetype position, int64_t record) const
 {
+    DSColumn *column = m_columns[position];
     auto *numeric = static_cast<DSNumericColumn *>(column);
     const double *value = nullptr;
     if (numeric->getValues(&value, record, 1) < 1)
@@ -226,7 +227,9 @@ QString DSRecordsTableDelegate::numericText(DSColumn *column, int64_t record) co
             return label;
     if (std::isnan(*value))
         return QStringLiteral("");
-    const auto &formatter = m_formatters[size_t(m_columns.indexOf(column))];
+    std::unique_ptr<DSDurationFormatter> &formatter = m_formatters[size_t(position)];
+    if (!formatter)
+        formatter = column->NSNumberFormatter();
     return formatter ? ds_format_number(formatter.get(), *value) : QString::number(*value);
 }
 

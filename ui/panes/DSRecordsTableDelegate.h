@@ -97,8 +97,9 @@ private:
     // Whether the table has a regression model a record could be dropped on.
     bool recordsCanBeDragged() const;
     int64_t rebuildIndexIfNeeded();
-    QString cellText(DSColumn *column, int64_t record) const;
-    QString numericText(DSColumn *column, int64_t record) const;
+    // The text of the record's cell in the column at that position.
+    QString cellText(qsizetype position, int64_t record) const;
+    QString numericText(qsizetype position, int64_t record) const;
     QString timeText(DSColumn *column, int64_t record) const;
     QString textText(DSColumn *column, int64_t record) const;
     QString indicatorText(DSColumn *column, int64_t record) const;
@@ -107,7 +108,9 @@ private:
     DSRecordsViewDelegate *m_pane;
     QPointer<QLabel> m_countLabel;
     QList<DSColumn *> m_columns;
-    std::vector<std::unique_ptr<DSDurationFormatter>> m_formatters;  // per column, numeric only
+    // Per column, the number formatter of a numeric one, made at its first
+    // cell shown: a table of many columns shows few of them.
+    mutable std::vector<std::unique_ptr<DSDurationFormatter>> m_formatters;
     DSRecordIndex m_index;
     IndexKey m_key;
     int64_t m_rows = 0;

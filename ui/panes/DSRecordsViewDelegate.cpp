@@ -115,8 +115,11 @@ void DSRecordsViewDelegate::rebuildRecordsTable()
     // Above 1000 columns widths are fixed: measuring each would cost more
     // than the grid is worth.
     const bool fixed = table->columns().size() > 1000;
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        header->setSectionResizeMode(c, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+    // One call for every section (the index column's is set back), not one
+    // a column: each relays the header out.
+    const QHeaderView::ResizeMode indexMode = header->sectionResizeMode(0);
+    header->setSectionResizeMode(fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+    header->setSectionResizeMode(0, indexMode);
     DSColumn *sortColumn = ds_object_cast<DSDataTable>(table) ? table->sort_by_column() : nullptr;
     const int sortSection = sortColumn ? m_model->gridColumnOfColumn(sortColumn) : 0;
     header->setSortIndicator(sortSection, table->sort_ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -155,8 +158,10 @@ void DSRecordsViewDelegate::refreshView(QObject *)
         const QList<DSColumn *> matching = table->columnsMatching(table->column_filter_records);
         return QSet<DSColumn *>(matching.begin(), matching.end());
     }();
+    // Only where it changes: each change relays the header out.
     for (int c = 1; c < m_model->columnCount(); ++c)
-        m_table->setColumnHidden(c, !shown.contains(m_model->columnAtGridColumn(c)));
+        if (const bool hide = !shown.contains(m_model->columnAtGridColumn(c)); hide != m_table->isColumnHidden(c))
+            m_table->setColumnHidden(c, hide);
     refreshControls(table);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
         host->refreshFormattingOptionsForDocument(document());

@@ -5,6 +5,7 @@
 #include "model/DSTable.h"
 #include "platform/dispatch/ds_invoke_queued.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSObjectPool.h"
 #include "ui/DSFileMenuDelegate.h"
 #include "ui/sheets/DSExporter.h"
 #include "ui/sheets/DSProgressSheetDelegate.h"
@@ -178,9 +179,12 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
     if (undo)
         undo->beginUndoGrouping();
     DSTable *first = nullptr;
+    // The run has no more use for its pool: its tables join the document as
+    // they are, at a cost that does not grow with their values.
+    const std::shared_ptr<DSObjectPool> pool = run->pool();
     for (DSTable *table : tables) {
         DSError error;
-        auto *copy = ds_object_cast<DSTable>(root->duplicateManagedObject(table, &error));
+        auto *copy = ds_object_cast<DSTable>(root->adoptManagedObject(*pool, table, &error));
         if (!copy) {
             m_document->presentError(error);
             continue;

@@ -48,6 +48,11 @@ void DSImportRun::asyncParseWithManagedObjectModel(std::shared_ptr<const DSManag
     m_importer->setProgressObserver(nullptr);
 }
 
+std::shared_ptr<DSObjectPool> DSImportRun::pool() const
+{
+    return m_importer->asyncResult();
+}
+
 QList<DSTable *> DSImportRun::asyncResult() const
 {
     const std::shared_ptr<DSObjectPool> pool = m_importer->asyncResult();

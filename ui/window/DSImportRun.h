@@ -9,6 +9,7 @@
 
 class DSDataImporter;
 class DSManagedObjectModel;
+class DSObjectPool;
 class DSTable;
 
 // One import as the document's hand-off runs it: the importer seen through
@@ -46,6 +47,8 @@ public:
     void numberTables(qint64 insertionIndex);
     // The parsed tables in file order; empty after a failure.
     QList<DSTable *> asyncResult() const;
+    // The pool that holds them; null after a failure.
+    std::shared_ptr<DSObjectPool> pool() const;
 
 private:
     std::shared_ptr<DSDataImporter> m_importer;

@@ -5,6 +5,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSManagedObjectModel.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -70,15 +71,32 @@ bool partitionCategory(const DSObjectsDidChange &change, const DSManagedObject *
     return false;
 }
 
+// The classification of an entity's objects: the first entity it is a kind
+// of; null for none. Known entities are kept, as a change may hold hundreds
+// of thousands of objects of a few entities.
+using Known = QHash<const DSEntityDescription *, const Classification *>;
+const Classification *classificationOf(const DSEntityDescription *entity, Known *known)
+{
+    if (const auto found = known->constFind(entity); found != known->cend())
+        return *found;
+    const Classification *classification = nullptr;
+    for (const Classification &c : classifications()) {
+        const DSEntityDescription *kind = entity->managedObjectModel()->entityNamed(QString::fromLatin1(c.entity));
+        if (kind && entity->isKindOfEntity(kind)) {
+            classification = &c;
+            break;
+        }
+    }
+    known->insert(entity, classification);
+    return classification;
+}
+
 // The object's category and table; false for an object that is not counted.
-bool classify(const DSObjectsDidChange &change, const DSManagedObject *object, Category *category,
+bool classify(const DSObjectsDidChange &change, const DSManagedObject *object, Known *known, Category *category,
               const DSManagedObject **table)
 {
-    const DSManagedObjectModel *model = object->entity()->managedObjectModel();
-    for (const Classification &c : classifications()) {
-        const DSEntityDescription *entity = model->entityNamed(QString::fromLatin1(c.entity));
-        if (!entity || !object->entity()->isKindOfEntity(entity))
-            continue;
+    if (const Classification *found = classificationOf(object->entity(), known)) {
+        const Classification &c = *found;
         *category = c.category;
         if (c.category == CovariatePartition && !partitionCategory(change, object, category))
             return false;
@@ -96,12 +114,12 @@ bool classify(const DSObjectsDidChange &change, const DSManagedObject *object, C
 using Counters = std::array<std::array<std::array<int, CategoryCount>, KindCount>, 2>;
 
 void count(Counters &counters, const DSObjectsDidChange &change, const DSObjectList &objects, Kind kind,
-           const DSManagedObject *activeTable)
+           const DSManagedObject *activeTable, Known *known)
 {
     for (const DSManagedObject *object : objects) {
         Category category;
         const DSManagedObject *table = nullptr;
-        if (classify(change, object, &category, &table))
+        if (classify(change, object, known, &category, &table))
             ++counters[table == activeTable ? 1 : 0][kind][category];
     }
 }
@@ -111,9 +129,10 @@ void count(Counters &counters, const DSObjectsDidChange &change, const DSObjectL
 DSLadderDecision ds_change_ladder(const DSObjectsDidChange &change, const DSManagedObject *activeTable)
 {
     Counters n{};
-    count(n, change, change.inserted, Inserted, activeTable);
-    count(n, change, change.deleted, Deleted, activeTable);
-    count(n, change, change.updated, Updated, activeTable);
+    Known known;
+    count(n, change, change.inserted, Inserted, activeTable, &known);
+    count(n, change, change.deleted, Deleted, activeTable, &known);
+    count(n, change, change.updated, Updated, activeTable, &known);
     const auto &active = n[1];
     const auto changed = [&](std::initializer_list<Category> categories) {
         for (Category c : categories)

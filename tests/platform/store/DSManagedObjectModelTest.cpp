@@ -183,3 +183,38 @@ TEST(DSManagedObjectModel, ApplicationModelsAreCompiledIn)
     EXPECT_FALSE(DSManagedObjectModel::modelNamed(QStringLiteral("DSDataModel999"), &error));
     EXPECT_TRUE(error.message().contains(QStringLiteral("DSDataModel999")));
 }
+
+// Every entity of the application's model, and every property of each, is
+// found by its name (names of one length told apart by their letters), and
+// a name that differs by a letter, a letter's case or its length finds
+// nothing, or what is named so.
+TEST(DSManagedObjectModel, EveryNameFindsItsEntityOrPropertyAndNoNearMiss)
+{
+    DSStoreError error;
+    auto model = DSManagedObjectModel::modelNamed(QStringLiteral("DSDataModel006"), &error);
+    ASSERT_TRUE(model) << error.message().toStdString();
+    const auto nearMisses = [](const QString &name) {
+        QString lastLetter = name;
+        lastLetter.back() = lastLetter.back() == u'x' ? u'y' : u'x';
+        return QStringList{name.toUpper() == name ? name.toLower() : name.toUpper(), name.chopped(1),
+                           name + u'x', lastLetter, QString(), u'_' + name};
+    };
+    for (const DSEntityDescription *entity : model->entities()) {
+        SCOPED_TRACE(entity->name().toStdString());
+        EXPECT_EQ(model->entityNamed(entity->name()), entity);
+        for (const QString &miss : nearMisses(entity->name())) {
+            const DSEntityDescription *found = model->entityNamed(miss);
+            EXPECT_TRUE(!found || found->name() == miss) << miss.toStdString();
+        }
+        for (const DSPropertyDescription *property : entity->properties()) {
+            const QString name = property->name();
+            EXPECT_EQ(entity->propertyNamed(name), property) << name.toStdString();
+            EXPECT_EQ(entity->attributeNamed(name) != nullptr, property->isAttribute()) << name.toStdString();
+            EXPECT_EQ(entity->relationshipNamed(name) != nullptr, property->isRelationship()) << name.toStdString();
+            for (const QString &miss : nearMisses(name)) {
+                const DSPropertyDescription *found = entity->propertyNamed(miss);
+                EXPECT_TRUE(!found || found->name() == miss) << name.toStdString() << " as " << miss.toStdString();
+            }
+        }
+    }
+}

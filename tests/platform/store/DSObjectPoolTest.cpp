@@ -1,7 +1,9 @@
 #include "StoreTestSupport.h"
 
+#include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
+#include "platform/store/DSUndoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +81,62 @@ TEST(DSObjectPool, ObjectsOfTwoPoolsNeverMeetAndDieWithTheirPool)
     }
     EXPECT_EQ(hookLog().last().hook, QStringLiteral("didTurnIntoFault")) << "the book's pool faulted it on the way out";
     EXPECT_EQ(a.objects().size(), 1);
+}
+
+// What an import's pool hands a document: the books and parts of the first
+// library, built on a worker, join the context as they are (values and the
+// relationships among them kept, the one to the library left behind
+// dropped), numbered there and inserted as insertNewObject() inserts: one
+// notification, and undo takes them out again, redo brings them back. The
+// pool keeps the rest.
+TEST(DSObjectPool, AContextAdoptsObjectsAsTheyAreAndUndoTakesThemOut)
+{
+    std::shared_ptr<DSObjectPool> pool = std::async(std::launch::async, [] { return buildOnWorker(2, 3); }).get();
+    DSManagedObjectContext context(toyModel());
+    QList<DSObjectsDidChange> notes;
+    QObject::connect(&context, &DSManagedObjectContext::objectsDidChange,
+                     [&](const DSObjectsDidChange &change) { notes.append(change); });
+    const DSObjectList libraries = pool->objectsOfEntity(QStringLiteral("Library"));
+    ASSERT_EQ(libraries.size(), 2);
+    DSObjectList moving;
+    for (DSManagedObject *book : libraries[0]->objectsForKey(QStringLiteral("items")))
+        moving << book << book->objectsForKey(QStringLiteral("parts"));
+    ASSERT_EQ(moving.size(), 6);
+    hookLog().clear();
+
+    const DSObjectList adopted = context.adoptObjects(*pool, moving);
+    ASSERT_EQ(adopted.size(), 6);
+    EXPECT_EQ(QSet<DSManagedObject *>(adopted.begin(), adopted.end()),
+              QSet<DSManagedObject *>(moving.begin(), moving.end()));
+    for (DSManagedObject *object : adopted) {
+        EXPECT_EQ(object->managedObjectContext(), &context);
+        EXPECT_EQ(context.objectForURI(object->uri()), object);
+        EXPECT_TRUE(object->isInserted());
+        EXPECT_EQ(hookCount(QStringLiteral("awakeFromAdoption"), object), 1);
+        EXPECT_EQ(hookCount(QStringLiteral("awakeFromInsert"), object), 0) << "it woke in the pool";
+        EXPECT_FALSE(pool->objects().contains(object));
+        if (object->entity()->name() != QLatin1String("Book"))
+            continue;
+        EXPECT_EQ(object->objectForKey(QStringLiteral("library")), nullptr) << "the library stayed behind";
+        const DSObjectList parts = object->objectsForKey(QStringLiteral("parts"));
+        ASSERT_EQ(parts.size(), 1);
+        EXPECT_EQ(parts[0]->objectForKey(QStringLiteral("item")), object);
+        EXPECT_EQ(object->dataForKey(QStringLiteral("scan")),
+                  patternBytes(4096, quint32(object->integerForKey(QStringLiteral("index")))));
+    }
+    EXPECT_EQ(pool->objects().size(), 2 + 3 + 3) << "the pool keeps the libraries and the second one's books and parts";
+    EXPECT_TRUE(libraries[0]->objectsForKey(QStringLiteral("items")).isEmpty());
+
+    context.processPendingChanges();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(QSet<DSManagedObject *>(notes[0].inserted.begin(), notes[0].inserted.end()),
+              QSet<DSManagedObject *>(moving.begin(), moving.end()));
+    ASSERT_TRUE(context.undoManager()->canUndo());
+    context.undoManager()->undo();
+    for (DSManagedObject *object : adopted)
+        EXPECT_TRUE(object->isDeleted());
+    context.undoManager()->redo();
+    for (DSManagedObject *object : adopted)
+        EXPECT_FALSE(object->isDeleted());
+    EXPECT_EQ(adopted[0]->dataForKey(QStringLiteral("scan")).size(), 4096);
 }

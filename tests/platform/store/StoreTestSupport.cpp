@@ -44,6 +44,7 @@ int hookCount(const QString &hook, const DSManagedObject *object)
 
 void ToyObject::awakeFromInsert() { logHook("awakeFromInsert", this); }
 void ToyObject::awakeFromFetch() { logHook("awakeFromFetch", this); }
+void ToyObject::awakeFromAdoption() { logHook("awakeFromAdoption", this); }
 void ToyObject::prepareForDeletion() { logHook("prepareForDeletion", this); }
 void ToyObject::didTurnIntoFault() { logHook("didTurnIntoFault", this); }
 void ToyObject::willSave() { logHook("willSave", this); }

@@ -35,6 +35,7 @@ class ToyObject : public DSManagedObject
 public:
     void awakeFromInsert() override;
     void awakeFromFetch() override;
+    void awakeFromAdoption() override;
     void prepareForDeletion() override;
     void didTurnIntoFault() override;
     void willSave() override;

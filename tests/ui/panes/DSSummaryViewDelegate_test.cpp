@@ -34,9 +34,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
@@ -49,12 +51,15 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <iostream>
 #include <set>
 
 namespace {
@@ -1164,3 +1169,63 @@ TEST_F(SummaryPaneTest, ASelectedColumnShowsItsDistributionInThePicture)
 }
 
 } // namespace
+
+namespace {
+
+// The README's picture: MASS's birth weights (fixtures/birthwt.csv of the
+// menu tests, written by R's write.csv) imported as File ▸ Import does,
+// the Summary item clicked in the toolbar and the birth weight in the
+// outline, so the pane shows a distribution, its statistics and the bottom
+// line's test. The picture goes to doc/summary-pane.png in the source tree
+// whenever it differs, so the README shows the pane as it now is.
+TEST(ReadmePicture, SummaryPaneOfBirthWeights)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ResultFormattersHost host;
+    std::unique_ptr<DSStatDocumentWindow> document = showNewDocumentWindow(&host);
+    ASSERT_TRUE(document);
+    document->document_window()->resize(1440, 900);
+    DSTable *table = importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../menus/fixtures/birthwt.csv"));
+    ASSERT_TRUE(table);
+    // The toolbar's Summary item, as a user shows the pane.
+    QWidget *summaryItem = nullptr;
+    for (QToolBar *toolbar : document->document_window()->findChildren<QToolBar *>())
+        for (QAction *action : toolbar->actions())
+            if (toolbar->isVisible() && action->objectName().startsWith(QStringLiteral("summary")))
+                summaryItem = toolbar->widgetForAction(action);
+    ASSERT_TRUE(summaryItem);
+    QTest::mouseClick(summaryItem, Qt::LeftButton);
+    auto *pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    ASSERT_TRUE(pane);
+    QTreeView *outline = pane->stats_table();
+    const auto click = [&](const QString &name, Qt::KeyboardModifiers modifiers) {
+        const QList<DSColumn *> columns = table->columns();
+        const auto found = std::find_if(columns.begin(), columns.end(), [&](DSColumn *c) { return c->name() == name; });
+        ASSERT_NE(found, columns.end()) << name.toStdString();
+        DSColumn *column = *found;
+        const QModelIndex index = pane->stats_outline_delegate()->index(pane->stats_outline_delegate()->rowOfColumn(column), 0);
+        ASSERT_TRUE(index.isValid()) << name.toStdString();
+        outline->scrollTo(index);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, modifiers, outline->visualRect(index).center());
+    };
+    click(QStringLiteral("bwt"), {});
+    EXPECT_EQ(table->column_selection()->columnNames(), QStringList{QStringLiteral("bwt")});
+    EXPECT_FALSE(pane->the_bottom_line_delegate()->field("the_bottom_line_friendly_text")->text().isEmpty());
+
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(document->document_window()->grab().save(&buffer, "PNG"));
+    const QString path = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../../../doc/summary-pane.png");
+    QFile kept(path);
+    if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != png) {
+        kept.close();
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly)) << path.toStdString();
+        kept.write(png);
+    }
+    std::cout << "window picture: " << QFileInfo(path).canonicalFilePath().toStdString() << std::endl;
+}
+
+}

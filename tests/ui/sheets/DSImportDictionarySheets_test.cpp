@@ -13,6 +13,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
+#include "tests/support/ds_missing_rows.h"
 #include "ui/sheets/DSImportCommandsSheetDelegate.h"
 #include "ui/sheets/DSImportSASBinarySheetDelegate.h"
 #include "ui/sheets/DSImportStataDictionarySheetDelegate.h"
@@ -266,12 +267,16 @@ TEST_F(ImportSheetTest, CommandFileSheetImportsThreeFilesWithLabelsAndMissingVal
     EXPECT_EQ(pain->title(), "Pain rating");
     EXPECT_TRUE(pain->treat_as_categories());
     EXPECT_EQ(pain->category_labels().value(QCborValue(3.0)).toString(), "Severe");
-    // 99 is declared missing; the short last line has no rating.
-    EXPECT_THAT(numbers(pain), SameNumbers(std::vector<double>{0, 3, NAN, 1, 2, 3, NAN}));
-    EXPECT_THAT(numbers(columnNamed(table, "SCORE")),
-                SameNumbers(std::vector<double>{12.5, NAN, NAN, 45, 0, NAN, 7}));
-    EXPECT_THAT(numbers(columnNamed(table, "WEIGHT")),
-                SameNumbers(std::vector<double>{61.5, 80, NAN, NAN, 72.5, 149.9, NAN}));
+    // 99 is declared missing: it stays, and counts as missing through the
+    // column's predicate, as the short last line's empty rating does.
+    EXPECT_THAT(numbers(pain), SameNumbers(std::vector<double>{0, 3, 99, 1, 2, 3, NAN}));
+    EXPECT_EQ(ds_missing_rows(pain), (std::vector<bool>{false, false, true, false, false, false, true}));
+    DSColumn *score = columnNamed(table, "SCORE");
+    EXPECT_THAT(numbers(score), SameNumbers(std::vector<double>{12.5, -3, 999.5, 45, 0, -1, 7}));
+    EXPECT_EQ(ds_missing_rows(score), (std::vector<bool>{false, true, true, false, false, true, false}));
+    DSColumn *weight = columnNamed(table, "WEIGHT");
+    EXPECT_THAT(numbers(weight), SameNumbers(std::vector<double>{61.5, 80, 155.2, 150, 72.5, 149.9, NAN}));
+    EXPECT_EQ(ds_missing_rows(weight), (std::vector<bool>{false, false, true, true, false, false, true}));
     auto *site = dynamic_cast<DSTextDataColumn *>(columnNamed(table, "SITE"));
     ASSERT_TRUE(site);
     EXPECT_EQ(site->category_labels().value(QCborValue(QStringLiteral("S"))).toString(), "South");

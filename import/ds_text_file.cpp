@@ -1,0 +1,169 @@
+#include "import/ds_text_file.h"
+
+#include "import/ds_text_decoding.h"
+
+#include <QStringDecoder>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+QString refusal(const char *why, const QString &fileName)
+{
+    return QString::fromUtf8(why).arg(fileName);
+}
+
+// Drops the mark and decodes the rest; false for text that is not UTF-16.
+bool decodeUtf16(QByteArray *bytes, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(*bytes).sliced(2));
+    if (decoder.hasError())
+        return false;
+    *bytes = text.toUtf8();
+    return true;
+}
+
+// The line (from 1) of the first NUL byte; 0 for none.
+qsizetype lineOfNul(const QByteArray &bytes)
+{
+    const qsizetype at = bytes.indexOf('\0');
+    return at < 0 ? 0 : bytes.first(at).count('\n') + 1;
+}
+
+bool holdsPrintableByte(const QByteArray &bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) > ' ' && uchar(c) != 0x7F; });
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The length of the valid UTF-8 sequence at s[i], or 0 where none starts.
+qsizetype utf8SequenceAt(const QByteArray &s, qsizetype i)
+{
+    const auto c = uchar(s[i]);
+    const qsizetype n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    return n && i + n <= s.size() && ds_is_valid_utf8(s.constData() + i, size_t(n)) ? n : 0;
+}
+
+// Whether every byte above 7F that starts no UTF-8 sequence is a character
+// of Windows-1252, so that each cell reads as one or the other.
+bool readsAsUtf8OrWindows1252(const QByteArray &bytes)
+{
+    std::string decoded;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (uchar(bytes[i]) < 0x80) {
+            ++i;
+        } else if (const qsizetype n = utf8SequenceAt(bytes, i)) {
+            i += n;
+        } else {
+            if (!ds_decode_text(bytes.constData() + i, 1, &decoded))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+struct DetectorClose
+{
+    void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
+};
+struct ConverterClose
+{
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+
+// The multi-byte encodings whose bytes constrain each other enough for a
+// clean conversion of a whole file to mean something.
+constexpr std::array<const char *, 5> k_eastAsian = {"GB18030", "Shift_JIS", "EUC-JP", "EUC-KR", "Big5"};
+// The single-byte encodings of Latin script, which the fallback to
+// Windows-1252 reads nearly as they are meant.
+constexpr std::array<const char *, 8> k_latin = {"ISO-8859-1",   "ISO-8859-2",   "ISO-8859-9",   "ISO-8859-15",
+                                                 "windows-1250", "windows-1252", "windows-1254", "UTF-8"};
+
+template <size_t N>
+bool isOneOf(const QByteArray &name, const std::array<const char *, N> &names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char *known) { return name == known; });
+}
+
+// ICU reads this much of a file to tell its encoding.
+constexpr qsizetype k_sample = qsizetype(1) << 16;
+
+// The name of the encoding ICU's detector finds most likely for the file;
+// empty when it finds none.
+QByteArray detectedEncoding(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorClose> detector(ucsdet_open(&status));
+    if (U_FAILURE(status))
+        return {};
+    const qsizetype length = std::min(bytes.size(), k_sample);
+    ucsdet_setText(detector.get(), bytes.constData(), int32_t(length), &status);
+    const UCharsetMatch *best = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || !best)
+        return {};
+    const char *name = ucsdet_getName(best, &status);
+    return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
+}
+
+// The file converted from the encoding to UTF-8, stopping at the first byte
+// the encoding does not map; false when there is one.
+bool convertToUtf8(QByteArray *bytes, const char *encoding)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open(encoding, &status));
+    if (U_FAILURE(status))
+        return false;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status) || bytes->size() > INT32_MAX / 2)
+        return false;
+    QString text(bytes->size(), Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
+                                         bytes->constData(), int32_t(bytes->size()), &status);
+    if (U_FAILURE(status))
+        return false;
+    text.truncate(length);
+    *bytes = text.toUtf8();
+    return true;
+}
+
+} // namespace
+
+QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
+{
+    if (bytes->startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) || bytes->startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return refusal("“%1” is UTF-32 text, which cannot be imported.", fileName);
+    if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
+        const bool little = bytes->startsWith("\xFF\xFE");
+        if (!decodeUtf16(bytes, little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE))
+            return refusal("“%1” is not valid UTF-16 text.", fileName);
+    }
+    const bool printable = holdsPrintableByte(*bytes);
+    if (!printable && !std::all_of(bytes->begin(), bytes->end(), isBlank))
+        return refusal("“%1” holds no readable text.", fileName);
+    if (const qsizetype line = lineOfNul(*bytes))
+        return refusal("“%1” holds a NUL byte on line %2: it is not a text file.", fileName).arg(line);
+    if (ds_is_valid_utf8(bytes->constData(), size_t(bytes->size())))
+        return {};
+    const QByteArray encoding = detectedEncoding(*bytes);
+    if (isOneOf(encoding, k_eastAsian) && convertToUtf8(bytes, encoding.constData()))
+        return {};
+    // A stray byte of no encoding in Latin text leaves its cell missing, as
+    // ever; text in another encoding would lose cells throughout.
+    if (readsAsUtf8OrWindows1252(*bytes) || isOneOf(encoding, k_latin))
+        return {};
+    return refusal("“%1” is neither UTF-8 nor Windows-1252 text, and its encoding could not be told.", fileName);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The encoding of a delimited-text file, decided once for the whole file
+// before it is split into fields, so that no cell is read in an encoding
+// its file is not in:
+// - a UTF-16 byte-order mark (little- or big-endian, as Excel's "Unicode
+//   Text" writes it): the text is decoded to UTF-8, the mark dropped;
+// - a UTF-32 mark: refused;
+// - a NUL byte: refused (a field would end at it and lose the rest), as
+//   "holds no readable text" when no byte of the file is printable, as is
+//   a file of control bytes alone;
+// - valid UTF-8 (with or without its mark): as it is;
+// - otherwise a multi-byte encoding of Chinese, Japanese or Korean text
+//   (GB18030, Shift_JIS, EUC-JP, EUC-KR, Big5) where ICU's detector names
+//   it and the whole file converts without a fault: decoded to UTF-8;
+// - otherwise text whose every byte outside UTF-8 sequences is a
+//   Windows-1252 character, or that ICU finds to be Latin text: as it is
+//   (each cell then reads as UTF-8 when it is, else as Windows-1252, else
+//   is missing);
+// - anything else: refused.
+//
+// Sets *bytes to the text the field reader takes (UTF-8 or per-cell
+// UTF-8/Windows-1252) and answers an empty string, or leaves them and
+// answers why the file is refused, naming it by fileName.
+QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName);
