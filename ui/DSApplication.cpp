@@ -1,6 +1,7 @@
 #include "ui/DSApplication.h"
 
 #include "model/util/ds_memory.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -29,7 +30,12 @@ QWidget *windowOf(QObject *receiver)
 
 } // namespace
 
-DSApplication::DSApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+DSApplication::DSApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // While memory is plentiful: a worker the pool failed to start later,
+    // short of memory, would end the process with the user's work.
+    ds_start_workers();
+}
 
 bool DSApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -13,6 +13,7 @@
 class DSApplication : public QApplication
 {
 public:
+    // Also starts the worker pool's threads (ds_start_workers()).
     DSApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;

@@ -5,13 +5,16 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #if defined(__SANITIZE_THREAD__)
 // libtbb itself is not built with ThreadSanitizer, so the hand-offs it makes
@@ -50,6 +53,23 @@ void ds_dispatch_apply(uint64_t n, ds_function_ref<void(uint64_t)> body)
         },
         tbb::simple_partitioner());
     DS_TSAN_ACQUIRE(&after);
+}
+
+void ds_start_workers()
+{
+    const int threads = tbb::this_task_arena::max_concurrency();
+    std::atomic<int> running{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // One task a thread, each held until all run: no thread can take a
+    // second task, so the pool starts every worker it has.
+    tbb::parallel_for(
+        0, threads, 1,
+        [&](int) {
+            running.fetch_add(1);
+            while (running.load() < threads && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        },
+        tbb::simple_partitioner());
 }
 
 static uint64_t chunk_length(uint64_t n, uint64_t count)

@@ -70,6 +70,14 @@ void ds_parallel_for_aligned(uint64_t n, uint64_t count, uint64_t align, ds_chun
 void ds_pipeline(uint64_t n, uint64_t inFlight, ds_function_ref<void(uint64_t)> first,
                  ds_function_ref<void(uint64_t)> second);
 
+// Starts every thread of the worker pool now, so that the pool's first busy
+// moment starts none: a thread the system cannot start then (its memory or
+// address space used up) ends the process from inside the pool's library.
+// The application calls it once when it starts; later calls are cheap.
+// Returns after each worker has run a task, or after a short wait on a
+// machine too busy to start them all at once (those start on demand).
+void ds_start_workers();
+
 // The chunk counts and the mask alignment that the row loops share.
 inline constexpr uint64_t ds_row_chunks = 24;
 inline constexpr uint64_t ds_mask_alignment = 512;
