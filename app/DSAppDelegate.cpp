@@ -438,6 +438,11 @@ QString DSAppDelegate::quitMessage()
     return QStringLiteral("Quit %1").arg(k_productName);
 }
 
+QUrl DSAppDelegate::iconURL()
+{
+    return QUrl(QStringLiteral("qrc:/appicon/512.png"));
+}
+
 QString DSAppDelegate::openExistingFileToolTip()
 {
     const QStringList databases{QStringLiteral("SQLite"), QStringLiteral("Access"), QStringLiteral("DBF")};

@@ -160,6 +160,9 @@ public:
     static QString welcomeMessage();             // "Welcome to Ostrel"
     static QString exclamatoryWelcomeMessage();  // "Welcome to Ostrel!"
     static QString quitMessage();                // "Quit Ostrel"
+    // The largest compiled-in size of the application's icon (a resource
+    // URL; ds_application_icon() is the icon).
+    static QUrl iconURL();
     // "Open an existing Ostrel document, Excel/Numbers spreadsheet, ...":
     // the tool tip of the splash window's open button.
     static QString openExistingFileToolTip();

@@ -65,4 +65,5 @@ void MainMenu::connectDocuments(DSAppDelegate &owner, DSDocumentController &docu
     QObject::connect(&owner, &DSAppDelegate::openExistingFileRequested, &documents,
                      &DSDocumentController::openDocument);
     documents.installApplicationMenus(owner.splash_window);
+    documents.acceptFileDrops(owner.splash_window);
 }

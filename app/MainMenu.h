@@ -20,7 +20,7 @@ public:
     // welcome window's open button runs its open panel, and the welcome
     // window carries the application's menus (New, Open, Preferences, the
     // tutorial, the guide, Quit), which are reachable here before any
-    // document window is open. The document machinery must outlive the
-    // application object's use of it.
+    // document window is open, and opens the files dropped on it. The
+    // document machinery must outlive the application object's use of it.
     static void connectDocuments(DSAppDelegate &owner, DSDocumentController &documents);
 };

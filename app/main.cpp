@@ -1,4 +1,5 @@
 #include "app/DSAppDelegate.h"
+#include "app/DSApplicationInstance.h"
 #include "app/MainMenu.h"
 #include "app/ds_register_model_classes.h"
 #include "filter/DSTableFilterViewDelegate.h"
@@ -6,13 +7,16 @@
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "ui/DSApplication.h"
+#include "ui/ds_application_icon.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -21,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+
+#include "ds_version.h"
 
 namespace {
 
@@ -69,30 +75,128 @@ void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentControlle
     QTimer::singleShot(0, qApp, &QApplication::quit);
 }
 
+// What a user may pass on the command line, and the tests' own options,
+// which --help leaves out.
+struct CommandLine
+{
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and quit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and quit.")};
+    QCommandLineOption quit{QStringLiteral("quit-after-launch"),
+                            QStringLiteral("Finish launching and the imports of the files given, report what opened, "
+                                           "then quit (used by the tests). Such a launch neither hands its files "
+                                           "to a running application nor takes any.")};
+    QCommandLineOption quitAfterHandOff{QStringLiteral("quit-after-hand-off"),
+                                        QStringLiteral("Launch as any launch does, say \"ready\" once launched, "
+                                                       "then report what the first later launch opened here and "
+                                                       "quit (used by the tests).")};
+    QCommandLineOption picture{QStringLiteral("window-picture"),
+                               QStringLiteral("With --quit-after-launch: save a picture of the last window opened "
+                                              "to <png> (used by the tests)."),
+                               QStringLiteral("png")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Ostrel %1: explore tabular data, test and model it.").arg(QStringLiteral(OSTREL_VERSION)));
+        parser.addOption(help);
+        parser.addOption(version);
+        for (QCommandLineOption *testOption : {&quit, &quitAfterHandOff, &picture}) {
+            testOption->setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(*testOption);
+        }
+        parser.addPositionalArgument(QStringLiteral("files"),
+                                     QStringLiteral("Ostrel documents to open, or files to import: delimited "
+                                                    "text, Excel, Numbers, SQLite, Access, dBase, Stata, SPSS "
+                                                    "and SAS files, R workspaces."),
+                                     QStringLiteral("[files...]"));
+    }
+
+    // Answers --help and --version on standard output: true when one was
+    // asked for, and the process is to end with status 0.
+    bool answered() const
+    {
+        if (parser.isSet(help)) {
+            // The program's name as a user types it, not the path it ran
+            // from.
+            QString text = parser.helpText();
+            text = QStringLiteral("Usage: ostrel") + text.mid(text.indexOf(QStringLiteral(" [options]")));
+            std::fputs(qPrintable(text), stdout);
+            return true;
+        }
+        if (parser.isSet(version)) {
+            std::printf("Ostrel %s\n", OSTREL_VERSION);
+            return true;
+        }
+        return false;
+    }
+};
+
+// A later launch without files brings the application forward, as
+// reopening it does: the last document window, else the welcome window.
+void bringForward(DSAppDelegate &delegate, const DSDocumentController &documents)
+{
+    const QList<DSStatDocumentWindow *> open = documents.documents();
+    if (open.isEmpty()) {
+        delegate.applicationShouldHandleReopen(false);
+        return;
+    }
+    QMainWindow *window = open.last()->document_window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The files given, as absolute paths from the folder the launch ran in.
+QStringList absoluteFiles(const QStringList &files)
+{
+    QStringList paths;
+    for (const QString &file : files)
+        paths << QFileInfo(file).absoluteFilePath();
+    return paths;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     srandom(std::random_device()());
 
+    // --help and --version answer before the application connects to a
+    // display, so they work in any terminal. Qt's own options (-platform,
+    // -style) are known only to the application, so an option unknown here
+    // is judged once it has taken them.
+    {
+        CommandLine early;
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (early.parser.parse(arguments) && early.answered())
+            return 0;
+    }
+
     DSApplication app(argc, argv);
     QApplication::setApplicationName("Ostrel");
+    QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     QApplication::setOrganizationName("Quillmoth");
     QApplication::setOrganizationDomain("quillmoth.org");
+    QApplication::setDesktopFileName(QStringLiteral("org.quillmoth.ostrel"));
+    QApplication::setWindowIcon(ds_application_icon());
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addPositionalArgument("file", "A document or a file to import.");
-    QCommandLineOption quitOption("quit-after-launch",
-                                  "Finish launching and the imports of the files given, report what "
-                                  "opened, then quit (used by the tests).");
-    QCommandLineOption pictureOption("window-picture",
-                                     "With --quit-after-launch: save a picture of the last window "
-                                     "opened to <png> (used by the tests).",
-                                     "png");
-    parser.addOption(quitOption);
-    parser.addOption(pictureOption);
-    parser.process(app);
+    CommandLine commandLine;
+    QCommandLineParser &parser = commandLine.parser;
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "ostrel: %s Try 'ostrel --help'.\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (commandLine.answered())
+        return 0;
+    const QStringList files = absoluteFiles(parser.positionalArguments());
+    const bool testLaunch = parser.isSet(commandLine.quit);
+    const bool reportsHandOff = parser.isSet(commandLine.quitAfterHandOff);
+    if (!testLaunch && DSApplicationInstance::handOff(files))
+        return 0;
 
     // Defaults first: everything after may read them.
     DSAppDelegate::initialize();
@@ -106,15 +210,35 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &DSAppDelegate::applicationWillTerminate);
     QObject::connect(&documents, &DSDocumentController::didTerminate, &app, &QApplication::quit);
     QStringList errors;
-    QTimer::singleShot(0, &delegate, [&] {
-        for (const QString &file : parser.positionalArguments())
-            if (DSStatDocumentWindow *document =
-                    documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())))
+    const auto open = [&](const QStringList &paths) {
+        for (const QString &file : paths)
+            if (DSStatDocumentWindow *document = documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(file)))
                 QObject::connect(document, &DSStatDocument::errorPresented, &delegate,
                                  [&errors](const DSError &error) { errors << error.localizedDescription; });
+    };
+
+    // Later launches hand their files to this process.
+    DSApplicationInstance instance;
+    if (!testLaunch) {
+        instance.listen();
+        QObject::connect(&instance, &DSApplicationInstance::openRequested, &delegate,
+                         [&](const QStringList &paths) {
+                             open(paths);
+                             if (paths.isEmpty())
+                                 bringForward(delegate, documents);
+                             if (reportsHandOff)
+                                 reportWhenImported(delegate, documents, errors, QString());
+                         });
+    }
+    QTimer::singleShot(0, &delegate, [&] {
+        open(files);
         delegate.applicationDidFinishLaunching();
-        if (parser.isSet(quitOption))
-            reportWhenImported(delegate, documents, errors, parser.value(pictureOption));
+        if (testLaunch)
+            reportWhenImported(delegate, documents, errors, parser.value(commandLine.picture));
+        if (reportsHandOff) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
     });
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "charts/DSStatSurvivalCurvePainter.h"
 #include "charts/DSStatTimelinePainter.h"
 #include "charts/DSStatValueCountPainter.h"
+#include "charts/DSStatisticalTestView.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
 #include "model/DSColumn.h"
@@ -67,7 +68,16 @@ QString DSStatPictureView::suggestedFileName() const
 {
     DSTable *table = active_table();
     DSColumn *column = table ? table->active_column() : nullptr;
-    return column ? QStringLiteral("%1 summary").arg(column->name()) : QString();
+    if (column)
+        return QStringLiteral("%1 summary").arg(column->name());
+    const auto test = shownTest();
+    return test ? DSStatisticalTestView::fileNameForTest(table, test.get()) : QString();
+}
+
+std::shared_ptr<const DSStatisticalTest> DSStatPictureView::shownTest() const
+{
+    const DSStatPictureOwner *pane = summaryOwner();
+    return pane && active_table() ? pane->pictureTest() : nullptr;
 }
 
 void DSStatPictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context)
@@ -75,8 +85,15 @@ void DSStatPictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, bool s
     DSTable *table = active_table();
     DSColumn *column = table ? table->active_column() : nullptr;
     DSStatPicturePainter *painter = painterForColumn(column);
-    if (!style || !painter)
+    if (!style)
         return;
+    if (!painter) {
+        // Several selected columns have no one distribution: the picture
+        // shows the test that compares them rather than an empty area.
+        if (const auto test = shownTest(); test && !column)
+            DSStatisticalTestView::drawTest(test.get(), 1 - table->confidence_level(), bounds(), style, context);
+        return;
+    }
     DSPictureOwner *pane = owner();
     // The snapshots are held for as long as the painter reads them.
     const DSRowMaskRef include = pane ? pane->pictureMask() : nullptr;

@@ -5,9 +5,12 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
+
 class DSColumn;
 class DSStatPictureOwner;
 class DSStatPicturePainter;
+class DSStatisticalTest;
 
 // The summary picture: the distribution of the active table's one active
 // column, drawn by the first one-variable painter that accepts it (pie
@@ -15,7 +18,9 @@ class DSStatPicturePainter;
 // that names the filter pane's active condition. A click selects the
 // category under the pointer; a drag over a categorical column re-selects
 // under the pointer once it has moved 3 points; a double click on a
-// category asks the pane for the formatting options.
+// category asks the pane for the formatting options. With several columns
+// selected (no active column) it draws the pane's bottom-line test, as the
+// test picture does.
 //
 // The owner is the summary pane: a picture owner that also answers
 // DSStatPictureOwner (without that, clicks change the selection and tell
@@ -33,7 +38,8 @@ public:
     // condition; null when the painter has no title.
     static QString titleWithCondition(const QString &title, const QString &condition);
 
-    // "<active column's name> summary"; none without an active column.
+    // "<active column's name> summary"; without an active column the test
+    // picture's name of the drawn test; none without either.
     QString suggestedFileName() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
 
@@ -64,6 +70,8 @@ protected:
 
 private:
     DSStatPictureOwner *summaryOwner() const;
+    // The owner's bottom-line test, or null.
+    std::shared_ptr<const DSStatisticalTest> shownTest() const;
     DSPoint viewPoint(const QPointF &widgetPoint) const;
 
     DSRect m_dragBox;

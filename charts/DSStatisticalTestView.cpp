@@ -84,11 +84,15 @@ void DSStatisticalTestView::transferAttributesFromView(const DSStatDocumentSubvi
 
 QString DSStatisticalTestView::suggestedFileName() const
 {
-    DSTable *table = active_table();
+    return fileNameForTest(active_table(), m_test.get());
+}
+
+QString DSStatisticalTestView::fileNameForTest(DSTable *table, const DSStatisticalTest *test)
+{
     const DSColumnSelection *selection = table ? table->column_selection() : nullptr;
     const qsizetype count = selection ? selection->count() : 0;
     const QString columns = count == 1 ? selection->columnAtIndex(0)->name() : QStringLiteral("%1 column").arg(count);
-    return QStringLiteral("%1 %2").arg(columns, m_test ? m_test->shortName() : QString());
+    return QStringLiteral("%1 %2").arg(columns, test ? test->shortName() : QString());
 }
 
 bool DSStatisticalTestView::hasDrawing()
@@ -111,12 +115,17 @@ void DSStatisticalTestView::addTestDistribution(const DSStatisticalTest &test, D
 
 void DSStatisticalTestView::drawRect(const DSRect &, DSStyle *style, bool, DSGraphicsContext *context)
 {
+    DSTable *table = active_table();
+    drawTest(m_test.get(), 1 - (table ? table->confidence_level() : 0.95), bounds(), style, context);
+}
+
+void DSStatisticalTestView::drawTest(const DSStatisticalTest *test, double significance, const DSRect &b,
+                                     DSStyle *style, DSGraphicsContext *context)
+{
     if (!style)
         return;
-    const DSRect b = bounds();
     const DSRect plot = ds_rect_make(b.minX() + 10, b.minY() + 24, b.width() - 20, b.height() - 54);
     const double titleY = b.height() - 18;
-    const DSStatisticalTest *test = m_test.get();
 
     double xmin = 0, xmax = 1, ymax = 1;
     if (test) {
@@ -174,8 +183,6 @@ void DSStatisticalTestView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
         ds_draw_text_line(QStringLiteral("p"), DSTextAlignLeft, legend->font(), &legend->color(), context,
                           b.width() - 20, titleY, ds_affine_identity());
 
-    DSTable *table = active_table();
-    const double significance = 1 - (table ? table->confidence_level() : 0.95);
     const double c = test->criticalValueAtLevel(significance);
     const double s = test->statisticValue();
     context->saveGState();

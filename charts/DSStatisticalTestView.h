@@ -5,6 +5,7 @@
 #include <memory>
 
 class DSStatisticalTest;
+class DSTable;
 
 // The picture of a test's reference distribution in the bottom line's
 // diagnostics: the density of the statistic under the null hypothesis, the
@@ -36,6 +37,15 @@ public:
     // Adds the closed outline of the test's density from `minimum` to
     // `maximum` to the context's path, in statistic and density units: 200
     // samples at the middles of 201 steps, closed along the axis.
+    // Draws the test's picture into the bounds (origin at 0, 0) with the
+    // critical line at the significance (1 - the table's confidence level);
+    // without a test, the axes of the unit square. Also the summary
+    // picture's drawing when the selection has a test but no one column.
+    static void drawTest(const DSStatisticalTest *test, double significance, const DSRect &bounds, DSStyle *style,
+                         DSGraphicsContext *context);
+    // suggestedFileName() for the test over the table's column selection.
+    static QString fileNameForTest(DSTable *table, const DSStatisticalTest *test);
+
     static void addTestDistribution(const DSStatisticalTest &test, DSGraphicsContext *context, double minimum,
                                     double maximum);
 

@@ -472,21 +472,20 @@ DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileNa
         return failure(QStringLiteral("The document has no tables to import into."));
 
     DSCSVChunk::Settings settings;
-    const auto delimiter = (unsigned char)(m_delimiter & 0xFF);
-    // Files written with ";" between fields are those of the locales that
-    // write "1,5" for one and a half.
-    if (delimiter == ';') {
-        csv_set_delim(m_parser.get(), delimiter);
+    if (m_delimiter != 0)
+        csv_set_delim(m_parser.get(), (unsigned char)(m_delimiter & 0xFF));
+    else
+        ds_sniff_delimiter(m_parser.get(), data.constData(), size_t(data.size()));
+    settings.delimiter = csv_get_delim(m_parser.get());
+    // Files written with ";" between fields, chosen or found, are those of
+    // the locales that write "1,5" for one and a half.
+    if (settings.delimiter == ';') {
         settings.decimalComma = decimalCommaColumns(m_parser.get(), data);
         csv_free(m_parser.get());
         if (csv_init(m_parser.get(), k_strict) != 0)
             return failure(QStringLiteral("Failed to initialize CSV parser"));
+        csv_set_delim(m_parser.get(), settings.delimiter);
     }
-    if (m_delimiter != 0)
-        csv_set_delim(m_parser.get(), delimiter);
-    else
-        ds_sniff_delimiter(m_parser.get(), data.constData(), size_t(data.size()));
-    settings.delimiter = csv_get_delim(m_parser.get());
 
     QStringList names;
     qsizetype bodyStart = 0;

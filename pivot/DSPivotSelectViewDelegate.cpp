@@ -69,6 +69,16 @@ void DSPivotSelectViewDelegate::didLoadNib()
     m_checkbox = outlet<QCheckBox>(QStringLiteral("pivot_checkbox"));
     m_configure = outlet<QAbstractButton>(QStringLiteral("configure_button"));
     m_swap = outlet<QAbstractButton>(QStringLiteral("swap_button"));
+    // Each slot's controls are named after its place, for a screen reader.
+    const QString place = QStringLiteral("group-by column %1").arg(index() + 1);
+    if (m_checkbox)
+        m_checkbox->setAccessibleName(QStringLiteral("Use %1").arg(place));
+    if (m_pivotButton)
+        m_pivotButton->setAccessibleName(place.left(1).toUpper() + place.mid(1));
+    if (m_swap)
+        m_swap->setAccessibleName(m_swap->toolTip());
+    if (m_configure)
+        m_configure->setAccessibleName(m_configure->toolTip());
     // The slots stand side by side in the superview's row.
     if (m_selectView && superview() && superview()->layout())
         superview()->layout()->addWidget(m_selectView);

@@ -166,6 +166,42 @@ QStringList DSFileMenuDelegate::allSupportedFileExtensions()
     return *allExtensionsForExtensions(supportedFileExtensions());
 }
 
+QStringList DSFileMenuDelegate::nameFiltersForTypes(const QStringList &types)
+{
+    struct Format
+    {
+        const char *name;
+        QStringList extensions;
+    };
+    static const Format formats[] = {
+        {"Ostrel documents", {"ostrel", "ostrel-ro"}},
+        {"Delimited text", delimitedTextExtensions()},
+        {"Excel and Numbers spreadsheets", spreadsheetExtensions()},
+        {"SQLite databases", {"sqlite", "sqlite3", "sl3", "db"}},
+        {"Access and dBase databases", databaseFileExtensions()},
+        {"Stata, SPSS and SAS data", statisticalPackageExtensions() + QStringList{"sas7bdat"}},
+        {"R workspaces and objects", rExtensions()},
+    };
+    const auto patterns = [](const QStringList &extensions) {
+        QStringList globs;
+        for (const QString &extension : extensions)
+            globs << QStringLiteral("*.%1").arg(extension);
+        return globs.join(QLatin1Char(' '));
+    };
+    QStringList filters;
+    for (const Format &format : formats) {
+        QStringList own;
+        for (const QString &type : types)
+            if (format.extensions.contains(type.toLower()))
+                own << type;
+        if (!own.isEmpty())
+            filters << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(format.name), patterns(own));
+    }
+    if (filters.size() > 1)
+        filters.prepend(QStringLiteral("All readable files (%1)").arg(patterns(types)));
+    return filters;
+}
+
 QList<QUrl> DSFileMenuDelegate::chooseFiles(QFileDialog *panel, bool multiple, const std::optional<QStringList> &types,
                                             const QString &title, QWidget *accessory)
 {
@@ -174,12 +210,8 @@ QList<QUrl> DSFileMenuDelegate::chooseFiles(QFileDialog *panel, bool multiple, c
     panel->setWindowTitle(title);
     panel->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    if (types) {
-        QStringList patterns;
-        for (const QString &type : *types)
-            patterns << QStringLiteral("*.%1").arg(type);
-        panel->setNameFilter(QStringLiteral("Importable files (%1)").arg(patterns.join(QLatin1Char(' '))));
-    }
+    if (types)
+        panel->setNameFilters(nameFiltersForTypes(*types));
     QPointer<QWidget> owner = accessory ? accessory->parentWidget() : nullptr;
     if (auto *layout = qobject_cast<QGridLayout *>(panel->layout()); layout && accessory) {
         layout->addWidget(accessory, layout->rowCount(), 0, 1, layout->columnCount());

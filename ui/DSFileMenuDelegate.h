@@ -45,6 +45,11 @@ public:
     // types a panel accepts. None for none.
     static std::optional<QStringList> allExtensionsForExtensions(const std::optional<QStringList> &extensions);
     static QStringList allSupportedFileExtensions();
+    // A panel's name filters for the types: one per format the types hold
+    // (delimited text, spreadsheets, SQLite, Access and dBase, the
+    // statistical packages' data, R, Ostrel documents), after "All readable
+    // files" with every type when they hold more than one format.
+    static QStringList nameFiltersForTypes(const QStringList &types);
 
     // Runs the panel modally with the title, accepting only files of the
     // types when there are any, never directories, one file or several, the

@@ -370,21 +370,32 @@ double ds_parse_duration(const char *text)
 int ds_sniff_delimiter(struct csv_parser *parser, const char *bytes, size_t length)
 {
     csv_set_delim(parser, ',');
-    bool sawComma = false;
+    // Separators between quotes are part of a field, so they do not vote.
+    size_t commas = 0, semicolons = 0;
+    bool sawSeparator = false, quoted = false;
     const size_t n = length < 4096 ? length : 4096;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && bytes[i] != '\n'; ++i) {
         switch (bytes[i]) {
-        case ',':
-            sawComma = true;
-            break;
         case '\t':
             csv_set_delim(parser, '\t');
             return 0;
-        case '\n':
-            return sawComma ? 0 : -1;
+        case '"':
+            quoted = !quoted;
+            break;
+        case ',':
+            sawSeparator = true;
+            commas += !quoted;
+            break;
+        case ';':
+            sawSeparator = true;
+            semicolons += !quoted;
+            break;
         default:
             break;
         }
     }
-    return 0;
+    if (semicolons > commas)
+        csv_set_delim(parser, ';');
+    const bool lineEnded = std::memchr(bytes, '\n', n) != nullptr;
+    return lineEnded && !sawSeparator ? -1 : 0;
 }

@@ -55,7 +55,9 @@ double ds_scan_duration(const char *bytes, size_t length);
 double ds_parse_duration(const char *text);
 
 // Chooses the field delimiter of delimited text from its first line (at most
-// 4096 bytes): comma, or tab when a tab comes first, set on `parser` with
-// csv_set_delim. Returns -1 when the first line ended with neither a comma
-// nor a tab, else 0.
+// 4096 bytes), set on `parser` with csv_set_delim: tab when the line holds
+// one; else semicolon when more semicolons than commas stand outside double
+// quotes (the files of the locales that write a decimal comma); else comma.
+// Returns -1 when the first line ended with no comma, semicolon or tab,
+// else 0.
 int ds_sniff_delimiter(struct csv_parser *parser, const char *bytes, size_t length);

@@ -19,6 +19,15 @@ QString DSKeychainItem::key() const
            QLatin1Char(':') + QString::number(port);
 }
 
+QString DSKeychainItem::address() const
+{
+    const QString code = key().section(QLatin1Char(':'), 0, 0);
+    const QString scheme = code == QLatin1String("mysq")   ? QStringLiteral("mysql")
+                           : code == QLatin1String("pgsq") ? QStringLiteral("pgsql")
+                                                           : code;
+    return scheme + key().mid(code.size());
+}
+
 DSKeychain &DSKeychain::standardKeychain()
 {
     if (!standard())

@@ -20,6 +20,9 @@ struct DSKeychainItem
     // "mysq://account@server:port": one text that holds all four
     // attributes, as the secret store's key.
     QString key() const;
+    // "mysql://account@server:port" ("pgsql" for PostgreSQL): the server's
+    // address as the user knows it.
+    QString address() const;
     bool operator==(const DSKeychainItem &other) const = default;
 };
 

@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -20,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "ds_version.h"
 
 namespace {
 
@@ -284,6 +289,130 @@ TEST(OstrelLaunch, WithoutAFileTheWelcomeWindowCarriesTheMenus)
         const QString output = QString::fromUtf8(ostrel.readAllStandardOutput());
         EXPECT_TRUE(output.contains(QStringLiteral("welcome: shown, menus: File Edit Help\n")))
             << turnedOff << output.toStdString();
+    }
+}
+
+// The environment of a launch under the offscreen platform, with its
+// settings and its running-application socket in folders of the test's.
+QProcessEnvironment launchEnvironment(const QString &config, const QString &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
+    return env;
+}
+
+// What a user may ask on the command line: --version and --help answer
+// even without a display (and leave the tests' own options out), and an
+// unknown option is a one-line error with status 2.
+TEST(OstrelLaunch, CommandLineOptions)
+{
+    QTemporaryDir config;
+    QTemporaryDir runtime;
+    const QString version = QStringLiteral("Ostrel %1\n").arg(QStringLiteral(OSTREL_VERSION));
+    struct Case {
+        QStringList arguments;
+        bool display;
+        int status;
+        QStringList printed;    // on standard output, each
+        QStringList notPrinted; // on standard output, none
+        QString error;          // the whole standard error
+    };
+    const QStringList hidden{QStringLiteral("quit-after-launch"), QStringLiteral("quit-after-hand-off"),
+                             QStringLiteral("window-picture")};
+    const QStringList helpLines{QStringLiteral("Usage: ostrel [options] [files...]"), QStringLiteral("--version"),
+                                QStringLiteral("--help"), QStringLiteral("delimited text")};
+    const Case cases[] = {
+        {{QStringLiteral("--version")}, true, 0, {version}, {}, {}},
+        {{QStringLiteral("-v")}, false, 0, {version}, {}, {}},
+        {{QStringLiteral("--help")}, true, 0, helpLines, hidden, {}},
+        {{QStringLiteral("-h")}, false, 0, helpLines, hidden, {}},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")}, true, 0, helpLines,
+         hidden, {}},
+        {{QStringLiteral("--bogus"), QStringLiteral("people.csv")}, true, 2, {}, {QStringLiteral("welcome")},
+         QStringLiteral("ostrel: Unknown option 'bogus'. Try 'ostrel --help'.\n")},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.arguments.join(QLatin1Char(' ')).toStdString();
+        QProcessEnvironment env = launchEnvironment(config.path(), runtime.path());
+        if (!c.display) {
+            // The platform a terminal without a display has.
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+        QProcess ostrel;
+        ostrel.setProcessEnvironment(env);
+        ostrel.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), c.arguments);
+        ASSERT_TRUE(ostrel.waitForFinished(30000)) << what;
+        const QString output = QString::fromUtf8(ostrel.readAllStandardOutput());
+        EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(ostrel.exitCode(), c.status) << what;
+        for (const QString &text : c.printed)
+            EXPECT_TRUE(output.contains(text)) << what << ": " << text.toStdString() << " in " << output.toStdString();
+        for (const QString &text : c.notPrinted)
+            EXPECT_FALSE(output.contains(text)) << what << ": " << text.toStdString();
+        EXPECT_EQ(QString::fromUtf8(ostrel.readAllStandardError()), c.error) << what;
+    }
+}
+
+// A second launch with a file, from another folder, hands the file to the
+// running application and ends; the running application imports it. Where
+// the socket is left by a process that ended, or held by one that never
+// answers, the launch gives up within a second or so and runs as the
+// first itself.
+TEST(OstrelLaunch, ASecondLaunchHandsItsFileToTheRunningApplication)
+{
+    enum Socket { None, Unanswered, Leftover };
+    for (const Socket socket : {None, Unanswered, Leftover}) {
+        QTemporaryDir config;
+        QTemporaryDir runtime;
+        QTemporaryDir elsewhere;
+        const QString socketPath = QDir(runtime.path()).filePath(QStringLiteral("ostrel.socket"));
+        QLocalServer silent;
+        if (socket == Unanswered)
+            ASSERT_TRUE(silent.listen(socketPath));
+        if (socket == Leftover) {
+            QFile leftover(socketPath);
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        }
+        QFile csv(QDir(elsewhere.path()).filePath(QStringLiteral("people.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("height,weight\n1.62,58\n1.75,71.5\n1.80,80\n");
+        csv.close();
+        const QProcessEnvironment env = launchEnvironment(config.path(), runtime.path());
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        QElapsedTimer started;
+        started.start();
+        first.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), {QStringLiteral("--quit-after-hand-off")});
+        QString firstOutput;
+        while (!firstOutput.contains(QStringLiteral("ready\n")) && first.waitForReadyRead(60000))
+            firstOutput += QString::fromUtf8(first.readAllStandardOutput());
+        ASSERT_TRUE(firstOutput.contains(QStringLiteral("ready\n"))) << socket << firstOutput.toStdString();
+        if (socket == Unanswered)
+            EXPECT_GE(started.elapsed(), 1000) << "the launch waited for the silent socket";
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(elsewhere.path());
+        second.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), {QStringLiteral("people.csv")});
+        const bool ended = second.waitForFinished(30000);
+        if (!ended)
+            second.kill();
+        ASSERT_TRUE(ended) << socket << ": the second launch stayed";
+        EXPECT_EQ(second.exitCode(), 0) << socket;
+        EXPECT_EQ(second.readAllStandardOutput(), QByteArray()) << socket;
+
+        ASSERT_TRUE(first.waitForFinished(60000)) << socket;
+        firstOutput += QString::fromUtf8(first.readAllStandardOutput());
+        EXPECT_EQ(first.exitCode(), 0) << socket;
+        EXPECT_TRUE(firstOutput.contains(QStringLiteral("table: people records 3 columns 2 active\n")))
+            << socket << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains(QStringLiteral("error:"))) << socket << firstOutput.toStdString();
     }
 }
 

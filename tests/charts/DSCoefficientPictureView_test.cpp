@@ -645,8 +645,9 @@ TEST_F(CoefficientPictureTest, FailedFitsShowOnlyTheirMessageCentred)
             EXPECT_LE(text.textOrigin.x + text.textWidth, 480) << c.what << ": inside the picture";
         }
         EXPECT_EQ(lines.join(u' '), QString::fromUtf8(c.message)) << c.what;
-        if (texts.size() == 1)
+        if (texts.size() == 1) {
             EXPECT_NEAR(texts[0].textOrigin.y, 150, 1e-9) << c.what;
+        }
         EXPECT_TRUE(context.primitives(DSRecordedPrimitive::Fill).empty()) << c.what << ": no curve";
     }
     modelPane.mask = nullptr;

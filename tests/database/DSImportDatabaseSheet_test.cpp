@@ -331,12 +331,53 @@ TEST_P(DatabaseSheetServerTest, SecretServiceKeepsThePassword)
         found = QString::fromUtf8(lookup.readAllStandardOutput());
     }
     EXPECT_EQ(found, s.password);
+    // The keyring's manager lists the item by its server's address.
+    QProcess search;
+    search.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("server"),
+                                                  DSSecretServiceKeychain::serviceName, QStringLiteral("user"),
+                                                  item.key()});
+    search.waitForFinished(5000);
+    const QString scheme = d() == PostgreSQL ? QStringLiteral("pgsql") : QStringLiteral("mysql");
+    EXPECT_TRUE(QString::fromUtf8(search.readAllStandardOutput())
+                    .contains(QStringLiteral("label = Ostrel: %1://%2@127.0.0.1:%3\n")
+                                  .arg(scheme, s.user)
+                                  .arg(serverPort())))
+        << search.readAllStandardError().toStdString();
     EXPECT_EQ(h.sheet->keychainNote(), QString());
     h.sheet->addBaseURLToRecents();
     h.sheet->closeSheet(nullptr);
     EXPECT_FALSE(h.settingsText().contains(s.password));
     h.recentItems().front()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(h.step1->secure_password_text_field()->text(), s.password, 10000);
+}
+
+// Under tests/database/with_secret_service --silent: a secret service that
+// never answers, as a keyring with no prompter does. Saving the password
+// gives up within the keychain's time limit, keeps it for the session and
+// says so, as when no keychain runs.
+TEST_P(DatabaseSheetServerTest, SilentSecretServiceTimesOut)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_TEST_SILENT_SECRET_SERVICE"))
+        GTEST_SKIP() << "runs under tests/database/with_secret_service --silent";
+    if (d() != PostgreSQL)
+        GTEST_SKIP() << "the keychain waits the same for every dialect";
+    DSKeychain::setStandardKeychain(nullptr);
+    const DatabaseServers &s = DatabaseServers::get();
+    h.chooseImportFromServer();
+    h.fill(tag(), serverPort(), s.user, s.password);
+    h.step1Outlet<QCheckBox>("save_password_checkbox")->click();
+    QElapsedTimer saving;
+    saving.start();
+    h.connectAndWait();
+    ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2) << h.errorShown().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(h.sheet->keychainNote().contains(QStringLiteral("not saved")), 20000);
+    EXPECT_LE(saving.elapsed(), DSSecretServiceKeychain::requestTimeoutMs + 2000);
+    h.sheet->addBaseURLToRecents();
+    h.sheet->closeSheet(nullptr);
+    EXPECT_FALSE(h.settingsText().contains(s.password));
+    // Kept for the session: the recent connection is refilled at once.
+    h.recentItems().front()->trigger();
+    QTRY_COMPARE(h.step1->secure_password_text_field()->text(), s.password);
 }
 
 // With no secret service the password is kept for the session only, the

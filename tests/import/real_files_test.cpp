@@ -64,6 +64,7 @@ const RealFile k_realFiles[] = {
     {"packed_xz.RData", "packed_xz.R.csv"},
     {"infinities.rds", "infinities.R.csv"},                    // Inf, -Inf, NaN and NA
     {"write_csv2.csv", "write_csv2.R.csv", ';'},                // decimal commas
+    {"libreoffice_german.csv", "libreoffice_german.values.csv"}, // the same, found by the reader
     {"write_csv_na.csv", "write_csv_na.R.csv"},                 // unquoted NA
     {"libreoffice_shown.csv", "libreoffice_shown.values.csv"},  // currencies, accounting negatives
     {"pandas_times.csv", "pandas_times.pandas.csv"},            // fractional seconds, zones

@@ -1,6 +1,7 @@
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/ds_text_colour.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,7 +20,7 @@ QIcon mixedIcon()
     QPixmap dash(16, 16);
     dash.fill(Qt::transparent);
     QPainter painter(&dash);
-    painter.setPen(QPen(Qt::black, 2));
+    painter.setPen(QPen(ds_text_colour(nullptr), 2));
     painter.drawLine(4, 8, 12, 8);
     return QIcon(dash);
 }

@@ -8,6 +8,7 @@
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -155,7 +156,15 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
     menu->addMenu(m_explanatoryTable->makeMenu(menu));
     command(QStringLiteral("Show Estimation Command"), &DSViewMenuDelegate::showHideEstimationCommand);
     menu->addSeparator();
-    command(QStringLiteral("Enter Full Screen"), &DSViewMenuDelegate::toggleFullScreen);
+    QAction *fullScreen = command(QStringLiteral("Enter Full Screen"), &DSViewMenuDelegate::toggleFullScreen);
+    fullScreen->setObjectName(QStringLiteral("full_screen_item"));
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_F11)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::FullScreen))
+        if (!keys.contains(key))
+            keys << key;
+    fullScreen->setShortcuts(keys);
+    if (DSStatDocumentWindow *document = this->document(); document && document->document_window())
+        document->document_window()->installEventFilter(this);
     return menu;
 }
 
@@ -278,6 +287,18 @@ void DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues(QAction *sender)
     const bool wasMarked = !sender->isChecked();
     table->setValue(!wasMarked, QStringLiteral("zoom_to_filtered_values"));
     document->refreshViewNoTable(sender);
+}
+
+bool DSViewMenuDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    DSStatDocumentWindow *document = this->document();
+    QMainWindow *window = document ? document->document_window() : nullptr;
+    if (watched == window && event->type() == QEvent::KeyPress && window->isFullScreen()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+        return true;
+    }
+    return DSStatDocumentMenuDelegate::eventFilter(watched, event);
 }
 
 void DSViewMenuDelegate::toggleFullScreen(QObject *)

@@ -53,7 +53,8 @@ public:
     // The active table zooms its pictures to the filtered values when the
     // item was unmarked, and stops when it was marked.
     void toggleZoomGraphicsToFilteredValues(QAction *sender);
-    // The window enters or leaves full screen.
+    // The window enters or leaves full screen (F11, as on the desktop's
+    // other programs); Escape that nothing in the window took leaves it too.
     void toggleFullScreen(QObject *sender);
 
     DSSummaryTableColumnMenuDelegate *summary_table_menu_delegate() const { return m_summaryTable; }
@@ -63,6 +64,8 @@ public:
 
 protected:
     MenuLayout menuLayout() override;
+    // Escape, once no control of the window took it, leaves full screen.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     DSSummaryTableColumnMenuDelegate *m_summaryTable;

@@ -34,6 +34,7 @@ QWidget *bottomLineView()
     auto *info = new QToolButton;
     info->setObjectName(QStringLiteral("the_bottom_line_info_button"));
     info->setText(QStringLiteral("i"));
+    info->setAccessibleName(QStringLiteral("Test details"));
     info->setCheckable(true);
     info->setAutoRaise(true);
     layout->addWidget(info);

@@ -18,6 +18,7 @@
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/ds_text_colour.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -197,7 +198,7 @@ void DSBottomLineViewDelegate::updateWithResult(const std::shared_ptr<const DSSt
         fill("p_value_field", p);
         if (info) {
             info->setText(QStringLiteral("(%1, %2)").arg(result->shortName(), p));
-            setTextColour(info, result->isSignificantAtLevel(significance) ? Qt::black : Qt::gray);
+            setTextColour(info, result->isSignificantAtLevel(significance) ? ds_text_colour(info) : QColor(Qt::gray));
         }
         if (infoButton)
             infoButton->show();

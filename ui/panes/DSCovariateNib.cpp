@@ -13,8 +13,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -27,9 +27,14 @@ QCheckBox *titledCheckBox(const QString &name, const char *title)
     return named(new QCheckBox(QString::fromUtf8(title)), name);
 }
 
-QPushButton *titledButton(const QString &name, const char *title)
+// The pane's buttons are as wide as their titles (a push button is at least
+// 80 points wide in some styles): beside the column list and the picture,
+// the list's bar and the picture's widest panel fit a window 800 points wide.
+QToolButton *titledButton(const QString &name, const char *title)
 {
-    return named(new QPushButton(QString::fromUtf8(title)), name);
+    auto *button = named(new QToolButton, name);
+    button->setText(QString::fromUtf8(title));
+    return button;
 }
 
 // Radio-like buttons of one group, each tagged with the value it stands for
@@ -41,7 +46,8 @@ QWidget *tagButtons(const QString &name, std::initializer_list<std::pair<const c
     layout->setContentsMargins(0, 0, 0, 0);
     auto *exclusive = new QButtonGroup(view);
     for (const auto &[title, tag] : items) {
-        auto *item = new QPushButton(QString::fromUtf8(title));
+        auto *item = new QToolButton;
+        item->setText(QString::fromUtf8(title));
         item->setCheckable(true);
         item->setProperty("tag", tag);
         item->setObjectName(QStringLiteral("%1_%2").arg(name).arg(tag));
@@ -57,23 +63,40 @@ QWidget *optionPanels()
     auto *place = new QWidget;
     auto *layout = new QVBoxLayout(place);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto barChartTypes = [](const QString &name) {
-        return popUpButton(name, {{"Count", 0}, {"Proportion", 1}, {"Confidence Interval", 2}});
+    // The pop-ups stand without a label; their names say what they choose.
+    const auto spoken = [](QComboBox *popUp, const char *name) {
+        popUp->setAccessibleName(QString::fromLatin1(name));
+        return popUp;
     };
-    auto timeTypes = [](const QString &name) { return popUpButton(name, {{"Count", 0}, {"Arrivals with Bands", 2}}); };
-    auto *continuous = group(QStringLiteral("continuous_covariates_options_view"),
+    auto barChartTypes = [spoken](const QString &name) {
+        return spoken(popUpButton(name, {{"Count", 0}, {"Proportion", 1}, {"Confidence Interval", 2}}),
+                      "Bar chart shows");
+    };
+    auto timeTypes = [spoken](const QString &name) {
+        return spoken(popUpButton(name, {{"Count", 0}, {"Arrivals with Bands", 2}}), "Bar chart shows");
+    };
+    // The partition button, when it moves in, stands under the graph
+    // buttons: beside them it would hold the picture wider than the summary
+    // leaves it in a window 800 points wide.
+    auto *continuous = named(new QWidget, QStringLiteral("continuous_covariates_options_view"));
+    auto *stacked = new QVBoxLayout(continuous);
+    stacked->setContentsMargins(0, 0, 0, 0);
+    stacked->addWidget(group({},
                              {tagButtons(QStringLiteral("continuous_covariates_buttons_view"),
                                          {{"Histograms", 0}, {"Dots", 1}, {"Means", 2}, {"Box Plots", 3}}),
                               tagButtons(QStringLiteral("paired_differences_buttons_view"),
                                          {{"Mean", 2}, {"Median", 3}, {"Normality", 8}})},
-                             true);
+                             true));
+    continuous->findChild<QWidget *>(QStringLiteral("paired_differences_buttons_view"))->hide();
     for (QWidget *panel : std::initializer_list<QWidget *>{
              group(QStringLiteral("continuous_distribution_options_view"),
                    {new QLabel(QStringLiteral("Distribution:")),
                     popUpButton(QStringLiteral("continuous_distribution_button"), {{"Normal", 1}, {"Uniform", 0}})},
                    true),
              group(QStringLiteral("proportion_bars_options_view"),
-                   {popUpButton(QStringLiteral("proportion_bar_type_button"), {{"Proportions", 0}, {"Confidence Intervals", 1}}),
+                   {spoken(popUpButton(QStringLiteral("proportion_bar_type_button"),
+                                       {{"Proportions", 0}, {"Confidence Intervals", 1}}),
+                           "Bars show"),
                     titledCheckBox(QStringLiteral("sort_by_lower_ci_button"), "Sort by lower bound")},
                    true),
              continuous,
@@ -94,11 +117,17 @@ QWidget *optionPanels()
              group(QStringLiteral("survival_multiple_curve_options_view"),
                    {titledCheckBox(QStringLiteral("survival_show_confidence_band_button"), "Confidence bands"),
                     titledCheckBox(QStringLiteral("survival_show_medians_button"), "Medians")},
-                   true)})
+                   true)}) {
+        // Hidden until the pane shows the one its columns take: all shown at
+        // once they would hold the picture's side, and the window, as wide
+        // as the widest of them together.
+        panel->hide();
         layout->addWidget(panel);
+    }
     // The partition button moves into the panel that offers it.
     auto *partition = group(QStringLiteral("covariate_partition_view"),
                             {titledButton(QStringLiteral("covariate_partition_button"), "Options…")});
+    partition->hide();
     layout->addWidget(partition);
     return place;
 }
@@ -110,6 +139,7 @@ QWidget *covariateList()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *search = named(new QLineEdit, QStringLiteral("covariate_filter_field"));
     search->setPlaceholderText(QStringLiteral("Search covariates"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     auto *outline = named(new QTreeView, QStringLiteral("covariates_table"));
@@ -174,9 +204,10 @@ QWidget *covariatePicture()
 QObjectList buildCovariatePane(QObject *)
 {
     auto *pane = named(new DSCovariatePaneView, QStringLiteral("covariate_view"));
-    // The pane gives up room rather than holding the summary's pictures to
-    // the width of all its controls: the split views' rules decide.
-    pane->setMinimumSize(240, 180);
+    // The pane gives up height rather than holding the summary's pictures
+    // to the height of all its controls: low enough that the summary fits a
+    // window of 800 × 500 points. Its least width is its controls', whole.
+    pane->setMinimumHeight(110);
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = named(new DSSplitter(Qt::Horizontal), QStringLiteral("covariate_splitter"));
@@ -186,7 +217,7 @@ QObjectList buildCovariatePane(QObject *)
     // Neither side is dragged out of sight: the list keeps its names'
     // column, the picture room to read and its controls (PanelWidthKeeper).
     splitter->setChildrenCollapsible(false);
-    splitter->widget(0)->setMinimumWidth(120);
+    splitter->widget(0)->setMinimumWidth(std::max(120, splitter->widget(0)->minimumSizeHint().width()));
     layout->addWidget(splitter);
     return {pane};
 }

@@ -29,15 +29,21 @@ DSPopUpButton *popUp(const QString &name, std::initializer_list<std::pair<const 
     return button;
 }
 
-// A row of radio cells; each cell's id in the group is its tag.
+// A row of radio cells; each cell's id in the group is its tag. A cell
+// titled with symbols gets the words a screen reader says for it.
 QWidget *radioMatrix(const QString &name, std::initializer_list<std::pair<const char *, int>> cells)
 {
+    static const std::pair<const char *, const char *> spoken[] = {
+        {"= 0", "Equal to zero"}, {"≥ 0", "At least zero"}, {"≤ 0", "At most zero"}};
     auto *matrix = named(new QWidget, name);
     auto *layout = new QHBoxLayout(matrix);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *group = named(new QButtonGroup(matrix), name + QStringLiteral("_group"));
     for (const auto &[title, tag] : cells) {
         auto *cell = new QRadioButton(QString::fromUtf8(title));
+        for (const auto &[symbols, words] : spoken)
+            if (cell->text() == QString::fromUtf8(symbols))
+                cell->setAccessibleName(QString::fromUtf8(words));
         cell->setObjectName(name + QStringLiteral("_") + QString::number(tag));
         group->addButton(cell, tag);
         layout->addWidget(cell);
@@ -190,13 +196,20 @@ QWidget *explanatorySide()
     tableLayout->setContentsMargins(4, 4, 4, 0);
     tableLayout->addWidget(outlinePlace(QStringLiteral("explanatory_outline_container")), 1);
     auto *oddsRatio = popUp(QStringLiteral("odds_ratio_button"), {{"Coefficients", 0}, {"Odds Ratios", 1}});
-    tableLayout->addWidget(
-        row(QStringLiteral("explanatory_options_view"),
-            {checkBox(QStringLiteral("robust_checkbox"), QStringLiteral("Robust standard errors")),
-             checkBox(QStringLiteral("clustered_checkbox"), QStringLiteral("Clustered")),
-             checkBox(QStringLiteral("fixed_effects_checkbox"), QStringLiteral("Fixed effects:")),
+    // Two rows, so the side stays narrow enough for a small screen.
+    auto *options = named(new QWidget, QStringLiteral("explanatory_options_view"));
+    auto *optionRows = new QVBoxLayout(options);
+    optionRows->setContentsMargins(0, 0, 0, 0);
+    optionRows->setSpacing(2);
+    optionRows->addWidget(row(QStringLiteral("explanatory_errors_options_view"),
+                              {checkBox(QStringLiteral("robust_checkbox"), QStringLiteral("Robust standard errors")),
+                               checkBox(QStringLiteral("clustered_checkbox"), QStringLiteral("Clustered"))}));
+    optionRows->addWidget(
+        row(QStringLiteral("explanatory_effects_options_view"),
+            {checkBox(QStringLiteral("fixed_effects_checkbox"), QStringLiteral("Fixed effects:")),
              popUp(QStringLiteral("fixed_effects_button")),
              row(QStringLiteral("odds_ratio_options_view"), {new QLabel(QStringLiteral("Show:")), oddsRatio})}));
+    tableLayout->addWidget(options);
     auto *hypothesis = new DSExplanatoryHypothesisPaneView;
     auto *hypothesisLayout = new QVBoxLayout(hypothesis);
     hypothesisLayout->setContentsMargins(4, 0, 4, 4);
@@ -235,8 +248,10 @@ QWidget *resultsPane()
     layout->addWidget(table, 1);
     auto *deleteButton = named(new QToolButton, QStringLiteral("prediction_delete_button"));
     deleteButton->setText(QStringLiteral("−"));
+    deleteButton->setAccessibleName(QStringLiteral("Delete Prediction"));
     auto *addButton = named(new QToolButton, QStringLiteral("prediction_add_button"));
     addButton->setText(QStringLiteral("+"));
+    addButton->setAccessibleName(QStringLiteral("Add Prediction"));
     layout->addWidget(row(QStringLiteral("results_buttons"), {addButton, deleteButton}));
     return pane;
 }

@@ -6,6 +6,7 @@
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/ds_text_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,7 +108,7 @@ void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     const bool on = table->boolForKey(k_show);
     show_paired_differences_button()->setChecked(on);
-    setTextColour(relative_to_label(), on ? Qt::black : Qt::gray);
+    setTextColour(relative_to_label(), on ? ds_text_colour(relative_to_label()) : QColor(Qt::gray));
     QComboBox *button = relative_to_button();
     button->setEnabled(on);
     const QList<DSColumn *> columns = window->selectedColumns();

@@ -13,7 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -134,6 +137,7 @@ QWidget *searchPane()
     auto *layout = new QVBoxLayout(pane);
     auto *search = named(new QLineEdit, QStringLiteral("column_search_text_field"));
     search->setPlaceholderText(QStringLiteral("Search columns"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     QTableView *columns = list("column_search_table", new QTableView);
@@ -147,6 +151,33 @@ QWidget *searchPane()
     return pane;
 }
 
+// A label whose text wraps, so it asks for no more width than a word.
+QLabel *wrapping(QLabel *label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+// The row of pivot-column selectors, scrolled sideways when the pane is
+// narrower than five of them: the window keeps fitting a small screen. It
+// is as high as the row (its size hint follows the row), and the scroll
+// bar's height more while the bar shows.
+QScrollArea *horizontalScroller(QWidget *row)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(row);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QObject::connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll, row](int, int maximum) {
+        scroll->setMinimumHeight(maximum > 0 ? row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height()
+                                             : 0);
+    });
+    return scroll;
+}
+
 // The list of aggregations and its buttons.
 QWidget *aggregationListPane()
 {
@@ -156,11 +187,16 @@ QWidget *aggregationListPane()
     functions->setSelectionMode(QAbstractItemView::ExtendedSelection);
     functions->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(functions, 1);
-    layout->addWidget(group(QStringLiteral("pivot_function_buttons"),
-                            {button("check_all_button", "Check All"), button("uncheck_all_button", "Uncheck All"),
-                             button("pivot_function_delete_button", "Delete"),
-                             button("pivot_function_format_button", "Format…")},
-                            true));
+    // Two rows of two, so the pane stays narrow.
+    auto *buttons = named(new QWidget, QStringLiteral("pivot_function_buttons"));
+    auto *grid = new QGridLayout(buttons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(button("check_all_button", "Check All"), 0, 0);
+    grid->addWidget(button("uncheck_all_button", "Uncheck All"), 0, 1);
+    grid->addWidget(button("pivot_function_delete_button", "Delete"), 1, 0);
+    grid->addWidget(button("pivot_function_format_button", "Format…"), 1, 1);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(buttons);
     return pane;
 }
 
@@ -207,6 +243,7 @@ QWidget *pivotPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *count = named(new QComboBox, QStringLiteral("pivot_input_count_button"));
+    count->setAccessibleName(QStringLiteral("Number of pivot columns"));
     for (int n = 1; n <= 5; ++n)
         count->addItem(n == 1 ? QStringLiteral("1 Pivot Column") : QStringLiteral("%1 Pivot Columns").arg(n), n);
     auto *reveal = named(new QToolButton, QStringLiteral("pivots_reveal_button"));
@@ -221,12 +258,12 @@ QWidget *pivotPane()
     auto *inputs = named(new QWidget, QStringLiteral("pivot_input_select_view"));
     auto *inputsLayout = new QHBoxLayout(inputs);
     inputsLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(inputs);
+    layout->addWidget(horizontalScroller(inputs));
     layout->addWidget(group(QStringLiteral("pivot_instruction_view"),
                             {named(new QLabel(QStringLiteral("↑")), QStringLiteral("pivot_instruction_arrow")),
-                             named(new QLabel(QStringLiteral("Tick a pivot column and choose the column whose values "
-                                                             "group the rows.")),
-                                   QStringLiteral("pivot_instruction_text"))},
+                             wrapping(named(new QLabel(QStringLiteral("Tick a pivot column and choose the column whose "
+                                                                      "values group the rows.")),
+                                            QStringLiteral("pivot_instruction_text")))},
                             true));
     auto *splitter = named(new DSSplitter(Qt::Vertical), QStringLiteral("pivots_splitter"));
     splitter->addWidget(tablePane());

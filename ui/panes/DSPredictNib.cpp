@@ -65,8 +65,10 @@ QWidget *valueArea()
     layout->addWidget(value);
     auto *type = popUpButton(QStringLiteral("prediction_type_button"),
                              {{"Predicted Value", 0}, {"Formula", 1}, {"Confidence Interval", 2}});
+    type->setAccessibleName(QStringLiteral("Prediction shows"));
     auto *confidence = named(new QSlider(Qt::Horizontal), QStringLiteral("prediction_confidence_slider"));
     confidence->setRange(80, 99);
+    confidence->setAccessibleName(QStringLiteral("Confidence level"));
     auto *label = named(new QLabel, QStringLiteral("prediction_confidence_label"));
     auto *controls = group(QStringLiteral("prediction_value_controls_view"), {type, confidence, label});
     // Shown by the refresh for a prediction with a formula.
@@ -117,8 +119,10 @@ QObjectList buildPredictPane(QObject *)
     slider->setGeometry(0, 0, 180, 22);
     slider->setRange(0, 1000);
     slider->setTracking(true);
+    slider->setAccessibleName(QStringLiteral("Value of the explanatory variable"));
     auto *popUp = named(new QComboBox(templates), QStringLiteral("predictor_value_popup_template"));
     popUp->setGeometry(0, 0, 180, 26);
+    popUp->setAccessibleName(QStringLiteral("Value of the explanatory variable"));
     return {pane};
 }
 

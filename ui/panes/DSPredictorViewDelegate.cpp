@@ -32,6 +32,7 @@
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/ds_text_colour.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -330,6 +331,8 @@ QWidget *DSPredictorViewDelegate::newControlForAssumption(DSPredictionAssumption
         QObject::connect(slider, &QSlider::valueChanged, this, [this, slider] { updateNumericAssumption(slider); });
         control = slider;
     }
+    // Named after its variable's column, as the equation shows it.
+    control->setAccessibleName(variable->column() ? variable->column()->name() : sliderTemplate->accessibleName());
     control->setProperty("tag", qlonglong(variable->index()));
     control->move(origin);
     return control;
@@ -644,7 +647,7 @@ void DSPredictorViewDelegate::refreshValue(DSRegressionModel *model, DSPredictio
     }
     if (QLabel *label = prediction_confidence_label()) {
         label->setText(QStringLiteral("%1%").arg(std::lround(prediction->confidence_level() * 100)));
-        setTextColour(label, type == 2 ? QColor(Qt::black) : QColor(Qt::lightGray));
+        setTextColour(label, type == 2 ? ds_text_colour(label) : QColor(Qt::lightGray));
     }
 }
 

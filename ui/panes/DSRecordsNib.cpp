@@ -27,6 +27,7 @@ QObjectList buildRecordsPane(QObject *)
     auto *bar = new QHBoxLayout;
     auto *search = named(new QLineEdit, QStringLiteral("record_column_filter_field"));
     search->setPlaceholderText(QStringLiteral("Search columns"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     bar->addWidget(group(QStringLiteral("search_columns_view"), {search}));
     bar->addWidget(group(QStringLiteral("add_drop_rows_view"),

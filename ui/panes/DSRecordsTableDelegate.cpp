@@ -9,6 +9,8 @@
 #include "model/DSTextFormatter.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_labels.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "model/ds_parse_typed_value.h"
@@ -404,6 +406,43 @@ bool DSRecordsTableDelegate::storeText(int gridColumn, int64_t row, const QStrin
         const QModelIndex cell = index(int(row), gridColumn);
         Q_EMIT dataChanged(cell, cell);
     }
+    return stored;
+}
+
+QList<QStringList> DSRecordsTableDelegate::textsOfCells(const QList<int> &rows, const QList<int> &gridColumns) const
+{
+    QList<QStringList> texts;
+    for (const int row : rows) {
+        QStringList line;
+        for (const int gridColumn : gridColumns) {
+            const DSColumn *column = columnAtGridColumn(gridColumn);
+            line << objectValueForColumnIdentifier(column ? identifierForColumn(column) : QStringLiteral("index"), row);
+        }
+        texts << line;
+    }
+    return texts;
+}
+
+int DSRecordsTableDelegate::storeTexts(const QList<QStringList> &texts, const QList<int> &rows,
+                                       const QList<int> &gridColumns)
+{
+    DSTable *t = table();
+    DSManagedObjectContext *context = t ? t->managedObjectContext() : nullptr;
+    if (!context)
+        return 0;
+    DSUndoManager *undo = context->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    int stored = 0;
+    for (qsizetype i = 0; i < texts.size() && i < rows.size(); ++i)
+        for (qsizetype j = 0; j < texts[i].size() && j < gridColumns.size(); ++j) {
+            const QModelIndex cell = index(rows[i], gridColumns[j]);
+            if (cell.isValid() && flags(cell).testFlag(Qt::ItemIsEditable))
+                stored += storeText(cell.column(), cell.row(), texts[i][j]) ? 1 : 0;
+        }
+    context->processPendingChanges();
+    if (undo)
+        undo->endUndoGrouping();
     return stored;
 }
 

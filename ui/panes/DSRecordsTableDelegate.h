@@ -78,6 +78,16 @@ public:
     // when the column is not a stored one or the row shows no record.
     bool storeText(int gridColumn, int64_t row, const QString &text);
 
+    // The texts of the cells at the rows and grid columns given (each
+    // ascending), row by row, as a cell is typed: a cell without a value is
+    // empty.
+    QList<QStringList> textsOfCells(const QList<int> &rows, const QList<int> &gridColumns) const;
+    // Types rows of texts into the cells at the rows and grid columns given
+    // (texts[i][j] into rows[i], gridColumns[j]) as one undo step. Cells
+    // past the grid's edges and cells that cannot be typed into keep their
+    // values. The number of cells stored.
+    int storeTexts(const QList<QStringList> &texts, const QList<int> &rows, const QList<int> &gridColumns);
+
 private:
     struct IndexKey
     {

@@ -1,9 +1,14 @@
 #include "ui/panes/DSRecordsTableView.h"
 
+#include "model/util/ds_cell_text.h"
+#include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSOnActivation.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPointer>
 
 #include <functional>
@@ -115,10 +120,107 @@ const QModelIndex current = currentIndex();
 
 void DSRecordsTableView::keyPressEvent(QKeyEvent *event)
 {
+    // The clipboard keys reach the grid itself when the Edit menu's
+    // shortcuts do not take them first (the view claims Copy for its own):
+    // they do what the menu's items do.
+    if (state() != EditingState) {
+        const std::pair<QKeySequence::StandardKey, bool (DSRecordsTableView::*)()> clipboardKeys[] = {
+            {QKeySequence::Copy, &DSRecordsTableView::copyCells},
+            {QKeySequence::Cut, &DSRecordsTableView::cutCells},
+            {QKeySequence::Paste, &DSRecordsTableView::pasteCells}};
+        for (const auto &[key, command] : clipboardKeys)
+            if (event->matches(key)) {
+                (this->*command)();
+                event->accept();
+                return;
+            }
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && state() != EditingState && m_pane &&
         m_pane->deleteSelectedColumns()) {
         event->accept();
         return;
     }
     DSTableView::keyPressEvent(event);
+}
+
+void DSRecordsTableView::selectedBlock(QList<int> *rows, QList<int> *gridColumns) const
+{
+    rows->clear();
+    gridColumns->clear();
+    QModelIndexList cells = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (cells.isEmpty() && currentIndex().isValid())
+        cells << currentIndex();
+    for (const QModelIndex &cell : cells) {
+        if (isColumnHidden(cell.column()))
+            continue;
+        if (!rows->contains(cell.row()))
+            rows->append(cell.row());
+        if (!gridColumns->contains(cell.column()))
+            gridColumns->append(cell.column());
+    }
+    std::sort(rows->begin(), rows->end());
+    std::sort(gridColumns->begin(), gridColumns->end());
+    // The record number is the grid's, not the table's data.
+    if (gridColumns->size() > 1 && gridColumns->first() == 0)
+        gridColumns->removeFirst();
+}
+
+bool DSRecordsTableView::copyCells()
+{
+    auto *cells = dynamic_cast<DSRecordsTableDelegate *>(model());
+    QList<int> rows, gridColumns;
+    selectedBlock(&rows, &gridColumns);
+    if (!cells || rows.isEmpty() || gridColumns.isEmpty())
+        return false;
+    const QList<QStringList> texts = cells->textsOfCells(rows, gridColumns);
+    auto *data = new QMimeData;
+    data->setText(ds_cells_to_tsv(texts));
+    data->setData(QStringLiteral("text/csv"), ds_cells_to_csv(texts).toUtf8());
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+bool DSRecordsTableView::cutCells()
+{
+    auto *cells = dynamic_cast<DSRecordsTableDelegate *>(model());
+    if (!cells || !copyCells())
+        return false;
+    QList<int> rows, gridColumns;
+    selectedBlock(&rows, &gridColumns);
+    const QList<QStringList> empty(rows.size(), QStringList(gridColumns.size()));
+    cells->storeTexts(empty, rows, gridColumns);
+    return true;
+}
+
+bool DSRecordsTableView::canPasteCells() const
+{
+    auto *cells = dynamic_cast<DSRecordsTableDelegate *>(model());
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    QList<int> rows, gridColumns;
+    selectedBlock(&rows, &gridColumns);
+    if (!cells || !data || !data->hasText() || rows.isEmpty())
+        return false;
+    const int column = std::max(1, gridColumns.first());
+    return column < cells->columnCount() && cells->flags(cells->index(rows.first(), column)) & Qt::ItemIsEditable;
+}
+
+bool DSRecordsTableView::pasteCells()
+{
+    auto *cells = dynamic_cast<DSRecordsTableDelegate *>(model());
+    if (!cells || !canPasteCells())
+        return false;
+    QList<int> rows, gridColumns;
+    selectedBlock(&rows, &gridColumns);
+    const QList<QStringList> texts = ds_cells_from_tsv(QApplication::clipboard()->mimeData()->text());
+    // From the block's first data cell, over as many rows and grid columns
+    // as the clipboard has.
+    QList<int> targetRows, targetColumns;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        targetRows << rows.first() + int(i);
+    qsizetype width = 0;
+    for (const QStringList &line : texts)
+        width = std::max(width, line.size());
+    for (qsizetype j = 0; j < width; ++j)
+        targetColumns << std::max(1, gridColumns.first()) + int(j);
+    return cells->storeTexts(texts, targetRows, targetColumns) > 0;
 }

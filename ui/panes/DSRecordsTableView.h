@@ -2,11 +2,14 @@
 
 #include "ui/panes/DSTableView.h"
 
+#include <QList>
+
 
 class DSRecordsViewDelegate;
 
 // The records grid: Return, Tab and Backtab move editing on between cells
-// as a spreadsheet does, and Delete removes the selected columns.
+// as a spreadsheet does, Delete removes the selected columns, and the
+// clipboard's keys copy, cut and paste blocks of cells.
 class DSRecordsTableView : public DSTableView
 {
 public:
@@ -19,6 +22,25 @@ public:
     // when it next becomes active (a sheet closing hands activation back
     // later, and the focus it takes back would end an edit started before).
     void editCellWhenActive(int row, int column);
+
+    // The block of cells the selection covers: the rows and the shown data
+    // columns it touches (the record number only when it alone is
+    // selected), each ascending; the current cell without a selection.
+    // Empty when the grid has no cell.
+    void selectedBlock(QList<int> *rows, QList<int> *gridColumns) const;
+    // The block's texts on the clipboard, as tab-separated text and
+    // "text/csv" (ds_cell_text.h); false when there is no block.
+    bool copyCells();
+    // Copies the block, then empties the cells of it that can be typed
+    // into, as one undo step.
+    bool cutCells();
+    // Whether a paste would type something: the table is being edited, the
+    // clipboard holds text and the grid has a cell to start from.
+    bool canPasteCells() const;
+    // Types the clipboard's block into the cells from the block's first
+    // data cell rightwards and downwards, as one undo step; false when
+    // nothing was stored.
+    bool pasteCells();
 
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -35,6 +35,8 @@ QSlider *slider(const QString &name, int minimum, int maximum)
 {
     auto *control = named(new QSlider(Qt::Horizontal), name);
     control->setRange(minimum, maximum);
+    // Wide enough to drag however narrow the pane.
+    control->setMinimumWidth(60);
     control->setMaximumWidth(140);
     return control;
 }
@@ -101,19 +103,26 @@ QWidget *graphicsPane()
     auto *pane = named(new DSStatPicturePaneView, QStringLiteral("summary_graphics_pane"));
     auto *layout = new QVBoxLayout(pane);
     auto *picture = named(new DSStatPictureView, QStringLiteral("stat_picture"));
-    picture->setMinimumSize(240, 160);
+    // Small enough that the summary fits a window of 800 × 500 points.
+    picture->setMinimumSize(240, 110);
     layout->addWidget(picture, 2);
+    // The picture's controls stand in two rows, the column's treat-as beside
+    // the confidence: in one row they alone would keep the window wider than
+    // 800 points with the sidebar and the column list beside them.
     auto *options = new QHBoxLayout;
     options->addWidget(optionViews(), 1);
-    options->addWidget(treatAsViews());
     auto *formatting = named(new QToolButton, QStringLiteral("formatting_options_button"));
     formatting->setText(QStringLiteral("Format…"));
     options->addWidget(formatting);
     layout->addLayout(options);
-    auto *confidence = slider(QStringLiteral("confidence_slider"), 50, 99);
-    layout->addWidget(row(QStringLiteral("confidence_view"),
-                          {new QLabel(QStringLiteral("Confidence:")), confidence,
-                           label(QStringLiteral("confidence_label"))}));
+    auto *confidence = new QHBoxLayout;
+    confidence->addWidget(row(QStringLiteral("confidence_view"),
+                              {new QLabel(QStringLiteral("Confidence:")),
+                               slider(QStringLiteral("confidence_slider"), 50, 99),
+                               label(QStringLiteral("confidence_label"))}),
+                          1);
+    confidence->addWidget(treatAsViews());
+    layout->addLayout(confidence);
     auto *covariates = named(new QWidget, QStringLiteral("covariate_pane"));
     covariates->setLayout(new QVBoxLayout);
     covariates->layout()->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +136,7 @@ QWidget *columnList()
     auto *layout = new QVBoxLayout(side);
     auto *search = named(new QLineEdit, QStringLiteral("column_filter_field"));
     search->setPlaceholderText(QStringLiteral("Search columns"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     auto *outline = named(new DSStatsOutlineView, QStringLiteral("stats_table"));
@@ -149,12 +159,14 @@ QWidget *buildModelView()
     auto *padlock = named(new QToolButton, QStringLiteral("build_model_lock_button"));
     padlock->setCheckable(true);
     padlock->setText(QStringLiteral("🔒"));
+    padlock->setAccessibleName(QStringLiteral("Build Model lock"));
     layout->addWidget(padlock);
     // The third step is the button itself: its number stands beside it.
     layout->addWidget(label(QStringLiteral("build_model_number_3_label"), QStringLiteral("3.")));
     layout->addWidget(named(new QPushButton(QStringLiteral("Build Model")), QStringLiteral("build_model_button")));
     auto *help = named(new QToolButton, QStringLiteral("build_model_help_button"));
     help->setText(QStringLiteral("?"));
+    help->setAccessibleName(QStringLiteral("Help on building a model"));
     // No help book ships with the application, so there is no topic for
     // the button to open: it stays hidden rather than do nothing.
     help->setVisible(false);

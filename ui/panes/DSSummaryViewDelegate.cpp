@@ -23,6 +23,7 @@
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSSummarySplitViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -402,6 +403,11 @@ bool DSSummaryViewDelegate::isPictureDimmedByTutorial() const
     return step == 21 || step == 22;
 }
 
+std::shared_ptr<const DSStatisticalTest> DSSummaryViewDelegate::pictureTest() const
+{
+    return m_bottomLine ? m_bottomLine->shownTest() : nullptr;
+}
+
 void DSSummaryViewDelegate::refreshTutorial(QObject *sender)
 {
     DSTutorialDelegate *tutorial = this->tutorial();
@@ -603,7 +609,7 @@ void DSSummaryViewDelegate::refreshCensoringLabel(QObject *)
     const double f = column->fractionOfCensoredObservationsForMask(ds_mask_data(mask), ds_mask_length(mask));
     bool grey = false;
     label->setText(censoringText(f, &grey));
-    setTextColour(label, grey ? Qt::gray : Qt::black);
+    setTextColour(label, grey ? QColor(Qt::gray) : ds_text_colour(label));
 }
 
 void DSSummaryViewDelegate::refreshConfidenceViews(QObject *)

@@ -17,6 +17,7 @@ class DSColumn;
 class DSShortNumberFormatter;
 class DSSmallNumberFormatter;
 class DSStatPictureView;
+class DSStatisticalTest;
 class DSStatsOutlineDelegate;
 class DSTutorialDelegate;
 class DSStyle;
@@ -70,6 +71,8 @@ public:
     void columnSelectionDidChange(QObject *sender);
     // The picture is dimmed at the tutorial's steps 21 and 22.
     bool isPictureDimmedByTutorial() const override;
+    // The bottom line's test, which the picture shows for several columns.
+    std::shared_ptr<const DSStatisticalTest> pictureTest() const override;
     void refreshTreatAsCategoriesButton(QObject *sender);
     void refreshTimeResolutionButton(QObject *sender);
     void refreshHistogramBinSizeLabel(QObject *sender);

@@ -6,6 +6,7 @@
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/ds_text_colour.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -27,7 +28,7 @@ void setTitleFont(QLabel *title, bool current, bool black)
     font.setBold(current);
     title->setFont(font);
     QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, black ? Qt::black : Qt::gray);
+    palette.setColor(QPalette::WindowText, black ? ds_text_colour(title) : QColor(Qt::gray));
     title->setPalette(palette);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/sheets/DSDatabaseTableQueryOptionsViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -371,7 +372,7 @@ void DSImportDatabaseStep2ViewDelegate::refreshOutline()
 {
     QTreeWidget *outline = database_tables_table();
     const QSignalBlocker blocker(outline);
-    const QColor black(Qt::black), grey(Qt::lightGray), red(Qt::red);
+    const QColor plain = ds_text_colour(outline, QPalette::Text), grey(Qt::lightGray), red(Qt::red);
     for (int t = 0; t < outline->topLevelItemCount(); ++t) {
         QTreeWidgetItem *item = outline->topLevelItem(t);
         const DSDatabaseTableQueryPtr table = tableOfItem(item);
@@ -389,13 +390,13 @@ void DSImportDatabaseStep2ViewDelegate::refreshOutline()
                 flags |= Qt::ItemIsUserCheckable;
             child->setFlags(flags);
             for (int k = NameColumn; k <= TypeColumn; ++k)
-                child->setForeground(k, table->is_enabled() ? black : grey);
+                child->setForeground(k, table->is_enabled() ? plain : grey);
         }
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(EnabledColumn, table->is_enabled() ? Qt::Checked : Qt::Unchecked);
         item->setText(TypeColumn, QStringLiteral("%1 columns").arg(ticked));
-        item->setForeground(NameColumn, table->is_enabled() && ticked == 0 ? red : black);
-        item->setForeground(TypeColumn, black);
+        item->setForeground(NameColumn, table->is_enabled() && ticked == 0 ? red : plain);
+        item->setForeground(TypeColumn, plain);
     }
 }
 

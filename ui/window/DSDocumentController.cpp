@@ -6,6 +6,11 @@
 #include "ui/window/DSOnScreenKeeper.h"
 
 #include "ui/DSFileMenuDelegate.h"
+#include "ui/menus/DSEditMenuDelegate.h"
+#include "ui/windows/DSAboutPanel.h"
+#include "ui/window/DSFileDropTarget.h"
+#include "ui/window/DSRecentDocuments.h"
+#include "import/DSDataImporterMultiple.h"
 #include "ui/panes/ds_register_pane_classes.h"
 #include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -145,6 +150,29 @@ DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document
     // The inspector follows what a refresh of the document shows.
     connect(document, &DSStatDocumentWindow::refreshed, this,
             [this, document] { m_host->refreshFormattingOptionsForDocument(document); });
+    // Open Recent lists the documents opened or saved here; imported files
+    // enter it as their imports land.
+    const auto noteDocument = [document, noted = std::make_shared<QUrl>()] {
+        if (!document->fileURL().isEmpty() && document->fileURL() != *noted) {
+            *noted = document->fileURL();
+            DSRecentDocuments::shared().noteURL(*noted);
+        }
+    };
+    noteDocument();
+    connect(document, &DSStatDocument::documentEditedChanged, this, noteDocument);
+    // Files dropped anywhere on the window: documents open in windows of
+    // their own, the others are imported into this document.
+    DSFileDropTarget::install(document->document_window(), [this, document](const QList<QUrl> &files) {
+        QList<QUrl> imports;
+        for (const QUrl &file : files) {
+            if (DSFileDropTarget::isDocumentPackage(file))
+                openDocumentWithContentsOfURL(file);
+            else
+                imports << file;
+        }
+        if (!imports.isEmpty())
+            document->beginImport(std::make_shared<DSDataImporterMultiple>(imports), 0);
+    });
     installMenus(document);
     // Every window of the application stays on the screen from the first
     // document window on.
@@ -204,12 +232,21 @@ void DSDocumentController::installApplicationMenus(QWidget *window)
     addHelpMenu(bar, window);
 }
 
+void DSDocumentController::acceptFileDrops(QWidget *window)
+{
+    DSFileDropTarget::install(window, [this](const QList<QUrl> &files) {
+        for (const QUrl &file : files)
+            openDocumentWithContentsOfURL(file);
+    });
+}
+
 void DSDocumentController::addFileMenu(QMenuBar *bar, DSStatDocumentWindow *document)
 {
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("file_menu"));
     file->addAction(QStringLiteral("New"), QKeySequence::New, this, [this] { openUntitledDocument(); });
     file->addAction(QStringLiteral("Open…"), QKeySequence::Open, this, [this] { openDocument(); });
+    addOpenRecentMenu(file);
     if (document) {
         auto *imports = new DSFileMenuDelegate(document);
         imports->setObjectName(QStringLiteral("file_menu_delegate"));
@@ -245,9 +282,19 @@ void DSDocumentController::addEditMenu(QMenuBar *bar, DSStatDocumentWindow *docu
         edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
         edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
         edit->addSeparator();
+        (new DSEditMenuDelegate(document->document_window(), edit))->addClipboardItems(edit);
+        edit->addSeparator();
     }
-    QAction *preferences = edit->addAction(QStringLiteral("Preferences…"), QKeySequence::Preferences, this,
-                                           [this] { m_host->showPreferences(nullptr); });
+    QAction *preferences =
+        edit->addAction(QStringLiteral("Preferences…"), this, [this] { m_host->showPreferences(nullptr); });
+    preferences->setObjectName(QStringLiteral("preferences_item"));
+    // Ctrl+, as most desktops' programs have it, and the desktop's own
+    // binding where it has one.
+    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Preferences))
+        if (!keys.contains(key))
+            keys << key;
+    preferences->setShortcuts(keys);
     preferences->setMenuRole(QAction::PreferencesRole);
 }
 
@@ -276,6 +323,39 @@ void DSDocumentController::addHelpMenu(QMenuBar *bar, QWidget *window)
     });
     help->addSeparator();
     help->addAction(QStringLiteral("Send Feedback…"), this, [this] { m_host->openFeedbackURL(nullptr); });
+    help->addSeparator();
+    QAction *about = help->addAction(QStringLiteral("About Ostrel"), this,
+                                     [alertWindow] { DSAboutPanel::show(alertWindow); });
+    about->setObjectName(QStringLiteral("about_item"));
+    about->setMenuRole(QAction::AboutRole);
+}
+
+void DSDocumentController::addOpenRecentMenu(QMenu *file)
+{
+    QMenu *recent = file->addMenu(QStringLiteral("Open &Recent"));
+    recent->setObjectName(QStringLiteral("open_recent_menu"));
+    // The list is the application's, and the menu may outlive this
+    // controller (a window closing after it); its items then open nothing.
+    const auto fill = [controller = QPointer<DSDocumentController>(this), recent] {
+        recent->clear();
+        const QList<QUrl> urls = controller ? DSRecentDocuments::shared().urls() : QList<QUrl>();
+        for (const QUrl &url : urls) {
+            QAction *item = recent->addAction(QFileInfo(url.toLocalFile()).fileName());
+            item->setToolTip(url.toLocalFile());
+            item->setStatusTip(url.toLocalFile());
+            connect(item, &QAction::triggered, controller,
+                    [controller, url] { controller->openDocumentWithContentsOfURL(url); });
+        }
+        recent->addSeparator();
+        QAction *clear = recent->addAction(QStringLiteral("Clear Menu"), &DSRecentDocuments::shared(),
+                                           &DSRecentDocuments::clear);
+        clear->setObjectName(QStringLiteral("clear_recent_item"));
+        clear->setEnabled(!urls.isEmpty());
+    };
+    fill();
+    connect(&DSRecentDocuments::shared(), &DSRecentDocuments::changed, recent, fill);
+    // A file moved or deleted since leaves the list when the menu opens.
+    connect(recent, &QMenu::aboutToShow, recent, fill);
 }
 
 void DSDocumentController::openDocument()
@@ -289,6 +369,9 @@ void DSDocumentController::openDocument()
     panel->setObjectName(QStringLiteral("open_panel"));
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilters(DSFileMenuDelegate::nameFiltersForTypes(
+        QStringList{DSStatDocument::packageExtension, DSStatDocument::readOnlyPackageExtension}
+        + DSFileMenuDelegate::allSupportedFileExtensions()));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
         if (result != QDialog::Accepted)

@@ -10,6 +10,7 @@
 
 class DSDocumentWindowHost;
 class DSStatDocumentWindow;
+class QMenu;
 class QMenuBar;
 class QMessageBox;
 class QWidget;
@@ -44,10 +45,13 @@ public:
 
     // Gives a window without a document (the welcome window) a menu bar,
     // "application_menu_bar", with what the application offers before any
-    // document is open: File (New, Open…, Quit), Edit (Preferences…) and
-    // Help, made by the code that makes a document window's menus. The
+    // document is open: File (New, Open…, Open Recent, Quit), Edit
+    // (Preferences…) and Help, made by the code that makes a document window's menus. The
     // window's layout takes the menu bar; once per window.
     void installApplicationMenus(QWidget *window);
+    // Files dropped anywhere on a window without a document (the welcome
+    // window) open, each in a window of its own.
+    void acceptFileDrops(QWidget *window);
 
     // Asks, in turn, every edited document whether to save ("Save" / "Don't
     // Save" / "Cancel"); a Cancel or a failed save stops there and nothing
@@ -79,13 +83,17 @@ private:
     void installMenus(DSStatDocumentWindow *document);
     // The menus the application's own items live in, each for a document
     // window's menu bar (document set) or a window without a document
-    // (null). File: New, Open…, with a document its imports, Close, Save,
-    // Save As… and Revert to Saved, then Quit. Edit: with a document Undo
-    // and Redo, then Preferences…
+    // (null). File: New, Open…, Open Recent, with a document its imports,
+    // Close, Save, Save As… and Revert to Saved, then Quit. Edit: with a
+    // document Undo and Redo, Cut, Copy, Paste and Select All
+    // (DSEditMenuDelegate), then Preferences… (Ctrl+,).
     void addFileMenu(QMenuBar *bar, DSStatDocumentWindow *document);
+    // File ▸ Open Recent: the recent documents and imported files
+    // (DSRecentDocuments), each opening its file, and Clear Menu last.
+    void addOpenRecentMenu(QMenu *file);
     void addEditMenu(QMenuBar *bar, DSStatDocumentWindow *document);
-    // Help: the tutorial, the user guide, support and the feedback window;
-    // a tutorial that cannot start says why on the window.
+    // Help: the tutorial, the user guide, support, the feedback window and
+    // About Ostrel; a tutorial that cannot start says why on the window.
     void addHelpMenu(QMenuBar *bar, QWidget *window);
     void reviewChanges(QList<QPointer<DSStatDocumentWindow>> pending);
 

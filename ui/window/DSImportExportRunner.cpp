@@ -1,4 +1,5 @@
 #include "ui/window/DSImportExportRunner.h"
+#include "ui/window/DSRecentDocuments.h"
 
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
@@ -203,6 +204,8 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
         undo->endUndoGrouping();
     if (!first)
         return;
+    for (const QUrl &url : run->importer()->urls())
+        DSRecentDocuments::shared().noteURL(url);
     if (initial)
         m_document->startFromImportedTables();
     root->setActive_table(first);

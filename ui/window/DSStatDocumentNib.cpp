@@ -22,7 +22,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
@@ -71,7 +73,9 @@ QWidget *filtersPane()
     auto *layout = new QHBoxLayout(pane);
     layout->addWidget(named(new QWidget, QStringLiteral("filters_view")), 1);
     layout->addWidget(named(new QPushButton(QStringLiteral("Sets")), QStringLiteral("filter_set_button")));
-    layout->addWidget(named(new QPushButton(QStringLiteral("+")), QStringLiteral("filter_add_button")));
+    auto *add = named(new QPushButton(QStringLiteral("+")), QStringLiteral("filter_add_button"));
+    add->setAccessibleName(QStringLiteral("Add Filter"));
+    layout->addWidget(add);
     layout->addWidget(named(new QPushButton(QStringLiteral("Zoom")), QStringLiteral("filter_zoom_button")));
     // No "refresh_table_data_button": the window has nothing for it to do,
     // and a button that does nothing is left out (the refresh enables one
@@ -143,6 +147,7 @@ QWidget *delimitedTextImportAccessory(QWidget *window)
         row->addWidget(cell);
     }
     auto *field = named(new QLineEdit, QStringLiteral("delimited_text_import_field"));
+    field->setAccessibleName(QStringLiteral("Other delimiter"));
     // One printable ASCII character.
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ -~]")), field));
     field->setMaxLength(1);
@@ -156,7 +161,10 @@ QWidget *delimitedTextImportAccessory(QWidget *window)
 QObjectList buildDocumentWindow(QObject *)
 {
     auto *window = named(new QMainWindow, QStringLiteral("document_window"));
-    window->resize(900, 600);
+    // No larger than the screen: at a scale of 2 a small one is 800 points
+    // wide.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    window->resize(screen ? QSize(900, 600).boundedTo(screen->availableGeometry().size()) : QSize(900, 600));
     window->setUnifiedTitleAndToolBarOnMac(true);
 
     auto *sidebar = named(new DSTableOutlineView, QStringLiteral("tables_table"));

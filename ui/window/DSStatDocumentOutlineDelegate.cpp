@@ -82,7 +82,7 @@ QVariant DSStatDocumentOutlineDelegate::placeholderValueForItem(const QModelInde
 
 QColor DSStatDocumentOutlineDelegate::textColorForItem(const QModelIndex &, const QString &, DSStyle *) const
 {
-    return Qt::black;
+    return {};
 }
 
 QColor DSStatDocumentOutlineDelegate::backgroundColorForItem(const QModelIndex &, const QString &, DSStyle *) const
@@ -229,8 +229,10 @@ QVariant DSStatDocumentOutlineDelegate::data(const QModelIndex &index, int role)
         const QVariant value = valueForItem(item, identifier);
         return value.typeId() == QMetaType::QImage ? value : QVariant();
     }
-    case Qt::ForegroundRole:
-        return textColorForItem(item, identifier, style());
+    case Qt::ForegroundRole: {
+        const QColor colour = textColorForItem(item, identifier, style());
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
     case Qt::BackgroundRole: {
         const QColor colour = backgroundColorForItem(item, identifier, style());
         return colour.isValid() ? QVariant(colour) : QVariant();

@@ -5,6 +5,7 @@
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -30,7 +31,8 @@ bool setTextViewEnabled(QWidget *view, bool enabled)
         text->setReadOnly(!enabled);
     else
         plain->setReadOnly(!enabled);
-    DSStatDocumentViewDelegate::setTextColour(view, enabled ? Qt::black : Qt::lightGray, QPalette::Text);
+    DSStatDocumentViewDelegate::setTextColour(
+        view, enabled ? ds_text_colour(view, QPalette::Text) : QColor(Qt::lightGray), QPalette::Text);
     return true;
 }
 
@@ -42,11 +44,12 @@ void setViewTreeEnabled(QWidget *view, bool enabled)
         // A bezeled (framed) field is an input; a frameless one a label.
         if (field->hasFrame())
             field->setReadOnly(!enabled);
-        DSStatDocumentViewDelegate::setTextColour(field, enabled ? Qt::black : Qt::gray, QPalette::Text);
+        DSStatDocumentViewDelegate::setTextColour(
+            field, enabled ? ds_text_colour(field, QPalette::Text) : QColor(Qt::gray), QPalette::Text);
         return;
     }
     if (auto *label = qobject_cast<QLabel *>(view)) {
-        DSStatDocumentViewDelegate::setTextColour(label, enabled ? Qt::black : Qt::gray);
+        DSStatDocumentViewDelegate::setTextColour(label, enabled ? ds_text_colour(label) : QColor(Qt::gray));
         return;
     }
     if (qobject_cast<QAbstractButton *>(view) || view->inherits("QAbstractSlider")
@@ -164,8 +167,8 @@ void DSStatDocumentViewDelegate::setEnabledForControls(bool enabled, const QList
         if (qobject_cast<QLineEdit *>(view) || qobject_cast<QLabel *>(view)) {
             view->setEnabled(enabled);
             QPalette palette = view->palette();
-            palette.setColor(qobject_cast<QLabel *>(view) ? QPalette::WindowText : QPalette::Text,
-                             enabled ? Qt::black : Qt::gray);
+            const QPalette::ColorRole role = qobject_cast<QLabel *>(view) ? QPalette::WindowText : QPalette::Text;
+            palette.setColor(role, enabled ? ds_text_colour(view, role) : QColor(Qt::gray));
             view->setPalette(palette);
         } else if (qobject_cast<QAbstractButton *>(view) || view->inherits("QAbstractSlider")
                    || view->inherits("QComboBox") || view->inherits("QAbstractSpinBox")) {

@@ -23,6 +23,7 @@
 #include "ui/windows/DSHueSwatchView.h"
 #include "ui/windows/ds_example_number.h"
 #include "ui/windows/ds_radio_matrix.h"
+#include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,7 +97,7 @@ void setTextColor(QWidget *widget, bool enabled)
         return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText,
-                     enabled ? QColor(Qt::black) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+                     enabled ? ds_text_colour(widget) : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     widget->setPalette(palette);
 }
 

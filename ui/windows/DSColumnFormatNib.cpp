@@ -43,9 +43,15 @@ QWidget *numberOptions()
     grid->addWidget(named(new QLabel, QStringLiteral("thousands_separator_example_field")), 1, 2);
     grid->addWidget(checkBox("Decimals", QStringLiteral("show_decimal_digits_checkbox")), 2, 0, 1, 3);
     grid->addWidget(checkBox("At least:", QStringLiteral("apply_minimum_decimals_checkbox")), 3, 0);
-    grid->addWidget(ds_digits_slider(QStringLiteral("minimum_decimals_slider")), 3, 1, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("At most:")), QStringLiteral("maximum_decimals_label")), 4, 0);
-    grid->addWidget(ds_digits_slider(QStringLiteral("maximum_decimals_slider")), 4, 1, 1, 2);
+    // Each control beside a title is named for a screen reader after it.
+    QSlider *least = ds_digits_slider(QStringLiteral("minimum_decimals_slider"));
+    least->setAccessibleName(QStringLiteral("At least decimals"));
+    grid->addWidget(least, 3, 1, 1, 2);
+    auto *mostLabel = named(new QLabel(QStringLiteral("At most:")), QStringLiteral("maximum_decimals_label"));
+    grid->addWidget(mostLabel, 4, 0);
+    QSlider *most = ds_digits_slider(QStringLiteral("maximum_decimals_slider"));
+    mostLabel->setBuddy(most);
+    grid->addWidget(most, 4, 1, 1, 2);
     grid->addWidget(named(new QLabel, QStringLiteral("example_number_label")), 5, 0, 1, 3, Qt::AlignCenter);
     return view;
 }
@@ -55,9 +61,12 @@ QWidget *styleRow()
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
-    layout->addWidget(named(new QLabel(QStringLiteral("Style:")), QStringLiteral("number_style_label")));
-    layout->addWidget(popUpButton(QStringLiteral("number_type_button"),
-                            {{"Decimal", 1}, {"Currency", 2}, {"Percent", 3}, {"Scientific", 4}, {"Duration", 500}}));
+    auto *label = named(new QLabel(QStringLiteral("Style:")), QStringLiteral("number_style_label"));
+    layout->addWidget(label);
+    QComboBox *style = popUpButton(QStringLiteral("number_type_button"),
+                                   {{"Decimal", 1}, {"Currency", 2}, {"Percent", 3}, {"Scientific", 4}, {"Duration", 500}});
+    label->setBuddy(style);
+    layout->addWidget(style);
     layout->addWidget(named(new QLabel, QStringLiteral("number_type_example_field")), 1);
     return row;
 }
@@ -66,8 +75,14 @@ QWidget *durationOptions()
 {
     auto *view = named(new QWidget, QStringLiteral("duration_options_view"));
     auto *layout = new QVBoxLayout(view);
-    layout->addWidget(ds_radio_matrix(QStringLiteral("duration_units_style_matrix"),
-                                      {{"1:02:03", 0}, {"1h 2m 3s", 1}, {"1 hr, 2 min, 3 sec", 2}}));
+    QWidget *units = ds_radio_matrix(QStringLiteral("duration_units_style_matrix"),
+                                     {{"1:02:03", 0}, {"1h 2m 3s", 1}, {"1 hr, 2 min, 3 sec", 2}});
+    // The examples say nothing read aloud: their styles do.
+    const char *const spoken[] = {"Clock style", "Short units", "Long units"};
+    for (QAbstractButton *cell : units->findChildren<QAbstractButton *>())
+        if (const int tag = cell->property("tag").toInt(); tag >= 0 && tag < 3)
+            cell->setAccessibleName(QString::fromLatin1(spoken[tag]));
+    layout->addWidget(units);
     layout->addWidget(checkBox("Weeks", QStringLiteral("duration_allow_weeks_checkbox"), 4096));
     layout->addWidget(checkBox("Days", QStringLiteral("duration_allow_days_checkbox"), 16));
     layout->addWidget(checkBox("Hours", QStringLiteral("duration_allow_hours_checkbox"), 32));
@@ -88,9 +103,13 @@ QWidget *textOptions()
                                     {{"Capitalize", 0}, {"UPPER CASE", 1}, {"lower case", -1}}),
                     0, 1);
     grid->addWidget(checkBox("Word limit:", QStringLiteral("apply_word_limit_checkbox")), 1, 0);
-    grid->addWidget(limitField(QStringLiteral("word_limit_text_field")), 1, 1);
+    QWidget *words = limitField(QStringLiteral("word_limit_text_field"));
+    words->setAccessibleName(QStringLiteral("Word limit"));
+    grid->addWidget(words, 1, 1);
     grid->addWidget(checkBox("Character limit:", QStringLiteral("apply_character_limit_checkbox")), 2, 0);
-    grid->addWidget(limitField(QStringLiteral("character_limit_text_field")), 2, 1);
+    QWidget *characters = limitField(QStringLiteral("character_limit_text_field"));
+    characters->setAccessibleName(QStringLiteral("Character limit"));
+    grid->addWidget(characters, 2, 1);
     grid->addWidget(checkBox("Add ellipsis (…)", QStringLiteral("add_ellipses_checkbox")), 3, 0, 1, 2);
     grid->setRowStretch(4, 1);
     return view;
@@ -128,8 +147,11 @@ QWidget *addLabelView()
 {
     auto *view = named(new QWidget, QStringLiteral("add_label_view"));
     auto *layout = new QVBoxLayout(view);
-    layout->addWidget(new QLabel(QStringLiteral("Give the value a label to choose its colour:")));
-    layout->addWidget(named(new QLineEdit, QStringLiteral("add_label_text_field")));
+    auto *prompt = new QLabel(QStringLiteral("Give the value a label to choose its colour:"));
+    layout->addWidget(prompt);
+    auto *labelField = named(new QLineEdit, QStringLiteral("add_label_text_field"));
+    prompt->setBuddy(labelField);
+    layout->addWidget(labelField);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(named(new QPushButton(QStringLiteral("Label All Values")), QStringLiteral("add_all_labels_button")));
     buttons->addStretch(1);
@@ -159,10 +181,11 @@ QObjectList buildColumnFormat(QObject *)
 {
     auto *window = named(new QWidget(nullptr, Qt::Tool), QStringLiteral("window"));
     window->setWindowTitle(QStringLiteral("Column Format"));
-    // The inspector's white background.
+    // The inspector's background: white on a light palette, the colour of
+    // fields on any.
     window->setAutoFillBackground(true);
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     window->setPalette(palette);
     auto *layout = new QVBoxLayout(window);
     // The four panels share one place: the layout shows the one not hidden.

@@ -20,6 +20,7 @@ QObjectList buildFeedback(QObject *)
     layout->addWidget(instructions);
     auto *address = named(new QLineEdit, QStringLiteral("email_address_text_field"));
     address->setReadOnly(true);
+    address->setAccessibleName(QStringLiteral("Feedback address"));
     layout->addWidget(address);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(named(new QPushButton(QStringLiteral("Open Mail Program")), QStringLiteral("open_mail_button")));

@@ -6,5 +6,6 @@ DSSplashView::DSSplashView(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
 
 void DSSplashView::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), Qt::white);
+    // White on a light palette; the colour of fields on any.
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Base));
 }

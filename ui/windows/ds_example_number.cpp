@@ -1,4 +1,5 @@
 #include "ui/windows/ds_example_number.h"
+#include "ui/ds_text_colour.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,8 +27,9 @@ void ds_show_example_number(QLabel *label, int maximum, bool enabled)
     font.setPixelSize(20);
     label->setFont(font);
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<span style=\"color:#000000\">%1</span><span style=\"color:%2\">%3</span>")
-                       .arg(text.left(black).toHtmlEscaped(), grey, text.mid(black).toHtmlEscaped()));
+    label->setText(QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">%4</span>")
+                       .arg(ds_text_colour(label).name(), text.left(black).toHtmlEscaped(), grey,
+                            text.mid(black).toHtmlEscaped()));
     label->setProperty(k_blackLength, black);
 }
 

@@ -339,8 +339,17 @@ TEST_F(Parsing, SniffedDelimiters)
         {"ab\n", ',', -1},
         {repeated(4100, 'x', ",\n"), ',', 0},
         {repeated(4100, ',', "\t\n"), ',', 0},
-        {"a;b", ',', 0},
         {"", ',', 0},
+        // Semicolons outvoting the commas of a line (the decimal commas
+        // come later, in the records); only separators outside quotes vote.
+        {"a;b", ';', 0},
+        {"x;y;z\n1,5;2,5;3\n", ';', 0},
+        {"a;b;c,d\n", ';', 0},
+        {"a,b;c\n", ',', 0},
+        {"\"a;b\";\"c;d\",e,f\n", ',', 0},
+        {"\"a,b\";c\n", ';', 0},
+        {"a;b\tc\n", '\t', 0},
+        {"\"a;b\"\n", ',', 0},
     };
     for (const auto &c : cases) {
         csv_parser parser;

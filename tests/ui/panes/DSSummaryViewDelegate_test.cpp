@@ -671,6 +671,72 @@ TEST_F(FormattedSummaryPaneTest, TheOutlinesShowEveryTitleAndCellWholeOnRealData
     }
 }
 
+// Two columns selected have no one distribution to draw: the summary
+// picture shows the test the bottom line states for them (its reference
+// distribution, the observed statistic and the critical value), and one
+// column selected again brings its own distribution back.
+TEST_F(SummaryPaneTest, TwoSelectedColumnsShowTheirTestInThePicture)
+{
+    DSTable *imported =
+        importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../../filter/fixtures/birthwt.csv"));
+    ASSERT_TRUE(imported);
+    document->document_window()->resize(1280, 860);
+    show();
+    clickToolbarItem(document.get(), QStringLiteral("summary"));
+    const auto named = [&](const QString &name) -> DSColumn * {
+        for (DSColumn *column : imported->sortedColumns())
+            if (column->name() == name)
+                return column;
+        return nullptr;
+    };
+    DSColumn *age = named(QStringLiteral("age"));
+    DSColumn *lwt = named(QStringLiteral("lwt"));
+    ASSERT_TRUE(age && lwt);
+    DSStatPictureView *picture = pane->stat_picture();
+    ASSERT_TRUE(picture);
+    const auto textsDrawn = [&] {
+        DSRecordingContext context;
+        picture->drawRect(picture->bounds(), pane->style(), false, &context);
+        QStringList texts;
+        for (const auto &drawn : context.primitives(DSRecordedPrimitive::Text))
+            texts << drawn.text;
+        return texts;
+    };
+
+    click(age);
+    click(lwt, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(imported->column_selection()->count(), 2);
+    const auto test = bottomLine->result();
+    ASSERT_TRUE(test);
+    const QStringList texts = textsDrawn();
+    const QString statistic = test->shortStatisticName();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Distribution of %1 under the null").arg(statistic)))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("C @ 5%"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const QString &text) { return text.contains(statistic) && !text.contains(' '); }) ||
+                texts.contains(QStringLiteral("%1 →").arg(statistic)))
+        << "the observed statistic is labelled: " << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(picture->hasDrawing()) << "the picture can be exported";
+    EXPECT_EQ(picture->suggestedFileName(), QStringLiteral("2 column %1").arg(test->shortName()));
+    // On screen: the shaded density is there, not an empty white area.
+    const QImage image = picture->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            inked += image.pixelColor(x, y).lightness() < 235;
+    EXPECT_GT(inked, image.width() * image.height() / 4 / 20) << "at least a twentieth of the picture drawn";
+    keepPicture(document->document_window(), QStringLiteral("summary_pane_two_columns_test.png"));
+
+    click(age);
+    QApplication::processEvents();
+    const QStringList single = textsDrawn();
+    EXPECT_FALSE(single.contains(QStringLiteral("Distribution of %1 under the null").arg(statistic)))
+        << single.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(picture->suggestedFileName(), QStringLiteral("age summary"));
+}
+
 // On a maximised window the information button sits at the bottom of the
 // screen: the popover opens above it, wholly on screen.
 TEST_F(SummaryPaneTest, ThePopoverOfAMaximisedWindowLiesOnScreen)

@@ -147,22 +147,33 @@ TEST_F(FileMenuTest, EveryPanelHasItsTitleAndTypes)
     {
         const char *item;
         const char *title;
-        const char *filter;  // null: any file
+        QStringList filters;  // none: any file
     } cases[] = {
         {"importCSV", "Import Comma- or Tab-Separated Values (.csv, .tab, .tsv, or .txt)",
-         "Importable files (*.csv *.CSV *.tab *.TAB *.tsv *.TSV *.txt *.TXT)"},
+         {"Delimited text (*.csv *.CSV *.tab *.TAB *.tsv *.TSV *.txt *.TXT)"}},
         {"importDatabaseFile", "Import DBF or Microsoft Access Database (.dbf, .mdb, or .accdb)",
-         "Importable files (*.dbf *.DBF *.mdb *.MDB *.accdb *.ACCDB)"},
-        {"importSpreadsheet", "Import Excel or Numbers Spreadsheet (.xls, .xlsx, or .numbers)", nullptr},
+         {"Access and dBase databases (*.dbf *.DBF *.mdb *.MDB *.accdb *.ACCDB)"}},
+        {"importSpreadsheet", "Import Excel or Numbers Spreadsheet (.xls, .xlsx, or .numbers)",
+         {"Excel and Numbers spreadsheets (*.xls *.XLS *.xlsx *.XLSX *.numbers *.NUMBERS)"}},
         {"importRData", "Import R Workspace or Single Object (.rdata, .rda, or .rds)",
-         "Importable files (*.rdata *.RDATA *.RData *.rda *.RDA *.rds *.RDS)"},
-        {"importBinaryData", "Import Stata or SPSS Data File (.sav, .por, or .dta)", nullptr},
-        {"importSQLite", "Import SQLite Database", nullptr},
-        {"importOtherDelimited", "Import Delimiter-Separated File", nullptr},
+         {"R workspaces and objects (*.rdata *.RDATA *.RData *.rda *.RDA *.rds *.RDS)"}},
+        {"importBinaryData", "Import Stata or SPSS Data File (.sav, .por, or .dta)",
+         {"Stata, SPSS and SAS data (*.sav *.SAV *.por *.POR *.dta *.DTA)"}},
+        {"importSQLite", "Import SQLite Database", {}},
+        {"importOtherDelimited", "Import Delimiter-Separated File", {}},
         {"importData",
          "Import .csv, .tab, .txt, .tsv, .xls, .xlsx, .numbers, .rdata, .rda, .rds, .sqlite, .sqlite3, .sl3, .db, "
          ".mdb, .accdb, .dbf, .dta, .sav, .por, or .sas7bdat",
-         nullptr},
+         {"All readable files (*.csv *.CSV *.tab *.TAB *.txt *.TXT *.tsv *.TSV *.xls *.XLS *.xlsx *.XLSX *.numbers "
+          "*.NUMBERS *.rdata *.RDATA *.RData *.rda *.RDA *.rds *.RDS *.sqlite *.SQLITE *.sqlite3 *.SQLITE3 *.sl3 "
+          "*.SL3 *.db *.DB *.mdb *.MDB *.accdb *.ACCDB *.dbf *.DBF *.dta *.DTA *.sav *.SAV *.por *.POR *.sas7bdat "
+          "*.SAS7BDAT)",
+          "Delimited text (*.csv *.CSV *.tab *.TAB *.txt *.TXT *.tsv *.TSV)",
+          "Excel and Numbers spreadsheets (*.xls *.XLS *.xlsx *.XLSX *.numbers *.NUMBERS)",
+          "SQLite databases (*.sqlite *.SQLITE *.sqlite3 *.SQLITE3 *.sl3 *.SL3 *.db *.DB)",
+          "Access and dBase databases (*.mdb *.MDB *.accdb *.ACCDB *.dbf *.DBF)",
+          "Stata, SPSS and SAS data (*.dta *.DTA *.sav *.SAV *.por *.POR *.sas7bdat *.SAS7BDAT)",
+          "R workspaces and objects (*.rdata *.RDATA *.RData *.rda *.RDA *.rds *.RDS)"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.item);
@@ -170,8 +181,8 @@ TEST_F(FileMenuTest, EveryPanelHasItsTitleAndTypes)
         EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
         EXPECT_EQ(seen.mode, QFileDialog::ExistingFiles);
         const bool anyFile = std::string(c.item) == "importSQLite" || std::string(c.item) == "importOtherDelimited";
-        if (c.filter) {
-            EXPECT_EQ(seen.filters, QStringList{QString::fromUtf8(c.filter)});
+        if (!c.filters.isEmpty()) {
+            EXPECT_EQ(seen.filters, c.filters);
         } else if (anyFile) {
             EXPECT_TRUE(seen.filters.isEmpty() || seen.filters == QStringList{QStringLiteral("All Files (*)")})
                 << seen.filters.join(';').toStdString();

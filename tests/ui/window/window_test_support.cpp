@@ -28,10 +28,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
-#include <QComboBox>
-#include <QToolBar>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -42,9 +44,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QWidget>
 
@@ -358,4 +362,37 @@ void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, cons
     auto *build = summary->control<QAbstractButton>("build_model_button");
     ASSERT_TRUE(build && build->isEnabled());
     QTest::mouseClick(build, Qt::LeftButton);
+}
+
+QStringList unnamedControls(QWidget *window)
+{
+    QStringList unnamed;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+                             || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+                             || (qobject_cast<QLineEdit *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget->parent())
+                                 && !qobject_cast<QComboBox *>(widget->parent()));
+        // Scroll bars, a view's header buttons and a field's clear button
+        // are named by their view or field.
+        if (!control || widget->inherits("QScrollBar") || qobject_cast<QLineEdit *>(widget->parent())
+            || widget->objectName().startsWith(QLatin1String("qt_"))
+            || widget->parent()->inherits("QAbstractScrollArea") || widget->inherits("QTableCornerButton"))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible)
+            continue;
+        // A combo box's name on Linux is its current item; what it is for
+        // reaches a screen reader as its own name or its label's.
+        QStringList said{qobject_cast<QComboBox *>(widget) ? widget->accessibleName()
+                                                          : accessible->text(QAccessible::Name)};
+        for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+            said << label->text(QAccessible::Name);
+        const QString name = said.join(QLatin1Char(' ')).trimmed();
+        // A name says what the control does: a symbol alone ("i", a padlock)
+        // says nothing to a screen reader.
+        if (!name.contains(QRegularExpression(QStringLiteral("\\p{L}{2}"))))
+            unnamed << QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                           widget->objectName(), name);
+    }
+    return unnamed;
 }

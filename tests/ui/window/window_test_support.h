@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -131,6 +132,12 @@ void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QStrin
 // Clicks the sidebar row of the table or model as a user selects it; a
 // test failure when the item has no row.
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
+
+// The controls of the window (buttons, pop-ups, sliders, spin boxes,
+// fields), shown or not yet, whose name a screen reader would say is
+// missing or says nothing (a symbol such as "i"), each as its class, object
+// name and that name.
+QStringList unnamedControls(QWidget *window);
 
 // Opens the combo box's pop-up with a click and clicks its entry, as a
 // user chooses; a test failure when the pop-up does not open.

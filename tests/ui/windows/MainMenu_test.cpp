@@ -9,6 +9,7 @@
 #include "model/DSUserDefaults.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSColumnFormatDelegate.h"
 #include "ui/windows/DSFeedbackDelegate.h"
 #include "ui/windows/DSPreferencesDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
@@ -85,9 +86,9 @@ TEST_F(WelcomeWindowTest, CarriesTheApplicationsOwnMenus)
         const char *menu;
         QStringList items;
     } menus[] = {
-        {"&File", {"New", "Open…", "Quit Ostrel"}},
+        {"&File", {"New", "Open…", "Open &Recent", "Quit Ostrel"}},
         {"&Edit", {"Preferences…"}},
-        {"&Help", {"Ostrel Tutorial", "Ostrel User Guide", "Ostrel Support", "Send Feedback…"}},
+        {"&Help", {"Ostrel Tutorial", "Ostrel User Guide", "Ostrel Support", "Send Feedback…", "About Ostrel"}},
     };
     for (const auto &m : menus) {
         QMenu *menu = menuBarMenu(bar, QString::fromLatin1(m.menu));
@@ -127,6 +128,26 @@ TEST_F(WelcomeWindowTest, CarriesTheApplicationsOwnMenus)
 }
 
 // Every item of the welcome window's menus does what it says.
+// The application's own windows name every control for a screen reader:
+// the welcome window, the preferences, the column-format inspector, the
+// feedback window and the tutorial.
+TEST_F(WelcomeWindowTest, EveryControlOfTheApplicationsWindowsHasAnAccessibleName)
+{
+    app->applicationDidFinishLaunching();
+    const std::pair<const char *, QWidget *> windows[] = {
+        {"welcome", splash()},
+        {"preferences", app->preferences_delegate()->window()},
+        {"column format", app->format_delegate()->window()},
+        {"feedback", app->feedback_delegate()->window()},
+        {"tutorial", app->tutorial_delegate()->window()},
+    };
+    for (const auto &[name, window] : windows) {
+        ASSERT_TRUE(window) << name;
+        const QStringList unnamed = unnamedControls(window);
+        EXPECT_TRUE(unnamed.isEmpty()) << name << ":\n" << unnamed.join('\n').toStdString();
+    }
+}
+
 TEST_F(WelcomeWindowTest, EachItemDoesWhatItSays)
 {
     app->applicationDidFinishLaunching();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Blocks of cells as text on the clipboard. Tab-separated lines are what
+// spreadsheets copy and paste cells as: a cell holding a tab, a line break
+// or a double quote is written between double quotes with its quotes
+// doubled, and every row ends with a line feed. Comma-separated text
+// ("text/csv") follows RFC 4180 the same way, with commas in place of tabs
+// and CRLF line ends.
+QString ds_cells_to_tsv(const QList<QStringList> &rows);
+QString ds_cells_to_csv(const QList<QStringList> &rows);
+
+// Reads tab-separated text back into rows of cells: a cell that starts with
+// a double quote runs to the next lone one (doubled quotes stand for one,
+// tabs and line breaks inside are the cell's); lines end with LF or CRLF,
+// and the line break after the last row starts no empty row. Rows may have
+// different numbers of cells; empty text is no rows.
+QList<QStringList> ds_cells_from_tsv(const QString &text);
