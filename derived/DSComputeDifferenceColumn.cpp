@@ -1,5 +1,12 @@
 #include "derived/DSComputeDifferenceColumn.h"
 
+QString DSComputeDifferenceColumn::highlightKeyForInput(const DSColumn *column, bool) const
+{
+    if (minuend() == column)
+        return QStringLiteral("ColumnMinuendHighlightColor");
+    return subtrahend() == column ? QStringLiteral("ColumnSubtrahendHighlightColor") : QString();
+}
+
 QString DSComputeDifferenceColumn::suggestedName() const
 {
     const DSColumn *a = minuend(), *b = subtrahend();

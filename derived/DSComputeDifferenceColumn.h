@@ -14,6 +14,8 @@ public:
     // "x − y" (U+2212); a subtrahend that is a sum or difference in
     // parentheses ("x − (y − z)"), the minuend never ("x − y − z").
     QString suggestedName() const override;
+    // The minuend and the subtrahend, each in its own colour.
+    QString highlightKeyForInput(const DSColumn *column, bool categoryChosen) const override;
     // YES unless both inputs are there.
     bool needsDeletion() override { return lacksAnInput(); }
     NamePrecedence namePrecedence() const override { return AdditiveName; }

@@ -2,6 +2,13 @@
 
 #include "model/util/ds_vforce.h"
 
+QString DSComputeDivisionColumn::highlightKeyForInput(const DSColumn *column, bool) const
+{
+    if (divisor() == column)
+        return QStringLiteral("ColumnDivisorHighlightColor");
+    return dividend() == column ? QStringLiteral("ColumnDividendHighlightColor") : QString();
+}
+
 QString DSComputeDivisionColumn::suggestedName() const
 {
     const DSColumn *a = dividend(), *b = divisor();

@@ -15,6 +15,8 @@ public:
     // "a / b"; a sum or difference on either side, and a product or quotient
     // as the divisor, in parentheses.
     QString suggestedName() const override;
+    // The divisor and the dividend, each in its own colour.
+    QString highlightKeyForInput(const DSColumn *column, bool categoryChosen) const override;
     // YES unless both inputs are there.
     bool needsDeletion() override { return lacksAnInput(); }
     NamePrecedence namePrecedence() const override { return MultiplicativeName; }

@@ -143,6 +143,14 @@ qint64 DSIndicatorLocalColumn::getBytes(const uint8_t **values, const uint8_t **
     return length;
 }
 
+QString DSIndicatorLocalColumn::highlightKeyForInput(const DSColumn *column, bool) const
+{
+    for (DSColumnCondition *condition : sortedConditions())
+        if (condition->lhs_column() == column)
+            return QStringLiteral("ColumnJoinConditionHighlightColor");
+    return {};
+}
+
 QString DSIndicatorLocalColumn::suggestedName() const
 {
     QStringList texts;

@@ -61,6 +61,8 @@ public:
 
     // "[Age ≥ 18, Weight < 80]", or "[Age ≥ 18 OR Weight < 80]" under OR.
     QString suggestedName() const override;
+    // The columns its conditions compare.
+    QString highlightKeyForInput(const DSColumn *column, bool categoryChosen) const override;
     // The base's list, then every condition's, so a copy takes them along.
     DSObjectList managedObjectDependencies() override;
 

@@ -170,6 +170,11 @@ void DSNumericRecodeColumn::smartRecode()
     setCategory_labels(labels);
 }
 
+QString DSNumericRecodeColumn::highlightKeyForInput(const DSColumn *column, bool categoryChosen) const
+{
+    return input() == column && !categoryChosen ? QStringLiteral("ColumnRecodeHighlightColor") : QString();
+}
+
 QString DSNumericRecodeColumn::suggestedName() const
 {
     const QCborMap mapping = value_mapping();

@@ -53,6 +53,8 @@ public:
 
     // "recode<distinct codes>(<input's name>)".
     QString suggestedName() const override;
+    // The input, unless its categories show with one chosen.
+    QString highlightKeyForInput(const DSColumn *column, bool categoryChosen) const override;
     bool containsOnlyIntegers() override { return true; }
     // YES once the input is gone.
     bool needsDeletion() override { return !input(); }

@@ -15,7 +15,7 @@
 #include "model/util/ds_labels.h"
 #include "model/util/ds_stats.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QColor>
 
@@ -42,7 +42,7 @@ std::shared_ptr<DSColumnSummary> DSFilterTableDelegate::summaryForIdentifier(con
     if (identifier == u"hour_of_day")
         return filter->hour_of_day_summary;
     if (identifier == u"filter")
-        return ds_object_cast<DSTimeColumn>(filter->column()) ? filter->hour_of_day_summary : filter->summary;
+        return ds_kind_cast<DSTimeColumn>(filter->column()) ? filter->hour_of_day_summary : filter->summary;
     return nullptr;
 }
 
@@ -56,7 +56,7 @@ void DSFilterTableDelegate::reload()
     DSTableFilter *filter = m_slot->tableFilter();
     DSColumn *column = filter ? filter->column() : nullptr;
     if (column) {
-        if (ds_object_cast<DSTimeColumn>(column)) {
+        if (ds_kind_cast<DSTimeColumn>(column)) {
             m_kind = Kind::Time;
             m_summary = summaryForIdentifier(m_identifier, filter);
             m_rows = 1;
@@ -67,9 +67,9 @@ void DSFilterTableDelegate::reload()
             m_kind = Kind::Categories;
             m_summary = filter->summary;
             m_rows = 1 + (m_summary ? int(m_summary->numberOfNonEmptyCategories()) : 0);
-        } else if (ds_object_cast<DSNumericColumn>(column)) {
+        } else if (ds_kind_cast<DSNumericColumn>(column)) {
             reloadNumeric();
-        } else if (ds_object_cast<DSTextColumn>(column)) {
+        } else if (ds_kind_cast<DSTextColumn>(column)) {
             reloadText();
         }
     }
@@ -78,7 +78,7 @@ void DSFilterTableDelegate::reload()
 
 void DSFilterTableDelegate::reloadNumeric()
 {
-    auto *numeric = ds_object_cast<DSNumericColumn>(m_slot->tableFilter()->column());
+    auto *numeric = ds_kind_cast<DSNumericColumn>(m_slot->tableFilter()->column());
     auto *partition = ds_object_cast<DSNumericPartition>(numeric->filter_partition());
     if (!partition)
         return;
@@ -132,7 +132,7 @@ QString DSFilterTableDelegate::countedText(const QString &label, qint64 count) c
 {
     if (count == 1)
         return label + QStringLiteral(" (1 record)");
-    DSStatDocumentWindow *document = m_slot->document();
+    DSDocumentContext *document = m_slot->document();
     const DSPlatformNumberFormatter *formatter = document ? document->decimal_formatter() : nullptr;
     const QString number = formatter ? formatter->stringFromNumber(double(count)) : QString::number(count);
     return label + QStringLiteral(" (%1 records)").arg(number);

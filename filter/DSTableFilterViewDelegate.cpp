@@ -15,7 +15,7 @@
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,7 +190,7 @@ void DSTableFilterViewDelegate::didLoadNib()
     m_connections << QObject::connect(m_configureButton, &QPushButton::clicked, this,
                                       [this] { showPartitionPopover(); });
     // The slots sit side by side in the pane's filter view, in slot order.
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         if (QWidget *pane = window->outlet(QStringLiteral("filters_view"))) {
             auto *row = qobject_cast<QHBoxLayout *>(pane->layout());
             if (!row) {
@@ -217,7 +217,7 @@ void DSTableFilterViewDelegate::teardown()
 
 DSTableFilter *DSTableFilterViewDelegate::tableFilter() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     return set ? set->tableFilterAtIndex(m_index) : nullptr;
@@ -231,7 +231,7 @@ DSColumn *DSTableFilterViewDelegate::selectedColumn() const
 
 int DSTableFilterViewDelegate::numberOfFilters() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     return window ? window->numberOfFilters() : 3;
 }
 
@@ -243,7 +243,7 @@ QString DSTableFilterViewDelegate::conditionString() const
 
 DSRowMaskRef DSTableFilterViewDelegate::maskExcludingSlot(uint32_t flags) const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     return window && m_filterButton ? window->getMask(m_filterButton.data(), flags) : nullptr;
 }
 
@@ -305,7 +305,7 @@ void DSTableFilterViewDelegate::tableSelectionChanged(SlotTable &table)
         selectRows(table, allowed);
     table.accepted = allowed;
     updateSelection();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->allModelsNeedRegression(table.view);
     scrollOtherSelectedRowsToVisible();
 }
@@ -391,7 +391,7 @@ void DSTableFilterViewDelegate::refreshSummaries()
     if (!column)
         return;
     const double noSignificance = std::numeric_limits<double>::quiet_NaN();
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     if (column->treat_as_categories()) {
         const DSRowMaskRef mask = maskExcludingSlot(ds_filter_exclude_everything);
         filter->summary = column->summaryForMask(ds_mask_data(mask), ds_mask_length(mask), noSignificance);
@@ -425,7 +425,7 @@ void DSTableFilterViewDelegate::updateSelection()
     if (m_isRefreshing || !filter || m_tables.empty())
         return;
     DSColumn *column = filter->column();
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     std::map<QString, DSTableFilter::Selection> sets;
     if (time && time->isTimeOfDay()) {
         sets[QStringLiteral("hourOfDayIndexSet")] =
@@ -461,7 +461,7 @@ void DSTableFilterViewDelegate::refreshButton()
     const QSignalBlocker blocker(m_filterButton);
     m_filterButton->clear();
     m_filterButton->addItem(QString(), qlonglong(-1));
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSColumn *current = selectedColumn();
     int selected = 0;
@@ -478,7 +478,7 @@ void DSTableFilterViewDelegate::refreshButton()
 
 void DSTableFilterViewDelegate::selectFilter(qint64 columnIndex)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (!set)
@@ -490,7 +490,7 @@ void DSTableFilterViewDelegate::selectFilter(qint64 columnIndex)
 
 void DSTableFilterViewDelegate::setEnabled(bool on)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (!set)
@@ -505,7 +505,7 @@ void DSTableFilterViewDelegate::setEnabled(bool on)
 
 void DSTableFilterViewDelegate::deleteFilter()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (set && set->filter_count > 3) {
@@ -524,7 +524,7 @@ void DSTableFilterViewDelegate::deleteFilter()
 
 void DSTableFilterViewDelegate::showPartitionPopover()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSColumn *column = selectedColumn();
     if (window && column)
         window->showPopoverForPartition(column->filter_partition(), false, m_configureButton, 3);
@@ -551,7 +551,7 @@ void DSTableFilterViewDelegate::refreshView(QObject *)
     m_filterView->setVisible(m_index < numberOfFilters());
     refreshSummaries();
     const qint64 finestUnit = filter ? filter->invalidateBadSelections() : -1;
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     if (time && !time->isTimeOfDay()) {
         refreshTimeTables(finestUnit);
     } else {
@@ -568,7 +568,7 @@ void DSTableFilterViewDelegate::refreshCategoryTable()
     table.source->reload();
     DSTableFilter *filter = tableFilter();
     DSColumn *column = filter ? filter->column() : nullptr;
-    auto *time = ds_object_cast<DSTimeColumn>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     Rows rows{0};
     if (time) {
         rows = rowIndexesForTimeSelection(filter->hourOfDayIndexSet(), filter->hour_of_day_summary.get());
@@ -611,7 +611,7 @@ void DSTableFilterViewDelegate::refreshButtons()
     m_configureButton->setVisible(!deletable && bool(registeredPartitionPopover()));
     m_deleteButton->setVisible(deletable);
     const bool binned = column && !column->treat_as_categories() &&
-                        (ds_object_cast<DSNumericColumn>(column) || ds_object_cast<DSTextColumn>(column));
+                        (ds_kind_cast<DSNumericColumn>(column) || ds_kind_cast<DSTextColumn>(column));
     m_configureButton->setEnabled(binned);
 }
 
@@ -629,7 +629,7 @@ void DSTableFilterViewDelegate::scrollSelectedRowsToVisible()
 
 void DSTableFilterViewDelegate::scrollOtherSelectedRowsToVisible()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (!window)
         return;
     for (int i = 0; i < numberOfFilters(); ++i)

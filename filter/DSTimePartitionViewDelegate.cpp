@@ -74,7 +74,7 @@ void DSTimePartitionViewDelegate::didLoadNib()
 void DSTimePartitionViewDelegate::refreshView(QObject *)
 {
     DSTimePartition *edited = time_partition();
-    auto *column = edited ? ds_object_cast<DSTimeColumn>(edited->column()) : nullptr;
+    auto *column = edited ? ds_kind_cast<DSTimeColumn>(edited->column()) : nullptr;
     if (m_isRefreshing || !column || !interval_slider())
         return;
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);

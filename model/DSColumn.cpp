@@ -741,6 +741,18 @@ QList<DSColumn *> DSColumn::reverseSortedInputColumns() const
     return inputColumnsBySlot(objectsForKey(k_inputs), true);
 }
 
+QString DSColumn::highlightKeyForInput(const DSColumn *column, bool) const
+{
+    // A joined column: the local columns of its keys.
+    if (const auto conditions = sortedJoinConditions(); !conditions.isEmpty()) {
+        for (DSJoinColumnCondition *condition : conditions)
+            if (condition->local_column() == column)
+                return QStringLiteral("ColumnJoinConditionHighlightColor");
+        return {};
+    }
+    return sortedInputColumns().contains(column) ? QStringLiteral("ColumnSummandHighlightColor") : QString();
+}
+
 DSColumn *DSColumn::inputColumnForTable(const DSTable *table) const
 {
     for (DSManagedObject *link : objectsForKey(k_inputs))

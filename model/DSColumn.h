@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSColumnBuffer.h"
+#include "model/DSColumnKind.h"
 #include "model/util/ds_corr.h"
 #include "model/util/ds_stats.h"
 #include "model/util/ds_survival.h"
@@ -55,6 +56,13 @@ class DSColumn : public DSManagedObject
 public:
     DSColumn();
     ~DSColumn() override;
+
+    // The kind of values this column holds, answered by the kind classes.
+    virtual DSColumnKind kind() const { return DSColumnKind::None; }
+    bool isNumeric() const { return kind() == DSColumnKind::Numeric; }
+    bool isText() const { return kind() == DSColumnKind::Text; }
+    bool isTime() const { return kind() == DSColumnKind::Time; }
+    bool isIndicator() const { return kind() == DSColumnKind::Indicator; }
 
     // Stored attributes.
     qint64 index() const { return integerForKey(QStringLiteral("index")); }
@@ -293,6 +301,13 @@ public:
     // The input columns by slot (a stacked column: by its table's row order).
     virtual QList<DSColumn *> sortedInputColumns() const;
     QList<DSColumn *> reverseSortedInputColumns() const;
+    // The style key of the colour that marks `column` in the column list
+    // while this column is the active one, by the part `column` plays in this
+    // column's definition (a summand, a divisor, a join key…); empty when it
+    // plays none. categoryChosen: the list shows `column`'s categories with
+    // one of this column's categories chosen, where a recoding marks the
+    // input's categories instead of the input.
+    virtual QString highlightKeyForInput(const DSColumn *column, bool categoryChosen) const;
     // The first input column of the table, or none.
     DSColumn *inputColumnForTable(const DSTable *table) const;
     // The columns computed from this one (owners of its output links).
@@ -508,3 +523,4 @@ private:
     bool m_purgingRecursively = false;
     quint64 m_dataVersion = 0;
 };
+

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DSColumnKind.h"
 #include "model/util/ds_colors.h"
 #include "model/util/ds_corr.h"
 
@@ -28,6 +29,9 @@ public:
     virtual ~DSColumnCategory() = default;
     DSColumnCategory(const DSColumnCategory &) = delete;
     DSColumnCategory &operator=(const DSColumnCategory &) = delete;
+
+    // The kind of the value, answered by the kind classes.
+    virtual DSColumnKind kind() const { return DSColumnKind::None; }
 
     // Rows holding the value under the mask, as the maker counts them.
     qint64 count() const { return m_count; }

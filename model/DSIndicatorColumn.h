@@ -18,6 +18,9 @@
 class DSIndicatorColumn : public DSColumn
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Indicator;
+    DSColumnKind kind() const final { return Kind; }
+
     QString joinedColumnEntityName() const override { return QStringLiteral("DSIndicatorJoinedColumn"); }
     QString stackedColumnEntityName() const override { return QStringLiteral("DSIndicatorStackedColumn"); }
     // Treated as categories, labelled "FALSE" (0) and "TRUE" (1).

@@ -33,6 +33,9 @@ struct ds_time_rows_s;
 class DSNumericColumn : public DSColumn
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Numeric;
+    DSColumnKind kind() const final { return Kind; }
+
     ~DSNumericColumn() override;
 
     using DSColumn::getMissingMask;

@@ -12,6 +12,9 @@
 class DSNumericColumnCategory : public DSColumnCategory
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Numeric;
+    DSColumnKind kind() const final { return Kind; }
+
     explicit DSNumericColumnCategory(std::shared_ptr<const DSDurationFormatter> formatter)
         : m_formatter(std::move(formatter))
     {

@@ -22,6 +22,9 @@
 class DSTextColumn : public DSColumn
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Text;
+    DSColumnKind kind() const final { return Kind; }
+
     using DSColumn::getMissingMask;
 
     // All rows: a pointer to the first row's text pointer and the count;

@@ -8,6 +8,9 @@
 class DSTextColumnCategory : public DSColumnCategory
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Text;
+    DSColumnKind kind() const final { return Kind; }
+
     const QString &value() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 

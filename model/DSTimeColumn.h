@@ -28,6 +28,9 @@ class DSPlatformDateFormatter;
 class DSTimeColumn : public DSColumn
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Time;
+    DSColumnKind kind() const final { return Kind; }
+
     DSTimeColumn();
     ~DSTimeColumn() override;
 

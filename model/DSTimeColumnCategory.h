@@ -15,6 +15,9 @@ class DSPlatformDateFormatter;
 class DSTimeColumnCategory : public DSColumnCategory
 {
 public:
+    static constexpr DSColumnKind Kind = DSColumnKind::Time;
+    DSColumnKind kind() const final { return Kind; }
+
     explicit DSTimeColumnCategory(std::shared_ptr<const DSPlatformDateFormatter> formatter)
         : m_formatter(std::move(formatter))
     {

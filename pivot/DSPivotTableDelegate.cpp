@@ -160,7 +160,7 @@ const DSPlatformDateFormatter *DSPivotTableDelegate::dateFormatterForAggregation
         return found->get();
     std::shared_ptr<DSPlatformDateFormatter> formatter;
     if (auto *columnAggregation = ds_object_cast<DSColumnAggregation>(aggregation))
-        if (auto *time = ds_object_cast<DSTimeColumn>(columnAggregation->column()))
+        if (auto *time = ds_kind_cast<DSTimeColumn>(columnAggregation->column()))
             formatter = time->formatterForTimeUnit(columnAggregation->timeUnit());
     m_dateFormatters.insert(aggregation, formatter);
     return formatter.get();

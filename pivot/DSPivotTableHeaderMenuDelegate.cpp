@@ -33,7 +33,7 @@ void DSPivotTableHeaderMenuDelegate::menuNeedsUpdate(QMenu *menu, int clickedCol
         DSColumn *column = input ? input->column() : nullptr;
         QAction *item = menu->addAction(QStringLiteral("Treat as Categories"));
         item->setCheckable(true);
-        item->setEnabled(ds_object_cast<DSNumericColumn>(column) || ds_object_cast<DSTextColumn>(column));
+        item->setEnabled(ds_kind_cast<DSNumericColumn>(column) || ds_kind_cast<DSTextColumn>(column));
         item->setChecked(column && column->treat_as_categories());
         item->setData(column ? qlonglong(column->index()) : qlonglong(-1));
         connect(item, &QAction::triggered, this, [this, item] { treatPivotColumnAsCategories(item); });

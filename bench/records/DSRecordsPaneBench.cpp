@@ -1,6 +1,6 @@
 // What a user waits for in the records pane of a 1,000,000 × 20 table: a
 // typed value to a redrawn grid, a click that selects a row, undoing the
-// edit, and sorting the records by a column with 10% missing values
+// edit, the cell texts the grid paints, and sorting the records by a column with 10% missing values
 // (records_peers.py times numpy's stable argsort of the same keys).
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/records/records_bench
@@ -128,6 +128,24 @@ void BM_SelectionClick(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SelectionClick)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The texts of 1,000 rows of every column, as the grid asks for each cell it
+// paints, from rows spread over the whole table.
+void BM_CellTexts(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    DSRecordsTableDelegate *model = f.pane->records_table_delegate();
+    const int columns = model->columnCount();
+    int64_t first = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 1000; ++r)
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(model->index(int((first + r * 997) % kRows), c).data());
+        first += 7919;
+    }
+    state.SetItemsProcessed(state.iterations() * 1000 * columns);
+}
+BENCHMARK(BM_CellTexts)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The index alone, sorted by the column with missing values.
 void BM_SortRecordIndex(benchmark::State &state)

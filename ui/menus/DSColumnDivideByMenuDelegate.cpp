@@ -3,14 +3,14 @@
 #include "derived/DSComputeDivisionColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
 
-DSColumnDivideByMenuDelegate::DSColumnDivideByMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnDivideByMenuDelegate::DSColumnDivideByMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnOperandMenuDelegate(document, tr("Divide By"), QStringLiteral("divide_by_menu"), parent)
 {
 }
 
 bool DSColumnDivideByMenuDelegate::offersOperand(const DSColumn *column) const
 {
-    return dynamic_cast<const DSNumericColumn *>(column);
+    return ds_kind_cast<DSNumericColumn>(column);
 }
 
 DSColumn *DSColumnDivideByMenuDelegate::newOperandColumn(DSColumn *input, DSColumn *operand)

@@ -12,7 +12,7 @@ const char *const k_componentTag = "ds_component_tag";
 
 } // namespace
 
-DSColumnExtractComponentMenuDelegate::DSColumnExtractComponentMenuDelegate(DSStatDocumentWindow *document,
+DSColumnExtractComponentMenuDelegate::DSColumnExtractComponentMenuDelegate(DSDocumentContext *document,
                                                                            QString title, QString name,
                                                                            QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
@@ -56,13 +56,13 @@ bool DSColumnExtractComponentMenuDelegate::isTagEnabled(int tag)
 
 void DSColumnExtractComponentMenuDelegate::createComponentColumns(int tag)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QString entity = entityForTag(tag);
     if (!document || entity.isEmpty())
         return;
     QList<DSColumn *> made;
     for (DSColumn *column : ds_acted_on_columns(document)) {
-        if (!dynamic_cast<DSTimeColumn *>(column))
+        if (!ds_kind_cast<DSTimeColumn>(column))
             continue;
         auto *component = ds_insert_derived_column<DSColumn>(document, entity);
         if (!component)

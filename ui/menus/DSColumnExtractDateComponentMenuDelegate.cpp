@@ -30,7 +30,7 @@ constexpr int k_componentCount = int(std::size(k_components));
 
 } // namespace
 
-DSColumnExtractDateComponentMenuDelegate::DSColumnExtractDateComponentMenuDelegate(DSStatDocumentWindow *document,
+DSColumnExtractDateComponentMenuDelegate::DSColumnExtractDateComponentMenuDelegate(DSDocumentContext *document,
                                                                                    QObject *parent)
     : DSColumnExtractComponentMenuDelegate(document, tr("Extract Date Component"),
                                            QStringLiteral("extract_date_component_menu"), parent)
@@ -49,7 +49,7 @@ bool DSColumnExtractDateComponentMenuDelegate::enablesTag(int tag, const QList<D
 {
     int64_t coarsest = ds_time_unit_day;
     for (DSColumn *column : columns) {
-        auto *time = dynamic_cast<DSTimeColumn *>(column);
+        auto *time = ds_kind_cast<DSTimeColumn>(column);
         if (!time || time->isTimeOfDay() || time->maximumTimeUnit() < 0)
             return false;
         coarsest = std::max<int64_t>(coarsest, time->maximumTimeUnit());

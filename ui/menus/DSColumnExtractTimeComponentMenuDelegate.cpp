@@ -16,7 +16,7 @@ constexpr int64_t k_timeOfDayUnit = ds_time_unit_millennium;
 
 } // namespace
 
-DSColumnExtractTimeComponentMenuDelegate::DSColumnExtractTimeComponentMenuDelegate(DSStatDocumentWindow *document,
+DSColumnExtractTimeComponentMenuDelegate::DSColumnExtractTimeComponentMenuDelegate(DSDocumentContext *document,
                                                                                    QObject *parent)
     : DSColumnExtractComponentMenuDelegate(document, tr("Extract Time Component"),
                                            QStringLiteral("extract_time_component_menu"), parent)
@@ -39,7 +39,7 @@ bool DSColumnExtractTimeComponentMenuDelegate::enablesTag(int tag, const QList<D
     int64_t coarsest = 0;
     bool holdsTimeOfDay = false;
     for (DSColumn *column : columns) {
-        auto *time = dynamic_cast<DSTimeColumn *>(column);
+        auto *time = ds_kind_cast<DSTimeColumn>(column);
         if (!time || time->maximumTimeUnit() < 0)
             return false;
         holdsTimeOfDay = holdsTimeOfDay || time->isTimeOfDay();

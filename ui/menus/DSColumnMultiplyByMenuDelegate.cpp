@@ -4,14 +4,14 @@
 #include "model/DSTextColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
 
-DSColumnMultiplyByMenuDelegate::DSColumnMultiplyByMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnMultiplyByMenuDelegate::DSColumnMultiplyByMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnOperandMenuDelegate(document, tr("Multiply By"), QStringLiteral("multiply_by_menu"), parent)
 {
 }
 
 bool DSColumnMultiplyByMenuDelegate::offersOperand(const DSColumn *column) const
 {
-    return !dynamic_cast<const DSTextColumn *>(column);
+    return !ds_kind_cast<DSTextColumn>(column);
 }
 
 DSColumn *DSColumnMultiplyByMenuDelegate::newOperandColumn(DSColumn *input, DSColumn *operand)

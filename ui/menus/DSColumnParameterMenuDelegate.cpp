@@ -17,7 +17,7 @@ int DSColumnParameterMenuDelegate::tagOfItem(const QAction *item)
     return item->property(k_parameterTag).toInt();
 }
 
-DSColumnParameterMenuDelegate::DSColumnParameterMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
+DSColumnParameterMenuDelegate::DSColumnParameterMenuDelegate(DSDocumentContext *document, QString title, QString name,
                                        QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
 {
@@ -69,13 +69,13 @@ void DSColumnParameterMenuDelegate::chooseTag(int tag)
 
 void DSColumnParameterMenuDelegate::applyTag(int tag)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QList<DSColumn *> touched;
     for (DSColumn *column : ds_acted_on_columns(document)) {
         if (isOfMenuClass(column)) {
             setParameter(column, tag);
             touched << column;
-        } else if (dynamic_cast<DSNumericColumn *>(column)) {
+        } else if (ds_kind_cast<DSNumericColumn>(column)) {
             if (DSColumn *made = newColumn(column, tag)) {
                 ds_insert_after(made, column);
                 touched << made;

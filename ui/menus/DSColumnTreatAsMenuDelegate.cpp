@@ -6,7 +6,7 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -31,13 +31,13 @@ TreatAsCounts countColumns(const QList<DSColumn *> &columns, DSTable *table)
     if (table && ds_object_cast<DSDataTable>(table) && table->apply_frequency_weights())
         weights = table->frequency_weights_column();
     for (DSColumn *column : columns) {
-        if (dynamic_cast<DSNumericColumn *>(column))
+        if (ds_kind_cast<DSNumericColumn>(column))
             ++counts.numeric;
-        else if (dynamic_cast<DSTimeColumn *>(column))
+        else if (ds_kind_cast<DSTimeColumn>(column))
             ++counts.time;
-        else if (dynamic_cast<DSTextColumn *>(column))
+        else if (ds_kind_cast<DSTextColumn>(column))
             ++counts.text;
-        else if (dynamic_cast<DSIndicatorColumn *>(column))
+        else if (ds_kind_cast<DSIndicatorColumn>(column))
             ++counts.indicator;
         if (column->treat_as_categories())
             ++counts.categorical;
@@ -87,7 +87,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSColumnTreatAsMenuDelegate::menuLayout()
 void DSColumnTreatAsMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     clearMenu(menu);
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
     if (columns.isEmpty())
         return;
@@ -118,7 +118,7 @@ void DSColumnTreatAsMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSColumnTreatAsMenuDelegate::treatAs(QObject *sender, void (*change)(DSColumn *))
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
     if (columns.isEmpty())
         return;
@@ -159,7 +159,7 @@ void DSColumnTreatAsMenuDelegate::treatAsOther(QObject *sender)
 
 void DSColumnTreatAsMenuDelegate::treatAsRowCounts(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
     DSTable *table = columns.size() == 1 ? columns.first()->table() : nullptr;
     if (!table)

@@ -9,7 +9,7 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,7 +48,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSCovariateMenuDelegate::menuLayout()
 
 DSCovariateViewDelegate *DSCovariateMenuDelegate::covariatePane() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     auto *summary = window ? dynamic_cast<DSSummaryViewDelegate *>(window->summary_delegate()) : nullptr;
     return summary ? summary->covariate_delegate() : nullptr;
 }
@@ -64,14 +64,14 @@ bool DSCovariateMenuDelegate::areOfOneMissingValuesKind(const QList<DSColumn *> 
     if (columns.isEmpty())
         return false;
     auto all = [&](auto test) { return std::all_of(columns.begin(), columns.end(), test); };
-    const bool numbers = all([](DSColumn *c) { return dynamic_cast<DSNumericColumn *>(c) != nullptr; });
-    const bool texts = all([](DSColumn *c) { return dynamic_cast<DSTextColumn *>(c) != nullptr; });
+    const bool numbers = all([](DSColumn *c) { return ds_kind_cast<DSNumericColumn>(c) != nullptr; });
+    const bool texts = all([](DSColumn *c) { return ds_kind_cast<DSTextColumn>(c) != nullptr; });
     const bool dates = all([](DSColumn *c) {
-        auto *time = dynamic_cast<DSTimeColumn *>(c);
+        auto *time = ds_kind_cast<DSTimeColumn>(c);
         return time && !time->isTimeOfDay();
     });
     const bool clocks = all([](DSColumn *c) {
-        auto *time = dynamic_cast<DSTimeColumn *>(c);
+        auto *time = ds_kind_cast<DSTimeColumn>(c);
         return time && time->isTimeOfDay();
     });
     return int(numbers) + int(texts) + int(dates) + int(clocks) == 1;
@@ -83,7 +83,7 @@ void DSCovariateMenuDelegate::menuNeedsUpdate(QMenu *menu)
     const QList<DSColumn *> columns = covariates();
     qsizetype treated = 0;
     for (DSColumn *column : columns)
-        treated += !dynamic_cast<DSTimeColumn *>(column) && column->treat_as_categories();
+        treated += !ds_kind_cast<DSTimeColumn>(column) && column->treat_as_categories();
     for (QAction *item : menu->actions()) {
         if (!isTreatAsCategoriesItem(item))
             continue;
@@ -101,7 +101,7 @@ bool DSCovariateMenuDelegate::validateItem(const QAction *item) const
     const QList<DSColumn *> columns = covariates();
     if (isTreatAsCategoriesItem(item))
         return !columns.isEmpty() && std::none_of(columns.begin(), columns.end(), [](DSColumn *c) {
-            return dynamic_cast<DSTimeColumn *>(c) != nullptr;
+            return ds_kind_cast<DSTimeColumn>(c) != nullptr;
         });
     if (hasCovariateItemTitle(item, "Swap Selection") || hasCovariateItemTitle(item, "Deselect"))
         return !columns.isEmpty();
@@ -112,7 +112,7 @@ bool DSCovariateMenuDelegate::validateItem(const QAction *item) const
 
 void DSCovariateMenuDelegate::setTreatAsCategories()
 {
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->toggleTreatAsCategoriesForColumns(covariates());
 }
 
@@ -127,7 +127,7 @@ void DSCovariateMenuDelegate::defineMissingValues()
 
 void DSCovariateMenuDelegate::swapSelection()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!table)
         return;
@@ -143,7 +143,7 @@ void DSCovariateMenuDelegate::swapSelection()
 
 void DSCovariateMenuDelegate::deselect()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!table)
         return;

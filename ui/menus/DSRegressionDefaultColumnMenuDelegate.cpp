@@ -4,7 +4,7 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSTimeColumn.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 namespace {
 
@@ -12,10 +12,10 @@ namespace {
 // time for a time outcome; none for any other outcome.
 bool ofSameKind(DSColumn *own, DSColumn *column)
 {
-    if (dynamic_cast<DSNumericColumn *>(own))
-        return dynamic_cast<DSNumericColumn *>(column);
-    if (dynamic_cast<DSTimeColumn *>(own))
-        return dynamic_cast<DSTimeColumn *>(column);
+    if (ds_kind_cast<DSNumericColumn>(own))
+        return ds_kind_cast<DSNumericColumn>(column);
+    if (ds_kind_cast<DSTimeColumn>(own))
+        return ds_kind_cast<DSTimeColumn>(column);
     return false;
 }
 
@@ -37,6 +37,6 @@ void DSRegressionDefaultColumnMenuDelegate::selectDefaultColumn(qint64 tag)
     if (!outcome)
         return;
     outcome->setDefault_column(columnForTag(tag));
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

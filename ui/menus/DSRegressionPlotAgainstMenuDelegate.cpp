@@ -8,7 +8,7 @@
 #include "ui/DSPopUpButton.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/sheets/ds_column_popups.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 DSExplanatoryColumnVariable *DSRegressionPlotAgainstMenuDelegate::variableForColumn(DSRegressionModel *model,
                                                                                     const DSColumn *column)
@@ -40,7 +40,7 @@ void DSRegressionPlotAgainstMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
     menu->addSeparatorWithTag(Separator);
     DSTable *table = activeTable();
     for (DSColumn *column : model && table ? table->sortedColumns() : QList<DSColumn *>()) {
-        const bool text = dynamic_cast<DSTextColumn *>(column);
+        const bool text = ds_kind_cast<DSTextColumn>(column);
         if (text && !column->treat_as_categories() && !variableForColumn(model, column))
             continue;
         menu->addItemWithTag(ds_column_item_title(column), column->index());
@@ -88,6 +88,6 @@ void DSRegressionPlotAgainstMenuDelegate::createExplanatoryVariable(QObject *sen
     model->setActive_explanatory_variable(variable);
     if (DSResidualPictureView *picture = pane->residual_scatterplot())
         picture->setYNeedsUpdate();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshView(sender);
 }

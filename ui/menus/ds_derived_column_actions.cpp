@@ -14,13 +14,13 @@ void ds_copy_number_format(DSNumericColumn *column, DSColumn *source)
 {
     column->makeDependencies();
     column->setTreat_as_survival_times(source->treat_as_survival_times());
-    auto *numeric = dynamic_cast<DSNumericColumn *>(source);
+    auto *numeric = ds_kind_cast<DSNumericColumn>(source);
     DSNumberFormatter *from = numeric ? numeric->number_formatter() : nullptr;
     if (DSNumberFormatter *to = column->number_formatter(); from && to)
         to->decodeAttributes(from->encodedManagedObject());
 }
 
-QList<DSColumn *> ds_acted_on_columns(DSStatDocumentWindow *document)
+QList<DSColumn *> ds_acted_on_columns(DSDocumentContext *document)
 {
     return document ? document->clickedOrSelectedColumns() : QList<DSColumn *>{};
 }

@@ -97,7 +97,7 @@ void copyText(DSTextColumn *source, DSTextDataColumn *column, const std::vector<
 DSColumn *copyColumn(DSManagedObjectContext *context, DSColumn *source, DSDataTable *copy,
                      const std::vector<qint64> &rows, bool everyRow)
 {
-    if (auto *numeric = dynamic_cast<DSNumericColumn *>(source)) {
+    if (auto *numeric = ds_kind_cast<DSNumericColumn>(source)) {
         const bool stored = everyRow && dynamic_cast<DSNumericDataColumn *>(source);
         auto *column = newColumn<DSNumericDataColumn>(context, QStringLiteral("DSNumericDataColumn"), source, copy, stored);
         if (!stored) {
@@ -106,13 +106,13 @@ DSColumn *copyColumn(DSManagedObjectContext *context, DSColumn *source, DSDataTa
             copyNumeric(numeric, column, rows);
         }
         return column;
-    } else if (auto *time = dynamic_cast<DSTimeColumn *>(source)) {
+    } else if (auto *time = ds_kind_cast<DSTimeColumn>(source)) {
         const bool stored = everyRow && dynamic_cast<DSTimeDataColumn *>(source);
         auto *column = newColumn<DSTimeDataColumn>(context, QStringLiteral("DSTimeDataColumn"), source, copy, stored);
         if (!stored)
             copyTime(time, column, rows);
         return column;
-    } else if (auto *text = dynamic_cast<DSTextColumn *>(source)) {
+    } else if (auto *text = ds_kind_cast<DSTextColumn>(source)) {
         const bool stored = everyRow && dynamic_cast<DSTextDataColumn *>(source);
         auto *column = newColumn<DSTextDataColumn>(context, QStringLiteral("DSTextDataColumn"), source, copy, stored);
         if (!stored) {
@@ -121,7 +121,7 @@ DSColumn *copyColumn(DSManagedObjectContext *context, DSColumn *source, DSDataTa
             copyText(text, column, rows);
         }
         return column;
-    } else if (auto *indicator = dynamic_cast<DSIndicatorColumn *>(source)) {
+    } else if (auto *indicator = ds_kind_cast<DSIndicatorColumn>(source)) {
         auto *column = newColumn<DSNumericDataColumn>(context, QStringLiteral("DSNumericDataColumn"), source, copy, false);
         column->setName(source->name());
         column->setTreat_as_categories(true);

@@ -16,7 +16,7 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/ds_text_colour.h"
 
@@ -128,8 +128,8 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
     const qint64 length = ds_mask_length(snapshot);
     // The category reporters read the active column's summary.
     if (active && !active->temp_summary()
-        && (active->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(active)
-            || dynamic_cast<DSTimeColumn *>(active)))
+        && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active)
+            || ds_kind_cast<DSTimeColumn>(active)))
         active->setTemp_summary(active->summaryForMask(mask, length, level));
 
     std::shared_ptr<const DSStatisticalTest> result;
@@ -149,8 +149,8 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
         shortString = decoratedString(shortString, result.get(), active, covariates, level);
     }
     updateWithResult(result, shortString, full ? &*full : nullptr, level, style());
-    if (DSStatDocumentWindow *doc = document(); doc && doc->host())
-        doc->host()->refreshEstimationCommandForDocument(doc);
+    if (DSDocumentContext *doc = document(); doc && doc->host())
+        doc->host()->refreshEstimationCommandForDocument(doc->statDocument());
 }
 
 QString DSBottomLineViewDelegate::decoratedString(const QString &shortString, const DSStatisticalTest *result,

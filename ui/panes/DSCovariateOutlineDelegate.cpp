@@ -133,8 +133,8 @@ QModelIndex DSCovariateOutlineDelegate::itemOfCategory(const DSColumnCategory *c
 
 bool DSCovariateOutlineDelegate::isColumnExpandable(const DSColumn *column)
 {
-    return column && column->treat_as_categories() && !dynamic_cast<const DSIndicatorColumn *>(column)
-           && !dynamic_cast<const DSTimeColumn *>(column);
+    return column && column->treat_as_categories() && !ds_kind_cast<DSIndicatorColumn>(column)
+           && !ds_kind_cast<DSTimeColumn>(column);
 }
 
 std::shared_ptr<DSColumnSummary> DSCovariateOutlineDelegate::summaryOfColumn(DSColumn *column) const
@@ -199,7 +199,7 @@ ds_corr_s DSCovariateOutlineDelegate::CorrelationStructForColumn(DSColumn *colum
     if (covariateCategory && category)
         return category->calculateCategoryCorrelation(covariateCategory.get(), mask, length);
     if (covariateCategory) {
-        if (dynamic_cast<DSTimeColumn *>(column) || column->treat_as_categories())
+        if (ds_kind_cast<DSTimeColumn>(column) || column->treat_as_categories())
             return noCovariateCorrelation();
         return column->calculateCategoryCorrelation(covariateCategory.get(), mask, length);
     }
@@ -222,7 +222,7 @@ double DSCovariateOutlineDelegate::PValueForColumn(DSColumn *column, const Categ
 {
     if (!column || !covariate)
         return NAN;
-    auto *time = dynamic_cast<DSTimeColumn *>(column);
+    auto *time = ds_kind_cast<DSTimeColumn>(column);
     const qint64 unit = time && column->temp_summary() ? column->temp_summary()->time_unit() : -1;
     // The statistic is computed first: it writes its degrees of freedom.
     qint64 df = 0;
@@ -240,7 +240,7 @@ double DSCovariateOutlineDelegate::PValueForColumn(DSColumn *column, const Categ
         chiSquare = time->calculateTimeIndependence(covariate, {}, &df, unit, mask, length);
     } else if (column->treat_as_categories()) {
         chiSquare = column->calculateIndependence(covariate, {}, &df, mask, length);
-    } else if (auto *numeric = dynamic_cast<DSNumericColumn *>(column); numeric && covariate->treat_as_categories()) {
+    } else if (auto *numeric = ds_kind_cast<DSNumericColumn>(column); numeric && covariate->treat_as_categories()) {
         qint64 df1 = 0, df2 = 0;
         const double f = numeric->calculateANOVA(covariate, {}, &df1, &df2, mask, length);
         return std::isnan(f) ? NAN : ds_p_value_f(f, df1, df2);
@@ -308,7 +308,7 @@ void DSCovariateOutlineDelegate::correlateShownRowsFrom(const QModelIndex &item)
     // category on either side: the rows from this one to the last one
     // shown (the outline paints from the top) get theirs in one pass.
     DSTable *owner = active_table();
-    auto *active = owner ? dynamic_cast<DSNumericColumn *>(owner->active_column()) : nullptr;
+    auto *active = owner ? ds_kind_cast<DSNumericColumn>(owner->active_column()) : nullptr;
     if (!active || owner->active_column_category() || active->treat_as_categories() || item.internalId() != 0)
         return;
     int last = rowCount() - 1;
@@ -375,7 +375,7 @@ bool DSCovariateOutlineDelegate::isItemEnabled(const QModelIndex &item, const QS
     DSTable *owner = active_table();
     if (!column || !owner || item.internalId() != 0)
         return false;
-    if (dynamic_cast<DSTextColumn *>(column) && !column->treat_as_categories())
+    if (ds_kind_cast<DSTextColumn>(column) && !column->treat_as_categories())
         return false;
     return owner->build_model_unlocked();
 }
@@ -392,7 +392,7 @@ QColor DSCovariateOutlineDelegate::textColorForItem(const QModelIndex &item, con
                                                                      : DSStatDocumentOutlineDelegate::textColorForItem(
                                                                            item, identifier, style);
         DSColumn *column = columnOfItem(item);
-        if (owner && owner->build_model_unlocked() && dynamic_cast<DSTextColumn *>(column))
+        if (owner && owner->build_model_unlocked() && ds_kind_cast<DSTextColumn>(column))
             return column->treat_as_categories() ? DSStatDocumentOutlineDelegate::textColorForItem(item, identifier,
                                                                                                     style)
                                                  : QColor(Qt::gray);

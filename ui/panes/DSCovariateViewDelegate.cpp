@@ -29,7 +29,7 @@
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -66,17 +66,17 @@ void checkTagButtonsOf(QWidget *view, qint64 value)
 
 bool isUnmodelledTextColumn(const DSColumn *column)
 {
-    return dynamic_cast<const DSTextColumn *>(column) && !column->treat_as_categories();
+    return ds_kind_cast<DSTextColumn>(column) && !column->treat_as_categories();
 }
 
 // The value a category stands for, as the missing-values sheet proposes it.
 DSPredicateValue missingValueOfCategory(const DSColumnCategory *category)
 {
-    if (auto *number = dynamic_cast<const DSNumericColumnCategory *>(category))
+    if (auto *number = ds_kind_cast<DSNumericColumnCategory>(category))
         return DSPredicateValue::fromNumber(number->value());
-    if (auto *text = dynamic_cast<const DSTextColumnCategory *>(category))
+    if (auto *text = ds_kind_cast<DSTextColumnCategory>(category))
         return DSPredicateValue::fromString(text->value());
-    if (auto *time = dynamic_cast<const DSTimeColumnCategory *>(category))
+    if (auto *time = ds_kind_cast<DSTimeColumnCategory>(category))
         return DSPredicateValue::fromDate(time->value());
     return {};
 }
@@ -278,7 +278,7 @@ void DSCovariateViewDelegate::refreshView(QObject *sender)
         return;
     QScopedValueRollback guard(m_isRefreshing, true);
     DSColumn *active = table->active_column();
-    if (auto *numeric = dynamic_cast<DSNumericColumn *>(active)) {
+    if (auto *numeric = ds_kind_cast<DSNumericColumn>(active)) {
         if (auto *distribution = control<QComboBox>("continuous_distribution_button"))
             selectItemWithTag(distribution, numeric->continuous_distribution());
     }
@@ -351,7 +351,7 @@ const char *DSCovariateViewDelegate::optionPanelForSelection(bool *pairedButtons
         return painter.willDrawColumns(*columns, *covariates) ? "survival_multiple_curve_options_view"
                                                               : "survival_covariate_options_view";
     };
-    if (active && (active->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(active))) {
+    if (active && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active))) {
         if (n == 0)
             return "covariate_bar_chart_options_view";
         return few && active->temp_summary() ? "proportion_bars_options_view" : nullptr;
@@ -361,12 +361,12 @@ const char *DSCovariateViewDelegate::optionPanelForSelection(bool *pairedButtons
             return "survival_curve_options_view";
         return few ? survivalPanel() : nullptr;
     }
-    if (dynamic_cast<DSNumericColumn *>(active)) {
+    if (ds_kind_cast<DSNumericColumn>(active)) {
         if (n == 0)
             return "continuous_distribution_options_view";
         return few ? "continuous_covariates_options_view" : nullptr;
     }
-    if (dynamic_cast<DSTimeColumn *>(active)) {
+    if (ds_kind_cast<DSTimeColumn>(active)) {
         if (n == 0)
             return "time_column_bar_chart_options_view";
         return few ? "time_column_covariate_options_view" : nullptr;
@@ -669,14 +669,14 @@ bool DSCovariateViewDelegate::enablePartitionForColumns(const DSColumnSelection 
     if (columns->count() > 1 || covariates->count() != 1)
         return false;
     DSColumn *covariate = covariates->columnAtIndex(0);
-    return dynamic_cast<DSTimeColumn *>(covariate)
-           || (!dynamic_cast<DSIndicatorColumn *>(covariate) && !covariate->treat_as_categories());
+    return ds_kind_cast<DSTimeColumn>(covariate)
+           || (!ds_kind_cast<DSIndicatorColumn>(covariate) && !covariate->treat_as_categories());
 }
 
 bool DSCovariateViewDelegate::enableScatterplotForColumn(const DSTable *table, DSColumn *column, DSColumn *covariate)
 {
     return table && table->integerForKey(QStringLiteral("covariate_graph_type")) == 1 && covariate
-           && !dynamic_cast<DSTextColumn *>(covariate) && dynamic_cast<DSNumericColumn *>(column)
+           && !ds_kind_cast<DSTextColumn>(covariate) && ds_kind_cast<DSNumericColumn>(column)
            && !column->treat_as_categories() && !column->treat_as_survival_times();
 }
 
@@ -698,7 +698,7 @@ void DSCovariateViewDelegate::showPartitionPopover(QObject *sender)
     } else if (table->column_selection()->count() < 2) {
         if (covariate && covariate->covariate_partition())
             document()->showPopoverForPartition(covariate->covariate_partition(),
-                                                dynamic_cast<DSTimeColumn *>(covariate) != nullptr, anchor,
+                                                ds_kind_cast<DSTimeColumn>(covariate) != nullptr, anchor,
                                                 DSStatDocumentPopoverViewDelegate::MaxXEdge);
     } else {
         if (!m_paired) {
@@ -713,7 +713,7 @@ void DSCovariateViewDelegate::showPartitionPopover(QObject *sender)
 DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
 {
     DSTable *table = active_table();
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (!table || !window)
         return nullptr;
     // The new model goes last; counted before it joins the table, which
@@ -731,8 +731,8 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
         outcome->setModel(model);
         outcome->setIs_expanded(true);
         outcome->setOrdered_values(column->ordered_values());
-        const bool categories = dynamic_cast<DSTextColumn *>(column)        ? true
-                                : dynamic_cast<DSIndicatorColumn *>(column) ? false
+        const bool categories = ds_kind_cast<DSTextColumn>(column)        ? true
+                                : ds_kind_cast<DSIndicatorColumn>(column) ? false
                                                                             : column->treat_as_categories();
         outcome->setTreat_as_categories(categories);
         if (categories && column->numberOfBins() >= 5)

@@ -27,7 +27,7 @@ namespace {
 
 bool isIndicatorOutcome(const DSOutcomeVariable *outcome)
 {
-    return outcome && dynamic_cast<DSIndicatorColumn *>(outcome->column());
+    return outcome && ds_kind_cast<DSIndicatorColumn>(outcome->column());
 }
 
 QString longNameOf(const DSColumn *column)

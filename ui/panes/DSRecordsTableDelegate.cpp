@@ -14,7 +14,7 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "model/ds_parse_typed_value.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 
 #include <QBrush>
@@ -60,11 +60,14 @@ DSRecordIndex::KeyReader keyReaderFor(DSColumn *column)
 {
     if (!column)
         return nullptr;
-    if (ds_object_cast<DSTimeColumn>(column))
+    switch (column->kind()) {
+    case DSColumnKind::Time:
         return readTimeKeys;
-    if (ds_object_cast<DSNumericColumn>(column))
+    case DSColumnKind::Numeric:
         return readNumericKeys;
-    return readBinKeys;
+    default:
+        return readBinKeys;
+    }
 }
 
 bool bitSet(const uint8_t *mask, int64_t length, int64_t record)
@@ -205,14 +208,18 @@ QString DSRecordsTableDelegate::objectValueForColumnIdentifier(const QString &id
 QString DSRecordsTableDelegate::cellText(qsizetype position, int64_t record) const
 {
     DSColumn *column = m_columns[position];
-    if (ds_object_cast<DSTimeColumn>(column))
+    switch (column->kind()) {
+    case DSColumnKind::Time:
         return timeText(column, record);
-    if (ds_object_cast<DSNumericColumn>(column))
+    case DSColumnKind::Numeric:
         return numericText(position, record);
-    if (ds_object_cast<DSTextColumn>(column))
+    case DSColumnKind::Text:
         return textText(column, record);
-    if (ds_object_cast<DSIndicatorColumn>(column))
+    case DSColumnKind::Indicator:
         return indicatorText(column, record);
+    case DSColumnKind::None:
+        break;
+    }
     return QString();
 }
 

@@ -15,7 +15,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/ds_prediction_formatters.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QItemSelectionModel>
@@ -49,7 +49,7 @@ qint64 coefficientSetOf(const DSPrediction *prediction, const DSOutcomeVariable 
 
 bool isTimeOutcome(const DSOutcomeVariable *outcome)
 {
-    return dynamic_cast<DSTimeColumn *>(outcome->column());
+    return ds_kind_cast<DSTimeColumn>(outcome->column());
 }
 
 } // namespace
@@ -153,14 +153,14 @@ std::optional<DSRange> DSResultsTableDelegate::rangeForPrediction(const DSPredic
 bool DSResultsTableDelegate::shouldUseCategoryValueForAssumption(const DSPredictionAssumption *assumption)
 {
     const DSExplanatoryColumnVariable *variable = assumption ? assumption->explanatory_variable() : nullptr;
-    return variable && (variable->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(variable->column()));
+    return variable && (variable->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(variable->column()));
 }
 
 QList<std::pair<QString, qint64>> DSResultsTableDelegate::popUpItemsForVariable(DSExplanatoryColumnVariable *variable)
 {
     if (!variable)
         return {};
-    if (dynamic_cast<DSIndicatorColumn *>(variable->column()))
+    if (ds_kind_cast<DSIndicatorColumn>(variable->column()))
         return {{QStringLiteral("false"), 0}, {QStringLiteral("true"), 1}};
     if (!variable->hasCategories())
         return {};
@@ -341,14 +341,14 @@ void DSResultsTableDelegate::selectionDidChange(int row)
     if (active && active->integerForKey(QStringLiteral("index")) == row)
         return;
     model->setActive_prediction(model->predictionAtIndex(row));
-    if (DSStatDocumentWindow *document = owner() ? owner()->document() : nullptr)
+    if (DSDocumentContext *document = owner() ? owner()->document() : nullptr)
         document->refreshViewNoTable(table());
 }
 
 DSPrediction *DSResultsTableDelegate::duplicatePrediction(DSPrediction *prediction)
 {
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = owner() ? owner()->document() : nullptr;
+    DSDocumentContext *document = owner() ? owner()->document() : nullptr;
     if (!model || !document)
         return nullptr;
     if (prediction) {
@@ -417,6 +417,6 @@ void DSResultsTableDelegate::deleteSelectedItem(QObject *sender)
 
 void DSResultsTableDelegate::refreshDocument(QObject *sender) const
 {
-    if (DSStatDocumentWindow *document = owner() ? owner()->document() : nullptr)
+    if (DSDocumentContext *document = owner() ? owner()->document() : nullptr)
         document->refreshView(sender);
 }

@@ -3,9 +3,6 @@
 
 #include "charts/DSMiniChartBuilder.h"
 #include "charts/DSStyle.h"
-#include "derived/DSComputeDifferenceColumn.h"
-#include "derived/DSComputeDivisionColumn.h"
-#include "derived/DSIndicatorLocalColumn.h"
 #include "derived/DSNumericRecodeColumn.h"
 #include "model/DSColumn.h"
 #include "model/DSColumnCondition.h"
@@ -15,7 +12,6 @@
 #include "model/DSDate.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSIndicatorColumn.h"
-#include "model/DSJoinColumnCondition.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSRange.h"
@@ -34,7 +30,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -81,7 +77,7 @@ QVariant valueOfCategory(const DSColumnCategory *category)
 {
     if (!category)
         return {};
-    if (const auto *numeric = dynamic_cast<const DSNumericColumnCategory *>(category))
+    if (const auto *numeric = ds_kind_cast<DSNumericColumnCategory>(category))
         return numeric->value();
     return category->formattedValue();
 }
@@ -90,11 +86,11 @@ QVariant valueOfCategory(const DSColumnCategory *category)
 // for a category without one.
 QCborValue keyOfCategory(const DSColumnCategory *category)
 {
-    if (const auto *numeric = dynamic_cast<const DSNumericColumnCategory *>(category))
+    if (const auto *numeric = ds_kind_cast<DSNumericColumnCategory>(category))
         return QCborValue(numeric->value());
-    if (const auto *text = dynamic_cast<const DSTextColumnCategory *>(category))
+    if (const auto *text = ds_kind_cast<DSTextColumnCategory>(category))
         return QCborValue(text->value());
-    if (const auto *time = dynamic_cast<const DSTimeColumnCategory *>(category))
+    if (const auto *time = ds_kind_cast<DSTimeColumnCategory>(category))
         return QCborValue(time->value());
     return {};
 }
@@ -162,7 +158,7 @@ void DSStatsOutlineDelegate::reloadData()
             if (const QModelIndex item = itemOfColumn(column); item.isValid() && isColumnExpandable(column))
                 outline->expand(item);
     if (QLabel *label = number_of_columns_label()) {
-        const DSStatDocumentWindow *document = m_owner->document();
+        const DSDocumentContext *document = m_owner->document();
         const DSPlatformNumberFormatter *decimal = document ? document->decimal_formatter() : nullptr;
         const QString text = decimal ? decimal->stringFromNumber(double(count)) : QString::number(count);
         label->setText(count == 1 ? QStringLiteral("1 column") : QStringLiteral("%1 columns").arg(text));
@@ -186,7 +182,7 @@ void DSStatsOutlineDelegate::showColumnsOfMask()
 void DSStatsOutlineDelegate::refreshMasks()
 {
     m_includeMask = m_zoomMask = nullptr;
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     if (!document || !active_table())
         return;
     m_includeMask = document->getMask();
@@ -199,7 +195,7 @@ void DSStatsOutlineDelegate::refreshStaleMasks() const
     // a row added by the records grid (its Tab past the last record) or a
     // rebuild after a refresh makes the table's mask another snapshot: the
     // outline reads the current one.
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     if (document && active_table() && document->getMask() != m_includeMask)
         const_cast<DSStatsOutlineDelegate *>(this)->refreshMasks();
 }
@@ -250,9 +246,9 @@ QModelIndex DSStatsOutlineDelegate::itemOfCategory(const DSColumn *column, qint6
 
 bool DSStatsOutlineDelegate::isColumnExpandable(const DSColumn *column)
 {
-    if (dynamic_cast<const DSIndicatorColumn *>(column))
+    if (ds_kind_cast<DSIndicatorColumn>(column))
         return true;
-    if (!column || dynamic_cast<const DSTimeColumn *>(column))
+    if (!column || ds_kind_cast<DSTimeColumn>(column))
         return false;
     return column->treat_as_categories();
 }
@@ -342,7 +338,7 @@ void DSStatsOutlineDelegate::refreshSummaryForColumn(DSColumn *column, const QSt
     const DSRowMaskRef snapshot = m_includeMask;
     const uint8_t *mask = ds_mask_data(snapshot);
     const qint64 length = ds_mask_length(snapshot);
-    if (auto *indicator = dynamic_cast<DSIndicatorColumn *>(column)) {
+    if (auto *indicator = ds_kind_cast<DSIndicatorColumn>(column)) {
         if (column->temp_stats_minmax().count < 0) {
             const ds_stats_s all = indicator->calculateStatsWithMask(mask, length);
             column->setTemp_stats_minmax(all);
@@ -351,18 +347,18 @@ void DSStatsOutlineDelegate::refreshSummaryForColumn(DSColumn *column, const QSt
             if (column->temp_stats_quantiles().count < 0)
                 column->setTemp_stats_quantiles(all);
         }
-    } else if (auto *numeric = dynamic_cast<DSNumericColumn *>(column)) {
+    } else if (auto *numeric = ds_kind_cast<DSNumericColumn>(column)) {
         if (isOneOf(identifier, k_extremes) && column->temp_stats_minmax().count < 0)
             column->setTemp_stats_minmax(numeric->calculateStatsWithMask(mask, length, ds_stats_extremes));
         if (!column->treat_as_categories() && isOneOf(identifier, k_moments) && column->temp_stats_moments().count < 0)
             column->setTemp_stats_moments(numeric->calculateStatsWithMask(mask, length, ds_stats_moments));
         if (isOneOf(identifier, k_quantiles) && column->temp_stats_quantiles().count < 0)
             column->setTemp_stats_quantiles(numeric->calculateStatsWithMask(mask, length, ds_stats_quartiles));
-    } else if (auto *time = dynamic_cast<DSTimeColumn *>(column)) {
+    } else if (auto *time = ds_kind_cast<DSTimeColumn>(column)) {
         if (isOneOf(identifier, k_timeStatistics) && time->temp_time_stats().count < 0)
             time->setTemp_time_stats(time->calculateStatsForMask(mask, length, ds_time_stats_all));
     }
-    if (dynamic_cast<DSIndicatorColumn *>(column) || column->treat_as_categories())
+    if (ds_kind_cast<DSIndicatorColumn>(column) || column->treat_as_categories())
         summaryOfColumn(column);
 }
 
@@ -392,7 +388,7 @@ QVariant DSStatsOutlineDelegate::valueForNumericOrIndicatorColumn(DSColumn *colu
     if (identifier == QLatin1String("stderr"))
         return number(standardError);
     if (identifier == QLatin1String("confidence-interval")) {
-        if (dynamic_cast<DSIndicatorColumn *>(column)) {
+        if (ds_kind_cast<DSIndicatorColumn>(column)) {
             const auto &summary = column->temp_summary();
             const auto category = summary ? summary->categoryAtIndex(1) : nullptr;
             if (!category)
@@ -414,7 +410,7 @@ QVariant DSStatsOutlineDelegate::valueForNumericOrIndicatorColumn(DSColumn *colu
 
 QVariant DSStatsOutlineDelegate::valueForTimeColumn(DSColumn *column, const QString &identifier)
 {
-    const auto *time = dynamic_cast<DSTimeColumn *>(column);
+    const auto *time = ds_kind_cast<DSTimeColumn>(column);
     if (!time)
         return {};
     const ds_time_stats_s &stats = time->temp_time_stats();
@@ -467,12 +463,12 @@ QVariant DSStatsOutlineDelegate::valueForCategory(const std::shared_ptr<DSColumn
     const auto summary = column ? summaryOfColumn(column) : nullptr;
     const double confidence = column && column->table() ? column->table()->confidence_level() : 0.95;
     if (identifier == QLatin1String("name")) {
-        if (const auto *text = dynamic_cast<const DSTextColumnCategory *>(category.get())) {
+        if (const auto *text = ds_kind_cast<DSTextColumnCategory>(category.get())) {
             auto *formatter = column ? dynamic_cast<DSTextFormatter *>(column->text_formatter()) : nullptr;
             const QString value = text->valueWithoutNewlines();
             return formatter ? formatter->formatString(value) : value;
         }
-        if (const auto *numeric = dynamic_cast<const DSNumericColumnCategory *>(category.get())) {
+        if (const auto *numeric = ds_kind_cast<DSNumericColumnCategory>(category.get())) {
             if (std::isnan(numeric->value()))
                 return QStringLiteral("Missing");
             const DSPlatformNumberFormatter *formatter = columnFormatter(column, {}, nullptr);
@@ -527,12 +523,12 @@ QVariant DSStatsOutlineDelegate::valueForItem(const QModelIndex &item, const QSt
         const auto &image = column->temp_image() ? column->temp_image() : column->last_image();
         return image ? QVariant(*image) : QVariant();
     }
-    const bool numeric = dynamic_cast<DSNumericColumn *>(column) || dynamic_cast<DSIndicatorColumn *>(column);
-    const bool time = dynamic_cast<DSTimeColumn *>(column);
+    const bool numeric = ds_kind_cast<DSNumericColumn>(column) || ds_kind_cast<DSIndicatorColumn>(column);
+    const bool time = ds_kind_cast<DSTimeColumn>(column);
     if (!numeric && !time && !column->treat_as_categories())
         return {};
     self->refreshSummaryForColumn(column, identifier);
-    if (column->treat_as_categories() && !dynamic_cast<DSIndicatorColumn *>(column)) {
+    if (column->treat_as_categories() && !ds_kind_cast<DSIndicatorColumn>(column)) {
         const auto &summary = column->temp_summary();
         if (summary && identifier == QLatin1String("range") && summary->first_category() && summary->last_category())
             return QVariant::fromValue(DSRange(valueOfCategory(summary->first_category().get()),
@@ -542,7 +538,7 @@ QVariant DSStatsOutlineDelegate::valueForItem(const QModelIndex &item, const QSt
                                                valueOfCategory(summary->q3_category().get())));
     }
     if (numeric) {
-        if (column->treat_as_categories() && !dynamic_cast<DSIndicatorColumn *>(column)
+        if (column->treat_as_categories() && !ds_kind_cast<DSIndicatorColumn>(column)
             && !isOneOf(identifier, {"count", "min", "max", "lower-quartile", "median", "upper-quartile"}))
             return {};
         return valueForNumericOrIndicatorColumn(column, identifier);
@@ -584,35 +580,7 @@ QString DSStatsOutlineDelegate::highlightKeyForColumn(DSColumn *active, const DS
 {
     if (!column)
         return {};
-    if (auto *recode = dynamic_cast<DSNumericRecodeColumn *>(active)) {
-        if (recode->input() != column || (active_table()->active_column_category() && expanded))
-            return {};
-        return QStringLiteral("ColumnRecodeHighlightColor");
-    }
-    if (auto *indicator = dynamic_cast<DSIndicatorLocalColumn *>(active)) {
-        for (DSColumnCondition *condition : indicator->sortedConditions())
-            if (condition->lhs_column() == column)
-                return QStringLiteral("ColumnJoinConditionHighlightColor");
-        return {};
-    }
-    if (auto *division = dynamic_cast<DSComputeDivisionColumn *>(active)) {
-        if (division->divisor() == column)
-            return QStringLiteral("ColumnDivisorHighlightColor");
-        return division->dividend() == column ? QStringLiteral("ColumnDividendHighlightColor") : QString();
-    }
-    if (auto *difference = dynamic_cast<DSComputeDifferenceColumn *>(active)) {
-        if (difference->minuend() == column)
-            return QStringLiteral("ColumnMinuendHighlightColor");
-        return difference->subtrahend() == column ? QStringLiteral("ColumnSubtrahendHighlightColor") : QString();
-    }
-    // A joined column: the local columns of its keys.
-    if (const auto conditions = active->sortedJoinConditions(); !conditions.isEmpty()) {
-        for (DSJoinColumnCondition *condition : conditions)
-            if (condition->local_column() == column)
-                return QStringLiteral("ColumnJoinConditionHighlightColor");
-        return {};
-    }
-    return active->sortedInputColumns().contains(column) ? QStringLiteral("ColumnSummandHighlightColor") : QString();
+    return active->highlightKeyForInput(column, active_table()->active_column_category() && expanded);
 }
 
 QColor DSStatsOutlineDelegate::recodedCategoryTint(DSColumn *active, const DSColumnCategory *category) const
@@ -625,7 +593,7 @@ QColor DSStatsOutlineDelegate::recodedCategoryTint(DSColumn *active, const DSCol
     if (key.isDouble() && DSNumericColumn::isWhole(key.toDouble()) && !recode->value_mapping().contains(key))
         key = QCborValue(qint64(key.toDouble()));
     const QCborValue code = recode->value_mapping().value(key);
-    const auto *target = dynamic_cast<const DSNumericColumnCategory *>(chosen.get());
+    const auto *target = ds_kind_cast<DSNumericColumnCategory>(chosen.get());
     if (!target || code.isUndefined() || code.isNull() || code.toDouble() != target->value())
         return {};
     return QColor::fromHslF(float(chosen->hue()), 0.86f, 0.7f);
@@ -681,8 +649,8 @@ const DSPlatformNumberFormatter *DSStatsOutlineDelegate::numberFormatterForItem(
                 return formatter;
         return DSStatDocumentOutlineDelegate::numberFormatterForItem(item, identifier, style);
     }
-    const bool indicator = dynamic_cast<DSIndicatorColumn *>(column);
-    if (column && (dynamic_cast<DSNumericColumn *>(column) || indicator)) {
+    const bool indicator = ds_kind_cast<DSIndicatorColumn>(column);
+    if (column && (ds_kind_cast<DSNumericColumn>(column) || indicator)) {
         if (isOneOf(identifier, {"min", "max", "lower-quartile", "median", "upper-quartile"}))
             return columnFormatter(column, {}, style);
         if (indicator || !column->treat_as_categories()) {
@@ -703,7 +671,7 @@ std::shared_ptr<DSPlatformDateFormatter> DSStatsOutlineDelegate::dateFormatterFo
                                                                                      const QString &,
                                                                                      DSStyle *) const
 {
-    auto *time = dynamic_cast<DSTimeColumn *>(columnOfItem(item));
+    auto *time = ds_kind_cast<DSTimeColumn>(columnOfItem(item));
     return time ? time->formatterForInterval(time->temp_time_stats().min_interval) : nullptr;
 }
 
@@ -794,7 +762,7 @@ void DSStatsOutlineDelegate::selectionDidChange()
     m_owner->refreshSummaryViewNoTable(outline);
     m_owner->columnSelectionDidChange(outline);
     outline->viewport()->update();
-    if (DSStatDocumentWindow *document = m_owner->document())
+    if (DSDocumentContext *document = m_owner->document())
         if (QWidget *sidebar = document->outlet(QStringLiteral("tables_table")))
             sidebar->update();
 }
@@ -808,8 +776,8 @@ void DSStatsOutlineDelegate::itemWillCollapse(const QModelIndex &item)
 
 bool DSStatsOutlineDelegate::tutorialRuns() const
 {
-    const DSStatDocumentWindow *document = m_owner->document();
-    return document && document->host() && document->host()->tutorialRunsOn(document);
+    DSDocumentContext *document = m_owner->document();
+    return document && document->isTutorialRunning();
 }
 
 bool DSStatsOutlineDelegate::shouldEditItem(const QModelIndex &item, const QString &identifier) const
@@ -859,7 +827,7 @@ bool DSStatsOutlineDelegate::setData(const QModelIndex &index, const QVariant &v
 
 void DSStatsOutlineDelegate::setColumnValue(DSColumn *column, const QString &identifier, const QString &text)
 {
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     DSTable *owner = column->table();
     if (identifier == QLatin1String("name")) {
         column->setName(text);
@@ -923,7 +891,7 @@ void DSStatsOutlineDelegate::editLater(DSColumn *column, qint64 nonemptyIndex, c
 
 void DSStatsOutlineDelegate::deleteSelectedColumns()
 {
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     QTreeView *outline = table();
     if (!document || !outline)
         return;
@@ -1065,7 +1033,7 @@ bool DSStatsOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropAction 
         dropCategories(QString::fromUtf8(data->data(QString::fromLatin1(k_categoriesType))),
                        columnOfItem(drop.parent), position);
     m_isDragging = false;
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     if (auto *records = document ? dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()) : nullptr)
         records->rebuildRecordsTable();
     if (document)

@@ -19,7 +19,7 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSSummarySplitViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
@@ -346,13 +346,13 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
 
     DSColumn *active = table->active_column();
     const DSColumnSelection *selection = table->column_selection();
-    if (active && (active->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(active)))
+    if (active && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active)))
         showOptionView("pie_chart_options_view");
     else if (active && active->treat_as_survival_times())
         showOptionView("survival_options_view");
-    else if (dynamic_cast<DSTimeColumn *>(active))
+    else if (ds_kind_cast<DSTimeColumn>(active))
         showOptionView("time_options_view");
-    else if (dynamic_cast<DSNumericColumn *>(active)) {
+    else if (ds_kind_cast<DSNumericColumn>(active)) {
         refreshHistogramBinSizeLabel(sender);
         if (auto *distribution = control<QComboBox>("continuous_distribution_button"))
             selectItemWithTag(distribution, active->continuous_distribution());
@@ -388,7 +388,7 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
                                                             : QStringLiteral("Format…"));
     refreshConfidenceViews(sender);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document());
+        host->refreshFormattingOptionsForDocument(document()->statDocument());
 }
 
 DSTutorialDelegate *DSSummaryViewDelegate::tutorial() const
@@ -451,7 +451,7 @@ void DSSummaryViewDelegate::refreshTreatAsCategoriesButton(QObject *)
     bool w = false;
     for (DSColumn *column : columns) {
         e += column->canBeTreatedAsCategories();
-        k += dynamic_cast<DSNumericColumn *>(column) != nullptr;
+        k += ds_kind_cast<DSNumericColumn>(column) != nullptr;
         c += column->treat_as_categories();
         s += column->treat_as_survival_times();
         w = w || (column == table->frequency_weights_column() && table->apply_frequency_weights());
@@ -517,7 +517,7 @@ void DSSummaryViewDelegate::toggleTreatAsSurvivalTimesForSelectedColumns(QObject
 void DSSummaryViewDelegate::refreshTimeResolutionButton(QObject *)
 {
     DSTable *table = active_table();
-    auto *column = table ? dynamic_cast<DSTimeColumn *>(table->active_column()) : nullptr;
+    auto *column = table ? ds_kind_cast<DSTimeColumn>(table->active_column()) : nullptr;
     auto *popUp = control<QComboBox>("time_resolution_button");
     if (!column || !popUp)
         return;
@@ -537,7 +537,7 @@ void DSSummaryViewDelegate::refreshTimeResolutionButton(QObject *)
 void DSSummaryViewDelegate::selectTimeResolution(QComboBox *sender)
 {
     DSTable *table = active_table();
-    auto *column = table ? dynamic_cast<DSTimeColumn *>(table->active_column()) : nullptr;
+    auto *column = table ? ds_kind_cast<DSTimeColumn>(table->active_column()) : nullptr;
     if (!column)
         return;
     const qint64 tag = sender->currentData().toLongLong();
@@ -551,7 +551,7 @@ void DSSummaryViewDelegate::selectTimeResolution(QComboBox *sender)
 void DSSummaryViewDelegate::refreshHistogramBinSizeLabel(QObject *)
 {
     DSTable *table = active_table();
-    auto *column = table ? dynamic_cast<DSNumericColumn *>(table->active_column()) : nullptr;
+    auto *column = table ? ds_kind_cast<DSNumericColumn>(table->active_column()) : nullptr;
     auto *label = control<QLabel>("histogram_bin_size_label");
     if (!column || !label)
         return;
@@ -582,7 +582,7 @@ void DSSummaryViewDelegate::refreshHistogramBinSizeLabel(QObject *)
 void DSSummaryViewDelegate::selectHistogramResolutionLevel(QSlider *sender)
 {
     DSTable *table = active_table();
-    if (auto *column = table ? dynamic_cast<DSNumericColumn *>(table->active_column()) : nullptr) {
+    if (auto *column = table ? ds_kind_cast<DSNumericColumn>(table->active_column()) : nullptr) {
         column->setHistogram_resolution_level(-sender->value());
         refreshSummaryViewNoTable(sender);
     }
@@ -665,7 +665,7 @@ void DSSummaryViewDelegate::refreshBuildModelControls(QObject *)
     const bool shown = table->build_model_unlocked() && table->showSummaryCharts();
     bool enabled = shown && !table->active_column_category();
     for (DSColumn *column : selectedColumns())
-        if (dynamic_cast<DSTextColumn *>(column) && !column->treat_as_categories())
+        if (ds_kind_cast<DSTextColumn>(column) && !column->treat_as_categories())
             enabled = false;
     setVisible("build_model_instructions", shown);
     setVisible("build_model_number_3_label", shown);
@@ -706,7 +706,7 @@ void DSSummaryViewDelegate::toggleRepeatedMeasures(QAbstractButton *sender)
 void DSSummaryViewDelegate::selectContinuousDistribution(QComboBox *sender)
 {
     for (DSColumn *column : selectedColumns())
-        if (dynamic_cast<DSNumericColumn *>(column))
+        if (ds_kind_cast<DSNumericColumn>(column))
             column->setContinuous_distribution(sender->currentData().toLongLong());
     refreshTheBottomLine(sender);
 }
@@ -731,7 +731,7 @@ void DSSummaryViewDelegate::openBuildModelHelp(QObject *)
 
 void DSSummaryViewDelegate::showHideFormattingOptions(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->host())
+    if (DSDocumentContext *document = this->document(); document && document->host())
         document->host()->showHideFormattingOptions(sender);
 }
 

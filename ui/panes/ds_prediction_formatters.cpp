@@ -26,9 +26,9 @@ std::unique_ptr<DSPlatformNumberFormatter> ds_number_formatter_for_prediction(co
 {
     const DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
     DSColumn *column = outcome ? outcome->column() : nullptr;
-    if (outcome && (outcome->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(column)))
+    if (outcome && (outcome->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(column)))
         return styleFormatter(style, "PredictionChanceFormatter");
-    if (auto *numeric = dynamic_cast<DSNumericColumn *>(column)) {
+    if (auto *numeric = ds_kind_cast<DSNumericColumn>(column)) {
         std::unique_ptr<DSPlatformNumberFormatter> own = numeric->NSNumberFormatter();
         if (const std::unique_ptr<DSPlatformNumberFormatter> digits = styleFormatter(style, "PredictionDefaultFormatter");
             own && digits) {
@@ -37,7 +37,7 @@ std::unique_ptr<DSPlatformNumberFormatter> ds_number_formatter_for_prediction(co
         }
         return own;
     }
-    if (dynamic_cast<DSTimeColumn *>(column))
+    if (ds_kind_cast<DSTimeColumn>(column))
         return nullptr;
     return styleFormatter(style, "PredictionDefaultFormatter");
 }
@@ -45,7 +45,7 @@ std::unique_ptr<DSPlatformNumberFormatter> ds_number_formatter_for_prediction(co
 std::shared_ptr<DSPlatformDateFormatter> ds_date_formatter_for_prediction(const DSPrediction *prediction)
 {
     const DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
-    auto *time = outcome ? dynamic_cast<DSTimeColumn *>(outcome->column()) : nullptr;
+    auto *time = outcome ? ds_kind_cast<DSTimeColumn>(outcome->column()) : nullptr;
     return time ? time->formatterForTimeUnit(9) : nullptr;
 }
 
@@ -53,7 +53,7 @@ std::unique_ptr<DSPlatformNumberFormatter> ds_number_formatter_for_assumption(co
                                                                                const DSStyle *style)
 {
     const DSExplanatoryColumnVariable *variable = assumption ? assumption->explanatory_variable() : nullptr;
-    if (auto *numeric = variable ? dynamic_cast<DSNumericColumn *>(variable->column()) : nullptr)
+    if (auto *numeric = variable ? ds_kind_cast<DSNumericColumn>(variable->column()) : nullptr)
         if (std::unique_ptr<DSPlatformNumberFormatter> own = numeric->NSNumberFormatter())
             return own;
     return styleFormatter(style, "PredictionDefaultFormatter");

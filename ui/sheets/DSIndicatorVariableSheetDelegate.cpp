@@ -26,13 +26,13 @@ enum Group { GroupNumeric, GroupDuration, GroupText, GroupInstant, GroupTimeOfDa
 
 int groupOf(const DSColumn *column)
 {
-    if (auto *numeric = dynamic_cast<const DSNumericColumn *>(column))
+    if (auto *numeric = ds_kind_cast<DSNumericColumn>(column))
         return numeric->isDuration() ? GroupDuration : GroupNumeric;
-    if (dynamic_cast<const DSTextColumn *>(column))
+    if (ds_kind_cast<DSTextColumn>(column))
         return GroupText;
-    if (auto *time = dynamic_cast<const DSTimeColumn *>(column))
+    if (auto *time = ds_kind_cast<DSTimeColumn>(column))
         return time->isTimeOfDay() ? GroupTimeOfDay : GroupInstant;
-    if (dynamic_cast<const DSIndicatorColumn *>(column))
+    if (ds_kind_cast<DSIndicatorColumn>(column))
         return GroupIndicator;
     return GroupCount;
 }
@@ -73,7 +73,7 @@ QComboBox *DSIndicatorVariableSheetDelegate::compound_popup() const
     return outlet<QComboBox>(QStringLiteral("compound_popup"));
 }
 
-void DSIndicatorVariableSheetDelegate::showForColumn(DSStatDocumentWindow *document, DSColumn *defaultColumn,
+void DSIndicatorVariableSheetDelegate::showForColumn(DSDocumentContext *document, DSColumn *defaultColumn,
                                                      DSIndicatorLocalColumn *edited)
 {
     auto *sheet = document ? dynamic_cast<DSIndicatorVariableSheetDelegate *>(
@@ -92,7 +92,7 @@ void DSIndicatorVariableSheetDelegate::showForColumn(DSStatDocumentWindow *docum
 
 void DSIndicatorVariableSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = m_column ? m_column->table() : document ? document->active_table() : nullptr;
     const bool refused = !document || !table || isShown() || document->attached_sheet();
     // The base opens the undo group first, so that a new column is inside it.
@@ -119,7 +119,7 @@ void DSIndicatorVariableSheetDelegate::showSheet(QWidget *window)
 
 void DSIndicatorVariableSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document || !m_column)
         return;
     std::vector<DSPredicatePtr> members;

@@ -8,7 +8,7 @@
 #include "model/ds_missing_values_predicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCborMap>
 #include <QAbstractButton>
@@ -64,7 +64,7 @@ void sortByNumber(QList<DSPredicateValue> &values)
 // The distinct non-missing numbers of a numeric column.
 void addDistinctNumbers(DSColumn *column, QList<DSPredicateValue> &numbers)
 {
-    auto *numeric = dynamic_cast<DSNumericColumn *>(column);
+    auto *numeric = ds_kind_cast<DSNumericColumn>(column);
     if (!numeric)
         return;
     const double *index = nullptr;
@@ -77,7 +77,7 @@ void addDistinctNumbers(DSColumn *column, QList<DSPredicateValue> &numbers)
 // The distinct non-blank texts of a text column.
 void addDistinctTexts(DSColumn *column, QList<DSPredicateValue> &texts)
 {
-    auto *text = dynamic_cast<DSTextColumn *>(column);
+    auto *text = ds_kind_cast<DSTextColumn>(column);
     if (!text)
         return;
     const char *const *index = nullptr;
@@ -99,9 +99,9 @@ void DSMissingValuesSheetDelegate::setColumns(const QList<DSColumn *> &edited, c
     columns = edited;
     default_values = defaults;
     DSColumn *first = edited.value(0);
-    auto *time = dynamic_cast<DSTimeColumn *>(first);
-    auto *numeric = dynamic_cast<DSNumericColumn *>(first);
-    columns_are_text = dynamic_cast<DSTextColumn *>(first);
+    auto *time = ds_kind_cast<DSTimeColumn>(first);
+    auto *numeric = ds_kind_cast<DSNumericColumn>(first);
+    columns_are_text = ds_kind_cast<DSTextColumn>(first);
     columns_are_date = time && !time->isTimeOfDay();
     columns_are_time_of_day = time && time->isTimeOfDay();
     columns_are_numeric = numeric;
@@ -110,8 +110,8 @@ void DSMissingValuesSheetDelegate::setColumns(const QList<DSColumn *> &edited, c
         return c->treat_as_categories();
     });
     enable_predicate = std::any_of(edited.begin(), edited.end(), [](DSColumn *c) {
-        const bool kind = dynamic_cast<DSTextColumn *>(c) || dynamic_cast<DSNumericColumn *>(c) ||
-                          dynamic_cast<DSTimeColumn *>(c);
+        const bool kind = ds_kind_cast<DSTextColumn>(c) || ds_kind_cast<DSNumericColumn>(c) ||
+                          ds_kind_cast<DSTimeColumn>(c);
         return kind && c->apply_missing_values_predicate();
     });
 }
@@ -275,7 +275,7 @@ void DSMissingValuesSheetDelegate::didEndSheet(QDialog *sheet, int returnCode)
     DSStatDocumentSheetDelegate::didEndSheet(sheet, returnCode);
 }
 
-void DSMissingValuesSheetDelegate::showForColumns(DSStatDocumentWindow *document, const QList<DSColumn *> &columns,
+void DSMissingValuesSheetDelegate::showForColumns(DSDocumentContext *document, const QList<DSColumn *> &columns,
                                                   const QList<DSPredicateValue> &defaultValues)
 {
     auto *sheet = document ? dynamic_cast<DSMissingValuesSheetDelegate *>(

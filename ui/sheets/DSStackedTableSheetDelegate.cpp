@@ -10,7 +10,7 @@
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/sheets/ds_column_popups.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -48,16 +48,16 @@ bool DSStackedTableSheetDelegate::inputIsCompatible(DSColumn *column, DSColumn *
     if (!column || !stackedColumn || isSourceColumn(stackedColumn))
         return false;
     // The stacked column's own kind is the kind of the entity it was made as.
-    if (auto *time = dynamic_cast<DSTimeColumn *>(stackedColumn)) {
-        auto *input = dynamic_cast<DSTimeColumn *>(column);
+    if (auto *time = ds_kind_cast<DSTimeColumn>(stackedColumn)) {
+        auto *input = ds_kind_cast<DSTimeColumn>(column);
         return input && input->relativeTimeUnit() == time->relativeTimeUnit();
     }
-    if (dynamic_cast<DSIndicatorColumn *>(stackedColumn))
-        return dynamic_cast<DSIndicatorColumn *>(column);
-    if (dynamic_cast<DSTextColumn *>(stackedColumn))
-        return dynamic_cast<DSTextColumn *>(column);
-    if (dynamic_cast<DSNumericColumn *>(stackedColumn))
-        return dynamic_cast<DSNumericColumn *>(column);
+    if (ds_kind_cast<DSIndicatorColumn>(stackedColumn))
+        return ds_kind_cast<DSIndicatorColumn>(column);
+    if (ds_kind_cast<DSTextColumn>(stackedColumn))
+        return ds_kind_cast<DSTextColumn>(column);
+    if (ds_kind_cast<DSNumericColumn>(stackedColumn))
+        return ds_kind_cast<DSNumericColumn>(column);
     return false;
 }
 
@@ -77,7 +77,7 @@ void DSStackedTableSheetDelegate::didLoadNib()
         QObject::connect(view, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { enabledChanged(item); });
 }
 
-void DSStackedTableSheetDelegate::showForTable(DSStatDocumentWindow *document, DSStackedTable *table)
+void DSStackedTableSheetDelegate::showForTable(DSDocumentContext *document, DSStackedTable *table)
 {
     auto *sheet = sheetToShow<DSStackedTableSheetDelegate>(document, QStringLiteral("stacked_table_sheet_delegate"));
     if (!sheet)
@@ -283,7 +283,7 @@ DSStackedTable *DSStackedTableSheetDelegate::makeStackedTable(DSTable *active)
 
 void DSStackedTableSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const bool refused = !document || isShown() || document->attached_sheet();
     // The base opens the undo group first, so that a new table is inside it.
     DSColumnDefinitionSheetDelegate::showSheet(window);
@@ -299,7 +299,7 @@ void DSStackedTableSheetDelegate::showSheet(QWidget *window)
 
 void DSStackedTableSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document || !m_stackedTable)
         return;
     DSStackedTable *stacked = m_stackedTable;

@@ -8,7 +8,7 @@
 #include "ui/panes/ds_italic_font.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QFont>
 #include <QImage>
@@ -109,7 +109,7 @@ const DSPlatformNumberFormatter *DSStatDocumentOutlineDelegate::numberFormatterF
                                                                                      const QString &,
                                                                                      DSStyle *) const
 {
-    DSStatDocumentWindow *document = m_owner ? m_owner->document() : nullptr;
+    DSDocumentContext *document = m_owner ? m_owner->document() : nullptr;
     return document ? document->decimal_formatter() : nullptr;
 }
 

@@ -14,7 +14,7 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QColor>
@@ -46,7 +46,7 @@ QList<qint64> numbers(const QMimeData *data, const char *format)
 
 bool isTextOrNumeric(DSColumn *column)
 {
-    return dynamic_cast<DSTextColumn *>(column) || dynamic_cast<DSNumericColumn *>(column);
+    return ds_kind_cast<DSTextColumn>(column) || ds_kind_cast<DSNumericColumn>(column);
 }
 
 // Whether a joined column of the active table's active column looks its
@@ -71,7 +71,7 @@ qint64 destination(qint64 from, int row)
 
 } // namespace
 
-DSStatDocumentWindow *DSTableOutlineDelegate::document() const
+DSDocumentContext *DSTableOutlineDelegate::document() const
 {
     return m_document;
 }
@@ -109,7 +109,7 @@ DSTableOutlineDelegate::DSTableOutlineDelegate(QObject *parent)
 {
 }
 
-void DSTableOutlineDelegate::setDocument(DSStatDocumentWindow *document)
+void DSTableOutlineDelegate::setDocument(DSDocumentContext *document)
 {
     beginResetModel();
     m_document = document;

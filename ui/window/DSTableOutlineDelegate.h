@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ui/window/DSDocumentContextPointer.h"
+
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QMimeData>
-#include <QPointer>
 
 class DSManagedObject;
 class DSRegressionModel;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class DSColumn;
 class DSTable;
 
@@ -61,8 +62,8 @@ public:
 
     explicit DSTableOutlineDelegate(QObject *parent = nullptr);
 
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
 
     // Forgets every index; the view restores expansion and selection.
     void reload();
@@ -122,7 +123,7 @@ private:
     bool importFiles(const QMimeData *data, int row);
     DSTable *active_table() const;
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
     QIcon m_dataTableIcon, m_modelIcon, m_longTableIcon;
     QString m_lastError;
 };

@@ -277,7 +277,7 @@ QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDo
         return formatters;
     }
     for (DSColumn *column : selectedColumnsForDocument(document))
-        if (auto *numeric = dynamic_cast<DSNumericColumn *>(column))
+        if (auto *numeric = ds_kind_cast<DSNumericColumn>(column))
             if (DSNumberFormatter *formatter = numeric->number_formatter())
                 formatters.append(formatter);
     return formatters;
@@ -293,7 +293,7 @@ QList<DSTextFormatter *> DSColumnFormatDelegate::selectedTextFormattersForDocume
         return formatters;
     }
     for (DSColumn *column : selectedColumnsForDocument(document))
-        if (!dynamic_cast<DSNumericColumn *>(column) || column->treat_as_categories())
+        if (!ds_kind_cast<DSNumericColumn>(column) || column->treat_as_categories())
             if (auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter()))
                 formatters.append(formatter);
     return formatters;
@@ -338,11 +338,11 @@ void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
             if (!category->label().isEmpty()) {
                 title = QStringLiteral("%1 Color").arg(category->label());
                 panel = Panel::Color;
-            } else if (dynamic_cast<DSTextColumn *>(active)) {
+            } else if (ds_kind_cast<DSTextColumn>(active)) {
                 title = QStringLiteral("%1 Color").arg(category->longValue());
                 panel = Panel::Color;
-            } else if (auto *number = dynamic_cast<DSNumericColumnCategory *>(category.get());
-                       number && dynamic_cast<DSNumericColumn *>(active)) {
+            } else if (auto *number = ds_kind_cast<DSNumericColumnCategory>(category.get());
+                       number && ds_kind_cast<DSNumericColumn>(active)) {
                 title = QStringLiteral("%1 Color").arg(category->longValue());
                 panel = Panel::AddLabel;
                 if (QLineEdit *field = add_label_text_field())
@@ -648,9 +648,9 @@ void DSColumnFormatDelegate::labelCategory(DSColumnCategory *category, const QSt
     DSColumn *column = category->column();
     if (!column)
         return;
-    if (auto *number = dynamic_cast<DSNumericColumnCategory *>(category))
+    if (auto *number = ds_kind_cast<DSNumericColumnCategory>(category))
         column->setCategoryLabel(label, QCborValue(number->value()));
-    else if (auto *text = dynamic_cast<DSTextColumnCategory *>(category))
+    else if (auto *text = ds_kind_cast<DSTextColumnCategory>(category))
         column->setCategoryLabel(label, QCborValue(text->value()));
     else
         return;
@@ -677,7 +677,7 @@ void DSColumnFormatDelegate::addAllLabels()
         return;
     edit([&](DSStatDocumentWindow *) {
         for (const auto &category : summary->categories()) {
-            auto *number = dynamic_cast<DSNumericColumnCategory *>(category.get());
+            auto *number = ds_kind_cast<DSNumericColumnCategory>(category.get());
             if (number && category->label().isEmpty() && !std::isnan(number->value()))
                 labelCategory(category.get(), spelledOut(number->value()));
         }
