@@ -302,7 +302,7 @@ private:
     {
         for (Row &row : m_rows) {
             row.object = m_context->makeLoadedObject(row.entity, row.number);
-            row.object->m_attributes = std::move(row.attributes);
+            row.object->setLoadedAttributes(std::move(row.attributes));
             for (const DSAttributeDescription *a : row.entity->attributes())
                 if (row.unloaded[size_t(a->slot())])
                     row.object->markUnloaded(a);
@@ -487,7 +487,7 @@ private:
         for (const DSPropertyDescription *p : o->m_entity->properties()) {
             if (m_schema.columnOf(p) < 0)
                 continue;
-            if (dirtyOnly && (size_t(p->index()) >= o->m_unsavedProperties.size() || !o->m_unsavedProperties[size_t(p->index())]))
+            if (dirtyOnly && !o->m_unsavedProperties.test(size_t(p->index())))
                 continue;
             result.push_back(p);
         }
@@ -543,7 +543,7 @@ private:
             const DSStoreSchema::JoinTable *join = m_schema.joinTableOf(r);
             if (!join || join->owner != r)
                 continue;
-            if (dirtyOnly && (size_t(r->index()) >= o->m_unsavedProperties.size() || !o->m_unsavedProperties[size_t(r->index())]))
+            if (dirtyOnly && !o->m_unsavedProperties.test(size_t(r->index())))
                 continue;
             DSSqliteStatement &clear = statement(QStringLiteral("DELETE FROM %1 WHERE Z_OWNER = ?").arg(ds_sqlite_quote(join->name)));
             clear.bindInt64(1, o->m_number);
