@@ -314,7 +314,7 @@ qint64 DSManagedObject::binaryValueBytes(const QString &key) const
     if (!a || a->attributeType() != DSAttributeType::Binary)
         return -1;
     if (!isUnloaded(a->slot()))
-        return m_attributes[size_t(a->slot())].toByteArray().size();
+        return attributeValue(a).toByteArray().size();
     // A transformed value's size in the file is not its own.
     if (!a->valueTransformerName().isEmpty())
         return -1;
