@@ -46,6 +46,13 @@ void DSCreateDataColumnSheetDelegate::didLoadNib()
     QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
 }
 
+void DSCreateDataColumnSheetDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSStatDocumentSheetDelegate::teardown();
+}
+
 int DSCreateDataColumnSheetDelegate::selectedTag(const QComboBox *popUp)
 {
     return popUp && popUp->currentIndex() >= 0 ? popUp->currentData().toInt() : -1;

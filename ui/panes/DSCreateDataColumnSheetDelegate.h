@@ -31,6 +31,9 @@ public:
     // The sheet's widgets, all null until it is built.
     const DSRecordsNib::CreateColumnSheetOutlets &outlets() const { return m_ui; }
 
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
 

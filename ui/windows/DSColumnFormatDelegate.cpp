@@ -185,6 +185,13 @@ void DSColumnFormatDelegate::didLoadNib()
     DSNibController::didLoadNib();
 }
 
+void DSColumnFormatDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
+}
+
 void DSColumnFormatDelegate::unregisterObservers()
 {
     m_mainWindow.reset();

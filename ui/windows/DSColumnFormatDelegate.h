@@ -109,6 +109,9 @@ public:
     QWidget *panel(Panel panel) const;
     QAbstractButton *duration_allow_checkbox(int tag) const;
 
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
     void unregisterObservers() override;

@@ -68,6 +68,13 @@ void DSFeedbackDelegate::didLoadNib()
     DSNibController::didLoadNib();
 }
 
+void DSFeedbackDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
+}
+
 void DSFeedbackDelegate::showFeedbackWindow(QObject *)
 {
     QWidget *window = this->window();

@@ -43,6 +43,9 @@ public:
     // The window's widgets, all null until it is built.
     const DSFeedbackNib::Outlets &outlets() const { return m_ui; }
 
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
 

@@ -102,6 +102,13 @@ void DSPreferencesDelegate::didLoadNib()
     DSNibController::didLoadNib();
 }
 
+void DSPreferencesDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
+}
+
 QString DSPreferencesDelegate::selectedIdentifier() const
 {
     const QComboBox *popUp = m_ui.formatButton;

@@ -52,6 +52,13 @@ void DSTutorialDelegate::didLoadNib()
     DSNibController::didLoadNib();
 }
 
+void DSTutorialDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
+}
+
 void DSTutorialDelegate::setDocument(DSStatDocumentWindow *document)
 {
     QObject::disconnect(m_documentClosed);

@@ -263,9 +263,9 @@ TEST_F(SummaryPaneTest, TreatAsControlsFollowTheSelection)
     auto *popUp = ui().treatAsPopupButton;
     auto *items = qobject_cast<QStandardItemModel *>(popUp->model());
     auto shownView = [this] {
-        for (const char *name : {"treat_as_categories_view", "treat_as_survival_times_view", "treat_as_button_view"})
-            if (visible(name))
-                return QString::fromLatin1(name);
+        for (const QWidget *view : {ui().treatAsCategoriesView, ui().treatAsSurvivalTimesView, ui().treatAsButtonView})
+            if (visible(view))
+                return view->objectName();
         return QString();
     };
 
