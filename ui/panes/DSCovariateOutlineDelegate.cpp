@@ -81,23 +81,32 @@ void DSCovariateOutlineDelegate::attachOutline(QTreeView *outline)
 
 void DSCovariateOutlineDelegate::reloadData()
 {
-    beginResetModel();
     m_owner->refreshFilteredColumns();
     m_listedColumns.clear();
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->filteredColumnAtIndex(row));
     m_mask = active_table() ? m_owner->getMask() : nullptr;
     m_statistics.clear();
-    endResetModel();
+    reloadRows();
 }
 
 DSColumn *DSCovariateOutlineDelegate::columnOfItem(const QModelIndex &item) const
 {
     if (!item.isValid())
         return nullptr;
-    const qint64 row = topLevelRowOfItem(item);
-    DSColumn *column = m_owner->filteredColumnAtIndex(row);
-    return row < m_listedColumns.size() && m_listedColumns[row] == column ? column : nullptr;
+    // Only columns are listed.
+    return const_cast<DSColumn *>(static_cast<const DSColumn *>(itemOfTopLevelRow(topLevelRowOfItem(item))));
+}
+
+QList<const void *> DSCovariateOutlineDelegate::topLevelItemsNow() const
+{
+    return {m_listedColumns.cbegin(), m_listedColumns.cend()};
+}
+
+QList<const void *> DSCovariateOutlineDelegate::childrenNow(const void *item) const
+{
+    auto *column = const_cast<DSColumn *>(static_cast<const DSColumn *>(item));
+    return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
 DSCovariateOutlineDelegate::Category DSCovariateOutlineDelegate::categoryOfItem(const QModelIndex &item) const
@@ -113,10 +122,11 @@ QModelIndex DSCovariateOutlineDelegate::itemOfColumn(const DSColumn *column) con
 {
     if (!column)
         return {};
-    const qint64 row = m_owner->filteredIndexOfColumnIndex(column->index());
-    if (row < 0 || row >= m_listedColumns.size() || m_listedColumns[row] != column)
-        return {};
-    return index(int(row), 0);
+    // The column's place in the pane's list is its row unless rows changed
+    // since the last announcement.
+    const qint64 position = m_owner->filteredIndexOfColumnIndex(column->index());
+    const int row = itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
+    return row < 0 ? QModelIndex() : index(row, 0);
 }
 
 QModelIndex DSCovariateOutlineDelegate::itemOfCategory(const DSColumnCategory *category) const
@@ -149,12 +159,7 @@ std::shared_ptr<DSColumnSummary> DSCovariateOutlineDelegate::summaryOfColumn(DSC
 
 int DSCovariateOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    if (!parent.isValid())
-        return int(m_listedColumns.size());
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    DSColumn *column = columnOfItem(parent);
-    return isColumnExpandable(column) ? int(summaryOfColumn(column)->numberOfNonEmptyCategories()) : 0;
+    return announcedRowCount(parent);
 }
 
 int DSCovariateOutlineDelegate::columnCount(const QModelIndex &) const

@@ -139,24 +139,14 @@ void DSStatsOutlineDelegate::attachOutline(QTreeView *outline)
 
 void DSStatsOutlineDelegate::reloadData()
 {
-    QList<DSColumn *> open;
-    if (QTreeView *outline = table())
-        for (int row = 0; row < rowCount(); ++row)
-            if (outline->isExpanded(index(row, 0)))
-                open.append(columnOfItem(index(row, 0)));
-    beginResetModel();
     m_formatters.clear();
     const qint64 count = m_owner->refreshFilteredColumns();
     m_listedColumns.clear();
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->columnAtFilteredIndex(row));
     refreshMasks();
-    endResetModel();
+    reloadRows();
     showColumnsOfMask();
-    if (QTreeView *outline = table())
-        for (DSColumn *column : open)
-            if (const QModelIndex item = itemOfColumn(column); item.isValid() && isColumnExpandable(column))
-                outline->expand(item);
     if (QLabel *label = number_of_columns_label()) {
         const DSStatDocumentWindow *document = m_owner->document();
         const DSPlatformNumberFormatter *decimal = document ? document->decimal_formatter() : nullptr;
@@ -228,8 +218,10 @@ int DSStatsOutlineDelegate::rowOfColumn(const DSColumn *column) const
 {
     if (!column)
         return -1;
+    // The column's place in the pane's list is its row unless rows changed
+    // since the last announcement.
     const qint64 position = m_owner->filteredIndexOfColumnIndex(column->index());
-    return position < m_listedColumns.size() && m_listedColumns[position] == column ? int(position) : -1;
+    return itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
 }
 
 QModelIndex DSStatsOutlineDelegate::itemOfColumn(const DSColumn *column) const
@@ -257,9 +249,19 @@ DSColumn *DSStatsOutlineDelegate::columnOfItem(const QModelIndex &item) const
 {
     if (!item.isValid())
         return nullptr;
-    const qint64 row = topLevelRowOfItem(item);
-    DSColumn *column = m_owner->columnAtFilteredIndex(row);
-    return row < m_listedColumns.size() && m_listedColumns[row] == column ? column : nullptr;
+    // Only columns are listed.
+    return const_cast<DSColumn *>(static_cast<const DSColumn *>(itemOfTopLevelRow(topLevelRowOfItem(item))));
+}
+
+QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
+{
+    return {m_listedColumns.cbegin(), m_listedColumns.cend()};
+}
+
+QList<const void *> DSStatsOutlineDelegate::childrenNow(const void *item) const
+{
+    auto *column = const_cast<DSColumn *>(static_cast<const DSColumn *>(item));
+    return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
 std::shared_ptr<DSColumnCategory> DSStatsOutlineDelegate::categoryOfItem(const QModelIndex &item) const
@@ -284,14 +286,7 @@ std::shared_ptr<DSColumnSummary> DSStatsOutlineDelegate::summaryOfColumn(DSColum
 
 int DSStatsOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    if (!parent.isValid())
-        return int(m_owner->numberOfFilteredColumns());
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    DSColumn *column = columnOfItem(parent);
-    if (!isColumnExpandable(column))
-        return 0;
-    return int(summaryOfColumn(column)->numberOfNonEmptyCategories());
+    return announcedRowCount(parent);
 }
 
 int DSStatsOutlineDelegate::columnCount(const QModelIndex &) const

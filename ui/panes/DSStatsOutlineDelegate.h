@@ -154,6 +154,8 @@ public:
     // coordinates), for placing a drop onto a row.
     void setDropPoint(QPoint point) { m_dropPoint = point; }
 
+    QList<const void *> topLevelItemsNow() const override;
+    QList<const void *> childrenNow(const void *item) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ui/DSRowAnnouncingModel.h"
+
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QPointer>
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
+class DSColumnSummary;
 class DSPlatformDateFormatter;
 class DSPlatformNumberFormatter;
 class DSStatDocumentViewDelegate;
@@ -21,6 +25,10 @@ class DSStyle;
 //
 // Rows stand in two levels: a top-level row has internal id 0, a child its
 // parent's row plus 1, so a subclass answers only rowCount and columnCount.
+// A subclass whose rows follow the document names the item of each row
+// (topLevelItemsNow(), childrenNow()), answers announcedRowCount() and calls
+// reloadRows(), which announces the rows that came, went and moved: the
+// view keeps its selection, its scroll position and its open rows.
 //
 // Values a subclass hands over: a double (formatted), a DSDate (through the
 // date formatter), a DSRange (a pair), a QString, a QImage (the cell's
@@ -28,7 +36,7 @@ class DSStyle;
 //
 // Main thread only. The owner (the pane controller) and the view are not
 // owned; the owner outlives the data source.
-class DSStatDocumentOutlineDelegate : public QAbstractItemModel
+class DSStatDocumentOutlineDelegate : public DSRowAnnouncingModel<QAbstractItemModel>
 {
 public:
     explicit DSStatDocumentOutlineDelegate(DSStatDocumentViewDelegate *owner);
@@ -95,6 +103,29 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 protected:
+    // The item each top-level row shows now (a column, a variable), each
+    // once, in order; none by default.
+    virtual QList<const void *> topLevelItemsNow() const;
+    // A key for each child now of the top-level row showing item (its
+    // categories, say), each once; asked only of rows whose children the
+    // view has asked for. None by default.
+    virtual QList<const void *> childrenNow(const void *item) const;
+    // Brings the rows to topLevelItemsNow(), and the children the view has
+    // seen to childrenNow(). Another list of items altogether resets the
+    // model; new children of a row (a new summary's categories) replace the
+    // row's children; anything else is announced row by row, and the cells
+    // of the rows that stay as changed.
+    void reloadRows();
+    // The rows under parent as last announced; a row's children are read
+    // when first asked for.
+    int announcedRowCount(const QModelIndex &parent) const;
+    // The keys of a summary's non-empty categories, for childrenNow().
+    static QList<const void *> keysOfCategories(const DSColumnSummary &summary);
+    // The item of a top-level row as last announced, or null.
+    const void *itemOfTopLevelRow(int row) const;
+    // The top-level row of an item as last announced, or -1.
+    int rowOfTopLevelItem(const void *item) const;
+
     // The item of a cell: the first cell of its row.
     QModelIndex itemOfCell(const QModelIndex &cell) const { return cell.siblingAtColumn(0); }
     // The top-level row an item stands in: its own row, or its parent's for
@@ -111,6 +142,19 @@ protected:
 private:
     QString textOfNumber(double value, const QModelIndex &item, const QString &identifier) const;
 
+    struct TopLevelRow
+    {
+        const void *item;
+        // The children the view was told of; none until it asks.
+        std::optional<QList<const void *>> children;
+    };
+
+    // Takes a row's children out (when the view knows any).
+    void takeChildren(int row);
+    // Brings a row's known children to childrenNow().
+    void announceChildren(int row);
+
     DSStatDocumentViewDelegate *m_owner;
     QPointer<QTreeView> m_table;
+    mutable QList<TopLevelRow> m_rows;
 };

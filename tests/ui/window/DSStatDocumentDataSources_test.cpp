@@ -1,9 +1,13 @@
 #include "model/DSRange.h"
+#include "tests/support/ds_model_tester.h"
+#include "ui/DSRowAnnouncingModel.h"
 #include "ui/window/DSStatDocumentOutlineDelegate.h"
 #include "ui/window/DSStatDocumentTableDelegate.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "window_test_support.h"
 
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMimeData>
 #include <QStandardItemModel>
 
@@ -156,6 +160,74 @@ TEST(StatDocumentTableDelegate, ReleasedDataSourceLeavesItsView)
         EXPECT_EQ(view.model(), &model);
     }
     EXPECT_FALSE(dynamic_cast<FakeTable *>(view.model()));
+}
+
+// A list of names that announces its changes; a name is its own key.
+class Names : public DSRowAnnouncingModel<QAbstractListModel>
+{
+public:
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole && index.isValid() ? QVariant(rows.value(index.row())) : QVariant();
+    }
+    bool show(const QStringList &next) { return announceRows(rows, next); }
+
+    QStringList rows;
+};
+
+QStringList selectedNames(const QListView &view)
+{
+    QStringList names;
+    for (const QModelIndex &index : view.selectionModel()->selectedIndexes())
+        names.append(index.data().toString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RowAnnouncingModel, RowsThatStayKeepTheirSelectionAndOnlyANewListResets)
+{
+    ensureWindowTestApplication();
+    struct Case
+    {
+        const char *what;
+        QStringList next;
+        DSModelTesterScope::Announced announced;
+        QStringList selected;
+    };
+    // Each case starts from a b c d e with b and d selected.
+    const Case cases[] = {
+        {"same rows", {"a", "b", "c", "d", "e"}, {.changed = 1}, {"b", "d"}},
+        {"one in the middle", {"a", "b", "x", "c", "d", "e"}, {.inserted = 1, .changed = 1}, {"b", "d"}},
+        {"two runs out", {"a", "c", "e"}, {.removed = 2, .changed = 1}, {}},
+        {"a selected row out", {"a", "c", "d", "e"}, {.removed = 1, .changed = 1}, {"d"}},
+        {"reordered", {"e", "d", "c", "b", "a"}, {.moved = 1, .changed = 1}, {"b", "d"}},
+        {"out, moved and in", {"y", "d", "b", "z"}, {.inserted = 2, .removed = 3, .moved = 1, .changed = 1}, {"b", "d"}},
+        {"all out", {}, {.removed = 1}, {}},
+        {"none kept", {"v", "w"}, {.resets = 1}, {}},
+        {"a name twice", {"a", "b", "b"}, {.resets = 1}, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Names model;
+        model.show({"a", "b", "c", "d", "e"});
+        QListView view;
+        view.setSelectionMode(QAbstractItemView::MultiSelection);
+        view.setModel(&model);
+        view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
+        view.selectionModel()->select(model.index(3, 0), QItemSelectionModel::Select);
+        DSModelTesterScope tester(&model);
+        EXPECT_EQ(model.show(k.next), k.announced.resets == 1);
+        EXPECT_EQ(model.rows, k.next);
+        EXPECT_TRUE(tester.failures().isEmpty()) << tester.failureText();
+        const DSModelTesterScope::Announced &seen = tester.announced();
+        EXPECT_EQ(seen.resets, k.announced.resets);
+        EXPECT_EQ(seen.inserted, k.announced.inserted);
+        EXPECT_EQ(seen.removed, k.announced.removed);
+        EXPECT_EQ(seen.moved, k.announced.moved);
+        EXPECT_EQ(seen.changed, k.announced.changed);
+        EXPECT_EQ(selectedNames(view), k.selected);
+    }
 }
 
 } // namespace
