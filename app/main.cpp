@@ -2,6 +2,8 @@
 #include "app/DSApplicationInstance.h"
 #include "app/MainMenu.h"
 #include "app/ds_register_model_classes.h"
+#include "app/ds_register_pane_classes.h"
+#include "app/ds_register_sheet_classes.h"
 #include "filter/DSTableFilterViewDelegate.h"
 #include "migration/ds_register_migration_policies.h"
 #include "model/DSDataRoot.h"
@@ -202,6 +204,8 @@ int main(int argc, char *argv[])
     ds_register_model_classes();
     ds_register_migration_policies();
     DSTableFilterViewDelegate::registerFilterClass();
+    ds_register_sheet_classes();
+    ds_register_pane_classes();
 
     DSAppDelegate delegate;
     DSDocumentController documents(&delegate);

@@ -7,10 +7,8 @@
 #include "charts/DSCoefficientPictureOwner.h"
 #include "charts/DSPictureOwner.h"
 #include "charts/DSStyle.h"
-#include "model/DSAppServices.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSError.h"
-#include "model/DSStatDocument.h"
 #include "model/DSTable.h"
 #include "model/util/ds_colors.h"
 #include "model/util/ds_text_drawing.h"
@@ -99,14 +97,9 @@ DSExplanatoryVariable *DSCoefficientPictureView::activeVariable() const
 void DSCoefficientPictureView::refreshView()
 {
     DSRegressionModel *model = activeModel();
-    if (model && model->needs_regression()) {
-        DSPictureOwner *pane = owner();
-        const DSRowMaskRef mask = pane ? pane->pictureMask() : nullptr;
-        const DSAppServices *app = DSStatDocument::app_delegate();
+    if (DSPictureOwner *pane = owner(); model && pane) {
         DSError error;
-        if (!model->runRegressionIfNeededForMask(ds_mask_data(mask), ds_mask_length(mask),
-                                                 app ? app->varrow_context() : nullptr, &error)
-            && pane)
+        if (!pane->fitPictureModel(model, &error))
             pane->presentPictureError(error);
     }
     update();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class DSRegressionModel;
 class DSStyle;
 class DSTable;
 struct DSError;
@@ -35,6 +36,12 @@ public:
     // Presents the error of a picture's failed work (a regression run) once,
     // with the system beep, after the event being handled; nothing here.
     virtual void presentPictureError(const DSError &) {}
+    // Fits the model the picture shows when it needs a run: true when
+    // nothing was needed or the run succeeded, false with the first failed
+    // outcome's error in *error (the model keeps it too). A pane fits over
+    // its document's mask with the application's fitting context; here,
+    // over pictureMask() with the application object's context.
+    virtual bool fitPictureModel(DSRegressionModel *model, DSError *error);
     // The step of the tutorial running on the owner's document; 0 when none
     // runs, and here. Pictures dim themselves at the steps that talk about
     // other parts of the pane.

@@ -3,7 +3,7 @@
 #include "filter/DSTableFilterSet.h"
 #include "filter/DSTableFilterSetViewDelegate.h"
 #include "model/DSTable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 DSFilterSetTableDelegate::DSFilterSetTableDelegate(DSTableFilterSetViewDelegate *popover)
     : DSStatDocumentTableDelegate(popover), m_popover(popover)
@@ -71,6 +71,6 @@ void DSFilterSetTableDelegate::insertItem(const QVariant &item, int row)
 
 void DSFilterSetTableDelegate::didMoveItems()
 {
-    if (DSStatDocumentWindow *document = m_popover->document())
+    if (DSDocumentContext *document = m_popover->document())
         document->refreshView(table());
 }

@@ -15,7 +15,7 @@
 #include "model/util/ds_labels.h"
 #include "model/util/ds_stats.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QColor>
 
@@ -147,7 +147,7 @@ QString DSFilterTableDelegate::countedText(const QString &label, qint64 count) c
 {
     if (count == 1)
         return label + QStringLiteral(" (1 record)");
-    DSStatDocumentWindow *document = m_slot->document();
+    DSDocumentContext *document = m_slot->document();
     const DSPlatformNumberFormatter *formatter = document ? document->decimal_formatter() : nullptr;
     const QString number = formatter ? formatter->stringFromNumber(double(count)) : QString::number(count);
     return label + QStringLiteral(" (%1 records)").arg(number);

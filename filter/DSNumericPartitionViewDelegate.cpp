@@ -9,7 +9,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -137,7 +137,7 @@ void DSNumericPartitionViewDelegate::reloadCutoffs()
         const auto format = [&](double value) {
             return formatter ? formatter->stringFromNumber(value) : QString::number(value);
         };
-        DSStatDocumentWindow *window = document();
+        DSDocumentContext *window = document();
         const DSPlatformNumberFormatter *decimal = window ? window->decimal_formatter() : nullptr;
         const bool custom = edited->partition_type() == 2;
         for (qsizetype r = 0; r <= n; ++r) {
@@ -262,7 +262,7 @@ void DSNumericPartitionViewDelegate::addCutoff()
     else
         field->clear();
     field->setFocus();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshViewNoTable(field);
     m_lastCutoff = v;
 }

@@ -9,7 +9,7 @@
 #include "model/DSTimePartition.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSFilterViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,14 +40,14 @@ void DSPartitionViewDelegate::registerPartitionPopovers()
     DSTextPartitionViewDelegate::registerNib();
     DSTimePartitionViewDelegate::registerNib();
     DSFilterViewDelegate::registerPartitionPopover(
-        [](DSStatDocumentWindow *document, DSManagedObject *partition, bool filtered, QWidget *view, int edge) {
+        [](DSDocumentContext *document, DSManagedObject *partition, bool filtered, QWidget *view, int edge) {
             if (DSPartitionViewDelegate *popover = controllerForPartition(document, partition))
                 popover->showWithPartition(dynamic_cast<DSPartition *>(partition),
                                            filtered ? document->getMask() : nullptr, view, edge);
         });
 }
 
-DSPartitionViewDelegate *DSPartitionViewDelegate::controllerForPartition(DSStatDocumentWindow *document,
+DSPartitionViewDelegate *DSPartitionViewDelegate::controllerForPartition(DSDocumentContext *document,
                                                                          DSManagedObject *partition)
 {
     if (!document || !partition)
@@ -66,13 +66,13 @@ DSPartitionViewDelegate *DSPartitionViewDelegate::controllerForPartition(DSStatD
     } else {
         return nullptr;
     }
-    if (auto *kept = document->findChild<DSPartitionViewDelegate *>(kind, Qt::FindDirectChildrenOnly))
+    if (auto *kept = document->statDocument()->findChild<DSPartitionViewDelegate *>(kind, Qt::FindDirectChildrenOnly))
         return kept;
     // One of each kind per window, gone with it.
     made->setObjectName(kind);
     made->setDocument(document);
     made->awakeFromNib();
-    made->setParent(document);
+    made->setParent(document->statDocument());
     return made.release();
 }
 
@@ -110,13 +110,13 @@ bool DSPartitionViewDelegate::eventFilter(QObject *watched, QEvent *event)
 void DSPartitionViewDelegate::partitionDidChange(QObject *sender)
 {
     refreshView(sender);
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshViewNoTable(sender);
 }
 
 void DSPartitionViewDelegate::beep()
 {
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->beep();
 }
 

@@ -14,7 +14,7 @@
 class DSManagedObject;
 class DSPartition;
 class DSPartitionCutoffsTableDelegate;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
@@ -27,7 +27,7 @@ class QWidget;
 // values are cut into groups): the partition being edited and the row mask
 // its counts are taken under. The document keeps one popover of each kind
 // (numeric, text, time) and opens the one of the partition's class
-// (DSStatDocumentWindow::showPopoverForPartition).
+// (DSDocumentContext::showPopoverForPartition).
 //
 // The mask is a snapshot: it stays valid while the popover is open, also
 // when the document makes new masks meanwhile. Main thread only.
@@ -43,7 +43,7 @@ public:
     // The document's popover for the partition's class, made (a child of
     // the document, with its interface file loaded) on first use; null for
     // a partition of no known class.
-    static DSPartitionViewDelegate *controllerForPartition(DSStatDocumentWindow *document, DSManagedObject *partition);
+    static DSPartitionViewDelegate *controllerForPartition(DSDocumentContext *document, DSManagedObject *partition);
 
     // Keeps the partition and the mask (null: every record), then closes the
     // popover when it is shown, else shows it at the view's edge.

@@ -7,7 +7,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -115,7 +115,7 @@ void DSTableFilterSetViewDelegate::refreshView(QObject *)
         return;
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     m_source->reload();
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *active = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = active ? active->active_filter_set() : nullptr;
     if (set)
@@ -127,7 +127,7 @@ void DSTableFilterSetViewDelegate::refreshView(QObject *)
 
 void DSTableFilterSetViewDelegate::createFilterSet()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!table)
         return;
@@ -143,7 +143,7 @@ void DSTableFilterSetViewDelegate::createFilterSet()
 
 void DSTableFilterSetViewDelegate::deleteFilterSet()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (!set || table->objectsForKey(QStringLiteral("filter_sets")).size() <= 1)
@@ -155,7 +155,7 @@ void DSTableFilterSetViewDelegate::deleteFilterSet()
 
 void DSTableFilterSetViewDelegate::tableViewSelectionDidChange()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     QTableView *view = filter_set_table();
     if (m_isRefreshing || !table || !view)

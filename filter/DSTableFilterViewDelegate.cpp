@@ -15,7 +15,7 @@
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,7 +190,7 @@ void DSTableFilterViewDelegate::didLoadNib()
     m_connections << QObject::connect(m_configureButton, &QPushButton::clicked, this,
                                       [this] { showPartitionPopover(); });
     // The slots sit side by side in the pane's filter view, in slot order.
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         if (QWidget *pane = window->outlet(QStringLiteral("filters_view"))) {
             auto *row = qobject_cast<QHBoxLayout *>(pane->layout());
             if (!row) {
@@ -217,7 +217,7 @@ void DSTableFilterViewDelegate::teardown()
 
 DSTableFilter *DSTableFilterViewDelegate::tableFilter() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     return set ? set->tableFilterAtIndex(m_index) : nullptr;
@@ -231,7 +231,7 @@ DSColumn *DSTableFilterViewDelegate::selectedColumn() const
 
 int DSTableFilterViewDelegate::numberOfFilters() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     return window ? window->numberOfFilters() : 3;
 }
 
@@ -243,7 +243,7 @@ QString DSTableFilterViewDelegate::conditionString() const
 
 DSRowMaskRef DSTableFilterViewDelegate::maskExcludingSlot(uint32_t flags) const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     return window && m_filterButton ? window->getMask(m_filterButton.data(), flags) : nullptr;
 }
 
@@ -305,7 +305,7 @@ void DSTableFilterViewDelegate::tableSelectionChanged(SlotTable &table)
         selectRows(table, allowed);
     table.accepted = allowed;
     updateSelection();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->allModelsNeedRegression(table.view);
     scrollOtherSelectedRowsToVisible();
 }
@@ -461,7 +461,7 @@ void DSTableFilterViewDelegate::refreshButton()
     const QSignalBlocker blocker(m_filterButton);
     m_filterButton->clear();
     m_filterButton->addItem(QString(), qlonglong(-1));
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSColumn *current = selectedColumn();
     int selected = 0;
@@ -478,7 +478,7 @@ void DSTableFilterViewDelegate::refreshButton()
 
 void DSTableFilterViewDelegate::selectFilter(qint64 columnIndex)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (!set)
@@ -490,7 +490,7 @@ void DSTableFilterViewDelegate::selectFilter(qint64 columnIndex)
 
 void DSTableFilterViewDelegate::setEnabled(bool on)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (!set)
@@ -505,7 +505,7 @@ void DSTableFilterViewDelegate::setEnabled(bool on)
 
 void DSTableFilterViewDelegate::deleteFilter()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSTableFilterSet *set = table ? table->active_filter_set() : nullptr;
     if (set && set->filter_count > 3) {
@@ -524,7 +524,7 @@ void DSTableFilterViewDelegate::deleteFilter()
 
 void DSTableFilterViewDelegate::showPartitionPopover()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSColumn *column = selectedColumn();
     if (window && column)
         window->showPopoverForPartition(column->filter_partition(), false, m_configureButton, 3);
@@ -629,7 +629,7 @@ void DSTableFilterViewDelegate::scrollSelectedRowsToVisible()
 
 void DSTableFilterViewDelegate::scrollOtherSelectedRowsToVisible()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (!window)
         return;
     for (int i = 0; i < numberOfFilters(); ++i)

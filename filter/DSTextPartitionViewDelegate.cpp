@@ -8,7 +8,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -124,7 +124,7 @@ void DSTextPartitionViewDelegate::reloadCutoffs()
         m_counts.assign(size_t(positions.size() + 1), 0);
         const DSRowMaskRef &counted = mask();
         edited->populateCounts(m_counts.data(), positions, ds_mask_data(counted), ds_mask_length(counted), nullptr);
-        DSStatDocumentWindow *window = document();
+        DSDocumentContext *window = document();
         const DSPlatformNumberFormatter *decimal = window ? window->decimal_formatter() : nullptr;
         const qint64 type = edited->partition_type();
         const QStringList custom = edited->custom_text_cutoffs();
@@ -273,6 +273,6 @@ void DSTextPartitionViewDelegate::addCutoff()
     refreshView(field);
     field->clear();
     field->setFocus();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshViewNoTable(field);
 }

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -187,6 +188,79 @@ struct DSColumnAggregation::Records
 
     static constexpr int64_t k_parallelRecords = 65536;
 };
+
+// One column's group counts and sums over the records of one pass, as the
+// first aggregation that needed them found them.
+struct DSColumnAggregation::SharedMoments
+{
+    const DSColumn *column = nullptr;
+    const int32_t *group = nullptr;
+    int64_t count = 0, groups = 0;
+    const int32_t *weights = nullptr;
+    const uint8_t *mask = nullptr;
+    int64_t maskLength = 0;
+    bool hasCounts = false, hasSums = false, hasDeviations = false;
+    std::vector<int64_t> counts, counts2;  // weighted and plain present counts
+    std::vector<double> sums;              // sum of w x
+    std::vector<double> deviations;        // sum of w d at g, of w d^2 at groups + g
+
+    bool matches(const DSColumn *c, const Records &r) const
+    {
+        return column == c && group == r.group && count == r.count && groups == r.groups && weights == r.weights &&
+               mask == r.mask && maskLength == r.maskLength;
+    }
+};
+
+namespace {
+
+// Groups beyond which a pass keeps no shared copy: the copies (some 40
+// bytes a group) would outweigh the passes they save.
+constexpr int64_t k_mostSharedGroups = 1 << 20;
+
+} // namespace
+
+std::vector<std::unique_ptr<DSColumnAggregation::SharedMoments>> *&DSColumnAggregation::currentPass()
+{
+    thread_local std::vector<std::unique_ptr<SharedMoments>> *pass = nullptr;
+    return pass;
+}
+
+DSColumnAggregation::SharedPass::SharedPass()
+{
+    Q_ASSERT(!currentPass());
+    currentPass() = new std::vector<std::unique_ptr<SharedMoments>>();
+}
+
+DSColumnAggregation::SharedPass::~SharedPass()
+{
+    delete currentPass();
+    currentPass() = nullptr;
+}
+
+DSColumnAggregation::SharedMoments *DSColumnAggregation::sharedMoments(const Records &records) const
+{
+    const DSColumn *own = column();
+    std::vector<std::unique_ptr<SharedMoments>> *pass = currentPass();
+    if (!pass || !own || records.groups > k_mostSharedGroups)
+        return nullptr;
+    for (const auto &entry : *pass)
+        if (entry->matches(own, records))
+            return entry.get();
+    try {
+        auto entry = std::make_unique<SharedMoments>();
+        entry->column = own;
+        entry->group = records.group;
+        entry->count = records.count;
+        entry->groups = records.groups;
+        entry->weights = records.weights;
+        entry->mask = records.mask;
+        entry->maskLength = records.maskLength;
+        pass->push_back(std::move(entry));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return pass->back().get();
+}
 
 void DSColumnAggregation::setTag(qint64 tag)
 {
@@ -410,22 +484,37 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
     default:
         break;
     }
-    // The weighted and the plain counts in one pass: weighted at g, plain
-    // at groups + g.
-    std::vector<int64_t> both;
-    if (!grow(both, 2 * m_groups, "counts")) {
-        m_groups = 0;
-        return;
-    }
-    const int64_t groups = m_groups;
-    records.sumByChunks(both, 2 * groups, [&](int64_t *counts, int64_t first, int64_t last) {
-        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
-            counts[g] += records.weight(i);
-            counts[groups + g] += 1;
+    SharedMoments *shared = sharedMoments(records);
+    if (shared && shared->hasCounts) {
+        m_counts = shared->counts;
+        m_counts2 = shared->counts2;
+    } else {
+        // The weighted and the plain counts in one pass: weighted at g,
+        // plain at groups + g.
+        std::vector<int64_t> both;
+        if (!grow(both, 2 * m_groups, "counts")) {
+            m_groups = 0;
+            return;
+        }
+        const int64_t groups = m_groups;
+        records.sumByChunks(both, 2 * groups, [&](int64_t *counts, int64_t first, int64_t last) {
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                counts[g] += records.weight(i);
+                counts[groups + g] += 1;
+            });
         });
-    });
-    std::copy_n(both.begin(), groups, m_counts.begin());
-    std::copy_n(both.begin() + groups, groups, m_counts2.begin());
+        std::copy_n(both.begin(), groups, m_counts.begin());
+        std::copy_n(both.begin() + groups, groups, m_counts2.begin());
+        if (shared) {
+            try {
+                shared->counts = m_counts;
+                shared->counts2 = m_counts2;
+                shared->hasCounts = true;
+            } catch (const std::bad_alloc &) {
+                shared = nullptr;
+            }
+        }
+    }
     const int64_t k = m_categoryCount;
     if (records.categories || records.kind == Records::Text)
         records.sumByChunks(m_categoryCounts, m_groups * k, [&](int64_t *counts, int64_t first, int64_t last) {
@@ -458,18 +547,34 @@ void DSColumnAggregation::accumulateMoments(const Records &records)
 {
     std::fill(m_values.begin(), m_values.end(), 0);
     std::fill(m_values2.begin(), m_values2.end(), 0);
+    SharedMoments *shared = sharedMoments(records);
     if (records.kind == Records::Numeric)
-        accumulateMoments(records, [&](int64_t i) { return records.value(i); });
+        accumulateMoments(records, [&](int64_t i) { return records.value(i); }, shared);
     else if (records.kind == Records::Indicator)
-        accumulateMoments(records, [&](int64_t i) { return records.bit(i) ? 1.0 : 0.0; });
+        accumulateMoments(records, [&](int64_t i) { return records.bit(i) ? 1.0 : 0.0; }, shared);
 }
 
 template <class Value>
-void DSColumnAggregation::accumulateMoments(const Records &records, const Value &x)
+void DSColumnAggregation::accumulateMoments(const Records &records, const Value &x, SharedMoments *shared)
 {
-    records.sumByChunks(m_values, m_groups, [&](double *sums, int64_t first, int64_t last) {
-        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) { sums[g] += x(i) * records.weight(i); });
-    });
+    // A copy into the pass's entry that fails only costs the sharing.
+    const auto keep = [&](auto &to, const auto &from, bool &has) {
+        try {
+            to = from;
+            has = true;
+        } catch (const std::bad_alloc &) {
+            shared = nullptr;
+        }
+    };
+    if (shared && shared->hasSums) {
+        m_values = shared->sums;
+    } else {
+        records.sumByChunks(m_values, m_groups, [&](double *sums, int64_t first, int64_t last) {
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) { sums[g] += x(i) * records.weight(i); });
+        });
+        if (shared)
+            keep(shared->sums, m_values, shared->hasSums);
+    }
     if (tag() == 1)
         return;
     // Each group's mean, then the deviations at g and their squares at
@@ -482,13 +587,19 @@ void DSColumnAggregation::accumulateMoments(const Records &records, const Value 
     for (int64_t g = 0; g < m_groups; ++g)
         mean[size_t(g)] = m_counts[size_t(g)] > 0 ? m_values[size_t(g)] / double(m_counts[size_t(g)]) : 0;
     const int64_t groups = m_groups;
-    records.sumByChunks(deviations, 2 * groups, [&](double *sums, int64_t first, int64_t last) {
-        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
-            const double w = records.weight(i), d = x(i) - mean[size_t(g)];
-            sums[g] += w * d;
-            sums[groups + g] += w * d * d;
+    if (shared && shared->hasDeviations) {
+        deviations = shared->deviations;
+    } else {
+        records.sumByChunks(deviations, 2 * groups, [&](double *sums, int64_t first, int64_t last) {
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                const double w = records.weight(i), d = x(i) - mean[size_t(g)];
+                sums[g] += w * d;
+                sums[groups + g] += w * d * d;
+            });
         });
-    });
+        if (shared)
+            keep(shared->deviations, deviations, shared->hasDeviations);
+    }
     for (int64_t g = 0; g < m_groups; ++g) {
         const double n = double(m_counts[size_t(g)]);
         if (n <= 0)

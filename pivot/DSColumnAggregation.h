@@ -2,6 +2,7 @@
 
 #include "pivot/DSAggregation.h"
 
+#include <memory>
 #include <vector>
 
 // An aggregation that applies one function, chosen by its tag, to one
@@ -23,6 +24,21 @@
 class DSColumnAggregation : public DSAggregation
 {
 public:
+    // While a SharedPass lives, the column aggregations recomputed on its
+    // thread share each column's group counts, sums and deviations: a
+    // pivot's mean, sum, deviation and median of one column count and sum
+    // the records once for them all. The records, groups, weights, mask and
+    // columns must stay as they are while it lives (one recomputation of a
+    // pivot's values); passes do not nest.
+    class SharedPass
+    {
+    public:
+        SharedPass();
+        ~SharedPass();
+        SharedPass(const SharedPass &) = delete;
+        SharedPass &operator=(const SharedPass &) = delete;
+    };
+
     qint64 tag() const { return integerForKey(QStringLiteral("tag")); }
     // Stores the tag; counts (20 to 25) and the variance take the decimal
     // style in the own formatter, a mean of categories the percent style.
@@ -75,6 +91,13 @@ public:
 
 private:
     struct Records;
+    struct SharedMoments;
+    // The current pass's entry for these records of the own column, made
+    // on first use; null outside a SharedPass or when the groups are too
+    // many to keep a copy of.
+    SharedMoments *sharedMoments(const Records &records) const;
+    // The entries of the thread's current pass; null outside one.
+    static std::vector<std::unique_ptr<SharedMoments>> *&currentPass();
     // Sizes the arrays for groups groups and categories categories each;
     // false (logged, no groups left) when memory runs out.
     bool resizeArrays(int64_t groups, int64_t categories);
@@ -83,7 +106,7 @@ private:
     void accumulateMoments(const Records &records);
     // accumulateMoments() over the value x(i) of record i.
     template <class Value>
-    void accumulateMoments(const Records &records, const Value &x);
+    void accumulateMoments(const Records &records, const Value &x, SharedMoments *shared);
     void accumulatePercentiles(const Records &records);
     bool isTimeColumn() const;
 

@@ -21,6 +21,7 @@
 #include "model/util/ds_row_weight.h"
 #include "pivot/DSAggregation.h"
 #include "pivot/DSAggregationInput.h"
+#include "pivot/DSColumnAggregation.h"
 #include "pivot/DSPivotInput.h"
 #include "platform/store/DSManagedObjectContext.h"
 
@@ -578,6 +579,9 @@ void DSPivot::recomputeValuesWithMask(const uint8_t *mask, int64_t length)
     if (weighted < n)
         weights = nullptr;
     recomputeNonEmptyRowsWithMask(mask, length);
+    // The aggregations of one column (mean, sum, deviation, median) count
+    // and sum its records once between them.
+    const DSColumnAggregation::SharedPass shared;
     for (const QString &kind : {QStringLiteral("column"), QStringLiteral("computed")}) {
         const DSObjectList aggregations =
             kind == QLatin1String("column") ? table->sortedColumnAggregations() : table->sortedComputedAggregations();

@@ -4,7 +4,7 @@
 #include "model/DSColumn.h"
 #include "model/DSTable.h"
 #include "pivot/DSPivotViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QImage>
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 DSPivotSearchTableDelegate::DSPivotSearchTableDelegate(DSPivotViewDelegate *owner)
     : DSStatDocumentTableDelegate(owner), m_charts(std::make_unique<DSMiniChartBuilder>([owner] {
-          DSStatDocumentWindow *document = owner->document();
+          DSDocumentContext *document = owner->document();
           return DSMiniChartInputs{owner->active_table(), owner->getMask(),
                                    document ? document->getZoomMask() : DSRowMaskRef(), owner->style()};
       }))

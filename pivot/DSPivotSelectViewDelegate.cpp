@@ -7,7 +7,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
 #include <QCheckBox>
@@ -211,7 +211,7 @@ void DSPivotSelectViewDelegate::configurePivotInput(QObject *sender)
 {
     DSPivotInput *input = pivotInput();
     DSColumn *column = input ? input->column() : nullptr;
-    DSStatDocumentWindow *document = m_pane ? m_pane->document() : nullptr;
+    DSDocumentContext *document = m_pane ? m_pane->document() : nullptr;
     if (column && document && column->pivot_partition())
         document->showPopoverForPartition(column->pivot_partition(), false, qobject_cast<QWidget *>(sender), 1);
 }

@@ -29,7 +29,7 @@
 #include "ui/window/DSPivotSplitViewDelegate.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
@@ -350,7 +350,7 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     if (pivot)
         for (DSPivotInput *input : pivot->sortedInputs())
             chosen = chosen || input->takesPart();
-    const bool tutorial = document() && document()->host() && document()->host()->tutorialRunsOn(document());
+    const bool tutorial = document() && document()->isTutorialRunning();
     for (const char *name : {"pivot_instruction_text", "pivot_instruction_arrow"})
         if (QWidget *hint = view(name))
             hint->setVisible(!chosen && !tutorial);
@@ -399,7 +399,7 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     if (QAbstractButton *exportButton = button("export_button"))
         exportButton->setEnabled(pivot != nullptr);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document());
+        host->refreshFormattingOptionsForDocument(document()->statDocument());
 }
 
 void DSPivotViewDelegate::showHideFormattingOptions(QObject *sender)

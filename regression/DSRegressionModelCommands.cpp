@@ -37,6 +37,7 @@ struct CommandInputs {
     QString strata;   // empty unless the outcome stratifies
     QString frequency; // the table's frequency-weights column, when weighted
     QString cluster;  // the panel column, when the fit clusters
+    QString panel;    // the panel column, when its panels are fixed effects
     // A Cox outcome's censoring: the conditions that mark a censored row,
     // joined by all (else any), and the default column whose values stand
     // in (censored) where the outcome is missing.
@@ -205,6 +206,8 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
     in.robust = model->robust_standard_errors();
     if (model->hasClusteredErrors())
         in.cluster = nameOf(model->panel_column());
+    if (model->hasFixedEffects())
+        in.panel = nameOf(model->panel_column());
     for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
         if (variable->isIncludedAsFixedEffects())
             continue;
@@ -231,6 +234,122 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
     return in;
 }
 
+// A column's name as a package reads it. R takes any name between
+// backticks; Stata, SPSS and SAS names hold letters, digits and
+// underscores only (SPSS also ".", "@", "#" and "$"), which their own
+// importers make of other names by putting "_" for each other character.
+QString rName(const QString &name)
+{
+    static const QRegularExpression syntactic(QStringLiteral("^((([A-Za-z]|[.][A-Za-z._])[A-Za-z0-9._]*)|[.])$"));
+    static const QStringList reserved = {
+        QStringLiteral("if"),       QStringLiteral("else"),         QStringLiteral("repeat"),
+        QStringLiteral("while"),    QStringLiteral("function"),     QStringLiteral("for"),
+        QStringLiteral("next"),     QStringLiteral("break"),        QStringLiteral("TRUE"),
+        QStringLiteral("FALSE"),    QStringLiteral("NULL"),         QStringLiteral("Inf"),
+        QStringLiteral("NaN"),      QStringLiteral("NA"),           QStringLiteral("NA_integer_"),
+        QStringLiteral("NA_real_"), QStringLiteral("NA_character_"), QStringLiteral("in")};
+    if (name.isEmpty() || (syntactic.match(name).hasMatch() && !reserved.contains(name)))
+        return name;
+    QString quoted = name;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'`', QStringLiteral("\\`"));
+    return QStringLiteral("`%1`").arg(quoted);
+}
+
+// Stata's and SAS's rule (SPSS's with its own characters): 32 characters
+// at most (64 in SPSS), not starting with a digit, not one of the
+// package's reserved words (which take a "_" after them).
+QString validName(const QString &name, const QString &others, qsizetype longest, const QStringList &reserved = {})
+{
+    if (name.isEmpty())
+        return name;
+    QString valid;
+    for (const QChar c : name)
+        valid += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || others.contains(c) ? c : QChar(u'_');
+    if (valid.front().isDigit() || others.contains(valid.front()))
+        valid.prepend(u'_');
+    valid.truncate(longest);
+    if (reserved.contains(valid, Qt::CaseInsensitive))
+        valid.append(u'_');
+    return valid;
+}
+
+enum class Package { R, Stata, SPSS, SAS };
+
+QString packageName(const QString &name, Package package)
+{
+    switch (package) {
+    case Package::R:
+        return rName(name);
+    case Package::SPSS: {
+        static const QStringList reserved = {
+            QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("by"), QStringLiteral("eq"),
+            QStringLiteral("ge"),  QStringLiteral("gt"),  QStringLiteral("le"), QStringLiteral("lt"),
+            QStringLiteral("ne"),  QStringLiteral("not"), QStringLiteral("or"), QStringLiteral("to"),
+            QStringLiteral("with")};
+        return validName(name, QStringLiteral(".@#$"), 64, reserved);
+    }
+    case Package::Stata: {
+        static const QStringList reserved = {
+            QStringLiteral("_all"),  QStringLiteral("_b"),     QStringLiteral("byte"),  QStringLiteral("_coef"),
+            QStringLiteral("_cons"), QStringLiteral("double"), QStringLiteral("float"), QStringLiteral("if"),
+            QStringLiteral("in"),    QStringLiteral("int"),    QStringLiteral("long"),  QStringLiteral("_n"),
+            QStringLiteral("_pi"),   QStringLiteral("_pred"),  QStringLiteral("_rc"),   QStringLiteral("_skip"),
+            QStringLiteral("strL"),  QStringLiteral("using"),  QStringLiteral("with")};
+        return validName(name, QString(), 32, reserved);
+    }
+    case Package::SAS:
+        return validName(name, QString(), 32);
+    }
+    return name;
+}
+
+// The inputs with every column named as the package reads it; the names
+// that change are listed in renamed, as pairs (the column's name, the
+// package's).
+CommandInputs inPackage(CommandInputs in, Package package, QList<std::pair<QString, QString>> *renamed)
+{
+    auto name = [&](QString &field) {
+        const QString original = field;
+        field = packageName(field, package);
+        if (field != original && !renamed->contains({original, field}))
+            renamed->append({original, field});
+    };
+    for (QString *field : {&in.outcome, &in.exposure, &in.weight, &in.strata, &in.frequency, &in.cluster, &in.panel,
+                           &in.defaultColumn, &in.startTime, &in.endTime})
+        name(*field);
+    for (CommandInputs::Condition &c : in.censoring)
+        name(c.column);
+    for (CommandInputs::Term &t : in.terms) {
+        name(t.name);
+        name(t.second);
+    }
+    // SAS's data set name follows the same rule; its text never names
+    // the table otherwise.
+    if (package == Package::SAS)
+        in.table = validName(in.table, QString(), 32);
+    return in;
+}
+
+// Lines that say which columns a package knows by another name: Stata and
+// SPSS (whose importers rename them) in comments, SAS in a data step that
+// renames them, reading the original names as name literals.
+QString renamingLines(const QList<std::pair<QString, QString>> &renamed, Package package, const QString &table)
+{
+    QString text;
+    if (renamed.isEmpty() || package == Package::R)
+        return text;
+    if (package == Package::SAS) {
+        text = QStringLiteral("options validvarname=any;\ndata %1;\nset %1;\n").arg(table);
+        for (const auto &[original, name] : renamed)
+            text += QStringLiteral("rename '%1'n = %2;\n").arg(QString(original).replace(u'\'', QStringLiteral("''")), name);
+        return text + QStringLiteral("run;\n\n");
+    }
+    for (const auto &[original, name] : renamed)
+        text += package == Package::Stata ? QStringLiteral("* the column \"%1\" is %2 here\n").arg(original, name)
+                                          : QStringLiteral("* the column \"%1\" is %2 here.\n").arg(original, name);
+    return text;
+}
+
 // The Cox outcome's time in R: a time difference as the number of its
 // days, a missing time from the default column.
 QString rSurvivalTime(const CommandInputs &in)
@@ -242,26 +361,62 @@ QString rSurvivalTime(const CommandInputs &in)
     return in.outcome;
 }
 
-QString rCommand(const CommandInputs &in)
+// R's convergence stops its iterative fits about 1e-4 from the optimum;
+// these tolerances bring them to where ours end.
+const char *const kRGlmControl = "control = glm.control(epsilon = 1e-15, maxit = 100)";
+
+// The fit's call in R, assigned to fit, and the line that prints its
+// coefficients, standard errors and p-values as the model pane shows them.
+struct RFit {
+    QString libraries; // "library(...)\n" lines the call needs
+    QString call;
+    QString afterFit;  // lines between the fit and the table
+    QString table;
+};
+
+// The table of a fit with the model's errors: classical from summary (or
+// what the caller gives), robust and clustered through sandwich with the
+// small-sample factors of our fits (HC1 and N / (N - k) for least squares,
+// HC0 for likelihood models; clusters G / (G - 1), times (N - 1) / (N - k)
+// for least squares, vcovCL's default).
+QString rErrorsTable(const CommandInputs &in, bool leastSquares, const QString &classical)
+{
+    if (!in.robust)
+        return classical;
+    if (!in.cluster.isEmpty())
+        return QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovCL(fit, cluster = %1))").arg(in.cluster);
+    return QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovHC(fit, type = \"%1\"))")
+        .arg(leastSquares ? QStringLiteral("HC1") : QStringLiteral("HC0"));
+}
+
+RFit rFit(const CommandInputs &in)
 {
     auto factor = [](const QString &name, bool categorical) {
         return categorical ? QStringLiteral("as.factor(%1)").arg(name) : name;
     };
+    const bool cox = in.kind == Kind::Cardinal && in.code == DSOutcomeModelCox;
+    const bool ordered = in.kind == Kind::Categorical && in.code != DSOutcomeModelMultinomialLogit;
+    // Fixed effects are one intercept a panel: a factor of the panel column
+    // in place of the constant (the thresholds and the baseline hazard
+    // already take one level's place in ordered and Cox fits).
+    const bool fixedEffects = !in.panel.isEmpty();
     QStringList terms;
-    if (!in.constant)
+    if ((!in.constant || fixedEffects) && !cox && !ordered)
         terms << QStringLiteral("0");
     for (const CommandInputs::Term &t : in.terms)
         terms << (t.interaction ? QStringLiteral("%1*%2").arg(factor(t.name, t.categorical),
                                                              factor(t.second, t.secondCategorical))
                                 : factor(t.name, t.categorical));
+    if (fixedEffects)
+        terms << QStringLiteral("factor(%1)").arg(in.panel);
     if (!in.exposure.isEmpty())
         terms << QStringLiteral("offset(log(%1))").arg(in.exposure);
-    if (in.code == DSOutcomeModelCox && in.kind == Kind::Cardinal && !in.strata.isEmpty())
+    if (cox && !in.strata.isEmpty())
         terms << QStringLiteral("strata(%1)").arg(in.strata);
     const QString T = terms.join(QStringLiteral(" + "));
     const QString &N = in.outcome;
-    // Frequency weights count rows; analytic weights (least squares only)
-    // weigh them; with both, each row weighs their product.
+    // Frequency weights count rows and analytic weights (least squares
+    // only) weigh them; with both, each row weighs their product.
     QStringList weighting;
     if (!in.weight.isEmpty())
         weighting << in.weight;
@@ -269,29 +424,63 @@ QString rCommand(const CommandInputs &in)
         weighting << in.frequency;
     const QString W = weighting.isEmpty() ? QString()
                                           : QStringLiteral(", weights = %1").arg(weighting.join(QStringLiteral(" * ")));
-    // Least squares counts its residual degrees of freedom in rows: there
-    // frequency weights repeat the rows of the table df, and only the
-    // analytic weights weigh them.
-    const QString leastSquaresW =
-        (in.weight.isEmpty() ? QString() : QStringLiteral(", weights = %1").arg(in.weight))
-        + (in.frequency.isEmpty() ? QString()
-                                  : QStringLiteral(", data = df[rep(seq_len(nrow(df)), df$%1), ]").arg(in.frequency));
+    const QString glmControl = QStringLiteral(", ") + QString::fromLatin1(kRGlmControl);
+    RFit fit;
+    const QString summary = QStringLiteral("summary(fit)");
+    auto leastSquares = [&](const QString &dependent) {
+        fit.call = QStringLiteral("lm(%1 ~ %2%3)").arg(dependent, T, W);
+        // lm counts its residual degrees of freedom in rows; a frequency
+        // weight counts its row that many times.
+        if (!in.frequency.isEmpty())
+            fit.afterFit = in.weight.isEmpty()
+                               ? QStringLiteral("fit$df.residual <- sum(weights(fit)) - fit$rank\n")
+                               : QStringLiteral("fit$df.residual <- sum(%1[as.integer(names(residuals(fit)))]) - fit$rank\n")
+                                     .arg(in.frequency);
+        fit.table = rErrorsTable(in, true, summary);
+    };
     if (in.kind == Kind::Binary) {
-        if (in.code == DSOutcomeModelLogit || in.code == DSOutcomeModelProbit)
-            return QStringLiteral("glm(%1 ~ %2, family=binomial(link=\"%3\")%4)")
-                .arg(N, T, in.code == DSOutcomeModelLogit ? QStringLiteral("logit") : QStringLiteral("probit"), W);
-        return QStringLiteral("lm(%1 ~ %2%3)").arg(N, T, leastSquaresW);
+        if (in.code == DSOutcomeModelLogit || in.code == DSOutcomeModelProbit) {
+            fit.call = QStringLiteral("glm(%1 ~ %2, family=binomial(link=\"%3\")%4%5)")
+                           .arg(N, T, in.code == DSOutcomeModelLogit ? QStringLiteral("logit") : QStringLiteral("probit"),
+                                W, glmControl);
+            fit.table = rErrorsTable(in, false, summary);
+        } else {
+            leastSquares(N);
+        }
+        return fit;
     }
+    // R's ordered and multinomial fits have no robust errors.
+    const QString noRobust = in.robust ? QStringLiteral("# R has no robust errors for this model: the errors below are classical\n")
+                                       : QString();
     if (in.kind == Kind::Categorical) {
-        // nnet's multinom takes the regressors as they are, one set per
-        // category against the base; mlogit would read them as varying by
-        // alternative, which wide data do not.
-        if (in.code == DSOutcomeModelMultinomialLogit)
-            return QStringLiteral("multinom(relevel(as.factor(%1), ref = \"%2\") ~ %3%4)").arg(N, in.baseValue, T, W);
-        // polr wants a factor response, and R calls the logit link "logistic".
-        return QStringLiteral("polr(as.factor(%1) ~ %2, method = \"%3\"%4)")
-            .arg(N, T,
-                 in.code == DSOutcomeModelOrderedProbit ? QStringLiteral("probit") : QStringLiteral("logistic"), W);
+        if (in.code == DSOutcomeModelMultinomialLogit) {
+            // nnet's multinom takes the regressors as they are, one set per
+            // category against the base; mlogit would read them as varying
+            // by alternative, which wide data do not.
+            fit.libraries = QStringLiteral("library(nnet)\n");
+            fit.call = QStringLiteral("multinom(relevel(as.factor(%1), ref = \"%2\") ~ %3%4, "
+                                      "reltol = 1e-15, maxit = 1000, trace = FALSE)")
+                           .arg(N, in.baseValue, T, W);
+            // summary gives no p-values: z tests, one row a category.
+            fit.afterFit = QStringLiteral("s <- summary(fit)\n");
+            fit.table = noRobust + QStringLiteral("list(Estimate = s$coefficients, `Std. Error` = s$standard.errors, "
+                                                  "`Pr(>|z|)` = 2 * pnorm(-abs(s$coefficients / s$standard.errors)))");
+            return fit;
+        }
+        // polr wants a factor response, and R calls the logit link
+        // "logistic"; its summary shows no p-values.
+        fit.libraries = QStringLiteral("library(MASS)\n");
+        fit.call = QStringLiteral("polr(as.factor(%1) ~ %2, method = \"%3\"%4, control = list(reltol = 1e-15, maxit = 1000))")
+                       .arg(N, T,
+                            in.code == DSOutcomeModelOrderedProbit ? QStringLiteral("probit") : QStringLiteral("logistic"),
+                            W);
+        // polr's Hessian is a finite difference of its gradient, in steps
+        // of 1e-3 that cost its errors three digits; from the optimum, in
+        // steps of 1e-6.
+        fit.afterFit = QStringLiteral("fit <- update(fit, start = c(coef(fit), fit$zeta), Hess = TRUE, control = list(reltol = 1e-15, "
+                                      "maxit = 1000, ndeps = rep(1e-6, length(coef(fit)) + length(fit$zeta))))\n");
+        fit.table = noRobust + QStringLiteral("lmtest::coeftest(fit, df = Inf)");
+        return fit;
     }
     switch (in.code) {
     case DSOutcomeModelCox: {
@@ -300,22 +489,44 @@ QString rCommand(const CommandInputs &in)
         const QString survival = censored.isEmpty()
                                      ? QStringLiteral("Surv(%1)").arg(rSurvivalTime(in))
                                      : QStringLiteral("Surv(%1, !(%2))").arg(rSurvivalTime(in), censored);
-        return QStringLiteral("coxph(%1 ~ %2, ties = \"breslow\"%3)").arg(survival, T, W);
+        // coxph's robust errors are the sandwich of its scores (HC0), by
+        // row or by cluster.
+        QString robust;
+        if (in.robust)
+            robust = in.cluster.isEmpty() ? QStringLiteral(", robust = TRUE") : QStringLiteral(", cluster = %1").arg(in.cluster);
+        fit.libraries = QStringLiteral("library(survival)\n");
+        fit.call = QStringLiteral("coxph(%1 ~ %2, ties = \"breslow\"%3%4, control = coxph.control(eps = 1e-10, iter.max = 100))")
+                       .arg(survival, T, W, robust);
+        fit.table = summary;
+        return fit;
     }
     case DSOutcomeModelNegativeBinomial:
-        return QStringLiteral("glm.nb(%1 ~ %2%3)").arg(N, T, W);
+        fit.libraries = QStringLiteral("library(MASS)\n");
+        fit.call = QStringLiteral("glm.nb(%1 ~ %2%3%4)").arg(N, T, W, glmControl);
+        fit.table = rErrorsTable(in, false, summary);
+        return fit;
     case DSOutcomeModelPoisson:
-        return QStringLiteral("glm(%1 ~ %2, family=poisson%3)").arg(N, T, W);
+        fit.call = QStringLiteral("glm(%1 ~ %2, family=poisson%3%4)").arg(N, T, W, glmControl);
+        fit.table = rErrorsTable(in, false, summary);
+        return fit;
     case DSOutcomeModelGeometric:
         // The geometric model fixes the dispersion at 1; summary.glm would
         // estimate it.
-        return QStringLiteral("summary(glm(%1 ~ %2, family=negative.binomial(theta = 1)%3), dispersion = 1)")
-            .arg(N, T, W);
-    default: {
-        const QString D = in.code == DSOutcomeModelLogLinear ? QStringLiteral("log(%1)").arg(N) : N;
-        return QStringLiteral("lm(%1 ~ %2%3)").arg(D, T, leastSquaresW);
+        fit.libraries = QStringLiteral("library(MASS)\n");
+        fit.call = QStringLiteral("glm(%1 ~ %2, family=negative.binomial(theta = 1)%3%4)").arg(N, T, W, glmControl);
+        fit.table = rErrorsTable(in, false, QStringLiteral("summary(fit, dispersion = 1)"));
+        return fit;
+    default:
+        leastSquares(in.code == DSOutcomeModelLogLinear ? QStringLiteral("log(%1)").arg(N) : N);
+        return fit;
     }
-    }
+}
+
+// The fit, then its table of coefficients, errors and p-values.
+QString rCommand(const CommandInputs &in)
+{
+    const RFit fit = rFit(in);
+    return QStringLiteral("%1fit <- %2\n%3%4").arg(fit.libraries, fit.call, fit.afterFit, fit.table);
 }
 
 QString stataCommand(const CommandInputs &in)
@@ -329,11 +540,27 @@ QString stataCommand(const CommandInputs &in)
         else
             terms << (t.categorical ? QStringLiteral("i.%1").arg(t.name) : t.name);
     }
+    // Fixed effects: least squares absorbs the panels (areg) and Poisson
+    // conditions on them (xtpoisson, fe), both the same slopes and errors as
+    // one intercept a panel; every other model takes that intercept as a
+    // factor of the panel column, as our fits do (a conditional logit would
+    // give other numbers).
+    const QString &P = in.panel;
+    const bool absorbed = !P.isEmpty() && in.kind == Kind::Cardinal
+                          && (in.code == DSOutcomeModelPoisson
+                              || ((in.code == DSOutcomeModelLinear || in.code == DSOutcomeModelLogLinear)
+                                  && in.cluster.isEmpty()));
+    if (!P.isEmpty() && !absorbed)
+        terms << QStringLiteral("i.%1").arg(P);
     const QString T = terms.join(u' ');
     const QString &N = in.outcome;
     QString text;
     QStringList options;
     const QString exposure = in.exposure.isEmpty() ? QString() : QStringLiteral("exposure(%1)").arg(in.exposure);
+    const bool areg = absorbed && in.code != DSOutcomeModelPoisson;
+    const QString leastSquares = areg ? QStringLiteral("areg") : QStringLiteral("regress");
+    if (areg)
+        options << QStringLiteral("absorb(%1)").arg(P);
     auto countOptions = [&] {
         if (!exposure.isEmpty())
             options << exposure;
@@ -391,20 +618,31 @@ QString stataCommand(const CommandInputs &in)
             countOptions();
             break;
         case DSOutcomeModelPoisson:
-            text = QStringLiteral("poisson %1 %2").arg(N, T);
+            if (absorbed) {
+                text = QStringLiteral("xtset %1\nxtpoisson %2 %3").arg(P, N, T);
+                options << QStringLiteral("fe");
+            } else {
+                text = QStringLiteral("poisson %1 %2").arg(N, T);
+            }
             countOptions();
             break;
         case DSOutcomeModelGeometric:
-            text = QStringLiteral("geometric %1 %2").arg(N, T);
-            countOptions();
+            // Stata has no geometric command: the negative binomial of
+            // dispersion 1, whose exponentiated coefficients glm calls eform.
+            text = QStringLiteral("glm %1 %2").arg(N, T);
+            options << QStringLiteral("family(nbinomial 1)") << QStringLiteral("link(log)");
+            if (!exposure.isEmpty())
+                options << exposure;
+            if (in.oddsRatios)
+                options << QStringLiteral("eform");
             break;
         case DSOutcomeModelLogLinear:
-            text = QStringLiteral("generate ln%1 = ln(%1)\nregress ln%1 %2").arg(N, T);
+            text = QStringLiteral("generate ln%1 = ln(%1)\n%2 ln%1 %3").arg(N, leastSquares, T);
             if (!exposure.isEmpty())
                 options << exposure;
             break;
         default:
-            text = QStringLiteral("regress %1 %2").arg(N, T);
+            text = QStringLiteral("%1 %2 %3").arg(leastSquares, N, T);
             if (!exposure.isEmpty())
                 options << exposure;
             break;
@@ -416,7 +654,7 @@ QString stataCommand(const CommandInputs &in)
         text += QStringLiteral(" [fweight=%1]").arg(in.frequency);
     if (in.robust)
         options << (in.cluster.isEmpty() ? QStringLiteral("vce(robust)") : QStringLiteral("vce(cluster %1)").arg(in.cluster));
-    if (!in.constant)
+    if (!in.constant && P.isEmpty())
         options << QStringLiteral("noconstant");
     if (!options.isEmpty())
         text += QStringLiteral(", %1").arg(options.join(u' '));
@@ -467,45 +705,93 @@ SpssRegressors spssRegressors(const CommandInputs &in)
     return out;
 }
 
+// GENLIN's errors: robust ones are the sandwich of the scores (HC0, as our
+// likelihood fits have them); its clusters come through /repeated, which
+// leaves out our small-sample factor G / (G - 1).
+QString spssGenlinErrors(const CommandInputs &in)
+{
+    if (!in.robust)
+        return QString();
+    if (!in.cluster.isEmpty())
+        return QStringLiteral(" /repeated subject=%1 corrtype=independent").arg(in.cluster);
+    return QStringLiteral(" /criteria covb=robust");
+}
+
+// A comment line for errors that the procedure cannot give as we do.
+QString spssErrorsComment(const CommandInputs &in, bool clustersOnly)
+{
+    if (!in.robust || (clustersOnly && in.cluster.isEmpty()))
+        return QString();
+    return in.cluster.isEmpty()
+               ? QStringLiteral("* SPSS has no robust errors for this model: the errors below are classical.\n")
+               : QStringLiteral("* SPSS gives clustered errors without the factor G / (G - 1) that ours carry.\n");
+}
+
+// Categorical regressors enter every procedure as their dummies, computed
+// first, so that the first category is the reference as in our fits (SPSS
+// factors take the last); the panels of fixed effects enter as a factor,
+// whose own intercepts are not reported.
 QString spssCommand(const CommandInputs &in)
 {
-    QStringList categorical, others;
-    for (const CommandInputs::Term &t : in.terms) {
-        if (t.interaction)
-            others << QStringLiteral("%1*%2").arg(t.name, t.second);
-        else
-            (t.categorical ? categorical : others) << t.name;
-    }
-    const QString K = categorical.join(u' ');
-    const QString V = others.join(u' ');
+    const SpssRegressors regressors = spssRegressors(in);
+    const QString R = regressors.names.join(u' ');
+    const QString &P = in.panel;
     const QString &N = in.outcome;
     QString text;
     if (!in.frequency.isEmpty())
         text += QStringLiteral("weight by %1.\n").arg(in.frequency);
-    auto byWith = [&] {
-        if (!K.isEmpty())
-            text += QStringLiteral(" by %1").arg(K);
-        if (!V.isEmpty())
-            text += QStringLiteral(" with %1").arg(V);
+    text += regressors.computes;
+    auto with = [](const QString &names) {
+        return names.isEmpty() ? QString() : QStringLiteral(" with %1").arg(names);
     };
-    if (in.kind == Kind::Binary && in.code == DSOutcomeModelLogit) {
-        text += QStringLiteral("logistic regression %1 with %2 %3").arg(N, K, V);
-        if (!K.isEmpty())
-            text += QStringLiteral(" /categorical = %1").arg(K);
-    } else if (in.kind == Kind::Binary && in.code == DSOutcomeModelProbit) {
-        text += QStringLiteral("compute subject = 1.\nprobit %1 of subject with %2 %3 /model=probit").arg(N, K, V);
-    } else if (in.kind == Kind::Binary) {
-        const SpssRegressors regressors = spssRegressors(in);
-        text += regressors.computes;
-        text += QStringLiteral("regression /dependent %1 /method = enter %2").arg(N, regressors.names.join(u' '));
-    } else if (in.kind == Kind::Categorical && in.code == DSOutcomeModelMultinomialLogit) {
-        text += QStringLiteral("nomreg %1 (base=%2)").arg(N, in.baseValue);
-        byWith();
-    } else if (in.kind == Kind::Categorical) {
-        text += QStringLiteral("plum %1").arg(N);
-        byWith();
-        text += in.code == DSOutcomeModelOrderedProbit ? QStringLiteral(" /link=probit") : QStringLiteral(" /link=logit");
-    } else if (in.code == DSOutcomeModelCox) {
+    auto by = [&] {
+        return P.isEmpty() ? QString() : QStringLiteral(" by %1").arg(P);
+    };
+    const QString modelTerms = P.isEmpty() ? R : QStringLiteral("%1 %2").arg(R, P).trimmed();
+    // A generalised linear model of the outcome, for what the other
+    // procedures cannot fit: robust errors, fixed effects of a probit.
+    auto genlin = [&](const QString &dependent, const QString &distribution, const QString &link) -> QString {
+        QString model = QStringLiteral("genlin %1%2%3 /model %4").arg(dependent, by(), with(R), modelTerms);
+        if (!in.exposure.isEmpty())
+            model += QStringLiteral(" offset=ln%1").arg(in.exposure);
+        if (!in.constant || !P.isEmpty())
+            model += QStringLiteral(" intercept=no");
+        model += QStringLiteral(" distribution=%1 link=%2").arg(distribution, link);
+        model += spssGenlinErrors(in);
+        if (in.oddsRatios)
+            model += QStringLiteral(" /print solution (exponentiated)");
+        return model + u'.';
+    };
+    auto origin = [&] {
+        return in.constant ? QString() : QStringLiteral(" /origin");
+    };
+    if (in.kind == Kind::Binary && (in.code == DSOutcomeModelLogit || in.code == DSOutcomeModelProbit)) {
+        const QString link = in.code == DSOutcomeModelLogit ? QStringLiteral("logit") : QStringLiteral("probit");
+        // GENLIN models the chance of the outcome's last value (1) with
+        // its first as the reference.
+        if (in.robust || (in.code == DSOutcomeModelProbit && !P.isEmpty()))
+            return text + genlin(QStringLiteral("%1 (reference=first)").arg(N), QStringLiteral("binomial"), link);
+        if (in.code == DSOutcomeModelLogit) {
+            text += QStringLiteral("logistic regression %1%2").arg(N, with(modelTerms));
+            if (!P.isEmpty())
+                text += QStringLiteral(" /categorical = %1").arg(P);
+            return text + origin() + u'.';
+        }
+        return text + QStringLiteral("compute subject = 1.\nprobit %1 of subject%2 /model=probit").arg(N, with(R))
+               + origin() + u'.';
+    }
+    if (in.kind == Kind::Categorical) {
+        text += spssErrorsComment(in, false);
+        if (in.code == DSOutcomeModelMultinomialLogit)
+            text += QStringLiteral("nomreg %1 (base=%2)%3%4").arg(N, in.baseValue, by(), with(R));
+        else
+            text += QStringLiteral("plum %1%2%3 /link=%4")
+                        .arg(N, by(), with(R),
+                             in.code == DSOutcomeModelOrderedProbit ? QStringLiteral("probit") : QStringLiteral("logit"));
+        return text + u'.';
+    }
+    if (in.kind == Kind::Cardinal && in.code == DSOutcomeModelCox) {
+        text += spssErrorsComment(in, false);
         const QString censored = censoredText(in, kSPSSConditions);
         QString time = N;
         if (!in.startTime.isEmpty()) {
@@ -515,167 +801,276 @@ QString spssCommand(const CommandInputs &in)
             time = QStringLiteral("%1_time").arg(N);
             text += QStringLiteral("compute %1 = %2.\nif (missing(%2)) %1 = %3.\n").arg(time, N, in.defaultColumn);
         }
-        text += QStringLiteral("compute censored = %1.\ncoxreg variables = %2 with %3 %4 /status censored(0)")
-                    .arg(censored.isEmpty() ? QStringLiteral("0") : QStringLiteral("(%1)").arg(censored), time, K, V);
-        if (!K.isEmpty())
-            text += QStringLiteral(" /categorical = %1").arg(K);
+        text += QStringLiteral("compute censored = %1.\ncoxreg variables = %2%3 /status censored(0)")
+                    .arg(censored.isEmpty() ? QStringLiteral("0") : QStringLiteral("(%1)").arg(censored), time,
+                         with(modelTerms));
+        if (!P.isEmpty())
+            text += QStringLiteral(" /categorical = %1").arg(P);
         if (!in.strata.isEmpty())
             text += QStringLiteral(" /strata = %1").arg(in.strata);
-    } else if (in.code == DSOutcomeModelPoisson || in.code == DSOutcomeModelGeometric
-               || in.code == DSOutcomeModelNegativeBinomial) {
+        return text + u'.';
+    }
+    if (in.kind == Kind::Cardinal
+        && (in.code == DSOutcomeModelPoisson || in.code == DSOutcomeModelGeometric
+            || in.code == DSOutcomeModelNegativeBinomial)) {
         if (!in.exposure.isEmpty())
             text += QStringLiteral("compute ln%1 = ln(%1).\n").arg(in.exposure);
-        text += QStringLiteral("genlin %1").arg(N);
-        byWith();
-        text += QStringLiteral(" /model %1 %2").arg(K, V);
-        if (!in.exposure.isEmpty())
-            text += QStringLiteral(" offset=ln%1").arg(in.exposure);
-        text += QStringLiteral(" distribution=%1 link=log")
-                    .arg(in.code == DSOutcomeModelNegativeBinomial ? QStringLiteral("negbin(MLE)")
-                                                                   : QStringLiteral("poisson"));
-        if (in.oddsRatios)
-            text += QStringLiteral(" /print solution (exponentiated)");
-    } else {
-        QString dependent = N;
-        if (in.code == DSOutcomeModelLogLinear) {
-            text += QStringLiteral("compute ln%1 = ln(%1).\n").arg(N);
-            dependent = QStringLiteral("ln%1").arg(N);
-        }
-        const SpssRegressors regressors = spssRegressors(in);
-        text += regressors.computes;
-        text += QStringLiteral("regression /dependent %1 /method = enter %2").arg(dependent, regressors.names.join(u' '));
-        if (!in.weight.isEmpty())
-            text += QStringLiteral(" /regwgt=%1").arg(in.weight);
+        // The geometric model is the negative binomial of dispersion 1.
+        const QString distribution = in.code == DSOutcomeModelNegativeBinomial ? QStringLiteral("negbin(MLE)")
+                                     : in.code == DSOutcomeModelGeometric      ? QStringLiteral("negbin(1)")
+                                                                               : QStringLiteral("poisson");
+        if (!in.cluster.isEmpty())
+            text += spssErrorsComment(in, true);
+        return text + genlin(N, distribution, QStringLiteral("log"));
     }
-    if (!in.constant)
-        text += QStringLiteral(" /origin");
-    return text + u'.';
+    // Least squares.
+    QString dependent = N;
+    if (in.kind == Kind::Cardinal && in.code == DSOutcomeModelLogLinear) {
+        text += QStringLiteral("compute ln%1 = ln(%1).\n").arg(N);
+        dependent = QStringLiteral("ln%1").arg(N);
+    }
+    const QString regwgt = in.weight.isEmpty() ? QString() : QStringLiteral(" /regwgt=%1").arg(in.weight);
+    if (!in.robust && P.isEmpty())
+        return text + QStringLiteral("regression /dependent %1 /method = enter %2").arg(dependent, R) + regwgt + origin()
+               + u'.';
+    // UNIANOVA takes the panels as a factor and gives HC1 errors.
+    if (!in.cluster.isEmpty())
+        text += QStringLiteral("* SPSS has no clustered errors for least squares: the errors below are robust (HC1).\n");
+    text += QStringLiteral("unianova %1%2%3").arg(dependent, by(), with(R));
+    if (!in.weight.isEmpty())
+        text += QStringLiteral(" /regwgt=%1").arg(in.weight);
+    if (!in.constant || !P.isEmpty())
+        text += QStringLiteral(" /intercept=exclude");
+    if (in.robust)
+        text += QStringLiteral(" /robust=hc1");
+    return text + QStringLiteral(" /print parameter /design = %1.").arg(modelTerms);
 }
 
+// The procedure SAS fits a model with, and what it adds to its statements.
+struct SasProcedure {
+    QString name;
+    QString dataOptions;      // after data=table
+    QString procedureOptions; // after the data option
+    QStringList classes;      // names of the class statement
+    QStringList options;      // of the model statement
+    QStringList statements;   // after the model statement
+    bool freq = true;         // takes a freq statement
+};
+
+// Categorical regressors take the first category as the reference, as our
+// fits do (SAS's default is the last). Least squares (REG, GLM, SURVEYREG)
+// take no reference option: there the data step computes the dummies and
+// the products, as for SPSS. The panels of fixed effects are a class
+// variable whose own intercepts are not reported. Robust and clustered
+// errors: SURVEYREG for least squares (HC1 by row; G / (G - 1) times
+// (N - 1) / (N - k) by cluster, as ours), GENMOD's repeated statement for
+// the likelihood models that LOGISTIC fits, PHREG's sandwich for Cox.
 QString sasCommand(const CommandInputs &in)
 {
+    const bool cox = in.kind == Kind::Cardinal && in.code == DSOutcomeModelCox;
+    const bool counts = in.kind == Kind::Cardinal
+                        && (in.code == DSOutcomeModelPoisson || in.code == DSOutcomeModelNegativeBinomial
+                            || in.code == DSOutcomeModelGeometric);
+    const bool choice = in.kind != Kind::Cardinal
+                        && !(in.kind == Kind::Binary && in.code != DSOutcomeModelLogit && in.code != DSOutcomeModelProbit);
+    const bool leastSquares = !cox && !counts && !choice;
+    const QString &P = in.panel;
+    QStringList steps; // lines of the data step, when one is needed
     QStringList terms, classes;
-    for (const CommandInputs::Term &t : in.terms) {
-        terms << (t.interaction ? QStringLiteral("%1*%2").arg(t.name, t.second) : t.name);
-        if (!t.interaction && t.categorical)
-            classes << t.name;
-    }
-    QString text;
-    QString data = QStringLiteral("data=%1").arg(in.table);
-    QString dependent = in.outcome;
-    QString procedure = QStringLiteral("reg");
-    QStringList options, statements;
-    auto logStep = [&](const QString &column) {
-        text += QStringLiteral("data %1;\nset %1;log%2 = log(%2);\nrun;\n\n").arg(in.table, column);
-    };
-    auto exposure = [&] {
-        if (in.exposure.isEmpty())
-            return;
-        logStep(in.exposure);
-        options << QStringLiteral("offset=log%1").arg(in.exposure);
-    };
-    if (in.kind == Kind::Binary) {
-        if (in.code == DSOutcomeModelProbit || in.code == DSOutcomeModelLogit) {
-            procedure = QStringLiteral("logistic");
-            if (in.code == DSOutcomeModelProbit)
-                options << QStringLiteral("link=probit");
-            else if (in.oddsRatios)
-                options << QStringLiteral("expb");
-            data += QStringLiteral(" descending");
+    if (leastSquares) {
+        const SpssRegressors regressors = spssRegressors(in);
+        for (const QString &line : regressors.computes.split(u'\n', Qt::SkipEmptyParts))
+            steps << QString(line).remove(0, int(strlen("compute "))).replace(QRegularExpression(QStringLiteral("\\.$")),
+                                                                               QStringLiteral(";"));
+        terms = regressors.names;
+    } else {
+        for (const CommandInputs::Term &t : in.terms) {
+            terms << (t.interaction ? QStringLiteral("%1*%2").arg(t.name, t.second) : t.name);
+            if (!t.interaction && t.categorical)
+                classes << t.name;
+            // A categorical input of an interaction is a class variable too.
+            if (t.interaction && t.categorical && !classes.contains(t.name))
+                classes << t.name;
+            if (t.interaction && t.secondCategorical && !classes.contains(t.second))
+                classes << t.second;
         }
-    } else if (in.kind == Kind::Categorical) {
-        procedure = QStringLiteral("logistic");
-        if (in.code == DSOutcomeModelMultinomialLogit) {
-            options << QStringLiteral("link=glogit");
-            if (in.oddsRatios)
-                options << QStringLiteral("expb");
-        } else if (in.code == DSOutcomeModelOrderedProbit) {
-            options << QStringLiteral("link=normit");
+    }
+    if (!P.isEmpty())
+        terms << P;
+    QString dependent = in.outcome;
+    SasProcedure proc;
+    if (!in.exposure.isEmpty()) {
+        steps << QStringLiteral("log%1 = log(%1);").arg(in.exposure);
+        proc.options << QStringLiteral("offset=log%1").arg(in.exposure);
+    }
+    if (in.kind == Kind::Cardinal && in.code == DSOutcomeModelLogLinear) {
+        steps << QStringLiteral("log%1 = log(%1);").arg(in.outcome);
+        dependent = QStringLiteral("log%1").arg(in.outcome);
+    }
+    // Robust errors by row in GENMOD need a subject a row.
+    const bool genmodRobust = in.robust && (counts || (choice && in.kind == Kind::Binary));
+    if (genmodRobust && in.cluster.isEmpty())
+        steps << QStringLiteral("obs = _n_;");
+    QString comment;
+    if (leastSquares) {
+        if (in.robust) {
+            proc.name = QStringLiteral("surveyreg");
+            proc.options << QStringLiteral("solution");
+            if (!in.cluster.isEmpty())
+                proc.statements << QStringLiteral("cluster %1").arg(in.cluster);
+            // SURVEYREG weighs by sampling weights and counts no rows twice.
+            proc.freq = false;
+            if (!in.frequency.isEmpty())
+                comment += QStringLiteral("/* SURVEYREG has no freq statement: the rows are counted once each. */\n");
+        } else if (!P.isEmpty()) {
+            proc.name = QStringLiteral("glm");
+            proc.options << QStringLiteral("solution");
+        } else {
+            proc.name = QStringLiteral("reg");
+        }
+        if (!P.isEmpty())
+            proc.classes << P;
+    } else if (cox) {
+        proc.name = QStringLiteral("phreg");
+        const QString censored = censoredText(in, kSASConditions);
+        if (!in.startTime.isEmpty())
+            steps << QStringLiteral("%1_time = %2 - %3;").arg(in.outcome, in.endTime, in.startTime);
+        else if (!in.defaultColumn.isEmpty())
+            steps << QStringLiteral("%1_time = coalesce(%1, %2);").arg(in.outcome, in.defaultColumn);
+        if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty())
+            dependent = QStringLiteral("%1_time").arg(in.outcome);
+        if (!censored.isEmpty()) {
+            steps << QStringLiteral("censored = (%1);").arg(censored);
+            dependent += QStringLiteral("*censored(1)");
+        }
+        if (!in.strata.isEmpty())
+            proc.statements << QStringLiteral("strata %1").arg(in.strata);
+        if (in.robust) {
+            proc.procedureOptions = QStringLiteral(" covs(aggregate)");
+            if (!in.cluster.isEmpty())
+                proc.statements << QStringLiteral("id %1").arg(in.cluster);
+        }
+        proc.classes = classes;
+        if (!P.isEmpty())
+            proc.classes << P;
+    } else if (counts || genmodRobust) {
+        proc.name = QStringLiteral("genmod");
+        if (counts) {
+            proc.options.prepend(in.code == DSOutcomeModelPoisson ? QStringLiteral("dist=poisson") : QStringLiteral("dist=negbin"));
+            // The geometric model is the negative binomial of dispersion 1.
+            if (in.code == DSOutcomeModelGeometric)
+                proc.options << QStringLiteral("scale=1") << QStringLiteral("noscale");
+        } else {
+            proc.dataOptions = QStringLiteral(" descending");
+            proc.options << QStringLiteral("dist=binomial")
+                         << (in.code == DSOutcomeModelProbit ? QStringLiteral("link=probit") : QStringLiteral("link=logit"));
+        }
+        proc.classes = classes;
+        if (!P.isEmpty())
+            proc.classes << P;
+        if (in.robust) {
+            const QString subject = in.cluster.isEmpty() ? QStringLiteral("obs") : in.cluster;
+            if (!proc.classes.contains(subject))
+                proc.classes << subject;
+            proc.statements << QStringLiteral("repeated subject=%1 / type=ind").arg(subject);
+            if (!in.cluster.isEmpty())
+                comment += QStringLiteral("/* GENMOD's empirical errors leave out the factor G / (G - 1) that ours carry. */\n");
         }
     } else {
-        switch (in.code) {
-        case DSOutcomeModelCox: {
-            procedure = QStringLiteral("phreg");
-            const QString censored = censoredText(in, kSASConditions);
-            QStringList steps;
-            if (!in.startTime.isEmpty())
-                steps << QStringLiteral("%1_time = %2 - %3;").arg(in.outcome, in.endTime, in.startTime);
-            else if (!in.defaultColumn.isEmpty())
-                steps << QStringLiteral("%1_time = coalesce(%1, %2);").arg(in.outcome, in.defaultColumn);
-            if (!steps.isEmpty())
-                dependent = QStringLiteral("%1_time").arg(in.outcome);
-            if (!censored.isEmpty()) {
-                steps << QStringLiteral("censored = (%1);").arg(censored);
-                dependent += QStringLiteral("*censored(1)");
-            }
-            if (!steps.isEmpty())
-                text += QStringLiteral("data %1;\nset %1;%2\nrun;\n\n").arg(in.table, steps.join(u' '));
-            if (!in.strata.isEmpty())
-                statements << QStringLiteral("strata %1").arg(in.strata);
-            break;
+        proc.name = QStringLiteral("logistic");
+        proc.classes = classes;
+        if (!P.isEmpty())
+            proc.classes << P;
+        if (in.kind == Kind::Binary) {
+            // The chance of the outcome's higher value, 1.
+            proc.dataOptions = QStringLiteral(" descending");
+            if (in.code == DSOutcomeModelProbit)
+                proc.options << QStringLiteral("link=probit");
+            else if (in.oddsRatios)
+                proc.options << QStringLiteral("expb");
+        } else if (in.code == DSOutcomeModelMultinomialLogit) {
+            // Each category against the outcome's base, as ours.
+            dependent = QStringLiteral("%1(ref=\"%2\")").arg(in.outcome, in.baseValue);
+            proc.options << QStringLiteral("link=glogit");
+            if (in.oddsRatios)
+                proc.options << QStringLiteral("expb");
+        } else {
+            // Descending: the chance of the higher categories rises with
+            // the linear predictor, the sign of our coefficients.
+            proc.dataOptions = QStringLiteral(" descending");
+            if (in.code == DSOutcomeModelOrderedProbit)
+                proc.options << QStringLiteral("link=normit");
         }
-        case DSOutcomeModelPoisson:
-            procedure = QStringLiteral("genmod");
-            options << QStringLiteral("dist=poisson");
-            exposure();
-            break;
-        case DSOutcomeModelNegativeBinomial:
-            procedure = QStringLiteral("genmod");
-            options << QStringLiteral("dist=negbin");
-            exposure();
-            break;
-        case DSOutcomeModelGeometric:
-            procedure = QStringLiteral("genmod");
-            options << QStringLiteral("dist=negbin") << QStringLiteral("scale=1") << QStringLiteral("noscale");
-            exposure();
-            break;
-        case DSOutcomeModelLogLinear:
-            logStep(in.outcome);
-            dependent = QStringLiteral("log%1").arg(in.outcome);
-            break;
-        default:
-            break;
-        }
+        if (in.robust)
+            comment += QStringLiteral("/* LOGISTIC has no robust errors for this model: the errors below are classical. */\n");
     }
-    if (!in.constant)
-        options << QStringLiteral("noint");
-    text += QStringLiteral("proc %1 %2;\n").arg(procedure, data);
-    for (const QString &name : classes)
-        text += QStringLiteral("  class %1 / param=ref;\n").arg(name);
-    for (const QString &statement : statements)
-        text += QStringLiteral("  %1;\n").arg(statement);
+    if (!in.constant && P.isEmpty() && !cox)
+        proc.options << QStringLiteral("noint");
+    QString text;
+    if (!steps.isEmpty())
+        text += QStringLiteral("data %1;\nset %1;\n%2\nrun;\n\n").arg(in.table, steps.join(u'\n'));
+    text += comment;
+    text += QStringLiteral("proc %1 data=%2%3%4;\n").arg(proc.name, in.table, proc.dataOptions, proc.procedureOptions);
+    // One class statement; the likelihood procedures take the reference
+    // option, GLM and SURVEYREG list the panels alone.
+    if (!proc.classes.isEmpty())
+        text += QStringLiteral("  class %1%2;\n")
+                    .arg(proc.classes.join(u' '), leastSquares ? QString() : QStringLiteral(" / param=ref ref=first"));
     text += QStringLiteral("  model %1 = %2").arg(dependent, terms.join(u' '));
-    if (!options.isEmpty()) {
-        text += QStringLiteral(" /");
-        for (const QString &option : options)
-            text += QStringLiteral(" %1").arg(option);
-    }
+    if (!proc.options.isEmpty())
+        text += QStringLiteral(" / %1").arg(proc.options.join(u' '));
     text += QStringLiteral(";\n");
+    for (const QString &statement : proc.statements)
+        text += QStringLiteral("  %1;\n").arg(statement);
     if (!in.weight.isEmpty())
         text += QStringLiteral("  weight %1;\n").arg(in.weight);
-    if (!in.cluster.isEmpty())
-        text += QStringLiteral("  repeated subject=%1 / type=ind;\n").arg(in.cluster);
+    if (!in.frequency.isEmpty() && proc.freq)
+        text += QStringLiteral("  freq %1;\n").arg(in.frequency);
     return text + QStringLiteral("run;\n");
+}
+
+
+// The text of one package, its columns named as it reads them.
+QString commandInPackage(const CommandInputs &in, Package package)
+{
+    QList<std::pair<QString, QString>> renamed;
+    const CommandInputs named = inPackage(in, package, &renamed);
+    QString text;
+    switch (package) {
+    case Package::R:
+        text = rCommand(named);
+        break;
+    case Package::Stata:
+        text = stataCommand(named);
+        break;
+    case Package::SPSS:
+        text = spssCommand(named);
+        break;
+    case Package::SAS:
+        text = sasCommand(named);
+        break;
+    }
+    return renamingLines(renamed, package, named.table) + text;
 }
 
 } // namespace
 
 QString DSRegressionModel::REstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return rCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::R);
 }
 
 QString DSRegressionModel::StataEstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return stataCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::Stata);
 }
 
 QString DSRegressionModel::SPSSEstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return spssCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::SPSS);
 }
 
 QString DSRegressionModel::SASEstimationCommandForOutcome(DSOutcomeVariable *outcome) const
 {
-    return sasCommand(inputsFor(this, outcome));
+    return commandInPackage(inputsFor(this, outcome), Package::SAS);
 }

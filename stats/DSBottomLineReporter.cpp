@@ -166,13 +166,19 @@ QString DSBottomLineReporter::commandForRecodingCovariate(DSColumn *covariate, c
             text += QStringLiteral("(%1 thru hi=%2) ").arg(number(cutoffs[i - 1]), QString::number(i));
         text += QStringLiteral("(lo thru hi=0) into %1.\n").arg(v);
         break;
-    case syntaxStata: {
-        QStringList at;
-        for (double c : cutoffs)
-            at.append(number(c));
-        text += QStringLiteral("egen %1=cut(%2), at(%3)\n").arg(v, x, at.join(QLatin1Char(',')));
+    case syntaxStata:
+        // The groups numbered as in the other packages, the outer ones
+        // kept (egen's cut leaves a value below the first cut-off or from
+        // the last one on without a group); a missing value, which Stata
+        // orders above every number, stays missing.
+        text += QStringLiteral("generate %1 = .\n").arg(v);
+        for (qsizetype i = 0; i < n; ++i)
+            text += i == 0 ? QStringLiteral("replace %1 = 0 if %2 < %3\n").arg(v, x, number(cutoffs[0]))
+                           : QStringLiteral("replace %1 = %2 if %3 >= %4 & %3 < %5\n")
+                                 .arg(v, QString::number(i), x, number(cutoffs[i - 1]), number(cutoffs[i]));
+        text += QStringLiteral("replace %1 = %2 if %3 >= %4 & !missing(%3)\n")
+                    .arg(v, QString::number(n), x, number(cutoffs.last()));
         break;
-    }
     default:
         break;
     }
@@ -207,17 +213,38 @@ QString DSBottomLineReporter::estimationCommandForResult(qint64 syntax, const DS
                                                          const DSColumnSelection *columns,
                                                          const DSColumnSelection *covariates)
 {
+    QString text;
     switch (syntax) {
     case syntaxStata:
-        return StataEstimationCommandForResult(result, columns, covariates);
+        text = StataEstimationCommandForResult(result, columns, covariates);
+        break;
     case syntaxSPSS:
-        return SPSSEstimationCommandForResult(result, columns, covariates);
+        text = SPSSEstimationCommandForResult(result, columns, covariates);
+        break;
     case syntaxSAS:
-        return SASEstimationCommandForResult(result, columns, covariates);
+        text = SASEstimationCommandForResult(result, columns, covariates);
+        break;
     case syntaxR:
-        return REstimationCommandForResult(result, columns, covariates);
+        text = REstimationCommandForResult(result, columns, covariates);
+        break;
     default:
         return QString();
+    }
+    // A shown test always has a text, so that Copy never leaves the
+    // previous one on the clipboard: where the package has no command for
+    // the test, a comment in its own syntax says so.
+    if (!text.isEmpty() || !result)
+        return text;
+    const QString test = result->name();
+    switch (syntax) {
+    case syntaxStata:
+        return QStringLiteral("* Stata has no command for the %1").arg(test);
+    case syntaxSPSS:
+        return QStringLiteral("* SPSS has no command for the %1.").arg(test);
+    case syntaxSAS:
+        return QStringLiteral("/* SAS has no command for the %1. */").arg(test);
+    default:
+        return QStringLiteral("# R has no command for the %1").arg(test);
     }
 }
 

@@ -57,7 +57,10 @@ QString DSBottomLineReporterCategoriesNoCovariate::REstimationCommandForResult(c
                                                                                const DSColumnSelection *columns,
                                                                                const DSColumnSelection *)
 {
-    return rCommand(columns, fill("chisq.test(table(%1))", {columns->columnAtIndex(0)->name()}));
+    // Weights count through xtabs, not by repeating rows.
+    const QString x = columns->columnAtIndex(0)->name(), weights = weightsName(columns);
+    return weights.isNull() ? fill("chisq.test(table(%1))", {x})
+                            : fill("chisq.test(xtabs(%2 ~ %1, subset = %2 > 0))", {x, weights});
 }
 
 QString DSBottomLineReporterCategoriesNoCovariate::SPSSEstimationCommandForResult(const DSStatisticalTest *,

@@ -40,10 +40,17 @@ QString DSBottomLineReporterCategoriesWithCategoryCovariate::tableCommand(qint64
 {
     const QString x = columns->columnAtIndex(0)->name();
     switch (syntax) {
-    case syntaxR:
-        // The recoded variable lives in df, where a bare name does not reach.
-        return recoding + fill(recoding.isEmpty() ? "chisq.test(table(%1, %2))" : "with(df, chisq.test(table(%1, %2)))",
-                               {x, g});
+    case syntaxR: {
+        // The table of counts is uncorrected, as ours (chisq.test applies
+        // Yates' correction to a 2 x 2 table unless told not to); weights
+        // count through xtabs, not by repeating rows. The recoded variable
+        // lives in df, where a bare name does not reach.
+        const QString weights = weightsName(columns);
+        const QString table = weights.isNull() ? fill("table(%1, %2)", {x, g})
+                                               : fill("xtabs(%3 ~ %1 + %2, subset = %3 > 0)", {x, g, weights});
+        const QString test = QStringLiteral("chisq.test(%1, correct = FALSE)").arg(table);
+        return recoding + (recoding.isEmpty() ? test : QStringLiteral("with(df, %1)").arg(test));
+    }
     case syntaxSPSS:
         return spssCommand(columns, recoding + fill("crosstabs /tables=%1 by %2 /statistics=chisq.", {x, g}));
     case syntaxStata:
@@ -58,7 +65,7 @@ QString DSBottomLineReporterCategoriesWithCategoryCovariate::tableCommand(qint64
 QString DSBottomLineReporterCategoriesWithCategoryCovariate::REstimationCommandForResult(
     const DSStatisticalTest *, const DSColumnSelection *columns, const DSColumnSelection *covariates)
 {
-    return rCommand(columns, tableCommand(syntaxR, columns, covariates->columnAtIndex(0)->name(), QString()));
+    return tableCommand(syntaxR, columns, covariates->columnAtIndex(0)->name(), QString());
 }
 
 QString DSBottomLineReporterCategoriesWithCategoryCovariate::SPSSEstimationCommandForResult(

@@ -57,6 +57,19 @@ QString DSBottomLineReporterRepeatedMeasures::REstimationCommandForResult(const 
         return rCommand(columns, signedRankRCommand(result, names[0], names[1]));
     case Kind::tTest:
         return rCommand(columns, QStringLiteral("t.test(%1, %2, paired = TRUE)").arg(names[0], names[1]));
+    case Kind::friedman:
+        // One row a subject, one column a measure; rows missing a measure
+        // are left out, as ours. Ours is the F form of Friedman's
+        // chi-square (Iman and Davenport's), which friedman.test does not
+        // give: the text computes it from the chi-square.
+        return rCommand(columns,
+                        QStringLiteral("m <- na.omit(cbind(%1))\n"
+                                       "chi <- unname(friedman.test(m)$statistic)\n"
+                                       "df1 <- ncol(m) - 1\n"
+                                       "df2 <- (nrow(m) - 1) * (ncol(m) - 1)\n"
+                                       "F <- (nrow(m) - 1) * chi / (nrow(m) * (ncol(m) - 1) - chi)\n"
+                                       "c(F = F, df1 = df1, df2 = df2, p = pf(F, df1, df2, lower.tail = FALSE))")
+                            .arg(names.join(QStringLiteral(", "))));
     default:
         return QString();
     }

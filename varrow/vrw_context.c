@@ -1,6 +1,7 @@
 /* The compute context and the building and loading of kernel programs. */
 #include "varrow/vrw_internal.h"
 
+#include <cblas.h>
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -86,6 +87,15 @@ VRWContext_s *vrw_context_init(cl_device_type device_type, int32_t *status)
         vrw_set_status(status, CL_DEVICE_NOT_FOUND);
         return NULL;
     }
+    /* The host's linear algebra works on the coefficients' k x k matrices
+    ** between the device's passes over the rows (and, for an ill-conditioned
+    ** design, on a QR of k columns, bound by memory); OpenBLAS's thread pool
+    ** gains little there and costs much: each small call waits until all of its
+    ** threads are scheduled, and the idle ones spin in sched_yield beside the
+    ** device's workers; on a busy machine a multinomial fit ran several times
+    ** slower. The setting is the process's; the other callers (survival and
+    ** contingency tests) multiply matrices as small. */
+    openblas_set_num_threads(1);
     cl_context cl_ctx = clCreateContext(NULL, 1, &device, NULL, NULL, &err);
     if (err != CL_SUCCESS) {
         vrw_set_status(status, err);

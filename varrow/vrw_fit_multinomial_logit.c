@@ -27,6 +27,9 @@ typedef struct {
     double *fixed_effects;         /* J' x P, the iteration's host copy */
     VRWFixedEffectsMlogitCtx_s *blocks;
     double *all_constraints;       /* J x k */
+    cl_mem jacobian_parts;         /* chunks x 2n: the gradient's chunks of rows */
+    cl_mem hessian_parts;          /* chunks x n x n: the Hessian's */
+    int32_t chunks;
 } MlogitFit;
 
 static void release_mlogit(MlogitFit *f)
@@ -39,6 +42,10 @@ static void release_mlogit(MlogitFit *f)
     free(f->fixed_effects);
     vrw_fixed_effects_mlogit_ctx_free(f->blocks);
     free(f->all_constraints);
+    if (f->jacobian_parts)
+        clReleaseMemObject(f->jacobian_parts);
+    if (f->hessian_parts)
+        clReleaseMemObject(f->hessian_parts);
 }
 
 static const VRWVectorBuffer_s *frequency(const MlogitFit *f)
@@ -239,8 +246,24 @@ static VRWStatus prefix_runs(MlogitFit *f)
     return effect_prefix_runs(f, run + 1);
 }
 
+/* How many chunks of rows the derivatives are summed in: enough for every
+** device thread to take several (a chunk held up on a busy machine then
+** delays the pass by a fraction), each of at least 1024 quads, and the
+** Hessian's n x n parts within 32 MB. */
+static int32_t derivative_chunks(int32_t blocks, size_t n)
+{
+    const size_t most = 64, least_quads = 1024, part_bytes = 32u << 20;
+    size_t chunks = (4 * (size_t)blocks) / least_quads;
+    if (chunks > most)
+        chunks = most;
+    if (n > 0 && chunks > part_bytes / (n * n * sizeof(double)))
+        chunks = part_bytes / (n * n * sizeof(double));
+    return chunks > 0 ? (int32_t)chunks : 1;
+}
+
 /* The gradient and Hessian of the coefficients, with fixed effects less the
-** eliminated effects' part. */
+** eliminated effects' part. Each is summed in chunks of rows side by side,
+** then the chunks' parts added in chunk order. */
 static VRWStatus derivative_runs(MlogitFit *f)
 {
     VRWIterationCtx_s *it = f->s.iteration;
@@ -249,32 +272,44 @@ static VRWStatus derivative_runs(MlogitFit *f)
     bool effects = f->panels > 0;
     size_t n = vrw_count_of(b->free_count);
     int32_t choices = (int32_t)f->present_count;
-    it->jacobian_runs = vrw_new_runs(effects ? 2 : 1, &it->jacobian_run_count);
-    it->hessian_runs = vrw_new_runs(effects ? 2 : 1, &it->hessian_run_count);
+    it->jacobian_runs = vrw_new_runs(effects ? 3 : 2, &it->jacobian_run_count);
+    it->hessian_runs = vrw_new_runs(effects ? 3 : 2, &it->hessian_run_count);
     if (!it->jacobian_runs || !it->hessian_runs)
         return VRW_OUT_OF_HOST_MEMORY;
+    int32_t status = VRW_SUCCESS;
+    f->chunks = derivative_chunks(m->blocks, n);
+    vrw_chain_reals(f->context, &f->jacobian_parts, (size_t)f->chunks * 2 * n, &status);
+    vrw_chain_reals(f->context, &f->hessian_parts, (size_t)f->chunks * n * n, &status);
+    if (status != VRW_SUCCESS)
+        return status;
     VRWKernelRun_s *jacobian = it->jacobian_runs, *hessian = it->hessian_runs;
     jacobian[0].kernel = vrw_find_jacobian_kernel(f->context, MODEL);
-    vrw_set_kernel_dim1(&jacobian[0], n);
-    vrw_set_mle_jacobian_kernel_args(&jacobian[0], m, frequency(f), b);
-    vrw_set_kernel_arg_mem(&jacobian[0], b->free_equations);
-    vrw_set_kernel_arg_int(&jacobian[0], choices);
+    vrw_set_kernel_dim1(&jacobian[0], (size_t)f->chunks * VRW_BLOCK_ROWS);
+    vrw_set_mle_mlogit_jacobian_parts_kernel_args(&jacobian[0], m, frequency(f), b,
+                                                  f->jacobian_parts, choices);
+    jacobian[1].kernel = find(f, VRWK_SUM_PARTS_MULTINOMIAL_LOGIT);
+    vrw_set_kernel_dim1(&jacobian[1], n);
+    vrw_set_mle_mlogit_sum_parts_kernel_args(&jacobian[1], f->jacobian_parts, f->chunks,
+                                             (int32_t)(2 * n), b->jacobian);
     hessian[0].kernel = vrw_find_hessian_kernel(f->context, MODEL);
-    vrw_set_kernel_dim2(&hessian[0], n, n);
-    vrw_set_mle_hessian_kernel_args(&hessian[0], m, frequency(f), b);
-    vrw_set_kernel_arg_mem(&hessian[0], b->free_equations);
-    vrw_set_kernel_arg_int(&hessian[0], choices);
-    if (!jacobian[0].kernel || !hessian[0].kernel)
+    vrw_set_kernel_dim1(&hessian[0], (size_t)f->chunks * VRW_BLOCK_ROWS);
+    vrw_set_mle_mlogit_hessian_parts_kernel_args(&hessian[0], m, frequency(f), b,
+                                                 f->hessian_parts, choices);
+    hessian[1].kernel = jacobian[1].kernel;
+    vrw_set_kernel_dim1(&hessian[1], n * n);
+    vrw_set_mle_mlogit_sum_parts_kernel_args(&hessian[1], f->hessian_parts, f->chunks,
+                                             (int32_t)(n * n), b->hessian);
+    if (!jacobian[0].kernel || !jacobian[1].kernel || !hessian[0].kernel)
         return VRW_KERNEL_NOT_LOADED;
     if (!effects)
         return VRW_SUCCESS;
-    jacobian[1].kernel = find(f, VRWK_COMPUTE_FIXED_EFFECTS_DELTA_JACOBIAN_MULTINOMIAL_LOGIT);
-    vrw_set_kernel_dim1(&jacobian[1], n);
-    vrw_set_mle_fe_mlogit_delta_jacobian_kernel_args(&jacobian[1], b);
-    hessian[1].kernel = find(f, VRWK_COMPUTE_FIXED_EFFECTS_DELTA_HESSIAN_MULTINOMIAL_LOGIT);
-    vrw_set_kernel_dim2(&hessian[1], n, n);
-    vrw_set_mle_fe_mlogit_delta_hessian_kernel_args(&hessian[1], b);
-    return jacobian[1].kernel && hessian[1].kernel ? VRW_SUCCESS : VRW_KERNEL_NOT_LOADED;
+    jacobian[2].kernel = find(f, VRWK_COMPUTE_FIXED_EFFECTS_DELTA_JACOBIAN_MULTINOMIAL_LOGIT);
+    vrw_set_kernel_dim1(&jacobian[2], n);
+    vrw_set_mle_fe_mlogit_delta_jacobian_kernel_args(&jacobian[2], b);
+    hessian[2].kernel = find(f, VRWK_COMPUTE_FIXED_EFFECTS_DELTA_HESSIAN_MULTINOMIAL_LOGIT);
+    vrw_set_kernel_dim2(&hessian[2], n, n);
+    vrw_set_mle_fe_mlogit_delta_hessian_kernel_args(&hessian[2], b);
+    return jacobian[2].kernel && hessian[2].kernel ? VRW_SUCCESS : VRW_KERNEL_NOT_LOADED;
 }
 
 /* The effects' step after the coefficients' and the callbacks that carry

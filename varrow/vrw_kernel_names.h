@@ -99,6 +99,7 @@
     X(VRWK_COMPUTE_WEIGHTED_SCORE_SUM_OF_SQUARES, "vrw_compute_weighted_score_sum_of_squares") \
     X(VRWK_COMPUTE_WEIGHTED_SUM_OF_SQUARES, "vrw_compute_weighted_sum_of_squares") \
     X(VRWK_INFORMATION_NEGBIN2, "vrw_information_negbin2") \
+    X(VRWK_SUM_PARTS_MULTINOMIAL_LOGIT, "vrw_sum_parts_multinomial_logit") \
     X(VRWK_SUM_LOG_LIKELIHOOD_ORDERED_CHOICE, "vrw_sum_log_likelihood_ordered_choice") \
     X(VRWK_SUM_LOG_LIKELIHOOD_PER_CHOICE, "vrw_sum_log_likelihood_per_choice")
 

@@ -618,6 +618,44 @@ void vrw_set_mle_fe_log_likelihood_kernel_args(VRWKernelRun_s *run,
     mem(run, matrix->quad_panels);
 }
 
+void vrw_set_mle_mlogit_jacobian_parts_kernel_args(VRWKernelRun_s *run,
+                                                   const VRWMatrixBuffer_s *matrix,
+                                                   const VRWVectorBuffer_s *weights,
+                                                   const VRWMleBuffers_s *buffers, cl_mem parts,
+                                                   int32_t choice_count)
+{
+    row_sum_args(run, matrix, weights, buffers);
+    mem(run, buffers->scores);
+    mem(run, parts);
+    mem(run, buffers->free_equations);
+    integer(run, choice_count);
+    integer(run, buffers->free_count);
+}
+
+void vrw_set_mle_mlogit_hessian_parts_kernel_args(VRWKernelRun_s *run,
+                                                  const VRWMatrixBuffer_s *matrix,
+                                                  const VRWVectorBuffer_s *weights,
+                                                  const VRWMleBuffers_s *buffers, cl_mem parts,
+                                                  int32_t choice_count)
+{
+    row_sum_args(run, matrix, weights, buffers);
+    mem(run, buffers->weights);
+    mem(run, parts);
+    integer(run, buffers->free_count);
+    mem(run, buffers->free_equations);
+    integer(run, choice_count);
+}
+
+void vrw_set_mle_mlogit_sum_parts_kernel_args(VRWKernelRun_s *run, cl_mem parts, int32_t chunks,
+                                              int32_t stride, cl_mem out)
+{
+    args(run);
+    mem(run, parts);
+    integer(run, chunks);
+    integer(run, stride);
+    mem(run, out);
+}
+
 void vrw_set_mle_fe_mlogit_hessian_diagonal_kernel_args(VRWKernelRun_s *run,
                                                         const VRWMatrixBuffer_s *matrix,
                                                         const VRWVectorBuffer_s *weights,
@@ -630,6 +668,7 @@ void vrw_set_mle_fe_mlogit_hessian_diagonal_kernel_args(VRWKernelRun_s *run,
     mem(run, buffers->fe_hessian);
     integer(run, buffers->choice_count);
     mem(run, buffers->equation_choices);
+    integer(run, 4 * (int64_t)matrix->blocks);
 }
 
 void vrw_set_mle_fe_mlogit_hessian_cross_kernel_args(VRWKernelRun_s *run,

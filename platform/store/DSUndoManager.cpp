@@ -11,8 +11,11 @@ DSUndoManager::~DSUndoManager() = default;
 void DSUndoManager::beginUndoGrouping()
 {
     Q_EMIT checkpoint();
-    if (m_level++ == 0)
-        m_open = Group();
+    if (m_level++ > 0)
+        return;
+    m_open = Group();
+    m_open.serial = ++m_lastSerial;
+    Q_EMIT stepsChanged();
 }
 
 void DSUndoManager::endUndoGrouping()
@@ -24,6 +27,8 @@ void DSUndoManager::endUndoGrouping()
     Q_EMIT checkpoint();
     if (--m_level > 0)
         return;
+    // The open group no longer stands in the way of undo and redo.
+    Q_EMIT stepsChanged();
     if (!isUndoRegistrationEnabled() && m_open.actions.empty())
         return;
     // A group that changed nothing leaves the state where it was.
@@ -35,6 +40,7 @@ void DSUndoManager::endUndoGrouping()
         m_redoStack.clear();
     m_undoStack.push_back(std::move(m_open));
     m_open = Group();
+    Q_EMIT stepsChanged();
 }
 
 bool DSUndoManager::canUndo() const
@@ -49,14 +55,38 @@ bool DSUndoManager::canRedo() const
 
 void DSUndoManager::undo()
 {
-    if (run(m_undoStack, m_redoStack, State::Undoing))
-        Q_EMIT didUndo();
+    if (!run(m_undoStack, m_redoStack, State::Undoing))
+        return;
+    Q_EMIT stepsChanged();
+    Q_EMIT didUndo();
 }
 
 void DSUndoManager::redo()
 {
-    if (run(m_redoStack, m_undoStack, State::Redoing))
-        Q_EMIT didRedo();
+    if (!run(m_redoStack, m_undoStack, State::Redoing))
+        return;
+    Q_EMIT stepsChanged();
+    Q_EMIT didRedo();
+}
+
+bool DSUndoManager::nameStepSince(quint64 serial, const QString &name)
+{
+    Group *step = m_level > 0 ? &m_open : m_undoStack.empty() ? nullptr : &m_undoStack.back();
+    if (!step || step->serial <= serial || !step->name.isEmpty() || name.isEmpty())
+        return false;
+    step->name = name;
+    Q_EMIT stepsChanged();
+    return true;
+}
+
+QString DSUndoManager::undoActionName() const
+{
+    return m_undoStack.empty() ? QString() : m_undoStack.back().name;
+}
+
+QString DSUndoManager::redoActionName() const
+{
+    return m_redoStack.empty() ? QString() : m_redoStack.back().name;
 }
 
 bool DSUndoManager::run(std::vector<Group> &from, std::vector<Group> &to, State state)
@@ -74,7 +104,10 @@ bool DSUndoManager::run(std::vector<Group> &from, std::vector<Group> &to, State 
     m_collecting = Group();
     // Undoing a group goes back to the state below it; redoing it, to its own.
     m_mark = state == State::Undoing ? undoStackMark() : group.mark;
+    // The inverse step is the same command's, taken back.
     m_collecting.mark = group.mark;
+    m_collecting.serial = group.serial;
+    m_collecting.name = group.name;
     for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
         (*it)();
     Q_EMIT checkpoint();
@@ -108,13 +141,17 @@ void DSUndoManager::registerUndo(Action action, qint64 bytes)
     if (m_state == State::Normal) {
         m_redoStack.clear();
         into = m_level > 0 ? &m_open : &single;
+        if (into == &single)
+            single.serial = ++m_lastSerial;
         if (into->mark == 0)
             m_mark = into->mark = ++m_lastMark;
     }
     into->actions.push_back(std::move(action));
     into->bytes += qint64(sizeof(Action)) + std::max<qint64>(bytes, 0);
-    if (into == &single)
+    if (into == &single) {
         m_undoStack.push_back(std::move(single));
+        Q_EMIT stepsChanged();
+    }
 }
 
 qint64 DSUndoManager::heldBytes() const
@@ -133,4 +170,5 @@ void DSUndoManager::removeAllActions()
     m_open = Group();
     m_collecting = Group();
     m_baseMark = m_mark;
+    Q_EMIT stepsChanged();
 }

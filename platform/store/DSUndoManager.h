@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -28,6 +29,13 @@
 // that state's mark again. It moves as a step's first action is registered
 // and, for undo and redo, before the step's actions run, so a change
 // notification sent while they run already reads the state they lead to.
+//
+// Names: a step may carry the name of the command that made it ("Delete
+// Column"), for the Edit menu's "Undo Delete Column"; undoing it makes a
+// redo step of the same name, and redoing it an undo step again. Every
+// step gets a serial as it begins (a group when it opens, a single
+// registration as it is made), so the command's caller can name whatever
+// step began after a serial it took beforehand (nameStepSince()).
 class DSUndoManager : public QObject
 {
     Q_OBJECT
@@ -67,8 +75,22 @@ public:
     void removeAllActions();
     quint64 stateMark() const { return m_mark; }
 
+    // The serial of the latest step begun; 0 before the first.
+    quint64 lastSerial() const { return m_lastSerial; }
+    // Gives the name to the step begun after `serial`: the open top-level
+    // group when it began after it, else the last step of the undo stack
+    // when that one did. A step that has a name keeps it. Returns whether a
+    // step took the name.
+    bool nameStepSince(quint64 serial, const QString &name);
+    // The names of the steps undo() and redo() would take back; empty when
+    // there is none or it has no name.
+    QString undoActionName() const;
+    QString redoActionName() const;
+
 Q_SIGNALS:
     void checkpoint();
+    // What canUndo(), canRedo() or the two names say may have changed.
+    void stepsChanged();
     void didUndo();
     void didRedo();
 
@@ -79,6 +101,9 @@ private:
         qint64 bytes = 0;
         // The state doing the group leads to; 0 until its first action.
         quint64 mark = 0;
+        // When the step began (see lastSerial()), and the command it is of.
+        quint64 serial = 0;
+        QString name;
     };
 
     bool run(std::vector<Group> &from, std::vector<Group> &to, State state);
@@ -94,6 +119,7 @@ private:
     State m_state = State::Normal;
     quint64 m_mark = 0;
     quint64 m_lastMark = 0;
+    quint64 m_lastSerial = 0;
     // The state below the oldest step still on the undo stack.
     quint64 m_baseMark = 0;
 };

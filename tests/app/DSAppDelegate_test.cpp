@@ -5,7 +5,7 @@
 #include "model/DSStatDocument.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "stats/DSEstimationCommandDelegate.h"
-#include "ui/panes/ds_register_pane_classes.h"
+#include "app/ds_register_pane_classes.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "model/DSUserDefaults.h"

@@ -76,6 +76,12 @@ public:
     void refreshExplanatoryView(QObject *) override { ++refreshes; }
     QString pictureConditionString() const override { return condition; }
     DSRowMaskRef pictureMask() override { return mask ? mask : DSStatDocumentViewDelegate::pictureMask(); }
+    // A told mask is the one the fit runs over too.
+    bool fitPictureModel(DSRegressionModel *model, DSError *error) override
+    {
+        return mask ? DSPictureOwner::fitPictureModel(model, error)
+                    : DSStatDocumentViewDelegate::fitPictureModel(model, error);
+    }
 
     QList<DSExplanatoryOutlineItem> items;
     int refreshes = 0;

@@ -28,37 +28,29 @@ assert GOOD.startswith(b"X\n")
 CLAIMS = b"X\n" + struct.pack(">IIIII", 2, 0x40202, 0x20300, 14, 0x7FFFFFFF)
 
 
-def gzip_stream(head, zeros):
-    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+def packed(packer, head, zeros, block_size=MIB):
+    """head, then `zeros` zero bytes fed block by block, through packer."""
     out = [packer.compress(head)]
-    block = bytes(MIB)
-    for _ in range(zeros // MIB):
+    block = bytes(block_size)
+    for _ in range(zeros // block_size):
         out.append(packer.compress(block))
     out.append(packer.flush())
     return b"".join(out)
+
+
+def gzip_stream(head, zeros):
+    return packed(zlib.compressobj(9, zlib.DEFLATED, 31), head, zeros)
 
 
 def bzip2_stream(head, zeros):
-    packer = bz2.BZ2Compressor(9)
-    out = [packer.compress(head)]
-    block = bytes(16 * MIB)
-    for _ in range(zeros // (16 * MIB)):
-        out.append(packer.compress(block))
-    out.append(packer.flush())
-    return b"".join(out)
+    return packed(bz2.BZ2Compressor(9), head, zeros, 16 * MIB)
 
 
 def xz_stream(head, zeros):
     # R's own level (a 64 MiB dictionary), found by its fast match finder:
     # as few bytes out for zeros, in a fifth of the time.
-    packer = lzma.LZMACompressor(filters=[{"id": lzma.FILTER_LZMA2, "preset": 9, "mode": lzma.MODE_FAST,
-                                           "mf": lzma.MF_HC3, "nice_len": 273}])
-    out = [packer.compress(head)]
-    block = bytes(MIB)
-    for _ in range(zeros // MIB):
-        out.append(packer.compress(block))
-    out.append(packer.flush())
-    return b"".join(out)
+    return packed(lzma.LZMACompressor(filters=[{"id": lzma.FILTER_LZMA2, "preset": 9, "mode": lzma.MODE_FAST,
+                                                "mf": lzma.MF_HC3, "nice_len": 273}]), head, zeros)
 
 
 PACKINGS = (("gzip", gzip_stream, "gz"), ("bzip2", bzip2_stream, "bz2"), ("xz", xz_stream, "xz"))

@@ -7,6 +7,7 @@
 // that says why.
 #include "RegressionTestSupport.h"
 
+#include "model/DSColumnCategory.h"
 #include "model/DSColumnCondition.h"
 #include "platform/predicate/DSPredicateValue.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -14,11 +15,13 @@
 #include "tests/model/ds_test_pspp.h"
 #include "tests/support/ds_oracles.h"
 #include "tests/varrow/vrw_test_support.h"
+#include "platform/sterna/sterna.h"
 
 #include <QProcess>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,6 +159,7 @@ protected:
         outcome->setTreat_as_categories(c.binary);
         outcome->setBinary_model(c.code);
         outcome->setCardinal_model(c.code);
+        outcome->setCategory_model(c.code);
         if (c.cluster) {
             model->setPanel_column(columns.at(c.cluster));
             model->setRobust_standard_errors(true);
@@ -186,19 +190,30 @@ protected:
         return outcome;
     }
 
-    // The constant when the model has one (Cox has none), then every
-    // included regressor in the model's order.
+    // The constant when the model has one (Cox and the ordered models have
+    // none), then every included regressor in the model's order; a
+    // multinomial model's sets one after another, the base's left out.
     std::vector<double> estimates(DSOutcomeVariable *outcome, bool errors)
     {
         std::vector<double> out;
         DSRegression *r = outcome->temp_regression();
-        if (model->hasConstantTerm() && outcome->cardinal_model() != DSOutcomeModelCox)
-            out.push_back(errors ? r->constantStandardErrorAtIndex(0) : r->constantCoefficientAtIndex(0));
-        for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
-            for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
-                const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign);
-                out.push_back(errors ? e->standardErrorForCoefficientSet(0) : e->coefficientForCoefficientSet(0));
-            }
+        const qint64 code = outcome->selectedModelCode();
+        const bool multinomial = outcome->treat_as_categories() && code == DSOutcomeModelMultinomialLogit
+                                 && !outcome->is_binary_response();
+        const bool ordered = outcome->treat_as_categories() && !outcome->is_binary_response()
+                             && (code == DSOutcomeModelOrderedLogit || code == DSOutcomeModelOrderedProbit);
+        const qint64 sets = multinomial ? r->numberOfCoefficientSetsForOutcome(outcome) : 1;
+        for (qint64 set = 0; set < sets; ++set) {
+            if (multinomial && outcome->categoryAtIndex(set)->longValue() == outcome->baseCategory()->longValue())
+                continue;
+            if (model->hasConstantTerm() && code != DSOutcomeModelCox && !ordered)
+                out.push_back(errors ? r->constantStandardErrorAtIndex(set) : r->constantCoefficientAtIndex(set));
+            for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
+                for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
+                    const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign);
+                    out.push_back(errors ? e->standardErrorForCoefficientSet(set) : e->coefficientForCoefficientSet(set));
+                }
+        }
         return out;
     }
 
@@ -242,12 +257,103 @@ TEST_P(DSRegressionEdgeCaseTest, FitEqualsROrSaysWhyItCannot)
 INSTANTIATE_TEST_SUITE_P(Models, DSRegressionEdgeCaseTest, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The R command the model writes, run by R on the same data, gives the
-// model's coefficients, and its standard errors where the errors are not
-// clustered (R's fits report plain ones). Fixed effects have no R text.
+// More models for the command texts alone: every model kind, with
+// weights, robust errors, clustered errors and fixed effects. Robust errors
+// without fixed effects name a cluster column that the fit ignores (the
+// clustered box is greyed).
+const EdgeCase kCommandCases[] = {
+    {.name = "linear", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"wt", "hp"}, .categories = {"cyl"}, .interactions = {{"wt", "hp"}}},
+    {.name = "log_linear", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLogLinear, .binary = false,
+     .numbers = {"wt", "hp"}, .categories = {"cyl"}, .interactions = {}},
+    {.name = "linear_probability", .data = "mtcars", .outcome = "am", .code = DSOutcomeModelLinearProbability,
+     .binary = true, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}},
+    {.name = "logit", .data = "mtcars", .outcome = "am", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}},
+    {.name = "probit", .data = "mtcars", .outcome = "am", .code = DSOutcomeModelProbit, .binary = true,
+     .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}},
+    {.name = "poisson", .data = "mtcars", .outcome = "carb", .code = DSOutcomeModelPoisson, .binary = false,
+     .numbers = {"wt", "hp"}, .categories = {"cyl"}, .interactions = {}},
+    {.name = "geometric", .data = "quine", .outcome = "Days", .code = DSOutcomeModelGeometric, .binary = false,
+     .numbers = {"Age"}, .categories = {"Eth", "Lrn"}, .interactions = {}},
+    {.name = "negative_binomial", .data = "quine", .outcome = "Days", .code = DSOutcomeModelNegativeBinomial,
+     .binary = false, .numbers = {"Age"}, .categories = {"Eth", "Lrn"}, .interactions = {}},
+    {.name = "ordered_logit", .data = "mtcars", .outcome = "gear", .code = DSOutcomeModelOrderedLogit, .binary = true,
+     .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}},
+    {.name = "ordered_probit", .data = "mtcars", .outcome = "gear", .code = DSOutcomeModelOrderedProbit,
+     .binary = true, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}},
+    {.name = "multinomial_logit", .data = "quine", .outcome = "Age", .code = DSOutcomeModelMultinomialLogit,
+     .binary = true, .numbers = {"Days"}, .categories = {"Sex"}, .interactions = {}},
+    {.name = "poisson_robust", .data = "mtcars", .outcome = "carb", .code = DSOutcomeModelPoisson, .binary = false,
+     .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .cluster = "cyl"},
+    {.name = "geometric_robust", .data = "quine", .outcome = "Days", .code = DSOutcomeModelGeometric,
+     .binary = false, .numbers = {"Age"}, .categories = {"Eth"}, .interactions = {}, .cluster = "Sex"},
+    {.name = "negative_binomial_robust", .data = "quine", .outcome = "Days",
+     .code = DSOutcomeModelNegativeBinomial, .binary = false, .numbers = {"Age"}, .categories = {"Eth"},
+     .interactions = {}, .cluster = "Sex"},
+    {.name = "cox_robust", .data = "veteran", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"karno", "age"}, .categories = {}, .interactions = {}, .cluster = "celltype",
+     .censoredWhereZero = "status"},
+    {.name = "linear_fixed_effects", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .panels = "cyl"},
+    {.name = "logit_fixed_effects", .data = "mtcars", .outcome = "vs", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {"wt"}, .categories = {}, .interactions = {}, .panels = "gear"},
+    {.name = "poisson_fixed_effects", .data = "mtcars", .outcome = "carb", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .panels = "gear"},
+    {.name = "negative_binomial_frequency", .data = "quine", .outcome = "Days",
+     .code = DSOutcomeModelNegativeBinomial, .binary = false, .numbers = {"Age"}, .categories = {"Eth"},
+     .interactions = {}, .frequency = "f"},
+    {.name = "ordered_logit_frequency", .data = "mtcars", .outcome = "gear", .code = DSOutcomeModelOrderedLogit,
+     .binary = true, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .frequency = "f"},
+    {.name = "cox_frequency", .data = "veteran", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"karno", "age"}, .categories = {}, .interactions = {}, .censoredWhereZero = "status",
+     .frequency = "f"},
+    // Names that no package reads as written: R quotes them, the other
+    // packages rename them.
+    {.name = "awkward_names", .data = "names", .outcome = "miles per gallon", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt (1000 lbs)", "if"}, .categories = {"cyl"}, .interactions = {}},
+    {.name = "awkward_names_logit", .data = "names", .outcome = "am", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {"wt (1000 lbs)"}, .categories = {}, .interactions = {}, .cluster = "if"},
+    {.name = "linear_weights_and_frequency", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .weight = "qsec",
+     .frequency = "f"},
+};
+
+// The R command the model writes, run by R on the same data as a user
+// would (the table's columns in scope, the command as it stands), prints
+// the model's coefficients, standard errors and p-values.
 class DSRegressionEdgeCaseRTest : public DSRegressionEdgeCaseTest
 {
+protected:
+    // Our estimates' p-values, as the model pane computes them.
+    std::vector<double> pValues(DSOutcomeVariable *outcome, const std::vector<double> &b,
+                                const std::vector<double> &se) const
+    {
+        const DSRegression *r = outcome->temp_regression();
+        std::vector<double> p;
+        for (size_t i = 0; i < b.size(); ++i)
+            p.push_back((r->coefficientDistribution() & DSCoefficientDistributionT)
+                            ? ds_p_value_t(b[i] / se[i], r->df(), 0)
+                            : ds_p_value_normal(b[i] / se[i], 0));
+        return p;
+    }
 };
+
+// Reads R's answer to a command: the value of its last line, a table of
+// coefficients (summary, coeftest) or a list of matrices (one row a
+// category), printed as "name b se p" lines.
+const char *const kRTableReader = R"R(
+rows <- function(res) {
+  if (is.list(res) && is.matrix(res$Estimate)) {
+    b <- t(res$Estimate)
+    return(data.frame(name = rep(rownames(b), ncol(b)), b = c(b), se = c(t(res$`Std. Error`)),
+                      p = c(t(res$`Pr(>|z|)`))))
+  }
+  m <- if (inherits(res, "coeftest")) unclass(res) else coef(res)
+  se <- if ("robust se" %in% colnames(m)) m[, "robust se"] else if ("se(coef)" %in% colnames(m)) m[, "se(coef)"] else m[, 2]
+  data.frame(name = rownames(m), b = m[, 1], se = se, p = m[, ncol(m)])
+}
+)R";
 
 TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
 {
@@ -257,37 +363,42 @@ TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
     DSOutcomeVariable *outcome = fit(c, &error);
     ASSERT_EQ(outcome->temp_regression()->error_code(), 0);
     const QString command = model->REstimationCommandForOutcome(outcome);
-    // Tight convergence, so that R's iterative fits end where ours do: the
-    // fit is made again from its own call with tighter controls.
-    const QString script =
-        QStringLiteral("suppressMessages({library(survival); library(MASS); library(nnet)})\n"
-                       "df <- read.csv(\"%1\")\n"
-                       "fit <- with(df, %2)\n"
-                       "if (inherits(fit, \"glm\")) fit <- with(df, update(fit, control = glm.control(epsilon = 1e-14, maxit = 100)))\n"
-                       "if (inherits(fit, \"coxph\")) fit <- with(df, update(fit, control = coxph.control(eps = 1e-12, iter.max = 100)))\n"
-                       "b <- if (inherits(fit, \"summary.glm\")) coef(fit)[, 1:2] else cbind(coef(fit), sqrt(diag(vcov(fit))))\n"
-                       "write.table(format(b, digits = 17), quote = FALSE, col.names = FALSE, row.names = FALSE)\n")
-            .arg(QString::fromStdString(kFixtures + "edge_" + c.data + ".csv"), command);
+    const QString script = QString::fromLatin1(kRTableReader)
+                           + QStringLiteral("df <- read.csv(\"%1\", check.names = FALSE)\n"
+                                            "res <- suppressWarnings(with(df, {\n%2\n}))\n"
+                                            "t <- rows(res)\n"
+                                            "write.table(format(t, digits = 17), quote = FALSE, col.names = FALSE, "
+                                            "row.names = FALSE, sep = \"\\t\")\n")
+                                 .arg(QString::fromStdString(kFixtures + "edge_" + c.data + ".csv"), command);
     QProcess r;
     r.start(rscript, {QStringLiteral("-e"), script});
     ASSERT_TRUE(r.waitForFinished(60000));
     ASSERT_EQ(r.exitCode(), 0) << command.toStdString() << "\n" << r.readAllStandardError().toStdString();
-    std::vector<double> b, se;
+    std::vector<double> b, se, p;
+    // The panels' own intercepts are not the model's estimates.
+    const QByteArray panelFactor = QByteArray("factor(") + (c.panels ? c.panels : "") + ")";
     for (const QByteArray &line : r.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() == 2) {
-            b.push_back(fields[0].toDouble());
-            se.push_back(fields[1].toDouble());
-        }
+        // Tab-separated: a name may hold spaces.
+        QList<QByteArray> fields = line.split('\t');
+        for (QByteArray &field : fields)
+            field = field.trimmed();
+        if (fields.size() != 4 || (c.panels && fields[0].startsWith(panelFactor)))
+            continue;
+        b.push_back(fields[1].toDouble());
+        se.push_back(fields[2].toDouble());
+        p.push_back(fields[3].toDouble());
     }
     const std::vector<double> ours = estimates(outcome, false), ourErrors = estimates(outcome, true);
+    const std::vector<double> ourP = pValues(outcome, ours, ourErrors);
     ASSERT_EQ(b.size(), ours.size()) << command.toStdString();
+    // A p-value is compared through its statistic: a relative difference
+    // d of z moves p by about z^2 d relative to p.
     const double tolerance = std::max(c.tolerance, 1e-6);
     for (size_t i = 0; i < b.size(); ++i) {
-        EXPECT_NEAR(b[i], ours[i], tolerance * std::max(1.0, std::fabs(ours[i]))) << command.toStdString() << ": " << i;
-        if (!c.cluster) {
-            EXPECT_NEAR(se[i], ourErrors[i], tolerance * std::max(1.0, ourErrors[i])) << command.toStdString() << ": " << i;
-        }
+        const double z = ours[i] / ourErrors[i];
+        EXPECT_NEAR(b[i], ours[i], tolerance * std::fabs(ours[i])) << command.toStdString() << ": " << i;
+        EXPECT_NEAR(se[i], ourErrors[i], tolerance * ourErrors[i]) << command.toStdString() << ": " << i;
+        EXPECT_NEAR(p[i], ourP[i], tolerance * std::max(1.0, z * z) * ourP[i]) << command.toStdString() << ": " << i;
     }
 }
 
@@ -295,12 +406,19 @@ std::vector<EdgeCase> fittedCases()
 {
     std::vector<EdgeCase> fitted;
     for (const EdgeCase &c : kCases)
-        if (!c.message && !c.panels)
+        if (!c.message)
             fitted.push_back(c);
     return fitted;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, DSRegressionEdgeCaseRTest, ::testing::ValuesIn(fittedCases()),
+std::vector<EdgeCase> commandCases()
+{
+    std::vector<EdgeCase> cases = fittedCases();
+    cases.insert(cases.end(), std::begin(kCommandCases), std::end(kCommandCases));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DSRegressionEdgeCaseRTest, ::testing::ValuesIn(commandCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // One printed number and the half unit of its last printed digit; NaN for
@@ -319,10 +437,9 @@ Printed printed(const QString &cell)
     return {value, ds_test_printed_half_unit(cell)};
 }
 
-// The SPSS command of the linear and logistic models (the ones PSPP
-// implements; its REGRESSION has no /REGWGT for analytic weights), run by PSPP on the same data, prints the model's
-// coefficients, and its standard errors where they are not clustered, at
-// the digits it prints.
+// The SPSS command of the linear and logistic models that PSPP implements,
+// run by PSPP on the same data, prints the model's coefficients and
+// standard errors at the digits it prints.
 class DSRegressionEdgeCasePsppTest : public DSRegressionEdgeCaseTest
 {
 };
@@ -352,6 +469,12 @@ TEST_P(DSRegressionEdgeCasePsppTest, SPSSCommandReproducesTheFit)
         constantLast = logistic;
         for (qsizetype j = i + (regression ? 3 : 2); j < lines.size() && !lines[j].isEmpty(); ++j) {
             const QStringList cells = lines[j].split(u',');
+            // The panels' own intercepts are not the model's estimates.
+            const qsizetype named = logistic ? 1 : 0;
+            if (c.panels && cells.size() > named
+                && (cells[named] == QLatin1String(c.panels)
+                    || cells[named].startsWith(QString::fromLatin1(c.panels) + u'(')))
+                continue;
             const qsizetype first = logistic ? 2 : 1;
             if (cells.size() > first + 1)
                 rows.push_back({printed(cells[first]), printed(cells[first + 1])});
@@ -360,24 +483,31 @@ TEST_P(DSRegressionEdgeCasePsppTest, SPSSCommandReproducesTheFit)
     ASSERT_FALSE(rows.empty()) << command.toStdString() << "\n" << lines.join(u'\n').toStdString();
     if (constantLast)
         std::rotate(rows.begin(), rows.end() - 1, rows.end());
+    // With fixed effects PSPP's constant is one panel's intercept.
+    if (c.panels)
+        rows.erase(rows.begin());
     const std::vector<double> ours = estimates(outcome, false), ourErrors = estimates(outcome, true);
     ASSERT_EQ(rows.size(), ours.size()) << command.toStdString();
     for (size_t i = 0; i < rows.size(); ++i) {
         // The printed digit may round either way of a value near its half.
         EXPECT_NEAR(rows[i].first.value, ours[i], rows[i].first.halfUnit) << command.toStdString() << ": " << i;
-        if (!c.cluster) {
-            EXPECT_NEAR(rows[i].second.value, ourErrors[i], rows[i].second.halfUnit)
-                << command.toStdString() << ": " << i;
-        }
+        EXPECT_NEAR(rows[i].second.value, ourErrors[i], rows[i].second.halfUnit) << command.toStdString() << ": " << i;
     }
 }
 
+// PSPP has REGRESSION and LOGISTIC REGRESSION, but not the UNIANOVA and
+// GENLIN that robust errors and the panels of least squares take, nor
+// REGRESSION's /REGWGT for analytic weights.
 std::vector<EdgeCase> psppCases()
 {
     std::vector<EdgeCase> cases;
-    for (const EdgeCase &c : fittedCases())
-        if ((c.code == DSOutcomeModelLinear || c.code == DSOutcomeModelLogit) && !c.weight)
+    for (const EdgeCase &c : commandCases()) {
+        const bool leastSquares = c.code == DSOutcomeModelLinear || c.code == DSOutcomeModelLogLinear;
+        // PSPP's data list takes the file's names as written.
+        if ((leastSquares || (c.binary && c.code == DSOutcomeModelLogit)) && !c.weight && !c.cluster
+            && !(leastSquares && c.panels) && strcmp(c.data, "names") != 0)
             cases.push_back(c);
+    }
     return cases;
 }
 

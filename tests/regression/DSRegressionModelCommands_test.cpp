@@ -39,48 +39,230 @@ protected:
 TEST_F(DSRegressionModelCommandsTest, LogitExampleInAllFourSyntaxes)
 {
     DSOutcomeVariable *outcome = logitExample();
+    const QString glm = QStringLiteral("glm(y ~ %1as.factor(g) + x, family=binomial(link=\"logit\"), "
+                                       "control = glm.control(epsilon = 1e-15, maxit = 100))");
     EXPECT_EQ(texts(outcome),
-              (QStringList{QStringLiteral("glm(y ~ as.factor(g) + x, family=binomial(link=\"logit\"))"),
+              (QStringList{QStringLiteral("fit <- %1\nsummary(fit)").arg(glm.arg(QString())),
                            QStringLiteral("logistic y i.g x"),
-                           QStringLiteral("logistic regression y with g x /categorical = g."),
-                           QStringLiteral("proc logistic data=t descending;\n  class g / param=ref;\n"
+                           QStringLiteral("compute g_1 = (g = 1).\ncompute g_2 = (g = 2).\n"
+                                          "logistic regression y with g_1 g_2 x."),
+                           QStringLiteral("proc logistic data=t descending;\n  class g / param=ref ref=first;\n"
                                           "  model y = g x / expb;\nrun;\n")}));
 
     model->setInclude_constant(false);
     EXPECT_EQ(texts(outcome),
-              (QStringList{QStringLiteral("glm(y ~ 0 + as.factor(g) + x, family=binomial(link=\"logit\"))"),
+              (QStringList{QStringLiteral("fit <- %1\nsummary(fit)").arg(glm.arg(QStringLiteral("0 + "))),
                            QStringLiteral("logistic y i.g x, noconstant"),
-                           QStringLiteral("logistic regression y with g x /categorical = g /origin."),
-                           QStringLiteral("proc logistic data=t descending;\n  class g / param=ref;\n"
+                           QStringLiteral("compute g_1 = (g = 1).\ncompute g_2 = (g = 2).\n"
+                                          "logistic regression y with g_1 g_2 x /origin."),
+                           QStringLiteral("proc logistic data=t descending;\n  class g / param=ref ref=first;\n"
                                           "  model y = g x / expb noint;\nrun;\n")}));
 }
 
-// Robust errors add Stata's vce(robust) alone; clustered ones name the
-// panel column only with fixed effects in force, as the fit clusters only
-// then (the clustered box is greyed without them).
+// Robust errors: R through sandwich's HC0 (the likelihood models' own),
+// Stata's vce(robust), SPSS's GENLIN with covb=robust, SAS's GENMOD with a
+// subject a row. Clustered ones name the panel column only with fixed
+// effects in force, as the fit clusters only then (the clustered box is
+// greyed without them), and the panels then enter every text.
 TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
 {
     DSOutcomeVariable *outcome = logitExample();
-    const QStringList plain = texts(outcome);
+    const QString glm = QStringLiteral("fit <- glm(y ~ %1as.factor(g) + x%2, family=binomial(link=\"logit\"), "
+                                       "control = glm.control(epsilon = 1e-15, maxit = 100))\n");
     model->setRobust_standard_errors(true);
-    QStringList robust = plain;
-    robust[1] = QStringLiteral("logistic y i.g x, vce(robust)");
-    EXPECT_EQ(texts(outcome), robust);
+    const QStringList robust = texts(outcome);
+    EXPECT_EQ(robust[0], glm.arg(QString(), QString())
+                             + QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovHC(fit, type = \"HC0\"))"));
+    EXPECT_EQ(robust[1], QStringLiteral("logistic y i.g x, vce(robust)"));
+    EXPECT_TRUE(robust[2].endsWith(QStringLiteral("genlin y (reference=first) with g_1 g_2 x /model g_1 g_2 x "
+                                                  "distribution=binomial link=logit /criteria covb=robust "
+                                                  "/print solution (exponentiated).")))
+        << robust[2].toStdString();
+    EXPECT_EQ(robust[3], QStringLiteral("data t;\nset t;\nobs = _n_;\nrun;\n\nproc genmod data=t descending;\n"
+                                        "  class g obs / param=ref ref=first;\n"
+                                        "  model y = g x / dist=binomial link=logit;\n"
+                                        "  repeated subject=obs / type=ind;\nrun;\n"));
 
     auto *panel = numeric(QStringLiteral("p"), {1, 1, 2, 2, 3, 3});
     model->setPanel_column(panel);
     model->setClustered_standard_errors(true);
-    for (const bool fixedEffects : {false, true}) {
-        model->setFixed_effects(fixedEffects);
-        EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
-                  fixedEffects ? QStringLiteral("logistic y i.g x, vce(cluster p)") : robust[1]);
-        EXPECT_EQ(model->SASEstimationCommandForOutcome(outcome).endsWith(
-                      QStringLiteral("  repeated subject=p / type=ind;\nrun;\n")),
-                  fixedEffects);
-    }
+    model->setFixed_effects(false);
+    EXPECT_EQ(texts(outcome), robust) << "without fixed effects the cluster box is greyed";
+    model->setFixed_effects(true);
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
+              glm.arg(QStringLiteral("0 + "), QStringLiteral(" + factor(p)"))
+                  + QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovCL(fit, cluster = p))"));
+    EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("logistic y i.g x i.p, vce(cluster p)"));
+    EXPECT_TRUE(model->SPSSEstimationCommandForOutcome(outcome).contains(
+        QStringLiteral("genlin y (reference=first) by p with g_1 g_2 x /model g_1 g_2 x p intercept=no "
+                       "distribution=binomial link=logit /repeated subject=p corrtype=independent")))
+        << model->SPSSEstimationCommandForOutcome(outcome).toStdString();
+    EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).endsWith(
+        QStringLiteral("  class g p / param=ref ref=first;\n  model y = g x p / dist=binomial link=logit;\n"
+                       "  repeated subject=p / type=ind;\nrun;\n")))
+        << model->SASEstimationCommandForOutcome(outcome).toStdString();
     model->setRobust_standard_errors(false);
-    EXPECT_EQ(texts(outcome)[1], QStringLiteral("logistic y i.g x")) << "clustering is a kind of robust errors";
+    EXPECT_EQ(texts(outcome)[1], QStringLiteral("logistic y i.g x i.p")) << "clustering is a kind of robust errors";
 }
+
+// What each package's text must hold, or must not, for a model: the
+// reference category, the fixed effects, the procedure, the weights. The
+// Stata and SAS texts cannot be run here; these are their rules.
+struct ShapeCase {
+    const char *name;
+    qint64 code;
+    bool binary;
+    bool categorical;  // g enters as categories
+    bool fixedEffects; // panels of p
+    bool robust, clustered;
+    bool frequency;    // the table weighted by f
+    qint64 syntax;     // 1 R, 2 SAS, 3 SPSS, 4 Stata
+    std::vector<const char *> holds, lacks;
+};
+
+const ShapeCase kShapes[] = {
+    // The first category is the reference, as in our fits.
+    {"sas_logit_reference", DSOutcomeModelLogit, true, true, false, false, false, false, 2,
+     {"proc logistic", "class g / param=ref ref=first;"}, {"proc reg"}},
+    {"sas_poisson_reference", DSOutcomeModelPoisson, false, true, false, false, false, false, 2,
+     {"proc genmod", "class g / param=ref ref=first;", "dist=poisson"}, {}},
+    {"sas_cox_reference", DSOutcomeModelCox, false, true, false, false, false, false, 2,
+     {"proc phreg", "class g / param=ref ref=first;"}, {}},
+    {"spss_plum_reference", DSOutcomeModelOrderedLogit, true, true, false, false, false, false, 3,
+     {"compute g_1 = (g = 1).", "plum y with g_1 g_2 x /link=logit."}, {" by g"}},
+    {"spss_nomreg_reference", DSOutcomeModelMultinomialLogit, true, true, false, false, false, false, 3,
+     {"compute g_1 = (g = 1).", "nomreg y (base=0) with g_1 g_2 x."}, {" by g"}},
+    {"spss_genlin_reference", DSOutcomeModelPoisson, false, true, false, false, false, false, 3,
+     {"compute g_1 = (g = 1).", "genlin y with g_1 g_2 x /model g_1 g_2 x distribution=poisson link=log."}, {}},
+    {"spss_cox_reference", DSOutcomeModelCox, false, true, false, false, false, false, 3,
+     {"compute g_1 = (g = 1).", "coxreg variables = y with g_1 g_2 x /status censored(0)."}, {"/categorical"}},
+    // PROC REG takes no class variables or products: the data step makes
+    // the dummies.
+    {"sas_linear_dummies", DSOutcomeModelLinear, false, true, false, false, false, false, 2,
+     {"data t;\nset t;\ng_1 = (g = 1);\ng_2 = (g = 2);\nrun;\n", "proc reg data=t;\n  model y = g_1 g_2 x;\n"},
+     {"class"}},
+    // Fixed effects.
+    {"stata_linear_fixed_effects", DSOutcomeModelLinear, false, false, true, false, false, false, 4,
+     {"areg y x, absorb(p)"}, {"i.p"}},
+    {"stata_linear_clustered", DSOutcomeModelLinear, false, false, true, true, true, false, 4,
+     {"regress y x i.p, vce(cluster p)"}, {"areg"}},
+    {"stata_poisson_fixed_effects", DSOutcomeModelPoisson, false, false, true, false, false, false, 4,
+     {"xtset p\nxtpoisson y x, fe"}, {"i.p"}},
+    {"stata_logit_fixed_effects", DSOutcomeModelLogit, true, false, true, false, false, false, 4,
+     {"logistic y x i.p"}, {"clogit"}},
+    {"stata_cox_fixed_effects", DSOutcomeModelCox, false, false, true, false, false, false, 4, {"stcox x i.p"}, {}},
+    {"sas_linear_fixed_effects", DSOutcomeModelLinear, false, false, true, false, false, false, 2,
+     {"proc glm data=t;\n  class p;\n  model y = x p / solution;\n"}, {"proc reg"}},
+    {"sas_linear_clustered", DSOutcomeModelLinear, false, false, true, true, true, false, 2,
+     {"proc surveyreg data=t;\n  class p;\n  model y = x p / solution;\n  cluster p;\n"}, {"repeated"}},
+    {"sas_linear_robust", DSOutcomeModelLinear, false, false, false, true, false, false, 2,
+     {"proc surveyreg data=t;\n  model y = x / solution;\n"}, {"cluster", "repeated"}},
+    {"sas_cox_clustered", DSOutcomeModelCox, false, false, true, true, true, false, 2,
+     {"proc phreg data=t covs(aggregate);\n", "  id p;\n"}, {"repeated"}},
+    {"spss_linear_fixed_effects", DSOutcomeModelLinear, false, false, true, false, false, false, 3,
+     {"unianova y by p with x /intercept=exclude /print parameter /design = x p."}, {}},
+    {"spss_linear_robust", DSOutcomeModelLinear, false, false, false, true, false, false, 3,
+     {"unianova y with x /robust=hc1 /print parameter /design = x."}, {}},
+    {"spss_poisson_fixed_effects", DSOutcomeModelPoisson, false, false, true, false, false, false, 3,
+     {"genlin y by p with x /model x p intercept=no distribution=poisson link=log."}, {}},
+    // Geometric: the negative binomial of dispersion 1.
+    {"stata_geometric", DSOutcomeModelGeometric, false, false, false, false, false, false, 4,
+     {"glm y x, family(nbinomial 1) link(log)"}, {"geometric"}},
+    {"spss_geometric", DSOutcomeModelGeometric, false, false, false, false, false, false, 3,
+     {"distribution=negbin(1) link=log"}, {"poisson"}},
+    {"sas_geometric", DSOutcomeModelGeometric, false, false, false, false, false, false, 2,
+     {"dist=negbin scale=1 noscale"}, {}},
+    // Frequency weights count rows.
+    {"sas_linear_frequency", DSOutcomeModelLinear, false, false, false, false, false, true, 2,
+     {"proc reg data=t;\n  model y = x;\n  freq f;\nrun;\n"}, {"weight"}},
+    {"sas_logit_frequency", DSOutcomeModelLogit, true, false, false, false, false, true, 2, {"  freq f;\nrun;\n"}, {}},
+    {"sas_cox_frequency", DSOutcomeModelCox, false, false, false, false, false, true, 2, {"  freq f;\nrun;\n"}, {}},
+    {"stata_poisson_frequency", DSOutcomeModelPoisson, false, false, false, false, false, true, 4,
+     {"poisson y x [fweight=f]"}, {}},
+    {"r_linear_frequency", DSOutcomeModelLinear, false, false, false, false, false, true, 1,
+     {"lm(y ~ x, weights = f)", "fit$df.residual <- sum(weights(fit)) - fit$rank"}, {"rep("}},
+    // Where a package has no such errors its text says so.
+    {"r_ordered_robust", DSOutcomeModelOrderedLogit, true, false, false, true, false, false, 1,
+     {"# R has no robust errors for this model"}, {"sandwich"}},
+    {"spss_ordered_robust", DSOutcomeModelOrderedLogit, true, false, false, true, false, false, 3,
+     {"* SPSS has no robust errors for this model"}, {}},
+    {"sas_ordered_robust", DSOutcomeModelOrderedLogit, true, false, false, true, false, false, 2,
+     {"/* LOGISTIC has no robust errors for this model"}, {}},
+};
+
+class DSRegressionCommandShapeTest : public DSRegressionModelCommandsTest, public ::testing::WithParamInterface<ShapeCase>
+{
+};
+
+TEST_P(DSRegressionCommandShapeTest, TextFollowsThePackagesRules)
+{
+    const ShapeCase &c = GetParam();
+    table->setName(QStringLiteral("t"));
+    // Two values for the binary models, three for the ordered and multinomial.
+    const bool twoValues = c.code == DSOutcomeModelLogit || c.code == DSOutcomeModelProbit;
+    auto *y = numeric(QStringLiteral("y"), twoValues ? std::vector<double>{1, 0, 1, 0, 1, 1}
+                                                     : std::vector<double>{1, 0, 2, 0, 1, 2});
+    auto *g = numeric(QStringLiteral("g"), {0, 1, 2, 0, 1, 2});
+    auto *x = numeric(QStringLiteral("x"), {1, 2, 3, 4, 5, 6});
+    auto *p = numeric(QStringLiteral("p"), {1, 1, 2, 2, 3, 3});
+    auto *f = numeric(QStringLiteral("f"), {1, 2, 1, 3, 1, 2});
+    model = newModel();
+    if (c.categorical)
+        addVariable(model, g, true);
+    addVariable(model, x);
+    DSOutcomeVariable *outcome = addOutcome(model, y);
+    outcome->setTreat_as_categories(c.binary);
+    outcome->setBinary_model(c.code);
+    outcome->setCategory_model(c.code);
+    outcome->setCardinal_model(c.code);
+    if (c.fixedEffects) {
+        model->setPanel_column(p);
+        model->setFixed_effects(true);
+    }
+    model->setRobust_standard_errors(c.robust);
+    model->setClustered_standard_errors(c.clustered);
+    if (c.frequency) {
+        table->setFrequency_weights_column(f);
+        table->setApply_frequency_weights(true);
+    }
+    const QString text = texts(outcome).at(c.syntax == 1 ? 0 : c.syntax == 4 ? 1 : c.syntax == 3 ? 2 : 3);
+    for (const char *holds : c.holds)
+        EXPECT_TRUE(text.contains(QString::fromLatin1(holds))) << "lacks: " << holds << "\n" << text.toStdString();
+    for (const char *lacks : c.lacks)
+        EXPECT_FALSE(text.contains(QString::fromLatin1(lacks))) << "holds: " << lacks << "\n" << text.toStdString();
+}
+
+// Names that a package cannot read as written: R quotes them between
+// backticks; Stata and SPSS name them as their importers do, a comment
+// saying so; SAS renames them from name literals first.
+TEST_F(DSRegressionModelCommandsTest, NamesEachPackageCanRead)
+{
+    table->setName(QStringLiteral("my table"));
+    auto *y = numeric(QStringLiteral("miles per gallon"), {1, 2, 3, 4});
+    auto *x = numeric(QStringLiteral("ph.ecog"), {1, 0, 1, 1});
+    auto *w = numeric(QStringLiteral("if"), {2, 1, 3, 5});
+    model = newModel();
+    addVariable(model, x);
+    addVariable(model, w);
+    DSOutcomeVariable *outcome = addOutcome(model, y);
+    outcome->setCardinal_model(DSOutcomeModelLinear);
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
+              QStringLiteral("fit <- lm(`miles per gallon` ~ ph.ecog + `if`)\nsummary(fit)"));
+    EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
+              QStringLiteral("* the column \"miles per gallon\" is miles_per_gallon here\n"
+                             "* the column \"ph.ecog\" is ph_ecog here\n* the column \"if\" is if_ here\n"
+                             "regress miles_per_gallon ph_ecog if_"));
+    EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
+              QStringLiteral("* the column \"miles per gallon\" is miles_per_gallon here.\n"
+                             "regression /dependent miles_per_gallon /method = enter ph.ecog if."));
+    EXPECT_EQ(model->SASEstimationCommandForOutcome(outcome),
+              QStringLiteral("options validvarname=any;\ndata my_table;\nset my_table;\n"
+                             "rename 'miles per gallon'n = miles_per_gallon;\nrename 'ph.ecog'n = ph_ecog;\nrun;\n\n"
+                             "proc reg data=my_table;\n  model miles_per_gallon = ph_ecog if;\nrun;\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, DSRegressionCommandShapeTest, ::testing::ValuesIn(kShapes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DSRegressionModelCommandsTest, CountOptionsAndEmptyTerms)
 {
@@ -94,12 +276,16 @@ TEST_F(DSRegressionModelCommandsTest, CountOptionsAndEmptyTerms)
     outcome->setExposure_column(e);
     outcome->setApply_exposure(true);
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("poisson n , exposure(e) irr"));
-    EXPECT_EQ(model->REstimationCommandForOutcome(outcome), QStringLiteral("glm(n ~ offset(log(e)), family=poisson)"));
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
+              QStringLiteral("fit <- glm(n ~ offset(log(e)), family=poisson, control = glm.control(epsilon = 1e-15, "
+                             "maxit = 100))\nsummary(fit)"));
     outcome->setCardinal_model(DSOutcomeModelLinear);
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("regress n ")) << "no irr";
     EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome), QStringLiteral("regression /dependent n /method = enter ."));
     outcome->setCardinal_model(DSOutcomeModelCox);
-    EXPECT_EQ(model->REstimationCommandForOutcome(outcome), QStringLiteral("coxph(Surv(n) ~ , ties = \"breslow\")"));
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
+              QStringLiteral("library(survival)\nfit <- coxph(Surv(n) ~ , ties = \"breslow\", "
+                             "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"));
 }
 
 // A Cox outcome censored where status is 0 and stratified by s, in a table
@@ -130,8 +316,9 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
     outcome->setStratification_column(strata);
     outcome->setApply_stratification(true);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("coxph(Surv(time, !(status == 0)) ~ as.factor(g) + x + x*as.factor(g) + strata(s), "
-                             "ties = \"breslow\", weights = f)"));
+              QStringLiteral("library(survival)\nfit <- coxph(Surv(time, !(status == 0)) ~ as.factor(g) + x + "
+                             "x*as.factor(g) + strata(s), ties = \"breslow\", weights = f, "
+                             "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
               QStringLiteral("generate byte time_event = !(status == 0)\nstset time, failure(time_event)\n"
                              "stcox i.g x c.x##i.g [fweight=f], strata(s) nohr"));
@@ -140,10 +327,11 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
         << model->SPSSEstimationCommandForOutcome(outcome).toStdString();
     EXPECT_TRUE(model->SPSSEstimationCommandForOutcome(outcome).contains(QStringLiteral(" /strata = s")));
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).startsWith(
-        QStringLiteral("data t;\nset t;censored = (status = 0);\nrun;\n\nproc phreg data=t;\n")))
+        QStringLiteral("data t;\nset t;\ncensored = (status = 0);\nrun;\n\nproc phreg data=t;\n")))
         << model->SASEstimationCommandForOutcome(outcome).toStdString();
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).contains(QStringLiteral("model time*censored(1) = ")));
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).contains(QStringLiteral("  strata s;\n")));
+    EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).endsWith(QStringLiteral("  freq f;\nrun;\n")));
 }
 
 } // namespace

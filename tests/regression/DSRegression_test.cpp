@@ -602,27 +602,30 @@ TEST_F(DSRegressionTest, EmittedRCommandsReproduceOurCoefficients)
     std::map<std::string, std::string> commands;
     for (std::string line; std::getline(file, line);)
         commands[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
-    // R's default convergence stops the iterative fits a few digits short.
+    // The commands carry tight convergence controls, as their fits need
+    // to end where ours do.
     const ModelCase cases[] = {
         {"linear", "y", false, DSOutcomeModelLinear, "", 1e-7},
         {"log_linear", "yp", false, DSOutcomeModelLogLinear, "", 1e-7},
-        {"logit", "b", true, DSOutcomeModelLogit, "", 1e-4},
-        {"probit", "b", true, DSOutcomeModelProbit, "", 1e-4},
+        {"logit", "b", true, DSOutcomeModelLogit, "", 1e-6},
+        {"probit", "b", true, DSOutcomeModelProbit, "", 1e-6},
         {"linear_probability", "b", true, DSOutcomeModelLinearProbability, "", 1e-7},
-        {"poisson", "cnt", false, DSOutcomeModelPoisson, "", 1e-4},
-        {"geometric", "cnt", false, DSOutcomeModelGeometric, "", 1e-4},
-        {"ordered_logistic", "m", true, DSOutcomeModelOrderedLogit, "", 1e-4},
-        {"ordered_probit", "m", true, DSOutcomeModelOrderedProbit, "", 1e-4},
-        {"cox", "t", false, DSOutcomeModelCox, "", 1e-4},
-        {"negative_binomial", "cnt", false, DSOutcomeModelNegativeBinomial, "", 1e-4},
-        {"multinomial_logit", "m", true, DSOutcomeModelMultinomialLogit, "", 1e-4},
+        {"poisson", "cnt", false, DSOutcomeModelPoisson, "", 1e-6},
+        {"geometric", "cnt", false, DSOutcomeModelGeometric, "", 1e-6},
+        {"ordered_logistic", "m", true, DSOutcomeModelOrderedLogit, "", 1e-6},
+        {"ordered_probit", "m", true, DSOutcomeModelOrderedProbit, "", 1e-6},
+        {"cox", "t", false, DSOutcomeModelCox, "", 1e-6},
+        {"negative_binomial", "cnt", false, DSOutcomeModelNegativeBinomial, "", 1e-6},
+        {"multinomial_logit", "m", true, DSOutcomeModelMultinomialLogit, "", 1e-6},
     };
     ASSERT_EQ(commands.size(), std::size(cases));
     for (const ModelCase &c : cases) {
         SCOPED_TRACE(c.name);
         variables.clear();
         DSOutcomeVariable *outcome = fit(c.column, c.categorical, c.code);
-        EXPECT_EQ(model->REstimationCommandForOutcome(outcome).toStdString(), commands.at(c.name));
+        // The file keeps a command's line breaks as "\n".
+        EXPECT_EQ(model->REstimationCommandForOutcome(outcome).replace(u'\n', QStringLiteral("\\n")).toStdString(),
+                  commands.at(c.name));
         std::vector<double> ours = coefficients(outcome, 0);
         // multinom's sets are those of the categories beside the base, 0.
         if (c.code == DSOutcomeModelMultinomialLogit) {

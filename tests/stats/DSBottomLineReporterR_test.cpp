@@ -31,8 +31,9 @@ namespace {
 // same test (our Shapiro-Wilk shows z, our k-sample Kolmogorov-Smirnov
 // Kiefer's T, our signed ranks the absolute sum), or a correlation whose
 // estimate R gives as its statistic (its p-value is R's t form, ours the
-// Fisher z form).
-enum class Compare { same, absolute, pOnly, estimate };
+// Fisher z form), or a chi-square of one degree of freedom, which we show as
+// its square root.
+enum class Compare { same, absolute, pOnly, estimate, root };
 
 struct Case
 {
@@ -62,9 +63,11 @@ const Case cases[] = {
     {"paired_shapiro_wilk", {"a", "b"}, {}, "show_paired_differences", 0, 8, Compare::pOnly},
     {"repeated_signed_rank", {"a", "c"}, {}, "repeated_measures", 0, 0, Compare::pOnly},
     {"repeated_t", {"c", "b"}, {}, "repeated_measures", 2, 0, Compare::absolute},
+    {"repeated_friedman", {"a", "b", "c"}, {}, "repeated_measures", 0, 0, Compare::same},
     {"correlation", {"y"}, {"age"}, nullptr, 1, 0, Compare::estimate},
     {"categories_alone", {"h"}, {}, nullptr, 0, 0, Compare::same},
     {"categories_covariate", {"h"}, {"k"}, nullptr, 0, 0, Compare::same},
+    {"two_by_two", {"k"}, {"j"}, nullptr, 0, 0, Compare::root},
     {"categories_recoded", {"h"}, {"age"}, nullptr, 0, 0, Compare::same},
     {"logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same},
     {"logrank_categories", {"st2"}, {"h"}, nullptr, 0, 0, Compare::same},
@@ -83,6 +86,7 @@ const Case cases[] = {
     {"weighted_correlation", {"y"}, {"age"}, nullptr, 1, 0, Compare::estimate, true},
     {"weighted_categories_alone", {"h"}, {}, nullptr, 0, 0, Compare::same, true},
     {"weighted_categories_covariate", {"h"}, {"k"}, nullptr, 0, 0, Compare::same, true},
+    {"weighted_two_by_two", {"k"}, {"j"}, nullptr, 0, 0, Compare::root, true},
     {"weighted_categories_recoded", {"h"}, {"age"}, nullptr, 0, 0, Compare::same, true},
     {"weighted_logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same, true},
 };
@@ -113,6 +117,7 @@ public:
         m_columns["big"]->setContinuous_distribution(1);
         m_columns["h"]->setTreat_as_categories(true);
         m_columns["k"]->setTreat_as_categories(true);
+        m_columns["j"]->setTreat_as_categories(true);
         auto *partition = dynamic_cast<DSNumericPartition *>(m_columns["age"]->covariate_partition());
         partition->setPartition_type(2);
         partition->setCustom_interval_cutoffs({10, 20, 30});
@@ -211,6 +216,8 @@ TEST(BottomLineR, CommandsReproduceOurStatistics)
             EXPECT_NEAR(ours.statistic, statistic, 1e-9 * std::fabs(statistic));
         } else if (c.compare == Compare::absolute) {
             EXPECT_NEAR(ours.statistic, std::fabs(statistic), 1e-9 * std::fabs(statistic));
+        } else if (c.compare == Compare::root) {
+            EXPECT_NEAR(ours.statistic * ours.statistic, statistic, 1e-9 * statistic);
         }
         if (c.compare == Compare::estimate) {
             EXPECT_NEAR(ours.estimate, statistic, 1e-12);
@@ -233,11 +240,13 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
         const char *name;
         const char *statisticRow; // the output line that starts the statistic's cells
         bool hasP;
+        bool root = false;        // we show the chi-square's square root
     };
     const Printed printed[] = {
         {"ks_normal", "Most Extreme Differences,Absolute,", false},
         {"ks_uniform", "Most Extreme Differences,Absolute,", false},
         {"categories_covariate", "Pearson Chi-Square,", true},
+        {"two_by_two", "Pearson Chi-Square,", true, true},
     };
     for (const Printed &p : printed) {
         SCOPED_TRACE(p.name);
@@ -261,7 +270,8 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
             if (line.startsWith(QLatin1String(p.statisticRow)))
                 cells = line.mid(qsizetype(strlen(p.statisticRow))).split(QLatin1Char(','));
         ASSERT_FALSE(cells.isEmpty()) << command.toStdString() << "\n" << text.toStdString();
-        EXPECT_NEAR(cells[0].toDouble(), result->statisticValue(), ds_test_printed_half_unit(cells[0])) << command.toStdString();
+        const double statistic = p.root ? result->statisticValue() * result->statisticValue() : result->statisticValue();
+        EXPECT_NEAR(cells[0].toDouble(), statistic, ds_test_printed_half_unit(cells[0])) << command.toStdString();
         if (p.hasP) {
             ASSERT_GE(cells.size(), 3);
             EXPECT_NEAR(cells[2].toDouble(), result->p_value(), ds_test_printed_half_unit(cells[2])) << command.toStdString();

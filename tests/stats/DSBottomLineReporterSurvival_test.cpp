@@ -164,7 +164,7 @@ TEST_F(SurvivalReporterTest, OneCovariateCommands)
               "weight by w.\nrecode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into age_r.\n"
               "km t by age_r /status = censored event(1).");
     EXPECT_EQ(reporter.StataEstimationCommandForResult(result.get(), &columns, &covariates),
-              "egen age_r=cut(age), at(10,20,30)\nstset t\nsts test age_r [fweight=w]");
+              "generate age_r = .\nreplace age_r = 0 if age < 10\nreplace age_r = 1 if age >= 10 & age < 20\nreplace age_r = 2 if age >= 20 & age < 30\nreplace age_r = 3 if age >= 30 & !missing(age)\nstset t\nsts test age_r [fweight=w]");
     const QString sas = reporter.SASEstimationCommandForResult(result.get(), &columns, &covariates);
     EXPECT_TRUE(sas.startsWith("age_r = .;\n")) << sas.toStdString();
     EXPECT_TRUE(sas.endsWith("proc lifetest;\n  time t;\n  strata age_r;\n  freq w;\nrun;")) << sas.toStdString();

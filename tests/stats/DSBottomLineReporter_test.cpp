@@ -192,7 +192,7 @@ TEST_F(BottomLineTest, RecodingWritesEachSyntax)
     EXPECT_EQ(base.commandForRecodingCovariate(age, v, DSBottomLineReporter::syntaxSPSS),
               "recode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into age_r.\n");
     EXPECT_EQ(base.commandForRecodingCovariate(age, v, DSBottomLineReporter::syntaxStata),
-              "egen age_r=cut(age), at(10,20,30)\n");
+              "generate age_r = .\nreplace age_r = 0 if age < 10\nreplace age_r = 1 if age >= 10 & age < 20\nreplace age_r = 2 if age >= 20 & age < 30\nreplace age_r = 3 if age >= 30 & !missing(age)\n");
     EXPECT_EQ(base.commandForRecodingCovariate(age, v, 9), "");
 
     DSNumericColumn *flat = groupedAt(QStringLiteral("flat"), {4, 4, 4, 4, 4, 4}, {});
@@ -222,7 +222,7 @@ TEST_F(BottomLineTest, OneCovariateCommandsRecodeFirst)
     EXPECT_EQ(spss, "weight by w.\nrecode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into "
                     "age_r.\noneway y by age_r.");
     EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &covariates),
-              "egen age_r=cut(age), at(10,20,30)\noneway y age_r [fweight=w]");
+              "generate age_r = .\nreplace age_r = 0 if age < 10\nreplace age_r = 1 if age >= 10 & age < 20\nreplace age_r = 2 if age >= 20 & age < 30\nreplace age_r = 3 if age >= 30 & !missing(age)\noneway y age_r [fweight=w]");
     const QString sas = reporter->SASEstimationCommandForResult(result.get(), &columns, &covariates);
     EXPECT_TRUE(sas.startsWith("age_r = .;\n"));
     EXPECT_TRUE(sas.endsWith("proc npar1way anova;\n  class age_r;\n  var y;\n  freq w;\nrun;")) << sas.toStdString();
@@ -325,7 +325,7 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          0,
          "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nshapiro.test(b - a)\n})",
          "weight by w.\ncompute diff = b - a.\nexamine variables=diff /plot=npplot.",
-         "egen diff = b - a\nswilk diff [fweight=w]",
+         "generate diff = b - a\nswilk diff [fweight=w]",
          "diff = b - a;\nproc univariate normal;\n  var diff;\n  freq w;\nrun;"},
         {"paired normality, first minus second",
          {a, b},
@@ -334,14 +334,17 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          0,
          "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nshapiro.test(a - b)\n})",
          "weight by w.\ncompute diff = a - b.\nexamine variables=diff /plot=npplot.",
-         "egen diff = a - b\nswilk diff [fweight=w]",
+         "generate diff = a - b\nswilk diff [fweight=w]",
          "diff = a - b;\nproc univariate normal;\n  var diff;\n  freq w;\nrun;"},
         {"Friedman",
          {a, b, c},
          2,
          0,
          0,
-         "",
+         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nm <- na.omit(cbind(a, b, c))\n"
+         "chi <- unname(friedman.test(m)$statistic)\ndf1 <- ncol(m) - 1\ndf2 <- (nrow(m) - 1) * (ncol(m) - 1)\n"
+         "F <- (nrow(m) - 1) * chi / (nrow(m) * (ncol(m) - 1) - chi)\n"
+         "c(F = F, df1 = df1, df2 = df2, p = pf(F, df1, df2, lower.tail = FALSE))\n})",
          "weight by w.\nnpar tests friedman=a b c.",
          "friedman a b c [fweight=w]",
          ""},

@@ -124,7 +124,10 @@ protected:
     DSEstimationCommandDelegate delegate;
 };
 
-TEST_F(EstimationCommandTest, FriedmanHasNoRCommandAndOneInStata)
+// Every package shows a text for the test: its command, or a comment in
+// its own syntax where it has none (SAS for Friedman's), so that Copy
+// never leaves an earlier text on the clipboard.
+TEST_F(EstimationCommandTest, FriedmanInEveryPackage)
 {
     for (const char *name : {"a", "b", "c"})
         table->column_selection()->addColumn(addColumn(QString::fromLatin1(name), {1, 2, 3, 4, 5, 6, 7, 8}));
@@ -137,8 +140,8 @@ TEST_F(EstimationCommandTest, FriedmanHasNoRCommandAndOneInStata)
         titles << b->text();
     EXPECT_EQ(titles, (QStringList{"Stata", "SPSS", "SAS", "R"}));
     EXPECT_TRUE(button("R")->isChecked());
-    EXPECT_EQ(shownText(), QString());
-    EXPECT_FALSE(delegate.clipboard_copy_button()->isEnabled());
+    EXPECT_TRUE(shownText().startsWith(QStringLiteral("m <- na.omit(cbind(a, b, c))\n"))) << shownText().toStdString();
+    EXPECT_TRUE(delegate.clipboard_copy_button()->isEnabled());
 
     // Picking a package reads the main window's document, not the one of
     // the last refresh.
@@ -158,6 +161,12 @@ TEST_F(EstimationCommandTest, FriedmanHasNoRCommandAndOneInStata)
 
     QTest::mouseClick(delegate.clipboard_copy_button(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), "friedman a b c");
+
+    QTest::mouseClick(button("SAS"), Qt::LeftButton);
+    EXPECT_EQ(shownText(), "/* SAS has no command for the Friedman Test. */");
+    EXPECT_TRUE(delegate.clipboard_copy_button()->isEnabled());
+    QTest::mouseClick(delegate.clipboard_copy_button(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "/* SAS has no command for the Friedman Test. */");
 }
 
 TEST_F(EstimationCommandTest, CopyTakesTheLinesShown)

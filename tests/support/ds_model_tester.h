@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
-#include <QAbstractItemModelTester>
+#include <QtTest/QAbstractItemModelTester>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>

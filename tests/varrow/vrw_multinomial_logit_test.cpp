@@ -122,6 +122,32 @@ TEST_F(MultinomialLogitTest, FrequencyWeightsCountRows)
     expect_oracles(fit, "weights");
 }
 
+// The 600 rows repeated 64 times: enough rows that the gradient and the
+// Hessian are summed in nine chunks of rows (each span of 256 rows crossing
+// every tile) and added up. Repeating the rows keeps the coefficients,
+// multiplies the log likelihood by 64 and divides the standard errors by 8.
+TEST_F(MultinomialLogitTest, ChunksOfManyRowsAddUp)
+{
+    constexpr size_t copies = 64;
+    VRWTestTable table = choices;
+    for (auto &[name, column] : table.columns) {
+        const std::vector<double> once = column;
+        for (size_t c = 1; c < copies; c++)
+            column.insert(column.end(), once.begin(), once.end());
+    }
+    table.rows *= copies;
+    VRWTestFitResult fit = vrw_test_fit(context, table, mlogit(kRegressors));
+    ASSERT_EQ(fit.status, 0);
+    vrw_test_expect_near(fit.coefficients, statsmodels("choices", "coefficients"), kStatsmodels,
+                         "coefficients");
+    std::vector<double> errors = statsmodels("choices", "standard_errors");
+    for (double &e : errors)
+        e /= 8;
+    vrw_test_expect_near(fit.standard_errors, errors, kStatsmodels, "standard errors");
+    vrw_test_expect_near({fit.log_likelihood / double(copies)},
+                         statsmodels("choices", "log_likelihood"), kStatsmodels, "log likelihood");
+}
+
 // Choice 1 of 0 .. 4 has no rows: the fit is that of the four others, the
 // absent choice keeps its place in every output with the fill values, and
 // so it does when the base asked for is the absent one.

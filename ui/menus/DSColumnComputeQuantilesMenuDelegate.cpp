@@ -3,7 +3,7 @@
 #include "derived/DSComputeQuantileColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
 
-DSColumnComputeQuantilesMenuDelegate::DSColumnComputeQuantilesMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnComputeQuantilesMenuDelegate::DSColumnComputeQuantilesMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnParameterMenuDelegate(document, tr("Compute Quantiles"), QStringLiteral("compute_quantiles_menu"), parent)
 {
 }

@@ -12,7 +12,7 @@ class DSColumnComputeQuantilesMenuDelegate : public DSColumnParameterMenuDelegat
     Q_OBJECT
 
 public:
-    explicit DSColumnComputeQuantilesMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnComputeQuantilesMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     QList<Item> items() const override;

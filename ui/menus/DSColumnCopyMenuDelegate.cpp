@@ -6,7 +6,7 @@
 #include "model/DSTextDataColumn.h"
 #include "platform/predicate/DSPredicate.h"
 #include "ui/menus/ds_derived_column_actions.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -59,7 +59,7 @@ const DSColumnCopyMenuDelegate::Kind DSColumnCopyMenuDelegate::categoryOrder{
 const DSColumnCopyMenuDelegate::Kind DSColumnCopyMenuDelegate::missingValues{
     QT_TR_NOOP("Copy Missing Values"), "copy_missing_values_menu", columnMissingValuesSource};
 
-DSColumnCopyMenuDelegate::DSColumnCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent)
+DSColumnCopyMenuDelegate::DSColumnCopyMenuDelegate(DSDocumentContext *document, const Kind &kind, QObject *parent)
     : DSCopySubmenuDelegate(document, tr(kind.title), QString::fromLatin1(kind.name), parent), m_kind(kind)
 {
 }
@@ -67,7 +67,7 @@ DSColumnCopyMenuDelegate::DSColumnCopyMenuDelegate(DSStatDocumentWindow *documen
 void DSColumnCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     clearMenu(menu);
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *active = document ? document->active_table() : nullptr;
     if (!active)
         return;

@@ -49,7 +49,7 @@ public:
     static const Kind missingValues;
 
     // The kind outlives the controller (one of the kinds above).
-    DSColumnCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent = nullptr);
+    DSColumnCopyMenuDelegate(DSDocumentContext *document, const Kind &kind, QObject *parent = nullptr);
 
     void menuNeedsUpdate(QMenu *menu) override;
 

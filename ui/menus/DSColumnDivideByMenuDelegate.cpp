@@ -3,7 +3,7 @@
 #include "derived/DSComputeDivisionColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
 
-DSColumnDivideByMenuDelegate::DSColumnDivideByMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnDivideByMenuDelegate::DSColumnDivideByMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnOperandMenuDelegate(document, tr("Divide By"), QStringLiteral("divide_by_menu"), parent)
 {
 }

@@ -12,7 +12,7 @@ class DSColumnDivideByMenuDelegate : public DSColumnOperandMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSColumnDivideByMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnDivideByMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     bool offersOperand(const DSColumn *column) const override;

@@ -12,7 +12,7 @@ const char *const k_componentTag = "ds_component_tag";
 
 } // namespace
 
-DSColumnExtractComponentMenuDelegate::DSColumnExtractComponentMenuDelegate(DSStatDocumentWindow *document,
+DSColumnExtractComponentMenuDelegate::DSColumnExtractComponentMenuDelegate(DSDocumentContext *document,
                                                                            QString title, QString name,
                                                                            QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
@@ -56,7 +56,7 @@ bool DSColumnExtractComponentMenuDelegate::isTagEnabled(int tag)
 
 void DSColumnExtractComponentMenuDelegate::createComponentColumns(int tag)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QString entity = entityForTag(tag);
     if (!document || entity.isEmpty())
         return;

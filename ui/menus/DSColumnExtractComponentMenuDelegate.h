@@ -22,7 +22,7 @@ class DSColumnExtractComponentMenuDelegate : public DSStatDocumentMenuDelegate
 
 public:
     // The submenu's title and object name.
-    DSColumnExtractComponentMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
+    DSColumnExtractComponentMenuDelegate(DSDocumentContext *document, QString title, QString name,
                                          QObject *parent = nullptr);
 
     // The tag an item of such a menu carries.

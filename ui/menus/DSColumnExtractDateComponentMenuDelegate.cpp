@@ -30,7 +30,7 @@ constexpr int k_componentCount = int(std::size(k_components));
 
 } // namespace
 
-DSColumnExtractDateComponentMenuDelegate::DSColumnExtractDateComponentMenuDelegate(DSStatDocumentWindow *document,
+DSColumnExtractDateComponentMenuDelegate::DSColumnExtractDateComponentMenuDelegate(DSDocumentContext *document,
                                                                                    QObject *parent)
     : DSColumnExtractComponentMenuDelegate(document, tr("Extract Date Component"),
                                            QStringLiteral("extract_date_component_menu"), parent)

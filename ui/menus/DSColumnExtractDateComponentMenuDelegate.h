@@ -16,7 +16,7 @@ class DSColumnExtractDateComponentMenuDelegate : public DSColumnExtractComponent
     Q_OBJECT
 
 public:
-    explicit DSColumnExtractDateComponentMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnExtractDateComponentMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     QList<Item> items() const override;

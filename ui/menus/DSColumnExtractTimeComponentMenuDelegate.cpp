@@ -16,7 +16,7 @@ constexpr int64_t k_timeOfDayUnit = ds_time_unit_millennium;
 
 } // namespace
 
-DSColumnExtractTimeComponentMenuDelegate::DSColumnExtractTimeComponentMenuDelegate(DSStatDocumentWindow *document,
+DSColumnExtractTimeComponentMenuDelegate::DSColumnExtractTimeComponentMenuDelegate(DSDocumentContext *document,
                                                                                    QObject *parent)
     : DSColumnExtractComponentMenuDelegate(document, tr("Extract Time Component"),
                                            QStringLiteral("extract_time_component_menu"), parent)

@@ -16,7 +16,7 @@ class DSColumnExtractTimeComponentMenuDelegate : public DSColumnExtractComponent
     Q_OBJECT
 
 public:
-    explicit DSColumnExtractTimeComponentMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnExtractTimeComponentMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     QList<Item> items() const override;

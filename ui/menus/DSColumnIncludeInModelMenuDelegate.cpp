@@ -4,7 +4,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/menus/ds_derived_column_actions.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,7 +17,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSColumnIncludeInModelMenuDelegate::menuL
 void DSColumnIncludeInModelMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     clearMenu(menu);
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -32,7 +32,7 @@ void DSColumnIncludeInModelMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSColumnIncludeInModelMenuDelegate::addColumnsToModel(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     auto *model = table ? ds_object_cast<DSRegressionModel>(table->regressionModelAtIndex(ds_tag_of_item(item)))
                         : nullptr;

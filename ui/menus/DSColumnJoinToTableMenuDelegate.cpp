@@ -15,7 +15,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSColumnJoinToTableMenuDelegate::menuLayo
 void DSColumnJoinToTableMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     menu->clear();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document || !document->data_root())
         return;
     for (DSTable *table : document->data_root()->sortedTables()) {
@@ -28,7 +28,7 @@ void DSColumnJoinToTableMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSColumnJoinToTableMenuDelegate::createJoinedColumn(qint64 tableIndex)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *local = document && document->data_root() ? document->data_root()->tableAtIndex(tableIndex) : nullptr;
     if (!local)
         return;

@@ -113,7 +113,7 @@ struct ColumnFlags
     bool oneCategorical = false, oneDate = false, oneEditable = false;
 };
 
-ColumnFlags flagsFor(DSStatDocumentWindow *document)
+ColumnFlags flagsFor(DSDocumentContext *document)
 {
     ColumnFlags f;
     DSTable *table = document ? document->active_table() : nullptr;
@@ -196,14 +196,14 @@ const TitleRule *ruleForTitle(const QString &title)
     return nullptr;
 }
 
-DSRecordsViewDelegate *recordsPane(DSStatDocumentWindow *document)
+DSRecordsViewDelegate *recordsPane(DSDocumentContext *document)
 {
     return document ? dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()) : nullptr;
 }
 
 } // namespace
 
-DSColumnMenuDelegate::DSColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnMenuDelegate::DSColumnMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_treatAs(new DSColumnTreatAsMenuDelegate(document, this)),
       m_categoryLabels(new DSColumnCopyMenuDelegate(document, DSColumnCopyMenuDelegate::categoryLabels, this)),
@@ -270,7 +270,7 @@ QMenu *DSColumnMenuDelegate::makeColumnMenu(QWidget *parent)
 
 void DSColumnMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (DSRecordsViewDelegate *records = recordsPane(document))
         records->resetClickedColumnIfNeeded();
     const ColumnFlags flags = flagsFor(document);
@@ -307,7 +307,7 @@ bool DSColumnMenuDelegate::validateTitle(const QString &title) const
 
 void DSColumnMenuDelegate::deleteColumn(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
@@ -368,7 +368,7 @@ void DSColumnMenuDelegate::createRecodeColumn(QObject *)
 void DSColumnMenuDelegate::insertOverColumns(const QString &entityName, const QList<DSColumn *> &inputs,
                                              const QList<DSColumn *> &columns)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table || inputs.isEmpty())
         return;
@@ -399,7 +399,7 @@ void DSColumnMenuDelegate::createComputeSumColumn(QObject *)
 void DSColumnMenuDelegate::insertOnePerNumericColumn(const QString &entityName,
                                                      const std::function<void(DSColumn *)> &setUp)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QList<DSColumn *> made;
     for (DSColumn *column : ds_acted_on_columns(document)) {
         if (!isNumeric(column))

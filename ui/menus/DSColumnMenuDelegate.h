@@ -36,7 +36,7 @@ class DSColumnMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
     // The menu with its commands and submenus, named "column_menu"; the
     // caller owns it.

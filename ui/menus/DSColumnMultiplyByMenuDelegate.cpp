@@ -4,7 +4,7 @@
 #include "model/DSTextColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
 
-DSColumnMultiplyByMenuDelegate::DSColumnMultiplyByMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnMultiplyByMenuDelegate::DSColumnMultiplyByMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnOperandMenuDelegate(document, tr("Multiply By"), QStringLiteral("multiply_by_menu"), parent)
 {
 }

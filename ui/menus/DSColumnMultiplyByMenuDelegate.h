@@ -12,7 +12,7 @@ class DSColumnMultiplyByMenuDelegate : public DSColumnOperandMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSColumnMultiplyByMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnMultiplyByMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     bool offersOperand(const DSColumn *column) const override;

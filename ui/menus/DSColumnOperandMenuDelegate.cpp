@@ -28,7 +28,7 @@ qint64 DSColumnOperandMenuDelegate::columnIndexOfItem(const QAction *item)
     return index.isValid() ? index.toLongLong() : -1;
 }
 
-DSColumnOperandMenuDelegate::DSColumnOperandMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
+DSColumnOperandMenuDelegate::DSColumnOperandMenuDelegate(DSDocumentContext *document, QString title, QString name,
                                        QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
 {
@@ -60,7 +60,7 @@ void DSColumnOperandMenuDelegate::menuNeedsUpdate(QMenu *menu)
         menu->removeAction(actions[i]);
         delete actions[i];
     }
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -76,7 +76,7 @@ void DSColumnOperandMenuDelegate::menuNeedsUpdate(QMenu *menu)
 template <class Make>
 void DSColumnOperandMenuDelegate::makeForEachColumn(Make make)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QList<DSColumn *> made;
     for (DSColumn *column : ds_acted_on_columns(document)) {
         if (!ds_kind_cast<DSNumericColumn>(column))
@@ -92,7 +92,7 @@ void DSColumnOperandMenuDelegate::makeForEachColumn(Make make)
 
 void DSColumnOperandMenuDelegate::chooseColumn(qint64 index)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSColumn *operand = table ? table->columnAtIndex(index) : nullptr;
     if (!operand)
@@ -102,7 +102,7 @@ void DSColumnOperandMenuDelegate::chooseColumn(qint64 index)
 
 void DSColumnOperandMenuDelegate::chooseTag(int tag)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     if (tag == 0) {

@@ -23,7 +23,7 @@ class DSColumnOperandMenuDelegate : public DSStatDocumentMenuDelegate
 
 public:
     // The submenu's title and object name.
-    DSColumnOperandMenuDelegate(DSStatDocumentWindow *document, QString title, QString name, QObject *parent = nullptr);
+    DSColumnOperandMenuDelegate(DSDocumentContext *document, QString title, QString name, QObject *parent = nullptr);
 
     // A new submenu of the constant items; the caller owns it.
     QMenu *makeOperandMenu(QWidget *parent);

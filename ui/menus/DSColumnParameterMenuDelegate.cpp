@@ -17,7 +17,7 @@ int DSColumnParameterMenuDelegate::tagOfItem(const QAction *item)
     return item->property(k_parameterTag).toInt();
 }
 
-DSColumnParameterMenuDelegate::DSColumnParameterMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
+DSColumnParameterMenuDelegate::DSColumnParameterMenuDelegate(DSDocumentContext *document, QString title, QString name,
                                        QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
 {
@@ -69,7 +69,7 @@ void DSColumnParameterMenuDelegate::chooseTag(int tag)
 
 void DSColumnParameterMenuDelegate::applyTag(int tag)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QList<DSColumn *> touched;
     for (DSColumn *column : ds_acted_on_columns(document)) {
         if (isOfMenuClass(column)) {

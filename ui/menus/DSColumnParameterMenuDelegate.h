@@ -25,7 +25,7 @@ class DSColumnParameterMenuDelegate : public DSStatDocumentMenuDelegate
 
 public:
     // The submenu's title and object name.
-    DSColumnParameterMenuDelegate(DSStatDocumentWindow *document, QString title, QString name, QObject *parent = nullptr);
+    DSColumnParameterMenuDelegate(DSDocumentContext *document, QString title, QString name, QObject *parent = nullptr);
 
     // The tag of an item of this kind of menu.
     static int tagOfItem(const QAction *item);

@@ -18,7 +18,7 @@ double DSColumnRaiseToPowerMenuDelegate::exponentForTag(int tag)
     return std::abs(tag) > 10 ? tag / 100.0 : tag;
 }
 
-DSColumnRaiseToPowerMenuDelegate::DSColumnRaiseToPowerMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnRaiseToPowerMenuDelegate::DSColumnRaiseToPowerMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnParameterMenuDelegate(document, tr("Raise to Power"), QStringLiteral("raise_to_power_menu"), parent)
 {
 }
@@ -68,7 +68,7 @@ DSColumn *DSColumnRaiseToPowerMenuDelegate::newColumn(DSColumn *input, int tag)
 
 void DSColumnRaiseToPowerMenuDelegate::chooseTag(int tag)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (tag != 0) {
         applyTag(tag);
     } else if (DSStatDocumentSheetDelegate *sheet =

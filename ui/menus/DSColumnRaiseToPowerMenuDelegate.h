@@ -12,7 +12,7 @@ class DSColumnRaiseToPowerMenuDelegate : public DSColumnParameterMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSColumnRaiseToPowerMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnRaiseToPowerMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
     // The exponent of a tag other than 0.
     static double exponentForTag(int tag);

@@ -3,7 +3,7 @@
 #include "derived/DSComputeRoundedColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
 
-DSColumnRoundToIntegerMenuDelegate::DSColumnRoundToIntegerMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnRoundToIntegerMenuDelegate::DSColumnRoundToIntegerMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnParameterMenuDelegate(document, tr("Round to Integer"), QStringLiteral("round_to_integer_menu"), parent)
 {
 }

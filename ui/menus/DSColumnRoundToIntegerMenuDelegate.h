@@ -11,7 +11,7 @@ class DSColumnRoundToIntegerMenuDelegate : public DSColumnParameterMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSColumnRoundToIntegerMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnRoundToIntegerMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     QList<Item> items() const override;

@@ -33,7 +33,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSColumnSubtractMenuDelegate::menuLayout(
 void DSColumnSubtractMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     menu->clear();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -51,7 +51,7 @@ void DSColumnSubtractMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSColumnSubtractMenuDelegate::performDateCalculation(qint64 index)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     const QList<DSColumn *> acted = ds_acted_on_columns(document);
     if (!table || acted.size() != 1)
@@ -62,7 +62,7 @@ void DSColumnSubtractMenuDelegate::performDateCalculation(qint64 index)
 
 void DSColumnSubtractMenuDelegate::createComputeDifferenceColumn(qint64 index)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSColumn *subtrahend = table ? table->columnAtIndex(index) : nullptr;
     if (!subtrahend)

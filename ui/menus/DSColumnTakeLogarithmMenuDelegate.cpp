@@ -17,7 +17,7 @@ int incrementOfTag(int tag)
 
 } // namespace
 
-DSColumnTakeLogarithmMenuDelegate::DSColumnTakeLogarithmMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSColumnTakeLogarithmMenuDelegate::DSColumnTakeLogarithmMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnParameterMenuDelegate(document, tr("Take Logarithm"), QStringLiteral("take_logarithm_menu"), parent)
 {
 }

@@ -12,7 +12,7 @@ class DSColumnTakeLogarithmMenuDelegate : public DSColumnParameterMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSColumnTakeLogarithmMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSColumnTakeLogarithmMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
 protected:
     QList<Item> items() const override;

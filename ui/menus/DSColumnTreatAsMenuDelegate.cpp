@@ -6,7 +6,7 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -87,7 +87,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSColumnTreatAsMenuDelegate::menuLayout()
 void DSColumnTreatAsMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     clearMenu(menu);
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
     if (columns.isEmpty())
         return;
@@ -118,7 +118,7 @@ void DSColumnTreatAsMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSColumnTreatAsMenuDelegate::treatAs(QObject *sender, void (*change)(DSColumn *))
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
     if (columns.isEmpty())
         return;
@@ -159,7 +159,7 @@ void DSColumnTreatAsMenuDelegate::treatAsOther(QObject *sender)
 
 void DSColumnTreatAsMenuDelegate::treatAsRowCounts(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
     DSTable *table = columns.size() == 1 ? columns.first()->table() : nullptr;
     if (!table)

@@ -1,11 +1,11 @@
 #include "ui/menus/DSCopySubmenuDelegate.h"
 
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
 
-DSCopySubmenuDelegate::DSCopySubmenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
+DSCopySubmenuDelegate::DSCopySubmenuDelegate(DSDocumentContext *document, QString title, QString name,
                                              QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name))
 {
@@ -30,7 +30,7 @@ void DSCopySubmenuDelegate::appendItems(QMenu *menu, const QList<Item> &items)
 
 void DSCopySubmenuDelegate::refreshAfterCopy(const QList<DSColumn *> &columns, QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document()) {
+    if (DSDocumentContext *document = this->document()) {
         document->refreshSummaryViewForColumns(columns);
         document->refreshView(sender);
     }

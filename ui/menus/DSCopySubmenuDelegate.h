@@ -22,7 +22,7 @@ class DSCopySubmenuDelegate : public DSStatDocumentMenuDelegate
 
 public:
     // The submenu's title and object name.
-    DSCopySubmenuDelegate(DSStatDocumentWindow *document, QString title, QString name, QObject *parent = nullptr);
+    DSCopySubmenuDelegate(DSDocumentContext *document, QString title, QString name, QObject *parent = nullptr);
 
     bool validateItem(const QAction *) const override { return true; }
 

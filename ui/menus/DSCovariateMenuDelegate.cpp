@@ -9,7 +9,7 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,7 +48,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSCovariateMenuDelegate::menuLayout()
 
 DSCovariateViewDelegate *DSCovariateMenuDelegate::covariatePane() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     auto *summary = window ? dynamic_cast<DSSummaryViewDelegate *>(window->summary_delegate()) : nullptr;
     return summary ? summary->covariate_delegate() : nullptr;
 }
@@ -112,7 +112,7 @@ bool DSCovariateMenuDelegate::validateItem(const QAction *item) const
 
 void DSCovariateMenuDelegate::setTreatAsCategories()
 {
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->toggleTreatAsCategoriesForColumns(covariates());
 }
 
@@ -127,7 +127,7 @@ void DSCovariateMenuDelegate::defineMissingValues()
 
 void DSCovariateMenuDelegate::swapSelection()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!table)
         return;
@@ -143,7 +143,7 @@ void DSCovariateMenuDelegate::swapSelection()
 
 void DSCovariateMenuDelegate::deselect()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!table)
         return;

@@ -2,7 +2,7 @@
 
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
 
-DSStatDocumentWindow *DSCoxRegressionMenuDelegate::document() const
+DSDocumentContext *DSCoxRegressionMenuDelegate::document() const
 {
     DSStatDocumentViewDelegate *owner = m_coxModelDelegate ? m_coxModelDelegate->owner() : nullptr;
     return owner ? owner->document() : nullptr;

@@ -17,7 +17,7 @@ public:
     DSCoxModelOptionsViewDelegate *cox_model_delegate() const { return m_coxModelDelegate; }
     void setCox_model_delegate(DSCoxModelOptionsViewDelegate *delegate) { m_coxModelDelegate = delegate; }
     // The document of the options controller's owner.
-    DSStatDocumentWindow *document() const override;
+    DSDocumentContext *document() const override;
 
 private:
     QPointer<DSCoxModelOptionsViewDelegate> m_coxModelDelegate;

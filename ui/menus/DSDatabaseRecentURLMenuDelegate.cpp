@@ -3,7 +3,7 @@
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,7 +14,7 @@ const QString k_recents = QStringLiteral("recent_database_urls");
 
 } // namespace
 
-DSDatabaseRecentURLMenuDelegate::DSDatabaseRecentURLMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSDatabaseRecentURLMenuDelegate::DSDatabaseRecentURLMenuDelegate(DSDocumentContext *document, QObject *parent)
     : QObject(parent), m_document(document)
 {
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/window/DSDocumentContextPointer.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class QAction;
 class QMenu;
 
@@ -18,7 +19,7 @@ class QMenu;
 class DSDatabaseRecentURLMenuDelegate : public QObject
 {
 public:
-    explicit DSDatabaseRecentURLMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSDatabaseRecentURLMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
     // Rebuilds the menu from the stored list.
     void menuNeedsUpdate(QMenu *menu);
@@ -30,5 +31,5 @@ public:
     void clearRecentMenu();
 
 private:
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
 };

@@ -3,14 +3,14 @@
 #include "model/DSColumnCategory.h"
 #include "regression/DSOutcomeVariable.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
 
 namespace {
 
-DSOutcomeVariable *singleSelectedOutcome(DSStatDocumentWindow *document)
+DSOutcomeVariable *singleSelectedOutcome(DSDocumentContext *document)
 {
     const QList<DSOutcomeVariable *> selected = ds_selected_outcome_variables(document);
     return selected.size() == 1 ? selected.first() : nullptr;
@@ -40,7 +40,7 @@ void DSModelBaseOutcomeMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSModelBaseOutcomeMenuDelegate::setOmittedOutcome(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     if (DSOutcomeVariable *outcome = singleSelectedOutcome(document))

@@ -9,12 +9,12 @@
 #include "ui/menus/DSModelInteractionTermMenuDelegate.h"
 #include "ui/menus/DSModelOmittedCategoryMenuDelegate.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
 
-DSModelExplanatoryVariableMenuDelegate::DSModelExplanatoryVariableMenuDelegate(DSStatDocumentWindow *document,
+DSModelExplanatoryVariableMenuDelegate::DSModelExplanatoryVariableMenuDelegate(DSDocumentContext *document,
                                                                                QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_omitted(new DSModelOmittedCategoryMenuDelegate(document, this)),
@@ -103,7 +103,7 @@ bool DSModelExplanatoryVariableMenuDelegate::validateItem(const QAction *item) c
 
 void DSModelExplanatoryVariableMenuDelegate::toggleTreatExplanatoryVariableAsCategories(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     const bool categorical = stateOfItem(item) != On;
@@ -118,7 +118,7 @@ void DSModelExplanatoryVariableMenuDelegate::toggleTreatExplanatoryVariableAsCat
 
 void DSModelExplanatoryVariableMenuDelegate::removeExplanatoryVariableFromModel(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSRegressionModel *model = ds_active_model(document);
     if (!model)
         return;

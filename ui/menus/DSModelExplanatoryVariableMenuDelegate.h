@@ -17,7 +17,7 @@ class DSModelExplanatoryVariableMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSModelExplanatoryVariableMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSModelExplanatoryVariableMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
     // The menu with its items and submenus, named "explanatory_variable_menu".
     QMenu *makeVariableMenu(QWidget *parent);

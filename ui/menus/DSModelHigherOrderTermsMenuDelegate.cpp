@@ -2,7 +2,7 @@
 
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,7 +40,7 @@ void DSModelHigherOrderTermsMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSModelHigherOrderTermsMenuDelegate::setHigherOrderTerms(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     if (DSExplanatoryColumnVariable *variable = ds_single_selected_column_variable(document))

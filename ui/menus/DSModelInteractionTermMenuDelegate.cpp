@@ -4,7 +4,7 @@
 #include "regression/DSExplanatoryInteractionVariable.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -31,7 +31,7 @@ void DSModelInteractionTermMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSModelInteractionTermMenuDelegate::createInteractionTerm(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSRegressionModel *model = ds_active_model(document);
     auto *other = model ? dynamic_cast<DSExplanatoryColumnVariable *>(
                               model->explanatoryVariableAtIndex(ds_tag_of_item(item)))

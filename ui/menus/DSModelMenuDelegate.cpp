@@ -12,7 +12,7 @@
 #include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
@@ -43,7 +43,7 @@ QMenu *DSModelMenuDelegate::makeModelMenu(QWidget *parent)
 
 bool DSModelMenuDelegate::validateItem(const QAction *item) const
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table || !table->showModel() || item->data().toInt() == -1)
         return false;
@@ -73,7 +73,7 @@ bool DSModelMenuDelegate::canCopyResults(const DSRegressionModel *model)
 
 void DSModelMenuDelegate::duplicateModel(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
     if (!model)
@@ -94,7 +94,7 @@ void DSModelMenuDelegate::duplicateModel(QObject *sender)
 
 void DSModelMenuDelegate::deletePrediction(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
     auto *pane = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr;
@@ -104,7 +104,7 @@ void DSModelMenuDelegate::deletePrediction(QObject *)
 
 void DSModelMenuDelegate::deleteModel(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (DSRegressionModel *model = table ? table->active_model() : nullptr)
         if (DSTableOutlineView *sidebar = document->tables_table())
@@ -123,7 +123,7 @@ void DSModelMenuDelegate::copyPredictedValuesToTable(QObject *)
 
 void DSModelMenuDelegate::createPrediction(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
     if (!model)

@@ -2,7 +2,7 @@
 
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -34,7 +34,7 @@ void DSModelOmittedCategoryMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSModelOmittedCategoryMenuDelegate::setOmittedCategory(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     if (DSExplanatoryColumnVariable *variable = ds_single_selected_column_variable(document))

@@ -7,7 +7,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/menus/DSModelBaseOutcomeMenuDelegate.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,7 +18,7 @@ constexpr qint64 k_multinomialLogit = 300;
 
 } // namespace
 
-DSModelOutcomeVariableMenuDelegate::DSModelOutcomeVariableMenuDelegate(DSStatDocumentWindow *document,
+DSModelOutcomeVariableMenuDelegate::DSModelOutcomeVariableMenuDelegate(DSDocumentContext *document,
                                                                        QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_base(new DSModelBaseOutcomeMenuDelegate(document, this))
 {
@@ -83,7 +83,7 @@ bool DSModelOutcomeVariableMenuDelegate::validateItem(const QAction *item) const
 
 void DSModelOutcomeVariableMenuDelegate::removeOutcomeVariableFromModel(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSRegressionModel *model = ds_active_model(document);
     if (!model)
         return;
@@ -96,7 +96,7 @@ void DSModelOutcomeVariableMenuDelegate::removeOutcomeVariableFromModel(QObject 
 
 void DSModelOutcomeVariableMenuDelegate::duplicateOutcomeVariable(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSRegressionModel *model = ds_active_model(document);
     if (!model || !document->data_root())
         return;
@@ -117,7 +117,7 @@ void DSModelOutcomeVariableMenuDelegate::duplicateOutcomeVariable(QObject *sende
 
 void DSModelOutcomeVariableMenuDelegate::treatOutcomeVariableAsCategories(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     const bool categorical = stateOfItem(item) != On;

@@ -15,7 +15,7 @@ class DSModelOutcomeVariableMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSModelOutcomeVariableMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSModelOutcomeVariableMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
     // The menu with its items and submenu, named "outcome_variable_menu".
     QMenu *makeVariableMenu(QWidget *parent);

@@ -4,11 +4,11 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 bool DSModelPredictionDistributionMenuDelegate::showsPredictionDistribution() const
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = ds_active_model(document);
     DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;

@@ -3,7 +3,7 @@
 #include "charts/DSStatDocumentSubview.h"
 #include "ui/menus/DSTableExportCommands.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -30,7 +30,7 @@ QString panelTitle(const char *item)
 
 } // namespace
 
-DSPictureMenuDelegate::DSPictureMenuDelegate(DSStatDocumentWindow *document, DSStatDocumentSubview *picture)
+DSPictureMenuDelegate::DSPictureMenuDelegate(DSDocumentContext *document, DSStatDocumentSubview *picture)
     : DSStatDocumentMenuDelegate(document, picture), m_picture(picture),
       m_export(std::make_unique<DSTableExportCommands>(document))
 {
@@ -63,7 +63,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSPictureMenuDelegate::menuLayout()
 
 QMenu *DSPictureMenuDelegate::installMenu(const QString &outletName)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSDocumentWindowHost *host = window ? window->host() : nullptr;
     const QMenu *source = host ? host->menuOutlet(outletName) : nullptr;
     if (!source || !m_picture)
@@ -94,7 +94,7 @@ bool DSPictureMenuDelegate::validateItem(const QAction *) const
 
 void DSPictureMenuDelegate::copyPicture()
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (!window || !m_picture)
         return;
     const QImage image = m_picture->renderImage(false);

@@ -24,7 +24,7 @@ class DSPictureMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    DSPictureMenuDelegate(DSStatDocumentWindow *document, DSStatDocumentSubview *picture);
+    DSPictureMenuDelegate(DSDocumentContext *document, DSStatDocumentSubview *picture);
     ~DSPictureMenuDelegate() override;
 
     // An application export menu of that name holding the items a picture's

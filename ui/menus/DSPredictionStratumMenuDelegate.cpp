@@ -5,7 +5,7 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,7 +13,7 @@
 
 namespace {
 
-DSPrediction *activePrediction(DSStatDocumentWindow *document)
+DSPrediction *activePrediction(DSDocumentContext *document)
 {
     DSRegressionModel *model = ds_active_model(document);
     return model ? ds_object_cast<DSPrediction>(model->active_prediction()) : nullptr;
@@ -64,7 +64,7 @@ void DSPredictionStratumMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSPredictionStratumMenuDelegate::selectOutcomeStratumValue(QAction *item)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSPrediction *prediction = activePrediction(document);
     if (!prediction)
         return;

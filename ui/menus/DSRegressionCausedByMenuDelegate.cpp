@@ -3,7 +3,7 @@
 #include "model/DSColumn.h"
 #include "model/DSIndicatorColumn.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 void DSRegressionCausedByMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
 {
@@ -20,6 +20,6 @@ void DSRegressionCausedByMenuDelegate::selectCausedByColumn(qint64 tag)
     if (!outcome)
         return;
     outcome->setCause_column(columnForTag(tag));
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

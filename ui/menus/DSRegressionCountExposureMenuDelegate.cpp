@@ -3,7 +3,7 @@
 #include "model/DSColumn.h"
 #include "model/DSNumericColumn.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 void DSRegressionCountExposureMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
 {
@@ -24,6 +24,6 @@ void DSRegressionCountExposureMenuDelegate::selectExposureVariable(qint64 tag)
         return;
     DSColumn *column = columnForTag(tag);
     outcome->setExposure_column(isPlainNumeric(column) ? static_cast<DSNumericColumn *>(column) : nullptr);
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

@@ -4,7 +4,7 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSTimeColumn.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 namespace {
 
@@ -37,6 +37,6 @@ void DSRegressionDefaultColumnMenuDelegate::selectDefaultColumn(qint64 tag)
     if (!outcome)
         return;
     outcome->setDefault_column(columnForTag(tag));
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

@@ -2,7 +2,7 @@
 
 #include "model/DSColumn.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 void DSRegressionFixedEffectsMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
 {
@@ -20,6 +20,6 @@ void DSRegressionFixedEffectsMenuDelegate::selectFixedEffectsVariable(qint64 tag
     if (!model)
         return;
     model->setPanel_column(columnForTag(tag));
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeModelNeedsPanelsRebuilt(button());
 }

@@ -8,11 +8,11 @@
 #include "ui/DSPopUpButton.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/sheets/ds_column_popups.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 DSRegressionMenuDelegate::DSRegressionMenuDelegate(QObject *parent) : QObject(parent) {}
 
-DSStatDocumentWindow *DSRegressionMenuDelegate::document() const
+DSDocumentContext *DSRegressionMenuDelegate::document() const
 {
     return m_modelDelegate ? m_modelDelegate->document() : nullptr;
 }
@@ -28,7 +28,7 @@ void DSRegressionMenuDelegate::attachToButton(DSPopUpButton *button)
 
 DSTable *DSRegressionMenuDelegate::activeTable() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     return window ? window->active_table() : nullptr;
 }
 

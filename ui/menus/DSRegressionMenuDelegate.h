@@ -12,7 +12,7 @@
 class DSColumn;
 class DSOutcomeVariable;
 class DSRegressionModel;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class DSTable;
 
 // The base of the model pane's pop-up menus that choose a column (or a
@@ -32,7 +32,7 @@ public:
     DSModelViewDelegate *model_delegate() const { return m_modelDelegate; }
     void setModel_delegate(DSModelViewDelegate *delegate) { m_modelDelegate = delegate; }
     // The model pane's document.
-    virtual DSStatDocumentWindow *document() const;
+    virtual DSDocumentContext *document() const;
 
     // The pop-up: its list is rebuilt before it opens and its choices come
     // to itemChosen().

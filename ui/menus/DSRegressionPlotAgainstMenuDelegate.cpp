@@ -8,7 +8,7 @@
 #include "ui/DSPopUpButton.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/sheets/ds_column_popups.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 DSExplanatoryColumnVariable *DSRegressionPlotAgainstMenuDelegate::variableForColumn(DSRegressionModel *model,
                                                                                     const DSColumn *column)
@@ -88,6 +88,6 @@ void DSRegressionPlotAgainstMenuDelegate::createExplanatoryVariable(QObject *sen
     model->setActive_explanatory_variable(variable);
     if (DSResidualPictureView *picture = pane->residual_scatterplot())
         picture->setYNeedsUpdate();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshView(sender);
 }

@@ -3,7 +3,7 @@
 #include "model/DSColumn.h"
 #include "model/DSIndicatorColumn.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 void DSRegressionStratifyByMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
 {
@@ -20,6 +20,6 @@ void DSRegressionStratifyByMenuDelegate::selectStratifyByVariable(qint64 tag)
     if (!outcome)
         return;
     outcome->setStratification_column(columnForTag(tag));
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

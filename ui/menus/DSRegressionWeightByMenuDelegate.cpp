@@ -3,7 +3,7 @@
 #include "model/DSColumn.h"
 #include "model/DSNumericColumn.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 void DSRegressionWeightByMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
 {
@@ -21,6 +21,6 @@ void DSRegressionWeightByMenuDelegate::selectWeightByVariable(qint64 tag)
         return;
     DSColumn *column = columnForTag(tag);
     outcome->setWeight_column(isPlainNumeric(column) ? static_cast<DSNumericColumn *>(column) : nullptr);
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

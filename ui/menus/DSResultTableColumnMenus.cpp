@@ -4,7 +4,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/menus/ds_summary_table_columns.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,12 +17,12 @@ const ItemInfo k_separator{};
 const ItemInfo k_saveItem{QStringLiteral("Make Settings Default"), QStringLiteral("save"), 0};
 const ItemInfo k_formattingItem{QStringLiteral("Formatting..."), QStringLiteral("formatting"), 0};
 
-DSTable *activeTable(DSStatDocumentWindow *document)
+DSTable *activeTable(DSDocumentContext *document)
 {
     return document ? document->active_table() : nullptr;
 }
 
-DSRegressionModel *activeModel(DSStatDocumentWindow *document)
+DSRegressionModel *activeModel(DSDocumentContext *document)
 {
     DSTable *table = activeTable(document);
     return table ? table->active_model() : nullptr;
@@ -35,7 +35,7 @@ bool isConfidenceInterval(const QString &identifier)
 
 } // namespace
 
-DSSummaryTableColumnMenuDelegate::DSSummaryTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSSummaryTableColumnMenuDelegate::DSSummaryTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSTableColumnMenuDelegate(document, tr("Summary Table"), QStringLiteral("summary_table_column_menu"),
                                 QStringLiteral("summary_table_column_mask"), parent)
 {
@@ -61,7 +61,7 @@ DSManagedObject *DSSummaryTableColumnMenuDelegate::maskOwner() const
     return activeTable(document());
 }
 
-DSCovariateTableColumnMenuDelegate::DSCovariateTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSCovariateTableColumnMenuDelegate::DSCovariateTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSTableColumnMenuDelegate(document, tr("Covariate Table"), QStringLiteral("covariate_table_column_menu"),
                                 QStringLiteral("covariate_table_column_mask"), parent)
 {
@@ -85,7 +85,7 @@ DSManagedObject *DSCovariateTableColumnMenuDelegate::maskOwner() const
     return activeTable(document());
 }
 
-DSOutcomeTableColumnMenuDelegate::DSOutcomeTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSOutcomeTableColumnMenuDelegate::DSOutcomeTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSTableColumnMenuDelegate(document, tr("Outcome Variable Table"), QStringLiteral("outcome_table_column_menu"),
                                 QStringLiteral("outcome_table_column_mask"), parent)
 {
@@ -111,7 +111,7 @@ DSManagedObject *DSOutcomeTableColumnMenuDelegate::maskOwner() const
     return activeModel(document());
 }
 
-DSExplanatoryTableColumnMenuDelegate::DSExplanatoryTableColumnMenuDelegate(DSStatDocumentWindow *document,
+DSExplanatoryTableColumnMenuDelegate::DSExplanatoryTableColumnMenuDelegate(DSDocumentContext *document,
                                                                            QObject *parent)
     : DSTableColumnMenuDelegate(document, tr("Explanatory Variable Table"),
                                 QStringLiteral("explanatory_table_column_menu"),

@@ -13,7 +13,7 @@ class DSSummaryTableColumnMenuDelegate : public DSTableColumnMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSSummaryTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSSummaryTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
     QList<ItemInfo> menuItemInfo() const override;
 
 protected:
@@ -26,7 +26,7 @@ class DSCovariateTableColumnMenuDelegate : public DSTableColumnMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSCovariateTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSCovariateTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
     QList<ItemInfo> menuItemInfo() const override;
 
 protected:
@@ -40,7 +40,7 @@ class DSOutcomeTableColumnMenuDelegate : public DSTableColumnMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSOutcomeTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSOutcomeTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
     QList<ItemInfo> menuItemInfo() const override;
 
 protected:
@@ -58,7 +58,7 @@ class DSExplanatoryTableColumnMenuDelegate : public DSTableColumnMenuDelegate
 public:
     static constexpr qint64 confidenceIntervalBits = 0x700;
 
-    explicit DSExplanatoryTableColumnMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSExplanatoryTableColumnMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
     QList<ItemInfo> menuItemInfo() const override;
     // A confidence-interval item replaces the interval bits by its own
     // (none for "No Confidence Interval"); other items toggle.

@@ -1,6 +1,6 @@
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/ds_text_colour.h"
 
 #include <QAction>
@@ -27,12 +27,12 @@ QIcon mixedIcon()
 
 } // namespace
 
-DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSStatDocumentMenuDelegate::DSStatDocumentMenuDelegate(DSDocumentContext *document, QObject *parent)
     : QObject(parent), m_document(document)
 {
 }
 
-DSStatDocumentWindow *DSStatDocumentMenuDelegate::document() const
+DSDocumentContext *DSStatDocumentMenuDelegate::document() const
 {
     return m_document;
 }

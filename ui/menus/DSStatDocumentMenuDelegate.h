@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/window/DSDocumentContextPointer.h"
+
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <utility>
 
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class QAction;
 class QMenu;
 class QWidget;
@@ -22,9 +23,9 @@ class DSStatDocumentMenuDelegate : public QObject
     Q_OBJECT
 
 public:
-    explicit DSStatDocumentMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSStatDocumentMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
-    DSStatDocumentWindow *document() const;
+    DSDocumentContext *document() const;
 
     // A new menu of the controller's commands, validated as it opens; the
     // caller owns it.
@@ -72,5 +73,5 @@ private:
     // An empty menu of that title and object name, validated as it opens.
     QMenu *newMenu(const QString &title, const QString &name, QWidget *parent);
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
 };

@@ -3,7 +3,7 @@
 #include "model/DSUserDefaults.h"
 #include "platform/store/DSManagedObject.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,7 +14,7 @@ const char *const k_identifier = "ds_column_identifier";
 
 } // namespace
 
-DSTableColumnMenuDelegate::DSTableColumnMenuDelegate(DSStatDocumentWindow *document, QString title, QString name,
+DSTableColumnMenuDelegate::DSTableColumnMenuDelegate(DSDocumentContext *document, QString title, QString name,
                                                      QString maskKey, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_title(std::move(title)), m_name(std::move(name)),
       m_maskKey(std::move(maskKey))
@@ -88,7 +88,7 @@ void DSTableColumnMenuDelegate::setColumnVisibility(QAction *item)
 
 void DSTableColumnMenuDelegate::showFormattingOptions(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->host())
+    if (DSDocumentContext *document = this->document(); document && document->host())
         document->host()->showPreferences(sender);
 }
 
@@ -100,6 +100,6 @@ void DSTableColumnMenuDelegate::saveToDefaults(QObject *)
 
 void DSTableColumnMenuDelegate::refreshPane(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document())
+    if (DSDocumentContext *document = this->document())
         document->refreshView(sender);
 }

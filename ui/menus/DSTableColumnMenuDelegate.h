@@ -30,7 +30,7 @@ public:
 
     // The submenu's title and object name, and the attribute of the mask's
     // owner that holds the mask, which is also its user-default key.
-    DSTableColumnMenuDelegate(DSStatDocumentWindow *document, QString title, QString name, QString maskKey,
+    DSTableColumnMenuDelegate(DSDocumentContext *document, QString title, QString name, QString maskKey,
                               QObject *parent = nullptr);
 
     // The items in order.

@@ -5,7 +5,7 @@
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
 #include "platform/predicate/DSPredicate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QHash>
@@ -115,7 +115,7 @@ const DSTableCopyMenuDelegate::Kind DSTableCopyMenuDelegate::labelColors{
     QT_TR_NOOP("Copy Other Table's Label Colors"), "copy_other_tables_label_colors_menu", tableLabelColorsSource,
     copyLabelColors};
 
-DSTableCopyMenuDelegate::DSTableCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent)
+DSTableCopyMenuDelegate::DSTableCopyMenuDelegate(DSDocumentContext *document, const Kind &kind, QObject *parent)
     : DSCopySubmenuDelegate(document, tr(kind.title), QString::fromLatin1(kind.name), parent), m_kind(kind)
 {
 }
@@ -123,7 +123,7 @@ DSTableCopyMenuDelegate::DSTableCopyMenuDelegate(DSStatDocumentWindow *document,
 void DSTableCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     clearMenu(menu);
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     DSTable *active = document->active_table();
@@ -142,7 +142,7 @@ void DSTableCopyMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 void DSTableCopyMenuDelegate::copyFromTableAtIndex(qint64 index, QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *target = document ? document->active_table() : nullptr;
     DSTable *source = target ? document->data_root()->tableAtIndex(index) : nullptr;
     if (!source)

@@ -47,7 +47,7 @@ public:
     static const Kind labelColors;
 
     // The kind outlives the controller (one of the kinds above).
-    DSTableCopyMenuDelegate(DSStatDocumentWindow *document, const Kind &kind, QObject *parent = nullptr);
+    DSTableCopyMenuDelegate(DSDocumentContext *document, const Kind &kind, QObject *parent = nullptr);
 
     void menuNeedsUpdate(QMenu *menu) override;
     // Copies from the document's table of that index into the active table,

@@ -9,11 +9,12 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTreeView>
@@ -26,12 +27,12 @@ namespace {
 // The general domain's code of a file that could not be written.
 constexpr int kFileWriteError = 1;
 
-DSSummaryViewDelegate *summaryOf(DSStatDocumentWindow *document)
+DSSummaryViewDelegate *summaryOf(DSDocumentContext *document)
 {
     return document ? dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()) : nullptr;
 }
 
-DSCovariateViewDelegate *covariatesOf(DSStatDocumentWindow *document)
+DSCovariateViewDelegate *covariatesOf(DSDocumentContext *document)
 {
     DSSummaryViewDelegate *summary = summaryOf(document);
     return summary ? summary->covariate_delegate() : nullptr;
@@ -108,7 +109,7 @@ DSError unwritable(const QString &path, const QString &reason)
 
 } // namespace
 
-DSTableExportCommands::DSTableExportCommands(DSStatDocumentWindow *document) : m_document(document)
+DSTableExportCommands::DSTableExportCommands(DSDocumentContext *document) : m_document(document)
 {
 }
 

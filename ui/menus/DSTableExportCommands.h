@@ -1,16 +1,16 @@
 #pragma once
 
 #include "model/DSError.h"
+#include "ui/window/DSDocumentContextPointer.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class DSStatDocumentSubview;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class QTableView;
 class QTreeView;
 class QWidget;
@@ -29,7 +29,7 @@ class QWidget;
 class DSTableExportCommands
 {
 public:
-    explicit DSTableExportCommands(DSStatDocumentWindow *document);
+    explicit DSTableExportCommands(DSDocumentContext *document);
 
     // Whether the active table has an active column and shows its summary
     // charts (the covariate table and summary picture exports).
@@ -72,5 +72,5 @@ private:
     // Asks for a CSV file and writes the bytes to it whole.
     void exportCSV(const QString &title, const QString &suggestedName, const QByteArray &csv);
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
 };

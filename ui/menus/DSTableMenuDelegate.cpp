@@ -16,7 +16,7 @@
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
@@ -26,7 +26,7 @@
 
 namespace {
 
-void rebuildRecords(DSStatDocumentWindow *document)
+void rebuildRecords(DSDocumentContext *document)
 {
     if (auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()))
         records->rebuildRecordsTable();
@@ -45,7 +45,7 @@ bool hasDateColumn(const DSTable *table)
 
 DSTableMenuDelegate::~DSTableMenuDelegate() = default;
 
-DSTableMenuDelegate::DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSTableMenuDelegate::DSTableMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_copyCategoryLabels(new DSTableCopyMenuDelegate(document, DSTableCopyMenuDelegate::categoryLabels, this)),
       m_copyMissingValues(new DSTableCopyMenuDelegate(document, DSTableCopyMenuDelegate::missingValues, this)),
@@ -94,7 +94,7 @@ QMenu *DSTableMenuDelegate::makeTableMenu(QWidget *parent)
 void DSTableMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     DSStatDocumentMenuDelegate::menuNeedsUpdate(menu);
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     for (QAction *item : menu->actions())
         if (hasTitle(item, "apply frequency weights"))
@@ -108,7 +108,7 @@ bool DSTableMenuDelegate::validateItem(const QAction *item) const
 
 bool DSTableMenuDelegate::validateTitle(const QString &title) const
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const QString key = titleKey(title);
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
@@ -136,7 +136,7 @@ bool DSTableMenuDelegate::validateTitle(const QString &title) const
 
 void DSTableMenuDelegate::createEmptyTable(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     DSDataRoot *root = document->data_root();
@@ -154,7 +154,7 @@ void DSTableMenuDelegate::createEmptyTable(QObject *sender)
 
 void DSTableMenuDelegate::duplicateTable(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -176,7 +176,7 @@ void DSTableMenuDelegate::duplicateTable(QObject *sender)
 
 void DSTableMenuDelegate::deleteTable(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     // The active table itself, even while the sidebar selects its model.
     if (DSTable *table = document ? document->active_table() : nullptr)
         if (DSTableOutlineView *sidebar = document->tables_table())
@@ -185,7 +185,7 @@ void DSTableMenuDelegate::deleteTable(QObject *)
 
 void DSTableMenuDelegate::duplicateTableData(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -204,7 +204,7 @@ void DSTableMenuDelegate::createTableFromPivot(QObject *)
 
 void DSTableMenuDelegate::toggleFrequencyWeights(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     auto *table = document ? ds_object_cast<DSDataTable>(document->active_table()) : nullptr;
     if (!table)
         return;
@@ -218,7 +218,7 @@ void DSTableMenuDelegate::toggleFrequencyWeights(QObject *sender)
 
 void DSTableMenuDelegate::createConstantColumn(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSStatDocumentSheetDelegate *sheet =
         document ? document->sheetDelegate(QStringLiteral("constant_column_sheet_delegate")) : nullptr;
     if (sheet && document->active_table())
@@ -227,7 +227,7 @@ void DSTableMenuDelegate::createConstantColumn(QObject *)
 
 void DSTableMenuDelegate::createStackedTable(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (table && !table->is_stacked())
         DSStackedTableSheetDelegate::showForTable(document, nullptr);
@@ -235,28 +235,28 @@ void DSTableMenuDelegate::createStackedTable(QObject *)
 
 void DSTableMenuDelegate::editStackedTable(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (auto *stacked = document ? dynamic_cast<DSStackedTable *>(document->active_table()) : nullptr)
         DSStackedTableSheetDelegate::showForTable(document, stacked);
 }
 
 void DSTableMenuDelegate::createDateCompositionColumn(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (document && document->active_table())
         DSComposeDateColumnSheetDelegate::showForColumn(document, nullptr, document->selectedColumns());
 }
 
 void DSTableMenuDelegate::createTimeCompositionColumn(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (document && document->active_table())
         DSComposeTimeColumnSheetDelegate::showForColumn(document, nullptr, document->selectedColumns());
 }
 
 void DSTableMenuDelegate::performDateCalculation(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (table)
         DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(

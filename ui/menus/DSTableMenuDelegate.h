@@ -21,7 +21,7 @@ class DSTableMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSTableMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSTableMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
     ~DSTableMenuDelegate() override;
 
     // The menu with its commands and submenus, named "table_menu"; the

@@ -5,7 +5,7 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -24,14 +24,14 @@ struct ViewFlags
          hasModels = false, modelerShown = false, results = false, estimationCommand = false;
 };
 
-ViewFlags flagsFor(DSStatDocumentWindow *document)
+ViewFlags flagsFor(DSDocumentContext *document)
 {
     ViewFlags f;
     if (!document)
         return f;
     f.document = true;
     f.fullScreen = document->document_window() && document->document_window()->isFullScreen();
-    f.tutorial = document->host() && document->host()->tutorialRunsOn(document);
+    f.tutorial = document->isTutorialRunning();
     f.formatting = document->host() && document->host()->isFormattingOptionsVisible();
     f.estimationCommand = document->host() && document->host()->isEstimationCommandVisible();
     DSTable *table = document->active_table();
@@ -113,7 +113,7 @@ const ViewRule *ruleFor(const QAction *item)
 
 } // namespace
 
-DSViewMenuDelegate::DSViewMenuDelegate(DSStatDocumentWindow *document, QObject *parent)
+DSViewMenuDelegate::DSViewMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent),
       m_summaryTable(new DSSummaryTableColumnMenuDelegate(document, this)),
       m_covariateTable(new DSCovariateTableColumnMenuDelegate(document, this)),
@@ -163,7 +163,7 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
         if (!keys.contains(key))
             keys << key;
     fullScreen->setShortcuts(keys);
-    if (DSStatDocumentWindow *document = this->document(); document && document->document_window())
+    if (DSDocumentContext *document = this->document(); document && document->document_window())
         document->document_window()->installEventFilter(this);
     return menu;
 }
@@ -191,50 +191,50 @@ bool DSViewMenuDelegate::validateItem(const QAction *item) const
 
 void DSViewMenuDelegate::showRawData(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showRawData(sender);
 }
 
 void DSViewMenuDelegate::showPredictor(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showPredictor(sender);
 }
 
 void DSViewMenuDelegate::showSummary(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showSummary(sender);
 }
 
 void DSViewMenuDelegate::showModeler(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showModeler(sender);
 }
 
 void DSViewMenuDelegate::showHidePredictions(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (auto *model = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr)
         model->showHideResults(sender);
 }
 
 void DSViewMenuDelegate::showPivot(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showPivotTable(sender);
 }
 
 void DSViewMenuDelegate::showHideDataFilters(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->active_table())
+    if (DSDocumentContext *document = this->document(); document && document->active_table())
         document->showHideFilters(sender);
 }
 
 void DSViewMenuDelegate::showHideFormattingOptions(QAction *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSDocumentWindowHost *host = document ? document->host() : nullptr;
     if (!host)
         return;
@@ -247,7 +247,7 @@ void DSViewMenuDelegate::showHideFormattingOptions(QAction *sender)
 
 void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSDocumentWindowHost *host = document ? document->host() : nullptr;
     if (!host)
         return;
@@ -256,20 +256,20 @@ void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
         host->hideEstimationCommand(sender);
         return;
     }
-    host->refreshEstimationCommandForDocument(document);
+    host->refreshEstimationCommandForDocument(document->statDocument());
     host->showEstimationCommand(sender);
 }
 
 void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (auto *summary = document ? dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()) : nullptr)
         summary->showHideSummaryGraphics(sender);
 }
 
 void DSViewMenuDelegate::toggleBuildModelLocked(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -279,7 +279,7 @@ void DSViewMenuDelegate::toggleBuildModelLocked(QObject *sender)
 
 void DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues(QAction *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table)
         return;
@@ -291,7 +291,7 @@ void DSViewMenuDelegate::toggleZoomGraphicsToFilteredValues(QAction *sender)
 
 bool DSViewMenuDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QMainWindow *window = document ? document->document_window() : nullptr;
     if (watched == window && event->type() == QEvent::KeyPress && window->isFullScreen()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
@@ -303,7 +303,7 @@ bool DSViewMenuDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void DSViewMenuDelegate::toggleFullScreen(QObject *)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     QMainWindow *window = document ? document->document_window() : nullptr;
     if (!window)
         return;

@@ -22,7 +22,7 @@ class DSViewMenuDelegate : public DSStatDocumentMenuDelegate
     Q_OBJECT
 
 public:
-    explicit DSViewMenuDelegate(DSStatDocumentWindow *document, QObject *parent = nullptr);
+    explicit DSViewMenuDelegate(DSDocumentContext *document, QObject *parent = nullptr);
 
     // The menu with its items and the visibility submenus, named
     // "view_menu"; the caller owns it.

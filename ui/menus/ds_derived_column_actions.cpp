@@ -20,7 +20,7 @@ void ds_copy_number_format(DSNumericColumn *column, DSColumn *source)
         to->decodeAttributes(from->encodedManagedObject());
 }
 
-QList<DSColumn *> ds_acted_on_columns(DSStatDocumentWindow *document)
+QList<DSColumn *> ds_acted_on_columns(DSDocumentContext *document)
 {
     return document ? document->clickedOrSelectedColumns() : QList<DSColumn *>{};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/store/DSManagedObjectContext.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ class DSNumericColumn;
 // A new object of the entity in the document's context, of class T (null
 // when the entity is not of that class).
 template <class T>
-T *ds_insert_derived_column(DSStatDocumentWindow *document, const QString &entityName)
+T *ds_insert_derived_column(DSDocumentContext *document, const QString &entityName)
 {
     return document ? dynamic_cast<T *>(document->managedObjectContext()->insertNewObject(entityName)) : nullptr;
 }
@@ -29,4 +29,4 @@ void ds_insert_after(DSColumn *column, DSColumn *input);
 void ds_copy_number_format(DSNumericColumn *column, DSColumn *source);
 
 // The clicked or selected columns of the document (none without one).
-QList<DSColumn *> ds_acted_on_columns(DSStatDocumentWindow *document);
+QList<DSColumn *> ds_acted_on_columns(DSDocumentContext *document);

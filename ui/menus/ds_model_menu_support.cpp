@@ -5,34 +5,34 @@
 #include "ui/panes/DSExplanatoryOutlineDelegate.h"
 #include "ui/panes/DSModelOutlineHost.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
 
-DSRegressionModel *ds_active_model(DSStatDocumentWindow *document)
+DSRegressionModel *ds_active_model(DSDocumentContext *document)
 {
     DSTable *table = document ? document->active_table() : nullptr;
     return table ? table->active_model() : nullptr;
 }
 
-QList<DSExplanatoryVariable *> ds_selected_explanatory_variables(DSStatDocumentWindow *document)
+QList<DSExplanatoryVariable *> ds_selected_explanatory_variables(DSDocumentContext *document)
 {
     return DSExplanatoryOutlineDelegate::selectedExplanatoryVariables(document);
 }
 
-QList<DSOutcomeVariable *> ds_selected_outcome_variables(DSStatDocumentWindow *document)
+QList<DSOutcomeVariable *> ds_selected_outcome_variables(DSDocumentContext *document)
 {
     return DSOutcomeOutlineDelegate::selectedOutcomeVariables(document);
 }
 
-DSExplanatoryColumnVariable *ds_single_selected_column_variable(DSStatDocumentWindow *document)
+DSExplanatoryColumnVariable *ds_single_selected_column_variable(DSDocumentContext *document)
 {
     const QList<DSExplanatoryVariable *> selected = ds_selected_explanatory_variables(document);
     return selected.size() == 1 ? dynamic_cast<DSExplanatoryColumnVariable *>(selected.first()) : nullptr;
 }
 
-void ds_rebuild_results_table(DSStatDocumentWindow *document)
+void ds_rebuild_results_table(DSDocumentContext *document)
 {
     if (auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr)
         host->rebuildResultsTable();

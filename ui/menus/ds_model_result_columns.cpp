@@ -6,8 +6,7 @@
 #include "platform/store/DSUndoManager.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <functional>
 
@@ -26,7 +25,7 @@ QList<DSColumn *> columnsOfOutcome(DSOutcomeVariable *outcome, DSModelResultColu
 // The outcomes of the model whose columns are copied.
 using OutcomeChoice = std::function<QList<DSOutcomeVariable *>(const DSRegressionModel *)>;
 
-QList<DSColumn *> copyColumns(DSStatDocumentWindow *document, DSModelResultColumns kind, const OutcomeChoice &choose)
+QList<DSColumn *> copyColumns(DSDocumentContext *document, DSModelResultColumns kind, const OutcomeChoice &choose)
 {
     DSManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
     if (!context)
@@ -38,10 +37,9 @@ QList<DSColumn *> copyColumns(DSStatDocumentWindow *document, DSModelResultColum
         context->processPendingChanges();
         return {};
     }
-    // The snapshot is held for as long as the fit and the columns read it.
+    document->ensureFitted(model);
+    // The snapshot is held for as long as the columns read it.
     const DSRowMaskRef mask = document->getMask();
-    model->runRegressionIfNeededForMask(ds_mask_data(mask), ds_mask_length(mask),
-                                        document->host() ? document->host()->varrow_context() : nullptr);
     DSUndoManager *undo = context->undoManager();
     if (undo)
         undo->beginUndoGrouping();
@@ -60,12 +58,12 @@ QList<DSColumn *> copyColumns(DSStatDocumentWindow *document, DSModelResultColum
 
 } // namespace
 
-QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind)
+QList<DSColumn *> ds_copy_model_result_columns(DSDocumentContext *document, DSModelResultColumns kind)
 {
     return copyColumns(document, kind, [](const DSRegressionModel *model) { return model->sortedOutcomeVariables(); });
 }
 
-QList<DSColumn *> ds_copy_outcome_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind,
+QList<DSColumn *> ds_copy_outcome_result_columns(DSDocumentContext *document, DSModelResultColumns kind,
                                                  const QList<qint64> &outcomePositions)
 {
     return copyColumns(document, kind, [&outcomePositions](const DSRegressionModel *model) {

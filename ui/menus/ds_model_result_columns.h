@@ -3,7 +3,7 @@
 #include <QList>
 
 class DSColumn;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 
 // What a model's fit puts into its table as new columns.
 enum class DSModelResultColumns { Residuals, PredictedValues };
@@ -16,8 +16,8 @@ enum class DSModelResultColumns { Residuals, PredictedValues };
 // column. Returns the columns appended, in outcome order (none without an
 // active model). The document's pending changes are processed in every
 // case.
-QList<DSColumn *> ds_copy_model_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind);
+QList<DSColumn *> ds_copy_model_result_columns(DSDocumentContext *document, DSModelResultColumns kind);
 // The same for the active model's outcomes at the positions, in the order
 // given; a position that names no outcome makes no column.
-QList<DSColumn *> ds_copy_outcome_result_columns(DSStatDocumentWindow *document, DSModelResultColumns kind,
+QList<DSColumn *> ds_copy_outcome_result_columns(DSDocumentContext *document, DSModelResultColumns kind,
                                                  const QList<qint64> &outcomePositions);

@@ -5,9 +5,9 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
-DSDataTable *ds_table_from_pivot(DSStatDocumentWindow *document)
+DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
 {
     DSTable *source = document ? document->active_table() : nullptr;
     if (source && !source->active_pivot())

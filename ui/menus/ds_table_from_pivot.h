@@ -1,7 +1,7 @@
 #pragma once
 
 class DSDataTable;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 
 // A new table "<name> Pivot" of the active pivot's rows, as the pivot shows
 // them under the window's current row mask (the pivot is recomputed first,
@@ -9,4 +9,4 @@ class DSStatDocumentWindow;
 // it): the input columns, then every enabled aggregation's. It is made one
 // undo step, becomes the active table and the window refreshes. Null (and
 // nothing changed) without an active table or pivot.
-DSDataTable *ds_table_from_pivot(DSStatDocumentWindow *document);
+DSDataTable *ds_table_from_pivot(DSDocumentContext *document);

@@ -16,7 +16,7 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/ds_text_colour.h"
 
@@ -149,8 +149,8 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
         shortString = decoratedString(shortString, result.get(), active, covariates, level);
     }
     updateWithResult(result, shortString, full ? &*full : nullptr, level, style());
-    if (DSStatDocumentWindow *doc = document(); doc && doc->host())
-        doc->host()->refreshEstimationCommandForDocument(doc);
+    if (DSDocumentContext *doc = document(); doc && doc->host())
+        doc->host()->refreshEstimationCommandForDocument(doc->statDocument());
 }
 
 QString DSBottomLineViewDelegate::decoratedString(const QString &shortString, const DSStatisticalTest *result,

@@ -7,7 +7,7 @@
 #include "ui/ds_nib_views.h"
 #include "ui/panes/ds_censoring_editor.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -67,7 +67,7 @@ void DSCensoringOptionsViewDelegate::didLoadNib()
 
 DSColumn *DSCensoringOptionsViewDelegate::activeColumn() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     return table ? table->active_column() : nullptr;
 }
@@ -120,7 +120,7 @@ void DSCensoringOptionsViewDelegate::updateCensoringPredicate(QObject *sender)
 
 void DSCensoringOptionsViewDelegate::censoringDidChange(QObject *sender)
 {
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshSummaryViewActiveColumnOnly();
     refreshView(sender);
 }

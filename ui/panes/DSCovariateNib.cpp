@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QTreeView>
@@ -187,13 +188,39 @@ private:
     QWidget *m_panels;
 };
 
+// Refits the picture to its scroll area's room whenever that room changes
+// size: the picture fills what it is given (scrolling only below its least
+// size), and the room changes with the window, the splitter and the option
+// panel shown below it, after the picture last measured it.
+class PictureFitter : public QObject
+{
+public:
+    PictureFitter(QScrollArea *scroll, DSCovariatePictureView *picture) : QObject(scroll), m_picture(picture)
+    {
+        scroll->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_picture && m_picture->parent() == watched)
+            m_picture->setFrame(m_picture->frame());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<DSCovariatePictureView> m_picture;
+};
+
 QWidget *covariatePicture()
 {
     auto *side = new DSStatBivariatePicturePaneView;
     auto *layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = named(new QScrollArea, QStringLiteral("covariate_picture_scroll"));
-    scroll->setWidget(named(new DSCovariatePictureView, QStringLiteral("covariate_picture")));
+    auto *picture = named(new DSCovariatePictureView, QStringLiteral("covariate_picture"));
+    scroll->setWidget(picture);
+    new PictureFitter(scroll, picture);
     layout->addWidget(scroll, 1);
     QWidget *panels = optionPanels();
     layout->addWidget(panels);

@@ -29,7 +29,7 @@
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -713,7 +713,7 @@ void DSCovariateViewDelegate::showPartitionPopover(QObject *sender)
 DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
 {
     DSTable *table = active_table();
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (!table || !window)
         return nullptr;
     // The new model goes last; counted before it joins the table, which

@@ -13,7 +13,7 @@
 #include "ui/menus/DSRegressionStratifyByMenuDelegate.h"
 #include "ui/panes/ds_censoring_editor.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -125,7 +125,7 @@ void DSCoxModelOptionsViewDelegate::teardown()
 
 DSOutcomeVariable *DSCoxModelOptionsViewDelegate::activeOutcome() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
     return model ? model->active_outcome() : nullptr;
@@ -140,7 +140,7 @@ void DSCoxModelOptionsViewDelegate::popoverWillShow()
 void DSCoxModelOptionsViewDelegate::rebuildCensoringPredicateEditor()
 {
     DSPredicateEditor *editor = censoring_predicate_editor();
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!editor)
         return;
@@ -185,7 +185,7 @@ void DSCoxModelOptionsViewDelegate::refreshView(QObject *)
 
 void DSCoxModelOptionsViewDelegate::optionDidChange(QObject *sender)
 {
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(sender);
     refreshView(sender);
 }

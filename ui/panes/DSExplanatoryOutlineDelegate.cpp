@@ -25,7 +25,7 @@
 #include "ui/panes/ds_outline_reorder.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -254,7 +254,7 @@ QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatory
     return selected;
 }
 
-QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatoryVariables(DSStatDocumentWindow *document)
+QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatoryVariables(DSDocumentContext *document)
 {
     auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr;
     DSExplanatoryOutlineView *outline = host ? host->explanatory_table() : nullptr;
@@ -697,7 +697,7 @@ bool DSExplanatoryOutlineDelegate::setData(const QModelIndex &index, const QVari
         return false;
     const QModelIndex item = itemOfCell(index);
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!model || !document || !isItemEnabled(item, QStringLiteral("enabled")))
         return false;
     const bool on = value.toInt() == Qt::Checked;
@@ -787,7 +787,7 @@ void DSExplanatoryOutlineDelegate::itemWillCollapse(const QModelIndex &item)
 void DSExplanatoryOutlineDelegate::deleteSelectedVariable()
 {
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!model || !document)
         return;
     if (!selectedRowIsVariable()) {
@@ -823,7 +823,7 @@ bool DSExplanatoryOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropA
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     qint64 before = 0;
     const QList<DSExplanatoryVariable *> moved = ds_take_out_for_drop<DSExplanatoryVariable>(
         QString::fromUtf8(data->data(pasteboardItemType())), row, &before,

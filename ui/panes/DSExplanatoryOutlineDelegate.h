@@ -14,7 +14,7 @@ class DSModelOutlineHost;
 class DSOutcomeVariable;
 class DSRegressionEstimate;
 class DSRegressionModel;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 
 // The data source of the model pane's explanatory outline: one row per
 // explanatory variable of the active model in index order, then the
@@ -79,7 +79,7 @@ public:
     static DSRegressionEstimate *estimateForExplanatoryVariable(DSExplanatoryVariable *variable);
     // The variables of the selected variable rows, in row order.
     QList<DSExplanatoryVariable *> selectedExplanatoryVariables() const;
-    static QList<DSExplanatoryVariable *> selectedExplanatoryVariables(DSStatDocumentWindow *document);
+    static QList<DSExplanatoryVariable *> selectedExplanatoryVariables(DSDocumentContext *document);
     bool selectedRowIsVariable() const;
 
     // Significance bars: 3, 2, 1 or 0 by the thresholds of the scheme (none

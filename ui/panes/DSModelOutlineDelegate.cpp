@@ -4,7 +4,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelOutlineHost.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -22,14 +22,14 @@ DSModelOutlineHost *DSModelOutlineDelegate::model_delegate() const
     return dynamic_cast<DSModelOutlineHost *>(owner());
 }
 
-DSStatDocumentWindow *DSModelOutlineDelegate::document() const
+DSDocumentContext *DSModelOutlineDelegate::document() const
 {
     return owner() ? owner()->document() : nullptr;
 }
 
 DSRegressionModel *DSModelOutlineDelegate::active_model() const
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     return table ? table->active_model() : nullptr;
 }

@@ -7,7 +7,7 @@
 
 class DSModelOutlineHost;
 class DSRegressionModel;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 
 // The common part of the model pane's two outlines: cell columns from a
 // list whose bits in a mask of the active model say which show, the pane as
@@ -41,7 +41,7 @@ public:
     Qt::DropActions supportedDropActions() const override;
 
 protected:
-    DSStatDocumentWindow *document() const;
+    DSDocumentContext *document() const;
     // Hides the columns the active model's mask leaves out.
     void showColumnsOfMask();
     // Selects the items' rows (replacing the selection) without acting on

@@ -27,7 +27,7 @@
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSModelSplitViewDelegate.h"
 #include "ui/window/DSSplitter.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
@@ -154,7 +154,7 @@ void DSModelViewDelegate::didLoadNib()
     m_modelView = view("model_view");
     // The window's model pane starts hidden; the document shows it with
     // the model side.
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         if (QWidget *pane = window->outlet(QStringLiteral("model_pane")))
             pane->hide();
     for (DSSplitter *splitter : m_modelView ? m_modelView->findChildren<DSSplitter *>() : QList<DSSplitter *>()) {
@@ -336,9 +336,9 @@ void DSModelViewDelegate::refreshView(QObject *sender)
     refreshExplanatoryView(sender);
     refreshOutcomeView(sender);
     refreshResults(sender);
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (window && window->host())
-        window->host()->refreshEstimationCommandForDocument(window);
+        window->host()->refreshEstimationCommandForDocument(window->statDocument());
 }
 
 void DSModelViewDelegate::refreshOutcomeView(QObject *)
@@ -589,7 +589,7 @@ void DSModelViewDelegate::selectCardinalModel(DSPopUpButton *sender)
     // The model decides which of the outcome's vectors a fit reads (weights,
     // exposures, censoring): vectors loaded for the former model would
     // otherwise stay in the new one's fit.
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(sender);
 }
 
@@ -597,7 +597,7 @@ void DSModelViewDelegate::selectBinaryModel(int tag)
 {
     if (DSOutcomeVariable *outcome = active_outcome()) {
         outcome->setBinary_model(tag);
-        if (DSStatDocumentWindow *window = document())
+        if (DSDocumentContext *window = document())
             window->activeModelNeedsRegression(matrix("binary_model_matrix"));
     }
 }
@@ -606,7 +606,7 @@ void DSModelViewDelegate::selectCategoryModel(int tag)
 {
     if (DSOutcomeVariable *outcome = active_outcome()) {
         outcome->setCategory_model(tag);
-        if (DSStatDocumentWindow *window = document())
+        if (DSDocumentContext *window = document())
             window->activeModelNeedsRegression(matrix("category_model_matrix"));
     }
 }
@@ -618,7 +618,7 @@ void DSModelViewDelegate::toggleApplyWeights(QObject *sender)
     if (!outcome || !box)
         return;
     outcome->setApply_weights(box->isChecked());
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(sender);
 }
 
@@ -629,7 +629,7 @@ void DSModelViewDelegate::setModelFlag(QObject *sender, void (DSRegressionModel:
     if (!model || !box)
         return;
     (model->*set)(box->isChecked());
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->activeModelNeedsRegression(sender);
 }
 
@@ -647,7 +647,7 @@ void DSModelViewDelegate::toggleFixedEffects(QObject *sender)
 {
     DSRegressionModel *model = active_model();
     auto *box = qobject_cast<QAbstractButton *>(sender);
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (!model || !box || !window)
         return;
     model->setFixed_effects(box->isChecked());

@@ -19,7 +19,7 @@
 #include "ui/panes/ds_outline_reorder.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCborArray>
 #include <QItemSelectionModel>
@@ -162,7 +162,7 @@ QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables() 
     return outcomes;
 }
 
-QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables(DSStatDocumentWindow *document)
+QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables(DSDocumentContext *document)
 {
     auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr;
     DSOutcomeOutlineView *outline = host ? host->outcome_table() : nullptr;
@@ -202,7 +202,7 @@ QVariant DSOutcomeOutlineDelegate::valueForOutcome(DSOutcomeVariable *outcome, c
     if (identifier == QLatin1String("observations")) {
         if (outcome->is_binary_response()) {
             const auto category = outcome->nonBaseCategory();
-            const DSStatDocumentWindow *document = this->document();
+            const DSDocumentContext *document = this->document();
             const DSPlatformNumberFormatter *decimal = document ? document->decimal_formatter() : nullptr;
             const auto text = [decimal](double value) {
                 return decimal ? decimal->stringFromNumber(value) : QString::number(value);
@@ -378,7 +378,7 @@ void DSOutcomeOutlineDelegate::deleteSelectedOutcome()
 {
     QTreeView *outline = table();
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!outline || !model || !document)
         return;
     const QModelIndexList rows = outline->selectionModel()->selectedRows();
@@ -468,7 +468,7 @@ bool DSOutcomeOutlineDelegate::canDropMimeData(const QMimeData *data, Qt::DropAc
 void DSOutcomeOutlineDelegate::dropExplanatoryVariable(const QString &text, int row)
 {
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     bool ok = false;
     const qint64 first = text.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
     auto *variable = ok ? dynamic_cast<DSExplanatoryColumnVariable *>(model->explanatoryVariableAtIndex(first)) : nullptr;
@@ -557,7 +557,7 @@ bool DSOutcomeOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropActio
     }
     for (qsizetype i = 0; i < outcomes.size(); ++i)
         model->insertOutcomeVariable(outcomes[i], target - before + i);
-    if (DSStatDocumentWindow *document = this->document())
+    if (DSDocumentContext *document = this->document())
         document->refreshView(nullptr);
     selectAfterDrop(outcomes, categoriesOutcome, categories);
     return true;

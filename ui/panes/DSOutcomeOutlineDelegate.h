@@ -10,7 +10,7 @@ class DSColumnCategory;
 class DSModelOutlineHost;
 class DSOutcomeVariable;
 class DSRegressionModel;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 
 // The data source of the model pane's outcome outline: one row per outcome
 // of the active model in index order, under an outcome treated as
@@ -48,7 +48,7 @@ public:
     // The outcomes of the selected outcome rows, in row order.
     QList<DSOutcomeVariable *> selectedOutcomeVariables() const;
     // The document's selected outcomes: its model pane's outline's.
-    static QList<DSOutcomeVariable *> selectedOutcomeVariables(DSStatDocumentWindow *document);
+    static QList<DSOutcomeVariable *> selectedOutcomeVariables(DSDocumentContext *document);
 
     // "4 μs", "2.50 ms", "0.03 s" for a running time in milliseconds; none
     // for NaN.

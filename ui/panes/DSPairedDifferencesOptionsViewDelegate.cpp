@@ -5,7 +5,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/ds_text_colour.h"
 
 #include <QCheckBox>
@@ -101,7 +101,7 @@ void DSPairedDifferencesOptionsViewDelegate::rebuildButtonWithColumns(const QLis
 
 void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (m_isRefreshing || !table || !show_paired_differences_button())
         return;
@@ -121,7 +121,7 @@ void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
 
 void DSPairedDifferencesOptionsViewDelegate::setRelativeTo(qint64 tag)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (DSTable *table = window ? window->active_table() : nullptr) {
         table->setPrimitiveValue(qlonglong(tag), k_relative);
         settingDidChange(relative_to_button());
@@ -130,7 +130,7 @@ void DSPairedDifferencesOptionsViewDelegate::setRelativeTo(qint64 tag)
 
 void DSPairedDifferencesOptionsViewDelegate::setShowPairedDifferences(QObject *sender)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (DSTable *table = window ? window->active_table() : nullptr) {
         table->setPrimitiveValue(show_paired_differences_button()->isChecked(), k_show);
         settingDidChange(sender);
@@ -140,6 +140,6 @@ void DSPairedDifferencesOptionsViewDelegate::setShowPairedDifferences(QObject *s
 void DSPairedDifferencesOptionsViewDelegate::settingDidChange(QObject *sender)
 {
     refreshView(sender);
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshViewNoTable(sender);
 }

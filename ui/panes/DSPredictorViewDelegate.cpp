@@ -29,8 +29,7 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictNib.h"
 #include "model/DSAppServices.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/ds_text_colour.h"
 
@@ -100,7 +99,7 @@ void DSPredictorViewDelegate::registerNib()
 
 DSRegressionModel *DSPredictorViewDelegate::active_model() const
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     return table ? table->active_model() : nullptr;
 }
@@ -207,7 +206,7 @@ void DSPredictorViewDelegate::didLoadNib()
     if (auto *split = outlet<QSplitter>(QStringLiteral("predictor_splitter")))
         split->setSizes({600, 500});
     connectControls();
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         if (DSManagedObjectContext *store = window->managedObjectContext())
             if (DSUndoManager *undo = store->undoManager()) {
                 // Undo and redo bring the stored values back; the edited
@@ -216,7 +215,7 @@ void DSPredictorViewDelegate::didLoadNib()
                 // the undone selections and refreshed by then.
                 auto rebuild = [this] {
                     m_needsRebuild = true;
-                    DSStatDocumentWindow *window = document();
+                    DSDocumentContext *window = document();
                     DSTable *table = window ? window->active_table() : nullptr;
                     if (table && table->showModel() && table->showPredictor())
                         refreshView(nullptr);
@@ -378,15 +377,11 @@ void DSPredictorViewDelegate::rebuildPredictor()
         return;
     const QScopedValueRollback rebuilding(m_isRebuilding, true);
 
-    DSStatDocumentWindow *window = document();
-    const DSRowMaskRef rows = getMask();
-    if (model->needs_regression()) {
-        // A failed fit keeps its error in the model; the pane shows what
-        // the estimates give.
-        DSDocumentWindowHost *host = window ? window->host() : nullptr;
-        model->runRegressionIfNeededForMask(ds_mask_data(rows), ds_mask_length(rows),
-                                            host ? host->varrow_context() : nullptr);
-    }
+    DSDocumentContext *window = document();
+    // A failed fit keeps its error in the model; the pane shows what the
+    // estimates give.
+    if (window)
+        window->ensureFitted(model);
     const DSRowMaskRef zoom = window ? window->getZoomMask() : nullptr;
     const DSRowMaskRef modelMask = outcome->modelMask(zoom);
 
@@ -548,7 +543,7 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
     refreshTutorial(sender);
     if (!prediction->outcome_variable())
         return;
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (QPushButton *results = results_drawer_button(); results && table) {
         const QSignalBlocker quiet(results);
@@ -777,7 +772,7 @@ void DSPredictorViewDelegate::setPredictionConfidenceLevel(QSlider *sender)
 
 void DSPredictorViewDelegate::showHideResults(QObject *sender)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     if (auto *model = window ? dynamic_cast<DSModelViewDelegate *>(window->model_delegate()) : nullptr)
         model->showHideResults(sender);
     refreshPredictor(sender);
@@ -805,7 +800,7 @@ void DSPredictorViewDelegate::predictionEquationMouseDown(QMouseEvent *event)
 
 void DSPredictorViewDelegate::refreshPredictor(QObject *sender)
 {
-    if (DSStatDocumentWindow *window = document())
+    if (DSDocumentContext *window = document())
         window->refreshView(sender);
     else
         refreshView(sender);

@@ -14,7 +14,7 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "model/ds_parse_typed_value.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 
 #include <QBrush>

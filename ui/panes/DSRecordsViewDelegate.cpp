@@ -9,11 +9,12 @@
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QMainWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -164,7 +165,7 @@ void DSRecordsViewDelegate::refreshView(QObject *)
             m_table->setColumnHidden(c, hide);
     refreshControls(table);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document());
+        host->refreshFormattingOptionsForDocument(document()->statDocument());
 }
 
 void DSRecordsViewDelegate::refreshControls(DSTable *table)
@@ -190,8 +191,8 @@ void DSRecordsViewDelegate::refreshControls(DSTable *table)
     if (auto *button = outlet<QAbstractButton>(QStringLiteral("edit_table_button"))) {
         button->setChecked(unlocked);
         // The tutorial's sample stays as it is.
-        const DSStatDocumentWindow *document = this->document();
-        button->setEnabled(!(document && document->host() && document->host()->tutorialRunsOn(document)));
+        DSDocumentContext *document = this->document();
+        button->setEnabled(!(document && document->isTutorialRunning()));
     }
 }
 

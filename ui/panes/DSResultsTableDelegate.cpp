@@ -15,7 +15,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/ds_prediction_formatters.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QItemSelectionModel>
@@ -348,14 +348,14 @@ void DSResultsTableDelegate::selectionDidChange(int row)
     if (active && active->integerForKey(QStringLiteral("index")) == row)
         return;
     model->setActive_prediction(model->predictionAtIndex(row));
-    if (DSStatDocumentWindow *document = owner() ? owner()->document() : nullptr)
+    if (DSDocumentContext *document = owner() ? owner()->document() : nullptr)
         document->refreshViewNoTable(table());
 }
 
 DSPrediction *DSResultsTableDelegate::duplicatePrediction(DSPrediction *prediction)
 {
     DSRegressionModel *model = active_model();
-    DSStatDocumentWindow *document = owner() ? owner()->document() : nullptr;
+    DSDocumentContext *document = owner() ? owner()->document() : nullptr;
     if (!model || !document)
         return nullptr;
     if (prediction) {
@@ -424,6 +424,6 @@ void DSResultsTableDelegate::deleteSelectedItem(QObject *sender)
 
 void DSResultsTableDelegate::refreshDocument(QObject *sender) const
 {
-    if (DSStatDocumentWindow *document = owner() ? owner()->document() : nullptr)
+    if (DSDocumentContext *document = owner() ? owner()->document() : nullptr)
         document->refreshView(sender);
 }

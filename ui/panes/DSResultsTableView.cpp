@@ -5,7 +5,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -91,7 +91,7 @@ bool DSResultsTableView::respondsToDelete() const
 
 void DSResultsTableView::deleteActivePrediction()
 {
-    DSStatDocumentWindow *document = m_modelDelegate ? m_modelDelegate->document() : nullptr;
+    DSDocumentContext *document = m_modelDelegate ? m_modelDelegate->document() : nullptr;
     if (!document)
         return;
     document->setIs_updating(true);

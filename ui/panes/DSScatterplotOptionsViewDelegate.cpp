@@ -4,7 +4,7 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -64,7 +64,7 @@ void DSScatterplotOptionsViewDelegate::didLoadNib()
 
 void DSScatterplotOptionsViewDelegate::refreshView(QObject *)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     QButtonGroup *matrix = show_best_fit_line_matrix();
     if (m_isRefreshing || !table || !matrix)
@@ -79,7 +79,7 @@ void DSScatterplotOptionsViewDelegate::refreshView(QObject *)
 
 void DSScatterplotOptionsViewDelegate::setBestFitLineMode(QObject *sender)
 {
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     if (!table || show_best_fit_line_matrix()->checkedId() == -1)
         return;

@@ -30,7 +30,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -148,7 +148,7 @@ void DSStatsOutlineDelegate::reloadData()
     reloadRows();
     showColumnsOfMask();
     if (QLabel *label = number_of_columns_label()) {
-        const DSStatDocumentWindow *document = m_owner->document();
+        const DSDocumentContext *document = m_owner->document();
         const DSPlatformNumberFormatter *decimal = document ? document->decimal_formatter() : nullptr;
         const QString text = decimal ? decimal->stringFromNumber(double(count)) : QString::number(count);
         label->setText(count == 1 ? QStringLiteral("1 column") : QStringLiteral("%1 columns").arg(text));
@@ -172,7 +172,7 @@ void DSStatsOutlineDelegate::showColumnsOfMask()
 void DSStatsOutlineDelegate::refreshMasks()
 {
     m_includeMask = m_zoomMask = nullptr;
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     if (!document || !active_table())
         return;
     m_includeMask = document->getMask();
@@ -185,7 +185,7 @@ void DSStatsOutlineDelegate::refreshStaleMasks() const
     // a row added by the records grid (its Tab past the last record) or a
     // rebuild after a refresh makes the table's mask another snapshot: the
     // outline reads the current one.
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     if (document && active_table() && document->getMask() != m_includeMask)
         const_cast<DSStatsOutlineDelegate *>(this)->refreshMasks();
 }
@@ -757,7 +757,7 @@ void DSStatsOutlineDelegate::selectionDidChange()
     m_owner->refreshSummaryViewNoTable(outline);
     m_owner->columnSelectionDidChange(outline);
     outline->viewport()->update();
-    if (DSStatDocumentWindow *document = m_owner->document())
+    if (DSDocumentContext *document = m_owner->document())
         if (QWidget *sidebar = document->outlet(QStringLiteral("tables_table")))
             sidebar->update();
 }
@@ -771,8 +771,8 @@ void DSStatsOutlineDelegate::itemWillCollapse(const QModelIndex &item)
 
 bool DSStatsOutlineDelegate::tutorialRuns() const
 {
-    const DSStatDocumentWindow *document = m_owner->document();
-    return document && document->host() && document->host()->tutorialRunsOn(document);
+    DSDocumentContext *document = m_owner->document();
+    return document && document->isTutorialRunning();
 }
 
 bool DSStatsOutlineDelegate::shouldEditItem(const QModelIndex &item, const QString &identifier) const
@@ -822,7 +822,7 @@ bool DSStatsOutlineDelegate::setData(const QModelIndex &index, const QVariant &v
 
 void DSStatsOutlineDelegate::setColumnValue(DSColumn *column, const QString &identifier, const QString &text)
 {
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     DSTable *owner = column->table();
     if (identifier == QLatin1String("name")) {
         column->setName(text);
@@ -886,7 +886,7 @@ void DSStatsOutlineDelegate::editLater(DSColumn *column, qint64 nonemptyIndex, c
 
 void DSStatsOutlineDelegate::deleteSelectedColumns()
 {
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     QTreeView *outline = table();
     if (!document || !outline)
         return;
@@ -1028,7 +1028,7 @@ bool DSStatsOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropAction 
         dropCategories(QString::fromUtf8(data->data(QString::fromLatin1(k_categoriesType))),
                        columnOfItem(drop.parent), position);
     m_isDragging = false;
-    DSStatDocumentWindow *document = m_owner->document();
+    DSDocumentContext *document = m_owner->document();
     if (auto *records = document ? dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()) : nullptr)
         records->rebuildRecordsTable();
     if (document)

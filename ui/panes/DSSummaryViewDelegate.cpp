@@ -19,7 +19,7 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSSummarySplitViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
@@ -388,7 +388,7 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
                                                             : QStringLiteral("Format…"));
     refreshConfidenceViews(sender);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document());
+        host->refreshFormattingOptionsForDocument(document()->statDocument());
 }
 
 DSTutorialDelegate *DSSummaryViewDelegate::tutorial() const
@@ -731,7 +731,7 @@ void DSSummaryViewDelegate::openBuildModelHelp(QObject *)
 
 void DSSummaryViewDelegate::showHideFormattingOptions(QObject *sender)
 {
-    if (DSStatDocumentWindow *document = this->document(); document && document->host())
+    if (DSDocumentContext *document = this->document(); document && document->host())
         document->host()->showHideFormattingOptions(sender);
 }
 

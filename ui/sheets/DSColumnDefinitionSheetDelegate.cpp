@@ -3,7 +3,7 @@
 #include "derived/ds_insert_constant_column.h"
 #include "model/DSNumericColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -42,7 +42,7 @@ void DSColumnDefinitionSheetDelegate::didLoadNib()
 
 void DSColumnDefinitionSheetDelegate::saveSheetSelecting(DSColumn *column, bool isNew, QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSStatDocumentSheetDelegate::saveSheet(sender);
     if (!document)
         return;
@@ -57,7 +57,7 @@ void DSColumnDefinitionSheetDelegate::saveSheetSelecting(DSColumn *column, bool 
 void DSColumnDefinitionSheetDelegate::showSheetWithNumber(
     QWidget *window, const std::function<std::optional<double>(DSColumn *)> &numberOf, double fallback)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (document && !document->attached_sheet() && !isShown()) {
         const QList<DSColumn *> columns = ds_acted_on_columns(document);
         const std::optional<double> shown = columns.size() == 1 ? numberOf(columns.first()) : std::nullopt;
@@ -70,7 +70,7 @@ void DSColumnDefinitionSheetDelegate::saveNumberIntoColumns(
     QObject *sender, const std::function<bool(DSColumn *, double)> &edit,
     const std::function<DSColumn *(DSColumn *, double)> &make)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document)
         return;
     const double number = textFieldNumber();

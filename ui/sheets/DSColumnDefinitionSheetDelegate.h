@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <functional>
 #include <optional>
@@ -29,7 +29,7 @@ public:
     // may be shown now; null without one, and after a beep while another
     // sheet is up.
     template <class T>
-    static T *sheetToShow(DSStatDocumentWindow *document, const QString &property)
+    static T *sheetToShow(DSDocumentContext *document, const QString &property)
     {
         auto *sheet = document ? dynamic_cast<T *>(document->sheetDelegate(property)) : nullptr;
         if (sheet && document->attached_sheet()) {

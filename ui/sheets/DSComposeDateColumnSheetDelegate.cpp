@@ -86,7 +86,7 @@ QCheckBox *DSComposeDateColumnSheetDelegate::day_of_month_checkbox() const
     return outlet<QCheckBox>(QStringLiteral("day_of_month_checkbox"));
 }
 
-void DSComposeDateColumnSheetDelegate::showForColumn(DSStatDocumentWindow *document, DSTimeCompositionColumn *column,
+void DSComposeDateColumnSheetDelegate::showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
                                                      const QList<DSColumn *> &inputs)
 {
     showSheetOf(document, QStringLiteral("compose_date_column_sheet_delegate"), column, inputs);
@@ -119,7 +119,7 @@ void DSComposeDateColumnSheetDelegate::didLoadNib()
 
 void DSComposeDateColumnSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (document && !document->attached_sheet() && !isShown()) {
         Composition *column = time_composition_column();
         const auto part = [column](Composition::Slot slot) { return column ? column->partAt(slot) : nullptr; };

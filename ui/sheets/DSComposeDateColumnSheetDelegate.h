@@ -21,7 +21,7 @@ public:
 
     // Opens the document's sheet on the column (null: a new one) with the
     // offered columns; a beep while another sheet is up.
-    static void showForColumn(DSStatDocumentWindow *document, DSTimeCompositionColumn *column,
+    static void showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
                               const QList<DSColumn *> &inputs);
 
     QButtonGroup *year_matrix() const;

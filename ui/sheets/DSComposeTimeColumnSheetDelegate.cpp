@@ -49,7 +49,7 @@ QComboBox *DSComposeTimeColumnSheetDelegate::date_button() const
     return outlet<QComboBox>(QStringLiteral("date_button"));
 }
 
-void DSComposeTimeColumnSheetDelegate::showForColumn(DSStatDocumentWindow *document, DSTimeCompositionColumn *column,
+void DSComposeTimeColumnSheetDelegate::showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
                                                      const QList<DSColumn *> &inputs)
 {
     showSheetOf(document, QStringLiteral("compose_time_column_sheet_delegate"), column, inputs);
@@ -84,7 +84,7 @@ void DSComposeTimeColumnSheetDelegate::populateColumnsForButton(QComboBox *popup
 
 void DSComposeTimeColumnSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (document && !document->attached_sheet() && !isShown()) {
         Composition *column = time_composition_column();
         const auto part = [column](Composition::Slot slot) { return column ? column->partAt(slot) : nullptr; };

@@ -13,7 +13,7 @@
 class DSComposeTimeColumnSheetDelegate : public DSTimeCompositionSheetDelegate
 {
 public:
-    static void showForColumn(DSStatDocumentWindow *document, DSTimeCompositionColumn *column,
+    static void showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
                               const QList<DSColumn *> &inputs);
 
     QButtonGroup *hour_matrix() const;

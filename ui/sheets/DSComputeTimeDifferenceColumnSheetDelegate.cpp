@@ -84,7 +84,7 @@ QComboBox *DSComputeTimeDifferenceColumnSheetDelegate::time_units_button() const
     return outlet<QComboBox>(QStringLiteral("time_units_button"));
 }
 
-void DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(DSStatDocumentWindow *document,
+void DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(DSDocumentContext *document,
                                                                DSComputeTimeDifferenceColumn *column,
                                                                DSColumn *start, DSColumn *end)
 {
@@ -124,7 +124,7 @@ qint64 DSComputeTimeDifferenceColumnSheetDelegate::unitTagOfColumn(DSComputeTime
 
 void DSComputeTimeDifferenceColumnSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (document && !document->attached_sheet() && !isShown()) {
         updateMenu(start_time_button());
         updateMenu(end_time_button());
@@ -146,7 +146,7 @@ void DSComputeTimeDifferenceColumnSheetDelegate::showSheet(QWidget *window)
 
 void DSComputeTimeDifferenceColumnSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!isShown() || !table)
         return;

@@ -32,7 +32,7 @@ public:
 
     // Opens the document's sheet on the column, or on a new one from start
     // to end when column is null; a beep while another sheet is up.
-    static void showForColumn(DSStatDocumentWindow *document, DSComputeTimeDifferenceColumn *column,
+    static void showForColumn(DSDocumentContext *document, DSComputeTimeDifferenceColumn *column,
                               DSColumn *start = nullptr, DSColumn *end = nullptr);
 
     QComboBox *start_time_button() const;

@@ -2,13 +2,13 @@
 
 #include "derived/ds_insert_constant_column.h"
 #include "model/DSTable.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QLineEdit>
 
 void DSConstantColumnSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!isShown() || !table || !text_field())
         return;

@@ -5,7 +5,7 @@
 #include "model/DSUserDefaults.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/ds_text_colour.h"
 
 #include <QComboBox>

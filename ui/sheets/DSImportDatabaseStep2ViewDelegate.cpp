@@ -11,7 +11,7 @@
 #include "ui/menus/DSDatabaseNameListMenuDelegate.h"
 #include "ui/sheets/DSDatabaseTableQueryOptionsViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
@@ -696,7 +696,7 @@ void DSImportDatabaseStep2ViewDelegate::saveSheet(QObject *sender)
     m_owner->addBaseURLToRecents();
     addQueryStringToRecents();
     saveRowLimit();
-    DSStatDocumentWindow *window = document();
+    DSDocumentContext *window = document();
     m_owner->saveSheet(sender);
     if (window)
         window->beginImport(importer, 0);

@@ -2,7 +2,7 @@
 
 #include "model/DSDataImporter.h"
 #include "ui/DSFileMenuDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -73,7 +73,7 @@ QComboBox *DSIndicatorVariableSheetDelegate::compound_popup() const
     return outlet<QComboBox>(QStringLiteral("compound_popup"));
 }
 
-void DSIndicatorVariableSheetDelegate::showForColumn(DSStatDocumentWindow *document, DSColumn *defaultColumn,
+void DSIndicatorVariableSheetDelegate::showForColumn(DSDocumentContext *document, DSColumn *defaultColumn,
                                                      DSIndicatorLocalColumn *edited)
 {
     auto *sheet = document ? dynamic_cast<DSIndicatorVariableSheetDelegate *>(
@@ -92,7 +92,7 @@ void DSIndicatorVariableSheetDelegate::showForColumn(DSStatDocumentWindow *docum
 
 void DSIndicatorVariableSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = m_column ? m_column->table() : document ? document->active_table() : nullptr;
     const bool refused = !document || !table || isShown() || document->attached_sheet();
     // The base opens the undo group first, so that a new column is inside it.
@@ -119,7 +119,7 @@ void DSIndicatorVariableSheetDelegate::showSheet(QWidget *window)
 
 void DSIndicatorVariableSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document || !m_column)
         return;
     std::vector<DSPredicatePtr> members;

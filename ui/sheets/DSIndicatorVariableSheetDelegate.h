@@ -34,7 +34,7 @@ public:
     // Opens the document's sheet on a new indicator of the active table
     // made from the column (may be null), or on the existing indicator
     // when edited is set; a beep while another sheet is up.
-    static void showForColumn(DSStatDocumentWindow *document, DSColumn *defaultColumn,
+    static void showForColumn(DSDocumentContext *document, DSColumn *defaultColumn,
                               DSIndicatorLocalColumn *edited);
 
     DSIndicatorLocalColumn *column() const { return m_column; }

@@ -24,7 +24,7 @@ QStringList keyNames(const DSTable *table)
 
 } // namespace
 
-DSJoinedColumnSheetDelegate *DSJoinedColumnSheetDelegate::sheetOf(DSStatDocumentWindow *document)
+DSJoinedColumnSheetDelegate *DSJoinedColumnSheetDelegate::sheetOf(DSDocumentContext *document)
 {
     auto *sheet = document ? dynamic_cast<DSJoinedColumnSheetDelegate *>(
                                  document->sheetDelegate(QStringLiteral("joined_column_sheet_delegate")))
@@ -36,7 +36,7 @@ DSJoinedColumnSheetDelegate *DSJoinedColumnSheetDelegate::sheetOf(DSStatDocument
     return sheet;
 }
 
-void DSJoinedColumnSheetDelegate::showForNewColumns(DSStatDocumentWindow *document, const QList<DSColumn *> &columns,
+void DSJoinedColumnSheetDelegate::showForNewColumns(DSDocumentContext *document, const QList<DSColumn *> &columns,
                                                     DSTable *foreign, DSTable *local)
 {
     if (columns.isEmpty() || !foreign || !local || foreign == local)
@@ -50,7 +50,7 @@ void DSJoinedColumnSheetDelegate::showForNewColumns(DSStatDocumentWindow *docume
     }
 }
 
-void DSJoinedColumnSheetDelegate::showForJoinedColumn(DSStatDocumentWindow *document, DSColumn *joined)
+void DSJoinedColumnSheetDelegate::showForJoinedColumn(DSDocumentContext *document, DSColumn *joined)
 {
     DSColumn *input = joined ? joined->input() : nullptr;
     if (!input)
@@ -71,7 +71,7 @@ DSPredicateEditor *DSJoinedColumnSheetDelegate::predicate_editor() const
 
 void DSJoinedColumnSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSPredicateEditor *editor = predicate_editor();
     if (editor && document && !document->attached_sheet() && !isShown()) {
         const QStringList local = keyNames(local_table);
@@ -93,7 +93,7 @@ void DSJoinedColumnSheetDelegate::showSheet(QWidget *window)
 
 void DSJoinedColumnSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document || !local_table)
         return;
     const DSPredicatePtr conditions = predicate_editor()->objectValue();

@@ -35,10 +35,10 @@ public:
     // Opens the document's sheet to bring the foreign table's columns into
     // the local table; a beep while another sheet is up, nothing without
     // columns.
-    static void showForNewColumns(DSStatDocumentWindow *document, const QList<DSColumn *> &columns,
+    static void showForNewColumns(DSDocumentContext *document, const QList<DSColumn *> &columns,
                                   DSTable *foreign, DSTable *local);
     // Opens it on the conditions of a joined column.
-    static void showForJoinedColumn(DSStatDocumentWindow *document, DSColumn *joined);
+    static void showForJoinedColumn(DSDocumentContext *document, DSColumn *joined);
 
     DSPredicateEditor *predicate_editor() const;
 
@@ -47,5 +47,5 @@ public:
     void didEndSheet(QDialog *sheet, int returnCode) override;
 
 private:
-    static DSJoinedColumnSheetDelegate *sheetOf(DSStatDocumentWindow *document);
+    static DSJoinedColumnSheetDelegate *sheetOf(DSDocumentContext *document);
 };

@@ -8,7 +8,7 @@
 #include "model/ds_missing_values_predicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QCborMap>
 #include <QAbstractButton>
@@ -275,7 +275,7 @@ void DSMissingValuesSheetDelegate::didEndSheet(QDialog *sheet, int returnCode)
     DSStatDocumentSheetDelegate::didEndSheet(sheet, returnCode);
 }
 
-void DSMissingValuesSheetDelegate::showForColumns(DSStatDocumentWindow *document, const QList<DSColumn *> &columns,
+void DSMissingValuesSheetDelegate::showForColumns(DSDocumentContext *document, const QList<DSColumn *> &columns,
                                                   const QList<DSPredicateValue> &defaultValues)
 {
     auto *sheet = document ? dynamic_cast<DSMissingValuesSheetDelegate *>(

@@ -39,7 +39,7 @@ public:
     // Opens the document's missing-values sheet on the columns, proposing
     // the values (may be empty) as missing; nothing without columns or a
     // sheet controller, a beep while another sheet is up.
-    static void showForColumns(DSStatDocumentWindow *document, const QList<DSColumn *> &columns,
+    static void showForColumns(DSDocumentContext *document, const QList<DSColumn *> &columns,
                                const QList<DSPredicateValue> &defaultValues);
 
     DSPredicateEditor *predicate_editor() const;

@@ -51,7 +51,7 @@ void DSRecodeVariableSheetDelegate::didLoadNib()
         QObject::connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { cellEdited(item); });
 }
 
-void DSRecodeVariableSheetDelegate::showForColumn(DSStatDocumentWindow *document, DSColumn *input,
+void DSRecodeVariableSheetDelegate::showForColumn(DSDocumentContext *document, DSColumn *input,
                                                   DSNumericRecodeColumn *edited)
 {
     auto *sheet = document ? dynamic_cast<DSRecodeVariableSheetDelegate *>(
@@ -75,7 +75,7 @@ QCborValue DSRecodeVariableSheetDelegate::inputValueAtIndex(int row) const
 
 void DSRecodeVariableSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const bool refused = !document || isShown() || document->attached_sheet();
     // The base opens the undo group first, so that a new column is inside it.
     DSColumnDefinitionSheetDelegate::showSheet(window);
@@ -175,7 +175,7 @@ void DSRecodeVariableSheetDelegate::clearValues(QObject *)
 
 void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document || !m_recodeColumn)
         return;
     // Ends an edit in progress, which writes it.

@@ -37,7 +37,7 @@ public:
     // Opens the document's recode sheet on a new recode of the input, or on
     // the recoded column when input is null; a beep while another sheet is
     // up.
-    static void showForColumn(DSStatDocumentWindow *document, DSColumn *input, DSNumericRecodeColumn *edited);
+    static void showForColumn(DSDocumentContext *document, DSColumn *input, DSNumericRecodeColumn *edited);
 
     QTableWidget *table() const;
     // The input value of a row of the table (invalid past the rows).

@@ -10,7 +10,7 @@
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/sheets/ds_column_popups.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -77,7 +77,7 @@ void DSStackedTableSheetDelegate::didLoadNib()
         QObject::connect(view, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { enabledChanged(item); });
 }
 
-void DSStackedTableSheetDelegate::showForTable(DSStatDocumentWindow *document, DSStackedTable *table)
+void DSStackedTableSheetDelegate::showForTable(DSDocumentContext *document, DSStackedTable *table)
 {
     auto *sheet = sheetToShow<DSStackedTableSheetDelegate>(document, QStringLiteral("stacked_table_sheet_delegate"));
     if (!sheet)
@@ -283,7 +283,7 @@ DSStackedTable *DSStackedTableSheetDelegate::makeStackedTable(DSTable *active)
 
 void DSStackedTableSheetDelegate::showSheet(QWidget *window)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     const bool refused = !document || isShown() || document->attached_sheet();
     // The base opens the undo group first, so that a new table is inside it.
     DSColumnDefinitionSheetDelegate::showSheet(window);
@@ -299,7 +299,7 @@ void DSStackedTableSheetDelegate::showSheet(QWidget *window)
 
 void DSStackedTableSheetDelegate::saveSheet(QObject *sender)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!isShown() || !document || !m_stackedTable)
         return;
     DSStackedTable *stacked = m_stackedTable;

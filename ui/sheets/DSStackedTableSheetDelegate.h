@@ -39,7 +39,7 @@ public:
 
     // Opens the document's sheet on the stacked table, or on a new one from
     // the active table when it is null; a beep while another sheet is up.
-    static void showForTable(DSStatDocumentWindow *document, DSStackedTable *table);
+    static void showForTable(DSDocumentContext *document, DSStackedTable *table);
 
     // Whether the column may feed the stacked column.
     static bool inputIsCompatible(DSColumn *column, DSColumn *stackedColumn);

@@ -2,7 +2,7 @@
 
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QDialog>
 #include <QHash>
@@ -15,7 +15,7 @@ QHash<QString, DSStatDocumentSheetDelegate::Maker> &registry()
     return makers;
 }
 
-DSUndoManager *undoManagerOf(DSStatDocumentWindow *document)
+DSUndoManager *undoManagerOf(DSDocumentContext *document)
 {
     return document ? document->managedObjectContext()->undoManager() : nullptr;
 }
@@ -42,12 +42,12 @@ QString DSStatDocumentSheetDelegate::nibName() const
     return name.size() > 10 ? name.left(name.size() - 8).mid(2) : QString();
 }
 
-DSStatDocumentWindow *DSStatDocumentSheetDelegate::document() const
+DSDocumentContext *DSStatDocumentSheetDelegate::document() const
 {
     return m_document;
 }
 
-void DSStatDocumentSheetDelegate::setDocument(DSStatDocumentWindow *document)
+void DSStatDocumentSheetDelegate::setDocument(DSDocumentContext *document)
 {
     m_document = document;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/window/DSDocumentContextPointer.h"
 
 #include <QPointer>
 #include <QString>
@@ -8,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class QDialog;
 class QObject;
 class QWidget;
@@ -35,8 +36,8 @@ public:
     // DSMissingValuesSheetDelegate loads "MissingValuesSheet".
     QString nibName() const override;
 
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
     QDialog *sheet() const;
     void setSheet(QDialog *sheet);
     QWidget *window() const override;
@@ -80,7 +81,7 @@ protected:
 private:
     void endSheet(int returnCode);
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
     QPointer<QDialog> m_sheet;
     bool m_shown = false;
 };

@@ -9,7 +9,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 
-void DSTimeCompositionSheetDelegate::showSheetOf(DSStatDocumentWindow *document, const QString &property,
+void DSTimeCompositionSheetDelegate::showSheetOf(DSDocumentContext *document, const QString &property,
                                                  DSTimeCompositionColumn *column, const QList<DSColumn *> &inputs)
 {
     auto *sheet = sheetToShow<DSTimeCompositionSheetDelegate>(document, property);

@@ -33,7 +33,7 @@ public:
 protected:
     // Opens the document's sheet of that property on the column (null: a
     // new one) with the offered columns; a beep while another sheet is up.
-    static void showSheetOf(DSStatDocumentWindow *document, const QString &property,
+    static void showSheetOf(DSDocumentContext *document, const QString &property,
                             DSTimeCompositionColumn *column, const QList<DSColumn *> &inputs);
 
     // Fills the pop-up with a blank item, the offered columns it takes, a

@@ -4,6 +4,7 @@
 #include "ui/menus/DSViewMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSOnScreenKeeper.h"
+#include "ui/window/DSUndoActionNamer.h"
 
 #include "ui/DSFileMenuDelegate.h"
 #include "ui/menus/DSEditMenuDelegate.h"
@@ -11,8 +12,6 @@
 #include "ui/window/DSFileDropTarget.h"
 #include "ui/window/DSRecentDocuments.h"
 #include "import/DSDataImporterMultiple.h"
-#include "ui/panes/ds_register_pane_classes.h"
-#include "ui/sheets/ds_register_sheet_classes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -82,8 +81,6 @@ DSDocumentController::DSDocumentController(DSDocumentWindowHost *host, QObject *
     : QObject(parent), m_host(host)
 {
     DSStatDocumentNib::registerNib();
-    ds_register_sheet_classes();
-    ds_register_pane_classes();
 }
 
 DSDocumentController::~DSDocumentController()
@@ -218,6 +215,13 @@ void DSDocumentController::installMenus(DSStatDocumentWindow *document)
     bar->addMenu((new DSColumnMenuDelegate(document, window))->makeColumnMenu(window));
     bar->addMenu((new DSModelMenuDelegate(document, window))->makeModelMenu(window));
     addHelpMenu(bar, window);
+    // Each undo step is named after the menu item that made it ("Paste"
+    // too; Undo and Redo themselves make none).
+    auto *namer = new DSUndoActionNamer(document);
+    for (QAction *item : bar->actions())
+        namer->watchMenu(item->menu());
+    namer->titleEditItems(bar->findChild<QAction *>(QStringLiteral("undo_item")),
+                          bar->findChild<QAction *>(QStringLiteral("redo_item")));
 }
 
 void DSDocumentController::installApplicationMenus(QWidget *window)
@@ -279,8 +283,12 @@ void DSDocumentController::addEditMenu(QMenuBar *bar, DSStatDocumentWindow *docu
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("edit_menu"));
     if (document) {
-        edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo);
-        edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo);
+        // Titled with the step they take back ("Undo Delete Column") by the
+        // document's undo-step namer.
+        edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, document, &DSStatDocumentWindow::undo)
+            ->setObjectName(QStringLiteral("undo_item"));
+        edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, document, &DSStatDocumentWindow::redo)
+            ->setObjectName(QStringLiteral("redo_item"));
         edit->addSeparator();
         (new DSEditMenuDelegate(document->document_window(), edit))->addClipboardItems(edit);
         edit->addSeparator();

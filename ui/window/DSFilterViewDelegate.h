@@ -50,7 +50,7 @@ public:
     // Shows (or, shown, closes) the popover that edits a column's partition
     // at an edge of the view: counts of all records, or of the document's
     // filtered ones. Nothing happens until a popover class registers.
-    using PartitionPopover = std::function<void(DSStatDocumentWindow *document, DSManagedObject *partition,
+    using PartitionPopover = std::function<void(DSDocumentContext *document, DSManagedObject *partition,
                                                 bool filtered, QWidget *view, int edge)>;
     static void registerPartitionPopover(PartitionPopover show);
     static const PartitionPopover &registeredPartitionPopover();

@@ -3,7 +3,7 @@
 #include "model/DSTable.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/ds_pane_views.h"
 
 namespace {
@@ -39,7 +39,7 @@ DSModelSplitViewDelegate::DSModelSplitViewDelegate(QObject *parent)
 void DSModelSplitViewDelegate::flagDidChange(DSSplitter *splitter)
 {
     DSPaneSplitViewDelegate::flagDidChange(splitter);
-    DSStatDocumentWindow *window = paneDocument();
+    DSDocumentContext *window = paneDocument();
     if (DSStatDocumentViewDelegate *predict = window ? window->predictor_delegate() : nullptr)
         predict->refreshView(splitter);
 }

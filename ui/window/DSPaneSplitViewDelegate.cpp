@@ -3,7 +3,7 @@
 #include "model/DSTable.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 DSStatDocumentViewDelegate *DSPaneSplitViewDelegate::pane() const
 {
@@ -20,14 +20,14 @@ DSPaneSplitViewDelegate::DSPaneSplitViewDelegate(const Rules &rules, const Flag 
 {
 }
 
-DSStatDocumentWindow *DSPaneSplitViewDelegate::paneDocument() const
+DSDocumentContext *DSPaneSplitViewDelegate::paneDocument() const
 {
     return m_pane ? m_pane->document() : nullptr;
 }
 
 DSTable *DSPaneSplitViewDelegate::flaggedTable() const
 {
-    DSStatDocumentWindow *window = paneDocument();
+    DSDocumentContext *window = paneDocument();
     DSTable *table = window ? window->active_table() : nullptr;
     return table && m_flag.acts(*table) ? table : nullptr;
 }

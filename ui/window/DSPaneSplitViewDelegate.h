@@ -36,7 +36,7 @@ public:
 
 protected:
     // The pane's document, or null.
-    DSStatDocumentWindow *paneDocument() const;
+    DSDocumentContext *paneDocument() const;
     int flaggedSubview() const override { return 1; }
     bool isFlaggedSide(const QWidget *subview) const override { return m_flag.isSide(subview); }
     DSTable *flaggedTable() const override;

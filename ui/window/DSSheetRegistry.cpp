@@ -1,6 +1,7 @@
 #include "ui/window/DSSheetRegistry.h"
 
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
 
 DSSheetRegistry::DSSheetRegistry(DSStatDocumentWindow *document) : m_document(document) {}
 

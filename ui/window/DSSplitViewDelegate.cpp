@@ -2,7 +2,7 @@
 
 #include "model/DSTable.h"
 #include "ui/window/DSSplitter.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/ds_pane_views.h"
 
 namespace {
@@ -34,12 +34,12 @@ const QWidget *subviewAt(const DSSplitter *splitter, int i)
 
 } // namespace
 
-DSStatDocumentWindow *DSSplitViewDelegate::document() const
+DSDocumentContext *DSSplitViewDelegate::document() const
 {
     return m_document;
 }
 
-void DSSplitViewDelegate::setDocument(DSStatDocumentWindow *document)
+void DSSplitViewDelegate::setDocument(DSDocumentContext *document)
 {
     m_document = document;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ui/window/DSDocumentContextPointer.h"
+
 #include <QObject>
-#include <QPointer>
 
 #include <span>
 #include <typeinfo>
 
 class DSSplitter;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class DSTable;
 class QWidget;
 
@@ -63,8 +64,8 @@ public:
     // The document window's rules.
     explicit DSSplitViewDelegate(QObject *parent = nullptr);
 
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
 
     // Whether the subview takes the split view's change of size: the rule
     // of the first row of its exact class; no for any other subview.
@@ -106,5 +107,5 @@ private:
     const DividerRule *dividerRule(const DSSplitter *splitter) const;
 
     Rules m_rules;
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
 };

@@ -10,7 +10,7 @@
 #include "ui/panes/ds_italic_font.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <algorithm>
 
@@ -220,7 +220,7 @@ const DSPlatformNumberFormatter *DSStatDocumentOutlineDelegate::numberFormatterF
                                                                                      const QString &,
                                                                                      DSStyle *) const
 {
-    DSStatDocumentWindow *document = m_owner ? m_owner->document() : nullptr;
+    DSDocumentContext *document = m_owner ? m_owner->document() : nullptr;
     return document ? document->decimal_formatter() : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/window/DSStatDocumentPaneView.h"
 
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 void DSStatDocumentPaneView::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -9,12 +9,12 @@ void DSStatDocumentPaneView::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-DSStatDocumentWindow *DSStatDocumentPaneView::document() const
+DSDocumentContext *DSStatDocumentPaneView::document() const
 {
     return m_document;
 }
 
-void DSStatDocumentPaneView::setDocument(DSStatDocumentWindow *document)
+void DSStatDocumentPaneView::setDocument(DSDocumentContext *document)
 {
     m_document = document;
 }

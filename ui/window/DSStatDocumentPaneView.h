@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QPointer>
+#include "ui/window/DSDocumentContextPointer.h"
+
 #include <QWidget>
 
-class DSStatDocumentWindow;
+class DSDocumentContext;
 
 // The view class of the document window's panes (the stat pane, the filter
 // pane): a click in one closes the filter-set popover.
@@ -12,12 +13,12 @@ class DSStatDocumentPaneView : public QWidget
 public:
     explicit DSStatDocumentPaneView(QWidget *parent = nullptr) : QWidget(parent) {}
 
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
 };

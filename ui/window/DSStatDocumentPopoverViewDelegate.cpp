@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QWidget>
 
-DSStatDocumentWindow *DSStatDocumentPopoverViewDelegate::document() const
+DSDocumentContext *DSStatDocumentPopoverViewDelegate::document() const
 {
-    if (DSStatDocumentWindow *own = DSStatDocumentViewDelegate::document())
+    if (DSDocumentContext *own = DSStatDocumentViewDelegate::document())
         return own;
     return m_owner ? m_owner->document() : nullptr;
 }

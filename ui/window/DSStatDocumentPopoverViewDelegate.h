@@ -18,7 +18,7 @@ public:
     // 3 (the maximum-y edge) shows the popover above the view.
     enum Edge { MinXEdge = 0, MinYEdge = 1, MaxXEdge = 2, MaxYEdge = 3 };  // as DSPopover's
 
-    DSStatDocumentWindow *document() const override;
+    DSDocumentContext *document() const override;
 
     // Remembers the view as calling_view, closes the popover when it is
     // shown and otherwise shows it at that edge of the view (after

@@ -2,7 +2,7 @@
 
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/panes/ds_italic_font.h"
 
 #include <QFont>
@@ -28,7 +28,7 @@ void DSStatDocumentTableDelegate::setTable(QTableView *table)
 
 DSTable *DSStatDocumentTableDelegate::active_table() const
 {
-    DSStatDocumentWindow *document = m_owner ? m_owner->document() : nullptr;
+    DSDocumentContext *document = m_owner ? m_owner->document() : nullptr;
     return document ? document->active_table() : nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include "charts/DSStyle.h"
 #include "charts/ds_default_style.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/ds_text_colour.h"
 
@@ -70,12 +70,12 @@ DSStatDocumentViewDelegate::DSStatDocumentViewDelegate() = default;
 
 DSStatDocumentViewDelegate::~DSStatDocumentViewDelegate() = default;
 
-DSStatDocumentWindow *DSStatDocumentViewDelegate::document() const
+DSDocumentContext *DSStatDocumentViewDelegate::document() const
 {
     return m_document;
 }
 
-void DSStatDocumentViewDelegate::setDocument(DSStatDocumentWindow *document)
+void DSStatDocumentViewDelegate::setDocument(DSDocumentContext *document)
 {
     m_document = document;
 }
@@ -87,55 +87,61 @@ void DSStatDocumentViewDelegate::refreshView(QObject *)
 DSStyle *DSStatDocumentViewDelegate::style()
 {
     if (!m_style)
-        m_style = ds_make_default_style(document());
+        m_style = ds_make_default_style(document() ? document()->statDocument() : nullptr);
     return m_style.get();
 }
 
 DSTable *DSStatDocumentViewDelegate::pictureActiveTable() const
 {
-    DSStatDocumentWindow *doc = document();
+    DSDocumentContext *doc = document();
     return doc ? doc->active_table() : nullptr;
 }
 
 void DSStatDocumentViewDelegate::closeFilterPopover()
 {
-    DSStatDocumentWindow *doc = document();
+    DSDocumentContext *doc = document();
     if (auto *popover = doc ? dynamic_cast<DSStatDocumentPopoverViewDelegate *>(doc->filter_set_delegate()) : nullptr)
         popover->closePopover(nullptr);
 }
 
 DSRowMaskRef DSStatDocumentViewDelegate::pictureZoomMask()
 {
-    DSStatDocumentWindow *doc = document();
+    DSDocumentContext *doc = document();
     return doc ? doc->getZoomMask() : nullptr;
 }
 
 QString DSStatDocumentViewDelegate::pictureConditionString() const
 {
-    const DSStatDocumentWindow *doc = document();
+    const DSDocumentContext *doc = document();
     return doc ? doc->activeConditionString() : QString();
 }
 
 void DSStatDocumentViewDelegate::presentPictureError(const DSError &error)
 {
-    QPointer<DSStatDocumentWindow> doc = document();
+    DSDocumentContextPointer doc = document();
     if (!doc)
         return;
-    QTimer::singleShot(0, doc, [doc, error] {
+    QTimer::singleShot(0, doc->statDocument(), [doc, error] {
         doc->presentError(error);
         doc->beep();
     });
 }
 
+bool DSStatDocumentViewDelegate::fitPictureModel(DSRegressionModel *model, DSError *error)
+{
+    DSDocumentContext *doc = document();
+    return doc ? doc->ensureFitted(model, error) : DSPictureOwner::fitPictureModel(model, error);
+}
+
 DSRowMaskRef DSStatDocumentViewDelegate::getMask() const
 {
-    DSStatDocumentWindow *doc = document();
+    DSDocumentContext *doc = document();
     return doc ? doc->getMask() : nullptr;
 }
 
 DSRowMaskRef DSStatDocumentViewDelegate::getMask(QObject *outcome) const
 {
-    DSStatDocumentWindow *doc = document();
+    DSDocumentContext *doc = document();
     return doc ? doc->getMask(outcome) : nullptr;
 }
 

@@ -3,17 +3,18 @@
 #include "charts/DSPictureOwner.h"
 #include "model/DSRowMask.h"
 #include "ui/DSNibController.h"
+#include "ui/window/DSDocumentContextPointer.h"
 
 #include <QColor>
 #include <QList>
 #include <QPalette>
-#include <QPointer>
 
 #include <cstdint>
 #include <memory>
 
 class DSColumn;
-class DSStatDocumentWindow;
+class DSRegressionModel;
+class DSDocumentContext;
 class DSStyle;
 class DSTable;
 class QObject;
@@ -30,8 +31,8 @@ public:
     DSStatDocumentViewDelegate();
     ~DSStatDocumentViewDelegate() override;
 
-    virtual DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    virtual DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
 
     // Reads the entities back into the controls; empty here. An override
     // returns at once while is_refreshing() is set and sets it for its own
@@ -68,6 +69,9 @@ public:
     // Queued: a picture asks while it draws or refreshes, and the alert
     // must not run inside that.
     void presentPictureError(const DSError &error) override;
+    // Through the document (DSDocumentContext::ensureFitted); as the base
+    // without one.
+    bool fitPictureModel(DSRegressionModel *model, DSError *error) override;
     qint64 pictureTutorialStep() const override;
 
     // Clears the document, then the base teardown.
@@ -89,6 +93,6 @@ protected:
     bool m_isRefreshing = false;
 
 private:
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
     std::unique_ptr<DSStyle> m_style;
 };

@@ -458,13 +458,9 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
 {
     for (const QString &name : {QStringLiteral("summary_view"), QStringLiteral("pivot_view"), QStringLiteral("records_view")})
         setPaneVisible(name, false);
-    if (DSRegressionModel *model = table->active_model(); model && model->needs_regression()) {
-        // The snapshot is held for as long as the fit reads it.
-        const DSRowMaskRef mask = getMask();
-        // A failed fit stays with the model, whose pane shows it.
-        model->runRegressionIfNeededForMask(ds_mask_data(mask), ds_mask_length(mask),
-                                            m_host ? m_host->varrow_context() : nullptr);
-    }
+    // A failed fit stays with the model, whose pane shows it.
+    if (DSRegressionModel *model = table->active_model())
+        ensureFitted(model);
     setPaneVisible(QStringLiteral("model_pane"), true);
     setPaneVisible(QStringLiteral("import_data_message"), false);
     const bool predict = table->showPredictor();

@@ -3,6 +3,7 @@
 #include "model/DSRowMask.h"
 #include "model/DSStatDocument.h"
 #include "model/DSStatisticsBasis.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSImportExportRunner.h"
 #include "ui/window/DSPaneSwitcher.h"
@@ -54,7 +55,7 @@ struct DSObjectsDidChange;
 // coalesced refresh instead.
 //
 // Main thread only. Outlets are not owned: the window owns its views.
-class DSStatDocumentWindow : public DSStatDocument
+class DSStatDocumentWindow : public DSStatDocument, public DSDocumentContext
 {
     Q_OBJECT
 
@@ -63,6 +64,16 @@ public:
     // (no action count, no fitting context).
     explicit DSStatDocumentWindow(DSDocumentWindowHost *host = nullptr, QObject *parent = nullptr);
     ~DSStatDocumentWindow() override;
+
+    // The document's data, as the controllers see it (DSDocumentContext).
+    DSStatDocument *statDocument() override { return this; }
+    DSManagedObjectContext *managedObjectContext() const override { return DSStatDocument::managedObjectContext(); }
+    DSDataRoot *data_root() override { return DSStatDocument::data_root(); }
+    DSTable *active_table() override { return DSStatDocument::active_table(); }
+    void setActive_table(DSTable *table) override { DSStatDocument::setActive_table(table); }
+    DSPlatformNumberFormatter *decimal_formatter() const override { return DSStatDocument::decimal_formatter(); }
+    bool isReadOnly() const override { return DSStatDocument::isReadOnly(); }
+    void presentError(const DSError &error) override { DSStatDocument::presentError(error); }
 
     // Builds the window from its interface file and sets it up once; false,
     // with nothing built, when the file cannot be found.
@@ -77,56 +88,56 @@ public:
     void managedObjectsDidChange(const DSObjectsDidChange &change);
 
     // The invalidation ladder; each rung ends in refreshView(sender).
-    void allModelsNeedRegression(QObject *sender);
-    void activeModelNeedsRegression(QObject *sender);
-    void activeModelNeedsUnload(QObject *sender);
-    void activeModelNeedsPanelsRebuilt(QObject *sender);
-    void activeOutcomeNeedsSecondaryBuffersRebuilt(QObject *sender);
+    void allModelsNeedRegression(QObject *sender) override;
+    void activeModelNeedsRegression(QObject *sender) override;
+    void activeModelNeedsUnload(QObject *sender) override;
+    void activeModelNeedsPanelsRebuilt(QObject *sender) override;
+    void activeOutcomeNeedsSecondaryBuffersRebuilt(QObject *sender) override;
 
     // Full refresh: the sidebar and its selection, then refreshViewNoTable().
-    void refreshView(QObject *sender);
+    void refreshView(QObject *sender) override;
     // The guarded refresh of the visible panes.
-    void refreshViewNoTable(QObject *sender);
+    void refreshViewNoTable(QObject *sender) override;
     // Purges the columns' statistics and refreshes the visible data pane.
     // The data-side refresh passes every column of the table unless only
     // cell edits happened since its last one (DSStatisticsBasis).
-    void refreshSummaryViewForColumns(const QList<DSColumn *> &columns);
-    void refreshSummaryViewActiveColumnOnly();
+    void refreshSummaryViewForColumns(const QList<DSColumn *> &columns) override;
+    void refreshSummaryViewActiveColumnOnly() override;
 
     // Column and selection services: menus and sheets ask the document, the
     // document asks the visible data pane. Each answers none (null, an empty
     // list) when its condition fails.
     // The active table's column at the position.
-    DSColumn *columnAtIndex(qint64 index);
+    DSColumn *columnAtIndex(qint64 index) override;
     // The summary pane's answer when it is chosen, else the records pane's,
     // else the pivot pane's; none on the model side.
-    QList<DSColumn *> clickedOrSelectedColumns();
+    QList<DSColumn *> clickedOrSelectedColumns() override;
     // As clickedOrSelectedColumns(), but none on the pivot pane.
-    QList<DSColumn *> selectedColumns();
+    QList<DSColumn *> selectedColumns() override;
     // Every column that can be is treated as categories, unless all already
     // were: then none is. The columns' statistics are purged and the data
     // pane refreshed.
-    void toggleTreatAsCategoriesForColumns(const QList<DSColumn *> &columns);
+    void toggleTreatAsCategoriesForColumns(const QList<DSColumn *> &columns) override;
     // The same rule for survival times.
-    void toggleTreatAsSurvivalTimesForColumns(const QList<DSColumn *> &columns);
+    void toggleTreatAsSurvivalTimesForColumns(const QList<DSColumn *> &columns) override;
     // The records grid's header menu: the column at the position (the
     // menu item's tag) flips treat-as-categories, or is deleted.
     void toggleTreatAsCategoriesForClickedRecordColumn(qint64 position);
     void deleteClickedRecordColumn(qint64 position);
     // The table's column selection becomes exactly these columns.
-    void selectExistingColumns(const QList<DSColumn *> &columns);
+    void selectExistingColumns(const QList<DSColumn *> &columns) override;
     // After a sheet or menu made columns: the search texts are cleared, the
     // window refreshed and the new columns selected in the visible pane.
-    void selectNewColumns(const QList<DSColumn *> &columns);
+    void selectNewColumns(const QList<DSColumn *> &columns) override;
     // Inserts the table into the root at the index and shows it.
-    void activateTable(DSTable *table, qint64 index);
+    void activateTable(DSTable *table, qint64 index) override;
     // Gives the model the index (its table's models at or above it move up
     // one), makes its first explanatory variable active when none is, and
     // shows it in the sidebar.
-    void activateModel(DSRegressionModel *model, qint64 index);
+    void activateModel(DSRegressionModel *model, qint64 index) override;
     // After a label's colour changed: the active table's columns whose
     // summary shows the label drop their mini chart (kept as last_image).
-    void purgeImagesForColumsDisplayingLabel(const QString &label);
+    void purgeImagesForColumsDisplayingLabel(const QString &label) override;
     // Enables or disables each view of the list: controls directly (text
     // fields also black or grey), other views through their subviews.
     static void setEnabledForControls(bool enabled, const QList<QWidget *> &views)
@@ -136,16 +147,16 @@ public:
 
     // Pane switching (DSPaneSwitcher); each but the filter toggle ends with
     // closePopovers() and refreshView(sender).
-    void showRawData(QObject *sender) { m_panes->showRawData(sender); }
-    void showPivotTable(QObject *sender) { m_panes->showPivotTable(sender); }
-    void showSummary(QObject *sender) { m_panes->showSummary(sender); }
-    void showModeler(QObject *sender) { m_panes->showModeler(sender); }
-    void showPredictor(QObject *sender) { m_panes->showPredictor(sender); }
+    void showRawData(QObject *sender) override { m_panes->showRawData(sender); }
+    void showPivotTable(QObject *sender) override { m_panes->showPivotTable(sender); }
+    void showSummary(QObject *sender) override { m_panes->showSummary(sender); }
+    void showModeler(QObject *sender) override { m_panes->showModeler(sender); }
+    void showPredictor(QObject *sender) override { m_panes->showPredictor(sender); }
     void showHideInstruments(QObject *) {}
-    void showHideFilters(QObject *sender) { m_panes->showHideFilters(sender); }
+    void showHideFilters(QObject *sender) override { m_panes->showHideFilters(sender); }
     void showFiltersPane() { m_panes->showFiltersPane(); }
-    void hideFiltersPane() { m_panes->hideFiltersPane(); }
-    void closePopovers(QObject *sender) { m_panes->closePopovers(sender); }
+    void hideFiltersPane() override { m_panes->hideFiltersPane(); }
+    void closePopovers(QObject *sender) override { m_panes->closePopovers(sender); }
     // Toggles the filter-set popover at the sender (a view), above it.
     void showFilterSetPopover(QObject *sender) { m_panes->showFilterSetPopover(sender); }
     // The toolbar: chooses the window's toolbar and its selected item.
@@ -157,25 +168,25 @@ public:
     // Row masks of the active table under its filters, asked of the table
     // through the filter pane (DSFilterViewHost): null means every row. A
     // reader keeps its snapshot as long as it reads.
-    DSRowMaskRef getMask() { return m_filterHost->tableMask(); }
+    DSRowMaskRef getMask() override { return m_filterHost->tableMask(); }
     // The table mask narrowed by the outcome (a DSOutcomeVariable, or none)
     // to the rows its model uses.
-    DSRowMaskRef getMask(QObject *outcome) { return m_filterHost->outcomeMask(outcome); }
+    DSRowMaskRef getMask(QObject *outcome) override { return m_filterHost->outcomeMask(outcome); }
     // The leave-one-out mask: the filter whose view owns the button (or
     // none) leaves out the parts the flags name; never cached.
-    DSRowMaskRef getMask(QObject *button, uint32_t flags) { return m_filterHost->maskExcluding(button, flags); }
+    DSRowMaskRef getMask(QObject *button, uint32_t flags) override { return m_filterHost->maskExcluding(button, flags); }
     bool isIncludeMaskNullWhenExcludingButton(QObject *button, uint32_t flags)
     {
         return m_filterHost->isEveryRowExcluding(button, flags);
     }
-    DSRowMaskRef getZoomMask() { return m_filterHost->zoomMask(); }
+    DSRowMaskRef getZoomMask() override { return m_filterHost->zoomMask(); }
     // Whether the active table's next mask is built afresh.
     bool table_mask_needs_update() { return m_filterHost->tableMaskNeedsUpdate(); }
 
     // The filter pane.
     void rebuildFilterViews() { m_filterHost->rebuildFilterViews(); }
-    DSFilterViewDelegate *filterDelegateAtIndex(int index) const { return m_filterHost->filterDelegateAtIndex(index); }
-    int numberOfFilters() const { return m_filterHost->numberOfFilters(); }
+    DSFilterViewDelegate *filterDelegateAtIndex(int index) const override { return m_filterHost->filterDelegateAtIndex(index); }
+    int numberOfFilters() const override { return m_filterHost->numberOfFilters(); }
     // One more filter shown, up to six; then a refresh.
     void createFilter(QObject *sender)
     {
@@ -184,20 +195,20 @@ public:
     }
     // The table's zoom flag follows the button's check state; then a refresh.
     void setZoomToFilteredValues(QObject *button) { m_filterHost->setZoomToFilteredValues(button); }
-    void refreshFiltersNoButtons(QObject *sender) { m_filterHost->refreshFilterViews(sender); }
-    void refreshFiltersWithButtons(QObject *sender)
+    void refreshFiltersNoButtons(QObject *sender) override { m_filterHost->refreshFilterViews(sender); }
+    void refreshFiltersWithButtons(QObject *sender) override
     {
         m_filterHost->refreshFilterButtons();
         m_filterHost->refreshFilterViews(sender);
     }
-    void updateFilterSelections() { m_filterHost->updateFilterSelections(); }
+    void updateFilterSelections() override { m_filterHost->updateFilterSelections(); }
     // Toggles the popover that edits the partition (a column's DSPartition)
     // at the view's edge, counting the filtered records or all of them.
-    void showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge)
+    void showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge) override
     {
         m_filterHost->showPopoverForPartition(partition, filtered, view, edge);
     }
-    QString activeConditionString() const { return m_filterHost->activeConditionString(); }
+    QString activeConditionString() const override { return m_filterHost->activeConditionString(); }
 
     // The document machinery's questions.
     // Calls done(true) when the document may close: at once when there is
@@ -227,37 +238,37 @@ public:
     void undo();
     void redo();
 
-    bool is_refreshing() const { return m_isRefreshing; }
-    bool is_updating() const { return m_isUpdating; }
-    void setIs_updating(bool updating) { m_isUpdating = updating; }
+    bool is_refreshing() const override { return m_isRefreshing; }
+    bool is_updating() const override { return m_isUpdating; }
+    void setIs_updating(bool updating) override { m_isUpdating = updating; }
     bool observers_registered() const { return m_observersRegistered; }
     double lastFiltersPaneHeight() const { return m_panes->lastFiltersPaneHeight(); }
     const QList<QToolBar *> &toolbars() const { return m_panes->toolbars(); }
     // Whether the window side has been torn down.
-    bool is_closed() const { return m_closed; }
-    DSDocumentWindowHost *host() const { return m_host; }
+    bool is_closed() const override { return m_closed; }
+    DSDocumentWindowHost *host() const override { return m_host; }
 
     // Outlets of the interface file.
-    QMainWindow *document_window() const { return m_window; }
+    QMainWindow *document_window() const override { return m_window; }
     QWidget *stat_pane() const;
     QSplitter *filters_splitter() const;
     QLabel *import_data_message() const;
-    DSTableOutlineView *tables_table() const;
-    QWidget *outlet(const QString &name) const;
+    DSTableOutlineView *tables_table() const override;
+    QWidget *outlet(const QString &name) const override;
 
     // Pane controllers (DSPaneSwitcher; a missing one makes its steps do
     // nothing).
-    DSStatDocumentViewDelegate *summary_delegate() const { return m_panes->summary_delegate(); }
+    DSStatDocumentViewDelegate *summary_delegate() const override { return m_panes->summary_delegate(); }
     void setSummary_delegate(DSStatDocumentViewDelegate *d) { m_panes->setSummary_delegate(d); }
-    DSStatDocumentViewDelegate *records_delegate() const { return m_panes->records_delegate(); }
+    DSStatDocumentViewDelegate *records_delegate() const override { return m_panes->records_delegate(); }
     void setRecords_delegate(DSStatDocumentViewDelegate *d) { m_panes->setRecords_delegate(d); }
-    DSStatDocumentViewDelegate *pivot_delegate() const { return m_panes->pivot_delegate(); }
+    DSStatDocumentViewDelegate *pivot_delegate() const override { return m_panes->pivot_delegate(); }
     void setPivot_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPivot_delegate(d); }
-    DSStatDocumentViewDelegate *model_delegate() const { return m_panes->model_delegate(); }
+    DSStatDocumentViewDelegate *model_delegate() const override { return m_panes->model_delegate(); }
     void setModel_delegate(DSStatDocumentViewDelegate *d) { m_panes->setModel_delegate(d); }
-    DSStatDocumentViewDelegate *predictor_delegate() const { return m_panes->predictor_delegate(); }
+    DSStatDocumentViewDelegate *predictor_delegate() const override { return m_panes->predictor_delegate(); }
     void setPredictor_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPredictor_delegate(d); }
-    DSStatDocumentViewDelegate *filter_set_delegate() const { return m_panes->filter_set_delegate(); }
+    DSStatDocumentViewDelegate *filter_set_delegate() const override { return m_panes->filter_set_delegate(); }
     void setFilter_set_delegate(DSStatDocumentViewDelegate *d) { m_panes->setFilter_set_delegate(d); }
 
     // The sheet registry (DSSheetRegistry): one controller of each
@@ -267,7 +278,7 @@ public:
     void teardownSheetDelegates() { m_sheets->teardown(); }
     // The controller kept under the property name, or null when its class
     // is not registered.
-    DSStatDocumentSheetDelegate *sheetDelegate(const QString &property) const { return m_sheets->sheetDelegate(property); }
+    DSStatDocumentSheetDelegate *sheetDelegate(const QString &property) const override { return m_sheets->sheetDelegate(property); }
     DSStatDocumentSheetDelegate *data_importer_sheet_delegate() const
     {
         return sheetDelegate(QStringLiteral("data_importer_sheet_delegate"));
@@ -282,15 +293,15 @@ public:
     }
     QList<DSStatDocumentSheetDelegate *> sheet_delegates() const { return m_sheets->sheet_delegates(); }
     // The window sheets are shown on.
-    QWidget *windowForSheet() const { return m_window; }
+    QWidget *windowForSheet() const override { return m_window; }
     // The one sheet up on the window, or null.
-    DSStatDocumentSheetDelegate *attached_sheet() const { return m_sheets->attached_sheet(); }
-    void setAttached_sheet(DSStatDocumentSheetDelegate *sheet) { m_sheets->setAttached_sheet(sheet); }
+    DSStatDocumentSheetDelegate *attached_sheet() const override { return m_sheets->attached_sheet(); }
+    void setAttached_sheet(DSStatDocumentSheetDelegate *sheet) override { m_sheets->setAttached_sheet(sheet); }
     // The system beep, through the host when there is one.
-    void beep();
+    void beep() override;
 
     // Background runs (DSImportExportRunner): see there.
-    bool beginImport(std::shared_ptr<DSDataImporter> importer, qint64 index)
+    bool beginImport(std::shared_ptr<DSDataImporter> importer, qint64 index) override
     {
         return m_runner->beginImport(std::move(importer), index);
     }
@@ -300,8 +311,8 @@ public:
         return m_runner->exportToURL(std::move(exporter), url);
     }
     void finishExport(const std::shared_ptr<DSExporter> &exporter) { m_runner->finishExport(exporter); }
-    void importData(QObject *) { m_runner->importData(); }
-    void refreshImportAccessory() { m_runner->refreshImportAccessory(); }
+    void importData(QObject *) override { m_runner->importData(); }
+    void refreshImportAccessory() override { m_runner->refreshImportAccessory(); }
     QWidget *general_import_accessory() const { return outlet(QStringLiteral("general_import_accessory")); }
     void waitForBackgroundRuns() { m_runner->waitForBackgroundRuns(); }
     // The window became main for the first time: a file opened from the

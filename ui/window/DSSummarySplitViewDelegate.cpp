@@ -2,7 +2,7 @@
 
 #include "model/DSTable.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/ds_pane_views.h"
 
 namespace {
@@ -37,8 +37,8 @@ DSSummarySplitViewDelegate::DSSummarySplitViewDelegate(QObject *parent)
 
 bool DSSummarySplitViewDelegate::canCollapseSubview(const DSSplitter *splitter, const QWidget *subview) const
 {
-    DSStatDocumentWindow *window = paneDocument();
-    if (window && window->host() && window->host()->tutorialRunsOn(window))
+    DSDocumentContext *window = paneDocument();
+    if (window && window->isTutorialRunning())
         return false;
     return DSPaneSplitViewDelegate::canCollapseSubview(splitter, subview);
 }

@@ -14,7 +14,7 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QColor>
@@ -73,7 +73,7 @@ qint64 destination(qint64 from, int row)
 
 } // namespace
 
-DSStatDocumentWindow *DSTableOutlineDelegate::document() const
+DSDocumentContext *DSTableOutlineDelegate::document() const
 {
     return m_document;
 }
@@ -111,7 +111,7 @@ DSTableOutlineDelegate::DSTableOutlineDelegate(QObject *parent)
 {
 }
 
-void DSTableOutlineDelegate::setDocument(DSStatDocumentWindow *document)
+void DSTableOutlineDelegate::setDocument(DSDocumentContext *document)
 {
     beginResetModel();
     m_document = document;

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "ui/DSRowAnnouncingModel.h"
+#include "ui/window/DSDocumentContextPointer.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMimeData>
-#include <QPointer>
 
 class DSManagedObject;
 class DSRegressionModel;
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class DSColumn;
 class DSTable;
 
@@ -67,8 +67,8 @@ public:
 
     explicit DSTableOutlineDelegate(QObject *parent = nullptr);
 
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
 
     // Brings the rows to the document's tables and models; the view keeps
     // its selection and open rows, and opens a new table itself.
@@ -135,7 +135,7 @@ private:
     // still under it (a model that moves to another table first leaves).
     void announceModels(bool keepOnly);
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
     // The rows as last announced: the tables, each table's models, and the
     // table of each model.
     QList<DSManagedObject *> m_tables;

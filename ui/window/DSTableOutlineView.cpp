@@ -6,7 +6,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -28,7 +28,7 @@ Qt::DropAction dropAction(Operation operation, Source source)
 
 } // namespace
 
-DSStatDocumentWindow *DSTableOutlineView::document() const
+DSDocumentContext *DSTableOutlineView::document() const
 {
     return m_document;
 }
@@ -53,7 +53,7 @@ DSTableOutlineView::DSTableOutlineView(QWidget *parent) : QTreeView(parent), m_d
             [this](const QModelIndex &index) { m_collapsed.remove(DSTableOutlineDelegate::itemAtIndex(index)); });
 }
 
-void DSTableOutlineView::setDocument(DSStatDocumentWindow *document)
+void DSTableOutlineView::setDocument(DSDocumentContext *document)
 {
     m_document = document;
     m_delegate->setDocument(document);

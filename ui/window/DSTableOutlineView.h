@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/window/DSDocumentContextPointer.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 
-#include <QPointer>
 #include <QTreeView>
 
 class QMenu;
@@ -22,8 +22,8 @@ class DSTableOutlineView : public QTreeView
 public:
     explicit DSTableOutlineView(QWidget *parent = nullptr);
 
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
     DSTableOutlineDelegate *outlineDelegate() const { return m_delegate; }
 
     // Rebuilds the rows from the store; tables collapsed by the user stay
@@ -67,7 +67,7 @@ protected:
 private:
     DSTableOutlineDelegate::Operation validate(QDropEvent *event) const;
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
     DSTableOutlineDelegate *m_delegate;
     QSet<const void *> m_collapsed;
     bool m_mirroring = false;

@@ -25,12 +25,12 @@ DSTutorialDelegate::DSTutorialDelegate()
 
 DSTutorialDelegate::~DSTutorialDelegate() = default;
 
-DSTutorialDelegate *DSTutorialDelegate::tutorialOf(const DSStatDocumentWindow *document)
+DSTutorialDelegate *DSTutorialDelegate::tutorialOf(DSDocumentContext *document)
 {
-    return document && document->host() ? document->host()->tutorialFor(document) : nullptr;
+    return document && document->host() ? document->host()->tutorialFor(document->statDocument()) : nullptr;
 }
 
-DSTutorialDelegate *DSTutorialDelegate::atStep(const DSStatDocumentWindow *document, qint64 step)
+DSTutorialDelegate *DSTutorialDelegate::atStep(DSDocumentContext *document, qint64 step)
 {
     DSTutorialDelegate *tutorial = tutorialOf(document);
     return tutorial && tutorial->current_step() == step ? tutorial : nullptr;

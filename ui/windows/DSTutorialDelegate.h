@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class DSDocumentContext;
 class DSStatDocumentWindow;
 class QLabel;
 class QPushButton;
@@ -34,10 +35,10 @@ public:
 
     // The tutorial running on the document, or null: every other document
     // finds none, so its panes never move the tutorial.
-    static DSTutorialDelegate *tutorialOf(const DSStatDocumentWindow *document);
+    static DSTutorialDelegate *tutorialOf(DSDocumentContext *document);
     // The tutorial running on the document when it is at the step, else
     // null: a pane's gate for that step.
-    static DSTutorialDelegate *atStep(const DSStatDocumentWindow *document, qint64 step);
+    static DSTutorialDelegate *atStep(DSDocumentContext *document, qint64 step);
 
     // 1 after creation and after reset().
     qint64 current_step() const { return m_step; }

@@ -4,11 +4,14 @@
 // estimates c V .. c V + V - 1 (the base choice's held at 0), plus with
 // fixed effects the effect of the row's panel, fixed_effects[c P + panel].
 //
-// The per-row results are quad-interleaved: element (row r, column c) of a
-// buffer of n columns is at quad(r) 4n + 4c + r mod 4, so kernels that walk
-// the panels' quads read a row's values together. scores has Q columns,
-// y_c - p_c; weights Q x Q, the second derivatives -p_c (delta_cd - p_d) at
-// column c Q + d. Chances come from exp(eta - max eta), and 1 - p_c from the
+// The scores (Q columns, y_c - p_c) are quad-interleaved: element (row r,
+// column c) of a buffer of n columns is at quad(r) 4n + 4c + r mod 4, so
+// kernels that walk the panels' quads read a row's values together. The
+// weights, the second derivatives -p_c (delta_cd - p_d) of Q x Q pairs, are
+// laid out a pair after another, pair c Q + d's row r at (c Q + d) R + r (R
+// the padded rows): a pass of the Hessian reads one pair a tile, and a pair
+// interleaved among 25 others would cost a cache line (and every few quads
+// a page) a quad. Chances come from exp(eta - max eta), and 1 - p_c from the
 // other choices' chances, so neither overflows nor loses its digits.
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
 
@@ -101,13 +104,12 @@ inline void prefix(global const double *data, int dependent, global const int *c
     size_t rows = get_global_size(0) * 16;
     choice_chances(data, columns, variable_count, estimates, fixed_effects, quad_panels,
                    panel_count, choices, b, scores, choices);
-    int pairs = choices * choices;
     for (int c = 0; c < choices; c++) {
         double16 pc = load_quads(scores, choices, b, c);
         for (int d = 0; d < choices; d++) {
             double16 w = d == c ? -pc * others(scores, choices, b, c)
                                 : pc * load_quads(scores, choices, b, d);
-            store_quads(weights, pairs, b, c * choices + d, w);
+            vstore16(w, b, weights + (size_t)(c * choices + d) * rows);
         }
     }
     // 1 - p_y, the other choices' chances, before the chances are

@@ -3,11 +3,12 @@
 //
 // Free coefficient i belongs to choice free_equations[i] and regressor
 // column columns[free_columns[i]]; equation e (the choices but the base) is
-// choice equation_choices[e]. The per-row scores (Q columns, y_c - p_c) and
-// weights (Q x Q columns, -p_c (delta_cd - p_d)) are quad-interleaved: row
-// r's column c of n at quad(r) 4n + 4c + r mod 4. The kernels walk quads of
-// 4 rows; a row takes part only when its frequency weight is positive, every
-// value of other rows being replaced by 0 before it is multiplied.
+// choice equation_choices[e]. The per-row scores (Q columns, y_c - p_c) are
+// quad-interleaved: row r's column c of n at quad(r) 4n + 4c + r mod 4; the
+// weights (Q x Q pairs, -p_c (delta_cd - p_d)) one pair after another, pair
+// p's row r at 4 quads p + r. The kernels walk quads of 4 rows; a row takes
+// part only when its frequency weight is positive, every value of other rows
+// being replaced by 0 before it is multiplied.
 //
 // Fixed effects: one effect a choice but the base and a non-empty panel g.
 // With D_g the E x E block of the effects' Hessian of panel g (inverted in
@@ -34,48 +35,94 @@ inline double4 quad_column(global const double *buffer, int n, int q, int c)
     return vload4(0, buffer + (size_t)q * 4 * n + 4 * c);
 }
 
+// Pair p's weights of quad q (of quads in all).
+inline double4 pair_weights(global const double *weights, int quads, int q, int p)
+{
+    return vload4(q, weights + (size_t)p * quads * 4);
+}
+
 inline global const double *free_column(global const double *data, global const int *columns,
                                         global const int *free_columns, int i, int quads)
 {
     return data + (size_t)columns[free_columns[i]] * (size_t)quads * 4;
 }
 
-// Global size n: jacobian[i] = sum f (y - p) of coefficient i's choice x its
-// value, each addition's rounding error carried.
+// The quads of chunk c of the group's chunks: [first, last) of quads.
+inline int2 chunk_quads(int quads)
+{
+    long chunk = get_group_id(0), chunks = get_num_groups(0);
+    return (int2)((int)(quads * chunk / chunks), (int)(quads * (chunk + 1) / chunks));
+}
+
+// Quads of rows that every entry (of the gradient) or tile (of the Hessian)
+// goes over before the next span: some 60 KB of regressors, scores and
+// weights, kept in cache for the entries.
+#define SPAN_QUADS 64
+
+// Global size 16 chunks, one working item a group: chunk c's share of the
+// gradient, sum f (y - p) of coefficient i's choice x its value over the
+// chunk's run of the quads, into parts + 2 n c (the sums, their errors
+// after them), each addition's rounding error carried. The run goes span by
+// span, every entry over a span before the next, so a row's values come from
+// memory once a pass; vrw_sum_parts_multinomial_logit adds the chunks.
 kernel void vrw_compute_jacobian_multinomial_logit(global const double *data,
                                                    global const double *frequency,
                                                    global const int *columns, int blocks,
                                                    global const int *free_columns,
                                                    global const double *scores,
-                                                   global double *jacobian,
-                                                   global const int *free_equations, int choices)
+                                                   global double *parts,
+                                                   global const int *free_equations, int choices,
+                                                   int n)
 {
-    int worker = tile_worker();
-    if (worker < 0)
+    if (get_local_id(0) != 0 || n <= 0)
         return;
-    int n = (int)get_global_size(0), quads = 4 * blocks;
-    for (int first = worker * JACOBIAN_TILE; first < n;
-         first += tile_workers() * JACOBIAN_TILE) {
-        global const double *x[JACOBIAN_TILE];
-        int e[JACOBIAN_TILE];
-        double4 s[JACOBIAN_TILE], c[JACOBIAN_TILE];
-        for (int a = 0; a < JACOBIAN_TILE; a++) {
-            int i = min(first + a, n - 1);
-            x[a] = free_column(data, columns, free_columns, i, quads);
-            e[a] = free_equations[i];
-            s[a] = c[a] = 0.0;
-        }
-        for (int q = 0; q < quads; q++) {
-            double4 f = vload4(q, frequency);
+    int quads = 4 * blocks;
+    int2 run = chunk_quads(quads);
+    global double *part = parts + (size_t)get_group_id(0) * 2 * n;
+    for (int i = 0; i < 2 * n; i++)
+        part[i] = 0.0;
+    for (int q0 = run.x; q0 < run.y; q0 += SPAN_QUADS) {
+        int q1 = min(q0 + SPAN_QUADS, run.y);
+        for (int first = 0; first < n; first += JACOBIAN_TILE) {
+            global const double *x[JACOBIAN_TILE];
+            int e[JACOBIAN_TILE];
+            double4 s[JACOBIAN_TILE], c[JACOBIAN_TILE];
             for (int a = 0; a < JACOBIAN_TILE; a++) {
-                double4 term = kept4(f, f * quad_column(scores, choices, q, e[a]))
-                               * kept4(f, vload4(q, x[a]));
-                TWO_SUM(double4, s[a], c[a], term);
+                int i = min(first + a, n - 1);
+                x[a] = free_column(data, columns, free_columns, i, quads);
+                e[a] = free_equations[i];
+                s[a] = c[a] = 0.0;
+            }
+            for (int q = q0; q < q1; q++) {
+                double4 f = vload4(q, frequency);
+                for (int a = 0; a < JACOBIAN_TILE; a++) {
+                    double4 term = kept4(f, f * quad_column(scores, choices, q, e[a]))
+                                   * kept4(f, vload4(q, x[a]));
+                    TWO_SUM(double4, s[a], c[a], term);
+                }
+            }
+            for (int a = 0; a < JACOBIAN_TILE && first + a < n; a++) {
+                double span = lanes_total4(s[a], c[a]);
+                TWO_SUM(double, part[first + a], part[n + first + a], span);
             }
         }
-        for (int a = 0; a < JACOBIAN_TILE && first + a < n; a++)
-            jacobian[first + a] = lanes_total4(s[a], c[a]);
     }
+    for (int i = 0; i < n; i++)
+        part[i] += part[n + i];
+}
+
+// Global size width: out[e] = the chunks' parts at e (chunk c's at parts +
+// c stride) added in chunk order, each addition's rounding error carried.
+kernel void vrw_sum_parts_multinomial_logit(global const double *parts, int chunks, int stride,
+                                            global double *out)
+{
+    size_t e = get_global_id(0);
+    double s = 0.0, c = 0.0;
+    for (int k = 0; k < chunks; k++) {
+        double x = parts[(size_t)k * stride + e];
+        TWO_SUM(double, s, c, x);
+    }
+    out[e] = isfinite(s) ? s + c : s;
 }
 
 // The end (exclusive) of the segment that starts at free coefficient i: the
@@ -108,14 +155,14 @@ inline int segment_start(global const int *free_equations, int n, int segment)
 
 // One tile of the symmetric n x n matrix sum f v x_i x_j over the
 // coefficients of two segments (i0 .. i1 - 1 and j0 .. j1 - 1, each of one
-// choice), v the weight of the two choices (weighted) or the product of
-// their scores (outer products): one value a row for the whole tile. Written
-// to both halves.
+// choice) and the quads q0 .. q1 - 1, v the weight of the two choices
+// (weighted) or the product of their scores (outer products): one value a
+// row for the whole tile. Written to both halves, or added to them (add).
 inline void choice_product_tile(global const double *data, global const double *frequency,
                                 global const int *columns, int quads,
                                 global const int *free_columns, global const double *values,
                                 int weighted, global const int *free_equations, int choices,
-                                global double *result, int n, int4 tile)
+                                global double *result, int n, int4 tile, int q0, int q1, int add)
 {
     int i0 = tile.x, i1 = tile.y, j0 = tile.z, j1 = tile.w;
     global const double *xi[MATRIX_TILE], *xj[MATRIX_TILE];
@@ -128,10 +175,9 @@ inline void choice_product_tile(global const double *data, global const double *
     for (int a = 0; a < MATRIX_TILE; a++)
         for (int c = 0; c < MATRIX_TILE; c++)
             sum[a][c] = 0.0;
-    for (int q = 0; q < quads; q++) {
+    for (int q = q0; q < q1; q++) {
         double4 f = vload4(q, frequency);
-        double4 v = weighted ? kept4(f, f * quad_column(values, choices * choices, q,
-                                                          ei * choices + ej))
+        double4 v = weighted ? kept4(f, f * pair_weights(values, quads, q, ei * choices + ej))
                              : kept4(f, f * quad_column(values, choices, q, ei))
                                    * kept4(f, quad_column(values, choices, q, ej));
         double4 u[MATRIX_TILE], w[MATRIX_TILE];
@@ -149,46 +195,66 @@ inline void choice_product_tile(global const double *data, global const double *
             if (i >= i1 || j >= j1 || i > j)
                 continue;
             double total = lanes_sum4(sum[a][c]);
+            if (add)
+                total += result[(size_t)i * n + j];
             result[(size_t)j * n + i] = total;
             result[(size_t)i * n + j] = total;
         }
 }
 
-// The tiles pair the segments (upper triangle), so a tile's rows share one
-// choice and its columns another.
+// The bounds of upper-triangle tile t of the segments: a tile's rows share
+// one choice and its columns another.
+inline int4 choice_tile(global const int *free_equations, int n, int segments, int t)
+{
+    int2 pair = upper_tile(t, segments);
+    int i0 = segment_start(free_equations, n, pair.x);
+    int j0 = segment_start(free_equations, n, pair.y);
+    return (int4)(i0, segment_end(free_equations, n, i0), j0, segment_end(free_equations, n, j0));
+}
+
+// Global size 16 chunks, one working item a group: chunk c's share of the
+// Hessian, sum f w_(choice i, choice j) x_i x_j over its run of the quads,
+// into parts + c n n (both halves), span by span as the gradient;
+// vrw_sum_parts_multinomial_logit adds the chunks.
+kernel void vrw_compute_hessian_multinomial_logit(global const double *data,
+                                                  global const double *frequency,
+                                                  global const int *columns, int blocks,
+                                                  global const int *free_columns,
+                                                  global const double *weights,
+                                                  global double *parts, int n,
+                                                  global const int *free_equations, int choices)
+{
+    if (get_local_id(0) != 0 || n <= 0)
+        return;
+    int quads = 4 * blocks;
+    int2 run = chunk_quads(quads);
+    global double *part = parts + (size_t)get_group_id(0) * n * n;
+    for (size_t e = 0; e < (size_t)n * n; e++)
+        part[e] = 0.0;
+    int segments = segment_count(free_equations, n);
+    for (int q0 = run.x; q0 < run.y; q0 += SPAN_QUADS)
+        for (int t = 0; t < segments * (segments + 1) / 2; t++)
+            choice_product_tile(data, frequency, columns, quads, free_columns, weights, 1,
+                                free_equations, choices, part, n,
+                                choice_tile(free_equations, n, segments, t), q0,
+                                min(q0 + SPAN_QUADS, run.y), 1);
+}
+
+// The outer products over all rows, the tiles side by side.
 inline void choice_products(global const double *data, global const double *frequency,
                             global const int *columns, int blocks, global const int *free_columns,
-                            global const double *values, int weighted,
-                            global const int *free_equations, int choices, global double *result)
+                            global const double *values, global const int *free_equations,
+                            int choices, global double *result)
 {
     int worker = tile_worker();
     int n = (int)get_global_size(0);
     if (worker < 0 || n <= 0)
         return;
     int segments = segment_count(free_equations, n);
-    for (int t = worker; t < segments * (segments + 1) / 2; t += tile_workers()) {
-        int2 pair = upper_tile(t, segments);
-        int i0 = segment_start(free_equations, n, pair.x);
-        int j0 = segment_start(free_equations, n, pair.y);
-        int4 tile = (int4)(i0, segment_end(free_equations, n, i0), j0,
-                           segment_end(free_equations, n, j0));
-        choice_product_tile(data, frequency, columns, 4 * blocks, free_columns, values, weighted,
-                            free_equations, choices, result, n, tile);
-    }
-}
-
-// Global size n x n: the Hessian, sum f w_(choice i, choice j) x_i x_j.
-kernel void vrw_compute_hessian_multinomial_logit(global const double *data,
-                                                  global const double *frequency,
-                                                  global const int *columns, int blocks,
-                                                  global const int *free_columns,
-                                                  global const double *weights,
-                                                  global double *hessian, int n,
-                                                  global const int *free_equations, int choices)
-{
-    (void)n;
-    choice_products(data, frequency, columns, blocks, free_columns, weights, 1, free_equations,
-                    choices, hessian);
+    for (int t = worker; t < segments * (segments + 1) / 2; t += tile_workers())
+        choice_product_tile(data, frequency, columns, 4 * blocks, free_columns, values, 0,
+                            free_equations, choices, result, n,
+                            choice_tile(free_equations, n, segments, t), 0, 4 * blocks, 0);
 }
 
 // Global size n x n: the outer product of the rows' scores, each row counted
@@ -203,7 +269,7 @@ kernel void vrw_compute_opg_robust_multinomial_logit(global const double *data,
                                                      int choices)
 {
     (void)n;
-    choice_products(data, frequency, columns, blocks, free_columns, scores, 0, free_equations,
+    choice_products(data, frequency, columns, blocks, free_columns, scores, free_equations,
                     choices, opg);
 }
 
@@ -234,7 +300,7 @@ kernel void vrw_compute_opg_cluster_pass1_multinomial_logit(
 kernel void vrw_compute_fixed_effects_diagonal_hessian_multinomial_logit(
     global const double *weights, global const double *frequency, global const int *clusters,
     global const int *panel_quad_counts, global const int *panel_quad_starts,
-    global double *fe_hessian, int choices, global const int *equation_choices)
+    global double *fe_hessian, int choices, global const int *equation_choices, int quads)
 {
     int e1 = get_global_id(0), e2 = get_global_id(1), g = get_global_id(2);
     int equations = (int)get_global_size(0), panel = clusters[g];
@@ -243,7 +309,7 @@ kernel void vrw_compute_fixed_effects_diagonal_hessian_multinomial_logit(
     double4 s = 0.0, c = 0.0;
     for (int q = first; q < end; q++) {
         double4 f = vload4(q, frequency);
-        double4 term = kept4(f, f * quad_column(weights, choices * choices, q, column));
+        double4 term = kept4(f, f * pair_weights(weights, quads, q, column));
         TWO_SUM(double4, s, c, term);
     }
     fe_hessian[((size_t)g * equations + e2) * equations + e1] = lanes_total4(s, c);
@@ -267,7 +333,7 @@ kernel void vrw_compute_fixed_effects_cross_hessian_multinomial_logit(
     double4 s = 0.0, c = 0.0;
     for (int q = first; q < end; q++) {
         double4 f = vload4(q, frequency);
-        double4 term = kept4(f, f * quad_column(weights, choices * choices, q, column))
+        double4 term = kept4(f, f * pair_weights(weights, quads, q, column))
                        * kept4(f, vload4(q, x));
         TWO_SUM(double4, s, c, term);
     }

@@ -220,3 +220,53 @@ TEST_F(DSUndoManagerTest, TheStateMarkFollowsStepsUndoAndRedo)
     EXPECT_NE(undo->stateMark(), start);
     EXPECT_NE(undo->stateMark(), one);
 }
+
+// A step takes the name of the command that made it only when it began after
+// the serial taken before the command; undo and redo carry the name across.
+TEST_F(DSUndoManagerTest, AStepKeepsItsCommandsNameThroughUndoAndRedo)
+{
+    const auto rename = [&](const char *name) {
+        lib->setPrimitiveValue(QString::fromLatin1(name), QStringLiteral("name"));
+        context.processPendingChanges();
+    };
+    int changes = 0;
+    QObject::connect(undo, &DSUndoManager::stepsChanged, [&] { ++changes; });
+
+    quint64 before = undo->lastSerial();
+    EXPECT_FALSE(undo->nameStepSince(before, QStringLiteral("Nothing"))) << "no step began";
+    rename("North");
+    EXPECT_TRUE(undo->nameStepSince(before, QStringLiteral("Rename Library")));
+    EXPECT_FALSE(undo->nameStepSince(before, QStringLiteral("Other"))) << "a named step keeps its name";
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Rename Library"));
+    EXPECT_GT(changes, 0);
+
+    // An unnamed later step: the earlier one is not named by a later serial.
+    before = undo->lastSerial();
+    rename("South");
+    EXPECT_TRUE(undo->undoActionName().isEmpty());
+    EXPECT_FALSE(undo->nameStepSince(undo->lastSerial(), QStringLiteral("Late")));
+
+    // A sheet's group takes the name while it is open, and keeps it closed.
+    before = undo->lastSerial();
+    undo->beginUndoGrouping();
+    EXPECT_TRUE(undo->nameStepSince(before, QStringLiteral("New Constant Column")));
+    rename("East");
+    undo->endUndoGrouping();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("New Constant Column"));
+
+    undo->undo();
+    EXPECT_EQ(lib->stringForKey(QStringLiteral("name")), QStringLiteral("South"));
+    EXPECT_EQ(undo->redoActionName(), QStringLiteral("New Constant Column"));
+    EXPECT_TRUE(undo->undoActionName().isEmpty()) << "the unnamed step is next";
+    undo->undo();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Rename Library"));
+    EXPECT_TRUE(undo->redoActionName().isEmpty());
+    undo->redo();
+    undo->redo();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("New Constant Column"));
+    EXPECT_TRUE(undo->redoActionName().isEmpty());
+    EXPECT_FALSE(undo->nameStepSince(before, QStringLiteral("Again"))) << "a redone step is no new step";
+
+    undo->removeAllActions();
+    EXPECT_TRUE(undo->undoActionName().isEmpty());
+}

@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
@@ -1280,6 +1281,11 @@ TEST(ReadmePicture, SummaryPaneOfBirthWeights)
 
     for (int level = 0; level < 8; ++level)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The Q-Q plot fills the room its scroll area gives it, after the
+    // window and the option panel below it have settled.
+    auto *scroll = document->document_window()->findChild<QScrollArea *>(QStringLiteral("covariate_picture_scroll"));
+    ASSERT_TRUE(scroll && scroll->widget());
+    EXPECT_EQ(scroll->widget()->size(), scroll->viewport()->size());
     QByteArray png;
     QBuffer buffer(&png);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));

@@ -154,6 +154,59 @@ void pressShortcut(QMainWindow *window, const QKeySequence &keys)
     settle();
 }
 
+// Opens the menu bar's menu with a click on its title and clicks down the
+// path of items (a submenu's title, then its item), as a user does.
+void clickMenuPath(QMainWindow *window, const QString &menuTitle, const QStringList &path)
+{
+    QMenuBar *bar = window->menuBar();
+    QAction *top = nullptr;
+    for (QAction *candidate : bar->actions())
+        if (candidate->text() == menuTitle)
+            top = candidate;
+    ASSERT_TRUE(top && top->menu()) << menuTitle.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu *menu = top->menu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << menuTitle.toStdString();
+    for (const QString &title : path) {
+        QAction *item = nullptr;
+        for (QAction *candidate : menu->actions())
+            if (candidate->text() == title)
+                item = candidate;
+        ASSERT_TRUE(item && item->isEnabled()) << title.toStdString();
+        QTest::mouseMove(menu, menu->actionGeometry(item).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (QMenu *submenu = item->menu()) {
+            ASSERT_TRUE(QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 2000)) << title.toStdString();
+            menu = submenu;
+        }
+    }
+    settle();
+}
+
+// The Edit menu's Undo and Redo items, as the menu shows them.
+struct EditItems
+{
+    QString undo, redo;
+    bool canUndo = false, canRedo = false;
+};
+
+EditItems editItems(QMainWindow *window)
+{
+    EditItems items;
+    for (QAction *top : window->menuBar()->actions())
+        if (QMenu *menu = top->menu(); menu && top->text() == QStringLiteral("&Edit")) {
+            menu->popup(window->mapToGlobal(QPoint(20, 20)));
+            for (QAction *item : menu->actions()) {
+                if (item->objectName() == QStringLiteral("undo_item"))
+                    items = {item->text(), items.redo, item->isEnabled(), items.canRedo};
+                if (item->objectName() == QStringLiteral("redo_item"))
+                    items = {items.undo, item->text(), items.canUndo, item->isEnabled()};
+            }
+            menu->hide();
+        }
+    return items;
+}
+
 class DocumentControllerTest : public ::testing::Test
 {
 protected:
@@ -862,6 +915,9 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
         const char *kind;
         std::function<void()> change;
         std::function<bool()> applied;
+        // What the Edit menu's items say after "Undo" and "Redo": the menu
+        // item's name for a change a menu made, nothing for another.
+        const char *step = "";
     };
     const Case cases[] = {
         {"a value typed into the grid", [&] { typeIntoGrid(document, 0, 1, QStringLiteral("42")); },
@@ -881,7 +937,7 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              standardize->trigger();
              settle();
          },
-         [&] { return table->columns().size() == columns + 1; }},
+         [&] { return table->columns().size() == columns + 1; }, " Standardize"},
         {"a model option (robust standard errors)",
          [&] {
              clickToolbarItem(document, QStringLiteral("model"));
@@ -921,10 +977,10 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
         ASSERT_NO_FATAL_FAILURE(c.change());
         ASSERT_TRUE(c.applied());
         EXPECT_TRUE(window->isWindowModified());
-        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo")));
+        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo") + QString::fromUtf8(c.step)));
         EXPECT_FALSE(c.applied());
         EXPECT_FALSE(window->isWindowModified()) << "undone back to the saved state";
-        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Redo")));
+        ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Redo") + QString::fromUtf8(c.step)));
         EXPECT_TRUE(c.applied());
         EXPECT_TRUE(window->isWindowModified()) << "redone";
         ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&File"), QStringLiteral("Save")));
@@ -940,3 +996,119 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
 }
 
 } // namespace
+
+// The Edit menu names the step its Undo and Redo take back after the menu
+// item that made it: an item of a menu bar menu, of a submenu (named with
+// the submenu's title), of a sheet the item opened, and of a context menu.
+// A change made outside the menus leaves the items plainly "Undo" and
+// "Redo"; with nothing to take back they are disabled.
+TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
+{
+    const QString path = makeMeasuresPackage(QStringLiteral("names.ostrel"), false);
+    DSStatDocumentWindow *document = openDocument(path);
+    ASSERT_TRUE(document);
+    QMainWindow *window = document->document_window();
+    DSTable *table = document->active_table();
+    const qsizetype columns = table->columns().size();
+    const auto expectItems = [window](const char *undo, bool canUndo, const char *redo, bool canRedo) {
+        const EditItems items = editItems(window);
+        EXPECT_EQ(items.undo, QString::fromUtf8(undo));
+        EXPECT_EQ(items.canUndo, canUndo) << undo;
+        EXPECT_EQ(items.redo, QString::fromUtf8(redo));
+        EXPECT_EQ(items.canRedo, canRedo) << redo;
+    };
+    expectItems("Undo", false, "Redo", false);
+
+    // Column ▸ Standardize on the selected column, undone and redone with
+    // the keys.
+    clickToolbarItem(document, QStringLiteral("summary"));
+    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    ASSERT_TRUE(summary);
+    DSStatsOutlineDelegate *outline = summary->stats_outline_delegate();
+    DSColumn *x = table->columnAtIndex(0);
+    const auto selectX = [&] {
+        const QModelIndex row = outline->index(outline->rowOfColumn(x), 0);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(row).center());
+        ASSERT_EQ(table->active_column(), x);
+    };
+    ASSERT_NO_FATAL_FAILURE(selectX());
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Column"), {QStringLiteral("Standardize")}));
+    ASSERT_EQ(table->columns().size(), columns + 1);
+    expectItems("Undo Standardize", true, "Redo", false);
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Undo));
+    EXPECT_EQ(table->columns().size(), columns);
+    expectItems("Undo", false, "Redo Standardize", true);
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Redo));
+    EXPECT_EQ(table->columns().size(), columns + 1);
+    expectItems("Undo Standardize", true, "Redo", false);
+
+    // An item of a submenu: Column ▸ Round to Integer ▸ Floor.
+    ASSERT_NO_FATAL_FAILURE(selectX());
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Column"),
+                                          {QStringLiteral("Round to Integer"), QStringLiteral("Floor")}));
+    ASSERT_EQ(table->columns().size(), columns + 2);
+    expectItems("Undo Round to Integer Floor", true, "Redo", false);
+
+    // A sheet the item opened: its whole use is the step, named when saved.
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Table"), {QStringLiteral("New Constant Column...")}));
+    auto *field = window->findChild<QLineEdit *>(QStringLiteral("text_field"));
+    ASSERT_TRUE(field && field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("7"));
+    auto *save = field->window()->findChild<QPushButton *>(QStringLiteral("save_button"));
+    ASSERT_TRUE(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(table->columns().size(), columns + 3);
+    expectItems("Undo New Constant Column", true, "Redo", false);
+    ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo New Constant Column")));
+    EXPECT_EQ(table->columns().size(), columns + 2);
+    expectItems("Undo Round to Integer Floor", true, "Redo New Constant Column", true);
+
+    // An item of the sidebar's context menu, opened with the right button.
+    DSTableOutlineView *sidebar = document->tables_table();
+    const QModelIndex row = sidebar->outlineDelegate()->indexOfItem(table);
+    ASSERT_TRUE(row.isValid());
+    const qsizetype tables = document->data_root()->tables().size();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, sidebar->visualRect(row).center(),
+                                 sidebar->viewport()->mapToGlobal(sidebar->visualRect(row).center()));
+    QApplication::sendEvent(sidebar->viewport(), &rightClick);
+    QMenu *context = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            context = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return context != nullptr;
+        },
+        2000));
+    QAction *duplicate = nullptr;
+    for (QAction *item : context->actions())
+        if (item->text() == QStringLiteral("Duplicate Table"))
+            duplicate = item;
+    ASSERT_TRUE(duplicate);
+    QTest::mouseClick(context, Qt::LeftButton, {}, context->actionGeometry(duplicate).center());
+    settle();
+    ASSERT_EQ(document->data_root()->tables().size(), tables + 1);
+    expectItems("Undo Duplicate Table", true, "Redo", false);
+    QMenu *edit = window->menuBar()->findChild<QMenu *>(QStringLiteral("edit_menu"));
+    ASSERT_TRUE(edit);
+    edit->popup(window->menuBar()->mapToGlobal(window->menuBar()->actionGeometry(edit->menuAction()).bottomLeft()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    keepPictureWithPopup(window, edit, QStringLiteral("edit_menu_named_undo.png"));
+    edit->hide();
+
+    // A value typed into the grid is no menu's step; the records pane's
+    // command buttons name theirs.
+    ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("42")));
+    expectItems("Undo", true, "Redo", false);
+    DSTable *edited = document->active_table();
+    const qint64 records = edited->num_records();
+    auto *addRow = window->findChild<QAbstractButton *>(QStringLiteral("add_rows_button"));
+    ASSERT_TRUE(addRow && addRow->isVisible() && addRow->isEnabled());
+    QTest::mouseClick(addRow, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(edited->num_records(), records + 1);
+    expectItems("Undo Add Row", true, "Redo", false);
+    ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo Add Row")));
+    EXPECT_EQ(edited->num_records(), records);
+    expectItems("Undo", true, "Redo Add Row", true);
+}

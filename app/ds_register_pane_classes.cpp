@@ -1,4 +1,4 @@
-#include "ui/panes/ds_register_pane_classes.h"
+#include "app/ds_register_pane_classes.h"
 
 #include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
 #include "pivot/DSPivotSelectViewDelegate.h"

@@ -1,4 +1,4 @@
-#include "ui/sheets/ds_register_sheet_classes.h"
+#include "app/ds_register_sheet_classes.h"
 
 #include "ui/DSNib.h"
 #include "ui/sheets/DSDataImporterSheetDelegate.h"
