@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTableView>
 
 #include <algorithm>
@@ -108,6 +109,11 @@ QList<DSDatabaseServerListModel::Key> DSDatabaseServerListModel::keysOfServers()
 
 void DSDatabaseServerListModel::reload()
 {
+    // Taking out selected rows changes the selection, whose handler reloads
+    // again: the rows are already on their way to the entries.
+    if (m_reloading)
+        return;
+    const QScopedValueRollback reloading(m_reloading, true);
     announceRows(m_rows, keysOfServers());
 }
 

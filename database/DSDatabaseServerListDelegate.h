@@ -50,6 +50,7 @@ private:
 
     DSDatabaseServerListDelegate *m_owner;
     QList<Key> m_rows;
+    bool m_reloading = false;
 };
 
 // The saved-servers window: the user adds (through the add-server sheet),

@@ -53,7 +53,9 @@ bool DSFilterSetTableDelegate::setData(const QModelIndex &index, const QVariant 
 
 Qt::ItemFlags DSFilterSetTableDelegate::flags(const QModelIndex &index) const
 {
-    return DSStatDocumentTableDelegate::flags(index) | Qt::ItemIsEditable;
+    // The root answers only whether it takes drops, as views expect of it.
+    const Qt::ItemFlags flags = DSStatDocumentTableDelegate::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsEditable : flags;
 }
 
 QVariant DSFilterSetTableDelegate::removeItemAtIndex(int row)

@@ -72,7 +72,10 @@ public:
         m_owner->setChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
-    Qt::ItemFlags flags(const QModelIndex &) const override { return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
+    }
 
 private:
     DSPivotFunctionSelectMultipleViewDelegate *m_owner;

@@ -95,17 +95,18 @@ DSColumn *DSCovariateOutlineDelegate::columnOfItem(const QModelIndex &item) cons
     if (!item.isValid())
         return nullptr;
     // Only columns are listed.
-    return const_cast<DSColumn *>(static_cast<const DSColumn *>(itemOfTopLevelRow(topLevelRowOfItem(item))));
+    const int row = topLevelRowOfItem(item);
+    return liveColumn(itemOfTopLevelRow(row), m_owner->filteredColumnAtIndex(row), m_listedColumns);
 }
 
 QList<const void *> DSCovariateOutlineDelegate::topLevelItemsNow() const
 {
-    return {m_listedColumns.cbegin(), m_listedColumns.cend()};
+    return QList<const void *>(m_listedColumns.cbegin(), m_listedColumns.cend());
 }
 
 QList<const void *> DSCovariateOutlineDelegate::childrenNow(const void *item) const
 {
-    auto *column = const_cast<DSColumn *>(static_cast<const DSColumn *>(item));
+    DSColumn *column = liveColumn(item, m_owner->filteredColumnAtIndex(rowOfTopLevelItem(item)), m_listedColumns);
     return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
@@ -115,7 +116,7 @@ DSCovariateOutlineDelegate::Category DSCovariateOutlineDelegate::categoryOfItem(
         return nullptr;
     DSColumn *column = columnOfItem(item);
     const auto summary = column ? summaryOfColumn(column) : nullptr;
-    return summary ? summary->categoryAtNonEmptyIndex(item.row()) : nullptr;
+    return summary ? categoryOfChild(*summary, keyOfChild(item), item.row()) : nullptr;
 }
 
 QModelIndex DSCovariateOutlineDelegate::itemOfColumn(const DSColumn *column) const
@@ -123,10 +124,11 @@ QModelIndex DSCovariateOutlineDelegate::itemOfColumn(const DSColumn *column) con
     if (!column)
         return {};
     // The column's place in the pane's list is its row unless rows changed
-    // since the last announcement.
+    // since the last announcement; a row shows its column only where the
+    // pane lists it now.
     const qint64 position = m_owner->filteredIndexOfColumnIndex(column->index());
     const int row = itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
-    return row < 0 ? QModelIndex() : index(row, 0);
+    return row >= 0 && columnOfItem(index(row, 0)) == column ? index(row, 0) : QModelIndex();
 }
 
 QModelIndex DSCovariateOutlineDelegate::itemOfCategory(const DSColumnCategory *category) const
@@ -173,6 +175,8 @@ bool DSCovariateOutlineDelegate::hasChildren(const QModelIndex &parent) const
     // must not count each column's categories.
     if (!parent.isValid())
         return rowCount() > 0;
+    if (const std::optional<int> count = announcedChildCount(parent))
+        return *count > 0;
     return parent.internalId() == 0 && parent.column() == 0 && isColumnExpandable(columnOfItem(parent));
 }
 

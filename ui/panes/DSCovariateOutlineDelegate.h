@@ -163,7 +163,7 @@ private:
     DSCovariateViewDelegate *m_owner;
     DSRowMaskRef m_mask;
     // The column of each row at the last reload. Compared, never followed.
-    QList<const DSColumn *> m_listedColumns;
+    QList<DSColumn *> m_listedColumns;
     // The rows' statistics since the last reload, by row key.
     mutable QHash<quint64, RowStatistics> m_statistics;
 };

@@ -145,6 +145,10 @@ void DSStatsOutlineDelegate::reloadData()
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->columnAtFilteredIndex(row));
     refreshMasks();
+    // Hidden before the rows' cells are announced as changed, so that no
+    // hidden statistic is computed to fit a column's width; and again after,
+    // as a reset shows every column.
+    showColumnsOfMask();
     reloadRows();
     showColumnsOfMask();
     if (QLabel *label = number_of_columns_label()) {
@@ -219,9 +223,11 @@ int DSStatsOutlineDelegate::rowOfColumn(const DSColumn *column) const
     if (!column)
         return -1;
     // The column's place in the pane's list is its row unless rows changed
-    // since the last announcement.
+    // since the last announcement; a row shows its column only where the
+    // pane lists it now.
     const qint64 position = m_owner->filteredIndexOfColumnIndex(column->index());
-    return itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
+    const int row = itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
+    return row >= 0 && columnOfItem(index(row, 0)) == column ? row : -1;
 }
 
 QModelIndex DSStatsOutlineDelegate::itemOfColumn(const DSColumn *column) const
@@ -250,17 +256,18 @@ DSColumn *DSStatsOutlineDelegate::columnOfItem(const QModelIndex &item) const
     if (!item.isValid())
         return nullptr;
     // Only columns are listed.
-    return const_cast<DSColumn *>(static_cast<const DSColumn *>(itemOfTopLevelRow(topLevelRowOfItem(item))));
+    const int row = topLevelRowOfItem(item);
+    return liveColumn(itemOfTopLevelRow(row), m_owner->columnAtFilteredIndex(row), m_listedColumns);
 }
 
 QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
 {
-    return {m_listedColumns.cbegin(), m_listedColumns.cend()};
+    return QList<const void *>(m_listedColumns.cbegin(), m_listedColumns.cend());
 }
 
 QList<const void *> DSStatsOutlineDelegate::childrenNow(const void *item) const
 {
-    auto *column = const_cast<DSColumn *>(static_cast<const DSColumn *>(item));
+    DSColumn *column = liveColumn(item, m_owner->columnAtFilteredIndex(rowOfTopLevelItem(item)), m_listedColumns);
     return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
@@ -270,7 +277,7 @@ std::shared_ptr<DSColumnCategory> DSStatsOutlineDelegate::categoryOfItem(const Q
         return nullptr;
     DSColumn *column = columnOfItem(item);
     const auto summary = column ? summaryOfColumn(column) : nullptr;
-    return summary ? summary->categoryAtNonEmptyIndex(item.row()) : nullptr;
+    return summary ? categoryOfChild(*summary, keyOfChild(item), item.row()) : nullptr;
 }
 
 std::shared_ptr<DSColumnSummary> DSStatsOutlineDelegate::summaryOfColumn(DSColumn *column) const
@@ -300,6 +307,8 @@ bool DSStatsOutlineDelegate::hasChildren(const QModelIndex &parent) const
     // many rows must not count each column's categories.
     if (!parent.isValid())
         return rowCount() > 0;
+    if (const std::optional<int> count = announcedChildCount(parent))
+        return *count > 0;
     return parent.internalId() == 0 && parent.column() == 0 && isColumnExpandable(columnOfItem(parent));
 }
 

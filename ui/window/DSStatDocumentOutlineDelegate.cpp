@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QScopedValueRollback>
 #include <QImage>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ QList<const void *> DSStatDocumentOutlineDelegate::childrenNow(const void *) con
 
 void DSStatDocumentOutlineDelegate::reloadRows()
 {
+    const QScopedValueRollback announcing(m_announcing, true);
     QList<TopLevelRow> next;
     for (const void *item : topLevelItemsNow())
         next.append({item, std::nullopt});
@@ -155,6 +157,14 @@ int DSStatDocumentOutlineDelegate::announcedRowCount(const QModelIndex &parent) 
     return int(row.children->size());
 }
 
+std::optional<int> DSStatDocumentOutlineDelegate::announcedChildCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid() || parent.internalId() != 0 || parent.column() != 0 || parent.row() >= m_rows.size()
+        || !m_rows[parent.row()].children)
+        return std::nullopt;
+    return int(m_rows[parent.row()].children->size());
+}
+
 QList<const void *> DSStatDocumentOutlineDelegate::keysOfCategories(const DSColumnSummary &summary)
 {
     QList<const void *> keys;
@@ -166,6 +176,42 @@ QList<const void *> DSStatDocumentOutlineDelegate::keysOfCategories(const DSColu
 const void *DSStatDocumentOutlineDelegate::itemOfTopLevelRow(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows[row].item : nullptr;
+}
+
+const void *DSStatDocumentOutlineDelegate::keyOfChild(const QModelIndex &item) const
+{
+    if (!item.isValid() || item.internalId() == 0)
+        return nullptr;
+    const int parentRow = topLevelRowOfItem(item);
+    if (parentRow >= m_rows.size() || !m_rows[parentRow].children)
+        return nullptr;
+    const QList<const void *> &children = *m_rows[parentRow].children;
+    return item.row() < children.size() ? children[item.row()] : nullptr;
+}
+
+DSColumn *DSStatDocumentOutlineDelegate::liveColumn(const void *item, DSColumn *listedAtRow,
+                                                   const QList<DSColumn *> &listed) const
+{
+    if (!item)
+        return nullptr;
+    if (listedAtRow && static_cast<const void *>(listedAtRow) == item)
+        return listedAtRow;
+    if (m_announcing)
+        for (DSColumn *column : listed)
+            if (static_cast<const void *>(column) == item)
+                return column;
+    return nullptr;
+}
+
+std::shared_ptr<DSColumnCategory> DSStatDocumentOutlineDelegate::categoryOfChild(const DSColumnSummary &summary,
+                                                                                const void *key, int row)
+{
+    if (auto atRow = summary.categoryAtNonEmptyIndex(row); !key || atRow.get() == key)
+        return atRow;
+    for (qint64 i = 0, n = summary.numberOfNonEmptyCategories(); i < n; ++i)
+        if (auto category = summary.categoryAtNonEmptyIndex(i); category.get() == key)
+            return category;
+    return summary.categoryAtNonEmptyIndex(row);
 }
 
 int DSStatDocumentOutlineDelegate::rowOfTopLevelItem(const void *item) const

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class DSColumn;
+class DSColumnCategory;
 class DSColumnSummary;
 class DSPlatformDateFormatter;
 class DSPlatformNumberFormatter;
@@ -119,10 +121,29 @@ protected:
     // The rows under parent as last announced; a row's children are read
     // when first asked for.
     int announcedRowCount(const QModelIndex &parent) const;
+    // The number of children of a top-level row as last announced, once the
+    // view asked for them; hasChildren() answers from it when it can, so
+    // that it never contradicts rowCount().
+    std::optional<int> announcedChildCount(const QModelIndex &parent) const;
     // The keys of a summary's non-empty categories, for childrenNow().
     static QList<const void *> keysOfCategories(const DSColumnSummary &summary);
     // The item of a top-level row as last announced, or null.
     const void *itemOfTopLevelRow(int row) const;
+    // The key of a child row as last announced, or null (a top-level row,
+    // or children not yet read).
+    const void *keyOfChild(const QModelIndex &item) const;
+    // The column a top-level item names, or null. listedAtRow is the column
+    // the pane lists at the item's row now (read from the live table);
+    // listed, the columns it listed at the last reload. Outside an
+    // announcement a row shows its column only where the pane lists it now:
+    // a row whose column went or moved since the last reload shows none (a
+    // gone column's memory must not be read). During one the rows are in
+    // flux, and a row shows its column wherever the new list holds it.
+    DSColumn *liveColumn(const void *item, DSColumn *listedAtRow, const QList<DSColumn *> &listed) const;
+    // The category of summary a child row shows: the one its key names, or
+    // while the row's children are not yet announced anew, the one at its
+    // row. Rows keep their category through an announcement in progress.
+    static std::shared_ptr<DSColumnCategory> categoryOfChild(const DSColumnSummary &summary, const void *key, int row);
     // The top-level row of an item as last announced, or -1.
     int rowOfTopLevelItem(const void *item) const;
 
@@ -157,4 +178,6 @@ private:
     DSStatDocumentViewDelegate *m_owner;
     QPointer<QTreeView> m_table;
     mutable QList<TopLevelRow> m_rows;
+    // Set while reloadRows() announces.
+    bool m_announcing = false;
 };

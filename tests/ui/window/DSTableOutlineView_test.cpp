@@ -221,9 +221,13 @@ TEST_F(SidebarTest, TheSidebarAnnouncesWhatChangedUnderQtsModelTester)
     ASSERT_EQ(outline->rowCount(row(b)), 3);
     expectAnnounced("a model duplicated", &DSModelTesterScope::Announced::inserted);
 
+    // A model's row the view holds follows its table up.
+    const QPersistentModelIndex model(row(m1));
     std::unique_ptr<QMimeData> data(mime(DSSidebarTypes::tableIndex, QByteArray::number(0)));
     ASSERT_TRUE(outline->acceptDrop(data.get(), Source::ThisSidebar, {}, 2));
     EXPECT_EQ(names(root), (QStringList{"B", "Aye", "C"}));
+    EXPECT_EQ(QModelIndex(model), row(m1));
+    EXPECT_EQ(model.parent(), row(b));
     click(c);
     expectAnnounced("a table moved", &DSModelTesterScope::Announced::moved);
 
@@ -231,6 +235,7 @@ TEST_F(SidebarTest, TheSidebarAnnouncesWhatChangedUnderQtsModelTester)
     menu->actions()[1]->trigger();
     EXPECT_EQ(names(root), (QStringList{"B", "C"}));
     expectAnnounced("a table deleted", &DSModelTesterScope::Announced::removed);
+    menu.reset();
 
     const QPointer<DSTableOutlineView> lingering = sidebar;
     document->close();

@@ -27,7 +27,7 @@
 #include "ui/DSRowAnnouncingModel.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemModelTester>
+#include <QtTest/QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
