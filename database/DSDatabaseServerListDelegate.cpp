@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableView>
 
@@ -128,12 +129,12 @@ DSDatabaseServerListDelegate::~DSDatabaseServerListDelegate() = default;
 
 QWidget *DSDatabaseServerListDelegate::window() const
 {
-    return outlet<QWidget>(QStringLiteral("window"));
+    return m_window;
 }
 
 QTableView *DSDatabaseServerListDelegate::table() const
 {
-    return outlet<QTableView>(QStringLiteral("table"));
+    return m_window ? m_ui.table : nullptr;
 }
 
 QVariantList DSDatabaseServerListDelegate::serverArray()
@@ -148,20 +149,18 @@ void DSDatabaseServerListDelegate::setServerArray(const QVariantList &servers)
 
 void DSDatabaseServerListDelegate::didLoadNib()
 {
-    QTableView *view = table();
-    if (view) {
-        view->setModel(m_model.get());
-        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                         [this] { refreshView(nullptr); });
-    }
-    const auto route = [this](const char *name, void (DSDatabaseServerListDelegate::*action)(QObject *)) {
-        if (auto *button = outlet<QAbstractButton>(QString::fromLatin1(name)))
-            QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
+    m_ui = DSDatabaseListNib::bind(top_level_objects());
+    m_window = m_ui.window;
+    m_ui.table->setModel(m_model.get());
+    QObject::connect(m_ui.table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { refreshView(nullptr); });
+    const auto route = [this](QAbstractButton *button, void (DSDatabaseServerListDelegate::*action)(QObject *)) {
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
     };
-    route("add_button", &DSDatabaseServerListDelegate::addServer);
-    route("delete_button", &DSDatabaseServerListDelegate::deleteSelectedServers);
-    route("close_button", &DSDatabaseServerListDelegate::closeWindow);
-    m_sheetDelegate->awakeFromNib(this);
+    route(m_ui.addButton, &DSDatabaseServerListDelegate::addServer);
+    route(m_ui.deleteButton, &DSDatabaseServerListDelegate::deleteSelectedServers);
+    route(m_ui.closeButton, &DSDatabaseServerListDelegate::closeWindow);
+    m_sheetDelegate->awakeFromNib(m_ui.addServerSheet);
     refreshView(nullptr);
     DSNibController::didLoadNib();
 }
@@ -186,9 +185,9 @@ void DSDatabaseServerListDelegate::refreshView(QObject *)
     QTableView *view = table();
     if (!view)
         return;
+    // The rows announce what changed: the view's selection follows them.
     m_model->reload();
-    if (auto *remove = outlet<QAbstractButton>(QStringLiteral("delete_button")))
-        remove->setEnabled(view->selectionModel()->hasSelection());
+    m_ui.deleteButton->setEnabled(view->selectionModel()->hasSelection());
 }
 
 void DSDatabaseServerListDelegate::addServer(QObject *)

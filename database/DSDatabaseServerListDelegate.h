@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DSDatabaseListNib.h"
 #include "ui/DSNibController.h"
 #include "ui/DSRowAnnouncingModel.h"
 
@@ -75,6 +76,9 @@ public:
     QTableView *table() const;
     DSDatabaseServerListModel *model() const { return m_model.get(); }
     DSAddDatabaseServerSheetDelegate *sheet_delegate() const { return m_sheetDelegate.get(); }
+    // The window's widgets, all null until it is built; valid while
+    // window() lives.
+    const DSDatabaseListNib::Outlets &outlets() const { return m_ui; }
 
     static QVariantList serverArray();
     static void setServerArray(const QVariantList &servers);
@@ -109,6 +113,9 @@ protected:
     void didLoadNib() override;
 
 private:
+    DSDatabaseListNib::Outlets m_ui{};
+    // The window while it lives (it owns the widgets).
+    QPointer<QWidget> m_window;
     std::unique_ptr<DSDatabaseServerListModel> m_model;
     std::unique_ptr<DSAddDatabaseServerSheetDelegate> m_sheetDelegate;
 };

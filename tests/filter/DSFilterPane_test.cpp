@@ -759,7 +759,7 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
         const QModelIndex row = outline->index(outline->rowOfColumn(race), 0);
         QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
                           summary->stats_table()->visualRect(row).center());
-        QTest::mouseClick(summary->control<QAbstractButton>("treat_as_categories_button"), Qt::LeftButton);
+        QTest::mouseClick(summary->outlets().treatAsCategoriesButton, Qt::LeftButton);
         ASSERT_TRUE(race->treat_as_categories());
     }
     ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("raw_data")));

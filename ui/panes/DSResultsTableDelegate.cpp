@@ -17,10 +17,10 @@
 #include "ui/panes/ds_prediction_formatters.h"
 #include "ui/window/DSDocumentContext.h"
 
-#include <QAbstractButton>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QScopedValueRollback>
+#include <QToolButton>
 
 #include <cmath>
 #include <limits>
@@ -131,7 +131,8 @@ void DSResultsTableDelegate::refresh()
         }
     }
     DSRegressionModel *model = active_model();
-    if (QAbstractButton *button = pane() ? pane()->button("prediction_delete_button") : nullptr)
+    // The pane's widgets, while they live.
+    if (QToolButton *button = pane() && pane()->model_view() ? pane()->outlets().predictionDeleteButton : nullptr)
         button->setEnabled(model && model->active_prediction() && model->sortedPredictions().size() > 1);
 }
 

@@ -122,7 +122,7 @@ DSTable *DSStatsOutlineDelegate::active_table() const
 
 QLabel *DSStatsOutlineDelegate::number_of_columns_label() const
 {
-    return m_owner->control<QLabel>("number_of_columns_label");
+    return m_owner->summary_view() ? m_owner->outlets().numberOfColumnsLabel : nullptr;
 }
 
 void DSStatsOutlineDelegate::attachOutline(QTreeView *outline)

@@ -366,7 +366,7 @@ void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, cons
     document->refreshView(nullptr);
     auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
     ASSERT_TRUE(summary);
-    auto *build = summary->control<QAbstractButton>("build_model_button");
+    auto *build = summary->outlets().buildModelButton;
     ASSERT_TRUE(build && build->isEnabled());
     QTest::mouseClick(build, Qt::LeftButton);
 }
