@@ -365,10 +365,7 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     if (QLineEdit *search = column_search_text_field(); search && !search->hasFocus())
         search->setText(table ? table->column_filter_pivot : QString());
     reloadKeepingSelection(m_ui.columnSearchTable, [this] { m_searchDelegate->reload(); });
-    reloadKeepingSelection(m_ui.pivotFunctionListTable, [this] {
-        m_functionListDelegate->layoutAboutToBeChanged();
-        m_functionListDelegate->layoutChanged();
-    });
+    reloadKeepingSelection(m_ui.pivotFunctionListTable, [this] { m_functionListDelegate->reloadObjects(); });
 
     if (pivot) {
         pivot->recomputePivot();
