@@ -116,6 +116,18 @@ DSColumn::DSColumn() = default;
 DSColumn::~DSColumn()
 {
     ck_hash_free(_foreign_missing_table);
+    delete m_stats.load();
+}
+
+DSColumn::CachedStats &DSColumn::madeStats()
+{
+    if (CachedStats *stats = m_stats.load(std::memory_order_acquire))
+        return *stats;
+    auto made = std::make_unique<CachedStats>();
+    CachedStats *expected = nullptr;
+    if (m_stats.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *expected;
 }
 
 QString DSColumn::name() const
@@ -450,7 +462,8 @@ void DSColumn::purgeStats()
         m_image.reset();
     }
     m_summary.reset();
-    m_statsMinmax = m_statsMoments = m_statsQuantiles = ds_stats_not_computed();
+    if (CachedStats *stats = m_stats.load(std::memory_order_acquire))
+        *stats = CachedStats();
 }
 
 void DSColumn::recursivePurge()

@@ -13,6 +13,7 @@
 #include <QCborMap>
 #include <QList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -438,12 +439,12 @@ public:
     void setTemp_image(std::shared_ptr<const QImage> image) { m_image = std::move(image); }
     const std::shared_ptr<const QImage> &last_image() const { return m_lastImage; }
     void setLast_image(std::shared_ptr<const QImage> image) { m_lastImage = std::move(image); }
-    ds_stats_s temp_stats_minmax() const { return m_statsMinmax; }
-    void setTemp_stats_minmax(const ds_stats_s &stats) { m_statsMinmax = stats; }
-    ds_stats_s temp_stats_moments() const { return m_statsMoments; }
-    void setTemp_stats_moments(const ds_stats_s &stats) { m_statsMoments = stats; }
-    ds_stats_s temp_stats_quantiles() const { return m_statsQuantiles; }
-    void setTemp_stats_quantiles(const ds_stats_s &stats) { m_statsQuantiles = stats; }
+    ds_stats_s temp_stats_minmax() const { return cachedStats(&CachedStats::minmax); }
+    void setTemp_stats_minmax(const ds_stats_s &stats) { madeStats().minmax = stats; }
+    ds_stats_s temp_stats_moments() const { return cachedStats(&CachedStats::moments); }
+    void setTemp_stats_moments(const ds_stats_s &stats) { madeStats().moments = stats; }
+    ds_stats_s temp_stats_quantiles() const { return cachedStats(&CachedStats::quantiles); }
+    void setTemp_stats_quantiles(const ds_stats_s &stats) { madeStats().quantiles = stats; }
     double temp_p_value() const { return m_pValue; }
     void setTemp_p_value(double p) { m_pValue = p; }
 
@@ -513,9 +514,22 @@ private:
     std::shared_ptr<DSColumnSummary> m_summary;
     std::shared_ptr<const QImage> m_image;
     std::shared_ptr<const QImage> m_lastImage;
-    ds_stats_s m_statsMinmax = ds_stats_not_computed();
-    ds_stats_s m_statsMoments = ds_stats_not_computed();
-    ds_stats_s m_statsQuantiles = ds_stats_not_computed();
+    // The cached statistics, made at the first one cached: most columns of
+    // a wide table never show one. Made once (a chart's worker and the
+    // window may cache at once) and kept until the column goes.
+    struct CachedStats
+    {
+        ds_stats_s minmax = ds_stats_not_computed();
+        ds_stats_s moments = ds_stats_not_computed();
+        ds_stats_s quantiles = ds_stats_not_computed();
+    };
+    ds_stats_s cachedStats(ds_stats_s CachedStats::*which) const
+    {
+        const CachedStats *stats = m_stats.load(std::memory_order_acquire);
+        return stats ? stats->*which : ds_stats_not_computed();
+    }
+    CachedStats &madeStats();
+    std::atomic<CachedStats *> m_stats{nullptr};
     double m_pValue = 0;
     // A purge in progress on this column: a cycle in the graph of derived
     // columns ends here instead of recursing for ever.

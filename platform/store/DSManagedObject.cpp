@@ -11,6 +11,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <utility>
+
 
 DSManagedObject *ds_object_from_variant(const QVariant &value)
 {
@@ -244,20 +247,56 @@ const QVariant &DSManagedObject::loadedAttribute(const DSAttributeDescription *a
 {
     const size_t slot = size_t(a->slot());
     if (isUnloaded(a->slot())) {
-        m_unloaded[slot] = false;
-        m_attributes[slot] = m_context ? m_context->loadStoredValue(this, a) : QVariant();
+        m_unloaded.set(slot, false, attributeSlots());
+        QVariant &value = attributeEntry(slot);
+        value = m_context ? m_context->loadStoredValue(this, a) : QVariant();
         // The store keeps no data for none, so none back is a failed read.
-        if (m_attributes[slot].isNull()) {
-            if (m_unreadable.empty())
-                m_unreadable.assign(m_attributes.size(), false);
-            m_unreadable[slot] = true;
-        } else {
-            if (m_fromStore.empty())
-                m_fromStore.assign(m_attributes.size(), false);
-            m_fromStore[slot] = true;
-        }
+        if (value.isNull())
+            m_unreadable.set(slot, true, attributeSlots());
+        else
+            m_fromStore.set(slot, true, attributeSlots());
     }
-    return m_attributes[slot];
+    return attributeValue(a);
+}
+
+size_t DSManagedObject::attributeSlots() const
+{
+    return m_entity->attributes().size();
+}
+
+namespace {
+
+bool slotBefore(const std::pair<int, QVariant> &entry, size_t slot)
+{
+    return size_t(entry.first) < slot;
+}
+
+} // namespace
+
+const QVariant &DSManagedObject::attributeValue(const DSAttributeDescription *a) const
+{
+    const size_t slot = size_t(a->slot());
+    const auto at = std::lower_bound(m_attributes.begin(), m_attributes.end(), slot, slotBefore);
+    return at != m_attributes.end() && size_t(at->first) == slot ? at->second : a->defaultValue();
+}
+
+QVariant &DSManagedObject::attributeEntry(size_t slot) const
+{
+    auto at = std::lower_bound(m_attributes.begin(), m_attributes.end(), slot, slotBefore);
+    if (at == m_attributes.end() || size_t(at->first) != slot)
+        at = m_attributes.insert(at, {int(slot), QVariant()});
+    return at->second;
+}
+
+void DSManagedObject::setLoadedAttributes(std::vector<QVariant> values)
+{
+    m_attributes.clear();
+    const std::vector<const DSAttributeDescription *> &attributes = m_entity->attributes();
+    for (size_t slot = 0; slot < values.size() && slot < attributes.size(); ++slot) {
+        const QVariant &byDefault = attributes[slot]->defaultValue();
+        if (values[slot].metaType() != byDefault.metaType() || !sameValue(values[slot], byDefault))
+            m_attributes.emplace_back(int(slot), std::move(values[slot]));
+    }
 }
 
 bool DSManagedObject::isValueUnreadable(const QString &key) const
@@ -266,13 +305,26 @@ bool DSManagedObject::isValueUnreadable(const QString &key) const
     if (!a)
         return false;
     loadedAttribute(a);
-    return !m_unreadable.empty() && m_unreadable[size_t(a->slot())];
+    return m_unreadable.test(size_t(a->slot()));
+}
+
+qint64 DSManagedObject::binaryValueBytes(const QString &key) const
+{
+    const DSAttributeDescription *a = m_entity->attributeNamed(key);
+    if (!a || a->attributeType() != DSAttributeType::Binary)
+        return -1;
+    if (!isUnloaded(a->slot()))
+        return attributeValue(a).toByteArray().size();
+    // A transformed value's size in the file is not its own.
+    if (!a->valueTransformerName().isEmpty())
+        return -1;
+    return m_context ? m_context->storedValueBytes(this, a) : -1;
 }
 
 quint64 DSManagedObject::valueGeneration(const QString &key) const
 {
     const DSAttributeDescription *a = m_entity->attributeNamed(key);
-    return a && !m_generations.empty() ? m_generations[size_t(a->slot())] : 0;
+    return a && m_generations ? m_generations[size_t(a->slot())] : 0;
 }
 
 bool DSManagedObject::releaseStoredValue(const QString &key) const
@@ -284,33 +336,28 @@ bool DSManagedObject::releaseStoredValue(const QString &key) const
     if (isUnloaded(a->slot()))
         return true;
     const DSPersistentStore *store = m_context ? m_context->persistentStore() : nullptr;
-    if (m_fromStore.empty() || !m_fromStore[slot] || !store || !store->hasFile() || hasFlag(Fault)
+    if (!m_fromStore.test(slot) || !store || !store->hasFile() || hasFlag(Fault)
         || !hasFlag(Persisted))
         return false;
     // Bound to agree with the flag above: a change since the read cleared it.
-    Q_ASSERT(m_unsavedProperties.empty() || !m_unsavedProperties[size_t(a->index())]);
-    if (m_unloaded.empty())
-        m_unloaded.assign(m_attributes.size(), false);
-    m_unloaded[slot] = true;
-    m_attributes[slot] = QVariant();
+    Q_ASSERT(!m_unsavedProperties.test(size_t(a->index())));
+    m_unloaded.set(slot, true, attributeSlots());
+    attributeEntry(slot) = QVariant();
     return true;
 }
 
 void DSManagedObject::noteNewValue(size_t slot)
 {
-    if (m_generations.empty())
-        m_generations.assign(m_attributes.size(), 0);
+    if (!m_generations)
+        m_generations = std::make_unique<quint64[]>(attributeSlots());
     ++m_generations[slot];
-    if (!m_fromStore.empty())
-        m_fromStore[slot] = false;
+    m_fromStore.set(slot, false, attributeSlots());
 }
 
 void DSManagedObject::markUnloaded(const DSAttributeDescription *a)
 {
-    if (m_unloaded.empty())
-        m_unloaded.assign(m_attributes.size(), false);
-    m_unloaded[size_t(a->slot())] = true;
-    m_attributes[size_t(a->slot())] = QVariant();
+    m_unloaded.set(size_t(a->slot()), true, attributeSlots());
+    attributeEntry(size_t(a->slot())) = QVariant();
 }
 
 bool DSManagedObject::sameValue(const QVariant &a, const QVariant &b)
@@ -376,16 +423,14 @@ void DSManagedObject::setAttribute(const DSAttributeDescription *a, const QVaria
         return;
     }
     const size_t slot = size_t(a->slot());
-    if (!isUnloaded(a->slot()) && sameValue(m_attributes[slot], normalized))
+    if (!isUnloaded(a->slot()) && sameValue(attributeValue(a), normalized))
         return;
     DSManagedObjectContext::ChangeBatch batch(m_context);
     if (m_context)
         m_context->willChange(this, a);
-    if (!m_unloaded.empty())
-        m_unloaded[slot] = false;
-    if (!m_unreadable.empty())
-        m_unreadable[slot] = false;
-    m_attributes[slot] = normalized;
+    m_unloaded.set(slot, false, attributeSlots());
+    m_unreadable.set(slot, false, attributeSlots());
+    attributeEntry(slot) = normalized;
     noteNewValue(slot);
     if (m_context)
         m_context->didChange(this, a);
@@ -510,11 +555,9 @@ void DSManagedObject::restoreValue(const DSPropertyDescription *p, const QVarian
         m_context->willChange(this, p);
     if (p->isAttribute()) {
         const size_t slot = size_t(p->slot());
-        if (!m_unloaded.empty())
-            m_unloaded[slot] = false;
-        if (!m_unreadable.empty())
-            m_unreadable[slot] = false;
-        m_attributes[slot] = value;
+        m_unloaded.set(slot, false, attributeSlots());
+        m_unreadable.set(slot, false, attributeSlots());
+        attributeEntry(slot) = value;
         noteNewValue(slot);
     } else if (static_cast<const DSRelationshipDescription *>(p)->isToMany()) {
         m_toMany[size_t(p->slot())].assign(value.value<DSObjectList>());

@@ -2,6 +2,7 @@
 
 #include "platform/store/DSManagedObjectID.h"
 #include "platform/store/DSObjectSet.h"
+#include "platform/store/DSSlotBits.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 class DSAttributeDescription;
@@ -92,6 +95,11 @@ public:
     // read back (a damaged file): the attribute then reads as none. Reads
     // the data first when it still waits in the store.
     bool isValueUnreadable(const QString &key) const;
+    // The bytes of an attribute's binary data: of the data in memory, or,
+    // for data still waiting in the store, what the store holds for it
+    // (nothing is read). -1 when that is not known (no such data in the
+    // store, or data the store keeps transformed).
+    qint64 binaryValueBytes(const QString &key) const;
     // How many times an attribute's value changed since the object was made
     // or loaded: what was derived from the value is still its own while the
     // count stays, so a reader keeps the count rather than the value.
@@ -219,11 +227,23 @@ private:
     friend class DSObjectPool;
     friend class DSPersistentStore;
 
-    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8 };
+    // Adopting: among the objects a context is adopting from a pool (a mark
+    // in the object itself, where a set of 600,000 objects would cost tens
+    // of megabytes; cleared when the adoption ends).
+    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16 };
 
     const DSRelationshipDescription *relationshipForKey(const QString &key, bool toMany, const char *caller) const;
     const QVariant &loadedAttribute(const DSAttributeDescription *attribute) const;
-    bool isUnloaded(int slot) const { return !m_unloaded.empty() && m_unloaded[size_t(slot)]; }
+    // How many attribute slots the object's entity has.
+    size_t attributeSlots() const;
+    // The value the object holds for the attribute, else its default.
+    const QVariant &attributeValue(const DSAttributeDescription *attribute) const;
+    // The slot's held value, made (null) when the object held none.
+    QVariant &attributeEntry(size_t slot) const;
+    // A loader's values, one per slot: each that is not its attribute's
+    // default (in type and value) is held.
+    void setLoadedAttributes(std::vector<QVariant> values);
+    bool isUnloaded(int slot) const { return m_unloaded.test(size_t(slot)); }
     // Leaves binary data in the store until first read (a store's loader).
     void markUnloaded(const DSAttributeDescription *attribute);
     static bool sameValue(const QVariant &a, const QVariant &b);
@@ -259,23 +279,29 @@ private:
     quint8 m_flags = 0;
     // Position in the context's change cycle, -1 when untouched in this cycle.
     int m_pendingIndex = -1;
-    mutable std::vector<QVariant> m_attributes;
+    // The attribute values the object holds, in slot order: only slots given
+    // a value (set, read from the store, or left there as null); any other
+    // slot reads as its attribute's default. Most attributes of a column,
+    // its formatters and partitions keep their defaults, and a wide table
+    // holds hundreds of thousands of those objects.
+    mutable std::vector<std::pair<int, QVariant>> m_attributes;
     // Attribute slots whose binary data still waits in the store; empty for
     // an object that never had any.
-    mutable std::vector<bool> m_unloaded;
+    mutable DSSlotBits m_unloaded;
     // Attribute slots whose binary data the store failed to read; empty
     // when none failed.
-    mutable std::vector<bool> m_unreadable;
+    mutable DSSlotBits m_unreadable;
     // Attribute slots whose binary data was read in from the store and is
     // unchanged since (releaseStoredValue() may leave it there again); empty
     // when none was read.
-    mutable std::vector<bool> m_fromStore;
-    // Each attribute slot's valueGeneration(); empty while none changed.
-    std::vector<quint64> m_generations;
+    mutable DSSlotBits m_fromStore;
+    // Each attribute slot's valueGeneration(), one per attribute slot; null
+    // while none changed.
+    std::unique_ptr<quint64[]> m_generations;
     std::vector<DSManagedObject *> m_toOne;
     std::vector<DSObjectSet> m_toMany;
     // Properties changed since the last save, by index; empty when none.
-    std::vector<bool> m_unsavedProperties;
+    DSSlotBits m_unsavedProperties;
 };
 
 Q_DECLARE_METATYPE(DSManagedObject *)

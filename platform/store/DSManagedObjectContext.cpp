@@ -22,10 +22,10 @@ struct DSManagedObjectContext::PendingEntry
 {
     DSManagedObject *object;
     bool wasLive;
-    // The value of each property before its first change in this cycle.
-    std::vector<std::pair<const DSPropertyDescription *, QVariant>> olds;
     // An edit held in the object's transient state changed it too.
     bool heldEdit = false;
+    // The value of each property before its first change in this cycle.
+    std::vector<std::pair<const DSPropertyDescription *, QVariant>> olds;
 };
 
 struct DSManagedObjectContext::PropertyChange
@@ -120,7 +120,9 @@ DSManagedObject *DSManagedObjectContext::insertNewObject(const DSEntityDescripti
 
 DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSObjectList &objects)
 {
-    const QSet<const DSManagedObject *> which(objects.begin(), objects.end());
+    for (DSManagedObject *object : objects)
+        object->setFlag(DSManagedObject::Adopting, true);
+    const auto adopting = [](const DSManagedObject *object) { return object->hasFlag(DSManagedObject::Adopting); };
     // A link to an object that stays behind goes on both sides: neither
     // owner may point into the other.
     const auto unlinkInverse = [](DSManagedObject *target, const DSRelationshipDescription *inverse,
@@ -136,7 +138,7 @@ DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSOb
         for (const DSRelationshipDescription *r : object->m_entity->relationships()) {
             if (!r->isToMany()) {
                 DSManagedObject *&target = object->m_toOne[size_t(r->slot())];
-                if (target && !which.contains(target)) {
+                if (target && !adopting(target)) {
                     unlinkInverse(target, r->inverseRelationship(), object);
                     target = nullptr;
                 }
@@ -145,7 +147,7 @@ DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSOb
             DSObjectSet &members = object->m_toMany[size_t(r->slot())];
             DSObjectList outside;
             for (DSManagedObject *member : members)
-                if (!which.contains(member))
+                if (!adopting(member))
                     outside.append(member);
             for (DSManagedObject *member : outside) {
                 unlinkInverse(member, r->inverseRelationship(), object);
@@ -153,8 +155,13 @@ DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSOb
             }
         }
     }
-    const std::vector<DSManagedObject *> taken = takeObjectsFrom(pool, which);
-    m_pending.reserve(m_pending.size() + taken.size());
+    const std::vector<DSManagedObject *> taken = takeObjectsFrom(pool);
+    for (DSManagedObject *object : objects)
+        object->setFlag(DSManagedObject::Adopting, false);
+    // Room for the adopted objects and what their awakening touches: one
+    // entry past an exact reservation would double the vector (tens of
+    // megabytes for a wide table, old and new held at once).
+    m_pending.reserve(m_pending.size() + taken.size() + taken.size() / 8 + 64);
     {
         ChangeBatch batch(this);
         for (DSManagedObject *object : taken) {
@@ -201,6 +208,12 @@ QVariant DSManagedObjectContext::loadStoredValue(const DSManagedObject *object, 
         return QVariant();
     }
     return m_store->loadValue(object, attribute);
+}
+
+qint64 DSManagedObjectContext::storedValueBytes(const DSManagedObject *object,
+                                               const DSAttributeDescription *attribute) const
+{
+    return m_store ? m_store->valueBytes(object, attribute) : -1;
 }
 
 bool DSManagedObjectContext::deleteObject(DSManagedObject *object, DSStoreError *error)
@@ -328,7 +341,7 @@ DSManagedObjectContext::PendingEntry &DSManagedObjectContext::pendingEntry(DSMan
 {
     if (object->m_pendingIndex < 0) {
         object->m_pendingIndex = int(m_pending.size());
-        m_pending.push_back({object, object->hasFlag(DSManagedObject::Live), {}});
+        m_pending.push_back({object, object->hasFlag(DSManagedObject::Live), false, {}});
         scheduleProcessing();
     }
     return m_pending[size_t(object->m_pendingIndex)];
@@ -342,9 +355,7 @@ void DSManagedObjectContext::markUnsaved(DSManagedObject *object, int propertyIn
     }
     if (propertyIndex < 0)
         return;
-    if (object->m_unsavedProperties.empty())
-        object->m_unsavedProperties.assign(object->m_entity->properties().size(), false);
-    object->m_unsavedProperties[size_t(propertyIndex)] = true;
+    object->m_unsavedProperties.set(size_t(propertyIndex), true, size_t(object->m_entity->properties().size()));
 }
 
 void DSManagedObjectContext::noteHeldEdit(DSManagedObject *object)
@@ -481,6 +492,10 @@ void DSManagedObjectContext::processPendingChanges()
             }
             changes.push_back(std::move(change));
         }
+        // The entries are spent before undo and the observers run: a wide
+        // import's are tens of megabytes that what they make would be made
+        // beside.
+        std::vector<PendingEntry>().swap(entries);
         if (!changes.empty() && m_undoManager && m_undoManager->isUndoRegistrationEnabled()) {
             auto recorded = std::make_shared<const std::vector<ObjectChange>>(std::move(changes));
             qint64 bytes = 0;
@@ -489,6 +504,7 @@ void DSManagedObjectContext::processPendingChanges()
                     bytes += valueBytes(property.oldValue) + valueBytes(property.newValue);
             m_undoManager->registerUndo([this, recorded] { revert(*recorded); }, bytes);
         }
+        std::vector<ObjectChange>().swap(changes);
         if (!note.isEmpty())
             Q_EMIT objectsDidChange(note);
     }

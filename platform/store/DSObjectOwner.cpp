@@ -1,6 +1,5 @@
 #include "platform/store/DSObjectOwner.h"
 
-#include "platform/store/DSAttributeDescription.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObject.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -43,21 +42,17 @@ DSManagedObject *DSObjectOwner::makeObject(const DSEntityDescription *entity, qi
     object->m_owner = this;
     object->m_context = dynamic_cast<DSManagedObjectContext *>(this);
     object->m_number = number;
-    object->m_attributes.reserve(entity->attributes().size());
-    for (const DSAttributeDescription *a : entity->attributes())
-        object->m_attributes.push_back(a->defaultValue());
     object->m_toOne.assign(size_t(entity->toOneCount()), nullptr);
     object->m_toMany.resize(size_t(entity->toManyCount()));
     m_objects.push_back(std::move(object));
     return m_objects.back().get();
 }
 
-std::vector<DSManagedObject *> DSObjectOwner::takeObjectsFrom(DSObjectOwner &from,
-                                                              const QSet<const DSManagedObject *> &which)
+std::vector<DSManagedObject *> DSObjectOwner::takeObjectsFrom(DSObjectOwner &from)
 {
     std::vector<DSManagedObject *> taken;
     for (std::unique_ptr<DSManagedObject> &object : from.m_objects) {
-        if (!object || !which.contains(object.get()))
+        if (!object || !object->hasFlag(DSManagedObject::Adopting))
             continue;
         assert(object->m_entity->managedObjectModel() == m_model.get());
         object->m_owner = this;

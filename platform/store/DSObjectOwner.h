@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -43,11 +42,12 @@ protected:
     // Faults every object that is not one yet, then destroys them all.
     void destroyObjects();
     // Takes those of another owner's objects (of this owner's model) that
-    // are in `which`, in the order made there, and answers them: each is this
-    // owner's from now on (its context this one's, for a context), and
-    // leaves an empty place behind, so that the objects the other keeps keep
-    // their places. The caller numbers them.
-    std::vector<DSManagedObject *> takeObjectsFrom(DSObjectOwner &from, const QSet<const DSManagedObject *> &which);
+    // are marked for adoption (DSManagedObject::Adopting), in the order made
+    // there, and answers them: each is this owner's from now on (its context
+    // this one's, for a context), and leaves an empty place behind, so that
+    // the objects the other keeps keep their places. The caller numbers them
+    // and clears the marks.
+    std::vector<DSManagedObject *> takeObjectsFrom(DSObjectOwner &from);
     void setIdentifier(const QString &identifier) { m_identifier = identifier; }
     // Every object made here, in order; null where one was taken away.
     const std::vector<std::unique_ptr<DSManagedObject>> &ownedObjects() const { return m_objects; }
