@@ -8,6 +8,7 @@
 #include "migration/ds_register_migration_policies.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
+#include "ui/DSApplication.h"
 #include "ui/ds_application_icon.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -177,7 +178,7 @@ int main(int argc, char *argv[])
             return 0;
     }
 
-    QApplication app(argc, argv);
+    DSApplication app(argc, argv);
     QApplication::setApplicationName("Ostrel");
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     QApplication::setOrganizationName("Quillmoth");

@@ -32,6 +32,8 @@ QString DSCoefficientErrorPainter::messageForErrorCode(int64_t code)
         return QStringLiteral("Not enough instruments. Try including more.");
     case 5:
         return QStringLiteral("Some columns are redundant. Try a simpler model.");
+    case 6:
+        return QStringLiteral("There is not enough memory to fit this model.");
     case 7:
         return QStringLiteral("The regression failed to converge.");
     default:

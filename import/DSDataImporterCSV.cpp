@@ -12,6 +12,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/util/ds_memory.h"
 #include "model/util/ds_parse.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSObjectPool.h"
@@ -131,6 +132,14 @@ QByteArray readWhole(QFile &file)
         return bytes;
     file.seek(0);
     return file.readAll();
+}
+
+// About the memory an import of the file takes at its peak: the file's
+// bytes and the columns and pieces parsed from them beside them, measured
+// at about 2.5 times the file on tables of numbers, dates and texts.
+qint64 memoryEstimate(const QFile &file)
+{
+    return file.isSequential() ? 0 : file.size() * 5 / 2;
 }
 
 // Pieces of at least 1 MB, about 64 of a large file, so that every core has
@@ -520,8 +529,12 @@ bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)
         const QUrl &url = urls()[i];
         QFile file(url.toLocalFile());
         std::optional<DSError> failure;
+        qint64 available = 0;
         if (!file.open(QIODevice::ReadOnly))
             failure = ds_make_error(1, QStringLiteral("Failed to open file for reading: %1").arg(url.toString()));
+        else if (const qint64 needed = memoryEstimate(file); !ds_memory_suffices(needed, &available))
+            failure = ds_make_error(
+                1, ds_not_enough_memory(QStringLiteral("import “%1”").arg(url.fileName()), needed, available));
         else if (!parseData(readWhole(file), url.fileName(), pool, double(i) / n,
                             double(i + 1) / n, &failure) &&
                  !failure && !asyncAbort())

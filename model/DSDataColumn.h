@@ -52,6 +52,12 @@ public:
     // opening a document inflates each array once. Touches nothing but the
     // column once its arrays are fetched.
     virtual bool checkStoredArrays(qint64 maxRows, qint64 *rows) const = 0;
+    // About the bytes the column holds once its stored arrays of `rows`
+    // rows are read back, told before reading them (an open's estimate of
+    // what it needs): its kind's bytes a row (no more than its stored
+    // streams can inflate to), and a text column's texts at least as long
+    // as their stored stream.
+    virtual qint64 decodedBytesEstimate(qint64 rows) const = 0;
 
     // saveAfterImport() of every column: as parallel tasks, one a column,
     // for columns of a pool (an import's); one by one on this thread when

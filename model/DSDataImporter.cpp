@@ -1,5 +1,6 @@
 #include "model/DSDataImporter.h"
 
+#include "model/util/ds_memory.h"
 #include "platform/store/DSClassRegistry.h"
 #include "platform/store/DSObjectPool.h"
 
@@ -10,9 +11,19 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace {
+
+// The files' names as a message gives them: “a.csv”, “b.csv”.
+QString namesOf(const QList<QUrl> &urls)
+{
+    QStringList names;
+    for (const QUrl &url : urls)
+        names << QStringLiteral("“%1”").arg(url.fileName());
+    return names.join(QStringLiteral(", "));
+}
 
 DSClassRegistry<DSDataImporter::Maker> &registry()
 {
@@ -113,6 +124,11 @@ void DSDataImporter::asyncParse(std::shared_ptr<const DSManagedObjectModel> mode
             m_asyncResult = std::move(pool);
         else if (error.code != 0 || !error.localizedDescription.isEmpty())
             m_asyncError = error;
+    } catch (const std::bad_alloc &) {
+        // What the parse had built is gone with its pool; the document
+        // never saw it.
+        m_asyncResult.reset();
+        m_asyncError = ds_make_error(1, ds_not_enough_memory(QStringLiteral("import %1").arg(namesOf(urls()))));
     } catch (const std::exception &exception) {
         m_asyncResult.reset();
         qWarning("Exception: %s", exception.what());

@@ -68,8 +68,10 @@ public:
     virtual bool parseIntoPool(DSObjectPool &pool, DSError *error) = 0;
 
     // The background run: clears the state, parses into a new pool of the
-    // model, and keeps the pool as the result or the error. An exception
-    // escaping the parse is logged ("Exception: %s") and leaves neither.
+    // model, and keeps the pool as the result or the error. Memory running
+    // out leaves the error "There is not enough memory to import “name”.";
+    // another exception escaping the parse is logged ("Exception: %s") and
+    // leaves neither.
     // Progress is 1 afterwards, whatever happened.
     void asyncParse(std::shared_ptr<const DSManagedObjectModel> model);
     // The pool of the last run's tables (an empty pool for no files), or null.

@@ -16,14 +16,20 @@ bool DSDataTable::checkStoredRows(QList<DSColumn *> *damagedColumns)
     const QList<DSColumn *> columns = sortedColumns();
     const size_t n = size_t(columns.size());
     std::vector<const DSDataColumn *> data(n, nullptr);
-    // The store is read here, on this thread; the arrays are then inflated
-    // side by side, one task a column.
-    for (size_t i = 0; i < n; ++i)
-        if ((data[i] = dynamic_cast<const DSDataColumn *>(columns[qsizetype(i)])))
-            data[i]->fetchStoredArrays();
     std::vector<qint64> rows(n, 0);
     std::vector<char> sound(n, 0);
-    ds_dispatch_apply(n, [&](uint64_t i) { sound[i] = data[i] && data[i]->checkStoredArrays(limit, &rows[i]); });
+    // The store is read here, on this thread, a column at a time; each
+    // column's arrays are inflated on the pool as soon as they are read,
+    // and the check lets go of the stored bytes. At most a few columns wait
+    // between the two, so the open holds the inflated table and no more
+    // than those columns' stored bytes beside it.
+    ds_pipeline(
+        n, uint64_t(k_columnsReadAhead),
+        [&](uint64_t i) {
+            if ((data[i] = dynamic_cast<const DSDataColumn *>(columns[qsizetype(i)])))
+                data[i]->fetchStoredArrays();
+        },
+        [&](uint64_t i) { sound[i] = data[i] && data[i]->checkStoredArrays(limit, &rows[i]); });
     for (size_t i = 0; i < n; ++i) {
         if (!data[i])
             continue;

@@ -48,8 +48,11 @@ public:
     // columns that store no row yet do not count, and without any other
     // only the range is checked). Answers
     // whether the table is damaged; the stored columns found damaged on the
-    // way are appended to damagedColumns when it is given.
+    // way are appended to damagedColumns when it is given. Memory running
+    // out throws std::bad_alloc and marks nothing damaged.
     bool checkStoredRows(QList<DSColumn *> *damagedColumns = nullptr);
+    // Columns read from the store ahead of their check.
+    static constexpr qint64 k_columnsReadAhead = 4;
     bool isDamaged() const { return m_damagedRows >= 0; }
 
     // Every column appends n missing rows, then the count grows by n. A

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 // The stored array is the machine's doubles as they are.
 static_assert(std::endian::native == std::endian::little, "stored values are little-endian doubles");
@@ -53,10 +54,10 @@ void DSNumericDataColumn::decode()
         // The inflated bytes are read in place; only a block that is not
         // aligned for doubles is copied once.
         double *aligned = m_alignedValues.reserve(m_count);
-        if (aligned)
-            std::memcpy(aligned, m_decompressed.constData(), size_t(m_count) * sizeof(double));
+        if (!aligned)
+            throw std::bad_alloc();
+        std::memcpy(aligned, m_decompressed.constData(), size_t(m_count) * sizeof(double));
         m_values = aligned;
-        m_count = aligned ? m_count : 0;
     }
     m_editable = false;
     scanDecoded();
@@ -70,6 +71,11 @@ bool DSNumericDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
     *rows = inflated.size() / qsizetype(sizeof(double));
     keepCheckedInflate(maxRows, {std::move(inflated)});
     return true;
+}
+
+qint64 DSNumericDataColumn::decodedBytesEstimate(qint64 rows) const
+{
+    return ds_inflated_bytes_estimate(rows, binaryValueBytes(k_values));
 }
 
 void DSNumericDataColumn::scanDecoded()
@@ -101,7 +107,7 @@ void DSNumericDataColumn::scanDecoded()
         uint8_t *mask = m_missingRows.reserve(bytes);
         if (!mask) {
             qCritical("Error in malloc()");
-            return;
+            throw std::bad_alloc();
         }
         std::memset(mask, 0, size_t(bytes));
         m_missingRows.setUsed(bytes);

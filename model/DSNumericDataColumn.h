@@ -102,6 +102,7 @@ public:
 
 protected:
     bool inflateForCheck(qint64 maxRows, qint64 *rows) const override;
+    qint64 decodedBytesEstimate(qint64 rows) const override;
     // Decodes the stored data: the array, the NaN mask and the whole-number
     // flag. Data that does not read back whole (see
     // ds_inflate_stored_doubles), holds more values than the table has rows

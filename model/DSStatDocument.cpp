@@ -4,7 +4,9 @@
 #include "model/DSDataRoot.h"
 #include "model/DSColumn.h"
 #include "model/DSDataTable.h"
+#include "model/DSDataColumn.h"
 #include "model/DSSmallNumberFormatter.h"
+#include "model/util/ds_memory.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSManagedObjectModel.h"
@@ -17,8 +19,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <new>
 #include <utility>
+#include <vector>
 
 const QString DSStatDocument::nativeType = QStringLiteral("org.quillmoth.ostrel.doc");
 const QString DSStatDocument::readOnlyType = QStringLiteral("org.quillmoth.ostrel.doc-ro");
@@ -227,13 +233,48 @@ bool DSStatDocument::readFromURL(const QUrl &url, const QString &type, DSError *
         m_fileURL = QUrl();
         return true;
     }
-    if (!readPackage(url, type, error))
-        return false;
+    const QString step = QStringLiteral("open “%1”").arg(QFileInfo(url.toLocalFile()).fileName());
+    try {
+        if (!readPackage(url, type, error))
+            return false;
+        qint64 available = 0;
+        if (const qint64 needed = openMemoryEstimate(); !ds_memory_suffices(needed, &available))
+            return fail(error, ds_make_error(1, ds_not_enough_memory(step, needed, available)));
+        m_damageReport = checkStoredData();
+    } catch (const std::bad_alloc &) {
+        m_damageReport.clear();
+        return fail(error, ds_make_error(1, ds_not_enough_memory(step)));
+    }
     m_fileURL = url;
     m_fileType = type;
-    m_damageReport = checkStoredData();
     markClean();
     return true;
+}
+
+qint64 DSStatDocument::openMemoryEstimate()
+{
+    DSDataRoot *root = data_root();
+    if (!root)
+        return 0;
+    qint64 total = 0;
+    std::vector<qint64> columnBytes;
+    for (DSTable *table : root->sortedTables()) {
+        auto *data = dynamic_cast<DSDataTable *>(table);
+        if (!data)
+            continue;
+        const qint64 rows = data->storedRowLimit();
+        for (DSColumn *column : table->sortedColumns())
+            if (const auto *stored = dynamic_cast<const DSDataColumn *>(column)) {
+                columnBytes.push_back(stored->decodedBytesEstimate(rows));
+                total += columnBytes.back();
+            }
+    }
+    // The columns read ahead hold their stored bytes too, at most about
+    // what they inflate to.
+    std::sort(columnBytes.begin(), columnBytes.end(), std::greater<>());
+    for (size_t i = 0; i < std::min<size_t>(columnBytes.size(), size_t(DSDataTable::k_columnsReadAhead)); ++i)
+        total += columnBytes[i];
+    return total;
 }
 
 QString DSStatDocument::checkStoredData()

@@ -57,7 +57,11 @@ public:
     // opened. The read-only type migrates into a temporary folder of the
     // document's own, removed with the document, so the package stays as it
     // was. A package with no store file answers false and leaves *error
-    // alone; a failed step answers false with its error.
+    // alone; a failed step answers false with its error. An open that the
+    // memory available cannot hold fails with "There is not enough memory to
+    // open “name”." (with the figures when its estimate, taken before any
+    // stored array is read, is already above what is available): a sound
+    // document is never reported damaged for want of memory.
     bool readFromURL(const QUrl &url, const QString &type, DSError *error = nullptr);
 
     // Saves into the package at url. Save as to another location creates the
@@ -187,6 +191,10 @@ private:
     // Reads every table's stored row count and every stored column's
     // arrays back whole; the report of what is damaged, or empty.
     QString checkStoredData();
+    // About the bytes the stored arrays take once read back, estimated
+    // from the tables' row counts and the stored texts' lengths, with the
+    // columns read ahead of their check beside them.
+    qint64 openMemoryEstimate();
     bool readPackage(const QUrl &url, const QString &type, DSError *error);
     // Moves the named store files from folder into the package; on failure
     // takes back the ones already moved, so the package is as it was.

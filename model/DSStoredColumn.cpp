@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <utility>
 
 template <class Base>
@@ -61,8 +62,14 @@ quint64 DSStoredColumn<Base>::storedGeneration(size_t key) const
 template <class Base>
 bool DSStoredColumn<Base>::storedArrayEmpty(size_t key) const
 {
-    if (m_releasedAt[key] == storedGeneration(key) && !this->isValueLoaded(m_keys[key]))
-        return false;
+    if (!this->isValueLoaded(m_keys[key])) {
+        if (m_releasedAt[key] == storedGeneration(key))
+            return false;
+        // Still in the store: its size answers without reading it (a fault
+        // of a column short of memory must not need its array).
+        if (const qint64 bytes = this->binaryValueBytes(m_keys[key]); bytes >= 0)
+            return bytes == 0;
+    }
     return storedArray(key).isEmpty();
 }
 
@@ -201,7 +208,15 @@ void DSStoredColumn<Base>::decodeStored()
     m_decodedRows = this->tableRowCount();
     m_damaged = false;
     m_missingRows.release();
-    decode();
+    try {
+        decode();
+    } catch (const std::bad_alloc &) {
+        // Short of memory the column stays undecoded and sound: the next
+        // read decodes it again from the stored arrays.
+        releaseDecoded();
+        m_missingRows.release();
+        throw;
+    }
     m_decoded = true;
     if (!m_damaged && !m_dirty)
         releaseStoredArrays();

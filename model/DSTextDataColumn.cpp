@@ -62,8 +62,8 @@ void DSTextDataColumn::scanBlanks()
     m_missingRows.release();
     const qint64 stored = std::min(m_offsetCount, n);
     for (qint64 i = 0; i < stored; ++i)
-        if (!isTextOffset(storedOffset(i)) && !ds_mark_nan_row(m_missingRows, n, i))
-            return;
+        if (!isTextOffset(storedOffset(i)))
+            ds_mark_nan_row(m_missingRows, n, i);
     ds_mark_nan_rows(m_missingRows, n, std::max<qint64>(stored, 0), n);
 }
 
@@ -76,6 +76,13 @@ bool DSTextDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
     *rows = offsets.size() / qsizetype(sizeof(int64_t));
     keepCheckedInflate(maxRows, {std::move(offsets), std::move(texts)});
     return true;
+}
+
+qint64 DSTextDataColumn::decodedBytesEstimate(qint64 rows) const
+{
+    // Texts inflate to at least their stream's length.
+    return ds_inflated_bytes_estimate(rows, binaryValueBytes(k_text_offsets))
+           + std::max<qint64>(binaryValueBytes(k_text_values), 0);
 }
 
 void DSTextDataColumn::releaseDecoded()

@@ -116,6 +116,7 @@ public:
 
 protected:
     bool inflateForCheck(qint64 maxRows, qint64 *rows) const override;
+    qint64 decodedBytesEstimate(qint64 rows) const override;
     // Decodes the stored data: the texts, the offsets and the blank mask.
     // Data that does not read back whole or is not consistent (see
     // ds_inflate_stored_texts), or that the store could not read, makes the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 static_assert(std::endian::native == std::endian::little, "stored times are little-endian doubles");
 
@@ -17,16 +18,16 @@ namespace {
 const QString k_values = QStringLiteral("time_values");
 const QString k_intervals = QStringLiteral("time_intervals");
 
-// The doubles of a stored stream into buffer, at most maxRows of them; their
-// count, or -1 when the stream is damaged (0 when no memory).
 // Copies inflated doubles into the buffer; their count, 0 when there are
-// none or memory runs out.
+// none. No memory for them throws std::bad_alloc.
 qint64 copyInto(const QByteArray &bytes, DSColumnBuffer<double> &buffer)
 {
     buffer.release();
     const qint64 n = bytes.size() / qsizetype(sizeof(double));
-    if (n == 0 || !buffer.reserve(n))
+    if (n == 0)
         return 0;
+    if (!buffer.reserve(n))
+        throw std::bad_alloc();
     std::memcpy(buffer.data(), bytes.constData(), size_t(n) * sizeof(double));
     buffer.setUsed(n);
     return n;
@@ -84,13 +85,20 @@ void DSTimeDataColumn::scanMissingRows()
     const double *v = m_values.data();
     const qint64 valued = std::min(m_count, n);
     for (qint64 row = 0; row < valued; ++row)
-        if (std::isnan(v[row]) && !ds_mark_nan_row(m_missingRows, n, row))
-            break;
+        if (std::isnan(v[row]))
+            ds_mark_nan_row(m_missingRows, n, row);
     ds_mark_nan_rows(m_missingRows, n, valued, n);
     // The calendar fields of the values are set up when first asked for
     // (getGregorianDates()), not for every column a document opens.
     temp_gregorian_dates.setUsed(0);
     temp_gregorian_intervals.setUsed(0);
+}
+
+qint64 DSTimeDataColumn::decodedBytesEstimate(qint64 rows) const
+{
+    // A value and an interval a row.
+    return ds_inflated_bytes_estimate(rows, binaryValueBytes(k_values))
+           + ds_inflated_bytes_estimate(rows, binaryValueBytes(k_intervals));
 }
 
 bool DSTimeDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const

@@ -81,6 +81,7 @@ public:
 
 protected:
     bool inflateForCheck(qint64 maxRows, qint64 *rows) const override;
+    qint64 decodedBytesEstimate(qint64 rows) const override;
     // Inflates the stored arrays (at most the table's rows), marks NaN rows
     // and the rows past the stored ones in the NaN mask, and fills the
     // calendar dates. Arrays that do not read back whole (see

@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <zlib.h>
 
 namespace {
@@ -36,6 +37,8 @@ z_stream newStream()
     zs.zfree = [](voidpf, voidpf block) { std::free(block); };
     return zs;
 }
+
+bool resizeExactly(QByteArray &out, qsizetype size);
 
 // Runs a deflater over the whole input. The output buffer starts at 16 KiB
 // and doubles, so a million doubles need about twenty reallocations.
@@ -90,8 +93,11 @@ std::optional<QByteArray> inflateWith(const QByteArray &data, int windowBits, qs
     if (data.isEmpty())
         return data;
     z_stream zs = newStream();
-    if (inflateInit2(&zs, windowBits) != Z_OK)
+    if (const int started = inflateInit2(&zs, windowBits); started != Z_OK) {
+        if (started == Z_MEM_ERROR)
+            throw std::bad_alloc();
         return std::nullopt;
+    }
 
     const auto giveUp = [&zs] {
         inflateEnd(&zs);
@@ -99,10 +105,12 @@ std::optional<QByteArray> inflateWith(const QByteArray &data, int windowBits, qs
     };
     QByteArray out;
     // Reserving first gives a block of exactly that size; resize() alone
-    // may round it up past the limit.
-    const auto grow = [&out](qsizetype size) {
-        out.reserve(size);
-        out.resize(size);
+    // may round it up past the limit. No memory ends the stream first.
+    const auto grow = [&out, &zs](qsizetype size) {
+        if (!resizeExactly(out, size)) {
+            inflateEnd(&zs);
+            throw std::bad_alloc();
+        }
     };
     grow(std::min(data.size() + data.size() / 2, maxBytes));
     qsizetype produced = 0, consumed = 0;
@@ -117,6 +125,10 @@ std::optional<QByteArray> inflateWith(const QByteArray &data, int windowBits, qs
         zs.avail_out = atLimit ? 1 : chunk(out.size() - produced);
         const uInt inBefore = zs.avail_in, outBefore = zs.avail_out;
         const int status = inflate(&zs, Z_SYNC_FLUSH);
+        if (status == Z_MEM_ERROR) {
+            inflateEnd(&zs);
+            throw std::bad_alloc();
+        }
         consumed += inBefore - zs.avail_in;
         const uInt wrote = outBefore - zs.avail_out;
         // A byte in the spare room: the stream holds more than maxBytes.
@@ -200,16 +212,23 @@ enum class Whole { Inflated, Damaged, TooLong };
 // libdeflate, which needs room for all of the output at once: the buffer
 // starts at four times the input (64 KiB at least) and grows fourfold, each
 // try inflating from the start, never past maxBytes. TooLong when the
-// stream holds more than maxBytes; Damaged for bad data or no memory.
+// stream holds more than maxBytes; Damaged for bad data. No memory for the
+// inflater or its output throws std::bad_alloc: a sound stream is never
+// called damaged for want of memory.
 Whole zlibInflateWhole(const QByteArray &data, qsizetype maxBytes, QByteArray &out)
 {
     useColumnAllocator();
     libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
     if (!decompressor)
-        return Whole::Damaged;
+        throw std::bad_alloc();
     qsizetype room = std::min(std::max<qsizetype>(data.size() * 4, 65536), maxBytes);
     Whole result = Whole::Damaged;
-    while (resizeExactly(out, room)) {
+    for (;;) {
+        if (!resizeExactly(out, room)) {
+            libdeflate_free_decompressor(decompressor);
+            out = QByteArray();
+            throw std::bad_alloc();
+        }
         size_t produced = 0, consumed = 0;
         const libdeflate_result status = libdeflate_zlib_decompress_ex(
             decompressor, data.constData(), size_t(data.size()), out.data(), size_t(room), &consumed, &produced);

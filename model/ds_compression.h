@@ -17,15 +17,17 @@
 // empty input is returned as it is. The inflated array is built in place and
 // handed over without a copy. No compression state survives a call, so the
 // functions may run on any thread. The streams' working memory comes from
-// ds_column_allocator() (model/DSColumnBuffer.h); when it runs out the call
-// fails.
+// ds_column_allocator() (model/DSColumnBuffer.h). When memory runs out, a
+// deflate fails (std::nullopt) and an inflate throws std::bad_alloc, so
+// that sound data short of memory is never taken for damaged data.
 
 // A zlib stream (RFC 1950) at libdeflate's level 6. Fails when the deflater
 // cannot start (no memory): a partial stream is never returned.
 std::optional<QByteArray> zlibDeflate(const QByteArray &data);
 
 // The bytes of a zlib stream. Damaged, truncated or foreign data, and a
-// stream asking for a preset dictionary, give std::nullopt.
+// stream asking for a preset dictionary, give std::nullopt; no memory for
+// the inflater or the bytes throws std::bad_alloc.
 std::optional<QByteArray> zlibInflate(const QByteArray &data);
 // The same for a stream that may inflate to maxBytes at most (a negative
 // limit counts as 0): one that holds more gives std::nullopt as soon as its

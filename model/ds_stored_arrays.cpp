@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes)
 {
@@ -16,19 +17,25 @@ std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes)
     return zlibDeflate(bytes);
 }
 
-bool ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row)
+qint64 ds_inflated_bytes_estimate(qint64 entries, qint64 storedBytes)
+{
+    constexpr qint64 mostInflation = 1032;
+    const qint64 bytes = std::max<qint64>(entries, 0) * qint64(sizeof(double));
+    return storedBytes < 0 ? bytes : std::min(bytes, storedBytes * mostInflation);
+}
+
+void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row)
 {
     if (mask.isEmpty()) {
         const qint64 bytes = ds_mask_bytes(rows);
         if (!mask.reserve(bytes)) {
             qCritical("Error in malloc()");
-            return false;
+            throw std::bad_alloc();
         }
         std::memset(mask.data(), 0, size_t(bytes));
         mask.setUsed(bytes);
     }
     ds_mask_set(mask.data(), row);
-    return true;
 }
 
 void ds_or_nan_mask(uint8_t *shared, const DSColumnBuffer<uint8_t> &mask, qint64 offset, qint64 length)
@@ -38,14 +45,13 @@ void ds_or_nan_mask(uint8_t *shared, const DSColumnBuffer<uint8_t> &mask, qint64
         shared[b] |= missing[b];
 }
 
-bool ds_mark_nan_rows(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 from, qint64 to)
+void ds_mark_nan_rows(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 from, qint64 to)
 {
     from = std::max<qint64>(from, 0);
     to = std::min(to, rows);
     if (from >= to)
-        return true;
-    if (!ds_mark_nan_row(mask, rows, from))
-        return false;
+        return;
+    ds_mark_nan_row(mask, rows, from);
     uint8_t *bits = mask.data();
     // Partial bytes at either end bit by bit, whole bytes between by memset.
     qint64 row = from;
@@ -56,7 +62,6 @@ bool ds_mark_nan_rows(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 from, q
         std::memset(bits + row / 8, 0xff, size_t((wholeEnd - row) / 8));
     for (row = wholeEnd; row < to; ++row)
         ds_mask_set(bits, row);
-    return true;
 }
 
 namespace {
@@ -91,20 +96,22 @@ bool ds_inflate_stored_texts(const QByteArray &storedTexts, const QByteArray &st
         *offsets = QByteArray();
         return false;
     };
-    if (!ds_inflate_stored_doubles(storedOffsets, maxRows, offsets))
+    QByteArray inflatedOffsets;
+    if (!ds_inflate_stored_doubles(storedOffsets, maxRows, &inflatedOffsets))
         return damaged();
     // Texts are as long as the rows' texts together: no limit but their own.
     std::optional<QByteArray> inflated = zlibInflate(storedTexts);
     if (!inflated || (!inflated->isEmpty() && inflated->back() != '\0'))
         return damaged();
     const qint64 size = inflated->size();
-    const qint64 count = offsets->size() / k_entry;
+    const qint64 count = inflatedOffsets.size() / k_entry;
     for (qint64 i = 0; i < count; ++i) {
         int64_t at;
-        std::memcpy(&at, offsets->constData() + i * k_entry, sizeof at);
+        std::memcpy(&at, inflatedOffsets.constData() + i * k_entry, sizeof at);
         if (at != -1 && (at < 0 || at >= size))
             return damaged();
     }
     *texts = std::move(*inflated);
+    *offsets = std::move(inflatedOffsets);
     return true;
 }

@@ -90,14 +90,23 @@ inline bool ds_append_to_buffer(DSColumnBuffer<T> &buffer, T x)
     return true;
 }
 
+// About the bytes an array of `entries` 8-byte entries takes once its
+// stored stream of storedBytes is inflated: the entries' bytes, but never
+// more than the stream can inflate to (deflate gives at most about 1032
+// bytes a byte), so that a damaged row count of billions asks for no more
+// than its stream holds. A negative storedBytes (not known) leaves the
+// entries' bytes.
+qint64 ds_inflated_bytes_estimate(qint64 entries, qint64 storedBytes);
+
 // A stored array's zlib stream of the bytes: "" for none (how an empty
 // array is stored), none when deflating fails.
 std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes);
 
 // Sets the bit of row in a NaN mask over rows rows, allocating the mask
 // zeroed at its first bit (so a column without missing rows has none).
-// False when that allocation fails ("Error in malloc()" logged).
-bool ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row);
+// When that allocation fails it logs "Error in malloc()" and throws
+// std::bad_alloc: a mask short of its rows would read them as values.
+void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row);
 
 // ORs the bytes of a NaN mask from byte offset / 8 up to length into the
 // shared missing mask.
@@ -106,9 +115,8 @@ void ds_or_nan_mask(uint8_t *shared, const DSColumnBuffer<uint8_t> &mask, qint64
 // Sets the bits of rows [from, to) in a NaN mask over rows rows, a byte at
 // a time (a damaged row count of two billion costs one memset, not two
 // billion calls); the mask is allocated zeroed when the range is not empty
-// and there is none yet. False when that allocation fails ("Error in
-// malloc()" logged).
-bool ds_mark_nan_rows(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 from, qint64 to);
+// and there is none yet, failing as ds_mark_nan_row() does.
+void ds_mark_nan_rows(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 from, qint64 to);
 
 // Reading a stored array back. A stored array is checked whole before any
 // of it is used: a column whose array fails is damaged and reads as
@@ -117,8 +125,9 @@ bool ds_mark_nan_rows(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 from, q
 // the array is damaged: its stream does not inflate to its checksum, bytes
 // follow the stream, it holds more than maxRows entries (inflating stops
 // there, so a small stream claiming gigabytes costs no more than the
-// rows), or it is not a whole number of 8-byte entries. Pure functions of
-// their arguments: they may run on any thread.
+// rows), or it is not a whole number of 8-byte entries. Memory running
+// out is no damage: it throws std::bad_alloc, out as it was. Pure functions
+// of their arguments: they may run on any thread.
 bool ds_inflate_stored_doubles(const QByteArray &stored, qint64 maxRows, QByteArray *out);
 // A text column's two arrays: the offsets as above, and the texts, which
 // must end in a NUL when there are any; every offset must be -1 (blank) or

@@ -419,6 +419,12 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
             category->setTemp_log_likelihood(kNaN);
             category->setCount(0);
         }
+    if (!data && model && !model->dataMatrixShortage().isEmpty()) {
+        // The model stays as it was: only memory was missing.
+        if (error)
+            *error = ds_make_error(1, model->dataMatrixShortage());
+        return fail(DSRegressionErrorOutOfMemory, {}, false);
+    }
     if (!data || !model) {
         if (error)
             *error = ds_make_error(1, QStringLiteral("No data! Try using a broader set of filters, or delete "

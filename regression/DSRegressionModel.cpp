@@ -5,6 +5,7 @@
 #include "model/DSTextColumn.h"
 #include "model/DSUserDefaults.h"
 #include "model/ds_row_mask.h"
+#include "model/util/ds_memory.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSExplanatoryInteractionVariable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -20,9 +21,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace {
+
+// The step a fit's memory messages name.
+const QString k_fitStep = QStringLiteral("fit this model");
 
 // The i-th of the sorted members whose index is not negative: a member
 // taken out of the order (index -1) sorts first and is not counted, as a
@@ -333,6 +338,21 @@ bool DSRegressionModel::runRegressionIfNeededForMask(const uint8_t *mask, qint64
 {
     if (!m_needsRegression)
         return true;
+    try {
+        return runRegressionForMask(mask, length, context, error);
+    } catch (const std::bad_alloc &) {
+        // Tried again only when the model or its data change.
+        unloadDataMatrix();
+        m_needsRegression = false;
+        if (error)
+            *error = ds_make_error(1, ds_not_enough_memory(k_fitStep));
+        return false;
+    }
+}
+
+bool DSRegressionModel::runRegressionForMask(const uint8_t *mask, qint64 length, VRWContext_s *context,
+                                             DSError *error)
+{
     ++m_runCount;
     for (DSExplanatoryVariable *variable : sortedExplanatoryVariables()) {
         variable->purgeEstimates();
@@ -344,12 +364,19 @@ bool DSRegressionModel::runRegressionIfNeededForMask(const uint8_t *mask, qint64
             outcome->unloadBuffers();
         rebuildLookupTables();
     }
+    // A matrix the memory cannot hold is refused before the outcomes' own
+    // vectors take memory too; each outcome's fit then says so.
+    const bool refused = !m_data && context && !dataMatrixFits();
     for (DSOutcomeVariable *outcome : sortedOutcomeVariables()) {
-        const uint8_t *modelMask = nullptr;
-        const qint64 modelMaskLength = outcome->getModelMask(&modelMask, mask, length);
-        if (outcome->secondary_buffers_need_reload())
-            outcome->rebuildBuffersWithPanelSizes(m_panelSizes.data(), temp_panel_count(), m_lookup.data(), context);
-        VRWVectorBuffer_s *weights = frequencyBufferForMask(modelMask, modelMaskLength, context);
+        VRWVectorBuffer_s *weights = nullptr;
+        if (!refused) {
+            const uint8_t *modelMask = nullptr;
+            const qint64 modelMaskLength = outcome->getModelMask(&modelMask, mask, length);
+            if (outcome->secondary_buffers_need_reload())
+                outcome->rebuildBuffersWithPanelSizes(m_panelSizes.data(), temp_panel_count(), m_lookup.data(),
+                                                      context);
+            weights = frequencyBufferForMask(modelMask, modelMaskLength, context);
+        }
         std::optional<DSError> failure;
         const int64_t code = outcome->runRegressionWithFrequencyWeights(weights, context, &failure);
         vrw_unload_vector(weights);
@@ -444,8 +471,37 @@ qint64 DSRegressionModel::writeDataMatrix(const ds_data_matrix_s &matrix)
 int32_t DSRegressionModel::rebuildDataMatrix(VRWContext_s *context)
 {
     unloadDataMatrix();
+    m_dataShortage.clear();
     if (!context)
         return CL_INVALID_CONTEXT;
+    if (!dataMatrixFits())
+        return CL_OUT_OF_HOST_MEMORY;
+    try {
+        const int32_t status = buildDataMatrix(context);
+        if (status == CL_OUT_OF_HOST_MEMORY || status == CL_MEM_OBJECT_ALLOCATION_FAILURE)
+            m_dataShortage = ds_not_enough_memory(k_fitStep);
+        return status;
+    } catch (const std::bad_alloc &) {
+        unloadDataMatrix();
+        m_dataShortage = ds_not_enough_memory(k_fitStep);
+        return CL_OUT_OF_HOST_MEMORY;
+    }
+}
+
+bool DSRegressionModel::dataMatrixFits()
+{
+    const qint64 rows = table() ? table()->num_records() : 0;
+    // The matrix written and the library's copy of it.
+    const qint64 needed = 2 * rows * dataMatrixWidth() * qint64(sizeof(double));
+    qint64 available = 0;
+    if (ds_memory_suffices(needed, &available))
+        return true;
+    m_dataShortage = ds_not_enough_memory(k_fitStep, needed, available);
+    return false;
+}
+
+int32_t DSRegressionModel::buildDataMatrix(VRWContext_s *context)
+{
     if (m_needsPanelsRebuilt || m_lookup.size() != size_t(table() ? table()->num_records() : 0))
         rebuildLookupTables();
     // The outcomes' vectors come first: a cause vector gives its outcome its
@@ -479,7 +535,7 @@ int32_t DSRegressionModel::rebuildDataMatrix(VRWContext_s *context)
         std::unique_ptr<double, FreeDeleter> host(
             static_cast<double *>(std::malloc(size_t(rows * width) * sizeof(double) + sizeof(double))));
         if (!host)
-            return 0;
+            return CL_OUT_OF_HOST_MEMORY;
         const int64_t written = writeDataMatrix({host.get(), rows, rows});
         m_data = vrw_load_unbalanced_panel_matrix(context, host.get(), int32_t(rows), int32_t(written),
                                                   m_panelSizes.data(), int32_t(temp_panel_count()), 0, &status);

@@ -128,7 +128,10 @@ public:
     void ensureColumnsAreIncluded(const QList<DSColumn *> &columns);
 
     // The run: YES when nothing was needed or every outcome ran; NO with the
-    // first failed outcome's error in *error (when given).
+    // first failed outcome's error in *error (when given). A run that memory
+    // does not suffice for ends with "There is not enough memory to fit this
+    // model." (with the figures when refused up front) and is not tried
+    // again until the model or its data change.
     bool runRegressionIfNeededForMask(const uint8_t *mask, qint64 length, VRWContext_s *context,
                                       DSError *error = nullptr);
     // The runs made so far (each fits every outcome): a generation number
@@ -148,9 +151,15 @@ public:
     // be built. The model owns it.
     VRWMatrixBuffer_s *dataBuffer(VRWContext_s *context);
     // Builds and loads the matrix (and every outcome's vectors); 0 on
-    // success, 0 without a matrix when host memory runs out, else the
-    // library's status (CL_INVALID_CONTEXT without a context).
+    // success, else the library's status (CL_INVALID_CONTEXT without a
+    // context). A matrix the memory available cannot hold (its two copies,
+    // the one written and the library's, estimated before either is
+    // allocated) or whose memory runs out on the way is not built:
+    // CL_OUT_OF_HOST_MEMORY, with dataMatrixShortage() saying so.
     int32_t rebuildDataMatrix(VRWContext_s *context);
+    // The message of the last build that memory did not suffice for
+    // ("There is not enough memory to fit this model…"), or empty.
+    const QString &dataMatrixShortage() const { return m_dataShortage; }
     void unloadDataMatrix();
     // The matrix columns the variables announce: the ones column, every
     // variable's columns and one per outcome.
@@ -216,7 +225,16 @@ public:
     void predictionWillBeDeleted(DSManagedObject *prediction);
 
 private:
+    // runRegressionIfNeededForMask() once a run is needed.
+    bool runRegressionForMask(const uint8_t *mask, qint64 length, VRWContext_s *context, DSError *error);
+    // Whether the matrix's estimate fits in the memory available; when not,
+    // dataMatrixShortage() says so with the figures.
+    bool dataMatrixFits();
+    // rebuildDataMatrix() past its memory checks.
+    int32_t buildDataMatrix(VRWContext_s *context);
+
     VRWMatrixBuffer_s *m_data = nullptr;
+    QString m_dataShortage;
     std::vector<int32_t> m_lookup;
     std::vector<int32_t> m_panelSizes;
     bool m_needsRegression = true;

@@ -136,6 +136,27 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : NAN;
 }
 
+// Starts the process's peak resident memory over from what it holds now
+// (Linux: "5" to clear_refs), so that a step's peak is its own.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The peak resident memory since the last reset (VmHWM), in MB.
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return NAN;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6;
+    return NAN;
+}
+
 void BM_OpenDocument(benchmark::State &state)
 {
     package();
@@ -156,16 +177,23 @@ BENCHMARK(BM_OpenDocument)
 void BM_OpenToFirstStatistics(benchmark::State &state)
 {
     package();
-    double held = 0;
+    double held = 0, peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakResident();
+        state.ResumeTiming();
         std::unique_ptr<DSStatDocument> document = openPackage();
         benchmark::DoNotOptimize(firstStatistics(*document));
         state.PauseTiming();
         held = residentMegabytes();
+        peak = peakResidentMegabytes();
         document.reset();
         state.ResumeTiming();
     }
     state.counters["held_MB"] = held;
+    // The peak of the open and the first statistics, whole process.
+    state.counters["peak_MB"] = peak;
+    state.counters["peak_bytes_a_row"] = peak * 1e6 / double(rows());
 }
 BENCHMARK(BM_OpenToFirstStatistics)
     ->Unit(benchmark::kMillisecond)

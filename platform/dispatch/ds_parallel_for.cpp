@@ -5,6 +5,16 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #if defined(__SANITIZE_THREAD__)
 // libtbb itself is not built with ThreadSanitizer, so the hand-offs it makes
@@ -45,6 +55,23 @@ void ds_dispatch_apply(uint64_t n, ds_function_ref<void(uint64_t)> body)
     DS_TSAN_ACQUIRE(&after);
 }
 
+void ds_start_workers()
+{
+    const int threads = tbb::this_task_arena::max_concurrency();
+    std::atomic<int> running{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // One task a thread, each held until all run: no thread can take a
+    // second task, so the pool starts every worker it has.
+    tbb::parallel_for(
+        0, threads, 1,
+        [&](int) {
+            running.fetch_add(1);
+            while (running.load() < threads && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        },
+        tbb::simple_partitioner());
+}
+
 static uint64_t chunk_length(uint64_t n, uint64_t count)
 {
     return (count + n - 1) / n;
@@ -80,3 +107,71 @@ void ds_parallel_for_aligned(uint64_t n, uint64_t count, uint64_t align, ds_chun
     });
 }
 
+
+void ds_pipeline(uint64_t n, uint64_t inFlight, ds_function_ref<void(uint64_t)> first,
+                 ds_function_ref<void(uint64_t)> second)
+{
+    const size_t most = size_t(std::max<uint64_t>(inFlight, 1));
+    std::mutex lock;
+    std::deque<uint64_t> waiting;  // first has run, second has not started
+    std::exception_ptr failed;
+    std::atomic<bool> stop{false};
+    const auto keep = [&](std::exception_ptr e) {
+        const std::lock_guard held(lock);
+        if (!failed)
+            failed = e;
+        stop = true;
+    };
+    // Runs second on the oldest waiting index, if any is left.
+    const auto workOne = [&] {
+        std::optional<uint64_t> i;
+        {
+            const std::lock_guard held(lock);
+            if (!waiting.empty()) {
+                i = waiting.front();
+                waiting.pop_front();
+            }
+        }
+        if (!i || stop)
+            return;
+        try {
+            second(*i);
+        } catch (...) {
+            keep(std::current_exception());
+        }
+    };
+    tbb::task_group group;
+    int before = 0, after = 0;
+    for (uint64_t i = 0; i < n && !stop; ++i) {
+        try {
+            first(i);
+        } catch (...) {
+            keep(std::current_exception());
+            break;
+        }
+        {
+            const std::lock_guard held(lock);
+            waiting.push_back(i);
+        }
+        DS_TSAN_RELEASE(&before);
+        group.run([&] {
+            DS_TSAN_ACQUIRE(&before);
+            workOne();
+            DS_TSAN_RELEASE(&after);
+        });
+        // Past the bound the caller works off the oldest itself rather
+        // than waiting: the pool may have no worker free (or none at all).
+        for (;;) {
+            {
+                const std::lock_guard held(lock);
+                if (waiting.size() <= most)
+                    break;
+            }
+            workOne();
+        }
+    }
+    group.wait();
+    DS_TSAN_ACQUIRE(&after);
+    if (failed)
+        std::rethrow_exception(failed);
+}

@@ -58,6 +58,26 @@ void ds_parallel_for(uint64_t n, uint64_t count, ds_chunk_body body);
 // align 0 counts as 1.
 void ds_parallel_for_aligned(uint64_t n, uint64_t count, uint64_t align, ds_chunk_body body);
 
+// A bounded pipeline: runs first(i) for i = 0 .. n - 1 in order on the
+// calling thread, and second(i) on the worker pool once first(i) has
+// returned, with at most inFlight indexes (1 at least) whose first has run
+// and whose second has not started: past that the calling thread runs the
+// oldest second itself, so the pipeline never waits on a pool that has no
+// worker free. For a reader that must stay on one thread (a store) feeding
+// work that runs side by side, while what is read and not yet worked on
+// stays bounded. Returns when every second has returned; an exception from
+// either stage stops further firsts and seconds and is rethrown then.
+void ds_pipeline(uint64_t n, uint64_t inFlight, ds_function_ref<void(uint64_t)> first,
+                 ds_function_ref<void(uint64_t)> second);
+
+// Starts every thread of the worker pool now, so that the pool's first busy
+// moment starts none: a thread the system cannot start then (its memory or
+// address space used up) ends the process from inside the pool's library.
+// The application calls it once when it starts; later calls are cheap.
+// Returns after each worker has run a task, or after a short wait on a
+// machine too busy to start them all at once (those start on demand).
+void ds_start_workers();
+
 // The chunk counts and the mask alignment that the row loops share.
 inline constexpr uint64_t ds_row_chunks = 24;
 inline constexpr uint64_t ds_mask_alignment = 512;

@@ -318,6 +318,19 @@ bool DSManagedObject::isValueUnreadable(const QString &key) const
     return m_unreadable.test(size_t(a->slot()));
 }
 
+qint64 DSManagedObject::binaryValueBytes(const QString &key) const
+{
+    const DSAttributeDescription *a = m_entity->attributeNamed(key);
+    if (!a || a->attributeType() != DSAttributeType::Binary)
+        return -1;
+    if (!isUnloaded(a->slot()))
+        return attributeValue(a).toByteArray().size();
+    // A transformed value's size in the file is not its own.
+    if (!a->valueTransformerName().isEmpty())
+        return -1;
+    return m_context ? m_context->storedValueBytes(this, a) : -1;
+}
+
 quint64 DSManagedObject::valueGeneration(const QString &key) const
 {
     const DSAttributeDescription *a = m_entity->attributeNamed(key);

@@ -103,6 +103,11 @@ public:
     // read back (a damaged file): the attribute then reads as none. Reads
     // the data first when it still waits in the store.
     bool isValueUnreadable(const QString &key) const;
+    // The bytes of an attribute's binary data: of the data in memory, or,
+    // for data still waiting in the store, what the store holds for it
+    // (nothing is read). -1 when that is not known (no such data in the
+    // store, or data the store keeps transformed).
+    qint64 binaryValueBytes(const QString &key) const;
     // How many times an attribute's value changed since the object was made
     // or loaded: what was derived from the value is still its own while the
     // count stays, so a reader keeps the count rather than the value.

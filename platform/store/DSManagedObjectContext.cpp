@@ -210,6 +210,12 @@ QVariant DSManagedObjectContext::loadStoredValue(const DSManagedObject *object, 
     return m_store->loadValue(object, attribute);
 }
 
+qint64 DSManagedObjectContext::storedValueBytes(const DSManagedObject *object,
+                                               const DSAttributeDescription *attribute) const
+{
+    return m_store ? m_store->valueBytes(object, attribute) : -1;
+}
+
 bool DSManagedObjectContext::deleteObject(DSManagedObject *object, DSStoreError *error)
 {
     if (!object || object->m_context != this)

@@ -214,6 +214,7 @@ private:
     // For a store loading into this context.
     DSManagedObject *makeLoadedObject(const DSEntityDescription *entity, qint64 number);
     QVariant loadStoredValue(const DSManagedObject *object, const DSAttributeDescription *attribute);
+    qint64 storedValueBytes(const DSManagedObject *object, const DSAttributeDescription *attribute) const;
 
     std::unique_ptr<DSUndoManager> m_undoManager;
     std::unique_ptr<DSPersistentStore> m_store;

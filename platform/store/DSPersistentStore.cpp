@@ -756,7 +756,8 @@ bool DSPersistentStore::load(DSManagedObjectContext *context, DSStoreError *erro
     return ok;
 }
 
-QVariant DSPersistentStore::loadValue(const DSManagedObject *object, const DSAttributeDescription *attribute)
+sqlite3_blob *DSPersistentStore::openValueBlob(const DSManagedObject *object,
+                                              const DSAttributeDescription *attribute) const
 {
     const DSStoreSchema::Table &table = m_schema.tableFor(object->entity());
     const int column = m_schema.columnOf(attribute);
@@ -764,9 +765,28 @@ QVariant DSPersistentStore::loadValue(const DSManagedObject *object, const DSAtt
     if (!m_db || column < 0
         || sqlite3_blob_open(m_db, "main", table.columns[size_t(column)].dataTable.toUtf8().constData(), "data",
                              object->m_number, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return nullptr;
+    }
+    return blob;
+}
+
+qint64 DSPersistentStore::valueBytes(const DSManagedObject *object, const DSAttributeDescription *attribute) const
+{
+    sqlite3_blob *blob = openValueBlob(object, attribute);
+    if (!blob)
+        return -1;
+    const qint64 bytes = sqlite3_blob_bytes(blob);
+    sqlite3_blob_close(blob);
+    return bytes;
+}
+
+QVariant DSPersistentStore::loadValue(const DSManagedObject *object, const DSAttributeDescription *attribute)
+{
+    sqlite3_blob *blob = openValueBlob(object, attribute);
+    if (!blob) {
         qWarning("Could not read %s of %s from the store %s: %s", qPrintable(attribute->name()),
                  qPrintable(objectLabel(object)), qPrintable(m_path), m_db ? sqlite3_errmsg(m_db) : "no file");
-        sqlite3_blob_close(blob);
         return QVariant();
     }
     // Read straight into the array: a blob of tens of megabytes is never

@@ -14,6 +14,7 @@
 #include <utility>
 
 struct sqlite3;
+struct sqlite3_blob;
 class DSAttributeDescription;
 class DSManagedObjectContext;
 class DSManagedObjectModel;
@@ -104,6 +105,12 @@ private:
     bool load(DSManagedObjectContext *context, DSStoreError *error);
     // Reads binary data left in the file by load(); null on failure (warned).
     QVariant loadValue(const DSManagedObject *object, const DSAttributeDescription *attribute);
+    // The binary data's blob in the file, open for reading; null when it
+    // cannot be found. The caller closes it.
+    sqlite3_blob *openValueBlob(const DSManagedObject *object, const DSAttributeDescription *attribute) const;
+    // The bytes the file holds for that binary data, without reading them;
+    // -1 when they cannot be found.
+    qint64 valueBytes(const DSManagedObject *object, const DSAttributeDescription *attribute) const;
     bool save(const Changes &changes, DSStoreError *error);
     // Both continue under the options given: a copy may open read-write
     // what was opened read-only. On failure the store keeps its file and

@@ -491,7 +491,7 @@ TEST_F(CoefficientDrawingKitTest, ErrorCodesHaveTheirMessages)
         {3, "Not enough data. Try fewer filters."},
         {4, "Not enough instruments. Try including more."},
         {5, "Some columns are redundant. Try a simpler model."},
-        {6, "An error occurred while running the regression."},
+        {6, "There is not enough memory to fit this model."},
         {7, "The regression failed to converge."},
         {8, "An error occurred while running the regression."},
         {9, "An error occurred while running the regression."},

@@ -4,11 +4,16 @@
 
 #include "import/DSDataImporterMultiple.h"
 #include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
+#include "tests/support/ds_address_limit.h"
+
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -133,6 +138,46 @@ TEST_F(MultipleImportTest, AbortReachesActiveImporter)
     ASSERT_NE(importer->active_importer(), nullptr);
     EXPECT_TRUE(importer->active_importer()->asyncAbort());
     EXPECT_LT(run.progress[run.progress.size() - 2], 0.65);
+}
+
+} // namespace
+
+namespace {
+
+// An import the memory cannot hold is refused before the file is read,
+// with what it needs and what is available, and adds nothing; with memory
+// back the same file imports whole.
+TEST_F(MultipleImportTest, AnImportTheMemoryCannotHoldIsRefusedUpFront)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    constexpr int rows = 200000;
+    QByteArray csv = "a,b\n";
+    for (int row = 0; row < rows; ++row)
+        csv += QByteArray::number(row) + ',' + QByteArray::number(row * 0.25, 'g', 17) + '\n';
+    const QUrl url = files.write("large.csv", csv);
+    std::optional<ImportRun> refused;
+    {
+        // Room for the file once, not for its columns beside it.
+        const DSAddressLimit limit(csv.size());
+        ASSERT_TRUE(limit.isSet());
+        refused.emplace(importFiles({url}));
+    }
+    static const QRegularExpression message(QStringLiteral(
+        "^1 There is not enough memory to import “large.csv”: it needs about (\\d+) MB, and (\\d+) MB is available.$"));
+    const QRegularExpressionMatch match = message.match(refused->errorText());
+    ASSERT_TRUE(match.hasMatch()) << refused->errorText().toStdString();
+    EXPECT_EQ(match.captured(1).toLongLong(), (csv.size() * 5 / 2 + (1 << 19)) >> 20);
+    EXPECT_EQ(refused->importer->asyncResult(), nullptr);
+    EXPECT_TRUE(refused->tables().isEmpty());
+
+    ImportRun imported = importFiles({url});
+    ASSERT_EQ(imported.tables().size(), 1) << imported.errorText().toStdString();
+    DSDataTable *table = imported.tables().first();
+    EXPECT_EQ(table->num_records(), rows);
+    const std::vector<double> b = ds_column_values(ds_object_cast<DSNumericDataColumn>(ds_column_named(table, "b")));
+    ASSERT_EQ(b.size(), size_t(rows));
+    EXPECT_EQ(b[rows - 1], (rows - 1) * 0.25);
 }
 
 } // namespace

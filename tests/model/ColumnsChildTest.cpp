@@ -7,13 +7,18 @@
 #include "model/DSDataRoot.h"
 #include "model/DSStatDocument.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/DSColumnBuffer.h"
 #include "model/ds_compression.h"
 
 #include <QCryptographicHash>
 #include <QUrl>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
@@ -152,6 +157,45 @@ int writeEditedPackage(const QStringList &args)
     return printOutput({QStringLiteral("written")});
 }
 
+// Column blocks asked for since the count was last cleared.
+std::atomic<qint64> g_columnAllocations{0};
+
+// Opens the package at args[0] with the address space limited to what the
+// process has mapped plus args[1] bytes, counting the column blocks the
+// open asks for; prints "opened" and the damage report, or "refused" and
+// the error, then "allocations N".
+int openLimited(const QStringList &args)
+{
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    long long pages = 0;
+    if (!statm || std::fscanf(statm, "%lld", &pages) != 1)
+        return 1;
+    std::fclose(statm);
+    rlimit kept{};
+    if (getrlimit(RLIMIT_AS, &kept) != 0)
+        return 1;
+    rlimit bounded = kept;
+    bounded.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(args.value(1).toLongLong());
+    if (setrlimit(RLIMIT_AS, &bounded) != 0)
+        return 1;
+    ds_column_allocator_s &allocator = ds_column_allocator();
+    static void *(*const allocate)(size_t) = allocator.allocate;
+    allocator.allocate = [](size_t bytes) {
+        ++g_columnAllocations;
+        return allocate(bytes);
+    };
+    DSStatDocument document;
+    DSError error;
+    const bool opened =
+        document.readFromURL(QUrl::fromLocalFile(args.value(0)), DSStatDocument::nativeType, &error);
+    // The libraries' own threads (the linear algebra's) wait for memory
+    // as long as it takes: the process could not end under the limit.
+    setrlimit(RLIMIT_AS, &kept);
+    return printOutput({opened ? QStringLiteral("opened ") + document.damageReport()
+                               : QStringLiteral("refused ") + error.localizedDescription,
+                        QStringLiteral("allocations %1").arg(g_columnAllocations.load())});
+}
+
 class ChildEnvironment : public ::testing::Environment
 {
 public:
@@ -168,6 +212,8 @@ public:
             std::exit(printTexts(args));
         if (mode == QLatin1String("times"))
             std::exit(printTimes(args));
+        if (mode == QLatin1String("open-limited"))
+            std::exit(openLimited(args));
         if (mode == QLatin1String("write"))
             std::exit(writeEditedPackage(args));
         std::fprintf(stderr, "child: unknown mode %s\n", qPrintable(mode));

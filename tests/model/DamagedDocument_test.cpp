@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -45,23 +46,23 @@ QString runScript(const QStringList &arguments)
 }
 
 DSNumericDataColumn *addNumeric(DSManagedObjectContext *context, DSDataTable *table, const QString &name,
-                                QRandomGenerator &random)
+                                QRandomGenerator &random, qint64 rows = k_rows)
 {
     auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
     column->setName(name);
     table->insertNewColumns({column}, table->columns().size());
-    for (qint64 row = 0; row < k_rows; ++row)
+    for (qint64 row = 0; row < rows; ++row)
         column->appendValue(row % 97 == 0 ? NAN : random.generateDouble() * 1000 - 500);
     return column;
 }
 
 DSTextDataColumn *addText(DSManagedObjectContext *context, DSDataTable *table, const QString &name,
-                          QRandomGenerator &random)
+                          QRandomGenerator &random, qint64 rows = k_rows)
 {
     auto *column = context->insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
     column->setName(name);
     table->insertNewColumns({column}, table->columns().size());
-    for (qint64 row = 0; row < k_rows; ++row)
+    for (qint64 row = 0; row < rows; ++row)
         column->appendTextValue(row % 89 == 0 ? "" : QByteArray::number(random.bounded(100000), 36).constData());
     return column;
 }
@@ -91,6 +92,26 @@ QString savePackage(const QString &folder)
     EXPECT_TRUE(DSDataColumn::saveAfterImport(columns));
     context->processPendingChanges();
     const QString path = folder + QStringLiteral("/doc.ostrel");
+    DSError error;
+    EXPECT_TRUE(edited.save(path, DSSaveOperation::SaveAs, &error)) << error.localizedDescription.toStdString();
+    return path;
+}
+
+// A saved package of one table of rows rows (numeric x and y, text t); its
+// path.
+QString saveOneTable(const QString &folder, qint64 rows)
+{
+    EditedDocument edited;
+    DSManagedObjectContext *context = edited.document.managedObjectContext();
+    QRandomGenerator random(31);
+    auto *table = ds_object_cast<DSDataTable>(edited.document.active_table());
+    QList<DSDataColumn *> columns{addNumeric(context, table, QStringLiteral("x"), random, rows),
+                                  addNumeric(context, table, QStringLiteral("y"), random, rows),
+                                  addText(context, table, QStringLiteral("t"), random, rows)};
+    table->setNum_records(rows);
+    EXPECT_TRUE(DSDataColumn::saveAfterImport(columns));
+    context->processPendingChanges();
+    const QString path = folder + QStringLiteral("/big.ostrel");
     DSError error;
     EXPECT_TRUE(edited.save(path, DSSaveOperation::SaveAs, &error)) << error.localizedDescription.toStdString();
     return path;
@@ -461,4 +482,65 @@ TEST(DamagedDocument, TheFirstReadTakesWhatTheOpenCheckInflated)
         EXPECT_GE(countOf(inflater), 1) << "a read after a teardown inflates";
     }
     allocator = kept;
+}
+
+// Memory that runs out while the stored arrays are read back is no damage:
+// the open is refused with the memory message, nothing is marked damaged,
+// and with memory back the same package opens whole.
+TEST(DamagedDocument, AnOpenShortOfMemoryIsRefusedAndTheDocumentStaysSound)
+{
+    Saved saved;
+    ASSERT_EQ(saved.rows.size(), 4u);
+    const QByteArray before = ds_file_sha256(saved.store());
+    ds_column_allocator_s &allocator = ds_column_allocator();
+    const ds_column_allocator_s kept = allocator;
+    allocator.allocate = [](size_t) -> void * { return nullptr; };
+    DSError error;
+    std::unique_ptr<DSStatDocument> refused = open(saved.package, &error);
+    allocator = kept;
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(error.localizedDescription, QStringLiteral("There is not enough memory to open “doc.ostrel”."));
+
+    std::unique_ptr<DSStatDocument> document = open(saved.package, &error);
+    ASSERT_TRUE(document) << error.localizedDescription.toStdString();
+    EXPECT_TRUE(document->damageReport().isEmpty()) << document->damageReport().toStdString();
+    EXPECT_EQ(rowsOfDocument(*document), saved.rows);
+    EXPECT_EQ(ds_file_sha256(saved.store()), before);
+}
+
+// Under an address-space limit (a child process) an open whose stored
+// arrays would not fit is refused before any of them is read back, with
+// what it needs and what is available; the package opens whole afterwards.
+TEST(DamagedDocument, AnOpenTheMemoryCannotHoldIsRefusedUpFront)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 rows = 600000;
+    const QString package = saveOneTable(dir.path(), rows);
+    DSError error;
+    std::unique_ptr<DSStatDocument> original = open(package, &error);
+    ASSERT_TRUE(original) << error.localizedDescription.toStdString();
+    const std::map<Place, QByteArray> expected = rowsOfDocument(*original);
+    original.reset();
+
+    // The columns alone take 8 bytes a row each and the offsets as much.
+    const ChildResult child = ds_run_child(QStringLiteral("open-limited"), {package, QString::number(rows * 8)});
+    ASSERT_EQ(child.exitCode, 0);
+    const QStringList lines = child.output.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << child.output.toStdString();
+    static const QRegularExpression message(QStringLiteral(
+        "^refused There is not enough memory to open “big.ostrel”: it needs about (\\d+) MB, and (\\d+) MB is available.$"));
+    const QRegularExpressionMatch match = message.match(lines[0]);
+    ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
+    EXPECT_GT(match.captured(1).toLongLong(), match.captured(2).toLongLong());
+    EXPECT_EQ(lines[1], QStringLiteral("allocations 0")) << "the refused open read stored arrays back";
+
+    std::unique_ptr<DSStatDocument> document = open(package, &error);
+    ASSERT_TRUE(document) << error.localizedDescription.toStdString();
+    EXPECT_TRUE(document->damageReport().isEmpty());
+    EXPECT_EQ(rowsOfDocument(*document), expected);
+#endif
 }

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <new>
 #include <atomic>
 #include <random>
 
@@ -226,7 +228,9 @@ TEST(Compression, RefusedStreamsNeverHoldMoreThanTheLimit)
 #endif
 }
 
-// Without working memory a stream does not start, and nothing partial comes back.
+// Without working memory a stream does not start, and nothing partial comes
+// back: a deflate gives nothing, and an inflate throws, so that a sound
+// stream short of memory is never taken for a damaged one.
 TEST(Compression, NoMemoryGivesNothing)
 {
     const QByteArray values = randomDoubles(1000);
@@ -236,8 +240,8 @@ TEST(Compression, NoMemoryGivesNothing)
     allocator.allocate = [](size_t) -> void * { return nullptr; };
     EXPECT_FALSE(zlibDeflate(values));
     EXPECT_FALSE(gzipDeflate(values));
-    EXPECT_FALSE(zlibInflate(stream));
-    EXPECT_FALSE(gzipInflate(gz));
+    EXPECT_THROW(zlibInflate(stream), std::bad_alloc);
+    EXPECT_THROW(gzipInflate(gz), std::bad_alloc);
     allocator = saved;
     EXPECT_EQ(zlibInflate(stream), values);
 }

@@ -17,13 +17,17 @@
 #include "regression/DSRegression.h"
 #include "regression/DSRegressionPostEstimator.h"
 #include "regression/ds_load_vrw_programs.h"
+#include "tests/support/ds_address_limit.h"
 #include "tests/varrow/vrw_test_support.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 
 namespace {
@@ -913,3 +917,96 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CertifiedSet> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+class RegressionMemoryTest : public RegressionTest
+{
+protected:
+    void SetUp() override
+    {
+        RegressionTest::SetUp();
+        vrw.reset(vrw_test_context(0));
+        ASSERT_TRUE(vrw);
+        std::mt19937_64 random(5);
+        std::normal_distribution<double> normal;
+        std::vector<double> x1(k_rows), x2(k_rows), y(k_rows);
+        for (size_t i = 0; i < k_rows; ++i) {
+            x1[i] = normal(random);
+            x2[i] = normal(random);
+            y[i] = 1 + 2 * x1[i] - x2[i] + normal(random);
+        }
+        x1Column = numeric(QStringLiteral("x1"), std::move(x1));
+        x2Column = numeric(QStringLiteral("x2"), std::move(x2));
+        yColumn = numeric(QStringLiteral("y"), std::move(y));
+    }
+
+    // A linear model of y on x1 and x2.
+    DSOutcomeVariable *newFit(DSRegressionModel **made)
+    {
+        DSRegressionModel *model = newModel();
+        addVariable(model, x1Column);
+        addVariable(model, x2Column);
+        *made = model;
+        return addOutcome(model, yColumn);
+    }
+
+    static std::vector<double> coefficientsOf(DSRegressionModel *model, DSOutcomeVariable *outcome)
+    {
+        std::vector<double> out{outcome->temp_regression()->constantCoefficientAtIndex(0)};
+        for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
+            out.push_back(variable->estimateAtIndex(0, DSEstimateExcludeByDesign)->coefficientForCoefficientSet(0));
+        return out;
+    }
+
+    static constexpr size_t k_rows = 300000;
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
+    TestNumericColumn *x1Column = nullptr, *x2Column = nullptr, *yColumn = nullptr;
+};
+
+} // namespace
+
+// A fit whose design matrix the memory cannot hold is refused before the
+// matrix is allocated, with what it needs and what is available; the model
+// keeps its variables, and once memory is back the same model fits as a
+// model fitted with memory did.
+TEST_F(RegressionMemoryTest, AFitTheMemoryCannotHoldSaysSoAndLeavesTheModel)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DSRegressionModel *fitted = nullptr;
+    DSOutcomeVariable *reference = newFit(&fitted);
+    DSError error;
+    ASSERT_TRUE(fitted->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error))
+        << error.localizedDescription.toStdString();
+    const std::vector<double> expected = coefficientsOf(fitted, reference);
+
+    DSRegressionModel *model = nullptr;
+    DSOutcomeVariable *outcome = newFit(&model);
+    const QList<DSExplanatoryVariable *> variables = model->sortedIncludedExplanatoryVariables();
+    bool ran = true;
+    {
+        // A quarter of the two copies of the 300,000 × 4 matrix.
+        const DSAddressLimit limit(int64_t(k_rows) * 4 * 8 / 2);
+        ASSERT_TRUE(limit.isSet());
+        ran = model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error);
+    }
+    EXPECT_FALSE(ran);
+    static const QRegularExpression message(QStringLiteral(
+        "^There is not enough memory to fit this model: it needs about (\\d+) MB, and (\\d+) MB is available.$"));
+    const QRegularExpressionMatch match = message.match(error.localizedDescription);
+    ASSERT_TRUE(match.hasMatch()) << error.localizedDescription.toStdString();
+    EXPECT_EQ(match.captured(1).toInt(), 18) << "two copies of 300,000 rows of 4 doubles";
+    ASSERT_TRUE(outcome->temp_regression());
+    EXPECT_EQ(outcome->temp_regression()->error_code(), DSRegressionErrorOutOfMemory);
+    EXPECT_EQ(model->sortedIncludedExplanatoryVariables(), variables);
+    EXPECT_EQ(model->sortedOutcomeVariables(), QList<DSOutcomeVariable *>{outcome});
+    EXPECT_FALSE(model->needs_regression()) << "not tried again at every refresh";
+
+    // The data or the model changing asks for the fit again.
+    model->setNeeds_regression(true);
+    ASSERT_TRUE(model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error))
+        << error.localizedDescription.toStdString();
+    EXPECT_EQ(outcome->temp_regression()->error_code(), 0);
+    EXPECT_EQ(coefficientsOf(model, outcome), expected);
+}

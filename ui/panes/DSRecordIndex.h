@@ -11,7 +11,13 @@
 // Ascending and descending orders are both stable: equal keys keep record
 // order, so missing values come first ascending and last descending.
 //
-// Main thread only; the arrays belong to the index.
+// The index holds what its order needs and no more: nothing when every
+// record shows in record order (the grid of a table neither filtered nor
+// sorted), the shown records (4 bytes each) when a mask leaves some out,
+// and the way back (4 bytes a record) only when a sort moves them.
+//
+// Main thread only; the arrays belong to the index. A rebuild that runs out
+// of memory throws std::bad_alloc and leaves the index as it was.
 class DSRecordIndex
 {
 public:
@@ -21,8 +27,8 @@ public:
     // Rebuilds from a mask of maskBytes bytes (null or 0 bytes: every
     // record) over n records; keys from read (null: the record numbers).
     // Returns the number of rows. With no rows (an empty mask, no records)
-    // the arrays are left as they were and there are no rows. Records
-    // past 2^31 - 1 are not shown (the sort carries 32-bit companions).
+    // there are no rows. Records past 2^31 - 1 are not shown (the sort
+    // carries 32-bit companions).
     int64_t rebuild(const uint8_t *mask, int64_t maskBytes, int64_t n, bool ascending, KeyReader read,
                     void *context);
 
@@ -33,7 +39,13 @@ public:
     int64_t rowOfRecord(int64_t record) const;
 
 private:
-    std::vector<int32_t> m_sortedRecords;  // only grows
-    std::vector<int64_t> m_record2row;
+    enum class Order {
+        Records,   // every record, in record order: no arrays
+        Masked,    // the shown records in record order: m_sortedRecords
+        Sorted,    // by key: m_sortedRecords and m_record2row
+    };
+    Order m_order = Order::Records;
+    std::vector<int32_t> m_sortedRecords;
+    std::vector<int32_t> m_record2row;
     int64_t m_rows = 0;
 };

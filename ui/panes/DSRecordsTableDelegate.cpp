@@ -120,12 +120,17 @@ int64_t DSRecordsTableDelegate::rebuildIndexIfNeeded()
     }
     if (key == m_key)
         return m_rows;
-    m_key = key;
-    if (!t)
+    if (!t) {
+        m_key = key;
         return m_rows = 0;
+    }
     auto *sortColumn = const_cast<DSColumn *>(key.sortColumn);
     m_rows = m_index.rebuild(ds_mask_data(key.mask), ds_mask_length(key.mask), key.records, key.ascending, keyReaderFor(sortColumn),
                              sortColumn);
+    // Only a rebuild that finished is the key's: one that ran out of memory
+    // (std::bad_alloc) left the index as it was, and the next reload tries
+    // again.
+    m_key = key;
     return m_rows;
 }
 

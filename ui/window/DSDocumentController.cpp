@@ -423,6 +423,12 @@ void DSDocumentController::presentError(QWidget *window, const DSError &error)
 
 QMessageBox *DSDocumentController::presentWarning(QWidget *window, const QString &text, const QString &name)
 {
+    // The same message still showing is not shown twice (a step that keeps
+    // failing, such as a paint short of memory, would stack them).
+    if (window)
+        for (QMessageBox *shown : window->findChildren<QMessageBox *>(name, Qt::FindDirectChildrenOnly))
+            if (shown->isVisible() && shown->text() == text)
+                return shown;
     auto *alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window);
     alert->setObjectName(name);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -70,7 +70,8 @@ Q_SIGNALS:
 
 private:
     // A warning alert, window-modal on the window (application-modal
-    // without one), named name; it deletes itself when closed.
+    // without one), named name; it deletes itself when closed. The same
+    // text still showing on the window is answered instead of a second.
     static QMessageBox *presentWarning(QWidget *window, const QString &text, const QString &name);
     // Shows the window of a document taken in; a document opened with
     // damage then presents its one warning ("damage_alert") on it.

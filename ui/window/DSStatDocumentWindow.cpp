@@ -9,6 +9,7 @@
 #include "model/DSDataTable.h"
 #include "model/DSTable.h"
 #include "model/DSUserDefaultsChanges.h"
+#include "model/util/ds_memory.h"
 #include "pivot/DSPivot.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSExplanatoryVariable.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSplitter>
+#include <new>
 
 #include <algorithm>
 
@@ -414,6 +416,21 @@ void DSStatDocumentWindow::refreshViewNoTable(QObject *sender)
 {
     if (m_isRefreshing || !m_window)
         return;
+    try {
+        refreshPanes(sender);
+    } catch (const std::bad_alloc &) {
+        // The panes show what they had; the document is as it was, and the
+        // next refresh tries again.
+        const DSTable *table = active_table();
+        presentError(ds_make_error(
+            1, ds_not_enough_memory(table ? QStringLiteral("show “%1”").arg(table->name())
+                                          : QStringLiteral("finish this step"))));
+    }
+    Q_EMIT refreshed();
+}
+
+void DSStatDocumentWindow::refreshPanes(QObject *sender)
+{
     {
         const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
         if (DSTable *table = active_table())
@@ -450,7 +467,6 @@ void DSStatDocumentWindow::refreshViewNoTable(QObject *sender)
         }
         m_statisticsBasis.settle();
     }
-    Q_EMIT refreshed();
 }
 
 void DSStatDocumentWindow::refreshModelSide(DSTable *table)

@@ -96,7 +96,9 @@ public:
 
     // Full refresh: the sidebar and its selection, then refreshViewNoTable().
     void refreshView(QObject *sender) override;
-    // The guarded refresh of the visible panes.
+    // The guarded refresh of the visible panes. A refresh that runs out of
+    // memory stops there and presents "There is not enough memory to show
+    // “table”.": the panes keep what they showed.
     void refreshViewNoTable(QObject *sender) override;
     // Purges the columns' statistics and refreshes the visible data pane.
     // The data-side refresh passes every column of the table unless only
@@ -337,6 +339,8 @@ Q_SIGNALS:
     void closed();
 
 private:
+    // refreshViewNoTable() past its guard.
+    void refreshPanes(QObject *sender);
     void undoRedoHandler();
     void activeModelObserver(DSRegressionModel *previous);
     void queueRefresh();

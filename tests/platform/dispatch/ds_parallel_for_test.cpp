@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,58 @@ TEST(ParallelFor, DispatchApplyRunsEachIndexOnce)
         for (uint64_t i = 0; i < n; ++i)
             EXPECT_EQ(calls[i].load(), 1);
     }
+}
+
+// The pipeline reads in order on the calling thread, works each index
+// once, never holds more than the bound read and not started, finishes on
+// a pool of one thread (no worker to hand to), and stops at a failure.
+TEST(ParallelFor, PipelineKeepsItsBoundOnAnyCoreCount)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int threads : {1, 2, 8}) {
+        tbb::task_arena arena(threads);
+        arena.execute([&] {
+            constexpr uint64_t n = 200, bound = 3;
+            std::vector<int> read(n, 0);
+            std::vector<std::atomic<int>> worked(n);
+            std::atomic<int64_t> pending{0}, most{0};
+            uint64_t next = 0;
+            bool inOrder = true, onCaller = true;
+            ds_pipeline(
+                n, bound,
+                [&](uint64_t i) {
+                    inOrder = inOrder && i == next++;
+                    onCaller = onCaller && std::this_thread::get_id() == caller;
+                    read[i] = 1;
+                    const int64_t now = ++pending;
+                    for (int64_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);)
+                        ;
+                },
+                [&](uint64_t i) {
+                    worked[i] += read[i];
+                    --pending;
+                });
+            EXPECT_TRUE(inOrder) << threads;
+            EXPECT_TRUE(onCaller) << threads;
+            for (uint64_t i = 0; i < n; ++i)
+                EXPECT_EQ(worked[i].load(), 1) << i;
+            // Read and not started, plus the ones being worked on.
+            EXPECT_LE(most.load(), int64_t(bound) + threads) << threads;
+        });
+    }
+
+    std::atomic<int> worked{0};
+    uint64_t reads = 0;
+    EXPECT_THROW(ds_pipeline(
+                     100, 2, [&](uint64_t i) {
+                         ++reads;
+                         if (i == 10)
+                             throw std::bad_alloc();
+                     },
+                     [&](uint64_t) { ++worked; }),
+                 std::bad_alloc);
+    EXPECT_EQ(reads, 11u) << "no read after the failure";
+    EXPECT_LE(worked.load(), 10);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "ui/panes/DSRecordIndex.h"
 
+#include "tests/support/ds_address_limit.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,3 +128,45 @@ TEST(DSRecordIndex, MasksAndRecordOrderAsCases)
     EXPECT_EQ(index.rebuild(none.data(), 2, 10, true, nullptr, nullptr), 0) << "a mask of no record gives no rows";
     EXPECT_EQ(index.rebuild(nullptr, 0, 0, true, nullptr, nullptr), 0) << "a table without records";
 }
+
+namespace {
+
+// One index rebuilt in turn sorted, whole, masked and sorted again answers
+// each order alone (nothing of the one before shows through), and a
+// rebuild that the memory cannot hold leaves the last order as it was.
+TEST(DSRecordIndex, EachRebuildAnswersItsOwnOrderAndAFailedOneKeepsTheLast)
+{
+    const std::vector<double> keys{5, 1, 4, 2, 3, 0};
+    const std::vector<uint8_t> everyRecord = maskOf({0, 1, 2, 3, 4, 5}, 6), some = maskOf({1, 4}, 6);
+    DSRecordIndex index;
+    index.rebuild(nullptr, 0, 6, true, readKeys, (void *)&keys);
+    EXPECT_EQ(rows(index), (std::vector<int64_t>{5, 1, 3, 4, 2, 0}));
+    index.rebuild(everyRecord.data(), 1, 6, true, nullptr, nullptr);
+    EXPECT_EQ(rows(index), (std::vector<int64_t>{0, 1, 2, 3, 4, 5})) << "a mask of every record";
+    EXPECT_EQ(index.rowOfRecord(5), 5);
+    EXPECT_EQ(index.rowOfRecord(6), -1);
+    index.rebuild(some.data(), 1, 6, true, nullptr, nullptr);
+    EXPECT_EQ(rows(index), (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(index.rowOfRecord(4), 1);
+    EXPECT_EQ(index.rowOfRecord(5), -1);
+    index.rebuild(some.data(), 1, 6, false, readKeys, (void *)&keys);
+    EXPECT_EQ(rows(index), (std::vector<int64_t>{4, 1}));
+    EXPECT_EQ(index.rowOfRecord(1), 1);
+
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    // Keys for 50 million records do not fit in 64 MB.
+    const int64_t many = 50000000;
+    {
+        const DSAddressLimit limit(64 << 20);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_THROW(index.rebuild(nullptr, 0, many, true, [](void *, int64_t, int64_t count, double *out) {
+                         std::fill(out, out + count, 0.0);
+                     }, nullptr),
+                     std::bad_alloc);
+    }
+    EXPECT_EQ(rows(index), (std::vector<int64_t>{4, 1})) << "the last order stays";
+    EXPECT_EQ(index.rowOfRecord(4), 0);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSFilterViewDelegate.h"
@@ -21,6 +22,7 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "tests/support/ds_address_limit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMainWindow>
@@ -37,12 +40,15 @@
 #include <QScreen>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -997,6 +1003,128 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
 
 } // namespace
 
+namespace {
+
+// A run of the test below with this variable set is its child: it shows the
+// package the variable names under an address-space limit.
+constexpr char k_limitedWindowPackage[] = "OSTREL_LIMITED_WINDOW_PACKAGE";
+constexpr int k_limitedWindowRows = 4000000;
+
+// The values of the large table's one column, the same in parent and child.
+std::vector<double> largeSurveyValues()
+{
+    std::vector<double> values(k_limitedWindowRows);
+    QRandomGenerator random(11);
+    for (double &value : values)
+        value = random.generateDouble();
+    return values;
+}
+
+// Opens the package as the user does under an address-space limit with
+// room for the open and the window but not for the grid's order of the
+// rows, then checks the message, the document and, with memory back, the
+// order; prints "checked" when every check ran.
+void showLargeSurveyUnderLimit(DSDocumentController &controller, const QString &path)
+{
+    const std::vector<double> saved = largeSurveyValues();
+    DSStatDocumentWindow *document = nullptr;
+    {
+        const DSAddressLimit limit(int64_t(k_limitedWindowRows) * 20);
+        ASSERT_TRUE(limit.isSet());
+        document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(document->document_window()));
+    }
+    QWidget *window = document->document_window();
+    QMessageBox *alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("There is not enough memory to show “Survey”."));
+    EXPECT_EQ(window->findChildren<QMessageBox *>().size(), 1) << "one message";
+    keepPictureWithPopup(window, alert, QStringLiteral("memory_alert_window.png"));
+    EXPECT_TRUE(document->damageReport().isEmpty()) << document->damageReport().toStdString();
+    EXPECT_FALSE(document->isDocumentEdited());
+    DSColumn *x = document->active_table()->sortedColumns().value(0);
+    ASSERT_TRUE(x);
+    EXPECT_FALSE(x->isDamaged());
+    const double *values = nullptr;
+    ASSERT_EQ(ds_object_cast<DSNumericDataColumn>(x)->getValues(&values), k_limitedWindowRows);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), values)) << "every value as saved";
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    // With memory back the user's next step shows the rows in their saved
+    // order.
+    clickToolbarItem(document, QStringLiteral("raw_data"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->findChildren<QMessageBox *>().isEmpty());
+    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    ASSERT_TRUE(records && records->records_table() && records->records_table()->isVisible());
+    auto *cells = dynamic_cast<DSRecordsTableDelegate *>(records->records_table()->model());
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(records->records_table()->model()->rowCount(), k_limitedWindowRows);
+    const int64_t first = cells->recordIndex().recordAtRow(0);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(document->active_table()->sort_by_column(), x);
+    const auto [smallest, largest] = std::minmax_element(saved.begin(), saved.end());
+    EXPECT_EQ(saved[size_t(first)], document->active_table()->sort_ascending() ? *smallest : *largest);
+    std::cout << "checked" << std::endl;
+}
+
+// A document whose grid the memory cannot order opens all the same: its
+// window shows with the memory message instead of the application ending,
+// the document stays sound and unchanged, and with memory back the grid
+// orders its rows. The child process runs with glibc's mmap threshold fixed,
+// so that every large block is its own mapping and the limit decides.
+TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocument)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    if (qEnvironmentVariableIsSet(k_limitedWindowPackage)) {
+        showLargeSurveyUnderLimit(controller, qEnvironmentVariable(k_limitedWindowPackage));
+        return;
+    }
+    const QString path = dir.filePath(QStringLiteral("large.ostrel"));
+    {
+        DSStatDocument document;
+        ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
+        DSTable *table = document.active_table();
+        table->setName(QStringLiteral("Survey"));
+        table->setShowSummary(false);
+        ds_object_cast<DSDataTable>(table)->setNum_records(k_limitedWindowRows);
+        DSColumn *x = addNumericColumn(table, QStringLiteral("x"), largeSurveyValues());
+        table->setSort_by_column(x);
+        table->setSort_ascending(true);
+        DSError error;
+        ASSERT_TRUE(document.writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
+                                              DSSaveOperation::SaveAs, &error))
+            << error.localizedDescription.toStdString();
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(k_limitedWindowPackage), path);
+    // The child makes its own screen: this process's file is gone.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.mmap_threshold=131072"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Thread stacks of 2 MB (the system's default for threads is the
+    // process's stack limit) keep the threads the window starts small beside
+    // the table: the limit is about the table's memory, not their reserve.
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("ulimit -s 2048 && exec \"$0\" \"$1\""),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                             QString::fromLatin1(test->name()))});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    std::cout << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
+}
+
+} // namespace
 // The Edit menu names the step its Undo and Redo take back after the menu
 // item that made it: an item of a menu bar menu, of a submenu (named with
 // the submenu's title), of a sheet the item opened, and of a context menu.

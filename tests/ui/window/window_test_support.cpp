@@ -17,6 +17,7 @@
 #include "regression/DSRegressionModel.h"
 #include "tests/support/ds_qt_image_workers.h"
 #include "model/ds_application_defaults.h"
+#include "ui/DSApplication.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "app/ds_register_pane_classes.h"
 #include "model/ds_number_format_options.h"
@@ -105,7 +106,9 @@ void ensureWindowTestApplication()
         static int argc = 1;
         static char name[] = "ostrel_window_tests";
         static char *argv[] = {name, nullptr};
-        auto *application = new QApplication(argc, argv);
+        // The application's own, whose event delivery is the last edge of
+        // a user action that runs out of memory.
+        auto *application = new DSApplication(argc, argv);
         QFile::remove(QDir::temp().filePath(QStringLiteral("ostrel-offscreen-screen-%1.json")
                                                 .arg(QCoreApplication::applicationPid())));
         static DSScratchUserDefaults settings;
