@@ -333,6 +333,9 @@ struct Pieces
             n += chunk.records();
         return n;
     }
+    // Frees the pieces' state (a few hundred bytes a position, whatever
+    // their values): once the columns hold the values it is dead weight.
+    void release() { std::vector<DSCSVChunk>().swap(chunks); }
 
     // Each position's kind: its first deciding piece's, that piece in
     // deciders (none for a position without a value). In *order the decided
@@ -516,6 +519,9 @@ DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileNa
     if (!failed.isEmpty())
         return failure(failed);
     table->setNum_records(pieces.records());
+    // Before the columns store their values, which is when an import of
+    // 100,000 columns peaks.
+    pieces.release();
     table->setName(QFileInfo(fileName).completeBaseName());
     if (!slots.finish())
         return failure(QStringLiteral("Out of memory"));

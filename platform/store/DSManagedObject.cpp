@@ -206,6 +206,16 @@ bool DSManagedObject::needsSavePreparation() const { return false; }
 void DSManagedObject::commitSavePreparation() {}
 void DSManagedObject::discardSavePreparation() {}
 
+void DSManagedObject::standInWillChange() {}
+
+void DSManagedObject::realizeStandIn()
+{
+    if (!hasFlag(StandIn))
+        return;
+    setFlag(StandIn, false);
+    standInWillChange();
+}
+
 void DSManagedObject::markUnsavedEdit()
 {
     if (m_context)
@@ -425,6 +435,7 @@ void DSManagedObject::setAttribute(const DSAttributeDescription *a, const QVaria
     const size_t slot = size_t(a->slot());
     if (!isUnloaded(a->slot()) && sameValue(attributeValue(a), normalized))
         return;
+    realizeStandIn();
     DSManagedObjectContext::ChangeBatch batch(m_context);
     if (m_context)
         m_context->willChange(this, a);
@@ -438,7 +449,12 @@ void DSManagedObject::setAttribute(const DSAttributeDescription *a, const QVaria
 
 void DSManagedObject::setToOne(const DSRelationshipDescription *r, DSManagedObject *target)
 {
-    if (!canChange("setObject") || !acceptsTarget(r, target))
+    if (!canChange("setObject"))
+        return;
+    if (m_toOne[size_t(r->slot())] == target)
+        return;
+    realizeStandIn();
+    if (!acceptsTarget(r, target))
         return;
     DSManagedObject *old = m_toOne[size_t(r->slot())];
     if (old == target)
@@ -461,7 +477,10 @@ void DSManagedObject::setToOne(const DSRelationshipDescription *r, DSManagedObje
 
 void DSManagedObject::addToMany(const DSRelationshipDescription *r, DSManagedObject *member)
 {
-    if (!member || !canChange("addObject") || !acceptsTarget(r, member))
+    if (!member || !canChange("addObject"))
+        return;
+    realizeStandIn();
+    if (!acceptsTarget(r, member))
         return;
     if (m_toMany[size_t(r->slot())].contains(member))
         return;
@@ -483,6 +502,7 @@ void DSManagedObject::removeFromMany(const DSRelationshipDescription *r, DSManag
 {
     if (!member || !canChange("removeObject") || !m_toMany[size_t(r->slot())].contains(member))
         return;
+    realizeStandIn();
     DSManagedObjectContext::ChangeBatch batch(m_context);
     if (const DSRelationshipDescription *inverse = r->inverseRelationship())
         member->unlinkInverse(inverse, this);
@@ -493,6 +513,7 @@ void DSManagedObject::setToMany(const DSRelationshipDescription *r, const DSObje
 {
     if (!canChange("setObjects"))
         return;
+    realizeStandIn();
     for (DSManagedObject *m : members)
         if (!m || !acceptsTarget(r, m))
             return;
