@@ -74,3 +74,55 @@ std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qs
     pieces.push_back(size);
     return pieces;
 }
+
+namespace {
+
+// Whether a line holds a record: a byte that is neither a space nor a tab,
+// or is the delimiter.
+bool holdsRecord(const char *line, const char *end, unsigned char delimiter)
+{
+    for (; line < end; ++line) {
+        const auto c = static_cast<unsigned char>(*line);
+        if ((c != ' ' && c != '\t') || c == delimiter)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+qint64 ds_csv_count_records(const char *text, qsizetype size, unsigned char delimiter)
+{
+    // Text of line feeds alone and no quote, as most files are: a record a
+    // line that is not blank, the lines found at the speed of memory.
+    if (!std::memchr(text, '"', size_t(size)) && !std::memchr(text, '\r', size_t(size))) {
+        qint64 lines = 0;
+        const char *end = text + size;
+        for (const char *line = text; line < end;) {
+            const auto *feed = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line)));
+            const char *lineEnd = feed ? feed : end;
+            lines += holdsRecord(line, lineEnd, delimiter) ? 1 : 0;
+            line = lineEnd + 1;
+        }
+        return lines;
+    }
+    qint64 records = 0;
+    bool inRecord = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"') {
+            // A quoted field, read through to its closing quote (a doubled
+            // quote inside it closes and opens again).
+            records += inRecord ? 0 : 1;
+            inRecord = true;
+            const void *close = std::memchr(text + i + 1, '"', size_t(size - i - 1));
+            i = close ? qsizetype(static_cast<const char *>(close) - text) : size;
+        } else if (c == '\n' || c == '\r') {
+            inRecord = false;
+        } else if (!inRecord && ((c != ' ' && c != '\t') || c == delimiter)) {
+            inRecord = true;
+            ++records;
+        }
+    }
+    return records;
+}
