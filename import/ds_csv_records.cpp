@@ -107,21 +107,37 @@ qint64 ds_csv_count_records(const char *text, qsizetype size, unsigned char deli
         return lines;
     }
     qint64 records = 0;
-    bool inRecord = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"') {
-            // A quoted field, read through to its closing quote (a doubled
-            // quote inside it closes and opens again).
-            records += inRecord ? 0 : 1;
-            inRecord = true;
-            const void *close = std::memchr(text + i + 1, '"', size_t(size - i - 1));
-            i = close ? qsizetype(static_cast<const char *>(close) - text) : size;
-        } else if (c == '\n' || c == '\r') {
-            inRecord = false;
-        } else if (!inRecord && ((c != ' ' && c != '\t') || c == delimiter)) {
-            inRecord = true;
-            ++records;
+    const char *end = text + size;
+    // The next line feed and carriage return at or after a place, each
+    // looked for again only once passed (so a file of one kind of line end
+    // is not searched to its end for the other at every record).
+    const char *feed = nullptr, *ret = nullptr;
+    const auto next = [end](const char *&cached, const char *at, char c) {
+        if (!cached || cached < at) {
+            const void *found = std::memchr(at, c, size_t(end - at));
+            cached = found ? static_cast<const char *>(found) : end;
+        }
+        return cached;
+    };
+    for (const char *at = text; at < end;) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '\n' || c == '\r' || ((c == ' ' || c == '\t') && c != delimiter)) {
+            ++at;
+            continue;
+        }
+        // A record begins; it ends at the first line end outside quotes,
+        // each quoted field read through to its closing quote (a doubled
+        // quote inside it closes and opens again).
+        ++records;
+        while (at < end) {
+            const char *recordEnd = std::min(next(feed, at, '\n'), next(ret, at, '\r'));
+            const auto *quote = static_cast<const char *>(std::memchr(at, '"', size_t(recordEnd - at)));
+            if (!quote) {
+                at = recordEnd;
+                break;
+            }
+            const auto *close = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(end - quote - 1)));
+            at = close ? close + 1 : end;
         }
     }
     return records;
