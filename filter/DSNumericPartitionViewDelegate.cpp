@@ -7,6 +7,7 @@
 #include "model/ds_row_mask.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSDocumentContext.h"
@@ -64,6 +65,15 @@ double scanNumber(const QString &text)
 
 } // namespace
 
+DSNumericPartitionViewDelegate::Outlets DSNumericPartitionViewDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .fixedWidthOptionsView = ds_bind_outlet<QWidget>(objects, "fixed_width_options_view"),
+        .fixedWidthSlider = ds_bind_outlet<QSlider>(objects, "fixed_width_slider"),
+        .fixedWidthLabel = ds_bind_outlet<QLabel>(objects, "fixed_width_label"),
+    };
+}
+
 void DSNumericPartitionViewDelegate::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentNumericPartition"), buildNumericPartitionPopover);
@@ -82,29 +92,34 @@ DSNumericColumn *DSNumericPartitionViewDelegate::column() const
 
 QSlider *DSNumericPartitionViewDelegate::fixed_width_slider() const
 {
-    return outlet<QSlider>(QStringLiteral("fixed_width_slider"));
+    return m_ui.fixedWidthSlider;
 }
 
 QLabel *DSNumericPartitionViewDelegate::fixed_width_label() const
 {
-    return outlet<QLabel>(QStringLiteral("fixed_width_label"));
+    return m_ui.fixedWidthLabel;
 }
 
 void DSNumericPartitionViewDelegate::didLoadNib()
 {
-    const bool wired = fixed_width_slider() &&
-                       connectSharedControls(QStringLiteral("custom_intervals"),
-                                             {[this](int type) { setSliceType(type); },
-                                              [this](qint64 n) { setQuantileCount(n); },
-                                              [this] {
-                                                  if (num_partition() && num_partition()->partition_type() == 2)
-                                                      refreshView(cutoffs_table());
-                                              },
-                                              [this] { addCutoff(); }, [this] { deleteCutoffs(); }});
-    if (wired)
-        m_connections << QObject::connect(fixed_width_slider(), &QSlider::valueChanged, this,
-                                          [this](int value) { setFixedIntervalWidth(value); });
+    m_ui = bind(top_level_objects());
+    connectSharedControls(QStringLiteral("custom_intervals"),
+                          {[this](int type) { setSliceType(type); }, [this](qint64 n) { setQuantileCount(n); },
+                           [this] {
+                               if (num_partition() && num_partition()->partition_type() == 2)
+                                   refreshView(cutoffs_table());
+                           },
+                           [this] { addCutoff(); }, [this] { deleteCutoffs(); }});
+    m_connections << QObject::connect(m_ui.fixedWidthSlider, &QSlider::valueChanged, this,
+                                      [this](int value) { setFixedIntervalWidth(value); });
     DSPartitionViewDelegate::didLoadNib();
+}
+
+void DSNumericPartitionViewDelegate::teardown()
+{
+    // The widgets go with the base's teardown.
+    m_ui = {};
+    DSPartitionViewDelegate::teardown();
 }
 
 void DSNumericPartitionViewDelegate::popoverWillShow()
@@ -179,9 +194,9 @@ void DSNumericPartitionViewDelegate::refreshView(QObject *)
         }
         table->clearSelection();
     }
-    outlet<QWidget>(QStringLiteral("quantile_options_view"))->setVisible(type == 0);
-    outlet<QWidget>(QStringLiteral("fixed_width_options_view"))->setVisible(type == 1);
-    outlet<QWidget>(QStringLiteral("custom_intervals_options_view"))->setVisible(type == 2);
+    sharedOutlets().quantileOptionsView->setVisible(type == 0);
+    m_ui.fixedWidthOptionsView->setVisible(type == 1);
+    sharedOutlets().customOptionsView->setVisible(type == 2);
 }
 
 void DSNumericPartitionViewDelegate::setSliceType(int type)

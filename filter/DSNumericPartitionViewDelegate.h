@@ -29,6 +29,19 @@ public:
     QString nibName() const override { return QStringLiteral("DSStatDocumentNumericPartition"); }
     static void registerNib();
 
+    // The file's own widgets; the shared ones are the base's. All null
+    // before the file is built and after teardown.
+    struct Outlets
+    {
+        QWidget *fixedWidthOptionsView;
+        QSlider *fixedWidthSlider;
+        QLabel *fixedWidthLabel;
+    };
+    // The file's own widgets among the objects it built; a widget missing
+    // is fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     DSNumericPartition *num_partition() const;
 
     // Reads the partition back into the controls and recounts the table.
@@ -54,6 +67,8 @@ public:
     QPushButton *custom_intervals_add_button() const { return customAddButton(); }
     QPushButton *custom_intervals_delete_button() const { return customDeleteButton(); }
 
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
     void popoverWillShow() override;
@@ -63,6 +78,7 @@ private:
     // Counts the intervals under the mask and fills the table.
     void reloadCutoffs();
 
+    Outlets m_ui{};
     QList<double> m_cutoffValues;
     ds_stats_s m_stats{};
     std::vector<qint64> m_counts;

@@ -7,7 +7,9 @@
 #include "model/DSNumericPartition.h"
 #include "model/DSTextPartition.h"
 #include "model/DSTimePartition.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
+#include "ui/window/DSPopover.h"
 #include "ui/window/DSFilterViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
 
@@ -92,7 +94,7 @@ void DSPartitionViewDelegate::popoverWillShow()
 
 void DSPartitionViewDelegate::didLoadNib()
 {
-    setPopover(outlet<QWidget>(QStringLiteral("partition_popover")));
+    setPopover(ds_bind_outlet<DSPopover>(top_level_objects(), "partition_popover"));
     DSStatDocumentPopoverViewDelegate::didLoadNib();
 }
 
@@ -170,44 +172,58 @@ QTableView *DSPartitionViewDelegate::cutoffsTable()
     return table;
 }
 
+DSPartitionViewDelegate::SharedOutlets DSPartitionViewDelegate::bindShared(const QObjectList &objects,
+                                                                         const QString &customPrefix)
+{
+    const auto custom = [&](const char *suffix) { return QString(customPrefix + QLatin1String(suffix)).toLatin1(); };
+    return {
+        .partitionTypeGroup = ds_bind_outlet<QButtonGroup>(objects, "partition_type_group"),
+        .quantileOptionsView = ds_bind_outlet<QWidget>(objects, "quantile_options_view"),
+        .quantileCountButton = ds_bind_outlet<QComboBox>(objects, "quantile_count_button"),
+        .customOptionsView = ds_bind_outlet<QWidget>(objects, custom("_options_view").constData()),
+        .customTextField = ds_bind_outlet<QLineEdit>(objects, custom("_text_field").constData()),
+        .customAddButton = ds_bind_outlet<QPushButton>(objects, custom("_add_button").constData()),
+        .customDeleteButton = ds_bind_outlet<QPushButton>(objects, custom("_delete_button").constData()),
+        .cutoffsTable = ds_bind_outlet<QTableView>(objects, "cutoffs_table"),
+    };
+}
+
 QButtonGroup *DSPartitionViewDelegate::typeGroup() const
 {
-    return outlet<QButtonGroup>(QStringLiteral("partition_type_group"));
+    return m_shared.partitionTypeGroup;
 }
 
 QComboBox *DSPartitionViewDelegate::quantileCountButton() const
 {
-    return outlet<QComboBox>(QStringLiteral("quantile_count_button"));
+    return m_shared.quantileCountButton;
 }
 
 QTableView *DSPartitionViewDelegate::cutoffs_table() const
 {
-    return outlet<QTableView>(QStringLiteral("cutoffs_table"));
+    return m_shared.cutoffsTable;
 }
 
 QLineEdit *DSPartitionViewDelegate::customTextField() const
 {
-    return outlet<QLineEdit>(m_customPrefix + QStringLiteral("_text_field"));
+    return m_shared.customTextField;
 }
 
 QPushButton *DSPartitionViewDelegate::customAddButton() const
 {
-    return outlet<QPushButton>(m_customPrefix + QStringLiteral("_add_button"));
+    return m_shared.customAddButton;
 }
 
 QPushButton *DSPartitionViewDelegate::customDeleteButton() const
 {
-    return outlet<QPushButton>(m_customPrefix + QStringLiteral("_delete_button"));
+    return m_shared.customDeleteButton;
 }
 
-bool DSPartitionViewDelegate::connectSharedControls(const QString &customPrefix, SharedActions actions)
+void DSPartitionViewDelegate::connectSharedControls(const QString &customPrefix, SharedActions actions)
 {
-    m_customPrefix = customPrefix;
-    QTableView *table = cutoffs_table();
-    QButtonGroup *types = typeGroup();
-    QComboBox *quantiles = quantileCountButton();
-    if (!table || !types || !quantiles || !customTextField() || !customAddButton() || !customDeleteButton())
-        return false;
+    m_shared = bindShared(top_level_objects(), customPrefix);
+    QTableView *table = m_shared.cutoffsTable;
+    QButtonGroup *types = m_shared.partitionTypeGroup;
+    QComboBox *quantiles = m_shared.quantileCountButton;
     m_cutoffs = std::make_unique<DSPartitionCutoffsTableDelegate>(this);
     m_cutoffs->attachTo(table);
     m_connections << QObject::connect(types, &QButtonGroup::idClicked, this, actions.setType);
@@ -220,10 +236,10 @@ bool DSPartitionViewDelegate::connectSharedControls(const QString &customPrefix,
                                           if (!m_isRefreshing)
                                               changed();
                                       });
-    m_connections << QObject::connect(customAddButton(), &QPushButton::clicked, this, actions.addCutoff);
-    m_connections << QObject::connect(customTextField(), &QLineEdit::returnPressed, this, actions.addCutoff);
-    m_connections << QObject::connect(customDeleteButton(), &QPushButton::clicked, this, actions.deleteCutoffs);
-    return true;
+    m_connections << QObject::connect(m_shared.customAddButton, &QPushButton::clicked, this, actions.addCutoff);
+    m_connections << QObject::connect(m_shared.customTextField, &QLineEdit::returnPressed, this, actions.addCutoff);
+    m_connections << QObject::connect(m_shared.customDeleteButton, &QPushButton::clicked, this,
+                                      actions.deleteCutoffs);
 }
 
 void DSPartitionViewDelegate::reselectCutoffRows(const std::set<int> &rows, int lockedRow)
@@ -262,6 +278,7 @@ void DSPartitionViewDelegate::teardown()
         QObject::disconnect(connection);
     m_connections.clear();
     m_cutoffs.reset();
+    m_shared = {};
     m_partition = nullptr;
     m_mask = nullptr;
     if (QWidget *shown = popover())

@@ -4,6 +4,7 @@
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
 #include <QList>
+#include <QObjectList>
 #include <QString>
 
 #include <functional>
@@ -67,6 +68,25 @@ public:
     static QWidget *customCutoffOptions(const QString &prefix);
     static QTableView *cutoffsTable();
 
+    // The shared parts of a file that holds them all (the numeric and the
+    // text popover's); all null before connectSharedControls() and after
+    // teardown.
+    struct SharedOutlets
+    {
+        QButtonGroup *partitionTypeGroup;
+        QWidget *quantileOptionsView;
+        QComboBox *quantileCountButton;
+        QWidget *customOptionsView;
+        QLineEdit *customTextField;
+        QPushButton *customAddButton;
+        QPushButton *customDeleteButton;
+        QTableView *cutoffsTable;
+    };
+    // The shared parts among the objects a file built, the custom cut-off
+    // controls named by the prefix; a part missing is fatal.
+    static SharedOutlets bindShared(const QObjectList &topLevelObjects, const QString &customPrefix);
+    const SharedOutlets &sharedOutlets() const { return m_shared; }
+
     QButtonGroup *typeGroup() const;
     QComboBox *quantileCountButton() const;
     QTableView *cutoffs_table() const;
@@ -88,17 +108,17 @@ protected:
     // The system beep of a refused entry.
     void beep();
 
-    // Wires the type cells, the quantile pop-up, the table's selection and
-    // the custom cut-off controls named by prefix (Return in the field or
-    // the add button adds, the delete button deletes) to the actions; the
-    // table gets its data source. False when an outlet is missing.
+    // Binds the shared parts and wires the type cells, the quantile pop-up,
+    // the table's selection and the custom cut-off controls named by prefix
+    // (Return in the field or the add button adds, the delete button
+    // deletes) to the actions; the table gets its data source.
     struct SharedActions
     {
         std::function<void(int)> setType;
         std::function<void(qint64)> setQuantileCount;
         std::function<void()> selectionChanged, addCutoff, deleteCutoffs;
     };
-    bool connectSharedControls(const QString &customPrefix, SharedActions actions);
+    void connectSharedControls(const QString &customPrefix, SharedActions actions);
     // Selects the cell and the pop-up item of the tags.
     void showTypeAndQuantileCount(qint64 type, qint64 quantileCount);
     // Selects the rows again after a recount and enables deleting while a
@@ -113,5 +133,5 @@ private:
     DSPartition *m_partition = nullptr;
     DSRowMaskRef m_mask;
     std::unique_ptr<DSPartitionCutoffsTableDelegate> m_cutoffs;
-    QString m_customPrefix;
+    SharedOutlets m_shared{};
 };

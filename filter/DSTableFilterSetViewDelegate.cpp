@@ -5,6 +5,7 @@
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSDocumentContext.h"
@@ -55,6 +56,16 @@ DSTableFilterSetViewDelegate::~DSTableFilterSetViewDelegate()
     DSTableFilterSetViewDelegate::teardown();
 }
 
+DSTableFilterSetViewDelegate::Outlets DSTableFilterSetViewDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .filterSetPopover = ds_bind_outlet<DSPopover>(objects, "filter_set_popover"),
+        .filterSetTable = ds_bind_outlet<QTableView>(objects, "filter_set_table"),
+        .addButton = ds_bind_outlet<QPushButton>(objects, "add_button"),
+        .deleteButton = ds_bind_outlet<QPushButton>(objects, "delete_button"),
+    };
+}
+
 void DSTableFilterSetViewDelegate::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentFilterSet"), buildFilterSetPopover);
@@ -62,38 +73,36 @@ void DSTableFilterSetViewDelegate::registerNib()
 
 QTableView *DSTableFilterSetViewDelegate::filter_set_table() const
 {
-    return outlet<QTableView>(QStringLiteral("filter_set_table"));
+    return m_ui.filterSetTable;
 }
 
 QPushButton *DSTableFilterSetViewDelegate::add_button() const
 {
-    return outlet<QPushButton>(QStringLiteral("add_button"));
+    return m_ui.addButton;
 }
 
 QPushButton *DSTableFilterSetViewDelegate::delete_button() const
 {
-    return outlet<QPushButton>(QStringLiteral("delete_button"));
+    return m_ui.deleteButton;
 }
 
 void DSTableFilterSetViewDelegate::didLoadNib()
 {
-    auto *popover = outlet<QWidget>(QStringLiteral("filter_set_popover"));
-    QTableView *table = filter_set_table();
-    if (!popover || !table || !add_button() || !delete_button())
-        return DSStatDocumentPopoverViewDelegate::didLoadNib();
-    setPopover(popover);
+    m_ui = bind(top_level_objects());
+    QTableView *table = m_ui.filterSetTable;
+    setPopover(m_ui.filterSetPopover);
     m_source = std::make_unique<DSFilterSetTableDelegate>(this);
     m_source->setTable(table);
     m_connections << QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                                       [this] { tableViewSelectionDidChange(); });
-    m_connections << QObject::connect(add_button(), &QPushButton::clicked, this, [this] { createFilterSet(); });
-    m_connections << QObject::connect(delete_button(), &QPushButton::clicked, this, [this] { deleteFilterSet(); });
+    m_connections << QObject::connect(m_ui.addButton, &QPushButton::clicked, this, [this] { createFilterSet(); });
+    m_connections << QObject::connect(m_ui.deleteButton, &QPushButton::clicked, this, [this] { deleteFilterSet(); });
     // Delete follows the delete button: refused while it is disabled.
     auto *remove = new QAction(table);
     remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
     remove->setShortcutContext(Qt::WidgetShortcut);
     table->addAction(remove);
-    m_connections << QObject::connect(remove, &QAction::triggered, this, [this] { delete_button()->click(); });
+    m_connections << QObject::connect(remove, &QAction::triggered, this, [this] { m_ui.deleteButton->click(); });
     DSStatDocumentPopoverViewDelegate::didLoadNib();
 }
 
@@ -103,6 +112,7 @@ void DSTableFilterSetViewDelegate::teardown()
         QObject::disconnect(connection);
     m_connections.clear();
     m_source.reset();
+    m_ui = {};
     if (QWidget *shown = popover())
         delete shown;
     DSStatDocumentPopoverViewDelegate::teardown();

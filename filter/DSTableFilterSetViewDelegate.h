@@ -2,9 +2,13 @@
 
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
+#include <QList>
+#include <QObjectList>
+
 #include <memory>
 
 class DSFilterSetTableDelegate;
+class DSPopover;
 class QPushButton;
 class QTableView;
 
@@ -24,6 +28,19 @@ public:
     QString nibName() const override { return QStringLiteral("DSStatDocumentFilterSet"); }
     // Registers the interface file "DSStatDocumentFilterSet".
     static void registerNib();
+
+    // The file's widgets; all null before it is built and after teardown.
+    struct Outlets
+    {
+        DSPopover *filterSetPopover;
+        QTableView *filterSetTable;
+        QPushButton *addButton;
+        QPushButton *deleteButton;
+    };
+    // The file's widgets among the objects it built; a widget missing is
+    // fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
 
     // Reloads the sets, selects the active one, and enables deleting only
     // while more than one set exists.
@@ -46,6 +63,7 @@ protected:
     void didLoadNib() override;
 
 private:
+    Outlets m_ui{};
     std::unique_ptr<DSFilterSetTableDelegate> m_source;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -14,6 +14,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSDocumentContext.h"
 
@@ -101,6 +102,9 @@ QObjectList buildFilterSlot(QObject *)
     return {view};
 }
 
+// The slot's tables, in the order of the outlets' tables.
+const QString *const k_tableIdentifiers[] = {&k_filter, &k_year, &k_month, &k_dayOfMonth, &k_dayOfWeek, &k_hourOfDay};
+
 // The date components and the flags under which each is counted: a
 // component is counted under the slot's own coarser selections.
 struct DateTable
@@ -131,6 +135,27 @@ struct DSTableFilterViewDelegate::SlotTable
     bool adjusting = false;
 };
 
+DSTableFilterViewDelegate::Outlets DSTableFilterViewDelegate::bind(const QObjectList &objects)
+{
+    Outlets outlets{
+        .filterView = ds_bind_outlet<QWidget>(objects, "filter_view"),
+        .controlsView = ds_bind_outlet<QWidget>(objects, "controls_view"),
+        .enableCheckbox = ds_bind_outlet<QCheckBox>(objects, "enable_checkbox"),
+        .filterButton = ds_bind_outlet<DSPopUpButton>(objects, "filter_button"),
+        .configureButton = ds_bind_outlet<QPushButton>(objects, "configure_button"),
+        .deleteButton = ds_bind_outlet<QPushButton>(objects, "delete_button"),
+        .categoryView = ds_bind_outlet<QWidget>(objects, "category_view"),
+        .dateView = ds_bind_outlet<QWidget>(objects, "date_view"),
+        .dayTablesView = ds_bind_outlet<QWidget>(objects, "day_tables_view"),
+        .hourTableView = ds_bind_outlet<QWidget>(objects, "hour_table_view"),
+        .tables = {},
+    };
+    for (size_t i = 0; i < outlets.tables.size(); ++i)
+        outlets.tables[i] =
+            ds_bind_outlet<QTableView>(objects, QString(*k_tableIdentifiers[i] + QStringLiteral("_table")).toLatin1().constData());
+    return outlets;
+}
+
 DSTableFilterViewDelegate::DSTableFilterViewDelegate(int index) : m_index(index) {}
 
 DSTableFilterViewDelegate::~DSTableFilterViewDelegate()
@@ -150,28 +175,17 @@ void DSTableFilterViewDelegate::registerFilterClass()
 
 void DSTableFilterViewDelegate::didLoadNib()
 {
-    m_filterView = outlet<QWidget>(QStringLiteral("filter_view"));
-    m_controlsView = outlet<QWidget>(QStringLiteral("controls_view"));
-    m_categoryView = outlet<QWidget>(QStringLiteral("category_view"));
-    m_dateView = outlet<QWidget>(QStringLiteral("date_view"));
-    m_dayTablesView = outlet<QWidget>(QStringLiteral("day_tables_view"));
-    m_hourTableView = outlet<QWidget>(QStringLiteral("hour_table_view"));
-    m_filterButton = outlet<QComboBox>(QStringLiteral("filter_button"));
-    m_enableCheckbox = outlet<QCheckBox>(QStringLiteral("enable_checkbox"));
-    m_configureButton = outlet<QPushButton>(QStringLiteral("configure_button"));
-    m_deleteButton = outlet<QPushButton>(QStringLiteral("delete_button"));
-    if (!m_filterView || !m_filterButton || !m_enableCheckbox || !m_configureButton || !m_deleteButton)
-        return DSFilterViewDelegate::didLoadNib();
-    m_filterView->setProperty("filter_slot", m_index);
-    m_deleteButton->hide();
-    m_dateView->hide();
-    m_configureButton->setToolTip(QStringLiteral("Intervals of the column"));
-    m_deleteButton->setToolTip(QStringLiteral("Remove this filter"));
-    for (const QString &identifier : {k_filter, k_year, k_month, k_dayOfMonth, k_dayOfWeek, k_hourOfDay}) {
+    m_ui = bind(top_level_objects());
+    m_ui.filterView->setProperty("filter_slot", m_index);
+    m_ui.deleteButton->hide();
+    m_ui.dateView->hide();
+    m_ui.configureButton->setToolTip(QStringLiteral("Intervals of the column"));
+    m_ui.deleteButton->setToolTip(QStringLiteral("Remove this filter"));
+    for (size_t i = 0; i < m_ui.tables.size(); ++i) {
         auto table = std::make_unique<SlotTable>();
-        table->identifier = identifier;
-        table->view = outlet<QTableView>(identifier + QStringLiteral("_table"));
-        table->source = std::make_unique<DSFilterTableDelegate>(this, identifier);
+        table->identifier = *k_tableIdentifiers[i];
+        table->view = m_ui.tables[i];
+        table->source = std::make_unique<DSFilterTableDelegate>(this, table->identifier);
         table->source->setTable(table->view);
         SlotTable *raw = table.get();
         m_connections << QObject::connect(table->view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -179,15 +193,14 @@ void DSTableFilterViewDelegate::didLoadNib()
         m_tables.push_back(std::move(table));
     }
     // The pop-up lists the table's columns as they are when it opens.
-    if (auto *popUp = qobject_cast<DSPopUpButton *>(m_filterButton.data()))
-        popUp->setMenuNeedsUpdate([this] { refreshButton(); });
-    m_connections << QObject::connect(m_filterButton, &QComboBox::activated, this, [this](int item) {
-        selectFilter(m_filterButton->itemData(item).toLongLong());
+    m_ui.filterButton->setMenuNeedsUpdate([this] { refreshButton(); });
+    m_connections << QObject::connect(m_ui.filterButton, &QComboBox::activated, this, [this](int item) {
+        selectFilter(m_ui.filterButton->itemData(item).toLongLong());
     });
-    m_connections << QObject::connect(m_enableCheckbox, &QCheckBox::clicked, this,
+    m_connections << QObject::connect(m_ui.enableCheckbox, &QCheckBox::clicked, this,
                                       [this](bool on) { setEnabled(on); });
-    m_connections << QObject::connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteFilter(); });
-    m_connections << QObject::connect(m_configureButton, &QPushButton::clicked, this,
+    m_connections << QObject::connect(m_ui.deleteButton, &QPushButton::clicked, this, [this] { deleteFilter(); });
+    m_connections << QObject::connect(m_ui.configureButton, &QPushButton::clicked, this,
                                       [this] { showPartitionPopover(); });
     // The slots sit side by side in the pane's filter view, in slot order.
     if (DSDocumentContext *window = document())
@@ -198,7 +211,7 @@ void DSTableFilterViewDelegate::didLoadNib()
                 row->setContentsMargins(0, 0, 0, 0);
                 row->setSpacing(0);
             }
-            row->addWidget(m_filterView, 1);
+            row->addWidget(m_ui.filterView, 1);
         }
     refreshButton();
     DSFilterViewDelegate::didLoadNib();
@@ -210,9 +223,19 @@ void DSTableFilterViewDelegate::teardown()
         QObject::disconnect(connection);
     m_connections.clear();
     m_tables.clear();
-    if (m_filterView)
-        delete m_filterView.data();
+    // The slot's view goes with the base's teardown.
+    m_ui = {};
     DSFilterViewDelegate::teardown();
+}
+
+QComboBox *DSTableFilterViewDelegate::filter_button() const
+{
+    return m_ui.filterButton;
+}
+
+bool DSTableFilterViewDelegate::ownsButton(const QObject *button) const
+{
+    return button && button == m_ui.filterButton;
 }
 
 DSTableFilter *DSTableFilterViewDelegate::tableFilter() const
@@ -244,7 +267,7 @@ QString DSTableFilterViewDelegate::conditionString() const
 DSRowMaskRef DSTableFilterViewDelegate::maskExcludingSlot(uint32_t flags) const
 {
     DSDocumentContext *window = document();
-    return window && m_filterButton ? window->getMask(m_filterButton.data(), flags) : nullptr;
+    return window && m_ui.filterButton ? window->getMask(m_ui.filterButton, flags) : nullptr;
 }
 
 DSTableFilterViewDelegate::SlotTable *DSTableFilterViewDelegate::slotTable(const QString &identifier) const
@@ -433,7 +456,7 @@ void DSTableFilterViewDelegate::updateSelection()
     } else if (time) {
         for (const DateTable &date : k_dateTables) {
             const SlotTable &table = *slotTable(*date.identifier);
-            if (date.identifier == &k_hourOfDay && table.view->isHidden() && !m_hourTableView->isHidden())
+            if (date.identifier == &k_hourOfDay && table.view->isHidden() && !m_ui.hourTableView->isHidden())
                 continue;
             sets[QLatin1String(date.key)] = indexSetForTimeTable(
                 selectedRows(table), DSFilterTableDelegate::summaryForIdentifier(table.identifier, filter).get());
@@ -456,11 +479,11 @@ void DSTableFilterViewDelegate::updateSelection()
 
 void DSTableFilterViewDelegate::refreshButton()
 {
-    if (!m_filterButton)
+    if (!m_ui.filterButton)
         return;
-    const QSignalBlocker blocker(m_filterButton);
-    m_filterButton->clear();
-    m_filterButton->addItem(QString(), qlonglong(-1));
+    const QSignalBlocker blocker(m_ui.filterButton);
+    m_ui.filterButton->clear();
+    m_ui.filterButton->addItem(QString(), qlonglong(-1));
     DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
     DSColumn *current = selectedColumn();
@@ -468,12 +491,12 @@ void DSTableFilterViewDelegate::refreshButton()
     if (table)
         for (DSColumn *column : table->sortedColumns()) {
             const QString title = column->title();
-            m_filterButton->addItem(title.isEmpty() ? column->name() : column->name() + QStringLiteral(" (%1)").arg(title),
+            m_ui.filterButton->addItem(title.isEmpty() ? column->name() : column->name() + QStringLiteral(" (%1)").arg(title),
                                     qlonglong(column->index()));
             if (column == current)
-                selected = m_filterButton->count() - 1;
+                selected = m_ui.filterButton->count() - 1;
         }
-    m_filterButton->setCurrentIndex(selected);
+    m_ui.filterButton->setCurrentIndex(selected);
 }
 
 void DSTableFilterViewDelegate::selectFilter(qint64 columnIndex)
@@ -485,7 +508,7 @@ void DSTableFilterViewDelegate::selectFilter(qint64 columnIndex)
         return;
     DSColumn *column = columnIndex >= 0 ? window->columnAtIndex(columnIndex) : nullptr;
     set->replaceTableFilterAtIndex(m_index, column);
-    window->refreshView(m_filterButton);
+    window->refreshView(m_ui.filterButton);
 }
 
 void DSTableFilterViewDelegate::setEnabled(bool on)
@@ -500,7 +523,7 @@ void DSTableFilterViewDelegate::setEnabled(bool on)
         filter = set->replaceTableFilterAtIndex(m_index, nullptr);
     if (filter)
         filter->setIs_enabled(on);
-    window->refreshView(m_enableCheckbox);
+    window->refreshView(m_ui.enableCheckbox);
 }
 
 void DSTableFilterViewDelegate::deleteFilter()
@@ -519,7 +542,7 @@ void DSTableFilterViewDelegate::deleteFilter()
         --set->filter_count;
     }
     if (window)
-        window->refreshView(m_deleteButton);
+        window->refreshView(m_ui.deleteButton);
 }
 
 void DSTableFilterViewDelegate::showPartitionPopover()
@@ -527,36 +550,36 @@ void DSTableFilterViewDelegate::showPartitionPopover()
     DSDocumentContext *window = document();
     DSColumn *column = selectedColumn();
     if (window && column)
-        window->showPopoverForPartition(column->filter_partition(), false, m_configureButton, 3);
+        window->showPopoverForPartition(column->filter_partition(), false, m_ui.configureButton, 3);
 }
 
 void DSTableFilterViewDelegate::refreshView(QObject *)
 {
-    if (m_isRefreshing || !m_filterView)
+    if (m_isRefreshing || !m_ui.filterView)
         return;
     DSTableFilter *filter = tableFilter();
     DSColumn *column = filter ? filter->column() : nullptr;
-    for (int i = 0; i < m_filterButton->count(); ++i)
-        if (m_filterButton->itemData(i).toLongLong() == (column ? column->index() : -1)) {
-            const QSignalBlocker blocker(m_filterButton);
-            m_filterButton->setCurrentIndex(i);
+    for (int i = 0; i < m_ui.filterButton->count(); ++i)
+        if (m_ui.filterButton->itemData(i).toLongLong() == (column ? column->index() : -1)) {
+            const QSignalBlocker blocker(m_ui.filterButton);
+            m_ui.filterButton->setCurrentIndex(i);
             break;
         }
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     const bool enabled = !filter || filter->is_enabled();
-    m_enableCheckbox->setChecked(enabled);
-    m_filterButton->setEnabled(enabled);
+    m_ui.enableCheckbox->setChecked(enabled);
+    m_ui.filterButton->setEnabled(enabled);
     for (const auto &table : m_tables)
         table->view->setEnabled(enabled);
-    m_filterView->setVisible(m_index < numberOfFilters());
+    m_ui.filterView->setVisible(m_index < numberOfFilters());
     refreshSummaries();
     const qint64 finestUnit = filter ? filter->invalidateBadSelections() : -1;
     auto *time = ds_kind_cast<DSTimeColumn>(column);
     if (time && !time->isTimeOfDay()) {
         refreshTimeTables(finestUnit);
     } else {
-        m_categoryView->show();
-        m_dateView->hide();
+        m_ui.categoryView->show();
+        m_ui.dateView->hide();
         refreshCategoryTable();
     }
     refreshButtons();
@@ -587,8 +610,8 @@ void DSTableFilterViewDelegate::refreshCategoryTable()
 
 void DSTableFilterViewDelegate::refreshTimeTables(qint64 finestUnit)
 {
-    m_dateView->show();
-    m_categoryView->hide();
+    m_ui.dateView->show();
+    m_ui.categoryView->hide();
     DSTableFilter *filter = tableFilter();
     for (const DateTable &date : k_dateTables) {
         SlotTable &table = *slotTable(*date.identifier);
@@ -600,7 +623,7 @@ void DSTableFilterViewDelegate::refreshTimeTables(qint64 finestUnit)
     slotTable(k_month)->view->setEnabled(known && finestUnit < 12);
     slotTable(k_dayOfMonth)->view->setEnabled(known && finestUnit < 10);
     slotTable(k_dayOfWeek)->view->setEnabled(known && finestUnit < 10);
-    m_hourTableView->setVisible(known && finestUnit <= 8);
+    m_ui.hourTableView->setVisible(known && finestUnit <= 8);
 }
 
 void DSTableFilterViewDelegate::refreshButtons()
@@ -608,11 +631,11 @@ void DSTableFilterViewDelegate::refreshButtons()
     DSColumn *column = selectedColumn();
     const bool deletable = numberOfFilters() >= 4 && !column;
     // Without a partition popover to open, the button would do nothing.
-    m_configureButton->setVisible(!deletable && bool(registeredPartitionPopover()));
-    m_deleteButton->setVisible(deletable);
+    m_ui.configureButton->setVisible(!deletable && bool(registeredPartitionPopover()));
+    m_ui.deleteButton->setVisible(deletable);
     const bool binned = column && !column->treat_as_categories() &&
                         (ds_kind_cast<DSNumericColumn>(column) || ds_kind_cast<DSTextColumn>(column));
-    m_configureButton->setEnabled(binned);
+    m_ui.configureButton->setEnabled(binned);
 }
 
 void DSTableFilterViewDelegate::scrollSelectedRowsToVisible()

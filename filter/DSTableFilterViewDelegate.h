@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QList>
+#include <QObjectList>
 #include <QPointer>
 #include <QPushButton>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -17,6 +19,7 @@
 class DSColumn;
 class DSColumnSummary;
 class DSFilterTableDelegate;
+class DSPopUpButton;
 class QTableView;
 class QWidget;
 
@@ -45,9 +48,31 @@ public:
     // read the filters of their active sets.
     static void registerFilterClass();
 
+    // The slot's widgets; all null before its file is built and after
+    // teardown. The tables come in the order "filter", "year", "month",
+    // "day_of_month", "day_of_week", "hour_of_day".
+    struct Outlets
+    {
+        QWidget *filterView;
+        QWidget *controlsView;
+        QCheckBox *enableCheckbox;
+        DSPopUpButton *filterButton;
+        QPushButton *configureButton;
+        QPushButton *deleteButton;
+        QWidget *categoryView;
+        QWidget *dateView;
+        QWidget *dayTablesView;
+        QWidget *hourTableView;
+        std::array<QTableView *, 6> tables;
+    };
+    // The file's widgets among the objects it built; a widget missing is
+    // fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     int index() const { return m_index; }
     // The column pop-up; owned by the slot's view.
-    QComboBox *filter_button() const { return m_filterButton; }
+    QComboBox *filter_button() const;
     // The active set's filter of this slot, or null; its column, or null.
     DSTableFilter *tableFilter() const;
     DSTableFilter *selectedFilter() const { return tableFilter(); }
@@ -55,7 +80,7 @@ public:
     // The filters the pane shows (3 without an active set).
     int numberOfFilters() const;
 
-    bool ownsButton(const QObject *button) const override { return button && button == m_filterButton; }
+    bool ownsButton(const QObject *button) const override;
     // The filter's conditions joined by ", " while it is enabled.
     QString conditionString() const override;
 
@@ -92,13 +117,13 @@ public:
     // "day_of_week", "hour_of_day"); null before the interface file loads.
     QTableView *tableNamed(const QString &identifier) const;
     DSFilterTableDelegate *dataSourceNamed(const QString &identifier) const;
-    QWidget *filter_view() const { return m_filterView; }
-    QCheckBox *enable_checkbox() const { return m_enableCheckbox; }
-    QPushButton *configure_button() const { return m_configureButton; }
-    QPushButton *delete_button() const { return m_deleteButton; }
-    QWidget *date_view() const { return m_dateView; }
-    QWidget *category_view() const { return m_categoryView; }
-    QWidget *hour_table_view() const { return m_hourTableView; }
+    QWidget *filter_view() const { return m_ui.filterView; }
+    QCheckBox *enable_checkbox() const { return m_ui.enableCheckbox; }
+    QPushButton *configure_button() const { return m_ui.configureButton; }
+    QPushButton *delete_button() const { return m_ui.deleteButton; }
+    QWidget *date_view() const { return m_ui.dateView; }
+    QWidget *category_view() const { return m_ui.categoryView; }
+    QWidget *hour_table_view() const { return m_ui.hourTableView; }
 
     // Conversions between selected rows and stored index sets.
     using Rows = std::set<int>;
@@ -127,10 +152,7 @@ private:
     void refreshButtons();
 
     int m_index;
+    Outlets m_ui{};
     std::vector<std::unique_ptr<SlotTable>> m_tables;
-    QPointer<QWidget> m_filterView, m_controlsView, m_categoryView, m_dateView, m_dayTablesView, m_hourTableView;
-    QPointer<QComboBox> m_filterButton;
-    QPointer<QCheckBox> m_enableCheckbox;
-    QPointer<QPushButton> m_configureButton, m_deleteButton;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -6,6 +6,7 @@
 #include "model/ds_row_mask.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSDocumentContext.h"
@@ -54,6 +55,15 @@ bool before(const QString &a, const QString &b)
 
 } // namespace
 
+DSTextPartitionViewDelegate::Outlets DSTextPartitionViewDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .commonPrefixOptionsView = ds_bind_outlet<QWidget>(objects, "common_prefix_options_view"),
+        .commonPrefixSlider = ds_bind_outlet<QSlider>(objects, "common_prefix_slider"),
+        .commonPrefixLabel = ds_bind_outlet<QLabel>(objects, "common_prefix_label"),
+    };
+}
+
 void DSTextPartitionViewDelegate::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentTextPartition"), buildTextPartitionPopover);
@@ -72,29 +82,34 @@ DSTextColumn *DSTextPartitionViewDelegate::column() const
 
 QSlider *DSTextPartitionViewDelegate::common_prefix_slider() const
 {
-    return outlet<QSlider>(QStringLiteral("common_prefix_slider"));
+    return m_ui.commonPrefixSlider;
 }
 
 QLabel *DSTextPartitionViewDelegate::common_prefix_label() const
 {
-    return outlet<QLabel>(QStringLiteral("common_prefix_label"));
+    return m_ui.commonPrefixLabel;
 }
 
 void DSTextPartitionViewDelegate::didLoadNib()
 {
-    const bool wired = common_prefix_slider() && common_prefix_label() &&
-                       connectSharedControls(QStringLiteral("custom_cutoffs"),
-                                             {[this](int type) { setPartitionType(type); },
-                                              [this](qint64 n) { setQuantileCount(n); },
-                                              [this] {
-                                                  if (txt_partition() && txt_partition()->partition_type() == 2)
-                                                      refreshView(cutoffs_table());
-                                              },
-                                              [this] { addCutoff(); }, [this] { deleteCutoffs(); }});
-    if (wired)
-        m_connections << QObject::connect(common_prefix_slider(), &QSlider::valueChanged, this,
-                                          [this](int length) { setCommonPrefixLength(length); });
+    m_ui = bind(top_level_objects());
+    connectSharedControls(QStringLiteral("custom_cutoffs"),
+                          {[this](int type) { setPartitionType(type); }, [this](qint64 n) { setQuantileCount(n); },
+                           [this] {
+                               if (txt_partition() && txt_partition()->partition_type() == 2)
+                                   refreshView(cutoffs_table());
+                           },
+                           [this] { addCutoff(); }, [this] { deleteCutoffs(); }});
+    m_connections << QObject::connect(m_ui.commonPrefixSlider, &QSlider::valueChanged, this,
+                                      [this](int length) { setCommonPrefixLength(length); });
     DSPartitionViewDelegate::didLoadNib();
+}
+
+void DSTextPartitionViewDelegate::teardown()
+{
+    // The widgets go with the base's teardown.
+    m_ui = {};
+    DSPartitionViewDelegate::teardown();
 }
 
 void DSTextPartitionViewDelegate::popoverWillShow()
@@ -182,9 +197,9 @@ void DSTextPartitionViewDelegate::refreshView(QObject *)
                 .arg(common_prefix_label()->palette().color(QPalette::Disabled, QPalette::WindowText).name(),
                      k_sample.mid(black).toHtmlEscaped()));
     }
-    outlet<QWidget>(QStringLiteral("quantile_options_view"))->setVisible(type == 0);
-    outlet<QWidget>(QStringLiteral("common_prefix_options_view"))->setVisible(type == 3);
-    outlet<QWidget>(QStringLiteral("custom_cutoffs_options_view"))->setVisible(type == 2);
+    sharedOutlets().quantileOptionsView->setVisible(type == 0);
+    m_ui.commonPrefixOptionsView->setVisible(type == 3);
+    sharedOutlets().customOptionsView->setVisible(type == 2);
 }
 
 void DSTextPartitionViewDelegate::setPartitionType(int type)

@@ -30,6 +30,19 @@ public:
     QString nibName() const override { return QStringLiteral("DSStatDocumentTextPartition"); }
     static void registerNib();
 
+    // The file's own widgets; the shared ones are the base's. All null
+    // before the file is built and after teardown.
+    struct Outlets
+    {
+        QWidget *commonPrefixOptionsView;
+        QSlider *commonPrefixSlider;
+        QLabel *commonPrefixLabel;
+    };
+    // The file's own widgets among the objects it built; a widget missing
+    // is fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     DSTextPartition *txt_partition() const;
     // The first text of the first group and the last of the last group of
     // the last count; empty without groups.
@@ -62,6 +75,8 @@ public:
     QPushButton *custom_cutoffs_delete_button() const { return customDeleteButton(); }
     const QList<DSRange> &text_ranges() const { return m_ranges; }
 
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
     void popoverWillShow() override;
@@ -70,6 +85,7 @@ private:
     DSTextColumn *column() const;
     void reloadCutoffs();
 
+    Outlets m_ui{};
     QList<DSRange> m_ranges;
     std::vector<qint64> m_counts;
 };

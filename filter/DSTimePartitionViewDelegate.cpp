@@ -5,6 +5,7 @@
 #include "model/ds_row_mask.h"
 #include "model/ds_time_units.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 
@@ -32,6 +33,14 @@ QObjectList buildTimePartitionPopover(QObject *)
 
 } // namespace
 
+DSTimePartitionViewDelegate::Outlets DSTimePartitionViewDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .intervalTextField = ds_bind_outlet<QLabel>(objects, "interval_text_field"),
+        .intervalSlider = ds_bind_outlet<QSlider>(objects, "interval_slider"),
+    };
+}
+
 void DSTimePartitionViewDelegate::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentTimePartition"), buildTimePartitionPopover);
@@ -44,12 +53,12 @@ DSTimePartition *DSTimePartitionViewDelegate::time_partition() const
 
 QSlider *DSTimePartitionViewDelegate::interval_slider() const
 {
-    return outlet<QSlider>(QStringLiteral("interval_slider"));
+    return m_ui.intervalSlider;
 }
 
 QLabel *DSTimePartitionViewDelegate::interval_text_field() const
 {
-    return outlet<QLabel>(QStringLiteral("interval_text_field"));
+    return m_ui.intervalTextField;
 }
 
 QString DSTimePartitionViewDelegate::labelForTimeUnit(qint64 unit)
@@ -64,11 +73,17 @@ QString DSTimePartitionViewDelegate::labelForTimeUnit(qint64 unit)
 
 void DSTimePartitionViewDelegate::didLoadNib()
 {
-    if (!interval_slider() || !interval_text_field())
-        return DSPartitionViewDelegate::didLoadNib();
-    m_connections << QObject::connect(interval_slider(), &QSlider::valueChanged, this,
+    m_ui = bind(top_level_objects());
+    m_connections << QObject::connect(m_ui.intervalSlider, &QSlider::valueChanged, this,
                                       [this](int level) { setTimeResolutionLevel(level); });
     DSPartitionViewDelegate::didLoadNib();
+}
+
+void DSTimePartitionViewDelegate::teardown()
+{
+    // The widgets go with the base's teardown.
+    m_ui = {};
+    DSPartitionViewDelegate::teardown();
 }
 
 void DSTimePartitionViewDelegate::refreshView(QObject *)

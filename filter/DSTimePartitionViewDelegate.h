@@ -19,6 +19,17 @@ public:
     QString nibName() const override { return QStringLiteral("DSStatDocumentTimePartition"); }
     static void registerNib();
 
+    // The file's widgets; all null before it is built and after teardown.
+    struct Outlets
+    {
+        QLabel *intervalTextField;
+        QSlider *intervalSlider;
+    };
+    // The file's widgets among the objects it built; a widget missing is
+    // fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     DSTimePartition *time_partition() const;
 
     // The name of a period of the unit (a row of ds_time_units): "1 minute"
@@ -33,6 +44,11 @@ public:
     QSlider *interval_slider() const;
     QLabel *interval_text_field() const;
 
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
+
+private:
+    Outlets m_ui{};
 };

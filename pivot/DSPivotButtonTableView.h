@@ -10,6 +10,8 @@
 // works exactly when the button does.
 class DSPivotButtonTableView : public QTableView
 {
+    Q_OBJECT
+
 public:
     using QTableView::QTableView;
 

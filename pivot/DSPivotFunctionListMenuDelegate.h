@@ -11,6 +11,8 @@ class DSPivotViewDelegate;
 // just before it opens.
 class DSPivotFunctionPopUpButton : public QComboBox
 {
+    Q_OBJECT
+
 public:
     using QComboBox::QComboBox;
 

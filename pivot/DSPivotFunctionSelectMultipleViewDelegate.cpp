@@ -3,6 +3,7 @@
 #include "pivot/DSPivotViewDelegate.h"
 #include "ui/DSNib.h"
 #include "ui/DSRowAnnouncingModel.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 
@@ -86,6 +87,17 @@ private:
 
 } // namespace
 
+DSPivotFunctionSelectMultipleViewDelegate::Outlets DSPivotFunctionSelectMultipleViewDelegate::bind(
+    const QObjectList &objects)
+{
+    return {
+        .functionSelectMultiplePopover = ds_bind_outlet<DSPopover>(objects, "function_select_multiple_popover"),
+        .functionTable = ds_bind_outlet<QTableView>(objects, "function_table"),
+        .checkAllButton = ds_bind_outlet<QAbstractButton>(objects, "check_all_button"),
+        .uncheckButton = ds_bind_outlet<QAbstractButton>(objects, "uncheck_button"),
+    };
+}
+
 void DSPivotFunctionSelectMultipleViewDelegate::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentPivotFunctionSelectMultiple"), buildSelectMultiple);
@@ -113,18 +125,23 @@ DSPivotViewDelegate *DSPivotFunctionSelectMultipleViewDelegate::pivot_delegate()
 
 void DSPivotFunctionSelectMultipleViewDelegate::didLoadNib()
 {
-    setPopover(outlet<QWidget>(QStringLiteral("function_select_multiple_popover")));
-    m_functionTable = outlet<QTableView>(QStringLiteral("function_table"));
-    if (m_functionTable) {
-        m_model = new FunctionModel(this);
-        m_model->setParent(m_functionTable);
-        m_functionTable->setModel(m_model);
-    }
-    if (auto *all = outlet<QPushButton>(QStringLiteral("check_all_button")))
-        m_viewConnections << connect(all, &QPushButton::clicked, this, [this, all] { checkAll(all); });
-    if (auto *none = outlet<QPushButton>(QStringLiteral("uncheck_button")))
-        m_viewConnections << connect(none, &QPushButton::clicked, this, [this, none] { uncheck(none); });
+    m_ui = bind(top_level_objects());
+    setPopover(m_ui.functionSelectMultiplePopover);
+    m_model = new FunctionModel(this);
+    m_model->setParent(m_ui.functionTable);
+    m_ui.functionTable->setModel(m_model);
+    QAbstractButton *all = m_ui.checkAllButton;
+    QAbstractButton *none = m_ui.uncheckButton;
+    m_viewConnections << connect(all, &QAbstractButton::clicked, this, [this, all] { checkAll(all); });
+    m_viewConnections << connect(none, &QAbstractButton::clicked, this, [this, none] { uncheck(none); });
     DSStatDocumentPopoverViewDelegate::didLoadNib();
+}
+
+void DSPivotFunctionSelectMultipleViewDelegate::teardown()
+{
+    // The widgets go with the base's teardown.
+    m_ui = {};
+    DSStatDocumentPopoverViewDelegate::teardown();
 }
 
 void DSPivotFunctionSelectMultipleViewDelegate::refreshView(QObject *)
@@ -185,7 +202,7 @@ void DSPivotFunctionSelectMultipleViewDelegate::setChecked(int row, bool on)
     else
         tags.erase(tag);
     pane->setVisiblePivotFunctions(tags);
-    pane->refreshView(m_functionTable);
+    pane->refreshView(m_ui.functionTable);
 }
 
 void DSPivotFunctionSelectMultipleViewDelegate::checkAll(QObject *sender)

@@ -2,10 +2,13 @@
 
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
+#include <QObjectList>
 #include <QPointer>
 #include <QTableView>
 
 class DSPivotViewDelegate;
+class DSPopover;
+class QAbstractButton;
 class QAbstractTableModel;
 
 // The popover that checks several functions at once for the visible
@@ -18,6 +21,19 @@ class DSPivotFunctionSelectMultipleViewDelegate : public DSStatDocumentPopoverVi
 {
 public:
     static void registerNib();
+
+    // The widgets of the file; all null before it is built and after
+    // teardown.
+    struct Outlets
+    {
+        DSPopover *functionSelectMultiplePopover;
+        QTableView *functionTable;
+        QAbstractButton *checkAllButton;
+        QAbstractButton *uncheckButton;
+    };
+    // The file's widgets among the objects it built; a widget missing is
+    // fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
 
     explicit DSPivotFunctionSelectMultipleViewDelegate(DSPivotViewDelegate *pane);
     ~DSPivotFunctionSelectMultipleViewDelegate() override;
@@ -36,7 +52,10 @@ public:
     void checkAll(QObject *sender);
     void uncheck(QObject *sender);
 
-    QTableView *function_table() const { return m_functionTable; }
+    const Outlets &outlets() const { return m_ui; }
+    QTableView *function_table() const { return m_ui.functionTable; }
+
+    void teardown() override;
 
 protected:
     void didLoadNib() override;
@@ -44,6 +63,6 @@ protected:
 private:
     int itemOfRow(int row) const;
 
-    QPointer<QTableView> m_functionTable;
+    Outlets m_ui{};
     QAbstractTableModel *m_model = nullptr;
 };

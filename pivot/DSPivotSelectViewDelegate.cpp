@@ -6,6 +6,7 @@
 #include "pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialDelegate.h"
@@ -40,6 +41,17 @@ QObjectList buildPivotSelect(QObject *)
 
 } // namespace
 
+DSPivotSelectViewDelegate::Outlets DSPivotSelectViewDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .selectView = ds_bind_outlet<QWidget>(objects, "select_view"),
+        .pivotCheckbox = ds_bind_outlet<QCheckBox>(objects, "pivot_checkbox"),
+        .swapButton = ds_bind_outlet<QAbstractButton>(objects, "swap_button"),
+        .pivotButton = ds_bind_outlet<QComboBox>(objects, "pivot_button"),
+        .configureButton = ds_bind_outlet<QAbstractButton>(objects, "configure_button"),
+    };
+}
+
 DSPivotViewDelegate *DSPivotSelectViewDelegate::pivot_delegate() const
 {
     return m_pane;
@@ -64,35 +76,32 @@ QString DSPivotSelectViewDelegate::nibName() const
 
 void DSPivotSelectViewDelegate::didLoadNib()
 {
-    m_selectView = outlet<QWidget>(QStringLiteral("select_view"));
-    m_pivotButton = outlet<QComboBox>(QStringLiteral("pivot_button"));
-    m_checkbox = outlet<QCheckBox>(QStringLiteral("pivot_checkbox"));
-    m_configure = outlet<QAbstractButton>(QStringLiteral("configure_button"));
-    m_swap = outlet<QAbstractButton>(QStringLiteral("swap_button"));
+    m_ui = bind(top_level_objects());
     // Each slot's controls are named after its place, for a screen reader.
     const QString place = QStringLiteral("group-by column %1").arg(index() + 1);
-    if (m_checkbox)
-        m_checkbox->setAccessibleName(QStringLiteral("Use %1").arg(place));
-    if (m_pivotButton)
-        m_pivotButton->setAccessibleName(place.left(1).toUpper() + place.mid(1));
-    if (m_swap)
-        m_swap->setAccessibleName(m_swap->toolTip());
-    if (m_configure)
-        m_configure->setAccessibleName(m_configure->toolTip());
+    m_ui.pivotCheckbox->setAccessibleName(QStringLiteral("Use %1").arg(place));
+    m_ui.pivotButton->setAccessibleName(place.left(1).toUpper() + place.mid(1));
+    m_ui.swapButton->setAccessibleName(m_ui.swapButton->toolTip());
+    m_ui.configureButton->setAccessibleName(m_ui.configureButton->toolTip());
     // The slots stand side by side in the superview's row.
-    if (m_selectView && superview() && superview()->layout())
-        superview()->layout()->addWidget(m_selectView);
-    if (m_checkbox)
-        connect(m_checkbox, &QCheckBox::clicked, this, [this](bool on) { togglePivotEnabled(on, m_checkbox); });
-    if (m_pivotButton)
-        connect(m_pivotButton, &QComboBox::activated, this, [this](int i) {
-            selectPivotInputColumn(m_pivotButton->itemData(i).toLongLong(), m_pivotButton);
-        });
-    if (m_swap)
-        connect(m_swap, &QAbstractButton::clicked, this, [this] { swapPivotInputs(m_swap); });
-    if (m_configure)
-        connect(m_configure, &QAbstractButton::clicked, this, [this] { configurePivotInput(m_configure); });
+    if (superview() && superview()->layout())
+        superview()->layout()->addWidget(m_ui.selectView);
+    connect(m_ui.pivotCheckbox, &QCheckBox::clicked, this,
+            [this](bool on) { togglePivotEnabled(on, m_ui.pivotCheckbox); });
+    connect(m_ui.pivotButton, &QComboBox::activated, this, [this](int i) {
+        selectPivotInputColumn(m_ui.pivotButton->itemData(i).toLongLong(), m_ui.pivotButton);
+    });
+    connect(m_ui.swapButton, &QAbstractButton::clicked, this, [this] { swapPivotInputs(m_ui.swapButton); });
+    connect(m_ui.configureButton, &QAbstractButton::clicked, this,
+            [this] { configurePivotInput(m_ui.configureButton); });
     DSStatDocumentIndexedViewDelegate::didLoadNib();
+}
+
+void DSPivotSelectViewDelegate::teardown()
+{
+    // The widgets go with the base's teardown.
+    m_ui = {};
+    DSStatDocumentIndexedViewDelegate::teardown();
 }
 
 DSPivotInput *DSPivotSelectViewDelegate::pivotInput() const
@@ -120,39 +129,39 @@ QList<DSColumn *> DSPivotSelectViewDelegate::sortedColumns() const
 
 void DSPivotSelectViewDelegate::refreshView(QObject *)
 {
-    if (!m_selectView || !m_checkbox || !m_pivotButton || !m_configure || !m_swap)
+    if (!m_ui.selectView)
         return;
     DSPivotInput *input = pivotInput();
     DSPivotInput *previous = previousPivotInput();
     const bool enabled = input && input->is_enabled();
-    m_checkbox->setChecked(enabled);
-    m_checkbox->setText(QStringLiteral("Pivot column %1:").arg(index() + 1));
+    m_ui.pivotCheckbox->setChecked(enabled);
+    m_ui.pivotCheckbox->setText(QStringLiteral("Pivot column %1:").arg(index() + 1));
     menuNeedsUpdate();
-    m_pivotButton->setEnabled(enabled);
+    m_ui.pivotButton->setEnabled(enabled);
     DSColumn *column = input ? input->column() : nullptr;
-    m_configure->setEnabled(enabled && column && !column->treat_as_categories() && column->pivot_partition());
-    m_swap->setVisible(index() > 0);
-    m_swap->setEnabled((enabled && column) || (previous && previous->is_enabled() && previous->column()));
-    m_selectView->setVisible(index() < numberOfPivotInputs());
+    m_ui.configureButton->setEnabled(enabled && column && !column->treat_as_categories() && column->pivot_partition());
+    m_ui.swapButton->setVisible(index() > 0);
+    m_ui.swapButton->setEnabled((enabled && column) || (previous && previous->is_enabled() && previous->column()));
+    m_ui.selectView->setVisible(index() < numberOfPivotInputs());
 }
 
 void DSPivotSelectViewDelegate::menuNeedsUpdate()
 {
-    const QSignalBlocker blocker(m_pivotButton);
-    m_pivotButton->clear();
+    const QSignalBlocker blocker(m_ui.pivotButton);
+    m_ui.pivotButton->clear();
     DSPivotInput *input = pivotInput();
     DSColumn *chosen = input ? input->column() : nullptr;
-    m_pivotButton->addItem(QString(), qlonglong(-1));
+    m_ui.pivotButton->addItem(QString(), qlonglong(-1));
     for (DSColumn *column : sortedColumns()) {
         const QString title = column->title().isEmpty()
                                   ? column->name()
                                   : QStringLiteral("%1 (%2)").arg(column->name(), column->title());
-        m_pivotButton->addItem(title, qlonglong(column->index()));
+        m_ui.pivotButton->addItem(title, qlonglong(column->index()));
         if (column == chosen)
-            m_pivotButton->setCurrentIndex(m_pivotButton->count() - 1);
+            m_ui.pivotButton->setCurrentIndex(m_ui.pivotButton->count() - 1);
     }
     if (!chosen)
-        m_pivotButton->setCurrentIndex(0);
+        m_ui.pivotButton->setCurrentIndex(0);
 }
 
 void DSPivotSelectViewDelegate::togglePivotEnabled(bool on, QObject *sender)

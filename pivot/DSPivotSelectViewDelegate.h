@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QList>
+#include <QObjectList>
 #include <QPointer>
 
 class DSColumn;
@@ -24,6 +25,20 @@ class DSPivotSelectViewDelegate : public DSStatDocumentIndexedViewDelegate
 public:
     // Registers the interface file "DSStatDocumentPivotSelect".
     static void registerNib();
+
+    // The widgets of the file; all null before it is built and after
+    // teardown.
+    struct Outlets
+    {
+        QWidget *selectView;
+        QCheckBox *pivotCheckbox;
+        QAbstractButton *swapButton;
+        QComboBox *pivotButton;
+        QAbstractButton *configureButton;
+    };
+    // The file's widgets among the objects it built; a widget missing is
+    // fatal.
+    static Outlets bind(const QObjectList &topLevelObjects);
 
     DSPivotSelectViewDelegate(QWidget *superview, qint64 index, DSPivotViewDelegate *pane);
     ~DSPivotSelectViewDelegate() override;
@@ -48,19 +63,19 @@ public:
     void swapPivotInputs(QObject *sender);
     void configurePivotInput(QObject *sender);
 
-    QWidget *select_view() const { return m_selectView; }
-    QComboBox *pivot_button() const { return m_pivotButton; }
-    QCheckBox *pivot_checkbox() const { return m_checkbox; }
-    QAbstractButton *configure_button() const { return m_configure; }
-    QAbstractButton *swap_button() const { return m_swap; }
+    const Outlets &outlets() const { return m_ui; }
+    QWidget *select_view() const { return m_ui.selectView; }
+    QComboBox *pivot_button() const { return m_ui.pivotButton; }
+    QCheckBox *pivot_checkbox() const { return m_ui.pivotCheckbox; }
+    QAbstractButton *configure_button() const { return m_ui.configureButton; }
+    QAbstractButton *swap_button() const { return m_ui.swapButton; }
+
+    void teardown() override;
 
 protected:
     void didLoadNib() override;
 
 private:
     QPointer<DSPivotViewDelegate> m_pane;
-    QPointer<QWidget> m_selectView;
-    QPointer<QComboBox> m_pivotButton;
-    QPointer<QCheckBox> m_checkbox;
-    QPointer<QAbstractButton> m_configure, m_swap;
+    Outlets m_ui{};
 };

@@ -23,6 +23,7 @@
 #include "pivot/DSPivotTableHeaderView.h"
 #include "pivot/ds_pivot_grid_identifier.h"
 #include "ui/panes/DSColumnFitter.h"
+#include "ui/panes/DSPivotNib.h"
 #include "ui/menus/ds_table_from_pivot.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/window/DSDocumentWindowHost.h"
@@ -48,15 +49,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
-const char *const k_optionsViews[] = {"numeric_aggregate_options_view", "category_aggregate_options_view",
-                                      "time_aggregate_options_view", "text_aggregate_options_view"};
-const char *const k_functionButtons[] = {"numeric_aggregate_function_button", "category_aggregate_function_button",
-                                         "time_aggregate_function_button", "text_aggregate_function_button"};
-
-// The kinds of columns the function pop-ups serve, in the order above.
+// The kinds of columns the function pop-ups serve, in the order of the
+// pane's pop-ups.
 enum Kind { numericKind, categoryKind, timeKind, textKind };
 
 Kind kindOfColumn(const DSColumn *column)
@@ -139,10 +137,10 @@ DSPivotViewDelegate::DSPivotViewDelegate()
 
 DSPivotViewDelegate::~DSPivotViewDelegate()
 {
-    // The views may outlive the pane by a turn of the event loop.
-    for (QTableView *view : {m_pivotTable.data(), m_functionList.data(), m_searchTable.data(), m_pivotList.data()})
-        if (view)
-            view->setModel(nullptr);
+    // The views may outlive the pane by a turn of the event loop. Without a
+    // teardown they are still the pane's while its file's objects live.
+    if (!top_level_objects().isEmpty())
+        detachModels();
 }
 
 QString DSPivotViewDelegate::nibName() const
@@ -171,50 +169,63 @@ qint64 DSPivotViewDelegate::numberOfPivotInputs() const
     return table ? table->integerForKey(QStringLiteral("pivot_input_count")) : k_defaultInputCount;
 }
 
+QTableView *DSPivotViewDelegate::pivot_table() const
+{
+    return m_ui.pivotTable;
+}
+
+QTableView *DSPivotViewDelegate::pivot_function_list_table() const
+{
+    return m_ui.pivotFunctionListTable;
+}
+
+QTableView *DSPivotViewDelegate::column_search_table() const
+{
+    return m_ui.columnSearchTable;
+}
+
+QTableView *DSPivotViewDelegate::pivot_list_table() const
+{
+    return m_ui.pivotListTable;
+}
+
 QLineEdit *DSPivotViewDelegate::column_search_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("column_search_text_field"));
+    return m_ui.columnSearchTextField;
 }
 
 QComboBox *DSPivotViewDelegate::pivot_input_count_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("pivot_input_count_button"));
+    return m_ui.pivotInputCountButton;
 }
 
-QAbstractButton *DSPivotViewDelegate::button(const char *name) const
+void DSPivotViewDelegate::detachModels()
 {
-    return outlet<QAbstractButton>(QString::fromLatin1(name));
-}
-
-QWidget *DSPivotViewDelegate::view(const char *name) const
-{
-    return outlet<QWidget>(QString::fromLatin1(name));
+    const std::initializer_list<QTableView *> views = {m_ui.pivotTable, m_ui.pivotFunctionListTable,
+                                                       m_ui.columnSearchTable, m_ui.pivotListTable};
+    for (QTableView *view : views)
+        if (view)
+            view->setModel(nullptr);
 }
 
 void DSPivotViewDelegate::didLoadNib()
 {
-    m_pivotTable = outlet<QTableView>(QStringLiteral("pivot_table"));
-    m_functionList = outlet<QTableView>(QStringLiteral("pivot_function_list_table"));
-    m_searchTable = outlet<QTableView>(QStringLiteral("column_search_table"));
-    m_pivotList = outlet<QTableView>(QStringLiteral("pivot_list_table"));
-    m_pivotsSplitter = outlet<QSplitter>(QStringLiteral("pivots_splitter"));
-    if (!m_pivotTable || !m_functionList || !m_searchTable || !m_pivotList || !m_pivotsSplitter)
-        return;
-    m_tableDelegate->setTable(m_pivotTable);
+    m_ui = DSPivotNib::bind(top_level_objects());
+    m_tableDelegate->setTable(m_ui.pivotTable);
     // The grid's columns open wide enough for their titles and values.
-    DSColumnFitter::attach(m_pivotTable, m_pivotTable->horizontalHeader());
-    m_functionListDelegate->setTable(m_functionList);
-    m_searchDelegate->setTable(m_searchTable);
-    m_pivotListDelegate->setTable(m_pivotList);
-    m_searchTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_searchTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    m_searchTable->horizontalHeader()->setStretchLastSection(false);
-    m_searchTable->horizontalHeader()->resizeSection(1, 70);
-    m_searchTable->setIconSize(QSize(64, 17));
-    m_functionList->horizontalHeader()->resizeSection(0, 24);
+    DSColumnFitter::attach(m_ui.pivotTable, m_ui.pivotTable->horizontalHeader());
+    m_functionListDelegate->setTable(m_ui.pivotFunctionListTable);
+    m_searchDelegate->setTable(m_ui.columnSearchTable);
+    m_pivotListDelegate->setTable(m_ui.pivotListTable);
+    m_ui.columnSearchTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ui.columnSearchTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_ui.columnSearchTable->horizontalHeader()->setStretchLastSection(false);
+    m_ui.columnSearchTable->horizontalHeader()->resizeSection(1, 70);
+    m_ui.columnSearchTable->setIconSize(QSize(64, 17));
+    m_ui.pivotFunctionListTable->horizontalHeader()->resizeSection(0, 24);
 
     // Five input selectors side by side; each hides itself past the count.
-    QWidget *inputs = view("pivot_input_select_view");
+    QWidget *inputs = m_ui.pivotInputSelectView;
     for (qint64 i = 0; i < k_slots; ++i) {
         auto selector = std::make_unique<DSPivotSelectViewDelegate>(inputs, i, this);
         selector->setDocument(document());
@@ -225,17 +236,16 @@ void DSPivotViewDelegate::didLoadNib()
     m_selectMultiple->awakeFromNib();
 
     // The split views' rules; the pivots list starts collapsed.
-    for (const char *name : {"pivot_splitter", "aggregation_splitter", "pivots_splitter"})
-        if (auto *split = outlet<DSSplitter>(QString::fromLatin1(name))) {
-            auto *rules = new DSPivotSplitViewDelegate(split);
-            rules->setPivot_delegate(this);
-            split->setSplitDelegate(rules);
-        }
+    for (DSSplitter *split : {m_ui.pivotSplitter, m_ui.aggregationSplitter, m_ui.pivotsSplitter}) {
+        auto *rules = new DSPivotSplitViewDelegate(split);
+        rules->setPivot_delegate(this);
+        split->setSplitDelegate(rules);
+    }
     hidePivotsPane();
     m_lastPivotsPaneHeight = 150;
-    m_splitterObserver = QObject::connect(m_pivotsSplitter, &QSplitter::splitterMoved, this, [this] {
+    m_splitterObserver = QObject::connect(m_ui.pivotsSplitter, &QSplitter::splitterMoved, this, [this] {
         if (!pivotsPaneCollapsed())
-            m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
+            m_lastPivotsPaneHeight = m_ui.pivotsSplitter->sizes().value(1);
     });
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
@@ -243,35 +253,32 @@ void DSPivotViewDelegate::didLoadNib()
 
 void DSPivotViewDelegate::connectControls()
 {
-    const auto click = [this](const char *name, void (DSPivotViewDelegate::*action)(QObject *)) {
-        if (QAbstractButton *control = button(name))
-            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    const auto click = [this](QAbstractButton *control, void (DSPivotViewDelegate::*action)(QObject *)) {
+        QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
     };
-    click("new_pivot_button", &DSPivotViewDelegate::newPivot);
-    click("pivot_delete_button", &DSPivotViewDelegate::deletePivot);
-    click("pivot_function_add_button", &DSPivotViewDelegate::newAggregations);
-    click("pivot_function_delete_button", &DSPivotViewDelegate::deleteAggregations);
-    click("pivot_function_format_button", &DSPivotViewDelegate::showHideFormattingOptions);
-    click("check_all_button", &DSPivotViewDelegate::checkAll);
-    click("uncheck_all_button", &DSPivotViewDelegate::uncheckAll);
-    click("pivots_reveal_button", &DSPivotViewDelegate::showHidePivots);
-    click("export_button", &DSPivotViewDelegate::exportPivotTable);
-    if (auto *sortWithin = outlet<QCheckBox>(QStringLiteral("sort_within_checkbox")))
-        QObject::connect(sortWithin, &QCheckBox::clicked, this,
-                         [this, sortWithin](bool on) { setFixedInputCount(on, sortWithin); });
-    if (QComboBox *count = pivot_input_count_button())
-        QObject::connect(count, &QComboBox::activated, this,
-                         [this, count](int i) { setNumberOfPivotInputs(count->itemData(i).toLongLong(), count); });
-    if (QLineEdit *search = column_search_text_field())
-        QObject::connect(search, &QLineEdit::textEdited, this,
-                         [this, search](const QString &text) { updateFilter(text, search); });
-    for (const char *name : k_functionButtons)
-        if (auto *popUp = outlet<QComboBox>(QString::fromLatin1(name))) {
-            QObject::connect(popUp, &QComboBox::activated, this,
-                             [this, popUp](int i) { selectPivotFunction(popUp->itemData(i).toLongLong(), popUp); });
-            if (auto *hooked = dynamic_cast<DSPivotFunctionPopUpButton *>(popUp))
-                hooked->setWillPopUp([this](QComboBox *b) { m_functionMenu->menuNeedsUpdate(b); });
-        }
+    click(m_ui.newPivotButton, &DSPivotViewDelegate::newPivot);
+    click(m_ui.pivotDeleteButton, &DSPivotViewDelegate::deletePivot);
+    click(m_ui.pivotFunctionAddButton, &DSPivotViewDelegate::newAggregations);
+    click(m_ui.pivotFunctionDeleteButton, &DSPivotViewDelegate::deleteAggregations);
+    click(m_ui.pivotFunctionFormatButton, &DSPivotViewDelegate::showHideFormattingOptions);
+    click(m_ui.checkAllButton, &DSPivotViewDelegate::checkAll);
+    click(m_ui.uncheckAllButton, &DSPivotViewDelegate::uncheckAll);
+    click(m_ui.pivotsRevealButton, &DSPivotViewDelegate::showHidePivots);
+    click(m_ui.exportButton, &DSPivotViewDelegate::exportPivotTable);
+    QCheckBox *sortWithin = m_ui.sortWithinCheckbox;
+    QObject::connect(sortWithin, &QCheckBox::clicked, this,
+                     [this, sortWithin](bool on) { setFixedInputCount(on, sortWithin); });
+    QComboBox *count = m_ui.pivotInputCountButton;
+    QObject::connect(count, &QComboBox::activated, this,
+                     [this, count](int i) { setNumberOfPivotInputs(count->itemData(i).toLongLong(), count); });
+    QLineEdit *search = m_ui.columnSearchTextField;
+    QObject::connect(search, &QLineEdit::textEdited, this,
+                     [this, search](const QString &text) { updateFilter(text, search); });
+    for (DSPivotFunctionPopUpButton *popUp : m_ui.functionButtons) {
+        QObject::connect(popUp, &QComboBox::activated, this,
+                         [this, popUp](int i) { selectPivotFunction(popUp->itemData(i).toLongLong(), popUp); });
+        popUp->setWillPopUp([this](QComboBox *b) { m_functionMenu->menuNeedsUpdate(b); });
+    }
 
     // The lists' selections refresh the pane; the grid's selection only
     // redraws its ditto marks.
@@ -281,33 +288,31 @@ void DSPivotViewDelegate::connectControls()
                 refreshView(list);
         });
     };
-    refreshOnSelection(m_searchTable);
-    refreshOnSelection(m_functionList);
-    QObject::connect(m_pivotList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    refreshOnSelection(m_ui.columnSearchTable);
+    refreshOnSelection(m_ui.pivotFunctionListTable);
+    QObject::connect(m_ui.pivotListTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { m_pivotListDelegate->selectionDidChange(); });
-    QObject::connect(m_pivotTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                     [this] { m_pivotTable->viewport()->update(); });
+    QObject::connect(m_ui.pivotTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { m_ui.pivotTable->viewport()->update(); });
 
-    QHeaderView *header = m_pivotTable->horizontalHeader();
+    QHeaderView *header = m_ui.pivotTable->horizontalHeader();
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         m_tableDelegate->sortDescriptorsDidChange(section, order);
     });
     if (auto *menuHeader = dynamic_cast<DSPivotTableHeaderView *>(header))
         menuHeader->setMenuSource([this](QMenu *menu, int section) { m_headerMenu->menuNeedsUpdate(menu, section); });
-    m_searchTable->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(m_searchTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        if (QMenu *menu = columnMenuForSearchRow(m_searchTable->indexAt(position).row()))
-            menu->popup(m_searchTable->viewport()->mapToGlobal(position));
+    m_ui.columnSearchTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_ui.columnSearchTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (QMenu *menu = columnMenuForSearchRow(m_ui.columnSearchTable->indexAt(position).row()))
+            menu->popup(m_ui.columnSearchTable->viewport()->mapToGlobal(position));
     });
-    QObject::connect(m_functionList, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        QMenu *menu = m_functionListMenu->menuForRow(m_functionList->indexAt(position).row());
+    QObject::connect(m_ui.pivotFunctionListTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QMenu *menu = m_functionListMenu->menuForRow(m_ui.pivotFunctionListTable->indexAt(position).row());
         if (!menu->isEmpty())
-            menu->exec(m_functionList->viewport()->mapToGlobal(position));
+            menu->exec(m_ui.pivotFunctionListTable->viewport()->mapToGlobal(position));
     });
-    if (auto *functions = dynamic_cast<DSPivotButtonTableView *>(m_functionList.data()))
-        functions->setDelete_button(button("pivot_function_delete_button"));
-    if (auto *pivots = dynamic_cast<DSPivotButtonTableView *>(m_pivotList.data()))
-        pivots->setDelete_button(button("pivot_delete_button"));
+    m_ui.pivotFunctionListTable->setDelete_button(m_ui.pivotFunctionDeleteButton);
+    m_ui.pivotListTable->setDelete_button(m_ui.pivotDeleteButton);
 }
 
 void DSPivotViewDelegate::unregisterObservers()
@@ -321,15 +326,15 @@ void DSPivotViewDelegate::teardown()
         selector->teardown();
     m_selectDelegates.clear();
     m_selectMultiple->teardown();
-    for (QTableView *view : {m_pivotTable.data(), m_functionList.data(), m_searchTable.data(), m_pivotList.data()})
-        if (view)
-            view->setModel(nullptr);
+    detachModels();
+    // The widgets go with the base's teardown.
+    m_ui = {};
     DSStatDocumentViewDelegate::teardown();
 }
 
 void DSPivotViewDelegate::refreshView(QObject *sender)
 {
-    if (m_isRefreshing || !m_pivotTable)
+    if (m_isRefreshing || !m_ui.pivotTable)
         return;
     QScopedValueRollback<bool> guard(m_isRefreshing, true);
     DSTable *table = active_table();
@@ -343,27 +348,24 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
 
     const bool showPivots = table && table->show_pivots;
     showPivots ? showPivotsPane() : hidePivotsPane();
-    if (QAbstractButton *reveal = button("pivots_reveal_button"))
-        reveal->setChecked(showPivots);
+    m_ui.pivotsRevealButton->setChecked(showPivots);
 
     bool chosen = false;
     if (pivot)
         for (DSPivotInput *input : pivot->sortedInputs())
             chosen = chosen || input->takesPart();
     const bool tutorial = document() && document()->isTutorialRunning();
-    for (const char *name : {"pivot_instruction_text", "pivot_instruction_arrow"})
-        if (QWidget *hint = view(name))
-            hint->setVisible(!chosen && !tutorial);
+    for (QLabel *hint : {m_ui.pivotInstructionText, m_ui.pivotInstructionArrow})
+        hint->setVisible(!chosen && !tutorial);
 
     const bool hasAggregations = table && !table->sortedAggregations().isEmpty();
-    for (const char *name : {"check_all_button", "uncheck_all_button"})
-        if (QAbstractButton *control = button(name))
-            control->setEnabled(hasAggregations);
+    for (QAbstractButton *control : {m_ui.checkAllButton, m_ui.uncheckAllButton})
+        control->setEnabled(hasAggregations);
 
     if (QLineEdit *search = column_search_text_field(); search && !search->hasFocus())
         search->setText(table ? table->column_filter_pivot : QString());
-    reloadKeepingSelection(m_searchTable, [this] { m_searchDelegate->reload(); });
-    reloadKeepingSelection(m_functionList, [this] { m_functionListDelegate->reloadObjects(); });
+    reloadKeepingSelection(m_ui.columnSearchTable, [this] { m_searchDelegate->reload(); });
+    reloadKeepingSelection(m_ui.pivotFunctionListTable, [this] { m_functionListDelegate->reloadObjects(); });
 
     if (pivot) {
         pivot->recomputePivot();
@@ -371,33 +373,25 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     }
     rebuildPivotTable();
     refreshSortDescriptor(pivot);
-    if (QLabel *rows = outlet<QLabel>(QStringLiteral("pivot_row_count_label")))
-        rows->setText(!pivot                              ? QString()
-                      : !pivot->overflowMessage().isNull() ? pivot->overflowMessage()
-                                                           : QStringLiteral("%L1 rows").arg(pivot->numberOfRows()));
+    m_ui.pivotRowCountLabel->setText(!pivot                              ? QString()
+                                     : !pivot->overflowMessage().isNull() ? pivot->overflowMessage()
+                                                                          : QStringLiteral("%L1 rows").arg(pivot->numberOfRows()));
     refreshPivotList(table, pivot);
 
-    if (QComboBox *count = pivot_input_count_button())
-        selectItemWithTag(count, numberOfPivotInputs());
-    const bool functionsSelected = !selectedRows(m_functionList).isEmpty();
-    if (QAbstractButton *remove = button("pivot_function_delete_button"))
-        remove->setEnabled(functionsSelected);
-    if (QAbstractButton *format = button("pivot_function_format_button"))
-        format->setEnabled(functionsSelected);
+    selectItemWithTag(m_ui.pivotInputCountButton, numberOfPivotInputs());
+    const bool functionsSelected = !selectedRows(m_ui.pivotFunctionListTable).isEmpty();
+    m_ui.pivotFunctionDeleteButton->setEnabled(functionsSelected);
+    m_ui.pivotFunctionFormatButton->setEnabled(functionsSelected);
     refreshFunctionControls(table);
 
     for (auto &selector : m_selectDelegates)
         selector->refreshView(sender);
     m_selectMultiple->refreshView(sender);
 
-    if (QAbstractButton *remove = button("pivot_delete_button"))
-        remove->setEnabled(table && table->sortedPivots().size() > 1);
-    if (auto *sortWithin = outlet<QCheckBox>(QStringLiteral("sort_within_checkbox"))) {
-        sortWithin->setEnabled(pivot && pivot->numberOfEnabledInputs() > 1);
-        sortWithin->setChecked(pivot && pivot->fixed_input_count() != 0);
-    }
-    if (QAbstractButton *exportButton = button("export_button"))
-        exportButton->setEnabled(pivot != nullptr);
+    m_ui.pivotDeleteButton->setEnabled(table && table->sortedPivots().size() > 1);
+    m_ui.sortWithinCheckbox->setEnabled(pivot && pivot->numberOfEnabledInputs() > 1);
+    m_ui.sortWithinCheckbox->setChecked(pivot && pivot->fixed_input_count() != 0);
+    m_ui.exportButton->setEnabled(pivot != nullptr);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
         host->refreshFormattingOptionsForDocument(document()->statDocument());
 }
@@ -427,16 +421,14 @@ void DSPivotViewDelegate::refreshFunctionControls(DSTable *table)
     const qint64 tag = visible->currentData().toLongLong();
     // The tutorial's step 10 asks for a sum: no other function can be added.
     const bool tutorialAllows = !DSTutorialDelegate::atStep(document(), 10) || tag == 1;
-    if (QAbstractButton *add = button("pivot_function_add_button"))
-        add->setEnabled(table && (columnsChosen || tag == 20) && tutorialAllows);
-    for (int i = 0; i < 4; ++i)
-        if (QWidget *options = view(k_optionsViews[i]))
-            options->setVisible(outlet<QComboBox>(QString::fromLatin1(k_functionButtons[i])) == visible);
+    m_ui.pivotFunctionAddButton->setEnabled(table && (columnsChosen || tag == 20) && tutorialAllows);
+    for (int kind = 0; kind < 4; ++kind)
+        m_ui.functionOptionsViews[kind]->setVisible(m_ui.functionButtons[kind] == visible);
 }
 
 void DSPivotViewDelegate::refreshSortDescriptor(DSPivot *pivot)
 {
-    QHeaderView *header = m_pivotTable->horizontalHeader();
+    QHeaderView *header = m_ui.pivotTable->horizontalHeader();
     DSAggregation *ranking = pivot ? pivot->sort_by_aggregation() : nullptr;
     const int section = ranking ? m_tableDelegate->sectionOfIdentifier(ds_pivot_aggregation_identifier(
                                       ranking->index(), pivot->sort_aggregation_category()))
@@ -450,7 +442,7 @@ void DSPivotViewDelegate::refreshPivotList(DSTable *table, DSPivot *pivot)
 {
     m_pivotListDelegate->setNumberOfColumns(int(numberOfPivotInputs()));
     if (table && pivot)
-        selectRows(m_pivotList, {int(pivot->index())});
+        selectRows(m_ui.pivotListTable, {int(pivot->index())});
 }
 
 void DSPivotViewDelegate::rebuildPivotTable()
@@ -483,7 +475,7 @@ void DSPivotViewDelegate::rebuildPivotTable()
 
 QComboBox *DSPivotViewDelegate::functionButtonForColumn(DSColumn *column) const
 {
-    return outlet<QComboBox>(QString::fromLatin1(k_functionButtons[kindOfColumn(column)]));
+    return m_ui.functionButtons[kindOfColumn(column)];
 }
 
 QComboBox *DSPivotViewDelegate::visibleFunctionButton() const
@@ -554,7 +546,7 @@ QList<QAction *> DSPivotViewDelegate::menuItemsForColumnAggregation(DSColumnAggr
 QList<DSColumn *> DSPivotViewDelegate::selectedColumns() const
 {
     QList<DSColumn *> columns;
-    for (int row : selectedRows(m_searchTable))
+    for (int row : selectedRows(m_ui.columnSearchTable))
         if (DSColumn *column = m_searchDelegate->columnAtRow(row))
             columns << column;
     return columns;
@@ -562,7 +554,7 @@ QList<DSColumn *> DSPivotViewDelegate::selectedColumns() const
 
 QList<DSColumn *> DSPivotViewDelegate::clickedOrSelectedColumns() const
 {
-    if (m_clickedSearchRow >= 0 && !selectedRows(m_searchTable).contains(m_clickedSearchRow))
+    if (m_clickedSearchRow >= 0 && !selectedRows(m_ui.columnSearchTable).contains(m_clickedSearchRow))
         if (DSColumn *column = m_searchDelegate->columnAtRow(m_clickedSearchRow))
             return {column};
     return selectedColumns();
@@ -570,7 +562,7 @@ QList<DSColumn *> DSPivotViewDelegate::clickedOrSelectedColumns() const
 
 QMenu *DSPivotViewDelegate::columnMenuForSearchRow(int row)
 {
-    QWidget *window = m_searchTable ? m_searchTable->window() : nullptr;
+    QWidget *window = m_ui.columnSearchTable ? m_ui.columnSearchTable->window() : nullptr;
     QMenu *menu = window ? window->findChild<QMenu *>(QStringLiteral("column_menu")) : nullptr;
     if (!menu)
         return nullptr;
@@ -587,7 +579,7 @@ QMenu *DSPivotViewDelegate::columnMenuForSearchRow(int row)
 QList<DSAggregation *> DSPivotViewDelegate::active_aggregations() const
 {
     QList<DSAggregation *> aggregations;
-    for (int row : selectedRows(m_functionList))
+    for (int row : selectedRows(m_ui.pivotFunctionListTable))
         if (DSAggregation *aggregation = m_functionListDelegate->aggregationAtRow(row))
             aggregations << aggregation;
     return aggregations;
@@ -696,7 +688,7 @@ void DSPivotViewDelegate::newAggregations(QObject *sender)
     QList<int> rows;
     for (qint64 row = first, count = table->sortedAggregations().size(); row < count; ++row)
         rows << int(row);
-    selectRows(m_functionList, rows);
+    selectRows(m_ui.pivotFunctionListTable, rows);
 }
 
 void DSPivotViewDelegate::deleteAggregations(QObject *sender)
@@ -709,8 +701,8 @@ void DSPivotViewDelegate::deleteAggregations(QObject *sender)
         table->managedObjectContext()->deleteObject(aggregation);
     table->managedObjectContext()->processPendingChanges();
     refreshView(sender);
-    if (const int rows = m_functionListDelegate->rowCount(); rows > 0 && selectedRows(m_functionList).isEmpty())
-        selectRows(m_functionList, {rows - 1});
+    if (const int rows = m_functionListDelegate->rowCount(); rows > 0 && selectedRows(m_ui.pivotFunctionListTable).isEmpty())
+        selectRows(m_ui.pivotFunctionListTable, {rows - 1});
 }
 
 void DSPivotViewDelegate::setAggregationTagFromTable(QAction *item)
@@ -766,31 +758,31 @@ void DSPivotViewDelegate::exportPivotTable(QObject *)
 
 bool DSPivotViewDelegate::pivotsPaneCollapsed() const
 {
-    return !m_pivotsSplitter || m_pivotsSplitter->sizes().value(1) <= 0;
+    return !m_ui.pivotsSplitter || m_ui.pivotsSplitter->sizes().value(1) <= 0;
 }
 
 void DSPivotViewDelegate::moveDivider(int position)
 {
-    const QList<int> sizes = m_pivotsSplitter->sizes();
-    const int total = sizes.value(0) + sizes.value(1) > 0 ? sizes.value(0) + sizes.value(1) : m_pivotsSplitter->height();
-    m_pivotsSplitter->setSizes({std::clamp(position, 0, total), std::max(total - position, 0)});
+    const QList<int> sizes = m_ui.pivotsSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1) > 0 ? sizes.value(0) + sizes.value(1) : m_ui.pivotsSplitter->height();
+    m_ui.pivotsSplitter->setSizes({std::clamp(position, 0, total), std::max(total - position, 0)});
 }
 
 void DSPivotViewDelegate::showPivotsPane()
 {
-    if (!m_pivotsSplitter || !pivotsPaneCollapsed())
+    if (!m_ui.pivotsSplitter || !pivotsPaneCollapsed())
         return;
-    const int total = m_pivotsSplitter->sizes().value(0) + m_pivotsSplitter->sizes().value(1);
-    moveDivider((total > 0 ? total : m_pivotsSplitter->height()) - int(m_lastPivotsPaneHeight));
+    const int total = m_ui.pivotsSplitter->sizes().value(0) + m_ui.pivotsSplitter->sizes().value(1);
+    moveDivider((total > 0 ? total : m_ui.pivotsSplitter->height()) - int(m_lastPivotsPaneHeight));
 }
 
 void DSPivotViewDelegate::hidePivotsPane()
 {
-    if (!m_pivotsSplitter || pivotsPaneCollapsed())
+    if (!m_ui.pivotsSplitter || pivotsPaneCollapsed())
         return;
     // Before the window lays the splitter out its sizes are no one's choice.
-    if (m_pivotsSplitter->isVisible())
-        m_lastPivotsPaneHeight = m_pivotsSplitter->sizes().value(1);
-    const int total = m_pivotsSplitter->sizes().value(0) + m_pivotsSplitter->sizes().value(1);
-    moveDivider(total > 0 ? total : m_pivotsSplitter->height());
+    if (m_ui.pivotsSplitter->isVisible())
+        m_lastPivotsPaneHeight = m_ui.pivotsSplitter->sizes().value(1);
+    const int total = m_ui.pivotsSplitter->sizes().value(0) + m_ui.pivotsSplitter->sizes().value(1);
+    moveDivider(total > 0 ? total : m_ui.pivotsSplitter->height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSColumn.h"
+#include "ui/panes/DSPivotNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -121,15 +122,15 @@ public:
     bool pivotsPaneCollapsed() const;
     double lastPivotsPaneHeight() const { return m_lastPivotsPaneHeight; }
 
-    // The pane's parts, for its controllers and tests.
-    QTableView *pivot_table() const { return m_pivotTable; }
-    QTableView *pivot_function_list_table() const { return m_functionList; }
-    QTableView *column_search_table() const { return m_searchTable; }
-    QTableView *pivot_list_table() const { return m_pivotList; }
+    // The pane's parts, for its controllers and tests; all null before its
+    // file is built and after teardown.
+    const DSPivotNib::Outlets &outlets() const { return m_ui; }
+    QTableView *pivot_table() const;
+    QTableView *pivot_function_list_table() const;
+    QTableView *column_search_table() const;
+    QTableView *pivot_list_table() const;
     QLineEdit *column_search_text_field() const;
     QComboBox *pivot_input_count_button() const;
-    QAbstractButton *button(const char *name) const;
-    QWidget *view(const char *name) const;
     DSPivotTableDelegate *pivot_table_delegate() const { return m_tableDelegate.get(); }
     DSPivotTableHeaderMenuDelegate *header_menu_delegate() const { return m_headerMenu.get(); }
     DSPivotFunctionListTableDelegate *function_list_delegate() const { return m_functionListDelegate.get(); }
@@ -152,6 +153,8 @@ protected:
 
 private:
     void connectControls();
+    // The lists and the grid let go of their models.
+    void detachModels();
     void refreshFunctionControls(DSTable *table);
     void refreshPivotList(DSTable *table, DSPivot *pivot);
     void refreshSortDescriptor(DSPivot *pivot);
@@ -161,6 +164,7 @@ private:
     // A new enabled column aggregation of the tag at the end of the list.
     void insertColumnAggregation(DSTable *table, DSColumn *column, qint64 tag);
 
+    DSPivotNib::Outlets m_ui{};
     QList<qint64> m_filteredColumnIndices;
     int m_clickedSearchRow = -1;
     std::vector<std::unique_ptr<DSPivotSelectViewDelegate>> m_selectDelegates;
@@ -173,7 +177,5 @@ private:
     std::unique_ptr<DSPivotFunctionSelectMultipleViewDelegate> m_selectMultiple;
     std::unique_ptr<DSPivotListTableDelegate> m_pivotListDelegate;
     std::unique_ptr<DSPivotSearchTableDelegate> m_searchDelegate;
-    QPointer<QTableView> m_pivotTable, m_functionList, m_searchTable, m_pivotList;
-    QPointer<QSplitter> m_pivotsSplitter;
     QMetaObject::Connection m_splitterObserver;
 };

@@ -76,11 +76,10 @@ protected:
         popover->closePopover(nullptr);
     }
 
-    void clickButton(const char *name) const
+    void clickButton(QAbstractButton *button) const
     {
-        QAbstractButton *button = pane()->button(name);
         ASSERT_TRUE(button);
-        ASSERT_TRUE(button->isEnabled()) << name;
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
 

@@ -184,7 +184,7 @@ protected:
     }
 
     DSPivotViewDelegate *pivot() const { return dynamic_cast<DSPivotViewDelegate *>(sample->pivot_delegate()); }
-    QAbstractButton *pivotAdd() const { return pivot()->button("pivot_function_add_button"); }
+    QAbstractButton *pivotAdd() const { return pivot()->outlets().pivotFunctionAddButton; }
     // Selects the column in the pivot's column list, the function (tag) in
     // its pop-up, then presses Add when it is enabled.
     void addAggregation(const char *name, qint64 tag)
