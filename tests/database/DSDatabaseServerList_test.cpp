@@ -5,10 +5,10 @@
 #include "tests/support/ds_scratch_user_defaults.h"
 #include "../ui/window/window_test_support.h"
 
-#include "database/DSAddDatabaseServerSheetDelegate.h"
-#include "database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSAddDatabaseServerSheetDelegate.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
 #include "database/DSHostInfoResolver.h"
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "database/DSReachabilityDelegate.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSMemoryKeychain.h"

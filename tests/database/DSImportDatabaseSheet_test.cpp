@@ -8,8 +8,8 @@
 
 #include "../ui/window/window_test_support.h"
 
-#include "database/DSDatabaseServerListDelegate.h"
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSMemoryKeychain.h"
 #include "platform/keychain/DSSecretServiceKeychain.h"

@@ -7,7 +7,7 @@
 #include "DatabaseSheetHarness.h"
 
 #include "database/DSDatabaseSQLQuery.h"
-#include "database/SQLSyntaxHighlighter.h"
+#include "ui/database/SQLSyntaxHighlighter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSTimeDataColumn.h"

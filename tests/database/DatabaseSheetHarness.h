@@ -9,7 +9,7 @@
 
 #include "../ui/window/window_test_support.h"
 
-#include "database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
 #include "database/ds_database_timeout.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSKeychain.h"

@@ -8,7 +8,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSNumberFormatter.h"
 #include "pivot/DSAggregation.h"
-#include "pivot/DSPivotSearchTableDelegate.h"
+#include "ui/pivot/DSPivotSearchTableDelegate.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTextColumn.h"
 

@@ -5,10 +5,10 @@
 
 #include "model/DSTable.h"
 #include "pivot/DSPivot.h"
-#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
-#include "pivot/DSPivotSelectViewDelegate.h"
-#include "pivot/DSPivotTableDelegate.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotTableDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>

@@ -7,6 +7,7 @@
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "ui/panes/DSPivotNib.h"
 
-#include "pivot/DSPivotButtonTableView.h"
-#include "pivot/DSPivotFunctionListMenuDelegate.h"
-#include "pivot/DSPivotTableHeaderView.h"
+#include "ui/pivot/DSPivotButtonTableView.h"
+#include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
+#include "ui/pivot/DSPivotTableHeaderView.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"

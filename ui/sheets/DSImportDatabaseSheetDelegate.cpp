@@ -1,6 +1,6 @@
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"

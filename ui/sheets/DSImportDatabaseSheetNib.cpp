@@ -1,6 +1,6 @@
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
 
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "ui/DSPredicateEditor.h"
 #include "ui/window/DSPopover.h"
 #include "ui/ds_nib_outlets.h"

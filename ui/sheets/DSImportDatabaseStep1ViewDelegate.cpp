@@ -2,8 +2,8 @@
 
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
-#include "database/DSDatabaseServerListDelegate.h"
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
 #include "platform/dispatch/ds_run_detached.h"

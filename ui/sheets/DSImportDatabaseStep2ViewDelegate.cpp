@@ -5,7 +5,7 @@
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
 #include "database/DSDatabaseSQLQuery.h"
-#include "database/SQLSyntaxHighlighter.h"
+#include "ui/database/SQLSyntaxHighlighter.h"
 #include "model/DSUserDefaults.h"
 #include "platform/dispatch/ds_run_detached.h"
 #include "ui/menus/DSDatabaseNameListMenuDelegate.h"

@@ -18,7 +18,7 @@
 #include "model/DSTextFormatter.h"
 #include "model/util/ds_colors.h"
 #include "pivot/DSAggregation.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSPrediction.h"
