@@ -7,7 +7,6 @@
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QAction>
 #include <QMenu>
