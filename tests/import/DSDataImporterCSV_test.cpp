@@ -437,23 +437,10 @@ void expectSameTables(const TableImage &a, const TableImage &b, const std::strin
     EXPECT_EQ(a.texts, b.texts) << what;
 }
 
-// Reads the text as the file "data.csv", in pieces of pieceBytes (0: the
-// importer's own choice, one piece for so little), straight into the
-// columns where it can (inPlace) or always through each piece's buffers.
-TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes, bool inPlace = true)
+// What a test compares of an imported table.
+TableImage imageOf(DSDataTable *table)
 {
-    DSObjectPool pool(ds_import_test_model());
-    DSDataImporterCSV importer({});
-    importer.setDelimiter(delimiter);
-    importer.setPieceBytes(pieceBytes);
-    importer.setReadsInPlace(inPlace);
-    std::optional<DSError> error;
     TableImage image;
-    DSDataTable *table = importer.parseData(text, QStringLiteral("data.csv"), pool, 0, 1, &error);
-    if (!table) {
-        image.error = error ? QStringLiteral("%1 %2").arg(error->code).arg(error->localizedDescription) : "none";
-        return image;
-    }
     image.records = table->num_records();
     for (DSColumn *column : table->sortedColumns()) {
         QString look = column->treat_as_categories() ? "categories" : "";
@@ -475,6 +462,51 @@ TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBy
     return image;
 }
 
+// How a text is read: through each piece's buffers, straight into the
+// columns (as bytes handed over), or straight into the columns from a file
+// left on disk and read a piece at a time.
+enum class Reading
+{
+    ThroughBuffers,
+    InPlace,
+    FromDisk,
+};
+
+// Reads the text as the file "data.csv", in pieces of pieceBytes (0: the
+// importer's own choice, one piece for so little), as `reading` says.
+TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes,
+                        Reading reading = Reading::InPlace)
+{
+    TableImage image;
+    if (reading == Reading::FromDisk) {
+        ImportFiles files;
+        auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("data.csv", text)});
+        importer->setDelimiter(delimiter);
+        importer->setPieceBytes(pieceBytes);
+        importer->setStreamsFrom(1);
+        ImportRun run(importer);
+        run.run();
+        const QList<DSDataTable *> tables = run.tables();
+        if (tables.size() == 1)
+            return imageOf(tables.first());
+        image.error = run.errorText();
+        return image;
+    }
+    DSObjectPool pool(ds_import_test_model());
+    DSDataImporterCSV importer({});
+    importer.setDelimiter(delimiter);
+    importer.setPieceBytes(pieceBytes);
+    importer.setReadsInPlace(reading == Reading::InPlace);
+    std::optional<DSError> error;
+    DSDataTable *table = importer.parseData(text, QStringLiteral("data.csv"), pool, 0, 1, &error);
+    if (!table) {
+        image.error = error ? QStringLiteral("%1 %2").arg(error->code).arg(error->localizedDescription) : "none";
+        return image;
+    }
+    return imageOf(table);
+}
+
+
 // A file read in pieces side by side is the file read in one pass, wherever
 // the pieces' edges fall: inside quoted fields that hold line breaks,
 // between a carriage return and its line feed, after a byte-order mark and
@@ -482,7 +514,9 @@ TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBy
 // columns whose first value comes in a later piece or whose later pieces
 // would on their own take another kind, and at the fault of malformed text,
 // which fails with the same error; read straight into the columns (their
-// records counted first) as through each piece's own buffers.
+// records counted first) as through each piece's own buffers, and from a
+// file left on disk and read a piece at a time as from its bytes in
+// memory.
 TEST_F(CSVImportTest, PiecesReadAsOnePass)
 {
     const struct
@@ -513,12 +547,12 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
     };
     for (const auto &c : cases) {
-        const TableImage whole = readInPieces(c.text, c.delimiter, 0, false);
+        const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);
         for (qint64 bytes = 0; bytes <= c.text.size(); ++bytes)
-            for (bool inPlace : {false, true})
-                expectSameTables(readInPieces(c.text, c.delimiter, bytes, inPlace), whole,
-                                 std::string(c.what) + ", pieces of " + std::to_string(bytes) +
-                                     (inPlace ? ", in place" : ""));
+            for (Reading reading : {Reading::ThroughBuffers, Reading::InPlace, Reading::FromDisk})
+                expectSameTables(readInPieces(c.text, c.delimiter, bytes, reading), whole,
+                                 std::string(c.what) + ", pieces of " + std::to_string(bytes) + ", reading " +
+                                     std::to_string(int(reading)));
     }
     // The one-pass reading itself, for the cases whose values are told.
     const TableImage late = readInPieces(cases[7].text, 0, 0);
@@ -656,8 +690,9 @@ TEST_F(CSVImportTest, LargeFileReadSideBySide)
 
 // A large file's text reads as the file, and a stretch given back leaves
 // the process at once (its whole pages are no longer mapped: mincore
-// refuses them) while the rest still reads as the file; text handed over as
-// bytes is kept whatever is given back.
+// refuses them) while the rest still reads as the file; a file left on disk
+// reads a stretch at a time; text handed over as bytes is kept whatever is
+// given back.
 TEST_F(CSVImportTest, FileTextGivesBackWhatWasRead)
 {
     QByteArray bytes(17 << 20, Qt::Uninitialized);
@@ -683,6 +718,30 @@ TEST_F(CSVImportTest, FileTextGivesBackWhatWasRead)
     EXPECT_TRUE(QByteArrayView(base + 9 * page, bytes.size() - 9 * page) == QByteArrayView(bytes).sliced(9 * page));
     text.releaseAll();
     EXPECT_TRUE(text.bytes().isEmpty());
+
+    // Left on disk, any stretch reads as the file, ended by a NUL, until
+    // the file no longer holds it; read whole, the text is the file.
+    DSCSVFileText onDisk;
+    ASSERT_TRUE(onDisk.stream(file, 1));
+    const struct
+    {
+        qint64 from, to;
+    } stretches[] = {{0, 10}, {page - 3, 3 * page + 1}, {bytes.size() - 5, bytes.size()}, {7, 7}};
+    for (const auto &s : stretches) {
+        const DSCSVFileText::Stretch stretch = onDisk.load(s.from, s.to);
+        ASSERT_TRUE(stretch.isRead()) << s.from;
+        EXPECT_TRUE(QByteArrayView(stretch.data(), stretch.size()) == QByteArrayView(bytes).sliced(s.from, s.to - s.from));
+        EXPECT_EQ(stretch.data()[stretch.size()], '\0');
+    }
+    EXPECT_FALSE(onDisk.load(bytes.size() - 5, bytes.size() + 1).isRead());
+    QFile shrunk(file.fileName());
+    ASSERT_TRUE(shrunk.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(shrunk.resize(bytes.size() - 100));
+    EXPECT_FALSE(onDisk.load(bytes.size() - 200, bytes.size() - 50).isRead());
+    EXPECT_TRUE(onDisk.load(0, 10).isRead());
+    onDisk.readWhole();
+    EXPECT_FALSE(onDisk.isStreamed());
+    EXPECT_EQ(onDisk.bytes(), bytes.first(bytes.size() - 100));
 
     DSCSVFileText handed(QByteArray("a,b\n1,2\n"));
     handed.release(0, handed.bytes().size());
