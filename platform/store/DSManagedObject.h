@@ -243,6 +243,10 @@ private:
     // A loader's values, one per slot: each that is not its attribute's
     // default (in type and value) is held.
     void setLoadedAttributes(std::vector<QVariant> values);
+    // Stops holding the values that are their attribute's default (in type
+    // and value): every read answers the same, in less memory. For an
+    // object whose insertion was undone, whose values undo set back.
+    void dropHeldDefaults();
     bool isUnloaded(int slot) const { return m_unloaded.test(size_t(slot)); }
     // Leaves binary data in the store until first read (a store's loader).
     void markUnloaded(const DSAttributeDescription *attribute);

@@ -558,6 +558,7 @@ void DSManagedObjectContext::revert(const std::vector<ObjectChange> &changes)
     for (DSManagedObject *o : left)
         if (!o->hasFlag(DSManagedObject::Fault))
             turnIntoFault(o);
+    forgetNeverSaved(left);
     for (DSManagedObject *o : revived)
         if (o->hasFlag(DSManagedObject::Fault)) {
             o->setFlag(DSManagedObject::Fault, false);
@@ -586,6 +587,22 @@ void DSManagedObjectContext::reclaimNumbers(const std::vector<DSManagedObject *>
              top = m_byNumber.value(root).value(last))
             --last;
     }
+}
+
+void DSManagedObjectContext::forgetNeverSaved(const std::vector<DSManagedObject *> &left)
+{
+    bool forgot = false;
+    for (DSManagedObject *o : left) {
+        if (o->hasFlag(DSManagedObject::Live) || o->hasFlag(DSManagedObject::Persisted) ||
+            !o->hasFlag(DSManagedObject::Unsaved))
+            continue;
+        o->setFlag(DSManagedObject::Unsaved, false);
+        o->m_unsavedProperties.clear();
+        o->dropHeldDefaults();
+        forgot = true;
+    }
+    if (forgot)
+        m_unsaved.removeIf([](const DSManagedObject *o) { return !o->hasFlag(DSManagedObject::Unsaved); });
 }
 
 void DSManagedObjectContext::turnIntoFault(DSManagedObject *object)

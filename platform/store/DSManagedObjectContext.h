@@ -207,6 +207,12 @@ private:
     void deleteWithRules(DSManagedObject *object);
     void revert(const std::vector<ObjectChange> &changes);
     void reclaimNumbers(const std::vector<DSManagedObject *> &left, const std::vector<DSManagedObject *> &revived);
+    // Objects that left the graph before they were ever saved leave nothing
+    // for a save to write: they leave the unsaved list, and the values undo
+    // set back to their defaults stop taking room. They stay owned and
+    // registered (holders may still ask whether they are deleted), and a
+    // revival marks them unsaved again.
+    void forgetNeverSaved(const std::vector<DSManagedObject *> &left);
     static QHash<QString, DSManagedObject *> formerToOneTargets(const PendingEntry &entry);
     void turnIntoFault(DSManagedObject *object);
     void registerObject(DSManagedObject *object);
