@@ -230,7 +230,9 @@ private:
     // Adopting: among the objects a context is adopting from a pool (a mark
     // in the object itself, where a set of 600,000 objects would cost tens
     // of megabytes; cleared when the adoption ends).
-    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16 };
+    // Unlisted: left the graph before it was ever saved, and taken out of
+    // the context's lists of registered objects until a revival.
+    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16, Unlisted = 32 };
 
     const DSRelationshipDescription *relationshipForKey(const QString &key, bool toMany, const char *caller) const;
     const QVariant &loadedAttribute(const DSAttributeDescription *attribute) const;

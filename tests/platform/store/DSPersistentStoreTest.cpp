@@ -707,11 +707,11 @@ TEST_F(DSPersistentStoreTest, AnUndoneInsertionGivesItsNumberBackUnlessSavedOrRe
     EXPECT_EQ(insertBooks(1)[0]->objectID().number(), 8);
 }
 
-// An insertion undone before it was ever saved leaves nothing to save: the
-// undone book no longer counts as changed and lets go of what it held, yet
-// it still reads as it did, and redoing it brings every value back, so the
-// save writes it whole (the reopened file equals the graph in memory), as it
-// does for a book redone without a save in between.
+// An insertion undone before it was ever saved leaves nothing to save or
+// fetch: the undone book no longer counts as changed and lets go of what it
+// held, yet it still reads as it did and its URI still finds it; redoing it
+// brings every value back and puts it back in store order, so the save
+// writes it whole (the reopened file equals the graph in memory).
 TEST_F(DSPersistentStoreTest, AnUndoneInsertionHoldsNothingUnsavedAndItsRedoSavesWhole)
 {
     const QString file = path("redone.sqlite");
@@ -732,6 +732,8 @@ TEST_F(DSPersistentStoreTest, AnUndoneInsertionHoldsNothingUnsavedAndItsRedoSave
     context.processPendingChanges();
     undo->endUndoGrouping();
     const QString withBook = dumpGraph(context);
+    const DSObjectList items = context.objectsOfEntity(QStringLiteral("Item"));
+    ASSERT_TRUE(items.contains(book));
 
     const QStringList keys = {"name", "index", "pages", "scan", "library", "parts"};
     const auto reads = [&](const DSManagedObject *object) {
@@ -751,10 +753,13 @@ TEST_F(DSPersistentStoreTest, AnUndoneInsertionHoldsNothingUnsavedAndItsRedoSave
         EXPECT_FALSE(book->hasChanges());
         EXPECT_FALSE(part->hasChanges());
         EXPECT_EQ(reads(book), byDefault);
+        EXPECT_FALSE(context.objectsOfEntity(QStringLiteral("Item")).contains(book));
+        EXPECT_EQ(context.objectForURI(book->uri()), book);
         undo->redo();
         EXPECT_FALSE(book->isDeleted());
         EXPECT_TRUE(book->hasChanges());
         EXPECT_EQ(dumpGraph(context), withBook);
+        EXPECT_EQ(context.objectsOfEntity(QStringLiteral("Item")), items) << "in store order again";
     }
     ASSERT_TRUE(context.save());
     EXPECT_EQ(dumpOf(file), withBook);
