@@ -3,7 +3,7 @@
 #include "database/DSDatabaseServerListDelegate.h"
 #include "database/DSHostnameTextField.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QDialog>
 #include <QLabel>
 
@@ -18,44 +18,39 @@ DSAddDatabaseServerSheetDelegate::DSAddDatabaseServerSheetDelegate(DSDatabaseSer
 {
 }
 
-void DSAddDatabaseServerSheetDelegate::awakeFromNib(DSDatabaseServerListDelegate *owner)
+void DSAddDatabaseServerSheetDelegate::awakeFromNib(const DSDatabaseListNib::AddServerSheetOutlets &ui)
 {
-    m_sheet = owner->outlet<QDialog>(QStringLiteral("add_server_sheet"));
-    m_hostname = owner->outlet<DSHostnameTextField>(QStringLiteral("hostname_text_field"));
-    m_checkingView = owner->outlet<QWidget>(QStringLiteral("checking_view"));
-    m_didCheckView = owner->outlet<QWidget>(QStringLiteral("did_check_view"));
-    m_didCheckText = owner->outlet<QLabel>(QStringLiteral("did_check_text_field"));
-    if (m_hostname)
-        m_hostname->setReachability_delegate(this);
-    if (auto *save = owner->outlet<QAbstractButton>(QStringLiteral("save_button")))
-        QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
-    if (auto *cancel = owner->outlet<QAbstractButton>(QStringLiteral("cancel_button")))
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
-    if (m_sheet)
-        QObject::connect(m_sheet, &QDialog::rejected, this, [this] { closeSheet(m_sheet); });
+    m_ui = ui;
+    m_sheet = ui.sheet;
+    m_ui.hostnameTextField->setReachability_delegate(this);
+    QPushButton *save = m_ui.saveButton;
+    QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
+    QPushButton *cancel = m_ui.cancelButton;
+    QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+    QObject::connect(m_sheet, &QDialog::rejected, this, [this] { closeSheet(m_sheet); });
     refreshView(nullptr);
 }
 
 void DSAddDatabaseServerSheetDelegate::teardown()
 {
-    if (m_hostname) {
-        m_hostname->stopCheckingReachability();
-        m_hostname->setReachability_delegate(nullptr);
+    if (m_sheet) {
+        m_ui.hostnameTextField->stopCheckingReachability();
+        m_ui.hostnameTextField->setReachability_delegate(nullptr);
     }
 }
 
 void DSAddDatabaseServerSheetDelegate::showSheet(QWidget *window)
 {
-    if (!m_sheet || !m_hostname || m_shown)
+    if (!m_sheet || m_shown)
         return;
-    m_hostname->clear();
-    m_hostname->startCheckingReachability();
+    m_ui.hostnameTextField->clear();
+    m_ui.hostnameTextField->startCheckingReachability();
     if (window && m_sheet->parentWidget() != window)
         m_sheet->setParent(window, m_sheet->windowFlags() | Qt::Sheet);
     m_sheet->setWindowModality(Qt::WindowModal);
     m_shown = true;
     m_sheet->open();
-    m_hostname->setFocus();
+    m_ui.hostnameTextField->setFocus();
 }
 
 void DSAddDatabaseServerSheetDelegate::setHostnameState(int state)
@@ -66,19 +61,19 @@ void DSAddDatabaseServerSheetDelegate::setHostnameState(int state)
 
 void DSAddDatabaseServerSheetDelegate::refreshView(QObject *)
 {
-    if (m_checkingView)
-        m_checkingView->hide();
-    if (m_didCheckView)
-        m_didCheckView->setVisible(m_state == k_notReachable);
-    if (m_didCheckText && m_state == k_notReachable)
-        m_didCheckText->setText(QStringLiteral("Unreachable host"));
+    if (!m_sheet)
+        return;
+    m_ui.checkingView->hide();
+    m_ui.didCheckView->setVisible(m_state == k_notReachable);
+    if (m_state == k_notReachable)
+        m_ui.didCheckTextField->setText(QStringLiteral("Unreachable host"));
 }
 
 void DSAddDatabaseServerSheetDelegate::saveSheet(QObject *)
 {
     if (!m_shown)
         return;
-    const QString name = m_hostname ? m_hostname->text() : QString();
+    const QString name = m_sheet ? m_ui.hostnameTextField->text() : QString();
     didEndSheet();
     m_db_delegate->addServerWithName(name);
 }
@@ -92,8 +87,9 @@ void DSAddDatabaseServerSheetDelegate::closeSheet(QObject *)
 void DSAddDatabaseServerSheetDelegate::didEndSheet()
 {
     m_shown = false;
-    if (m_hostname)
-        m_hostname->stopCheckingReachability();
-    if (m_sheet && m_sheet->isVisible())
+    if (!m_sheet)
+        return;
+    m_ui.hostnameTextField->stopCheckingReachability();
+    if (m_sheet->isVisible())
         m_sheet->done(QDialog::Accepted);
 }

@@ -2,6 +2,7 @@
 
 #include "database/DSHostnameTextField.h"
 #include "database/DSReachabilityDelegate.h"
+#include "ui/DSDatabaseListNib.h"
 
 #include <QDialog>
 #include <QObject>
@@ -9,7 +10,6 @@
 #include <QWidget>
 
 class DSDatabaseServerListDelegate;
-class QLabel;
 
 // The saved-servers window's add-server sheet: takes a host name, warns
 // "Unreachable host" while the typed host resolves but cannot be reached,
@@ -23,14 +23,15 @@ class DSAddDatabaseServerSheetDelegate : public QObject, public DSReachabilityDe
 public:
     explicit DSAddDatabaseServerSheetDelegate(DSDatabaseServerListDelegate *db_delegate);
 
-    // Finds its outlets among the window controller's objects and puts
-    // did_check_view where checking_view is.
-    void awakeFromNib(DSDatabaseServerListDelegate *owner);
+    // Takes the sheet's widgets from the window controller's interface file
+    // and puts did_check_view where checking_view is.
+    void awakeFromNib(const DSDatabaseListNib::AddServerSheetOutlets &ui);
     void teardown();
 
     QDialog *sheet() const { return m_sheet; }
-    DSHostnameTextField *hostname_text_field() const { return m_hostname; }
-    QWidget *did_check_view() const { return m_didCheckView; }
+    // The sheet's widgets, all null until it is built; valid while sheet()
+    // lives.
+    const DSDatabaseListNib::AddServerSheetOutlets &outlets() const { return m_ui; }
     int state() const { return m_state; }
     bool isShown() const { return m_shown; }
 
@@ -48,8 +49,7 @@ private:
     DSDatabaseServerListDelegate *m_db_delegate;
     int m_state = 0;
     bool m_shown = false;
+    DSDatabaseListNib::AddServerSheetOutlets m_ui{};
+    // The sheet while it lives (its widgets go with it).
     QPointer<QDialog> m_sheet;
-    QPointer<DSHostnameTextField> m_hostname;
-    QPointer<QWidget> m_checkingView, m_didCheckView;
-    QPointer<QLabel> m_didCheckText;
 };

@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableView>
 
 #include <algorithm>
@@ -24,7 +27,7 @@ const QString DSDatabaseServerListDelegate::pasteboardType =
 
 int DSDatabaseServerListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(DSDatabaseServerListDelegate::serverArray().size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int DSDatabaseServerListModel::columnCount(const QModelIndex &parent) const
@@ -34,9 +37,9 @@ int DSDatabaseServerListModel::columnCount(const QModelIndex &parent) const
 
 QVariant DSDatabaseServerListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= m_rows.size())
         return {};
-    return DSDatabaseServerListDelegate::serverArray().value(index.row()).toMap().value(k_hostname);
+    return m_rows[index.row()].first;
 }
 
 QVariant DSDatabaseServerListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -48,8 +51,10 @@ QVariant DSDatabaseServerListModel::headerData(int section, Qt::Orientation orie
 
 bool DSDatabaseServerListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
+    // The row stays the entry's row under its new name.
+    m_rows[index.row()].first = value.toString();
     m_owner->setHostnameOfRow(index.row(), value.toString());
     return true;
 }
@@ -92,10 +97,25 @@ bool DSDatabaseServerListModel::dropMimeData(const QMimeData *data, Qt::DropActi
     return m_owner->acceptDrop(data, row < 0 ? rowCount() : row);
 }
 
+QList<DSDatabaseServerListModel::Key> DSDatabaseServerListModel::keysOfServers()
+{
+    QList<Key> keys;
+    QHash<QString, int> seen;
+    for (const QVariant &entry : DSDatabaseServerListDelegate::serverArray()) {
+        const QString hostname = entry.toMap().value(k_hostname).toString();
+        keys.append({hostname, seen[hostname]++});
+    }
+    return keys;
+}
+
 void DSDatabaseServerListModel::reload()
 {
-    beginResetModel();
-    endResetModel();
+    // Taking out selected rows changes the selection, whose handler reloads
+    // again: the rows are already on their way to the entries.
+    if (m_reloading)
+        return;
+    const QScopedValueRollback reloading(m_reloading, true);
+    announceRows(m_rows, keysOfServers());
 }
 
 DSDatabaseServerListDelegate::DSDatabaseServerListDelegate()
@@ -109,12 +129,12 @@ DSDatabaseServerListDelegate::~DSDatabaseServerListDelegate() = default;
 
 QWidget *DSDatabaseServerListDelegate::window() const
 {
-    return outlet<QWidget>(QStringLiteral("window"));
+    return m_window;
 }
 
 QTableView *DSDatabaseServerListDelegate::table() const
 {
-    return outlet<QTableView>(QStringLiteral("table"));
+    return m_window ? m_ui.table : nullptr;
 }
 
 QVariantList DSDatabaseServerListDelegate::serverArray()
@@ -129,20 +149,18 @@ void DSDatabaseServerListDelegate::setServerArray(const QVariantList &servers)
 
 void DSDatabaseServerListDelegate::didLoadNib()
 {
-    QTableView *view = table();
-    if (view) {
-        view->setModel(m_model.get());
-        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                         [this] { refreshView(nullptr); });
-    }
-    const auto route = [this](const char *name, void (DSDatabaseServerListDelegate::*action)(QObject *)) {
-        if (auto *button = outlet<QAbstractButton>(QString::fromLatin1(name)))
-            QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
+    m_ui = DSDatabaseListNib::bind(top_level_objects());
+    m_window = m_ui.window;
+    m_ui.table->setModel(m_model.get());
+    QObject::connect(m_ui.table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { refreshView(nullptr); });
+    const auto route = [this](QAbstractButton *button, void (DSDatabaseServerListDelegate::*action)(QObject *)) {
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
     };
-    route("add_button", &DSDatabaseServerListDelegate::addServer);
-    route("delete_button", &DSDatabaseServerListDelegate::deleteSelectedServers);
-    route("close_button", &DSDatabaseServerListDelegate::closeWindow);
-    m_sheetDelegate->awakeFromNib(this);
+    route(m_ui.addButton, &DSDatabaseServerListDelegate::addServer);
+    route(m_ui.deleteButton, &DSDatabaseServerListDelegate::deleteSelectedServers);
+    route(m_ui.closeButton, &DSDatabaseServerListDelegate::closeWindow);
+    m_sheetDelegate->awakeFromNib(m_ui.addServerSheet);
     refreshView(nullptr);
     DSNibController::didLoadNib();
 }
@@ -167,22 +185,9 @@ void DSDatabaseServerListDelegate::refreshView(QObject *)
     QTableView *view = table();
     if (!view)
         return;
-    const QList<int> selected = [view] {
-        QList<int> rows;
-        for (const QModelIndex &index : view->selectionModel()->selectedRows())
-            rows.append(index.row());
-        return rows;
-    }();
-    {
-        const QSignalBlocker blocker(view->selectionModel());
-        m_model->reload();
-        for (int row : selected)
-            if (row < m_model->rowCount())
-                view->selectionModel()->select(m_model->index(row, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    if (auto *remove = outlet<QAbstractButton>(QStringLiteral("delete_button")))
-        remove->setEnabled(view->selectionModel()->hasSelection());
+    // The rows announce what changed: the view's selection follows them.
+    m_model->reload();
+    m_ui.deleteButton->setEnabled(view->selectionModel()->hasSelection());
 }
 
 void DSDatabaseServerListDelegate::addServer(QObject *)

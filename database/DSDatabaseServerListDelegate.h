@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/DSDatabaseListNib.h"
 #include "ui/DSNibController.h"
+#include "ui/DSRowAnnouncingModel.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <utility>
 
 class DSAddDatabaseServerSheetDelegate;
 class DSDatabaseServerListDelegate;
@@ -15,10 +18,11 @@ class QAbstractButton;
 class QMimeData;
 class QTableView;
 
-// The saved-server table's rows: one per entry of "database_servers", read
-// afresh at every question, with the one editable column "hostname". Drags
-// and drops go to the window's controller.
-class DSDatabaseServerListModel : public QAbstractTableModel
+// The saved-server table's rows: one per entry of "database_servers", with
+// the one editable column "hostname". The rows are the entries as last
+// announced; reload() announces the entries that came, went or moved since.
+// Drags and drops go to the window's controller.
+class DSDatabaseServerListModel : public DSRowAnnouncingModel<QAbstractTableModel>
 {
 public:
     explicit DSDatabaseServerListModel(DSDatabaseServerListDelegate *owner) : m_owner(owner) {}
@@ -36,11 +40,18 @@ public:
                          const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
-    // The rows were made afresh.
+    // Brings the rows to the entries of "database_servers".
     void reload();
 
 private:
+    // A row's key: its host name and how many rows above have the same one,
+    // so that two entries of one name are two rows.
+    using Key = std::pair<QString, int>;
+    static QList<Key> keysOfServers();
+
     DSDatabaseServerListDelegate *m_owner;
+    QList<Key> m_rows;
+    bool m_reloading = false;
 };
 
 // The saved-servers window: the user adds (through the add-server sheet),
@@ -65,6 +76,9 @@ public:
     QTableView *table() const;
     DSDatabaseServerListModel *model() const { return m_model.get(); }
     DSAddDatabaseServerSheetDelegate *sheet_delegate() const { return m_sheetDelegate.get(); }
+    // The window's widgets, all null until it is built; valid while
+    // window() lives.
+    const DSDatabaseListNib::Outlets &outlets() const { return m_ui; }
 
     static QVariantList serverArray();
     static void setServerArray(const QVariantList &servers);
@@ -99,6 +113,9 @@ protected:
     void didLoadNib() override;
 
 private:
+    DSDatabaseListNib::Outlets m_ui{};
+    // The window while it lives (it owns the widgets).
+    QPointer<QWidget> m_window;
     std::unique_ptr<DSDatabaseServerListModel> m_model;
     std::unique_ptr<DSAddDatabaseServerSheetDelegate> m_sheetDelegate;
 };

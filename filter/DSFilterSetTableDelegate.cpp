@@ -10,16 +10,18 @@ DSFilterSetTableDelegate::DSFilterSetTableDelegate(DSTableFilterSetViewDelegate 
 {
 }
 
-void DSFilterSetTableDelegate::reload()
+DSObjectList DSFilterSetTableDelegate::listedObjects() const
 {
-    beginResetModel();
-    endResetModel();
+    DSObjectList sets;
+    if (DSTable *table = active_table())
+        for (qsizetype i = 0, n = table->objectsForKey(QStringLiteral("filter_sets")).size(); i < n; ++i)
+            sets.append(table->filterSetAtIndex(i));
+    return sets;
 }
 
 int DSFilterSetTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSTable *table = active_table();
-    return parent.isValid() || !table ? 0 : int(table->objectsForKey(QStringLiteral("filter_sets")).size());
+    return parent.isValid() ? 0 : numberOfObjectRows();
 }
 
 int DSFilterSetTableDelegate::columnCount(const QModelIndex &parent) const
@@ -29,21 +31,18 @@ int DSFilterSetTableDelegate::columnCount(const QModelIndex &parent) const
 
 QVariant DSFilterSetTableDelegate::data(const QModelIndex &index, int role) const
 {
-    DSTable *table = active_table();
-    if (!index.isValid() || !table)
+    if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        if (auto *set = ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(index.row())))
+        if (auto *set = ds_object_cast<DSTableFilterSet>(objectAtRow(index.row())))
             return set->name();
     return DSStatDocumentTableDelegate::data(index, role);
 }
 
 bool DSFilterSetTableDelegate::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    DSTable *table = active_table();
-    auto *set = table && index.isValid() && role == Qt::EditRole
-                    ? ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(index.row()))
-                    : nullptr;
+    auto *set = index.isValid() && role == Qt::EditRole ? ds_object_cast<DSTableFilterSet>(objectAtRow(index.row()))
+                                                        : nullptr;
     if (!set)
         return false;
     set->setName(value.toString());
@@ -54,7 +53,9 @@ bool DSFilterSetTableDelegate::setData(const QModelIndex &index, const QVariant 
 
 Qt::ItemFlags DSFilterSetTableDelegate::flags(const QModelIndex &index) const
 {
-    return DSStatDocumentTableDelegate::flags(index) | Qt::ItemIsEditable;
+    // The root answers only whether it takes drops, as views expect of it.
+    const Qt::ItemFlags flags = DSStatDocumentTableDelegate::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsEditable : flags;
 }
 
 QVariant DSFilterSetTableDelegate::removeItemAtIndex(int row)

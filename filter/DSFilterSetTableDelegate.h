@@ -16,8 +16,9 @@ public:
     explicit DSFilterSetTableDelegate(DSTableFilterSetViewDelegate *popover);
 
     QString columnIdentifier(int) const override { return QStringLiteral("name"); }
-    // Re-reads the sets.
-    void reload();
+    // Re-reads the sets, announcing those added, deleted and moved.
+    void reload() { reloadObjects(); }
+    DSObjectList listedObjects() const override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

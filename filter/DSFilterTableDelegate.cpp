@@ -46,76 +46,91 @@ std::shared_ptr<DSColumnSummary> DSFilterTableDelegate::summaryForIdentifier(con
     return nullptr;
 }
 
+bool DSFilterTableDelegate::Bins::hasTheRowsOf(const Bins &other) const
+{
+    return kind == other.kind && rows == other.rows && summary == other.summary && cutoffs == other.cutoffs &&
+           ranges == other.ranges && numericBinRows == other.numericBinRows && hasMissing == other.hasMissing;
+}
+
 void DSFilterTableDelegate::reload()
 {
+    Bins next = makeBins();
+    if (next.hasTheRowsOf(m_bins)) {
+        m_bins = std::move(next);
+        announceCells(m_bins.rows);
+        return;
+    }
     beginResetModel();
-    m_kind = Kind::Empty;
-    m_rows = 0;
-    m_numericBinRows = 0;
-    m_summary = nullptr;
+    m_bins = std::move(next);
+    endResetModel();
+}
+
+DSFilterTableDelegate::Bins DSFilterTableDelegate::makeBins() const
+{
+    Bins bins;
     DSTableFilter *filter = m_slot->tableFilter();
     DSColumn *column = filter ? filter->column() : nullptr;
     if (column) {
         if (ds_kind_cast<DSTimeColumn>(column)) {
-            m_kind = Kind::Time;
-            m_summary = summaryForIdentifier(m_identifier, filter);
-            m_rows = 1;
-            if (m_summary)
-                for (const auto &category : m_summary->categories())
-                    m_rows += category->is_missing() ? 0 : 1;
+            bins.kind = Kind::Time;
+            bins.summary = summaryForIdentifier(m_identifier, filter);
+            bins.rows = 1;
+            if (bins.summary)
+                for (const auto &category : bins.summary->categories())
+                    bins.rows += category->is_missing() ? 0 : 1;
         } else if (column->treat_as_categories()) {
-            m_kind = Kind::Categories;
-            m_summary = filter->summary;
-            m_rows = 1 + (m_summary ? int(m_summary->numberOfNonEmptyCategories()) : 0);
+            bins.kind = Kind::Categories;
+            bins.summary = filter->summary;
+            bins.rows = 1 + (bins.summary ? int(bins.summary->numberOfNonEmptyCategories()) : 0);
         } else if (ds_kind_cast<DSNumericColumn>(column)) {
-            reloadNumeric();
+            makeNumericBins(bins);
         } else if (ds_kind_cast<DSTextColumn>(column)) {
-            reloadText();
+            makeTextBins(bins);
         }
     }
-    endResetModel();
+    return bins;
 }
 
-void DSFilterTableDelegate::reloadNumeric()
+void DSFilterTableDelegate::makeNumericBins(Bins &bins) const
 {
     auto *numeric = ds_kind_cast<DSNumericColumn>(m_slot->tableFilter()->column());
     auto *partition = ds_object_cast<DSNumericPartition>(numeric->filter_partition());
     if (!partition)
         return;
-    m_kind = Kind::Numeric;
+    bins.kind = Kind::Numeric;
     const ds_stats_s stats = numeric->calculateStatsWithMask(nullptr, 0, 1);
-    m_min = stats.min;
-    m_max = stats.max;
-    m_cutoffs = DSTableFilter::numericCutoffs(numeric, &m_resolution);
-    m_counts.assign(size_t(m_cutoffs.size() + 1), 0);
+    bins.min = stats.min;
+    bins.max = stats.max;
+    bins.cutoffs = DSTableFilter::numericCutoffs(numeric, &bins.resolution);
+    bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
     const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
-    m_missingCount = 0;
-    m_hasMissing = false;
-    partition->populateCounts(m_counts.data(), m_cutoffs, m_resolution, ds_mask_data(mask), ds_mask_length(mask),
-                              &m_missingCount, &m_hasMissing);
-    m_numericBinRows = int(m_cutoffs.size()) + 1;
-    m_rows = m_numericBinRows + 1 + (m_hasMissing ? 1 : 0);
+    bins.missingCount = 0;
+    bins.hasMissing = false;
+    partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, ds_mask_data(mask), ds_mask_length(mask),
+                              &bins.missingCount, &bins.hasMissing);
+    bins.numericBinRows = int(bins.cutoffs.size()) + 1;
+    bins.rows = bins.numericBinRows + 1 + (bins.hasMissing ? 1 : 0);
 }
 
-void DSFilterTableDelegate::reloadText()
+void DSFilterTableDelegate::makeTextBins(Bins &bins) const
 {
     auto *partition = ds_object_cast<DSTextPartition>(m_slot->tableFilter()->column()->filter_partition());
     if (!partition)
         return;
-    m_kind = Kind::Text;
-    m_hasMissing = false;
-    const QList<qint64> positions = partition->indexCutoffValues(&m_hasMissing).value_or(QList<qint64>());
-    m_ranges = partition->displayableTextRangesForIndexCutoffValues(positions);
-    m_counts.assign(size_t(positions.size() + 1), 0);
+    bins.kind = Kind::Text;
+    bins.hasMissing = false;
+    const QList<qint64> positions = partition->indexCutoffValues(&bins.hasMissing).value_or(QList<qint64>());
+    bins.ranges = partition->displayableTextRangesForIndexCutoffValues(positions);
+    bins.counts.assign(size_t(positions.size() + 1), 0);
     const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
-    m_missingCount = 0;
-    partition->populateCounts(m_counts.data(), positions, ds_mask_data(mask), ds_mask_length(mask), &m_missingCount);
-    m_rows = int(positions.size()) + 2 + (m_hasMissing ? 1 : 0);
+    bins.missingCount = 0;
+    partition->populateCounts(bins.counts.data(), positions, ds_mask_data(mask), ds_mask_length(mask), &bins.missingCount);
+    bins.rows = int(positions.size()) + 2 + (bins.hasMissing ? 1 : 0);
 }
 
 int DSFilterTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_bins.rows;
 }
 
 int DSFilterTableDelegate::columnCount(const QModelIndex &parent) const
@@ -153,7 +168,7 @@ QString DSFilterTableDelegate::rowText(int row) const
     DSColumn *column = filter ? filter->column() : nullptr;
     if (!column)
         return {};
-    switch (m_kind) {
+    switch (m_bins.kind) {
     case Kind::Categories:
     case Kind::Time: {
         const auto category = categoryOfRow(row);
@@ -163,23 +178,23 @@ QString DSFilterTableDelegate::rowText(int row) const
                                          : category->formattedValue();
     }
     case Kind::Numeric: {
-        const qint64 u = m_cutoffs.size();
+        const qint64 u = m_bins.cutoffs.size();
         if (row > u + 1)
-            return countedText(QStringLiteral("Missing"), m_missingCount);
+            return countedText(QStringLiteral("Missing"), m_bins.missingCount);
         const qint64 bin = u - row + 1;
         const std::unique_ptr<DSDurationFormatter> formatter = column->NSNumberFormatter();
-        const QString label = ds_bin_label(int32_t(bin), std::span<const double>(m_cutoffs.constData(), size_t(u)),
-                                           column->name(), formatter.get(), m_min, m_max, m_resolution);
-        return countedText(label, m_counts[size_t(bin)]);
+        const QString label = ds_bin_label(int32_t(bin), std::span<const double>(m_bins.cutoffs.constData(), size_t(u)),
+                                           column->name(), formatter.get(), m_bins.min, m_bins.max, m_bins.resolution);
+        return countedText(label, m_bins.counts[size_t(bin)]);
     }
     case Kind::Text: {
-        if (row > m_ranges.size())
-            return countedText(QStringLiteral("Missing"), m_missingCount);
+        if (row > m_bins.ranges.size())
+            return countedText(QStringLiteral("Missing"), m_bins.missingCount);
         auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter());
-        const DSRange &range = m_ranges[row - 1];
+        const DSRange &range = m_bins.ranges[row - 1];
         const QString label = formatter ? formatter->formatAndTruncateRange(range)
                                         : range.firstValue().toString() + u" \u2014 " + range.lastValue().toString();
-        return countedText(label, m_counts[size_t(row - 1)]);
+        return countedText(label, m_bins.counts[size_t(row - 1)]);
     }
     case Kind::Empty:
         break;
@@ -189,11 +204,11 @@ QString DSFilterTableDelegate::rowText(int row) const
 
 QVariant DSFilterTableDelegate::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows)
+    if (!index.isValid() || index.row() >= m_bins.rows)
         return {};
     if (role == Qt::DisplayRole)
         return rowText(index.row());
-    if (role == Qt::ForegroundRole && index.row() > 0 && m_summary) {
+    if (role == Qt::ForegroundRole && index.row() > 0 && m_bins.summary) {
         const auto category = categoryOfRow(index.row());
         if (category && category->count() == 0)
             return QColor(Qt::lightGray);
@@ -204,11 +219,11 @@ QVariant DSFilterTableDelegate::data(const QModelIndex &index, int role) const
 
 std::shared_ptr<DSColumnCategory> DSFilterTableDelegate::categoryOfRow(int row) const
 {
-    if (!m_summary || row < 1)
+    if (!m_bins.summary || row < 1)
         return nullptr;
     // A column treated as categories lists its non-empty categories; the
     // calendar tables list every period, empty ones grey.
-    return m_kind == Kind::Time ? m_summary->categoryAtIndex(row - 1) : m_summary->categoryAtNonEmptyIndex(row - 1);
+    return m_bins.kind == Kind::Time ? m_bins.summary->categoryAtIndex(row - 1) : m_bins.summary->categoryAtNonEmptyIndex(row - 1);
 }
 
 std::set<int> DSFilterTableDelegate::allowedSelection(const std::set<int> &previous, const std::set<int> &proposed,

@@ -23,7 +23,9 @@ class DSTableFilterViewDelegate;
 // groups with their record counts under every other filter.
 //
 // The bins and counts are made afresh by reload() (the slot's refresh) and
-// describe that reload only. Main thread only; the slot (the owner) outlives
+// describe that reload only: the same bins or categories with new counts are
+// announced as changed cells, new ones (another column, a new summary, new
+// cut-offs) reset the model. Main thread only; the slot (the owner) outlives
 // its data sources.
 class DSFilterTableDelegate : public DSStatDocumentTableDelegate
 {
@@ -51,7 +53,7 @@ public:
 
     // The number of bins of a numeric column cut into bins (rows 1 to that
     // are bins; the next is "Missing"), or 0 for every other table.
-    int numericBinRows() const { return m_numericBinRows; }
+    int numericBinRows() const { return m_bins.numericBinRows; }
 
     // The selection a table allows for a proposal, given what was selected
     // before: with binRows > 0 (a numeric column's bins) a single row, a run
@@ -67,20 +69,31 @@ private:
     QString rowText(int row) const;
     // "label (1 record)" / "label (n records)".
     QString countedText(const QString &label, qint64 count) const;
-    void reloadNumeric();
-    void reloadText();
+    // The rows of one reload: the groups and their counts.
+    struct Bins
+    {
+        enum class Kind { Empty, Categories, Numeric, Text, Time } kind = Kind::Empty;
+        std::shared_ptr<DSColumnSummary> summary;
+        QList<double> cutoffs;
+        QList<DSRange> ranges;
+        std::vector<qint64> counts;
+        double resolution = 0, min = 0, max = 0;
+        qint64 missingCount = 0;
+        bool hasMissing = false;
+        int numericBinRows = 0;
+        int rows = 0;
+
+        // The same groups in the same rows, whatever their counts.
+        bool hasTheRowsOf(const Bins &other) const;
+    };
+    using Kind = Bins::Kind;
+
+    Bins makeBins() const;
+    void makeNumericBins(Bins &bins) const;
+    void makeTextBins(Bins &bins) const;
 
     DSTableFilterViewDelegate *m_slot;
     QString m_identifier;
-    std::shared_ptr<DSColumnSummary> m_summary;
     // Bins of the last reload.
-    QList<double> m_cutoffs;
-    QList<DSRange> m_ranges;
-    std::vector<qint64> m_counts;
-    double m_resolution = 0, m_min = 0, m_max = 0;
-    qint64 m_missingCount = 0;
-    bool m_hasMissing = false;
-    int m_numericBinRows = 0;
-    int m_rows = 0;
-    enum class Kind { Empty, Categories, Numeric, Text, Time } m_kind = Kind::Empty;
+    Bins m_bins;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -56,10 +57,10 @@ void DSPartitionCutoffsTableDelegate::attachTo(QTableView *table)
 
 void DSPartitionCutoffsTableDelegate::setRows(QList<Row> rows, bool selectable)
 {
-    beginResetModel();
-    m_rows = std::move(rows);
     m_selectable = selectable;
-    endResetModel();
+    announceRows(m_rows, std::move(rows), [](const Row &row) { return row.lower; });
+    if (QTableView *view = table(); view && view->selectionModel())
+        view->selectionModel()->clearSelection();
 }
 
 QString DSPartitionCutoffsTableDelegate::columnIdentifier(int section) const

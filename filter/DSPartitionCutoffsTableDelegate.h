@@ -31,7 +31,8 @@ public:
     // Shows the model in the table, whose first column draws the two
     // colours of a "lower" cell.
     void attachTo(QTableView *table);
-    // Replaces the rows (and clears the table's selection).
+    // Replaces the rows, announcing the groups (by their "lower" text) that
+    // came and went, and clears the table's selection.
     void setRows(QList<Row> rows, bool selectable);
     const QList<Row> &rows() const { return m_rows; }
 

@@ -530,7 +530,10 @@ bool ds_numeric_index_counts(const double *index, int64_t length, const int32_t 
     } catch (const std::bad_alloc &) {
         return false;
     }
-    ds_parallel_for(chunks, uint64_t(std::max<int64_t>(rows->count, 0)),
+    // A position once seen on a present row is not tested again: the
+    // values are read only until each position has shown one.
+    const ds_numeric_rows_s r = *rows;
+    ds_parallel_for(chunks, uint64_t(std::max<int64_t>(r.count, 0)),
                     [&](uint64_t c, int64_t first, int64_t end) {
                         int64_t *my_counts = counts.data() + c * size_t(length);
                         uint8_t *my_seen = seen.data() + c * size_t(length);
@@ -538,10 +541,10 @@ bool ds_numeric_index_counts(const double *index, int64_t length, const int32_t 
                             const int32_t p = positions[row];
                             if (p < 0 || p >= length)
                                 continue;
-                            if (!ds_row_missing(*rows, row))
+                            if (!my_seen[p] && !ds_row_missing(r, row))
                                 my_seen[p] = 1;
                             if (ds_row_admitted(mask, mask_length, row))
-                                my_counts[p] += ds_row_frequency(*rows, row);
+                                my_counts[p] += ds_row_frequency(r, row);
                         }
                     });
     for (int64_t p = 0; p < length; ++p) {

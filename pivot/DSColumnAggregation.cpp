@@ -21,10 +21,12 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -664,32 +666,65 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
     for (int64_t g = 0; g < m_groups; ++g)
         offset[size_t(g) + 1] = offset[size_t(g)] + m_counts2[size_t(g)];
     const int64_t total = offset[size_t(m_groups)];
-    std::vector<double> scratch;
-    std::vector<int32_t> scratchWeights;
-    if (!grow(scratch, total, "percentile values") || !grow(next, m_groups, "slice ends") ||
-        (records.weights && !grow(scratchWeights, total, "percentile weights"))) {
+    // Left unwritten until the fill: the chunks that fill them touch their
+    // pages first, side by side.
+    const std::unique_ptr<double[]> scratch(new (std::nothrow) double[size_t(std::max<int64_t>(total, 1))]);
+    const std::unique_ptr<int32_t[]> scratchWeights(
+        records.weights ? new (std::nothrow) int32_t[size_t(std::max<int64_t>(total, 1))] : nullptr);
+    if (!scratch || (records.weights && !scratchWeights) || !grow(next, m_groups, "slice ends")) {
+        qWarning("Pivot aggregation: no memory for %lld percentile values", static_cast<long long>(total));
         m_groups = 0;
         return;
     }
-    std::copy(offset.begin(), offset.end() - 1, next.begin());
-    records.forEachPresent([&](int64_t i, int32_t g) {
-        const double x = valueOf(i);
-        const int32_t w = records.weight(i);
-        if (w <= 0 || std::isnan(x))
-            return;
-        const int64_t at = next[size_t(g)]++;
-        scratch[size_t(at)] = x;
-        if (records.weights)
-            scratchWeights[size_t(at)] = w;
-    });
+    // Each chunk of records fills its own run of every group's slice, the
+    // runs in chunk order (found by counting first), so a slice holds its
+    // records in record order as one pass would write them.
+    const auto fillIn = [&](int64_t first, int64_t last, int64_t *at) {
+        records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+            const double x = valueOf(i);
+            const int32_t w = records.weight(i);
+            if (w <= 0 || std::isnan(x))
+                return;
+            const int64_t place = at[g]++;
+            scratch[size_t(place)] = x;
+            if (records.weights)
+                scratchWeights[size_t(place)] = w;
+        });
+    };
+    const uint64_t chunks = records.chunksFor(m_groups);
+    std::vector<int64_t> runs;
+    if (chunks > 1 && grow(runs, int64_t(chunks) * m_groups, "percentile runs")) {
+        records.inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
+            int64_t *counts = runs.data() + chunk * uint64_t(m_groups);
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                if (records.weight(i) > 0 && !std::isnan(valueOf(i)))
+                    ++counts[g];
+            });
+        });
+        for (int64_t g = 0; g < m_groups; ++g) {
+            int64_t at = offset[size_t(g)];
+            for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
+                int64_t &run = runs[size_t(chunk * uint64_t(m_groups) + uint64_t(g))];
+                at += std::exchange(run, at);
+            }
+            next[size_t(g)] = at;
+        }
+        records.inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
+            if (first < last)
+                fillIn(first, last, runs.data() + chunk * uint64_t(m_groups));
+        });
+    } else {
+        std::copy(offset.begin(), offset.end() - 1, next.begin());
+        fillIn(0, records.end(), next.data());
+    }
     // Each group selects in its own slice and writes only its own result:
     // the groups run side by side when the slices are large.
     const auto selectGroup = [&](uint64_t group) {
         const int64_t g = int64_t(group);
         const int64_t n = next[size_t(g)] - offset[size_t(g)];
         int64_t w = 0;
-        double *slice = scratch.data() + offset[size_t(g)];
-        int32_t *weights = records.weights ? scratchWeights.data() + offset[size_t(g)] : nullptr;
+        double *slice = scratch.get() + offset[size_t(g)];
+        int32_t *weights = records.weights ? scratchWeights.get() + offset[size_t(g)] : nullptr;
         if (weights)
             for (int64_t j = 0; j < n; ++j)
                 w += weights[j];

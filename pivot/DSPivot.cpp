@@ -28,6 +28,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -316,7 +317,7 @@ void DSPivot::recomputePivot()
     }
 }
 
-int64_t DSPivot::foldCodes(const std::vector<int32_t> &positions, int64_t count)
+int64_t DSPivot::foldCodes(int64_t count, PositionFill fill)
 {
     if (count <= 0)
         return 0;
@@ -327,9 +328,28 @@ int64_t DSPivot::foldCodes(const std::vector<int32_t> &positions, int64_t count)
         return 0;
     }
     m_codeSpace *= count;
-    for (size_t i = 0; i < m_record2labelIndex.size(); ++i)
-        m_record2labelIndex[i] = m_record2labelIndex[i] * count + (i < positions.size() ? positions[i] : 0);
+    int64_t *codes = m_record2labelIndex.data();
+    // Blocks small enough for the stack, so no array of every record's
+    // position is written and read back.
+    constexpr int64_t block = 4096;
+    ds_parallel_for(ds_row_chunks, uint64_t(m_record2labelIndex.size()), [&](uint64_t, int64_t first, int64_t end) {
+        int32_t positions[block];
+        for (int64_t at = first; at < end; at += block) {
+            const int64_t last = std::min(end, at + block);
+            fill(positions, at, last);
+            for (int64_t i = at; i < last; ++i)
+                codes[i] = codes[i] * count + positions[i - at];
+        }
+    });
     return count;
+}
+
+int64_t DSPivot::foldCodes(const std::vector<int32_t> &positions, int64_t count)
+{
+    return foldCodes(count, [&](int32_t *out, int64_t first, int64_t last) {
+        for (int64_t i = first; i < last; ++i)
+            out[i - first] = i < int64_t(positions.size()) ? positions[size_t(i)] : 0;
+    });
 }
 
 int64_t DSPivot::recomputePivotForCategoryColumn(DSColumn *column, QStringList &labels, QVariantList &values)
@@ -357,17 +377,18 @@ int64_t DSPivot::recomputePivotForCategoryColumn(DSColumn *column, QStringList &
         labels << k_missing;
         values << (ds_object_cast<DSNumericColumn>(column) ? QVariant(double(NAN)) : QVariant(QString()));
     }
-    const int64_t n = int64_t(m_record2labelIndex.size());
     const int32_t *indexes = nullptr;
     qint64 bins = 0;
     const int64_t indexed = column->getIndexedValues(&indexes, &bins);
-    std::vector<int32_t> positions(static_cast<size_t>(n), missing ? missingPosition : 0);
-    for (int64_t i = 0; i < std::min(n, indexed); ++i) {
-        const int32_t c = indexes[i];
-        if (c >= 0 && c < int32_t(positionOf.size()) && positionOf[size_t(c)] >= 0)
-            positions[size_t(i)] = positionOf[size_t(c)];
-    }
-    return foldCodes(positions, labels.size());
+    const int32_t otherwise = missing ? missingPosition : 0;
+    const int32_t categories = int32_t(positionOf.size());
+    return foldCodes(labels.size(), [&](int32_t *positions, int64_t first, int64_t last) {
+        for (int64_t i = first; i < last; ++i) {
+            const int32_t c = i < indexed ? indexes[i] : -1;
+            const int32_t position = c >= 0 && c < categories ? positionOf[size_t(c)] : -1;
+            positions[i - first] = position >= 0 ? position : otherwise;
+        }
+    });
 }
 
 int64_t DSPivot::recomputePivotForNumericColumn(DSColumn *column, QStringList &labels, QVariantList &values)
@@ -517,13 +538,25 @@ void DSPivot::recomputeNonEmptyRowsWithMask(const uint8_t *mask, int64_t length)
     }
 }
 
+// The codes the records use are marked, numbered in code order, then each
+// record takes its code's number; both passes over the records run in
+// chunks side by side (a mark is only ever set to 1, and read before it is
+// written, so a code many records share costs no traffic between cores).
 void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
 {
     const int64_t n = int64_t(m_record2labelIndex.size());
     std::vector<int32_t> rowOfCode(size_t(m_codeSpace), 0);
-    for (int64_t i = 0; i < n; ++i)
-        if (ds_row_admitted(mask, length, i))
-            rowOfCode[size_t(m_record2labelIndex[size_t(i)])] = 1;
+    const int64_t *codes = m_record2labelIndex.data();
+    int32_t *marks = rowOfCode.data();
+    ds_parallel_for_aligned(ds_row_chunks, uint64_t(n), 8, [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t i = first; i < end; ++i) {
+            if (!ds_row_admitted(mask, length, i))
+                continue;
+            std::atomic_ref<int32_t> mark(marks[codes[i]]);
+            if (!mark.load(std::memory_order_relaxed))
+                mark.store(1, std::memory_order_relaxed);
+        }
+    });
     int32_t rows = 0;
     for (int64_t code = 0; code < m_codeSpace; ++code)
         if (rowOfCode[size_t(code)]) {
@@ -531,9 +564,12 @@ void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
             m_valueIndex2labelIndex.push_back(code);
         }
     m_nonemptyCount = rows;
-    for (int64_t i = 0; i < n; ++i)
-        if (ds_row_admitted(mask, length, i))
-            m_record2valueIndex[size_t(i)] = rowOfCode[size_t(m_record2labelIndex[size_t(i)])];
+    int32_t *rowOf = m_record2valueIndex.data();
+    ds_parallel_for_aligned(ds_row_chunks, uint64_t(n), 8, [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t i = first; i < end; ++i)
+            if (ds_row_admitted(mask, length, i))
+                rowOf[i] = marks[codes[i]];
+    });
 }
 
 // Numbers the distinct codes in order of first appearance through a hash

@@ -2,6 +2,7 @@
 
 #include "model/DSDate.h"
 #include "pivot/ds_sortable_entry.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSManagedObject.h"
 
 #include <QStringList>
@@ -127,9 +128,16 @@ public:
     const std::vector<ds_sortable_entry_s> &sorted_entries() const { return m_sortedEntries; }
 
 private:
-    // Replaces every record's code by code x count + positions[i]; answers
-    // count, or 0 (the slot takes no part) for no labels and when the code
-    // space would pass 2^63 - 1, which leaves the pivot without rows.
+    // fill(positions, first, last) writes the label positions of records
+    // [first, last) to positions[0, last - first).
+    using PositionFill = ds_function_ref<void(int32_t *, int64_t, int64_t)>;
+    // Replaces every record's code by code x count + its label position,
+    // as fill gives them a block of records at a time, the blocks side by
+    // side; answers count, or 0 (the slot takes no part) for no labels and
+    // when the code space would pass 2^63 - 1, which leaves the pivot
+    // without rows.
+    int64_t foldCodes(int64_t count, PositionFill fill);
+    // foldCodes with the positions of every record listed.
     int64_t foldCodes(const std::vector<int32_t> &positions, int64_t count);
     int64_t recordCount() const;
     // Whether the pivot's ranking applies.

@@ -36,8 +36,16 @@ DSPivotViewDelegate *DSPivotFunctionListTableDelegate::pivot_delegate() const
 
 DSAggregation *DSPivotFunctionListTableDelegate::aggregationAtRow(int row) const
 {
-    DSTable *table = active_table();
-    return table ? ds_object_cast<DSAggregation>(table->aggregationAtIndex(row)) : nullptr;
+    return ds_object_cast<DSAggregation>(objectAtRow(row));
+}
+
+DSObjectList DSPivotFunctionListTableDelegate::listedObjects() const
+{
+    DSObjectList aggregations;
+    if (DSTable *table = active_table())
+        for (qsizetype i = 0, n = table->sortedAggregations().size(); i < n; ++i)
+            aggregations.append(table->aggregationAtIndex(i));
+    return aggregations;
 }
 
 QString DSPivotFunctionListTableDelegate::functionTitle(DSAggregation *aggregation) const
@@ -102,8 +110,7 @@ QColor DSPivotFunctionListTableDelegate::backgroundColorForRow(int row, const QS
 
 int DSPivotFunctionListTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSTable *table = active_table();
-    return parent.isValid() || !table ? 0 : int(table->sortedAggregations().size());
+    return parent.isValid() ? 0 : numberOfObjectRows();
 }
 
 int DSPivotFunctionListTableDelegate::columnCount(const QModelIndex &parent) const

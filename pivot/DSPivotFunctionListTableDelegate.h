@@ -19,6 +19,8 @@ public:
 
     DSPivotViewDelegate *pivot_delegate() const;
     DSAggregation *aggregationAtRow(int row) const;
+    // The table's aggregations by index.
+    DSObjectList listedObjects() const override;
     // The function's title in the pop-up of the aggregation's column kind,
     // else in the numeric pop-up, else the aggregation's own name for it.
     QString functionTitle(DSAggregation *aggregation) const;

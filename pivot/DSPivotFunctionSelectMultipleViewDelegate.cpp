@@ -2,11 +2,13 @@
 
 #include "pivot/DSPivotViewDelegate.h"
 #include "ui/DSNib.h"
+#include "ui/DSRowAnnouncingModel.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -33,25 +35,34 @@ QObjectList buildSelectMultiple(QObject *)
     return {popover};
 }
 
-// One check box column with the function's title.
-class FunctionModel : public QAbstractTableModel
+// One check box column with the function's title: a row per function of
+// the visible pop-up as last announced, by its tag.
+class FunctionModel : public DSRowAnnouncingModel<QAbstractTableModel>
 {
 public:
     explicit FunctionModel(DSPivotFunctionSelectMultipleViewDelegate *owner) : m_owner(owner) {}
 
+    // Brings the rows to the pop-up's functions: a pop-up of another column
+    // kind brings other functions, the same one only new check marks.
     void reload()
     {
-        beginResetModel();
-        endResetModel();
+        QList<qint64> tags;
+        for (int row = 0, n = m_owner->numberOfRows(); row < n; ++row) {
+            tags.append(m_owner->tagAtRow(row));
+            m_titles.insert(tags.last(), m_owner->titleAtRow(row));
+        }
+        announceRows(m_tags, tags);
     }
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_owner->numberOfRows(); }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_tags.size()); }
     int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        const qint64 tag = index.isValid() && index.row() < m_tags.size() ? m_tags[index.row()] : -1;
+        DSPivotViewDelegate *pane = m_owner->pivot_delegate();
         if (role == Qt::DisplayRole)
-            return m_owner->titleAtRow(index.row());
+            return m_titles.value(tag);
         if (role == Qt::CheckStateRole)
-            return m_owner->isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+            return pane && pane->visiblePivotFunctions().count(tag) > 0 ? Qt::Checked : Qt::Unchecked;
         return {};
     }
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
@@ -61,10 +72,16 @@ public:
         m_owner->setChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
-    Qt::ItemFlags flags(const QModelIndex &) const override { return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
+    }
 
 private:
     DSPivotFunctionSelectMultipleViewDelegate *m_owner;
+    QList<qint64> m_tags;
+    // The title each tag was last listed with.
+    QHash<qint64, QString> m_titles;
 };
 
 } // namespace

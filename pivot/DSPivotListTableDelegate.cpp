@@ -16,9 +16,21 @@ DSPivotViewDelegate *DSPivotListTableDelegate::pivot_delegate() const
 
 void DSPivotListTableDelegate::setNumberOfColumns(int count)
 {
-    beginResetModel();
-    m_columns = count;
-    endResetModel();
+    if (count != m_columns) {
+        beginResetModel();
+        m_columns = count;
+        endResetModel();
+    }
+    reloadObjects();
+}
+
+DSObjectList DSPivotListTableDelegate::listedObjects() const
+{
+    DSObjectList pivots;
+    if (DSTable *table = active_table())
+        for (qsizetype i = 0, n = table->sortedPivots().size(); i < n; ++i)
+            pivots.append(table->pivotAtIndex(i));
+    return pivots;
 }
 
 QString DSPivotListTableDelegate::columnIdentifier(int section) const
@@ -28,8 +40,7 @@ QString DSPivotListTableDelegate::columnIdentifier(int section) const
 
 QString DSPivotListTableDelegate::objectValue(int section, int row) const
 {
-    DSTable *table = active_table();
-    auto *pivot = table ? ds_object_cast<DSPivot>(table->pivotAtIndex(row)) : nullptr;
+    auto *pivot = ds_object_cast<DSPivot>(objectAtRow(row));
     DSPivotInput *input = pivot ? pivot->inputAtIndex(section) : nullptr;
     DSColumn *column = input ? input->column() : nullptr;
     return column ? column->name() : QStringLiteral("-");
@@ -43,7 +54,7 @@ void DSPivotListTableDelegate::selectionDidChange()
         return;
     const QModelIndexList rows = this->table()->selectionModel()->selectedRows();
     if (!rows.isEmpty())
-        if (auto *pivot = ds_object_cast<DSPivot>(table->pivotAtIndex(rows.first().row())))
+        if (auto *pivot = ds_object_cast<DSPivot>(objectAtRow(rows.first().row())))
             table->setActive_pivot(pivot);
     pane->refreshView(this->table());
 }
@@ -68,8 +79,7 @@ void DSPivotListTableDelegate::insertItem(const QVariant &item, int row)
 
 int DSPivotListTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSTable *table = active_table();
-    return parent.isValid() || !table ? 0 : int(table->sortedPivots().size());
+    return parent.isValid() ? 0 : numberOfObjectRows();
 }
 
 int DSPivotListTableDelegate::columnCount(const QModelIndex &parent) const

@@ -16,8 +16,11 @@ public:
     explicit DSPivotListTableDelegate(DSPivotViewDelegate *owner);
 
     DSPivotViewDelegate *pivot_delegate() const;
-    // The columns: count slots (the pane's input count); resets the rows.
+    // The columns: count slots (the pane's input count); a new count resets
+    // the model. Then brings the rows to the table's pivots, announcing those
+    // that came, went and moved.
     void setNumberOfColumns(int count);
+    DSObjectList listedObjects() const override;
     QString objectValue(int section, int row) const;
     // The selected row's pivot becomes active and the pane refreshes;
     // ignored while the pane refreshes.

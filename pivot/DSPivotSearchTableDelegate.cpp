@@ -28,21 +28,22 @@ DSPivotViewDelegate *DSPivotSearchTableDelegate::pivot_delegate() const
 
 DSColumn *DSPivotSearchTableDelegate::columnAtRow(int row) const
 {
-    const QList<qint64> &indices = pivot_delegate()->filtered_column_indices();
-    DSTable *table = active_table();
-    return table && row >= 0 && row < indices.size() ? table->columnAtIndex(indices[row]) : nullptr;
+    // Only columns are listed.
+    return static_cast<DSColumn *>(objectAtRow(row));
 }
 
-void DSPivotSearchTableDelegate::reload()
+DSObjectList DSPivotSearchTableDelegate::listedObjects() const
 {
-    beginResetModel();
-    endResetModel();
+    DSObjectList columns;
+    if (DSTable *table = active_table())
+        for (qint64 index : pivot_delegate()->filtered_column_indices())
+            columns.append(table->columnAtIndex(index));
+    return columns;
 }
 
 void DSPivotSearchTableDelegate::reloadTableAfterImageUpdate(DSColumn *column)
 {
-    const qsizetype row = pivot_delegate()->filtered_column_indices().indexOf(column->index());
-    if (row >= 0)
+    if (const int row = rowOfObject(column); row >= 0)
         Q_EMIT dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
 }
 
@@ -66,7 +67,7 @@ bool DSPivotSearchTableDelegate::shouldItalicizeRow(int row, const QString &) co
 
 int DSPivotSearchTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(pivot_delegate()->filtered_column_indices().size());
+    return parent.isValid() ? 0 : numberOfObjectRows();
 }
 
 int DSPivotSearchTableDelegate::columnCount(const QModelIndex &parent) const

@@ -24,8 +24,10 @@ public:
 
     DSPivotViewDelegate *pivot_delegate() const;
     DSColumn *columnAtRow(int row) const;
-    // Resets the rows to the pane's filtered columns.
-    void reload();
+    // Brings the rows to the pane's filtered columns, announcing those that
+    // came and went.
+    void reload() { reloadObjects(); }
+    DSObjectList listedObjects() const override;
     // Redraws the row of the column whose chart is ready, when listed.
     void reloadTableAfterImageUpdate(DSColumn *column);
     DSMiniChartBuilder *charts() const { return m_charts.get(); }

@@ -37,10 +37,27 @@ DSPivot *DSPivotTableDelegate::active_pivot() const
 
 void DSPivotTableDelegate::setColumns(QList<Column> columns)
 {
-    beginResetModel();
-    m_columns = std::move(columns);
+    DSPivot *pivot = active_pivot();
+    const int rows = pivot ? int(std::min<int64_t>(pivot->numberOfRows(), INT32_MAX)) : 0;
+    const auto identifiers = [](const QList<Column> &list) {
+        QStringList result;
+        for (const Column &column : list)
+            result.append(column.identifier);
+        return result;
+    };
     m_numberFormatters.clear();
     m_dateFormatters.clear();
+    if (pivot == m_pivot && rows == m_rows && identifiers(columns) == identifiers(m_columns)) {
+        m_columns = std::move(columns);
+        if (!m_columns.isEmpty())
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+        announceCells(m_rows);
+        return;
+    }
+    beginResetModel();
+    m_pivot = pivot;
+    m_rows = rows;
+    m_columns = std::move(columns);
     endResetModel();
 }
 
@@ -186,8 +203,7 @@ void DSPivotTableDelegate::sortDescriptorsDidChange(int section, Qt::SortOrder o
 
 int DSPivotTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSPivot *pivot = active_pivot();
-    return parent.isValid() || !pivot ? 0 : int(std::min<int64_t>(pivot->numberOfRows(), INT32_MAX));
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int DSPivotTableDelegate::columnCount(const QModelIndex &parent) const

@@ -41,7 +41,9 @@ public:
     DSPivotViewDelegate *pivot_delegate() const;
     DSPivot *active_pivot() const;
 
-    // Replaces the columns and reloads every row.
+    // Replaces the columns and reloads every row: the same pivot with the
+    // same columns and as many rows announces its cells (and titles) as
+    // changed, anything else resets the model.
     void setColumns(QList<Column> columns);
     const QList<Column> &columns() const { return m_columns; }
     QString columnIdentifier(int section) const override;
@@ -73,6 +75,9 @@ private:
     int selectedRow() const;
 
     QList<Column> m_columns;
+    // The pivot and its number of rows as last announced.
+    const DSPivot *m_pivot = nullptr;
+    int m_rows = 0;
     mutable QHash<const DSAggregation *, std::shared_ptr<const DSDurationFormatter>> m_numberFormatters;
     mutable QHash<const DSAggregation *, std::shared_ptr<DSPlatformDateFormatter>> m_dateFormatters;
 };

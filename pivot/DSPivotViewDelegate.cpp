@@ -363,10 +363,7 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     if (QLineEdit *search = column_search_text_field(); search && !search->hasFocus())
         search->setText(table ? table->column_filter_pivot : QString());
     reloadKeepingSelection(m_searchTable, [this] { m_searchDelegate->reload(); });
-    reloadKeepingSelection(m_functionList, [this] {
-        m_functionListDelegate->layoutAboutToBeChanged();
-        m_functionListDelegate->layoutChanged();
-    });
+    reloadKeepingSelection(m_functionList, [this] { m_functionListDelegate->reloadObjects(); });
 
     if (pivot) {
         pivot->recomputePivot();

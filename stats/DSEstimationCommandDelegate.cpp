@@ -28,29 +28,16 @@ QWidget *DSEstimationCommandDelegate::window() const
     return m_window;
 }
 
-QPlainTextEdit *DSEstimationCommandDelegate::text_field() const
-{
-    return qobject_cast<QPlainTextEdit *>(m_textField);
-}
-
-QPushButton *DSEstimationCommandDelegate::clipboard_copy_button() const
-{
-    return qobject_cast<QPushButton *>(m_copyButton);
-}
-
 void DSEstimationCommandDelegate::didLoadNib()
 {
-    m_window = outlet<QWidget>(QStringLiteral("window"));
-    m_syntaxView = outlet<QWidget>(QStringLiteral("pro_syntax_view"));
-    m_syntaxMatrix = outlet<QWidget>(QStringLiteral("pro_syntax_matrix"));
-    m_textField = outlet<QPlainTextEdit>(QStringLiteral("text_field"));
-    m_copyButton = outlet<QPushButton>(QStringLiteral("clipboard_copy_button"));
-    if (auto *layout = qobject_cast<QBoxLayout *>(m_window ? m_window->layout() : nullptr))
-        layout->insertWidget(0, m_syntaxView);
-    m_syntaxButtons = new QButtonGroup(m_syntaxMatrix);
+    m_ui = DSEstimationCommandNib::bind(top_level_objects());
+    m_window = m_ui.window;
+    if (auto *layout = qobject_cast<QBoxLayout *>(m_window->layout()))
+        layout->insertWidget(0, m_ui.proSyntaxView);
+    m_syntaxButtons = new QButtonGroup(m_ui.proSyntaxMatrix);
     QObject::connect(m_syntaxButtons, &QButtonGroup::buttonClicked, this,
                      [this](QAbstractButton *button) { setEstimationCommandSyntax(button); });
-    QObject::connect(clipboard_copy_button(), &QPushButton::clicked, this, [this] { copyEstimationCommand(); });
+    QObject::connect(m_ui.clipboardCopyButton, &QPushButton::clicked, this, [this] { copyEstimationCommand(); });
     DSNibController::didLoadNib();
 }
 
@@ -105,7 +92,7 @@ void DSEstimationCommandDelegate::refreshViewForDocument(DSStatDocument *documen
         m_syntax = DSBottomLineReporter::syntaxR;
     m_lastDocument = document;
     const QString text = commandForDocument(document);
-    if (!m_syntaxMatrix || !text_field() || !clipboard_copy_button())
+    if (!m_window)
         return;
 
     const QList<QAbstractButton *> old = m_syntaxButtons->buttons();
@@ -123,14 +110,14 @@ void DSEstimationCommandDelegate::refreshViewForDocument(DSStatDocument *documen
     for (const auto &[title, code] : packages) {
         QAbstractButton *button = newButtonWithTitle(QString::fromLatin1(title));
         m_syntaxButtons->addButton(button, int(code));
-        m_syntaxMatrix->layout()->addWidget(button);
+        m_ui.proSyntaxMatrix->layout()->addWidget(button);
         // At once, not in a posted event, where the window is shown already.
         button->show();
         button->setChecked(code == m_syntax);
     }
-    m_syntaxView->show();
-    text_field()->setPlainText(text);
-    m_copyButton->setEnabled(!text.isEmpty());
+    m_ui.proSyntaxView->show();
+    m_ui.textField->setPlainText(text);
+    m_ui.clipboardCopyButton->setEnabled(!text.isEmpty());
 }
 
 void DSEstimationCommandDelegate::setEstimationCommandSyntax(QAbstractButton *sender)
@@ -143,7 +130,7 @@ void DSEstimationCommandDelegate::setEstimationCommandSyntax(QAbstractButton *se
 
 void DSEstimationCommandDelegate::copyEstimationCommand()
 {
-    const QString text = text_field() ? text_field()->toPlainText() : QString();
+    const QString text = m_window ? m_ui.textField->toPlainText() : QString();
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DSEstimationCommandNib.h"
 #include "ui/DSNibController.h"
 
 #include <QPointer>
@@ -14,8 +15,6 @@ class DSStatDocument;
 class DSStatisticalTest;
 class QAbstractButton;
 class QButtonGroup;
-class QPlainTextEdit;
-class QPushButton;
 
 // The one estimation-command window of the application: the command with
 // which R, SAS, SPSS or Stata reproduces what the front document shows (the
@@ -73,13 +72,12 @@ public:
     void setBottomLineLookup(BottomLineLookup lookup) { m_bottomLine = std::move(lookup); }
     void setMainDocumentLookup(MainDocumentLookup lookup) { m_mainDocument = std::move(lookup); }
 
-    QPlainTextEdit *text_field() const;
-    QPushButton *clipboard_copy_button() const;
-    QWidget *pro_syntax_view() const { return m_syntaxView; }
-    QWidget *pro_syntax_matrix() const { return m_syntaxMatrix; }
+    // The window's widgets, all null until it is built; valid while
+    // window() lives.
+    const DSEstimationCommandNib::Outlets &outlets() const { return m_ui; }
 
 protected:
-    // Finds the outlets, puts the selector above the text and connects the
+    // Binds the widgets, puts the selector above the text and connects the
     // buttons.
     void didLoadNib() override;
 
@@ -88,7 +86,8 @@ private:
     BottomLineLookup m_bottomLine;
     MainDocumentLookup m_mainDocument;
     QPointer<DSStatDocument> m_lastDocument;
-    // Outlets, not owned (the window owns its views).
-    QPointer<QWidget> m_window, m_syntaxView, m_syntaxMatrix, m_textField, m_copyButton;
+    DSEstimationCommandNib::Outlets m_ui{};
+    // The window while it lives (it owns the widgets).
+    QPointer<QWidget> m_window;
     QButtonGroup *m_syntaxButtons = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "database/DSHostnameTextField.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -112,4 +113,25 @@ void DSDatabaseListNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DatabaseList"),
                        [](QObject *) { return QObjectList{serverWindow(), addServerSheet()}; });
+}
+
+DSDatabaseListNib::Outlets DSDatabaseListNib::bind(const QObjectList &objects)
+{
+    return {
+        .window = ds_bind_outlet<QDialog>(objects, "window"),
+        .table = ds_bind_outlet<QTableView>(objects, "table"),
+        .addButton = ds_bind_outlet<QPushButton>(objects, "add_button"),
+        .deleteButton = ds_bind_outlet<QPushButton>(objects, "delete_button"),
+        .closeButton = ds_bind_outlet<QPushButton>(objects, "close_button"),
+        .addServerSheet =
+            {
+                .sheet = ds_bind_outlet<QDialog>(objects, "add_server_sheet"),
+                .hostnameTextField = ds_bind_outlet<DSHostnameTextField>(objects, "hostname_text_field"),
+                .checkingView = ds_bind_outlet<QWidget>(objects, "checking_view"),
+                .didCheckView = ds_bind_outlet<QWidget>(objects, "did_check_view"),
+                .didCheckTextField = ds_bind_outlet<QLabel>(objects, "did_check_text_field"),
+                .saveButton = ds_bind_outlet<QPushButton>(objects, "save_button"),
+                .cancelButton = ds_bind_outlet<QPushButton>(objects, "cancel_button"),
+            },
+    };
 }

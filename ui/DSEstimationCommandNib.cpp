@@ -2,6 +2,7 @@
 
 #include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 
 #include <QFontDatabase>
@@ -49,4 +50,15 @@ QObjectList buildEstimationCommand(QObject *)
 void DSEstimationCommandNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("EstimationCommand"), buildEstimationCommand);
+}
+
+DSEstimationCommandNib::Outlets DSEstimationCommandNib::bind(const QObjectList &objects)
+{
+    return {
+        .window = ds_bind_outlet<QWidget>(objects, "window"),
+        .proSyntaxView = ds_bind_outlet<QWidget>(objects, "pro_syntax_view"),
+        .proSyntaxMatrix = ds_bind_outlet<QWidget>(objects, "pro_syntax_matrix"),
+        .textField = ds_bind_outlet<QPlainTextEdit>(objects, "text_field"),
+        .clipboardCopyButton = ds_bind_outlet<QPushButton>(objects, "clipboard_copy_button"),
+    };
 }

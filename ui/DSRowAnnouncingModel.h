@@ -158,13 +158,15 @@ private:
         const QPersistentModelIndex persistentParent(parent);
         Q_EMIT this->layoutAboutToBeChanged({persistentParent}, QAbstractItemModel::VerticalSortHint);
         const QHash<Key, int> newRows = positions<Key>(order, keyOf);
+        // The rows take their new order first: a model whose indexes carry
+        // their item makes the new indexes from it.
+        const QList<Row> old = std::exchange(rows, std::move(order));
         QModelIndexList from, to;
         for (const QModelIndex &index : this->persistentIndexList())
             if (index.parent() == parent) {
                 from.append(index);
-                to.append(this->index(newRows.value(keyOf(rows[index.row()])), index.column(), parent));
+                to.append(this->index(newRows.value(keyOf(old[index.row()])), index.column(), parent));
             }
-        rows = std::move(order);
         this->changePersistentIndexList(from, to);
         Q_EMIT this->layoutChanged({persistentParent}, QAbstractItemModel::VerticalSortHint);
     }

@@ -246,18 +246,31 @@ static VRWStatus prefix_runs(MlogitFit *f)
     return effect_prefix_runs(f, run + 1);
 }
 
+/* The quads of a span of the Hessian's pass (SPAN_QUADS of its kernel). */
+#define HESSIAN_SPAN_QUADS 64
+
+/* The doubles of one chunk's part of the Hessian: its n x n entries, the
+** sums of each pair of equations' weights times each product of two
+** regressors, and the span's regressors and weights staged for them. */
+static size_t hessian_part_stride(size_t n, size_t variables, size_t equations)
+{
+    size_t pairs = equations * (equations + 1) / 2;
+    size_t products = variables * (variables + 1) / 2;
+    return n * n + pairs * products + (variables + pairs) * HESSIAN_SPAN_QUADS * 4;
+}
+
 /* How many chunks of rows the derivatives are summed in: enough for every
 ** device thread to take several (a chunk held up on a busy machine then
 ** delays the pass by a fraction), each of at least 1024 quads, and the
-** Hessian's n x n parts within 32 MB. */
-static int32_t derivative_chunks(int32_t blocks, size_t n)
+** Hessian's parts (stride doubles each) within 32 MB. */
+static int32_t derivative_chunks(int32_t blocks, size_t stride)
 {
     const size_t most = 64, least_quads = 1024, part_bytes = 32u << 20;
     size_t chunks = (4 * (size_t)blocks) / least_quads;
     if (chunks > most)
         chunks = most;
-    if (n > 0 && chunks > part_bytes / (n * n * sizeof(double)))
-        chunks = part_bytes / (n * n * sizeof(double));
+    if (stride > 0 && chunks > part_bytes / (stride * sizeof(double)))
+        chunks = part_bytes / (stride * sizeof(double));
     return chunks > 0 ? (int32_t)chunks : 1;
 }
 
@@ -277,9 +290,11 @@ static VRWStatus derivative_runs(MlogitFit *f)
     if (!it->jacobian_runs || !it->hessian_runs)
         return VRW_OUT_OF_HOST_MEMORY;
     int32_t status = VRW_SUCCESS;
-    f->chunks = derivative_chunks(m->blocks, n);
+    size_t stride = hessian_part_stride(n, vrw_count_of(b->variable_count),
+                                        vrw_count_of(equations(f)));
+    f->chunks = derivative_chunks(m->blocks, stride);
     vrw_chain_reals(f->context, &f->jacobian_parts, (size_t)f->chunks * 2 * n, &status);
-    vrw_chain_reals(f->context, &f->hessian_parts, (size_t)f->chunks * n * n, &status);
+    vrw_chain_reals(f->context, &f->hessian_parts, (size_t)f->chunks * stride, &status);
     if (status != VRW_SUCCESS)
         return status;
     VRWKernelRun_s *jacobian = it->jacobian_runs, *hessian = it->hessian_runs;
@@ -294,11 +309,11 @@ static VRWStatus derivative_runs(MlogitFit *f)
     hessian[0].kernel = vrw_find_hessian_kernel(f->context, MODEL);
     vrw_set_kernel_dim1(&hessian[0], (size_t)f->chunks * VRW_BLOCK_ROWS);
     vrw_set_mle_mlogit_hessian_parts_kernel_args(&hessian[0], m, frequency(f), b,
-                                                 f->hessian_parts, choices);
+                                                 f->hessian_parts, (int32_t)stride, choices);
     hessian[1].kernel = jacobian[1].kernel;
     vrw_set_kernel_dim1(&hessian[1], n * n);
     vrw_set_mle_mlogit_sum_parts_kernel_args(&hessian[1], f->hessian_parts, f->chunks,
-                                             (int32_t)(n * n), b->hessian);
+                                             (int32_t)stride, b->hessian);
     if (!jacobian[0].kernel || !jacobian[1].kernel || !hessian[0].kernel)
         return VRW_KERNEL_NOT_LOADED;
     if (!effects)

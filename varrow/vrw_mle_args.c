@@ -636,14 +636,17 @@ void vrw_set_mle_mlogit_hessian_parts_kernel_args(VRWKernelRun_s *run,
                                                   const VRWMatrixBuffer_s *matrix,
                                                   const VRWVectorBuffer_s *weights,
                                                   const VRWMleBuffers_s *buffers, cl_mem parts,
-                                                  int32_t choice_count)
+                                                  int32_t part_stride, int32_t choice_count)
 {
     row_sum_args(run, matrix, weights, buffers);
     mem(run, buffers->weights);
     mem(run, parts);
+    integer(run, part_stride);
     integer(run, buffers->free_count);
     mem(run, buffers->free_equations);
     integer(run, choice_count);
+    mem(run, buffers->equation_choices);
+    integer(run, buffers->variable_count);
 }
 
 void vrw_set_mle_mlogit_sum_parts_kernel_args(VRWKernelRun_s *run, cl_mem parts, int32_t chunks,

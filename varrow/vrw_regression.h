@@ -627,8 +627,9 @@ VRW_EXPORT void vrw_set_mle_fe_log_likelihood_kernel_args(VRWKernelRun_s *run,
                                                           int32_t dependent,
                                                           const VRWMleBuffers_s *buffers);
 /* The multinomial logit's gradient (parts chunks x 2k) and Hessian (parts
-** chunks x k x k) in chunks of rows, and the chunks' parts added into out
-** (width entries, chunk c's at parts + c stride). */
+** chunks x part_stride, the k x k entries first) in chunks of rows, and the
+** chunks' parts added into out (width entries, chunk c's at parts + c
+** stride). */
 VRW_EXPORT void vrw_set_mle_mlogit_jacobian_parts_kernel_args(VRWKernelRun_s *run,
                                                              const VRWMatrixBuffer_s *matrix,
                                                              const VRWVectorBuffer_s *weights,
@@ -638,7 +639,8 @@ VRW_EXPORT void vrw_set_mle_mlogit_hessian_parts_kernel_args(VRWKernelRun_s *run
                                                             const VRWMatrixBuffer_s *matrix,
                                                             const VRWVectorBuffer_s *weights,
                                                             const VRWMleBuffers_s *buffers,
-                                                            cl_mem parts, int32_t choice_count);
+                                                            cl_mem parts, int32_t part_stride,
+                                                            int32_t choice_count);
 VRW_EXPORT void vrw_set_mle_mlogit_sum_parts_kernel_args(VRWKernelRun_s *run, cl_mem parts,
                                                         int32_t chunks, int32_t stride,
                                                         cl_mem out);

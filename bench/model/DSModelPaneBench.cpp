@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -128,7 +129,7 @@ Fixture &fixture()
 void BM_OptionThatRefits(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QAbstractButton *robust = f.pane->button("robust_checkbox");
+    QAbstractButton *robust = f.pane->outlets().robustCheckbox;
     const qint64 runs = f.model->temp_run_count();
     for (auto _ : state) {
         QTest::mouseClick(robust, Qt::LeftButton);
@@ -146,7 +147,7 @@ BENCHMARK(BM_OptionThatRefits)
 void BM_OptionWithoutFit(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QButtonGroup *hypothesis = f.pane->matrix("scalar_null_hypothesis_matrix");
+    QButtonGroup *hypothesis = f.pane->outlets().scalarNullHypothesisMatrix;
     const qint64 runs = f.model->temp_run_count();
     int i = 0;
     for (auto _ : state) {

@@ -99,8 +99,8 @@ struct Fixture
     void draw()
     {
         QApplication::processEvents();
-        if (pane && pane->predictor_view())
-            pane->predictor_view()->repaint();
+        if (pane && pane->outlets().predictorView)
+            pane->outlets().predictorView->repaint();
     }
 
     bool ready() const { return pane && slider && regression && !model->needs_regression(); }

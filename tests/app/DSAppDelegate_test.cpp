@@ -162,7 +162,7 @@ TEST_F(DSAppDelegateTest, EstimationWindowFollowsTheBottomLine)
     DSEstimationCommandDelegate *commands = delegate.estimation_command_delegate();
     const QString command = commands->commandForDocument(&document);
     EXPECT_TRUE(command.contains(QStringLiteral("height"))) << command.toStdString();
-    EXPECT_EQ(commands->text_field()->toPlainText(), command);
+    EXPECT_EQ(commands->outlets().textField->toPlainText(), command);
     document.close();
 }
 

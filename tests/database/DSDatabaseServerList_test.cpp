@@ -164,7 +164,7 @@ TEST_F(ServerListTest, DeleteRenameAndAddThroughTheWindow)
     DSDatabaseServerListDelegate::setServerArray(servers({"h0", "h1", "h2", "h3", "h4"}));
     list->showWindow();
     list->refreshView(nullptr);
-    auto *remove = list->outlet<QAbstractButton>(QStringLiteral("delete_button"));
+    auto *remove = list->outlets().deleteButton;
     EXPECT_FALSE(remove->isEnabled());
     QTableView *table = list->table();
     table->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -183,19 +183,19 @@ TEST_F(ServerListTest, DeleteRenameAndAddThroughTheWindow)
               (QVariantMap{{"hostname", "sales.example.com"}, {"nicename", "Sales"}}));
 
     // Add Server... shows the sheet; Save adds, selects and reveals the host.
-    QTest::mouseClick(list->outlet<QAbstractButton>(QStringLiteral("add_button")), Qt::LeftButton);
+    QTest::mouseClick(list->outlets().addButton, Qt::LeftButton);
     DSAddDatabaseServerSheetDelegate *sheet = list->sheet_delegate();
     ASSERT_TRUE(sheet->isShown());
-    EXPECT_TRUE(sheet->hostname_text_field()->isChecking());
-    QTest::keyClicks(sheet->hostname_text_field(), QStringLiteral("db.example.com"));
+    EXPECT_TRUE(sheet->outlets().hostnameTextField->isChecking());
+    QTest::keyClicks(sheet->outlets().hostnameTextField, QStringLiteral("db.example.com"));
     resolver->outcome = DSHostReachability::NotReachable;
     QTRY_COMPARE_WITH_TIMEOUT(sheet->state(), 5, 3000);
-    EXPECT_TRUE(sheet->did_check_view()->isVisibleTo(sheet->sheet()));
-    EXPECT_EQ(list->outlet<QLabel>(QStringLiteral("did_check_text_field"))->text(), QStringLiteral("Unreachable host"));
+    EXPECT_TRUE(sheet->outlets().didCheckView->isVisibleTo(sheet->sheet()));
+    EXPECT_EQ(list->outlets().addServerSheet.didCheckTextField->text(), QStringLiteral("Unreachable host"));
     keepPicture(sheet->sheet(), QStringLiteral("database_add_server_sheet.png"));
-    QTest::mouseClick(list->outlet<QAbstractButton>(QStringLiteral("save_button")), Qt::LeftButton);
+    QTest::mouseClick(list->outlets().addServerSheet.saveButton, Qt::LeftButton);
     EXPECT_FALSE(sheet->isShown());
-    EXPECT_FALSE(sheet->hostname_text_field()->isChecking());
+    EXPECT_FALSE(sheet->outlets().hostnameTextField->isChecking());
     EXPECT_EQ(hostnames().last(), QStringLiteral("db.example.com"));
     EXPECT_EQ(selectedRows(table), QList<int>{3});
     keepPicture(list->window(), QStringLiteral("database_server_list.png"));

@@ -37,6 +37,8 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/menus/DSTableMenuDelegate.h"
+#include "tests/support/ds_model_tester.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -50,6 +52,7 @@
 #include <QToolBar>
 #include <QComboBox>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
@@ -385,10 +388,19 @@ TEST_F(FilterPaneTest, FilterSetPopoverCreatesRenamesReordersAndDeletes)
     ASSERT_EQ(sets->model()->rowCount(), 1);
     EXPECT_EQ(rowText(sets, 0), QStringLiteral("fruit"));
     EXPECT_FALSE(popover->delete_button()->isEnabled()) << "the only set cannot go";
+    // Qt's model tester watches the table from here on; each step is
+    // announced as what it is, never as a reset.
+    DSModelTesterScope tester(sets->model());
+    const auto announced = [&tester](int DSModelTesterScope::Announced::*count) {
+        const bool seen = tester.announced().*count > 0 && tester.announced().resets == 0;
+        tester.clear();
+        return seen;
+    };
 
     popover->add_button()->click();
     popover->add_button()->click();
     ASSERT_EQ(sets->model()->rowCount(), 3);
+    EXPECT_TRUE(announced(&DSModelTesterScope::Announced::inserted));
     EXPECT_EQ(rowText(sets, 1), QStringLiteral("(Empty Filter Set)"));
     EXPECT_EQ(table->active_filter_set()->index(), 2);
     EXPECT_EQ(keptRecords(), k_records);
@@ -407,6 +419,7 @@ TEST_F(FilterPaneTest, FilterSetPopoverCreatesRenamesReordersAndDeletes)
     EXPECT_EQ(set->name(), QStringLiteral("Pears"));
     sets->model()->setData(sets->model()->index(0, 0), QString(), Qt::EditRole);
     EXPECT_EQ(rowText(sets, 0), QStringLiteral("fruit"));
+    EXPECT_TRUE(announced(&DSModelTesterScope::Announced::changed));
 
     // Dragging set 1 below the others.
     auto *source = popover->dataSource();
@@ -415,6 +428,7 @@ TEST_F(FilterPaneTest, FilterSetPopoverCreatesRenamesReordersAndDeletes)
     delete drag;
     EXPECT_EQ(set->index(), 3);
     EXPECT_EQ(rowText(sets, 3), QStringLiteral("fruit"));
+    EXPECT_TRUE(announced(&DSModelTesterScope::Announced::moved));
 
     // Deleting the active set (the last one) makes the one before active.
     sets->selectRow(3);
@@ -425,6 +439,20 @@ TEST_F(FilterPaneTest, FilterSetPopoverCreatesRenamesReordersAndDeletes)
     EXPECT_EQ(sets->model()->rowCount(), 3);
     ASSERT_TRUE(table->active_filter_set());
     EXPECT_EQ(table->active_filter_set()->index(), 2);
+    EXPECT_TRUE(announced(&DSModelTesterScope::Announced::removed));
+
+    // Another table's sets are rows made afresh.
+    DSTableMenuDelegate tables(document.get());
+    std::unique_ptr<QMenu> menu(tables.makeTableMenu(nullptr));
+    tables.menuNeedsUpdate(menu.get());
+    for (QAction *item : menu->actions())
+        if (item->text() == QStringLiteral("New Empty Table"))
+            item->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(document->active_table(), table);
+    EXPECT_EQ(tester.announced().resets, 1);
+    EXPECT_EQ(sets->model()->rowCount(), document->active_table()->objectsForKey(QStringLiteral("filter_sets")).size());
+    EXPECT_TRUE(tester.failures().isEmpty()) << tester.failureText();
 }
 
 // Types into a popover's field and presses Return, as the user adds a
@@ -731,7 +759,7 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
         const QModelIndex row = outline->index(outline->rowOfColumn(race), 0);
         QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
                           summary->stats_table()->visualRect(row).center());
-        QTest::mouseClick(summary->control<QAbstractButton>("treat_as_categories_button"), Qt::LeftButton);
+        QTest::mouseClick(summary->outlets().treatAsCategoriesButton, Qt::LeftButton);
         ASSERT_TRUE(race->treat_as_categories());
     }
     ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("raw_data")));

@@ -97,12 +97,12 @@ protected:
     QAbstractButton *button(const QString &title) const
     {
         // Buttons of an earlier refresh linger hidden until deleted.
-        for (auto *b : delegate.pro_syntax_matrix()->findChildren<QAbstractButton *>())
+        for (auto *b : delegate.outlets().proSyntaxMatrix->findChildren<QAbstractButton *>())
             if (b->text() == title && !b->isHidden())
                 return b;
         return nullptr;
     }
-    QString shownText() const { return delegate.text_field()->toPlainText(); }
+    QString shownText() const { return delegate.outlets().textField->toPlainText(); }
     void refresh()
     {
         bottomLine.refresh(table);
@@ -136,12 +136,12 @@ TEST_F(EstimationCommandTest, FriedmanInEveryPackage)
 
     ASSERT_EQ(delegate.syntax(), DSBottomLineReporter::syntaxR) << "the first refresh picks R";
     QStringList titles;
-    for (auto *b : delegate.pro_syntax_matrix()->findChildren<QAbstractButton *>())
+    for (auto *b : delegate.outlets().proSyntaxMatrix->findChildren<QAbstractButton *>())
         titles << b->text();
     EXPECT_EQ(titles, (QStringList{"Stata", "SPSS", "SAS", "R"}));
     EXPECT_TRUE(button("R")->isChecked());
     EXPECT_TRUE(shownText().startsWith(QStringLiteral("m <- na.omit(cbind(a, b, c))\n"))) << shownText().toStdString();
-    EXPECT_TRUE(delegate.clipboard_copy_button()->isEnabled());
+    EXPECT_TRUE(delegate.outlets().clipboardCopyButton->isEnabled());
 
     // Picking a package reads the main window's document, not the one of
     // the last refresh.
@@ -151,21 +151,21 @@ TEST_F(EstimationCommandTest, FriedmanInEveryPackage)
     EXPECT_EQ(delegate.syntax(), DSBottomLineReporter::syntaxStata);
     EXPECT_TRUE(button("Stata")->isChecked());
     EXPECT_EQ(shownText(), "friedman a b c");
-    EXPECT_TRUE(delegate.clipboard_copy_button()->isEnabled());
+    EXPECT_TRUE(delegate.outlets().clipboardCopyButton->isEnabled());
     keepPicture(delegate.window(), QStringLiteral("estimation_command_friedman.png"));
     QStringList shown;
-    for (auto *b : delegate.pro_syntax_matrix()->findChildren<QAbstractButton *>())
+    for (auto *b : delegate.outlets().proSyntaxMatrix->findChildren<QAbstractButton *>())
         if (b->isVisible())
             shown << b->text();
     EXPECT_EQ(shown, (QStringList{"Stata", "SPSS", "SAS", "R"})) << "the rebuilt row alone";
 
-    QTest::mouseClick(delegate.clipboard_copy_button(), Qt::LeftButton);
+    QTest::mouseClick(delegate.outlets().clipboardCopyButton, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), "friedman a b c");
 
     QTest::mouseClick(button("SAS"), Qt::LeftButton);
     EXPECT_EQ(shownText(), "/* SAS has no command for the Friedman Test. */");
-    EXPECT_TRUE(delegate.clipboard_copy_button()->isEnabled());
-    QTest::mouseClick(delegate.clipboard_copy_button(), Qt::LeftButton);
+    EXPECT_TRUE(delegate.outlets().clipboardCopyButton->isEnabled());
+    QTest::mouseClick(delegate.outlets().clipboardCopyButton, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), "/* SAS has no command for the Friedman Test. */");
 }
 
@@ -190,7 +190,7 @@ TEST_F(EstimationCommandTest, CopyTakesTheLinesShown)
     EXPECT_EQ(shownText(), expected);
     delegate.window()->show();
     keepPicture(delegate.window(), QStringLiteral("estimation_command_recoded.png"));
-    QTest::mouseClick(delegate.clipboard_copy_button(), Qt::LeftButton);
+    QTest::mouseClick(delegate.outlets().clipboardCopyButton, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 
     // Panes that show no bottom line leave the text empty.
@@ -208,7 +208,7 @@ TEST_F(EstimationCommandTest, CopyTakesTheLinesShown)
         c.set();
         delegate.refreshViewForDocument(&document);
         EXPECT_EQ(shownText(), QString()) << c.what;
-        EXPECT_FALSE(delegate.clipboard_copy_button()->isEnabled()) << c.what;
+        EXPECT_FALSE(delegate.outlets().clipboardCopyButton->isEnabled()) << c.what;
     }
 }
 

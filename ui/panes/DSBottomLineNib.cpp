@@ -2,6 +2,7 @@
 
 #include "charts/DSStatisticalTestView.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 
@@ -79,4 +80,25 @@ QObjectList buildBottomLine(QObject *)
 void DSBottomLineNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentBottomLine"), buildBottomLine);
+}
+
+DSBottomLineNib::Outlets DSBottomLineNib::bind(const QObjectList &objects)
+{
+    return {
+        .theBottomLineView = ds_bind_outlet<QWidget>(objects, "the_bottom_line_view"),
+        .theBottomLineFriendlyText = ds_bind_outlet<QLabel>(objects, "the_bottom_line_friendly_text"),
+        .theBottomLineNeutralText = ds_bind_outlet<QLabel>(objects, "the_bottom_line_neutral_text"),
+        .theBottomLineInfo = ds_bind_outlet<QLabel>(objects, "the_bottom_line_info"),
+        .theBottomLineInfoButton = ds_bind_outlet<QToolButton>(objects, "the_bottom_line_info_button"),
+        .diagnosticsPopover = ds_bind_outlet<DSPopover>(objects, "diagnostics_popover"),
+        .testNameField = ds_bind_outlet<QLabel>(objects, "test_name_field"),
+        .statisticValueField = ds_bind_outlet<QLabel>(objects, "statistic_value_field"),
+        .criticalValueLabel = ds_bind_outlet<QLabel>(objects, "critical_value_label"),
+        .criticalValueField = ds_bind_outlet<QLabel>(objects, "critical_value_field"),
+        .isSignificantLabel = ds_bind_outlet<QLabel>(objects, "is_significant_label"),
+        .isSignificantField = ds_bind_outlet<QLabel>(objects, "is_significant_field"),
+        .pValueField = ds_bind_outlet<QLabel>(objects, "p_value_field"),
+        .conclusionText = ds_bind_outlet<QLabel>(objects, "conclusion_text"),
+        .visualizationView = ds_bind_outlet<DSStatisticalTestView>(objects, "visualization_view"),
+    };
 }

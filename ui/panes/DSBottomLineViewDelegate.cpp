@@ -53,12 +53,12 @@ QString DSBottomLineViewDelegate::nibName() const
 
 QWidget *DSBottomLineViewDelegate::the_bottom_line_view() const
 {
-    return outlet<QWidget>(QStringLiteral("the_bottom_line_view"));
+    return m_view;
 }
 
 DSStatisticalTestView *DSBottomLineViewDelegate::visualization_view() const
 {
-    return dynamic_cast<DSStatisticalTestView *>(outlet<QWidget>(QStringLiteral("visualization_view")));
+    return m_popover ? m_ui.visualizationView : nullptr;
 }
 
 DSTable *DSBottomLineViewDelegate::active_table() const
@@ -68,21 +68,19 @@ DSTable *DSBottomLineViewDelegate::active_table() const
 
 void DSBottomLineViewDelegate::didLoadNib()
 {
-    for (const char *name : {"the_bottom_line_info", "the_bottom_line_friendly_text", "the_bottom_line_neutral_text"})
-        if (QLabel *label = field(name))
-            label->clear();
+    m_ui = DSBottomLineNib::bind(top_level_objects());
+    m_view = m_ui.theBottomLineView;
+    m_popover = m_ui.diagnosticsPopover;
+    for (QLabel *label : {m_ui.theBottomLineInfo, m_ui.theBottomLineFriendlyText, m_ui.theBottomLineNeutralText})
+        label->clear();
     m_reporters = std::make_unique<DSBottomLineReporterChain>(this);
-    if (DSStatisticalTestView *picture = visualization_view()) {
-        picture->setOwner(this);
-        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_the_bottom_line_menu"));
-    }
-    m_popover = outlet<DSPopover>(QStringLiteral("diagnostics_popover"));
-    if (m_popover)
-        m_popover->installEventFilter(this);
-    if (auto *button = outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button"))) {
-        button->hide();
-        QObject::connect(button, &QToolButton::clicked, this, [this, button] { showDiagnostics(button); });
-    }
+    m_ui.visualizationView->setOwner(this);
+    (new DSPictureMenuDelegate(document(), m_ui.visualizationView))
+        ->installMenu(QStringLiteral("export_the_bottom_line_menu"));
+    m_popover->installEventFilter(this);
+    QToolButton *button = m_ui.theBottomLineInfoButton;
+    button->hide();
+    QObject::connect(button, &QToolButton::clicked, this, [this, button] { showDiagnostics(button); });
     DSStatDocumentViewDelegate::didLoadNib();
 }
 
@@ -181,59 +179,52 @@ void DSBottomLineViewDelegate::updateWithResult(const std::shared_ptr<const DSSt
                                                 const QString &shortString, const DSAttributedString *fullString,
                                                 double significance, DSStyle *)
 {
-    QLabel *info = field("the_bottom_line_info");
-    auto *infoButton = outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button"));
+    // The line and the popover each answer only while they live.
+    const bool line = m_view, popover = m_popover;
     if (result && !std::isnan(result->p_value())) {
         m_result = result;
-        auto fill = [this](const char *name, const QString &text) {
-            if (QLabel *label = field(name))
-                label->setText(text);
-        };
-        fill("test_name_field", result->name());
-        fill("statistic_value_field", QStringLiteral("%1 = %2").arg(
-                                          result->statisticName(),
-                                          formatted("BottomLineTestStatisticFormatter", result->statisticValue())));
-        fill("is_significant_label", QStringLiteral("Significant? [ %1 > C ]").arg(result->shortStatisticName()));
         const QString p = pValueText(result->p_value());
-        fill("p_value_field", p);
-        if (info) {
+        if (popover) {
+            m_ui.testNameField->setText(result->name());
+            m_ui.statisticValueField->setText(
+                QStringLiteral("%1 = %2").arg(result->statisticName(),
+                                              formatted("BottomLineTestStatisticFormatter", result->statisticValue())));
+            m_ui.isSignificantLabel->setText(
+                QStringLiteral("Significant? [ %1 > C ]").arg(result->shortStatisticName()));
+            m_ui.pValueField->setText(p);
+            m_ui.conclusionText->setText(fullString ? richText(*fullString) : QString());
+        }
+        if (line) {
+            QLabel *info = m_ui.theBottomLineInfo;
             info->setText(QStringLiteral("(%1, %2)").arg(result->shortName(), p));
             setTextColour(info, result->isSignificantAtLevel(significance) ? ds_text_colour(info) : QColor(Qt::gray));
+            m_ui.theBottomLineInfoButton->show();
         }
-        if (infoButton)
-            infoButton->show();
-        if (QLabel *conclusion = field("conclusion_text"))
-            conclusion->setText(fullString ? richText(*fullString) : QString());
-    } else {
-        if (info)
-            info->clear();
-        if (infoButton)
-            infoButton->hide();
+    } else if (line) {
+        m_ui.theBottomLineInfo->clear();
+        m_ui.theBottomLineInfoButton->hide();
     }
     const qint64 style = DSUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("the_bottom_line_style"));
-    for (const auto &[name, shownStyle] : {std::pair{"the_bottom_line_friendly_text", 0},
-                                           std::pair{"the_bottom_line_neutral_text", 1}})
-        if (QLabel *sentence = field(name)) {
+    if (line)
+        for (const auto &[sentence, shownStyle] : {std::pair{m_ui.theBottomLineFriendlyText, 0},
+                                                   std::pair{m_ui.theBottomLineNeutralText, 1}}) {
             sentence->setText(shortString);
             sentence->setVisible(style == shownStyle);
         }
-    if (DSStatisticalTestView *picture = visualization_view())
-        picture->setTest(result);
+    if (popover)
+        m_ui.visualizationView->setTest(result);
 }
 
 void DSBottomLineViewDelegate::refreshPopover()
 {
     DSTable *table = active_table();
-    if (!table)
+    if (!table || !m_popover)
         return;
     const double level = 1 - table->confidence_level();
-    if (QLabel *label = field("critical_value_label"))
-        label->setText(QStringLiteral("Critical value @ %1%:").arg(std::lround(level * 100)));
+    m_ui.criticalValueLabel->setText(QStringLiteral("Critical value @ %1%:").arg(std::lround(level * 100)));
     const double critical = m_result ? m_result->criticalValueAtLevel(level) : NAN;
-    QLabel *value = field("critical_value_field");
-    QLabel *verdict = field("is_significant_field");
-    if (!value || !verdict)
-        return;
+    QLabel *value = m_ui.criticalValueField;
+    QLabel *verdict = m_ui.isSignificantField;
     if (std::isnan(critical)) {
         value->clear();
         verdict->clear();
@@ -266,8 +257,8 @@ bool DSBottomLineViewDelegate::eventFilter(QObject *watched, QEvent *event)
             if (DSStatisticalTestView *picture = visualization_view())
                 picture->update();
         } else if (event->type() == QEvent::Hide) {
-            if (auto *button = outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button")))
-                button->setChecked(false);
+            if (m_view)
+                m_ui.theBottomLineInfoButton->setChecked(false);
         }
     }
     return DSStatDocumentViewDelegate::eventFilter(watched, event);

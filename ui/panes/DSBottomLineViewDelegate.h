@@ -2,6 +2,7 @@
 
 #include "stats/DSBottomLineReporterOwner.h"
 #include "stats/DSEstimationCommandDelegate.h"
+#include "ui/panes/DSBottomLineNib.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
@@ -79,7 +80,10 @@ public:
     const std::shared_ptr<const DSStatisticalTest> &result() const { return m_result; }
     const DSBottomLineReporterChain *reporters() const { return m_reporters.get(); }
     QWidget *the_bottom_line_view() const;
-    QLabel *field(const char *name) const { return outlet<QLabel>(QString::fromLatin1(name)); }
+    // The line's and the popover's widgets, all null until the file is
+    // built; the line's valid while the_bottom_line_view() lives, the
+    // popover's while diagnostics_popover() does.
+    const DSBottomLineNib::Outlets &outlets() const { return m_ui; }
     DSPopover *diagnostics_popover() const { return m_popover; }
     DSStatisticalTestView *visualization_view() const;
 
@@ -93,6 +97,8 @@ private:
 
     std::unique_ptr<DSBottomLineReporterChain> m_reporters;
     std::shared_ptr<const DSStatisticalTest> m_result;
+    DSBottomLineNib::Outlets m_ui{};
+    QPointer<QWidget> m_view;
     QPointer<DSPopover> m_popover;
     DSCovariateViewDelegate *m_covariate = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "model/DSTable.h"
 #include "ui/DSNib.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/ds_censoring_editor.h"
 #include "ui/window/DSPopover.h"
@@ -37,31 +38,25 @@ void DSCensoringOptionsViewDelegate::registerNib()
     DSNib::registerNib(nibNameForClass(), buildCensoringPopover);
 }
 
-QCheckBox *DSCensoringOptionsViewDelegate::censoring_checkbox() const
+DSCensoringOptionsViewDelegate::Outlets DSCensoringOptionsViewDelegate::bind(const QObjectList &objects)
 {
-    return outlet<QCheckBox>(QStringLiteral("censoring_checkbox"));
-}
-
-QLabel *DSCensoringOptionsViewDelegate::censoring_label() const
-{
-    return outlet<QLabel>(QStringLiteral("censoring_label"));
-}
-
-DSPredicateEditor *DSCensoringOptionsViewDelegate::censoring_predicate_editor() const
-{
-    return outlet<DSPredicateEditor>(QStringLiteral("censoring_predicate_editor"));
+    return {
+        .popover = ds_bind_outlet<DSPopover>(objects, "censoring_popover"),
+        .censoringCheckbox = ds_bind_outlet<QCheckBox>(objects, "censoring_checkbox"),
+        .censoringPredicateEditor = ds_bind_outlet<DSPredicateEditor>(objects, "censoring_predicate_editor"),
+        .censoringLabel = ds_bind_outlet<QLabel>(objects, "censoring_label"),
+    };
 }
 
 void DSCensoringOptionsViewDelegate::didLoadNib()
 {
-    auto *popover = outlet<QWidget>(QStringLiteral("censoring_popover"));
-    if (popover && censoring_checkbox() && censoring_predicate_editor() && censoring_label()) {
-        setPopover(popover);
-        m_viewConnections << QObject::connect(censoring_checkbox(), &QCheckBox::clicked, this,
-                                          [this] { toggleApplyCensoring(censoring_checkbox()); });
-        m_viewConnections << QObject::connect(censoring_predicate_editor(), &DSPredicateEditor::predicateEdited, this,
-                                          [this] { updateCensoringPredicate(censoring_predicate_editor()); });
-    }
+    m_ui = bind(top_level_objects());
+    setPopover(m_ui.popover);
+    QCheckBox *box = m_ui.censoringCheckbox;
+    m_viewConnections << QObject::connect(box, &QCheckBox::clicked, this, [this, box] { toggleApplyCensoring(box); });
+    DSPredicateEditor *editor = m_ui.censoringPredicateEditor;
+    m_viewConnections << QObject::connect(editor, &DSPredicateEditor::predicateEdited, this,
+                                          [this, editor] { updateCensoringPredicate(editor); });
     DSStatDocumentPopoverViewDelegate::didLoadNib();
 }
 
@@ -80,10 +75,10 @@ void DSCensoringOptionsViewDelegate::popoverWillShow()
 
 void DSCensoringOptionsViewDelegate::rebuildCensoringPredicateEditor()
 {
-    DSPredicateEditor *editor = censoring_predicate_editor();
-    DSColumn *column = activeColumn();
-    if (!editor)
+    if (!popover())
         return;
+    DSPredicateEditor *editor = m_ui.censoringPredicateEditor;
+    DSColumn *column = activeColumn();
     DSTable *table = column ? column->table() : nullptr;
     const ds_censoring_s censoring = column ? ds_censoring_of(*column) : ds_censoring_s();
     ds_rebuild_censoring_editor(editor, table ? table->columns() : QList<DSColumn *>(), column ? &censoring : nullptr);
@@ -92,19 +87,19 @@ void DSCensoringOptionsViewDelegate::rebuildCensoringPredicateEditor()
 void DSCensoringOptionsViewDelegate::refreshView(QObject *)
 {
     DSColumn *column = activeColumn();
-    if (m_isRefreshing || !column || !censoring_checkbox())
+    if (m_isRefreshing || !column || !popover())
         return;
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     const DSRowMaskRef mask = owner() ? owner()->getMask() : getMask();
     const double censored = double(column->numberOfCensoredObservationsForMask(ds_mask_data(mask), ds_mask_length(mask)));
-    ds_show_censoring(censoring_checkbox(), censoring_predicate_editor(), censoring_label(), ds_censoring_of(*column),
-                      censored, document() ? document()->decimal_formatter() : nullptr);
+    ds_show_censoring(m_ui.censoringCheckbox, m_ui.censoringPredicateEditor, m_ui.censoringLabel,
+                      ds_censoring_of(*column), censored, document() ? document()->decimal_formatter() : nullptr);
 }
 
 void DSCensoringOptionsViewDelegate::toggleApplyCensoring(QObject *sender)
 {
-    if (DSColumn *column = activeColumn()) {
-        column->setApply_right_censoring(censoring_checkbox()->isChecked());
+    if (DSColumn *column = activeColumn(); column && popover()) {
+        column->setApply_right_censoring(m_ui.censoringCheckbox->isChecked());
         censoringDidChange(sender);
     }
 }
@@ -112,9 +107,9 @@ void DSCensoringOptionsViewDelegate::toggleApplyCensoring(QObject *sender)
 void DSCensoringOptionsViewDelegate::updateCensoringPredicate(QObject *sender)
 {
     DSColumn *column = activeColumn();
-    if (!column || m_isRefreshing)
+    if (!column || m_isRefreshing || !popover())
         return;
-    column->setRight_censoring_predicate(censoring_predicate_editor()->objectValue());
+    column->setRight_censoring_predicate(m_ui.censoringPredicateEditor->objectValue());
     censoringDidChange(sender);
 }
 

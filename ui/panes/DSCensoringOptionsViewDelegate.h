@@ -2,7 +2,10 @@
 
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
+#include <QObjectList>
+
 class DSColumn;
+class DSPopover;
 class DSPredicateEditor;
 class QCheckBox;
 class QLabel;
@@ -38,9 +41,19 @@ public:
     void toggleApplyCensoring(QObject *sender);
     void updateCensoringPredicate(QObject *sender);
 
-    QCheckBox *censoring_checkbox() const;
-    QLabel *censoring_label() const;
-    DSPredicateEditor *censoring_predicate_editor() const;
+    // The popover's widgets, each of the named type.
+    struct Outlets {
+        DSPopover *popover;
+        QCheckBox *censoringCheckbox;
+        DSPredicateEditor *censoringPredicateEditor;
+        QLabel *censoringLabel;
+    };
+    // The widgets among the objects the interface file's builder made;
+    // stops the program when one is missing.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    // The popover's widgets, all null until it is built; valid while
+    // popover() lives.
+    const Outlets &outlets() const { return m_ui; }
 
 protected:
     void didLoadNib() override;
@@ -49,4 +62,6 @@ private:
     DSColumn *activeColumn() const;
     // After a change of the column's censoring.
     void censoringDidChange(QObject *sender);
+
+    Outlets m_ui{};
 };

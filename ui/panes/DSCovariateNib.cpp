@@ -2,6 +2,7 @@
 
 #include "charts/DSCovariatePictureView.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/ds_pane_views.h"
@@ -254,4 +255,47 @@ QObjectList buildCovariatePane(QObject *)
 void DSCovariateNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentCovariate"), buildCovariatePane);
+}
+
+DSCovariateNib::Outlets DSCovariateNib::bind(const QObjectList &objects)
+{
+    return {
+        .covariateView = ds_bind_outlet<QWidget>(objects, "covariate_view"),
+        .covariateSplitter = ds_bind_outlet<DSSplitter>(objects, "covariate_splitter"),
+        .covariateFilterField = ds_bind_outlet<QLineEdit>(objects, "covariate_filter_field"),
+        .covariatesTable = ds_bind_outlet<QTreeView>(objects, "covariates_table"),
+        .covariateSelectButtonsView = ds_bind_outlet<QWidget>(objects, "covariate_select_buttons_view"),
+        .covariateDeselectButton = ds_bind_outlet<QToolButton>(objects, "covariate_deselect_button"),
+        .covariateTreatAsCategoriesButton = ds_bind_outlet<QCheckBox>(objects, "covariate_treat_as_categories_button"),
+        .covariateCheckButtonsView = ds_bind_outlet<QWidget>(objects, "covariate_check_buttons_view"),
+        .covariateCheckButton = ds_bind_outlet<QToolButton>(objects, "covariate_check_button"),
+        .covariateUncheckButton = ds_bind_outlet<QToolButton>(objects, "covariate_uncheck_button"),
+        .covariatePictureScroll = ds_bind_outlet<QScrollArea>(objects, "covariate_picture_scroll"),
+        .covariatePicture = ds_bind_outlet<DSCovariatePictureView>(objects, "covariate_picture"),
+        .continuousDistributionOptionsView = ds_bind_outlet<QWidget>(objects, "continuous_distribution_options_view"),
+        .continuousDistributionButton = ds_bind_outlet<QComboBox>(objects, "continuous_distribution_button"),
+        .proportionBarsOptionsView = ds_bind_outlet<QWidget>(objects, "proportion_bars_options_view"),
+        .proportionBarTypeButton = ds_bind_outlet<QComboBox>(objects, "proportion_bar_type_button"),
+        .sortByLowerCiButton = ds_bind_outlet<QCheckBox>(objects, "sort_by_lower_ci_button"),
+        .continuousCovariatesOptionsView = ds_bind_outlet<QWidget>(objects, "continuous_covariates_options_view"),
+        .continuousCovariatesButtonsView = ds_bind_outlet<QWidget>(objects, "continuous_covariates_buttons_view"),
+        .pairedDifferencesButtonsView = ds_bind_outlet<QWidget>(objects, "paired_differences_buttons_view"),
+        .covariateBarChartOptionsView = ds_bind_outlet<QWidget>(objects, "covariate_bar_chart_options_view"),
+        .barChartTypeButton = ds_bind_outlet<QComboBox>(objects, "bar_chart_type_button"),
+        .sortByPrevalenceButton = ds_bind_outlet<QCheckBox>(objects, "sort_by_prevalence_button"),
+        .timeColumnBarChartOptionsView = ds_bind_outlet<QWidget>(objects, "time_column_bar_chart_options_view"),
+        .timeBarChartTypeButton = ds_bind_outlet<QComboBox>(objects, "time_bar_chart_type_button"),
+        .timeSortByPrevalenceButton = ds_bind_outlet<QCheckBox>(objects, "time_sort_by_prevalence_button"),
+        .timeColumnCovariateOptionsView = ds_bind_outlet<QWidget>(objects, "time_column_covariate_options_view"),
+        .timeCovariateBarChartTypeButton = ds_bind_outlet<QComboBox>(objects, "time_covariate_bar_chart_type_button"),
+        .survivalCovariateOptionsView = ds_bind_outlet<QWidget>(objects, "survival_covariate_options_view"),
+        .survivalCovariateBarChartTypeButton = ds_bind_outlet<QComboBox>(objects, "survival_covariate_bar_chart_type_button"),
+        .survivalCurveOptionsView = ds_bind_outlet<QWidget>(objects, "survival_curve_options_view"),
+        .survivalShowConstantHazardLineButton = ds_bind_outlet<QCheckBox>(objects, "survival_show_constant_hazard_line_button"),
+        .survivalMultipleCurveOptionsView = ds_bind_outlet<QWidget>(objects, "survival_multiple_curve_options_view"),
+        .survivalShowConfidenceBandButton = ds_bind_outlet<QCheckBox>(objects, "survival_show_confidence_band_button"),
+        .survivalShowMediansButton = ds_bind_outlet<QCheckBox>(objects, "survival_show_medians_button"),
+        .covariatePartitionView = ds_bind_outlet<QWidget>(objects, "covariate_partition_view"),
+        .covariatePartitionButton = ds_bind_outlet<QToolButton>(objects, "covariate_partition_button"),
+    };
 }

@@ -81,23 +81,33 @@ void DSCovariateOutlineDelegate::attachOutline(QTreeView *outline)
 
 void DSCovariateOutlineDelegate::reloadData()
 {
-    beginResetModel();
     m_owner->refreshFilteredColumns();
     m_listedColumns.clear();
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->filteredColumnAtIndex(row));
     m_mask = active_table() ? m_owner->getMask() : nullptr;
     m_statistics.clear();
-    endResetModel();
+    reloadRows();
 }
 
 DSColumn *DSCovariateOutlineDelegate::columnOfItem(const QModelIndex &item) const
 {
     if (!item.isValid())
         return nullptr;
-    const qint64 row = topLevelRowOfItem(item);
-    DSColumn *column = m_owner->filteredColumnAtIndex(row);
-    return row < m_listedColumns.size() && m_listedColumns[row] == column ? column : nullptr;
+    // Only columns are listed.
+    const int row = topLevelRowOfItem(item);
+    return liveColumn(itemOfTopLevelRow(row), m_owner->filteredColumnAtIndex(row), m_listedColumns);
+}
+
+QList<const void *> DSCovariateOutlineDelegate::topLevelItemsNow() const
+{
+    return QList<const void *>(m_listedColumns.cbegin(), m_listedColumns.cend());
+}
+
+QList<const void *> DSCovariateOutlineDelegate::childrenNow(const void *item) const
+{
+    DSColumn *column = liveColumn(item, m_owner->filteredColumnAtIndex(rowOfTopLevelItem(item)), m_listedColumns);
+    return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
 DSCovariateOutlineDelegate::Category DSCovariateOutlineDelegate::categoryOfItem(const QModelIndex &item) const
@@ -106,17 +116,19 @@ DSCovariateOutlineDelegate::Category DSCovariateOutlineDelegate::categoryOfItem(
         return nullptr;
     DSColumn *column = columnOfItem(item);
     const auto summary = column ? summaryOfColumn(column) : nullptr;
-    return summary ? summary->categoryAtNonEmptyIndex(item.row()) : nullptr;
+    return summary ? categoryOfChild(*summary, keyOfChild(item), item.row()) : nullptr;
 }
 
 QModelIndex DSCovariateOutlineDelegate::itemOfColumn(const DSColumn *column) const
 {
     if (!column)
         return {};
-    const qint64 row = m_owner->filteredIndexOfColumnIndex(column->index());
-    if (row < 0 || row >= m_listedColumns.size() || m_listedColumns[row] != column)
-        return {};
-    return index(int(row), 0);
+    // The column's place in the pane's list is its row unless rows changed
+    // since the last announcement; a row shows its column only where the
+    // pane lists it now.
+    const qint64 position = m_owner->filteredIndexOfColumnIndex(column->index());
+    const int row = itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
+    return row >= 0 && columnOfItem(index(row, 0)) == column ? index(row, 0) : QModelIndex();
 }
 
 QModelIndex DSCovariateOutlineDelegate::itemOfCategory(const DSColumnCategory *category) const
@@ -149,12 +161,7 @@ std::shared_ptr<DSColumnSummary> DSCovariateOutlineDelegate::summaryOfColumn(DSC
 
 int DSCovariateOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    if (!parent.isValid())
-        return int(m_listedColumns.size());
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    DSColumn *column = columnOfItem(parent);
-    return isColumnExpandable(column) ? int(summaryOfColumn(column)->numberOfNonEmptyCategories()) : 0;
+    return announcedRowCount(parent);
 }
 
 int DSCovariateOutlineDelegate::columnCount(const QModelIndex &) const
@@ -168,6 +175,8 @@ bool DSCovariateOutlineDelegate::hasChildren(const QModelIndex &parent) const
     // must not count each column's categories.
     if (!parent.isValid())
         return rowCount() > 0;
+    if (const std::optional<int> count = announcedChildCount(parent))
+        return *count > 0;
     return parent.internalId() == 0 && parent.column() == 0 && isColumnExpandable(columnOfItem(parent));
 }
 

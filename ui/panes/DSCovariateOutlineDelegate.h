@@ -122,6 +122,8 @@ public:
     const DSPlatformNumberFormatter *numberFormatterForItem(const QModelIndex &item, const QString &identifier,
                                                             DSStyle *style) const override;
 
+    QList<const void *> topLevelItemsNow() const override;
+    QList<const void *> childrenNow(const void *item) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;
@@ -161,7 +163,7 @@ private:
     DSCovariateViewDelegate *m_owner;
     DSRowMaskRef m_mask;
     // The column of each row at the last reload. Compared, never followed.
-    QList<const DSColumn *> m_listedColumns;
+    QList<DSColumn *> m_listedColumns;
     // The rows' statistics since the last reload, by row key.
     mutable QHash<quint64, RowStatistics> m_statistics;
 };

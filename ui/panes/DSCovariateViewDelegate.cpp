@@ -30,8 +30,10 @@
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSSplitter.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLayout>
@@ -43,17 +45,12 @@
 #include <QSet>
 #include <QSplitter>
 #include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
 
 namespace {
-
-// The option panels, which share one place under the picture.
-const char *const k_panels[] = {
-    "continuous_distribution_options_view", "proportion_bars_options_view",     "continuous_covariates_options_view",
-    "covariate_bar_chart_options_view",     "time_column_bar_chart_options_view", "time_column_covariate_options_view",
-    "survival_covariate_options_view",      "survival_curve_options_view",     "survival_multiple_curve_options_view"};
 
 // The tag buttons inside a view: each on exactly when its tag is the value.
 void checkTagButtonsOf(QWidget *view, qint64 value)
@@ -105,19 +102,33 @@ DSTable *DSCovariateViewDelegate::active_table() const
     return document() ? document()->active_table() : nullptr;
 }
 
+bool DSCovariateViewDelegate::hasViews() const
+{
+    return m_covariateView != nullptr;
+}
+
 QWidget *DSCovariateViewDelegate::covariate_view() const
 {
-    return control<QWidget>("covariate_view");
+    return m_covariateView;
 }
 
 QTreeView *DSCovariateViewDelegate::covariates_table() const
 {
-    return control<QTreeView>("covariates_table");
+    return hasViews() ? m_ui.covariatesTable : nullptr;
 }
 
 DSCovariatePictureView *DSCovariateViewDelegate::covariate_picture() const
 {
-    return control<DSCovariatePictureView>("covariate_picture");
+    return hasViews() ? m_ui.covariatePicture : nullptr;
+}
+
+std::array<QWidget *, 9> DSCovariateViewDelegate::optionPanels() const
+{
+    return {m_ui.continuousDistributionOptionsView, m_ui.proportionBarsOptionsView,
+            m_ui.continuousCovariatesOptionsView,   m_ui.covariateBarChartOptionsView,
+            m_ui.timeColumnBarChartOptionsView,     m_ui.timeColumnCovariateOptionsView,
+            m_ui.survivalCovariateOptionsView,      m_ui.survivalCurveOptionsView,
+            m_ui.survivalMultipleCurveOptionsView};
 }
 
 int DSCovariateViewDelegate::outlineWidth() const
@@ -133,7 +144,10 @@ int DSCovariateViewDelegate::outlineWidth() const
 
 void DSCovariateViewDelegate::didLoadNib()
 {
-    if (QTreeView *outline = covariates_table()) {
+    m_ui = DSCovariateNib::bind(top_level_objects());
+    m_covariateView = m_ui.covariateView;
+    {
+        QTreeView *outline = m_ui.covariatesTable;
         m_outline->attachOutline(outline);
         // The check boxes share the first column with the open indicators.
         outline->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -156,63 +170,50 @@ void DSCovariateViewDelegate::didLoadNib()
         });
     }
     m_menu = std::make_unique<DSCovariateMenuDelegate>(document());
-    if (DSCovariatePictureView *picture = covariate_picture()) {
-        picture->setOwner(this);
-        picture->awakeFromNib();
-        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_covariate_image_menu"));
-    }
-    if (auto *splitter = control<QSplitter>("covariate_splitter")) {
-        splitter->setSizes({outlineWidth(), 480});
-        // A list narrowed and widened again shows its names, not the
-        // statistics it was scrolled to meanwhile.
-        QObject::connect(splitter, &QSplitter::splitterMoved, this, [this] {
-            if (QTreeView *outline = covariates_table())
-                outline->horizontalScrollBar()->setValue(0);
-        });
-    }
+    DSCovariatePictureView *picture = m_ui.covariatePicture;
+    picture->setOwner(this);
+    picture->awakeFromNib();
+    (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_covariate_image_menu"));
+    m_ui.covariateSplitter->setSizes({outlineWidth(), 480});
+    // A list narrowed and widened again shows its names, not the
+    // statistics it was scrolled to meanwhile.
+    QObject::connect(m_ui.covariateSplitter, &QSplitter::splitterMoved, this,
+                     [this] { m_ui.covariatesTable->horizontalScrollBar()->setValue(0); });
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }
 
 void DSCovariateViewDelegate::connectControls()
 {
-    if (auto *field = control<QLineEdit>("covariate_filter_field"))
-        QObject::connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { updateFilter(text); });
-    auto popUp = [this](const char *name, void (DSCovariateViewDelegate::*action)(QComboBox *)) {
-        if (auto *control = this->control<QComboBox>(name))
-            QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
+    QObject::connect(m_ui.covariateFilterField, &QLineEdit::textEdited, this,
+                     [this](const QString &text) { updateFilter(text); });
+    auto popUp = [this](QComboBox *control, void (DSCovariateViewDelegate::*action)(QComboBox *)) {
+        QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
     };
-    popUp("continuous_distribution_button", &DSCovariateViewDelegate::selectContinuousDistribution);
-    popUp("proportion_bar_type_button", &DSCovariateViewDelegate::selectProportionBarType);
-    for (const char *name : {"bar_chart_type_button", "time_bar_chart_type_button",
-                             "time_covariate_bar_chart_type_button", "survival_covariate_bar_chart_type_button"})
-        popUp(name, &DSCovariateViewDelegate::selectBarChartType);
-    auto button = [this](QAbstractButton *control, void (DSCovariateViewDelegate::*action)(QAbstractButton *)) {
-        if (control)
-            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    popUp(m_ui.continuousDistributionButton, &DSCovariateViewDelegate::selectContinuousDistribution);
+    popUp(m_ui.proportionBarTypeButton, &DSCovariateViewDelegate::selectProportionBarType);
+    for (QComboBox *types : {m_ui.barChartTypeButton, m_ui.timeBarChartTypeButton, m_ui.timeCovariateBarChartTypeButton,
+                             m_ui.survivalCovariateBarChartTypeButton})
+        popUp(types, &DSCovariateViewDelegate::selectBarChartType);
+    // Actions take the button, or any sender.
+    auto button = [this](QAbstractButton *control, auto action) {
+        QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
     };
-    auto named = [this](const char *name) { return control<QAbstractButton>(name); };
-    button(named("sort_by_prevalence_button"), &DSCovariateViewDelegate::toggleSortByPrevalence);
-    button(named("time_sort_by_prevalence_button"), &DSCovariateViewDelegate::toggleSortByPrevalence);
-    button(named("sort_by_lower_ci_button"), &DSCovariateViewDelegate::setSortByLowerConfidenceBound);
-    button(named("survival_show_constant_hazard_line_button"), &DSCovariateViewDelegate::setShowConstantHazardLine);
-    button(named("survival_show_medians_button"), &DSCovariateViewDelegate::setShowSurvivalMedians);
-    button(named("survival_show_confidence_band_button"), &DSCovariateViewDelegate::setShowConfidenceBands);
-    if (QWidget *graphs = control<QWidget>("continuous_covariates_buttons_view"))
-        for (QAbstractButton *item : graphs->findChildren<QAbstractButton *>())
-            button(item, &DSCovariateViewDelegate::setCovariateGraphType);
-    if (QWidget *paired = control<QWidget>("paired_differences_buttons_view"))
-        for (QAbstractButton *item : paired->findChildren<QAbstractButton *>())
-            button(item, &DSCovariateViewDelegate::setPairedDifferencesGraphType);
-    auto any = [this](const char *name, void (DSCovariateViewDelegate::*action)(QObject *)) {
-        if (auto *control = this->control<QAbstractButton>(name))
-            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
-    };
-    any("covariate_deselect_button", &DSCovariateViewDelegate::deselectCovariates);
-    any("covariate_treat_as_categories_button", &DSCovariateViewDelegate::toggleTreatAsCategories);
-    any("covariate_check_button", &DSCovariateViewDelegate::selectAllVisible);
-    any("covariate_uncheck_button", &DSCovariateViewDelegate::deselectAllVisible);
-    any("covariate_partition_button", &DSCovariateViewDelegate::showPartitionPopover);
+    button(m_ui.sortByPrevalenceButton, &DSCovariateViewDelegate::toggleSortByPrevalence);
+    button(m_ui.timeSortByPrevalenceButton, &DSCovariateViewDelegate::toggleSortByPrevalence);
+    button(m_ui.sortByLowerCiButton, &DSCovariateViewDelegate::setSortByLowerConfidenceBound);
+    button(m_ui.survivalShowConstantHazardLineButton, &DSCovariateViewDelegate::setShowConstantHazardLine);
+    button(m_ui.survivalShowMediansButton, &DSCovariateViewDelegate::setShowSurvivalMedians);
+    button(m_ui.survivalShowConfidenceBandButton, &DSCovariateViewDelegate::setShowConfidenceBands);
+    for (QAbstractButton *item : m_ui.continuousCovariatesButtonsView->findChildren<QAbstractButton *>())
+        button(item, &DSCovariateViewDelegate::setCovariateGraphType);
+    for (QAbstractButton *item : m_ui.pairedDifferencesButtonsView->findChildren<QAbstractButton *>())
+        button(item, &DSCovariateViewDelegate::setPairedDifferencesGraphType);
+    button(m_ui.covariateDeselectButton, &DSCovariateViewDelegate::deselectCovariates);
+    button(m_ui.covariateTreatAsCategoriesButton, &DSCovariateViewDelegate::toggleTreatAsCategories);
+    button(m_ui.covariateCheckButton, &DSCovariateViewDelegate::selectAllVisible);
+    button(m_ui.covariateUncheckButton, &DSCovariateViewDelegate::deselectAllVisible);
+    button(m_ui.covariatePartitionButton, &DSCovariateViewDelegate::showPartitionPopover);
 }
 
 void DSCovariateViewDelegate::teardown()
@@ -226,12 +227,6 @@ void DSCovariateViewDelegate::teardown()
     if (QTreeView *outline = covariates_table())
         outline->setModel(nullptr);
     DSStatDocumentViewDelegate::teardown();
-}
-
-void DSCovariateViewDelegate::setVisible(const char *name, bool visible) const
-{
-    if (QWidget *widget = control<QWidget>(name))
-        widget->setVisible(visible);
 }
 
 // Filtered columns.
@@ -274,29 +269,24 @@ void DSCovariateViewDelegate::refreshView(QObject *sender)
     if (m_isRefreshing)
         return;
     DSTable *table = active_table();
-    if (!table)
+    if (!table || !hasViews())
         return;
     QScopedValueRollback guard(m_isRefreshing, true);
     DSColumn *active = table->active_column();
-    if (auto *numeric = ds_kind_cast<DSNumericColumn>(active)) {
-        if (auto *distribution = control<QComboBox>("continuous_distribution_button"))
-            selectItemWithTag(distribution, numeric->continuous_distribution());
-    }
-    if (auto *field = control<QLineEdit>("covariate_filter_field"); field && field->text() != table->column_filter_covariate)
+    if (auto *numeric = ds_kind_cast<DSNumericColumn>(active))
+        selectItemWithTag(m_ui.continuousDistributionButton, numeric->continuous_distribution());
+    if (QLineEdit *field = m_ui.covariateFilterField; field->text() != table->column_filter_covariate)
         field->setText(table->column_filter_covariate);
-    QTreeView *outline = covariates_table();
-    if (outline) {
-        // The columns the View menu's Covariate Table submenu shows; the
-        // check boxes always show.
-        const qint64 mask = table->integerForKey(QStringLiteral("covariate_table_column_mask"));
-        for (const auto &info : DSCovariateTableColumnMenuDelegate(document()).menuItemInfo())
-            if (const int section = m_outline->sectionOfIdentifier(info.identifier); section >= 0 && info.mask != 0)
-                outline->setColumnHidden(section, (info.mask & mask) == 0);
-    }
+    QTreeView *outline = m_ui.covariatesTable;
+    // The columns the View menu's Covariate Table submenu shows; the check
+    // boxes always show.
+    const qint64 mask = table->integerForKey(QStringLiteral("covariate_table_column_mask"));
+    for (const auto &info : DSCovariateTableColumnMenuDelegate(document()).menuItemInfo())
+        if (const int section = m_outline->sectionOfIdentifier(info.identifier); section >= 0 && info.mask != 0)
+            outline->setColumnHidden(section, (info.mask & mask) == 0);
     m_outline->reloadData();
     refreshCovariateTableSelection(sender);
-    if (outline)
-        outline->setEnabled(active || table->build_model_unlocked());
+    outline->setEnabled(active || table->build_model_unlocked());
     refreshCovariateScatterplotAndButtons(sender);
     if (m_summary) {
         m_summary->refreshBuildModelControls(sender);
@@ -335,7 +325,7 @@ void DSCovariateViewDelegate::refreshCovariateTableSelection(QObject *)
         outline->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
-const char *DSCovariateViewDelegate::optionPanelForSelection(bool *pairedButtons) const
+QWidget *DSCovariateViewDelegate::optionPanelForSelection(bool *pairedButtons) const
 {
     *pairedButtons = false;
     DSTable *table = active_table();
@@ -348,57 +338,57 @@ const char *DSCovariateViewDelegate::optionPanelForSelection(bool *pairedButtons
     DSColumn *active = table->active_column();
     auto survivalPanel = [&] {
         DSCovariateMultipleSurvivalCurvePainter painter;
-        return painter.willDrawColumns(*columns, *covariates) ? "survival_multiple_curve_options_view"
-                                                              : "survival_covariate_options_view";
+        return painter.willDrawColumns(*columns, *covariates) ? m_ui.survivalMultipleCurveOptionsView
+                                                              : m_ui.survivalCovariateOptionsView;
     };
     if (active && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active))) {
         if (n == 0)
-            return "covariate_bar_chart_options_view";
-        return few && active->temp_summary() ? "proportion_bars_options_view" : nullptr;
+            return m_ui.covariateBarChartOptionsView;
+        return few && active->temp_summary() ? m_ui.proportionBarsOptionsView : nullptr;
     }
     if (active && active->treat_as_survival_times()) {
         if (n == 0)
-            return "survival_curve_options_view";
+            return m_ui.survivalCurveOptionsView;
         return few ? survivalPanel() : nullptr;
     }
     if (ds_kind_cast<DSNumericColumn>(active)) {
         if (n == 0)
-            return "continuous_distribution_options_view";
-        return few ? "continuous_covariates_options_view" : nullptr;
+            return m_ui.continuousDistributionOptionsView;
+        return few ? m_ui.continuousCovariatesOptionsView : nullptr;
     }
     if (ds_kind_cast<DSTimeColumn>(active)) {
         if (n == 0)
-            return "time_column_bar_chart_options_view";
-        return few ? "time_column_covariate_options_view" : nullptr;
+            return m_ui.timeColumnBarChartOptionsView;
+        return few ? m_ui.timeColumnCovariateOptionsView : nullptr;
     }
     if (columns->count() == 0)
         return nullptr;
     if (columns->allNumeric() && !columns->anyCategories() && !columns->anySurvivalTimes()) {
         *pairedButtons = table->boolForKey(QStringLiteral("show_paired_differences")) && columns->count() == 2;
-        return "continuous_covariates_options_view";
+        return m_ui.continuousCovariatesOptionsView;
     }
     if (columns->allCategories() || columns->allIndicator())
-        return "proportion_bars_options_view";
+        return m_ui.proportionBarsOptionsView;
     if (columns->allTime() && !columns->anySurvivalTimes())
-        return "time_column_covariate_options_view";
+        return m_ui.timeColumnCovariateOptionsView;
     if (columns->allSurvivalTimes())
         return survivalPanel();
     return nullptr;
 }
 
-void DSCovariateViewDelegate::showOptionPanel(const char *name, bool pairedButtons)
+void DSCovariateViewDelegate::showOptionPanel(QWidget *shown, bool pairedButtons)
 {
-    m_shownPanel = name;
-    for (const char *panel : k_panels)
-        setVisible(panel, name && qstrcmp(panel, name) == 0);
-    setVisible("continuous_covariates_buttons_view", !pairedButtons);
-    setVisible("paired_differences_buttons_view", pairedButtons);
+    m_shownPanel = shown;
+    for (QWidget *panel : optionPanels())
+        panel->setVisible(panel == shown);
+    m_ui.continuousCovariatesButtonsView->setVisible(!pairedButtons);
+    m_ui.pairedDifferencesButtonsView->setVisible(pairedButtons);
 }
 
 void DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons(QObject *)
 {
     DSTable *table = active_table();
-    if (!table)
+    if (!table || !hasViews())
         return;
     const DSColumnSelection *covariates = table->covariate_selection();
     const qsizetype n = covariates->count();
@@ -408,83 +398,62 @@ void DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons(QObject *)
         treated += covariate->treat_as_categories();
         allCan = allCan && covariate->canBeTreatedAsCategories();
     }
-    if (auto *categories = control<QAbstractButton>("covariate_treat_as_categories_button")) {
-        categories->setChecked(treated == n);
-        categories->setEnabled(allCan);
-    }
+    m_ui.covariateTreatAsCategoriesButton->setChecked(treated == n);
+    m_ui.covariateTreatAsCategoriesButton->setEnabled(allCan);
     const bool unlocked = table->build_model_unlocked();
-    setVisible("covariate_select_buttons_view", !unlocked);
-    setVisible("covariate_check_buttons_view", unlocked);
+    m_ui.covariateSelectButtonsView->setVisible(!unlocked);
+    m_ui.covariateCheckButtonsView->setVisible(unlocked);
     const qsizetype checked = table->numberOfColumnsInCovariateSet();
-    if (auto *check = control<QAbstractButton>("covariate_check_button"))
-        check->setEnabled(unlocked);
-    if (auto *uncheck = control<QAbstractButton>("covariate_uncheck_button")) {
-        uncheck->setEnabled(unlocked && checked > 0);
-        uncheck->setText(QStringLiteral("Uncheck %1").arg(checked));
-    }
-    if (auto *deselect = control<QAbstractButton>("covariate_deselect_button"))
-        deselect->setEnabled(n > 0);
-    if (DSCovariatePictureView *picture = covariate_picture()) {
-        picture->calculateMinimumFrame(style());
-        picture->update();
-    }
+    m_ui.covariateCheckButton->setEnabled(unlocked);
+    m_ui.covariateUncheckButton->setEnabled(unlocked && checked > 0);
+    m_ui.covariateUncheckButton->setText(QStringLiteral("Uncheck %1").arg(checked));
+    m_ui.covariateDeselectButton->setEnabled(n > 0);
+    m_ui.covariatePicture->calculateMinimumFrame(style());
+    m_ui.covariatePicture->update();
     bool pairedButtons = false;
-    const char *panel = optionPanelForSelection(&pairedButtons);
+    QWidget *panel = optionPanelForSelection(&pairedButtons);
     showOptionPanel(panel, pairedButtons);
     refreshControlStates();
-    placePartitionView(panel && qstrcmp(panel, "continuous_covariates_options_view") == 0);
+    placePartitionView(panel && panel == m_ui.continuousCovariatesOptionsView);
 }
 
 void DSCovariateViewDelegate::refreshControlStates()
 {
     DSTable *table = active_table();
     QScopedValueRollback guard(m_isRefreshing, true);
-    checkTagButtonsOf(control<QWidget>("continuous_covariates_buttons_view"),
-                    table->integerForKey(QStringLiteral("covariate_graph_type")));
-    checkTagButtonsOf(control<QWidget>("paired_differences_buttons_view"),
-                    table->integerForKey(QStringLiteral("paired_differences_graph_type")));
+    checkTagButtonsOf(m_ui.continuousCovariatesButtonsView, table->integerForKey(QStringLiteral("covariate_graph_type")));
+    checkTagButtonsOf(m_ui.pairedDifferencesButtonsView,
+                      table->integerForKey(QStringLiteral("paired_differences_graph_type")));
     const qint64 barChartType = table->integerForKey(QStringLiteral("bar_chart_type"));
     const qint64 proportionBarType = table->integerForKey(QStringLiteral("proportion_bar_type"));
     const bool prevalence = table->boolForKey(QStringLiteral("sort_by_prevalence"));
-    if (auto *lower = control<QAbstractButton>("sort_by_lower_ci_button")) {
-        lower->setChecked(table->boolForKey(QStringLiteral("sort_by_lower_ci")));
-        lower->setVisible(table->active_column_category() && proportionBarType != 0);
-    }
-    if (auto *popUp = control<QComboBox>("proportion_bar_type_button"))
-        selectItemWithTag(popUp, proportionBarType);
-    for (const char *name : {"sort_by_prevalence_button", "time_sort_by_prevalence_button"})
-        if (auto *box = control<QAbstractButton>(name))
-            box->setChecked(prevalence);
-    if (auto *popUp = control<QComboBox>("bar_chart_type_button"))
-        selectItemWithTag(popUp, barChartType);
-    for (const char *name : {"time_bar_chart_type_button", "time_covariate_bar_chart_type_button",
-                             "survival_covariate_bar_chart_type_button"})
-        if (auto *popUp = control<QComboBox>(name))
-            selectItemWithTag(popUp, barChartType == 2 ? 2 : 0);
-    if (auto *box = control<QAbstractButton>("survival_show_constant_hazard_line_button"))
-        box->setChecked(table->show_constant_hazard_line);
-    if (auto *box = control<QAbstractButton>("survival_show_medians_button"))
-        box->setChecked(table->boolForKey(QStringLiteral("show_survival_medians")));
-    if (auto *box = control<QAbstractButton>("survival_show_confidence_band_button"))
-        box->setChecked(barChartType == 2);
+    m_ui.sortByLowerCiButton->setChecked(table->boolForKey(QStringLiteral("sort_by_lower_ci")));
+    m_ui.sortByLowerCiButton->setVisible(table->active_column_category() && proportionBarType != 0);
+    selectItemWithTag(m_ui.proportionBarTypeButton, proportionBarType);
+    for (QCheckBox *box : {m_ui.sortByPrevalenceButton, m_ui.timeSortByPrevalenceButton})
+        box->setChecked(prevalence);
+    selectItemWithTag(m_ui.barChartTypeButton, barChartType);
+    for (QComboBox *popUp : {m_ui.timeBarChartTypeButton, m_ui.timeCovariateBarChartTypeButton,
+                             m_ui.survivalCovariateBarChartTypeButton})
+        selectItemWithTag(popUp, barChartType == 2 ? 2 : 0);
+    m_ui.survivalShowConstantHazardLineButton->setChecked(table->show_constant_hazard_line);
+    m_ui.survivalShowMediansButton->setChecked(table->boolForKey(QStringLiteral("show_survival_medians")));
+    m_ui.survivalShowConfidenceBandButton->setChecked(barChartType == 2);
 }
 
 void DSCovariateViewDelegate::placePartitionView(bool graphButtons)
 {
     DSTable *table = active_table();
-    QWidget *partition = control<QWidget>("covariate_partition_view");
-    if (!partition || !table)
+    if (!table)
         return;
-    auto shown = [this](const char *name) { return m_shownPanel && qstrcmp(m_shownPanel, name) == 0; };
+    QWidget *partition = m_ui.covariatePartitionView;
     QWidget *container = nullptr;
     if (graphButtons)
-        container = control<QWidget>("continuous_covariates_options_view");
-    else if (shown("proportion_bars_options_view") && !table->active_column_category())
-        container = control<QWidget>("proportion_bars_options_view");
-    else if (shown("time_column_covariate_options_view"))
-        container = control<QWidget>("time_column_covariate_options_view");
-    else if (shown("survival_covariate_options_view"))
-        container = control<QWidget>("survival_covariate_options_view");
+        container = m_ui.continuousCovariatesOptionsView;
+    else if (m_shownPanel == m_ui.proportionBarsOptionsView && !table->active_column_category())
+        container = m_ui.proportionBarsOptionsView;
+    else if (m_shownPanel == m_ui.timeColumnCovariateOptionsView || m_shownPanel == m_ui.survivalCovariateOptionsView)
+        container = m_shownPanel;
     if (!container) {
         partition->hide();
         return;
@@ -494,8 +463,7 @@ void DSCovariateViewDelegate::placePartitionView(bool graphButtons)
     bool enabled = enablePartitionForColumns(columns, table->covariate_selection());
     if (!table->active_column() && columns->count() >= 2 && columns->allNumeric())
         enabled = true;
-    if (auto *button = control<QAbstractButton>("covariate_partition_button"))
-        button->setEnabled(enabled);
+    m_ui.covariatePartitionButton->setEnabled(enabled);
 }
 
 void DSCovariateViewDelegate::addSubview(QWidget *view, QWidget *container)
@@ -862,8 +830,8 @@ void DSCovariateViewDelegate::scrollCovariateTableToSelectedRows(QObject *)
 
 void DSCovariateViewDelegate::scrollCovariatePictureToTop()
 {
-    if (auto *scroll = control<QScrollArea>("covariate_picture_scroll"))
-        scroll->verticalScrollBar()->setValue(0);
+    if (hasViews())
+        m_ui.covariatePictureScroll->verticalScrollBar()->setValue(0);
 }
 
 void DSCovariateViewDelegate::showHideFormattingOptions(QObject *sender)

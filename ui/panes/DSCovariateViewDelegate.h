@@ -1,12 +1,14 @@
 #pragma once
 
 #include "charts/DSCovariatePictureOwner.h"
+#include "ui/panes/DSCovariateNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <array>
 #include <memory>
 
 class DSColumn;
@@ -134,14 +136,11 @@ public:
     DSCovariateMenuDelegate *menu_delegate() const { return m_menu.get(); }
     DSScatterplotOptionsViewDelegate *scatterplot_options_delegate() const { return m_scatterplot.get(); }
     DSPairedDifferencesOptionsViewDelegate *paired_differences_options_delegate() const { return m_paired.get(); }
-    // The control named by an outlet of the interface file, or null.
-    template <class T>
-    T *control(const char *name) const
-    {
-        return outlet<T>(QString::fromLatin1(name));
-    }
-    // The name of the option panel shown, or null for none.
-    const char *shownOptionPanel() const { return m_shownPanel; }
+    // The pane's widgets, all null until its file is built; valid while
+    // covariate_view() lives.
+    const DSCovariateNib::Outlets &outlets() const { return m_ui; }
+    // The option panel shown, or null for none.
+    QWidget *shownOptionPanel() const { return m_shownPanel; }
 
 protected:
     void didLoadNib() override;
@@ -151,11 +150,15 @@ private:
     // The outline's width with every one of its columns shown, frame and
     // scroll bar included: the room the outline side starts with.
     int outlineWidth() const;
-    void setVisible(const char *name, bool visible) const;
+    // Whether the pane's widgets still live: the window that holds them may
+    // go before the pane.
+    bool hasViews() const;
+    // The option panels, which share one place under the picture.
+    std::array<QWidget *, 9> optionPanels() const;
     // The panel the selection calls for (null for none); also says whether
     // the paired-difference buttons replace the graph-type buttons.
-    const char *optionPanelForSelection(bool *pairedButtons) const;
-    void showOptionPanel(const char *name, bool pairedButtons);
+    QWidget *optionPanelForSelection(bool *pairedButtons) const;
+    void showOptionPanel(QWidget *shown, bool pairedButtons);
     void refreshControlStates();
     void placePartitionView(bool pairedOrCovariateButtons);
     void showContextMenu(const QPoint &position);
@@ -164,6 +167,8 @@ private:
     void storeAndRefresh(const char *key, const QVariant &value, void (DSCovariateViewDelegate::*refresh)(QObject *),
                          QObject *sender);
 
+    DSCovariateNib::Outlets m_ui{};
+    QPointer<QWidget> m_covariateView;
     DSSummaryViewDelegate *m_summary = nullptr;
     std::unique_ptr<DSCovariateOutlineDelegate> m_outline;
     std::unique_ptr<DSCovariateMenuDelegate> m_menu;
@@ -171,5 +176,5 @@ private:
     std::unique_ptr<DSPairedDifferencesOptionsViewDelegate> m_paired;
     QList<qint64> m_filteredColumns;
     QPersistentModelIndex m_clickedItem;
-    const char *m_shownPanel = nullptr;
+    QWidget *m_shownPanel = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/menus/DSRegressionCausedByMenuDelegate.h"
 #include "ui/menus/DSRegressionDefaultColumnMenuDelegate.h"
@@ -62,53 +63,47 @@ void DSCoxModelOptionsViewDelegate::registerNib()
     DSNib::registerNib(nibNameForClass(), buildCoxOptionsPopover);
 }
 
-QCheckBox *DSCoxModelOptionsViewDelegate::checkBox(const char *name) const
+DSCoxModelOptionsViewDelegate::Outlets DSCoxModelOptionsViewDelegate::bind(const QObjectList &objects)
 {
-    return outlet<QCheckBox>(QString::fromLatin1(name));
-}
-
-DSPopUpButton *DSCoxModelOptionsViewDelegate::popUpButton(const char *name) const
-{
-    return outlet<DSPopUpButton>(QString::fromLatin1(name));
-}
-
-DSPredicateEditor *DSCoxModelOptionsViewDelegate::censoring_predicate_editor() const
-{
-    return outlet<DSPredicateEditor>(QStringLiteral("censoring_predicate_editor"));
-}
-
-QLabel *DSCoxModelOptionsViewDelegate::censoring_count_label() const
-{
-    return outlet<QLabel>(QStringLiteral("censoring_count_label"));
+    return {
+        .popover = ds_bind_outlet<DSPopover>(objects, "cox_model_popover"),
+        .censoringCheckbox = ds_bind_outlet<QCheckBox>(objects, "censoring_checkbox"),
+        .censoringPredicateEditor = ds_bind_outlet<DSPredicateEditor>(objects, "censoring_predicate_editor"),
+        .censoringCountLabel = ds_bind_outlet<QLabel>(objects, "censoring_count_label"),
+        .stratifyByCheckbox = ds_bind_outlet<QCheckBox>(objects, "stratify_by_checkbox"),
+        .stratifyByButton = ds_bind_outlet<DSPopUpButton>(objects, "stratify_by_button"),
+        .defaultCheckbox = ds_bind_outlet<QCheckBox>(objects, "default_checkbox"),
+        .defaultButton = ds_bind_outlet<DSPopUpButton>(objects, "default_button"),
+        .defaultIsCensoredCheckbox = ds_bind_outlet<QCheckBox>(objects, "default_is_censored_checkbox"),
+        .causeCheckbox = ds_bind_outlet<QCheckBox>(objects, "cause_checkbox"),
+        .causeButton = ds_bind_outlet<DSPopUpButton>(objects, "cause_button"),
+    };
 }
 
 void DSCoxModelOptionsViewDelegate::didLoadNib()
 {
-    auto *popover = outlet<QWidget>(QStringLiteral("cox_model_popover"));
-    if (popover && censoring_predicate_editor() && censoring_count_label()) {
-        setPopover(popover);
-        const auto toggle = [this](const char *name, void (DSCoxModelOptionsViewDelegate::*action)(QObject *)) {
-            if (QCheckBox *box = checkBox(name))
-                m_viewConnections << QObject::connect(box, &QCheckBox::clicked, this, [this, box, action] {
-                    (this->*action)(box);
-                });
-        };
-        toggle("censoring_checkbox", &DSCoxModelOptionsViewDelegate::toggleApplyCensoring);
-        toggle("stratify_by_checkbox", &DSCoxModelOptionsViewDelegate::toggleApplyStratification);
-        toggle("default_checkbox", &DSCoxModelOptionsViewDelegate::toggleApplyDefault);
-        toggle("default_is_censored_checkbox", &DSCoxModelOptionsViewDelegate::toggleApplyDefaultIsCensored);
-        toggle("cause_checkbox", &DSCoxModelOptionsViewDelegate::toggleApplyCause);
-        m_viewConnections << QObject::connect(censoring_predicate_editor(), &DSPredicateEditor::predicateEdited, this,
-                                              [this] { updateCensoringPredicate(censoring_predicate_editor()); });
-        const auto menu = [this](auto *delegate, const char *name) {
-            delegate->setCox_model_delegate(this);
-            delegate->attachToButton(popUpButton(name));
-            return delegate;
-        };
-        m_stratify = menu(new DSRegressionStratifyByMenuDelegate(this), "stratify_by_button");
-        m_default = menu(new DSRegressionDefaultColumnMenuDelegate(this), "default_button");
-        m_cause = menu(new DSRegressionCausedByMenuDelegate(this), "cause_button");
-    }
+    m_ui = bind(top_level_objects());
+    setPopover(m_ui.popover);
+    const auto toggle = [this](QCheckBox *box, void (DSCoxModelOptionsViewDelegate::*action)(QObject *)) {
+        m_viewConnections << QObject::connect(box, &QCheckBox::clicked, this,
+                                              [this, box, action] { (this->*action)(box); });
+    };
+    toggle(m_ui.censoringCheckbox, &DSCoxModelOptionsViewDelegate::toggleApplyCensoring);
+    toggle(m_ui.stratifyByCheckbox, &DSCoxModelOptionsViewDelegate::toggleApplyStratification);
+    toggle(m_ui.defaultCheckbox, &DSCoxModelOptionsViewDelegate::toggleApplyDefault);
+    toggle(m_ui.defaultIsCensoredCheckbox, &DSCoxModelOptionsViewDelegate::toggleApplyDefaultIsCensored);
+    toggle(m_ui.causeCheckbox, &DSCoxModelOptionsViewDelegate::toggleApplyCause);
+    DSPredicateEditor *editor = m_ui.censoringPredicateEditor;
+    m_viewConnections << QObject::connect(editor, &DSPredicateEditor::predicateEdited, this,
+                                          [this, editor] { updateCensoringPredicate(editor); });
+    const auto menu = [this](auto *delegate, DSPopUpButton *button) {
+        delegate->setCox_model_delegate(this);
+        delegate->attachToButton(button);
+        return delegate;
+    };
+    m_stratify = menu(new DSRegressionStratifyByMenuDelegate(this), m_ui.stratifyByButton);
+    m_default = menu(new DSRegressionDefaultColumnMenuDelegate(this), m_ui.defaultButton);
+    m_cause = menu(new DSRegressionCausedByMenuDelegate(this), m_ui.causeButton);
     DSStatDocumentPopoverViewDelegate::didLoadNib();
 }
 
@@ -139,11 +134,11 @@ void DSCoxModelOptionsViewDelegate::popoverWillShow()
 
 void DSCoxModelOptionsViewDelegate::rebuildCensoringPredicateEditor()
 {
-    DSPredicateEditor *editor = censoring_predicate_editor();
+    if (!popover())
+        return;
+    DSPredicateEditor *editor = m_ui.censoringPredicateEditor;
     DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
-    if (!editor)
-        return;
     const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     DSOutcomeVariable *outcome = activeOutcome();
     const ds_censoring_s censoring = outcome ? ds_censoring_of(*outcome) : ds_censoring_s();
@@ -154,30 +149,24 @@ void DSCoxModelOptionsViewDelegate::rebuildCensoringPredicateEditor()
 void DSCoxModelOptionsViewDelegate::refreshView(QObject *)
 {
     DSOutcomeVariable *outcome = activeOutcome();
-    if (m_isRefreshing || !outcome || !censoring_predicate_editor())
+    if (m_isRefreshing || !outcome || !popover())
         return;
     const QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
-    const auto show = [this](const char *name, bool on, bool enabled = true) {
-        if (QCheckBox *box = checkBox(name)) {
-            box->setChecked(on);
-            box->setEnabled(enabled);
-        }
-    };
-    const auto enable = [this](const char *name, bool on) {
-        if (DSPopUpButton *button = popUpButton(name))
-            button->setEnabled(on);
+    const auto show = [](QCheckBox *box, bool on, bool enabled = true) {
+        box->setChecked(on);
+        box->setEnabled(enabled);
     };
     const auto *cox = dynamic_cast<const DSCoxRegression *>(outcome->temp_regression());
-    ds_show_censoring(checkBox("censoring_checkbox"), censoring_predicate_editor(), censoring_count_label(),
+    ds_show_censoring(m_ui.censoringCheckbox, m_ui.censoringPredicateEditor, m_ui.censoringCountLabel,
                       ds_censoring_of(*outcome), cox ? double(cox->censor_count()) : 0,
                       document() ? document()->decimal_formatter() : nullptr);
-    show("stratify_by_checkbox", outcome->apply_stratification());
-    enable("stratify_by_button", outcome->apply_stratification());
-    show("default_checkbox", outcome->apply_default());
-    enable("default_button", outcome->apply_default());
-    show("default_is_censored_checkbox", outcome->default_is_censored(), outcome->apply_default());
-    show("cause_checkbox", outcome->apply_cause());
-    enable("cause_button", outcome->apply_cause());
+    show(m_ui.stratifyByCheckbox, outcome->apply_stratification());
+    m_ui.stratifyByButton->setEnabled(outcome->apply_stratification());
+    show(m_ui.defaultCheckbox, outcome->apply_default());
+    m_ui.defaultButton->setEnabled(outcome->apply_default());
+    show(m_ui.defaultIsCensoredCheckbox, outcome->default_is_censored(), outcome->apply_default());
+    show(m_ui.causeCheckbox, outcome->apply_cause());
+    m_ui.causeButton->setEnabled(outcome->apply_cause());
     for (DSRegressionMenuDelegate *menu : std::initializer_list<DSRegressionMenuDelegate *>{m_stratify, m_default, m_cause})
         if (menu)
             menu->menuNeedsUpdate(menu->button());
@@ -190,12 +179,11 @@ void DSCoxModelOptionsViewDelegate::optionDidChange(QObject *sender)
     refreshView(sender);
 }
 
-void DSCoxModelOptionsViewDelegate::applyCheckBox(const char *name, void (DSOutcomeVariable::*set)(bool),
+void DSCoxModelOptionsViewDelegate::applyCheckBox(QCheckBox *box, void (DSOutcomeVariable::*set)(bool),
                                                   QObject *sender)
 {
     DSOutcomeVariable *outcome = activeOutcome();
-    QCheckBox *box = checkBox(name);
-    if (!outcome || !box)
+    if (!outcome || !popover())
         return;
     (outcome->*set)(box->isChecked());
     optionDidChange(sender);
@@ -203,36 +191,36 @@ void DSCoxModelOptionsViewDelegate::applyCheckBox(const char *name, void (DSOutc
 
 void DSCoxModelOptionsViewDelegate::toggleApplyCensoring(QObject *sender)
 {
-    applyCheckBox("censoring_checkbox", &DSOutcomeVariable::setApply_right_censoring, sender);
+    applyCheckBox(m_ui.censoringCheckbox, &DSOutcomeVariable::setApply_right_censoring, sender);
 }
 
 void DSCoxModelOptionsViewDelegate::updateCensoringPredicate(QObject *sender)
 {
     DSOutcomeVariable *outcome = activeOutcome();
-    if (!outcome || m_isRefreshing)
+    if (!outcome || m_isRefreshing || !popover())
         return;
-    outcome->setRight_censoring_predicate(censoring_predicate_editor()->objectValue());
+    outcome->setRight_censoring_predicate(m_ui.censoringPredicateEditor->objectValue());
     optionDidChange(sender);
 }
 
 void DSCoxModelOptionsViewDelegate::toggleApplyStratification(QObject *sender)
 {
-    applyCheckBox("stratify_by_checkbox", &DSOutcomeVariable::setApply_stratification, sender);
+    applyCheckBox(m_ui.stratifyByCheckbox, &DSOutcomeVariable::setApply_stratification, sender);
 }
 
 void DSCoxModelOptionsViewDelegate::toggleApplyDefault(QObject *sender)
 {
-    applyCheckBox("default_checkbox", &DSOutcomeVariable::setApply_default, sender);
+    applyCheckBox(m_ui.defaultCheckbox, &DSOutcomeVariable::setApply_default, sender);
 }
 
 void DSCoxModelOptionsViewDelegate::toggleApplyDefaultIsCensored(QObject *sender)
 {
-    applyCheckBox("default_is_censored_checkbox", &DSOutcomeVariable::setDefault_is_censored, sender);
+    applyCheckBox(m_ui.defaultIsCensoredCheckbox, &DSOutcomeVariable::setDefault_is_censored, sender);
 }
 
 void DSCoxModelOptionsViewDelegate::toggleApplyCause(QObject *sender)
 {
-    applyCheckBox("cause_checkbox", &DSOutcomeVariable::setApply_cause, sender);
+    applyCheckBox(m_ui.causeCheckbox, &DSOutcomeVariable::setApply_cause, sender);
 }
 
 void DSCoxModelOptionsViewDelegate::openProportionalHazardsHelp(QObject *)

@@ -2,9 +2,12 @@
 
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
+#include <QObjectList>
+
 #include <memory>
 
 class DSOutcomeVariable;
+class DSPopover;
 class DSPopUpButton;
 class DSPredicateEditor;
 class DSRegressionCausedByMenuDelegate;
@@ -48,11 +51,26 @@ public:
     void toggleApplyCause(QObject *sender);
     void openProportionalHazardsHelp(QObject *sender);
 
-    // Outlets.
-    QCheckBox *checkBox(const char *name) const;
-    DSPopUpButton *popUpButton(const char *name) const;
-    DSPredicateEditor *censoring_predicate_editor() const;
-    QLabel *censoring_count_label() const;
+    // The popover's widgets, each of the named type.
+    struct Outlets {
+        DSPopover *popover;
+        QCheckBox *censoringCheckbox;
+        DSPredicateEditor *censoringPredicateEditor;
+        QLabel *censoringCountLabel;
+        QCheckBox *stratifyByCheckbox;
+        DSPopUpButton *stratifyByButton;
+        QCheckBox *defaultCheckbox;
+        DSPopUpButton *defaultButton;
+        QCheckBox *defaultIsCensoredCheckbox;
+        QCheckBox *causeCheckbox;
+        DSPopUpButton *causeButton;
+    };
+    // The widgets among the objects the interface file's builder made;
+    // stops the program when one is missing.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    // The popover's widgets, all null until it is built; valid while
+    // popover() lives.
+    const Outlets &outlets() const { return m_ui; }
     DSRegressionStratifyByMenuDelegate *stratify_by_menu() const { return m_stratify; }
     DSRegressionDefaultColumnMenuDelegate *default_menu() const { return m_default; }
     DSRegressionCausedByMenuDelegate *cause_menu() const { return m_cause; }
@@ -69,8 +87,9 @@ private:
     void optionDidChange(QObject *sender);
     // The outcome's attribute takes the check box's state, then the change
     // follows.
-    void applyCheckBox(const char *name, void (DSOutcomeVariable::*set)(bool), QObject *sender);
+    void applyCheckBox(QCheckBox *box, void (DSOutcomeVariable::*set)(bool), QObject *sender);
 
+    Outlets m_ui{};
     DSRegressionStratifyByMenuDelegate *m_stratify = nullptr;
     DSRegressionDefaultColumnMenuDelegate *m_default = nullptr;
     DSRegressionCausedByMenuDelegate *m_cause = nullptr;

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -36,33 +37,39 @@ QString entityForKind(int kind)
 
 void DSCreateDataColumnSheetDelegate::didLoadNib()
 {
+    m_ui = DSRecordsNib::bindCreateColumnSheet(top_level_objects());
     DSStatDocumentSheetDelegate::didLoadNib();
-    if (auto *kind = outlet<QComboBox>(QStringLiteral("type_button")))
-        QObject::connect(kind, &QComboBox::currentIndexChanged, this, [this] { refreshView(); });
-    if (auto *save = outlet<QAbstractButton>(QStringLiteral("save_button")))
-        QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
-    if (auto *cancel = outlet<QAbstractButton>(QStringLiteral("cancel_button")))
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+    QObject::connect(m_ui.typeButton, &QComboBox::currentIndexChanged, this, [this] { refreshView(); });
+    QPushButton *save = m_ui.saveButton;
+    QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
+    QPushButton *cancel = m_ui.cancelButton;
+    QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
 }
 
-int DSCreateDataColumnSheetDelegate::selectedTag(const QString &popUp) const
+void DSCreateDataColumnSheetDelegate::teardown()
 {
-    auto *button = outlet<QComboBox>(popUp);
-    return button && button->currentIndex() >= 0 ? button->currentData().toInt() : -1;
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSStatDocumentSheetDelegate::teardown();
+}
+
+int DSCreateDataColumnSheetDelegate::selectedTag(const QComboBox *popUp)
+{
+    return popUp && popUp->currentIndex() >= 0 ? popUp->currentData().toInt() : -1;
 }
 
 void DSCreateDataColumnSheetDelegate::refreshView()
 {
-    const int kind = selectedTag(QStringLiteral("type_button"));
-    if (auto *numeric = outlet<QWidget>(QStringLiteral("numeric_options")))
-        numeric->setVisible(kind == Number);
-    if (auto *duration = outlet<QWidget>(QStringLiteral("duration_options")))
-        duration->setVisible(kind == Duration);
+    if (!m_ui.typeButton)
+        return;
+    const int kind = selectedTag(m_ui.typeButton);
+    m_ui.numericOptions->setVisible(kind == Number);
+    m_ui.durationOptions->setVisible(kind == Duration);
 }
 
 void DSCreateDataColumnSheetDelegate::showSheet(QWidget *window)
 {
-    if (auto *name = outlet<QLineEdit>(QStringLiteral("name_field")))
+    if (QLineEdit *name = m_ui.nameField)
         name->clear();
     refreshView();
     DSStatDocumentSheetDelegate::showSheet(window);
@@ -73,17 +80,17 @@ void DSCreateDataColumnSheetDelegate::saveSheet(QObject *sender)
     DSTable *table = document() ? document()->active_table() : nullptr;
     if (!isShown() || !table)
         return DSStatDocumentSheetDelegate::saveSheet(sender);
-    const int kind = selectedTag(QStringLiteral("type_button"));
-    auto *name = outlet<QLineEdit>(QStringLiteral("name_field"));
+    const int kind = selectedTag(m_ui.typeButton);
+    QLineEdit *name = m_ui.nameField;
     auto *column = static_cast<DSColumn *>(document()->managedObjectContext()->insertNewObject(entityForKind(kind)));
     if (auto *numbers = ds_object_cast<DSNumericDataColumn>(column)) {
         numbers->makeDependencies();
         if (DSNumberFormatter *format = numbers->number_formatter()) {
             if (kind == Duration) {
                 format->setNumber_style(durationStyle);
-                format->setDuration_units_style(selectedTag(QStringLiteral("duration_style_button")));
+                format->setDuration_units_style(selectedTag(m_ui.durationStyleButton));
             } else {
-                format->setNumber_style(selectedTag(QStringLiteral("numeric_format_button")));
+                format->setNumber_style(selectedTag(m_ui.numericFormatButton));
             }
         }
     } else if (auto *times = ds_object_cast<DSTimeDataColumn>(column); times && kind == TimeOfDay) {

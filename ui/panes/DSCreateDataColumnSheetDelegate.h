@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panes/DSRecordsNib.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 
 class DSRecordsViewDelegate;
@@ -27,11 +28,19 @@ public:
     // Creates the column (see the class comment); no table, no column.
     void saveSheet(QObject *sender) override;
 
+    // The sheet's widgets, all null until it is built.
+    const DSRecordsNib::CreateColumnSheetOutlets &outlets() const { return m_ui; }
+
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
+
 protected:
     void didLoadNib() override;
 
 private:
-    int selectedTag(const QString &popUp) const;
+    // The tag of the pop-up's chosen item, or -1.
+    static int selectedTag(const QComboBox *popUp);
 
+    DSRecordsNib::CreateColumnSheetOutlets m_ui{};
     DSRecordsViewDelegate *m_pane = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "charts/DSCoefficientPictureView.h"
 #include "charts/DSResidualPictureView.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSResultsTableView.h"
@@ -292,4 +293,62 @@ QObjectList buildModelPane(QObject *)
 void DSModelNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentModel"), buildModelPane);
+}
+
+DSModelNib::Outlets DSModelNib::bind(const QObjectList &objects)
+{
+    return {
+        .modelView = ds_bind_outlet<QWidget>(objects, "model_view"),
+        .modelSplitter = ds_bind_outlet<DSSplitter>(objects, "model_splitter"),
+        .outcomeOutlineContainer = ds_bind_outlet<QWidget>(objects, "outcome_outline_container"),
+        .cardinalModelOptionsView = ds_bind_outlet<QWidget>(objects, "cardinal_model_options_view"),
+        .cardinalNontimeModelOptionsView = ds_bind_outlet<QWidget>(objects, "cardinal_nontime_model_options_view"),
+        .cardinalNontimeModelButton = ds_bind_outlet<DSPopUpButton>(objects, "cardinal_nontime_model_button"),
+        .cardinalTimeModelOptionsView = ds_bind_outlet<QWidget>(objects, "cardinal_time_model_options_view"),
+        .cardinalTimeModelButton = ds_bind_outlet<DSPopUpButton>(objects, "cardinal_time_model_button"),
+        .binaryModelOptionsView = ds_bind_outlet<QWidget>(objects, "binary_model_options_view"),
+        .binaryModelMatrix = ds_bind_outlet<QButtonGroup>(objects, "binary_model_matrix_group"),
+        .categoryModelOptionsView = ds_bind_outlet<QWidget>(objects, "category_model_options_view"),
+        .categoryModelMatrix = ds_bind_outlet<QButtonGroup>(objects, "category_model_matrix_group"),
+        .weightOptionsView = ds_bind_outlet<QWidget>(objects, "weight_options_view"),
+        .weightByCheckbox = ds_bind_outlet<QCheckBox>(objects, "weight_by_checkbox"),
+        .weightByButton = ds_bind_outlet<DSPopUpButton>(objects, "weight_by_button"),
+        .exposureOptionsView = ds_bind_outlet<QWidget>(objects, "exposure_options_view"),
+        .exposureButton = ds_bind_outlet<DSPopUpButton>(objects, "exposure_button"),
+        .censoringOptionsView = ds_bind_outlet<QWidget>(objects, "censoring_options_view"),
+        .coxModelConfigureButton = ds_bind_outlet<QPushButton>(objects, "cox_model_configure_button"),
+        .residualScatterplot = ds_bind_outlet<DSResidualPictureView>(objects, "residual_scatterplot"),
+        .residualGraphLinearOptionsView = ds_bind_outlet<QWidget>(objects, "residual_graph_linear_options_view"),
+        .residualGraphLinearScatterplotButton = ds_bind_outlet<QPushButton>(objects, "residual_graph_linear_scatterplot_button"),
+        .residualGraphLinearDistributionButton = ds_bind_outlet<QPushButton>(objects, "residual_graph_linear_distribution_button"),
+        .residualGraphBinaryOptionsView = ds_bind_outlet<QWidget>(objects, "residual_graph_binary_options_view"),
+        .residualGraphBinaryResidualsButton = ds_bind_outlet<QPushButton>(objects, "residual_graph_binary_residuals_button"),
+        .residualGraphBinaryRocCurveButton = ds_bind_outlet<QPushButton>(objects, "residual_graph_binary_roc_curve_button"),
+        .residualGraphBinaryTestFitButton = ds_bind_outlet<QPushButton>(objects, "residual_graph_binary_test_fit_button"),
+        .residualGraphResidualOptionsView = ds_bind_outlet<QWidget>(objects, "residual_graph_residual_options_view"),
+        .residualScatterplotOptionsView = ds_bind_outlet<QWidget>(objects, "residual_scatterplot_options_view"),
+        .plotAgainstColumnButton = ds_bind_outlet<DSPopUpButton>(objects, "plot_against_column_button"),
+        .addToModelButton = ds_bind_outlet<QPushButton>(objects, "add_to_model_button"),
+        .residualGraphRocCurveOptionsView = ds_bind_outlet<QWidget>(objects, "residual_graph_roc_curve_options_view"),
+        .explanatoryOutlineContainer = ds_bind_outlet<QWidget>(objects, "explanatory_outline_container"),
+        .explanatoryOptionsView = ds_bind_outlet<QWidget>(objects, "explanatory_options_view"),
+        .robustCheckbox = ds_bind_outlet<QCheckBox>(objects, "robust_checkbox"),
+        .clusteredCheckbox = ds_bind_outlet<QCheckBox>(objects, "clustered_checkbox"),
+        .fixedEffectsCheckbox = ds_bind_outlet<QCheckBox>(objects, "fixed_effects_checkbox"),
+        .fixedEffectsButton = ds_bind_outlet<DSPopUpButton>(objects, "fixed_effects_button"),
+        .oddsRatioOptionsView = ds_bind_outlet<QWidget>(objects, "odds_ratio_options_view"),
+        .oddsRatioButton = ds_bind_outlet<DSPopUpButton>(objects, "odds_ratio_button"),
+        .hypothesisTester = ds_bind_outlet<DSCoefficientPictureView>(objects, "hypothesis_tester"),
+        .hypothesisTesterOptionsView = ds_bind_outlet<QWidget>(objects, "hypothesis_tester_options_view"),
+        .scalarNullHypothesisView = ds_bind_outlet<QWidget>(objects, "scalar_null_hypothesis_view"),
+        .scalarNullHypothesisMatrix = ds_bind_outlet<QButtonGroup>(objects, "scalar_null_hypothesis_matrix_group"),
+        .vectorNullHypothesisView = ds_bind_outlet<QWidget>(objects, "vector_null_hypothesis_view"),
+        .vectorNullHypothesisButton = ds_bind_outlet<DSPopUpButton>(objects, "vector_null_hypothesis_button"),
+        .resultsSplitter = ds_bind_outlet<DSSplitter>(objects, "results_splitter"),
+        .resultsPane = ds_bind_outlet<QWidget>(objects, "results_pane"),
+        .resultsTable = ds_bind_outlet<DSResultsTableView>(objects, "results_table"),
+        .predictionAddButton = ds_bind_outlet<QToolButton>(objects, "prediction_add_button"),
+        .predictionDeleteButton = ds_bind_outlet<QToolButton>(objects, "prediction_delete_button"),
+        .resultsDrawerButton = ds_bind_outlet<QPushButton>(objects, "results_drawer_button"),
+    };
 }

@@ -34,7 +34,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QScopedValueRollback>
+#include <QToolButton>
 
 namespace {
 
@@ -96,49 +98,34 @@ DSOutcomeVariable *DSModelViewDelegate::active_outcome() const
     return model ? model->active_outcome() : nullptr;
 }
 
+bool DSModelViewDelegate::hasViews() const
+{
+    return m_modelView != nullptr;
+}
+
 DSSplitter *DSModelViewDelegate::results_splitter() const
 {
-    return outlet<DSSplitter>(QStringLiteral("results_splitter"));
+    return hasViews() ? m_ui.resultsSplitter : nullptr;
 }
 
 QWidget *DSModelViewDelegate::results_pane() const
 {
-    return view("results_pane");
+    return hasViews() ? m_ui.resultsPane : nullptr;
 }
 
 DSResultsTableView *DSModelViewDelegate::results_table() const
 {
-    return outlet<DSResultsTableView>(QStringLiteral("results_table"));
+    return hasViews() ? m_ui.resultsTable : nullptr;
 }
 
 DSCoefficientPictureView *DSModelViewDelegate::hypothesis_tester() const
 {
-    return outlet<DSCoefficientPictureView>(QStringLiteral("hypothesis_tester"));
+    return hasViews() ? m_ui.hypothesisTester : nullptr;
 }
 
 DSResidualPictureView *DSModelViewDelegate::residual_scatterplot() const
 {
-    return outlet<DSResidualPictureView>(QStringLiteral("residual_scatterplot"));
-}
-
-DSPopUpButton *DSModelViewDelegate::popUpButton(const char *name) const
-{
-    return outlet<DSPopUpButton>(QString::fromLatin1(name));
-}
-
-QAbstractButton *DSModelViewDelegate::button(const char *name) const
-{
-    return outlet<QAbstractButton>(QString::fromLatin1(name));
-}
-
-QButtonGroup *DSModelViewDelegate::matrix(const char *name) const
-{
-    return outlet<QButtonGroup>(QString::fromLatin1(name) + QStringLiteral("_group"));
-}
-
-QWidget *DSModelViewDelegate::view(const char *name) const
-{
-    return outlet<QWidget>(QString::fromLatin1(name));
+    return hasViews() ? m_ui.residualScatterplot : nullptr;
 }
 
 DSRegressionMenuDelegate *DSModelViewDelegate::menuDelegate(const char *buttonName) const
@@ -151,54 +138,50 @@ DSRegressionMenuDelegate *DSModelViewDelegate::menuDelegate(const char *buttonNa
 
 void DSModelViewDelegate::didLoadNib()
 {
-    m_modelView = view("model_view");
+    m_ui = DSModelNib::bind(top_level_objects());
+    m_modelView = m_ui.modelView;
     // The window's model pane starts hidden; the document shows it with
     // the model side.
     if (DSDocumentContext *window = document())
         if (QWidget *pane = window->outlet(QStringLiteral("model_pane")))
             pane->hide();
-    for (DSSplitter *splitter : m_modelView ? m_modelView->findChildren<DSSplitter *>() : QList<DSSplitter *>()) {
+    for (DSSplitter *splitter : m_modelView->findChildren<DSSplitter *>()) {
         auto *rules = new DSModelSplitViewDelegate(splitter);
         rules->setModel_delegate(this);
         splitter->setSplitDelegate(rules);
     }
-    if (DSSplitter *splitter = results_splitter()) {
-        moveResultsDivider(0);
-        m_splitterObserver = QObject::connect(splitter, &QSplitter::splitterMoved, this, [this] {
-            // A collapsed pane has no height to come back to.
-            if (!resultsPaneCollapsed())
-                m_lastResultsPaneHeight = results_splitter()->sizes().value(1);
-        });
-    }
+    moveResultsDivider(0);
+    m_splitterObserver = QObject::connect(m_ui.resultsSplitter, &QSplitter::splitterMoved, this, [this] {
+        // A collapsed pane has no height to come back to.
+        if (!resultsPaneCollapsed())
+            m_lastResultsPaneHeight = m_ui.resultsSplitter->sizes().value(1);
+    });
     m_lastResultsPaneHeight = 100;
-    if (DSCoefficientPictureView *picture = hypothesis_tester()) {
-        picture->setOwner(this);
-        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_hypothesis_image_menu"));
-    }
-    if (DSResidualPictureView *picture = residual_scatterplot()) {
-        picture->setOwner(this);
-        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_residuals_image_menu"));
-    }
-    if (DSResultsTableView *table = results_table()) {
-        table->setModel_delegate(this);
-        m_results->setTable(table);
-        QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-            const QModelIndexList rows = results_table()->selectionModel()->selectedRows();
-            m_results->selectionDidChange(rows.size() == 1 ? rows.first().row() : -1);
-        });
-    }
-    const auto menu = [this](DSRegressionMenuDelegate *delegate, const char *name) {
+    m_ui.hypothesisTester->setOwner(this);
+    (new DSPictureMenuDelegate(document(), m_ui.hypothesisTester))
+        ->installMenu(QStringLiteral("export_hypothesis_image_menu"));
+    m_ui.residualScatterplot->setOwner(this);
+    (new DSPictureMenuDelegate(document(), m_ui.residualScatterplot))
+        ->installMenu(QStringLiteral("export_residuals_image_menu"));
+    DSResultsTableView *table = m_ui.resultsTable;
+    table->setModel_delegate(this);
+    m_results->setTable(table);
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, table] {
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        m_results->selectionDidChange(rows.size() == 1 ? rows.first().row() : -1);
+    });
+    const auto menu = [this](DSRegressionMenuDelegate *delegate, DSPopUpButton *button, const char *name) {
         delegate->setModel_delegate(this);
-        delegate->attachToButton(popUpButton(name));
+        delegate->attachToButton(button);
         m_menus.emplace_back(QString::fromLatin1(name), delegate);
     };
-    menu(new DSRegressionFixedEffectsMenuDelegate(this), "fixed_effects_button");
-    menu(new DSRegressionPlotAgainstMenuDelegate(this), "plot_against_column_button");
-    menu(new DSRegressionWeightByMenuDelegate(this), "weight_by_button");
-    menu(new DSRegressionCountExposureMenuDelegate(this), "exposure_button");
-    menu(new DSRegressionOddsRatioMenuDelegate(this), "odds_ratio_button");
-    m_outlines = std::make_unique<DSModelOutlines>(this, this, view("outcome_outline_container"),
-                                                   view("explanatory_outline_container"));
+    menu(new DSRegressionFixedEffectsMenuDelegate(this), m_ui.fixedEffectsButton, "fixed_effects_button");
+    menu(new DSRegressionPlotAgainstMenuDelegate(this), m_ui.plotAgainstColumnButton, "plot_against_column_button");
+    menu(new DSRegressionWeightByMenuDelegate(this), m_ui.weightByButton, "weight_by_button");
+    menu(new DSRegressionCountExposureMenuDelegate(this), m_ui.exposureButton, "exposure_button");
+    menu(new DSRegressionOddsRatioMenuDelegate(this), m_ui.oddsRatioButton, "odds_ratio_button");
+    m_outlines = std::make_unique<DSModelOutlines>(this, this, m_ui.outcomeOutlineContainer,
+                                                   m_ui.explanatoryOutlineContainer);
     m_cox->setOwner(this);
     m_cox->awakeFromNib();
     connectControls();
@@ -207,52 +190,45 @@ void DSModelViewDelegate::didLoadNib()
 
 void DSModelViewDelegate::connectControls()
 {
-    const auto click = [this](const char *name, auto action) {
-        if (QAbstractButton *control = button(name))
-            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] {
-                (this->*action)(control);
-            });
+    const auto click = [this](QAbstractButton *control, auto action) {
+        QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
     };
-    click("robust_checkbox", &DSModelViewDelegate::toggleRobustStandardErrors);
-    click("clustered_checkbox", &DSModelViewDelegate::toggleClusteredStandardErrors);
-    click("fixed_effects_checkbox", &DSModelViewDelegate::toggleFixedEffects);
-    click("weight_by_checkbox", &DSModelViewDelegate::toggleApplyWeights);
-    click("cox_model_configure_button", &DSModelViewDelegate::showCoxModelOptions);
-    click("results_drawer_button", &DSModelViewDelegate::showHideResults);
-    click("residual_graph_linear_scatterplot_button", &DSModelViewDelegate::setResidualGraphLinearType);
-    click("residual_graph_linear_distribution_button", &DSModelViewDelegate::setResidualGraphLinearType);
-    for (const char *name : {"residual_graph_binary_residuals_button", "residual_graph_binary_roc_curve_button",
-                             "residual_graph_binary_test_fit_button"})
-        if (QAbstractButton *control = button(name))
-            QObject::connect(control, &QAbstractButton::clicked, this,
-                             [this, control] { setResidualGraphBinaryType(control); });
-    if (QAbstractButton *add = button("add_to_model_button"))
-        QObject::connect(add, &QAbstractButton::clicked, this, [this, add] {
-            if (auto *plot = static_cast<DSRegressionPlotAgainstMenuDelegate *>(menuDelegate("plot_against_column_button")))
-                plot->createExplanatoryVariable(add);
-        });
-    if (QAbstractButton *newPrediction = button("prediction_add_button"))
-        QObject::connect(newPrediction, &QAbstractButton::clicked, this,
-                         [this, newPrediction] { m_results->duplicateSelectedItem(newPrediction); });
-    if (QAbstractButton *deletePrediction = button("prediction_delete_button"))
-        QObject::connect(deletePrediction, &QAbstractButton::clicked, this, [this] {
-            if (DSResultsTableView *table = results_table())
-                table->deleteActivePrediction();
-        });
-    const auto popUp = [this](const char *name, void (DSModelViewDelegate::*action)(DSPopUpButton *)) {
-        if (DSPopUpButton *control = popUpButton(name))
-            QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
+    click(m_ui.robustCheckbox, &DSModelViewDelegate::toggleRobustStandardErrors);
+    click(m_ui.clusteredCheckbox, &DSModelViewDelegate::toggleClusteredStandardErrors);
+    click(m_ui.fixedEffectsCheckbox, &DSModelViewDelegate::toggleFixedEffects);
+    click(m_ui.weightByCheckbox, &DSModelViewDelegate::toggleApplyWeights);
+    click(m_ui.coxModelConfigureButton, &DSModelViewDelegate::showCoxModelOptions);
+    click(m_ui.resultsDrawerButton, &DSModelViewDelegate::showHideResults);
+    click(m_ui.residualGraphLinearScatterplotButton, &DSModelViewDelegate::setResidualGraphLinearType);
+    click(m_ui.residualGraphLinearDistributionButton, &DSModelViewDelegate::setResidualGraphLinearType);
+    for (QAbstractButton *control : std::initializer_list<QAbstractButton *>{m_ui.residualGraphBinaryResidualsButton,
+                                                                           m_ui.residualGraphBinaryRocCurveButton,
+                                                                           m_ui.residualGraphBinaryTestFitButton})
+        QObject::connect(control, &QAbstractButton::clicked, this, [this, control] { setResidualGraphBinaryType(control); });
+    QAbstractButton *add = m_ui.addToModelButton;
+    QObject::connect(add, &QAbstractButton::clicked, this, [this, add] {
+        if (auto *plot = static_cast<DSRegressionPlotAgainstMenuDelegate *>(menuDelegate("plot_against_column_button")))
+            plot->createExplanatoryVariable(add);
+    });
+    QAbstractButton *newPrediction = m_ui.predictionAddButton;
+    QObject::connect(newPrediction, &QAbstractButton::clicked, this,
+                     [this, newPrediction] { m_results->duplicateSelectedItem(newPrediction); });
+    QObject::connect(m_ui.predictionDeleteButton, &QAbstractButton::clicked, this, [this] {
+        if (DSResultsTableView *table = results_table())
+            table->deleteActivePrediction();
+    });
+    const auto popUp = [this](DSPopUpButton *control, void (DSModelViewDelegate::*action)(DSPopUpButton *)) {
+        QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
     };
-    popUp("cardinal_nontime_model_button", &DSModelViewDelegate::selectCardinalModel);
-    popUp("cardinal_time_model_button", &DSModelViewDelegate::selectCardinalModel);
-    popUp("vector_null_hypothesis_button", &DSModelViewDelegate::selectVectorNullHypothesis);
-    const auto cells = [this](const char *name, void (DSModelViewDelegate::*action)(int)) {
-        if (QButtonGroup *group = matrix(name))
-            QObject::connect(group, &QButtonGroup::idClicked, this, [this, action](int tag) { (this->*action)(tag); });
+    popUp(m_ui.cardinalNontimeModelButton, &DSModelViewDelegate::selectCardinalModel);
+    popUp(m_ui.cardinalTimeModelButton, &DSModelViewDelegate::selectCardinalModel);
+    popUp(m_ui.vectorNullHypothesisButton, &DSModelViewDelegate::selectVectorNullHypothesis);
+    const auto cells = [this](QButtonGroup *group, void (DSModelViewDelegate::*action)(int)) {
+        QObject::connect(group, &QButtonGroup::idClicked, this, [this, action](int tag) { (this->*action)(tag); });
     };
-    cells("binary_model_matrix", &DSModelViewDelegate::selectBinaryModel);
-    cells("category_model_matrix", &DSModelViewDelegate::selectCategoryModel);
-    cells("scalar_null_hypothesis_matrix", &DSModelViewDelegate::selectScalarNullHypothesis);
+    cells(m_ui.binaryModelMatrix, &DSModelViewDelegate::selectBinaryModel);
+    cells(m_ui.categoryModelMatrix, &DSModelViewDelegate::selectCategoryModel);
+    cells(m_ui.scalarNullHypothesisMatrix, &DSModelViewDelegate::selectScalarNullHypothesis);
 }
 
 void DSModelViewDelegate::unregisterObservers()
@@ -272,29 +248,8 @@ void DSModelViewDelegate::teardown()
     DSStatDocumentViewDelegate::teardown();
 }
 
-void DSModelViewDelegate::setVisible(const char *name, bool visible) const
+void DSModelViewDelegate::selectCell(QButtonGroup *group, qint64 tag)
 {
-    if (QWidget *widget = view(name))
-        widget->setVisible(visible);
-}
-
-void DSModelViewDelegate::setChecked(const char *name, bool on) const
-{
-    if (QAbstractButton *control = button(name))
-        control->setChecked(on);
-}
-
-void DSModelViewDelegate::setEnabled(const char *name, bool on) const
-{
-    if (QWidget *control = view(name))
-        control->setEnabled(on);
-}
-
-void DSModelViewDelegate::selectCell(const char *name, qint64 tag) const
-{
-    QButtonGroup *group = matrix(name);
-    if (!group)
-        return;
     // Radio cells of one group: unchecking the checked one needs the group
     // to let go of exclusivity for a moment.
     QAbstractButton *cell = group->button(int(tag));
@@ -326,7 +281,8 @@ void DSModelViewDelegate::refreshView(QObject *sender)
         tutorial->skipAheadToStep(33);
     DSTable *table = active_table();
     const bool results = table && table->show_results;
-    setChecked("results_drawer_button", results);
+    if (hasViews())
+        m_ui.resultsDrawerButton->setChecked(results);
     // The table's flag says whether its predictions show; a table chosen
     // with another flag brings its own state.
     if (results && resultsPaneCollapsed())
@@ -353,41 +309,41 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
     // The outline selects the active category as just settled.
     if (m_outlines)
         m_outlines->reloadOutcomes();
+    if (!hasViews())
+        return;
     const OutcomeKind kind = kindOf(outcome);
     const bool numeric = kind == OutcomeKind::Numeric;
     const bool time = numeric && ds_kind_cast<DSTimeColumn>(outcome->column());
-    setVisible("cardinal_model_options_view", numeric);
-    setVisible("cardinal_time_model_options_view", time);
-    setVisible("cardinal_nontime_model_options_view", numeric && !time);
-    setVisible("binary_model_options_view", kind == OutcomeKind::Binary);
-    setVisible("category_model_options_view", kind == OutcomeKind::Categories);
-    setVisible("weight_options_view", numeric && outcome->hasOptionalWeights());
-    setVisible("exposure_options_view", numeric && outcome->hasOptionalExposure());
-    setVisible("censoring_options_view", numeric && outcome->hasPredictionDistribution());
-    selectCell("binary_model_matrix", outcome ? outcome->binary_model() : 0);
-    selectCell("category_model_matrix", outcome ? outcome->category_model() : 0);
-    for (const char *name : {"cardinal_nontime_model_button", "cardinal_time_model_button"})
-        if (DSPopUpButton *popUp = popUpButton(name))
-            popUp->selectItemWithTag(outcome ? outcome->cardinal_model() : 0);
+    m_ui.cardinalModelOptionsView->setVisible(numeric);
+    m_ui.cardinalTimeModelOptionsView->setVisible(time);
+    m_ui.cardinalNontimeModelOptionsView->setVisible(numeric && !time);
+    m_ui.binaryModelOptionsView->setVisible(kind == OutcomeKind::Binary);
+    m_ui.categoryModelOptionsView->setVisible(kind == OutcomeKind::Categories);
+    m_ui.weightOptionsView->setVisible(numeric && outcome->hasOptionalWeights());
+    m_ui.exposureOptionsView->setVisible(numeric && outcome->hasOptionalExposure());
+    m_ui.censoringOptionsView->setVisible(numeric && outcome->hasPredictionDistribution());
+    selectCell(m_ui.binaryModelMatrix, outcome ? outcome->binary_model() : 0);
+    selectCell(m_ui.categoryModelMatrix, outcome ? outcome->category_model() : 0);
+    for (DSPopUpButton *popUp : {m_ui.cardinalNontimeModelButton, m_ui.cardinalTimeModelButton})
+        popUp->selectItemWithTag(outcome ? outcome->cardinal_model() : 0);
 
-    if (DSResidualPictureView *picture = residual_scatterplot())
-        picture->update();
-    setVisible("residual_graph_linear_options_view", false);
+    m_ui.residualScatterplot->update();
+    m_ui.residualGraphLinearOptionsView->setVisible(false);
     const bool binary = kind == OutcomeKind::Binary;
     const qint64 binaryType = residualBinaryKind(model);
-    setChecked("residual_graph_binary_residuals_button", binary && binaryType == 1);
-    setChecked("residual_graph_binary_roc_curve_button", binary && binaryType == 12);
-    setChecked("residual_graph_binary_test_fit_button", binary && binaryType == 13);
-    setVisible("residual_graph_roc_curve_options_view", binary && binaryType == 12);
-    setVisible("residual_graph_residual_options_view", !binary || binaryType == 1);
-    setVisible("residual_graph_binary_options_view", binary);
+    m_ui.residualGraphBinaryResidualsButton->setChecked(binary && binaryType == 1);
+    m_ui.residualGraphBinaryRocCurveButton->setChecked(binary && binaryType == 12);
+    m_ui.residualGraphBinaryTestFitButton->setChecked(binary && binaryType == 13);
+    m_ui.residualGraphRocCurveOptionsView->setVisible(binary && binaryType == 12);
+    m_ui.residualGraphResidualOptionsView->setVisible(!binary || binaryType == 1);
+    m_ui.residualGraphBinaryOptionsView->setVisible(binary);
 
     if (numeric && outcome->hasOptionalWeights()) {
-        setChecked("weight_by_checkbox", outcome->apply_weights());
-        setEnabled("weight_by_button", outcome->apply_weights());
+        m_ui.weightByCheckbox->setChecked(outcome->apply_weights());
+        m_ui.weightByButton->setEnabled(outcome->apply_weights());
     }
     if (numeric && outcome->hasPredictionDistribution())
-        setChecked("cox_model_configure_button", m_cox->popover() && m_cox->popover()->isVisible());
+        m_ui.coxModelConfigureButton->setChecked(m_cox->popover() && m_cox->popover()->isVisible());
     updateMenus({"plot_against_column_button", "weight_by_button", "fixed_effects_button", "exposure_button"});
     // The tutorial's tour rests what its step does not talk about: the
     // outcome's options at steps 35 to 37, the residual options at 34, 36
@@ -395,12 +351,12 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
     const qint64 step = pictureTutorialStep();
     const bool outcomeRests = step >= 35 && step <= 37;
     const bool residualsRest = step == 34 || step == 36 || step == 37;
-    for (const char *name : {"cardinal_model_options_view", "binary_model_options_view", "category_model_options_view"})
-        setEnabled(name, !outcomeRests);
+    for (QWidget *options : {m_ui.cardinalModelOptionsView, m_ui.binaryModelOptionsView, m_ui.categoryModelOptionsView})
+        options->setEnabled(!outcomeRests);
     if (DSOutcomeOutlineView *outline = outcome_table())
         outline->setEnabled(!outcomeRests);
-    setEnabled("add_to_model_button", !residualsRest && addToModelEnabled(model));
-    setEnabled("residual_scatterplot_options_view", !residualsRest && model != nullptr);
+    m_ui.addToModelButton->setEnabled(!residualsRest && addToModelEnabled(model));
+    m_ui.residualScatterplotOptionsView->setEnabled(!residualsRest && model != nullptr);
 }
 
 bool DSModelViewDelegate::addToModelEnabled(DSRegressionModel *model) const
@@ -419,22 +375,24 @@ void DSModelViewDelegate::refreshExplanatoryView(QObject *sender)
 {
     if (m_outlines)
         m_outlines->reloadExplanatory();
+    if (!hasViews())
+        return;
     DSRegressionModel *model = active_model();
     DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
-    setEnabled("robust_checkbox", model != nullptr);
-    setEnabled("fixed_effects_checkbox", model != nullptr);
-    setEnabled("fixed_effects_button", model && model->fixed_effects());
-    setEnabled("clustered_checkbox", model && model->robust_standard_errors() && model->hasFixedEffects());
-    setVisible("odds_ratio_options_view", outcome && outcome->hasOptionalOddsRatios());
+    m_ui.robustCheckbox->setEnabled(model != nullptr);
+    m_ui.fixedEffectsCheckbox->setEnabled(model != nullptr);
+    m_ui.fixedEffectsButton->setEnabled(model && model->fixed_effects());
+    m_ui.clusteredCheckbox->setEnabled(model && model->robust_standard_errors() && model->hasFixedEffects());
+    m_ui.oddsRatioOptionsView->setVisible(outcome && outcome->hasOptionalOddsRatios());
     updateMenus({"odds_ratio_button"});
-    setChecked("clustered_checkbox", model && model->clustered_standard_errors());
-    setChecked("fixed_effects_checkbox", model && model->fixed_effects());
-    setChecked("robust_checkbox", model && model->robust_standard_errors());
+    m_ui.clusteredCheckbox->setChecked(model && model->clustered_standard_errors());
+    m_ui.fixedEffectsCheckbox->setChecked(model && model->fixed_effects());
+    m_ui.robustCheckbox->setChecked(model && model->robust_standard_errors());
     // The tutorial rests the explanatory outline and options at steps 34,
     // 35 and 37.
     const qint64 step = pictureTutorialStep();
     const bool explanatoryRests = step == 34 || step == 35 || step == 37;
-    setEnabled("explanatory_options_view", !explanatoryRests);
+    m_ui.explanatoryOptionsView->setEnabled(!explanatoryRests);
     if (DSExplanatoryOutlineView *outline = explanatory_table())
         outline->setEnabled(!explanatoryRests);
     refreshCoefficientView(sender);
@@ -442,21 +400,22 @@ void DSModelViewDelegate::refreshExplanatoryView(QObject *sender)
 
 void DSModelViewDelegate::refreshCoefficientView(QObject *)
 {
-    if (DSCoefficientPictureView *picture = hypothesis_tester())
-        picture->refreshView();
+    if (!hasViews())
+        return;
+    m_ui.hypothesisTester->refreshView();
     DSRegressionModel *model = active_model();
     DSOutcomeVariable *outcome = model ? model->active_outcome() : nullptr;
     DSExplanatoryVariable *variable = model ? model->active_explanatory_variable() : nullptr;
     const bool scalar = variable && outcome && outcome->active_coefficient_set() != -1;
-    setVisible("scalar_null_hypothesis_view", scalar);
-    setVisible("vector_null_hypothesis_view", !scalar);
+    m_ui.scalarNullHypothesisView->setVisible(scalar);
+    m_ui.vectorNullHypothesisView->setVisible(!scalar);
     if (scalar)
-        selectCell("scalar_null_hypothesis_matrix", variable->null_hypothesis());
-    else if (DSPopUpButton *popUp = popUpButton("vector_null_hypothesis_button"))
-        popUp->selectItemWithTag(model ? model->null_hypothesis() : 0);
+        selectCell(m_ui.scalarNullHypothesisMatrix, variable->null_hypothesis());
+    else
+        m_ui.vectorNullHypothesisButton->selectItemWithTag(model ? model->null_hypothesis() : 0);
     // The tutorial rests the hypothesis tester's options at steps 34 to 36.
     const qint64 step = pictureTutorialStep();
-    setEnabled("hypothesis_tester_options_view", !(step >= 34 && step <= 36) && model != nullptr);
+    m_ui.hypothesisTesterOptionsView->setEnabled(!(step >= 34 && step <= 36) && model != nullptr);
 }
 
 void DSModelViewDelegate::refreshScatterplotForEstimateIndexes(const QList<qint64> &indexes)
@@ -563,9 +522,11 @@ void DSModelViewDelegate::refreshResults(QObject *)
 void DSModelViewDelegate::showCoxModelOptions(QObject *sender)
 {
     auto *anchor = qobject_cast<QWidget *>(sender);
-    m_cox->showPopoverRelativeToView(anchor ? anchor : view("cox_model_configure_button"),
+    if (!hasViews())
+        return;
+    m_cox->showPopoverRelativeToView(anchor ? anchor : m_ui.coxModelConfigureButton,
                                      DSStatDocumentPopoverViewDelegate::MaxYEdge);
-    setChecked("cox_model_configure_button", m_cox->popover() && m_cox->popover()->isVisible());
+    m_ui.coxModelConfigureButton->setChecked(m_cox->popover() && m_cox->popover()->isVisible());
 }
 
 void DSModelViewDelegate::openROCCurveHelp(QObject *)
@@ -598,7 +559,7 @@ void DSModelViewDelegate::selectBinaryModel(int tag)
     if (DSOutcomeVariable *outcome = active_outcome()) {
         outcome->setBinary_model(tag);
         if (DSDocumentContext *window = document())
-            window->activeModelNeedsRegression(matrix("binary_model_matrix"));
+            window->activeModelNeedsRegression(m_ui.binaryModelMatrix);
     }
 }
 
@@ -607,7 +568,7 @@ void DSModelViewDelegate::selectCategoryModel(int tag)
     if (DSOutcomeVariable *outcome = active_outcome()) {
         outcome->setCategory_model(tag);
         if (DSDocumentContext *window = document())
-            window->activeModelNeedsRegression(matrix("category_model_matrix"));
+            window->activeModelNeedsRegression(m_ui.categoryModelMatrix);
     }
 }
 
@@ -664,7 +625,7 @@ void DSModelViewDelegate::selectScalarNullHypothesis(int tag)
     if (!variable)
         return;
     variable->setNull_hypothesis(tag);
-    refreshExplanatoryView(matrix("scalar_null_hypothesis_matrix"));
+    refreshExplanatoryView(m_ui.scalarNullHypothesisMatrix);
 }
 
 void DSModelViewDelegate::selectVectorNullHypothesis(DSPopUpButton *sender)

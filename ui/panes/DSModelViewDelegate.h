@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/DSCoefficientPictureOwner.h"
+#include "ui/panes/DSModelNib.h"
 #include "ui/panes/DSModelOutlineHost.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
@@ -116,7 +117,9 @@ public:
     DSRegressionModel *active_model() const;
     DSOutcomeVariable *active_outcome() const;
 
-    // Outlets.
+    // The pane's widgets, all null until its file is built; valid while
+    // model_view() lives.
+    const DSModelNib::Outlets &outlets() const { return m_ui; }
     QWidget *model_view() const { return m_modelView; }
     DSSplitter *results_splitter() const;
     QWidget *results_pane() const;
@@ -129,10 +132,6 @@ public:
     DSOutcomeOutlineView *outcome_table() const override;
     DSExplanatoryOutlineView *explanatory_table() const override;
     DSCoxModelOptionsViewDelegate *cox_model_delegate() const { return m_cox.get(); }
-    DSPopUpButton *popUpButton(const char *name) const;
-    QAbstractButton *button(const char *name) const;
-    QButtonGroup *matrix(const char *name) const;
-    QWidget *view(const char *name) const;
     // The menu delegate of a pop-up of the pane, by the pop-up's name.
     DSRegressionMenuDelegate *menuDelegate(const char *buttonName) const;
 
@@ -142,10 +141,11 @@ protected:
 
 private:
     void connectControls();
-    void setVisible(const char *name, bool visible) const;
-    void setChecked(const char *name, bool on) const;
-    void setEnabled(const char *name, bool on) const;
-    void selectCell(const char *name, qint64 tag) const;
+    // Whether the pane's widgets still live: the window that holds them may
+    // go before the pane.
+    bool hasViews() const;
+    // Checks the group's cell of the tag, or none when no cell has it.
+    static void selectCell(QButtonGroup *group, qint64 tag);
     // The enabling rule of the add-to-model button.
     bool addToModelEnabled(DSRegressionModel *model) const;
     void updateMenus(std::initializer_list<const char *> buttonNames) const;
@@ -154,6 +154,7 @@ private:
     // follows.
     void setModelFlag(QObject *sender, void (DSRegressionModel::*set)(bool));
 
+    DSModelNib::Outlets m_ui{};
     QPointer<QWidget> m_modelView;
     std::unique_ptr<DSCoxModelOptionsViewDelegate> m_cox;
     std::unique_ptr<DSModelOutlines> m_outlines;

@@ -3,6 +3,7 @@
 #include "model/DSColumn.h"
 #include "model/DSTable.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSDocumentContext.h"
@@ -47,33 +48,27 @@ void DSPairedDifferencesOptionsViewDelegate::registerNib()
     DSNib::registerNib(nibNameForClass(), buildPairedDifferencesPopover);
 }
 
-QCheckBox *DSPairedDifferencesOptionsViewDelegate::show_paired_differences_button() const
+DSPairedDifferencesOptionsViewDelegate::Outlets DSPairedDifferencesOptionsViewDelegate::bind(const QObjectList &objects)
 {
-    return outlet<QCheckBox>(QStringLiteral("show_paired_differences_button"));
-}
-
-QLabel *DSPairedDifferencesOptionsViewDelegate::relative_to_label() const
-{
-    return outlet<QLabel>(QStringLiteral("relative_to_label"));
-}
-
-QComboBox *DSPairedDifferencesOptionsViewDelegate::relative_to_button() const
-{
-    return outlet<QComboBox>(QStringLiteral("relative_to_button"));
+    return {
+        .popover = ds_bind_outlet<DSPopover>(objects, "paired_differences_popover"),
+        .showPairedDifferencesButton = ds_bind_outlet<QCheckBox>(objects, "show_paired_differences_button"),
+        .relativeToLabel = ds_bind_outlet<QLabel>(objects, "relative_to_label"),
+        .relativeToButton = ds_bind_outlet<QComboBox>(objects, "relative_to_button"),
+    };
 }
 
 void DSPairedDifferencesOptionsViewDelegate::didLoadNib()
 {
-    auto *popover = outlet<QWidget>(QStringLiteral("paired_differences_popover"));
-    QComboBox *button = relative_to_button();
-    if (popover && show_paired_differences_button() && relative_to_label() && button) {
-        setPopover(popover);
-        m_viewConnections << QObject::connect(show_paired_differences_button(), &QCheckBox::clicked, this,
-                                          [this] { setShowPairedDifferences(show_paired_differences_button()); });
-        m_viewConnections << QObject::connect(button, &QComboBox::activated, this, [this, button](int index) {
-            setRelativeTo(button->itemData(index).toLongLong());
-        });
-    }
+    m_ui = bind(top_level_objects());
+    setPopover(m_ui.popover);
+    QCheckBox *show = m_ui.showPairedDifferencesButton;
+    m_viewConnections << QObject::connect(show, &QCheckBox::clicked, this,
+                                          [this, show] { setShowPairedDifferences(show); });
+    QComboBox *button = m_ui.relativeToButton;
+    m_viewConnections << QObject::connect(button, &QComboBox::activated, this, [this, button](int index) {
+        setRelativeTo(button->itemData(index).toLongLong());
+    });
     DSStatDocumentPopoverViewDelegate::didLoadNib();
 }
 
@@ -84,9 +79,9 @@ void DSPairedDifferencesOptionsViewDelegate::popoverWillShow()
 
 void DSPairedDifferencesOptionsViewDelegate::rebuildButtonWithColumns(const QList<DSColumn *> &columns)
 {
-    QComboBox *button = relative_to_button();
-    if (!button)
+    if (!popover())
         return;
+    QComboBox *button = m_ui.relativeToButton;
     button->clear();
     if (columns.size() < 2)
         return;
@@ -103,13 +98,14 @@ void DSPairedDifferencesOptionsViewDelegate::refreshView(QObject *)
 {
     DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
-    if (m_isRefreshing || !table || !show_paired_differences_button())
+    if (m_isRefreshing || !table || !popover())
         return;
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     const bool on = table->boolForKey(k_show);
-    show_paired_differences_button()->setChecked(on);
-    setTextColour(relative_to_label(), on ? ds_text_colour(relative_to_label()) : QColor(Qt::gray));
-    QComboBox *button = relative_to_button();
+    m_ui.showPairedDifferencesButton->setChecked(on);
+    QLabel *label = m_ui.relativeToLabel;
+    setTextColour(label, on ? ds_text_colour(label) : QColor(Qt::gray));
+    QComboBox *button = m_ui.relativeToButton;
     button->setEnabled(on);
     const QList<DSColumn *> columns = window->selectedColumns();
     rebuildButtonWithColumns(columns);
@@ -124,7 +120,7 @@ void DSPairedDifferencesOptionsViewDelegate::setRelativeTo(qint64 tag)
     DSDocumentContext *window = document();
     if (DSTable *table = window ? window->active_table() : nullptr) {
         table->setPrimitiveValue(qlonglong(tag), k_relative);
-        settingDidChange(relative_to_button());
+        settingDidChange(m_ui.relativeToButton);
     }
 }
 
@@ -132,7 +128,7 @@ void DSPairedDifferencesOptionsViewDelegate::setShowPairedDifferences(QObject *s
 {
     DSDocumentContext *window = document();
     if (DSTable *table = window ? window->active_table() : nullptr) {
-        table->setPrimitiveValue(show_paired_differences_button()->isChecked(), k_show);
+        table->setPrimitiveValue(m_ui.showPairedDifferencesButton->isChecked(), k_show);
         settingDidChange(sender);
     }
 }

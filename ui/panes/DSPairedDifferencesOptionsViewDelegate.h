@@ -2,7 +2,10 @@
 
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
+#include <QObjectList>
+
 class DSColumn;
+class DSPopover;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -39,9 +42,19 @@ public:
     void setRelativeTo(qint64 tag);
     void setShowPairedDifferences(QObject *sender);
 
-    QCheckBox *show_paired_differences_button() const;
-    QLabel *relative_to_label() const;
-    QComboBox *relative_to_button() const;
+    // The popover's widgets, each of the named type.
+    struct Outlets {
+        DSPopover *popover;
+        QCheckBox *showPairedDifferencesButton;
+        QLabel *relativeToLabel;
+        QComboBox *relativeToButton;
+    };
+    // The widgets among the objects the interface file's builder made;
+    // stops the program when one is missing.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    // The popover's widgets, all null until it is built; valid while
+    // popover() lives.
+    const Outlets &outlets() const { return m_ui; }
 
 protected:
     void didLoadNib() override;
@@ -49,4 +62,6 @@ protected:
 private:
     // After a change: this popover and the document's panes redraw.
     void settingDidChange(QObject *sender);
+
+    Outlets m_ui{};
 };

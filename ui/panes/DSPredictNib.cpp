@@ -8,6 +8,7 @@
 #include "charts/DSResponsePictureView.h"
 #include "charts/DSScrollablePredictionView.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 
 #include <QComboBox>
@@ -131,4 +132,36 @@ QObjectList buildPredictPane(QObject *)
 void DSPredictNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentPredict"), buildPredictPane);
+}
+
+DSPredictNib::Outlets DSPredictNib::bind(const QObjectList &objects)
+{
+    return {
+        .predictorView = ds_bind_outlet<QWidget>(objects, "predictor_view"),
+        .predictorOutcomePopupButton = ds_bind_outlet<QComboBox>(objects, "predictor_outcome_popup_button"),
+        .stratumView = ds_bind_outlet<QWidget>(objects, "stratum_view"),
+        .stratumButton = ds_bind_outlet<QPushButton>(objects, "stratum_button"),
+        .predictorSplitter = ds_bind_outlet<QSplitter>(objects, "predictor_splitter"),
+        .coefficientLabels = {ds_bind_outlet<QLabel>(objects, "predictor_min_coefficient_label"),
+                              ds_bind_outlet<QLabel>(objects, "predictor_mid_coefficient_label"),
+                              ds_bind_outlet<QLabel>(objects, "predictor_max_coefficient_label")},
+        .predictionScrollView = ds_bind_outlet<QScrollArea>(objects, "prediction_scroll_view"),
+        .predictionView = ds_bind_outlet<DSScrollablePredictionView>(objects, "prediction_view"),
+        .predictionEquationView = ds_bind_outlet<DSPredictionEquationView>(objects, "prediction_equation_view"),
+        .predictionHypothesisView = ds_bind_outlet<DSPredictionCoefficientHypothesisView>(objects, "prediction_hypothesis_view"),
+        .valueControlView = ds_bind_outlet<DSPredictionValueControlsView>(objects, "value_control_view"),
+        .predictionValueView = ds_bind_outlet<DSPredictionValueView>(objects, "prediction_value_view"),
+        .predictionTypeButton = ds_bind_outlet<QComboBox>(objects, "prediction_type_button"),
+        .predictionConfidenceSlider = ds_bind_outlet<QSlider>(objects, "prediction_confidence_slider"),
+        .predictionConfidenceLabel = ds_bind_outlet<QLabel>(objects, "prediction_confidence_label"),
+        .predictionValueControlsView = ds_bind_outlet<QWidget>(objects, "prediction_value_controls_view"),
+        .predictionValueNoticeView = ds_bind_outlet<QLabel>(objects, "prediction_value_notice_view"),
+        .predictionPictureSplitter = ds_bind_outlet<QSplitter>(objects, "prediction_picture_splitter"),
+        .predictionValueCurveView = ds_bind_outlet<DSResponsePictureView>(objects, "prediction_value_curve_view"),
+        .predictionDistributionView = ds_bind_outlet<DSPredictionCoefficientDistributionView>(objects, "prediction_distribution_view"),
+        .resultsDrawerButton = ds_bind_outlet<QPushButton>(objects, "results_drawer_button"),
+        .exportXlsButton = ds_bind_outlet<QPushButton>(objects, "export_xls_button"),
+        .predictorValueSliderTemplate = ds_bind_outlet<QSlider>(objects, "predictor_value_slider_template"),
+        .predictorValuePopupTemplate = ds_bind_outlet<QComboBox>(objects, "predictor_value_popup_template"),
+    };
 }

@@ -1,5 +1,22 @@
 #pragma once
 
+#include <QObjectList>
+
+class DSPredictionCoefficientDistributionView;
+class DSPredictionCoefficientHypothesisView;
+class DSPredictionEquationView;
+class DSPredictionValueControlsView;
+class DSPredictionValueView;
+class DSResponsePictureView;
+class DSScrollablePredictionView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QWidget;
+
 // The Predict view's interface file, "DSStatDocumentPredict": the outcome
 // and stratum pop-ups over the scrolling equation with its coefficient
 // picture and value controls, beside the predicted value with its type and
@@ -7,5 +24,37 @@
 // picture; the hidden slider and pop-up templates the controls are copied
 // from.
 namespace DSPredictNib {
+// The widgets the Predict view's controller uses, each of the named type.
+struct Outlets {
+    QWidget *predictorView;
+    QComboBox *predictorOutcomePopupButton;
+    QWidget *stratumView;
+    QPushButton *stratumButton;
+    QSplitter *predictorSplitter;
+    // Over the coefficient picture: its minimum, middle and maximum.
+    QLabel *coefficientLabels[3];
+    QScrollArea *predictionScrollView;
+    DSScrollablePredictionView *predictionView;
+    DSPredictionEquationView *predictionEquationView;
+    DSPredictionCoefficientHypothesisView *predictionHypothesisView;
+    DSPredictionValueControlsView *valueControlView;
+    DSPredictionValueView *predictionValueView;
+    QComboBox *predictionTypeButton;
+    QSlider *predictionConfidenceSlider;
+    QLabel *predictionConfidenceLabel;
+    QWidget *predictionValueControlsView;
+    QLabel *predictionValueNoticeView;
+    QSplitter *predictionPictureSplitter;
+    DSResponsePictureView *predictionValueCurveView;
+    DSPredictionCoefficientDistributionView *predictionDistributionView;
+    QPushButton *resultsDrawerButton;
+    QPushButton *exportXlsButton;
+    QSlider *predictorValueSliderTemplate;
+    QComboBox *predictorValuePopupTemplate;
+};
+
 void registerNib();
+// The widgets among the objects the builder made; stops the program when
+// one is missing.
+Outlets bind(const QObjectList &topLevelObjects);
 }

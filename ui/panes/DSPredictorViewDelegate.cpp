@@ -110,69 +110,6 @@ DSPrediction *DSPredictorViewDelegate::active_prediction() const
     return model ? ds_object_cast<DSPrediction>(model->active_prediction()) : nullptr;
 }
 
-QWidget *DSPredictorViewDelegate::predictor_view() const { return outlet<QWidget>(QStringLiteral("predictor_view")); }
-DSScrollablePredictionView *DSPredictorViewDelegate::prediction_view() const
-{
-    return outlet<DSScrollablePredictionView>(QStringLiteral("prediction_view"));
-}
-DSPredictionEquationView *DSPredictorViewDelegate::prediction_equation_view() const
-{
-    return outlet<DSPredictionEquationView>(QStringLiteral("prediction_equation_view"));
-}
-DSPredictionValueControlsView *DSPredictorViewDelegate::value_control_view() const
-{
-    return outlet<DSPredictionValueControlsView>(QStringLiteral("value_control_view"));
-}
-DSPredictionValueView *DSPredictorViewDelegate::prediction_value_view() const
-{
-    return outlet<DSPredictionValueView>(QStringLiteral("prediction_value_view"));
-}
-DSResponsePictureView *DSPredictorViewDelegate::prediction_value_curve_view() const
-{
-    return outlet<DSResponsePictureView>(QStringLiteral("prediction_value_curve_view"));
-}
-DSPredictionCoefficientHypothesisView *DSPredictorViewDelegate::prediction_hypothesis_view() const
-{
-    return outlet<DSPredictionCoefficientHypothesisView>(QStringLiteral("prediction_hypothesis_view"));
-}
-DSPredictionCoefficientDistributionView *DSPredictorViewDelegate::prediction_distribution_view() const
-{
-    return outlet<DSPredictionCoefficientDistributionView>(QStringLiteral("prediction_distribution_view"));
-}
-QComboBox *DSPredictorViewDelegate::predictor_outcome_popup_button() const
-{
-    return outlet<QComboBox>(QStringLiteral("predictor_outcome_popup_button"));
-}
-QComboBox *DSPredictorViewDelegate::prediction_type_button() const
-{
-    return outlet<QComboBox>(QStringLiteral("prediction_type_button"));
-}
-QSlider *DSPredictorViewDelegate::prediction_confidence_slider() const
-{
-    return outlet<QSlider>(QStringLiteral("prediction_confidence_slider"));
-}
-QLabel *DSPredictorViewDelegate::prediction_confidence_label() const
-{
-    return outlet<QLabel>(QStringLiteral("prediction_confidence_label"));
-}
-QWidget *DSPredictorViewDelegate::prediction_value_controls_view() const
-{
-    return outlet<QWidget>(QStringLiteral("prediction_value_controls_view"));
-}
-QWidget *DSPredictorViewDelegate::prediction_value_notice_view() const
-{
-    return outlet<QWidget>(QStringLiteral("prediction_value_notice_view"));
-}
-QWidget *DSPredictorViewDelegate::stratum_view() const { return outlet<QWidget>(QStringLiteral("stratum_view")); }
-QPushButton *DSPredictorViewDelegate::results_drawer_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("results_drawer_button"));
-}
-QPushButton *DSPredictorViewDelegate::export_xls_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("export_xls_button"));
-}
-
 QList<QWidget *> DSPredictorViewDelegate::predictor_value_controls() const
 {
     QList<QWidget *> controls;
@@ -184,27 +121,24 @@ QList<QWidget *> DSPredictorViewDelegate::predictor_value_controls() const
 
 void DSPredictorViewDelegate::didLoadNib()
 {
+    m_ui = DSPredictNib::bind(top_level_objects());
     for (DSStatDocumentSubview *view : std::initializer_list<DSStatDocumentSubview *>{
-             prediction_view(), prediction_equation_view(), value_control_view(), prediction_value_view(),
-             prediction_value_curve_view(), prediction_hypothesis_view(), prediction_distribution_view()})
-        if (view) {
-            view->setOwner(this);
-            view->awakeFromNib();
-        }
-    if (DSResponsePictureView *curve = prediction_value_curve_view())
-        (new DSPictureMenuDelegate(document(), curve))->installMenu(QStringLiteral("export_predictor_image_menu"));
-    if (DSPredictionCoefficientDistributionView *distribution = prediction_distribution_view())
-        (new DSModelPredictionDistributionMenuDelegate(document(), distribution))
-            ->installMenu(QStringLiteral("export_prediction_distribution_menu"));
-    if (auto *scroll = outlet<QScrollArea>(QStringLiteral("prediction_scroll_view")))
-        scroll->viewport()->installEventFilter(new ViewportResizeFilter(scroll, [this] { fitPredictionView(); }));
-    if (auto *stratum = outlet<QPushButton>(QStringLiteral("stratum_button"))) {
-        m_strata = new DSPredictionStratumMenuDelegate(document(), stratum);
-        m_strata->setStratum_button(stratum);
-        stratum->setMenu(m_strata->makeMenu(stratum));
+             m_ui.predictionView, m_ui.predictionEquationView, m_ui.valueControlView, m_ui.predictionValueView,
+             m_ui.predictionValueCurveView, m_ui.predictionHypothesisView, m_ui.predictionDistributionView}) {
+        view->setOwner(this);
+        view->awakeFromNib();
     }
-    if (auto *split = outlet<QSplitter>(QStringLiteral("predictor_splitter")))
-        split->setSizes({600, 500});
+    (new DSPictureMenuDelegate(document(), m_ui.predictionValueCurveView))
+        ->installMenu(QStringLiteral("export_predictor_image_menu"));
+    (new DSModelPredictionDistributionMenuDelegate(document(), m_ui.predictionDistributionView))
+        ->installMenu(QStringLiteral("export_prediction_distribution_menu"));
+    QScrollArea *scroll = m_ui.predictionScrollView;
+    scroll->viewport()->installEventFilter(new ViewportResizeFilter(scroll, [this] { fitPredictionView(); }));
+    QPushButton *stratum = m_ui.stratumButton;
+    m_strata = new DSPredictionStratumMenuDelegate(document(), stratum);
+    m_strata->setStratum_button(stratum);
+    stratum->setMenu(m_strata->makeMenu(stratum));
+    m_ui.predictorSplitter->setSizes({600, 500});
     connectControls();
     if (DSDocumentContext *window = document())
         if (DSManagedObjectContext *store = window->managedObjectContext())
@@ -235,20 +169,18 @@ void DSPredictorViewDelegate::unregisterObservers()
 
 void DSPredictorViewDelegate::connectControls()
 {
-    if (QComboBox *outcome = predictor_outcome_popup_button())
-        QObject::connect(outcome, &QComboBox::activated, this, [this, outcome] { updateOutcomeVariable(outcome); });
-    if (QComboBox *type = prediction_type_button())
-        QObject::connect(type, &QComboBox::activated, this, [this, type] { setPredictionType(type); });
-    if (QSlider *confidence = prediction_confidence_slider())
-        QObject::connect(confidence, &QSlider::valueChanged, this,
-                         [this, confidence] { setPredictionConfidenceLevel(confidence); });
-    if (QPushButton *results = results_drawer_button())
-        QObject::connect(results, &QPushButton::clicked, this, [this, results] { showHideResults(results); });
-    if (QPushButton *exportButton = export_xls_button()) {
-        QObject::connect(exportButton, &QPushButton::clicked, this,
-                         [this, exportButton] { exportXLSModel(exportButton); });
-        exportButton->setEnabled(true);
-    }
+    QComboBox *outcome = m_ui.predictorOutcomePopupButton;
+    QObject::connect(outcome, &QComboBox::activated, this, [this, outcome] { updateOutcomeVariable(outcome); });
+    QComboBox *type = m_ui.predictionTypeButton;
+    QObject::connect(type, &QComboBox::activated, this, [this, type] { setPredictionType(type); });
+    QSlider *confidence = m_ui.predictionConfidenceSlider;
+    QObject::connect(confidence, &QSlider::valueChanged, this,
+                     [this, confidence] { setPredictionConfidenceLevel(confidence); });
+    QPushButton *results = m_ui.resultsDrawerButton;
+    QObject::connect(results, &QPushButton::clicked, this, [this, results] { showHideResults(results); });
+    QPushButton *exportButton = m_ui.exportXlsButton;
+    QObject::connect(exportButton, &QPushButton::clicked, this, [this, exportButton] { exportXLSModel(exportButton); });
+    exportButton->setEnabled(true);
 }
 
 QSlider *DSPredictorViewDelegate::newSliderFromSlider(const QSlider *slider)
@@ -302,8 +234,8 @@ void DSPredictorViewDelegate::configureSlider(QSlider *slider, DSPredictionAssum
 QWidget *DSPredictorViewDelegate::newControlForAssumption(DSPredictionAssumption *assumption, QPoint origin)
 {
     DSExplanatoryColumnVariable *variable = assumption->explanatory_variable();
-    auto *popUpTemplate = outlet<QComboBox>(QStringLiteral("predictor_value_popup_template"));
-    auto *sliderTemplate = outlet<QSlider>(QStringLiteral("predictor_value_slider_template"));
+    auto *popUpTemplate = m_ui.predictorValuePopupTemplate;
+    auto *sliderTemplate = m_ui.predictorValueSliderTemplate;
     if (!variable || !popUpTemplate || !sliderTemplate)
         return nullptr;
     QWidget *control = nullptr;
@@ -360,11 +292,11 @@ void DSPredictorViewDelegate::rebuildPredictor()
     DSRegressionModel *model = active_model();
     if (m_isRebuilding || !model || model->sortedOutcomeVariables().isEmpty())
         return;
-    DSPredictionValueControlsView *container = value_control_view();
+    DSPredictionValueControlsView *container = m_ui.valueControlView;
     for (const QPointer<QWidget> &control : std::as_const(m_controls))
         delete control.data();
     m_controls.clear();
-    if (QComboBox *outcomes = predictor_outcome_popup_button())
+    if (QComboBox *outcomes = m_ui.predictorOutcomePopupButton)
         outcomes->clear();
 
     if (!model->active_prediction() && !model->sortedPredictions().isEmpty())
@@ -432,7 +364,7 @@ void DSPredictorViewDelegate::rebuildPredictor()
         ++row;
         ++rowCount;
     }
-    if (DSScrollablePredictionView *view = prediction_view())
+    if (DSScrollablePredictionView *view = m_ui.predictionView)
         view->setMin_height(kRow * double(rowCount));
     fitPredictionView();
     if (m_strata && m_strata->stratum_button() && m_strata->stratum_button()->menu())
@@ -443,7 +375,7 @@ void DSPredictorViewDelegate::rebuildPredictor()
 
 void DSPredictorViewDelegate::fitPredictionView()
 {
-    DSScrollablePredictionView *view = prediction_view();
+    DSScrollablePredictionView *view = m_ui.predictionView;
     if (!view)
         return;
     const QWidget *enclosing = view->parentWidget();
@@ -454,8 +386,8 @@ void DSPredictorViewDelegate::fitPredictionView()
 
 void DSPredictorViewDelegate::layoutValueControls()
 {
-    DSPredictionValueControlsView *container = value_control_view();
-    auto *popUpTemplate = outlet<QComboBox>(QStringLiteral("predictor_value_popup_template"));
+    DSPredictionValueControlsView *container = m_ui.valueControlView;
+    auto *popUpTemplate = m_ui.predictorValuePopupTemplate;
     if (!container || !popUpTemplate)
         return;
     // As wide as the template, or as the container allows.
@@ -477,7 +409,7 @@ void DSPredictorViewDelegate::layoutValueControls()
 
 void DSPredictorViewDelegate::fillOutcomePopUp(DSRegressionModel *model, DSPrediction *prediction)
 {
-    QComboBox *popUp = predictor_outcome_popup_button();
+    QComboBox *popUp = m_ui.predictorOutcomePopupButton;
     if (!popUp)
         return;
     const QSignalBlocker quiet(popUp);
@@ -504,7 +436,7 @@ void DSPredictorViewDelegate::fillOutcomePopUp(DSRegressionModel *model, DSPredi
 
 void DSPredictorViewDelegate::refreshOutcomePopUp(DSRegressionModel *model, DSPrediction *prediction)
 {
-    QComboBox *popUp = predictor_outcome_popup_button();
+    QComboBox *popUp = m_ui.predictorOutcomePopupButton;
     auto *items = popUp ? qobject_cast<QStandardItemModel *>(popUp->model()) : nullptr;
     if (!items)
         return;
@@ -545,46 +477,44 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
         return;
     DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
-    if (QPushButton *results = results_drawer_button(); results && table) {
+    if (QPushButton *results = m_ui.resultsDrawerButton; results && table) {
         const QSignalBlocker quiet(results);
         results->setChecked(table->show_results);
     }
     DSOutcomeVariable *outcome = prediction->outcome_variable();
     const bool odds = outcome->displayOddsRatios();
-    for (const char *name :
-         {"predictor_min_coefficient_label", "predictor_mid_coefficient_label", "predictor_max_coefficient_label"})
-        if (auto *label = outlet<QLabel>(QString::fromLatin1(name)))
-            label->setVisible(!odds);
+    for (QLabel *label : m_ui.coefficientLabels)
+        label->setVisible(!odds);
     refreshOutcomePopUp(model, prediction);
     refreshValue(model, prediction);
     refreshControls(prediction);
-    if (DSScrollablePredictionView *view = prediction_view())
+    if (DSScrollablePredictionView *view = m_ui.predictionView)
         view->update();
-    if (DSPredictionEquationView *equation = prediction_equation_view())
+    if (DSPredictionEquationView *equation = m_ui.predictionEquationView)
         equation->update();
-    if (DSResponsePictureView *curve = prediction_value_curve_view()) {
+    if (DSResponsePictureView *curve = m_ui.predictionValueCurveView) {
         curve->calculateMinimumFrame(style());
         curve->update();
     }
-    for (QWidget *view : std::initializer_list<QWidget *>{prediction_value_view(), prediction_hypothesis_view()})
+    for (QWidget *view : std::initializer_list<QWidget *>{m_ui.predictionValueView, m_ui.predictionHypothesisView})
         if (view)
             view->update();
-    if (DSPredictionCoefficientDistributionView *survival = prediction_distribution_view()) {
+    if (DSPredictionCoefficientDistributionView *survival = m_ui.predictionDistributionView) {
         const bool appears = survival->isHidden();
         survival->setVisible(outcome->cardinal_model() == DSOutcomeModelCox && !outcome->treat_as_categories());
         // The splitter keeps no room for a picture that was hidden when it
         // laid out: one that appears shares the height with the value
         // curve. A picture the user has dragged shut while it shows stays
         // shut.
-        auto *pictures = outlet<QSplitter>(QStringLiteral("prediction_picture_splitter"));
+        auto *pictures = m_ui.predictionPictureSplitter;
         if (appears && survival->isVisibleTo(pictures) && pictures && pictures->sizes().value(1) == 0)
             pictures->setSizes({INT_MAX, INT_MAX});
         survival->update();
     }
     // The strata come from the stratum button's menu; without one there is
     // nothing to choose.
-    if (QWidget *stratum = stratum_view()) {
-        auto *button = outlet<QPushButton>(QStringLiteral("stratum_button"));
+    if (QWidget *stratum = m_ui.stratumView) {
+        auto *button = m_ui.stratumButton;
         stratum->setVisible(outcome->doStratify() && button && button->menu());
     }
 }
@@ -620,27 +550,27 @@ void DSPredictorViewDelegate::refreshValue(DSRegressionModel *model, DSPredictio
     const DSStyle *sheet = style();
     const QString explanation = prediction->explanationForPredictedValue(
         value, fitted, sheet ? sheet->numberFormatterForKey(QStringLiteral("PredictionFittedFormatter")) : nullptr);
-    if (DSPredictionValueView *view = prediction_value_view()) {
+    if (DSPredictionValueView *view = m_ui.predictionValueView) {
         view->setPredicted_value(value);
         view->setPrediction_interval(prediction->predictedRangeForFittedValue(fitted));
         view->setValue_explanation(explanation);
     }
     const bool fixedEffects = model->hasFixedEffects();
-    if (QWidget *notice = prediction_value_notice_view())
+    if (QWidget *notice = m_ui.predictionValueNoticeView)
         notice->setVisible(fixedEffects);
-    if (QWidget *controls = prediction_value_controls_view())
+    if (QWidget *controls = m_ui.predictionValueControlsView)
         controls->setVisible(!fixedEffects && !explanation.isNull());
     const qint64 type = prediction->prediction_type();
-    if (QComboBox *types = prediction_type_button()) {
+    if (QComboBox *types = m_ui.predictionTypeButton) {
         const QSignalBlocker quiet(types);
         selectItemWithTag(types, type);
     }
-    if (QSlider *confidence = prediction_confidence_slider()) {
+    if (QSlider *confidence = m_ui.predictionConfidenceSlider) {
         const QSignalBlocker quiet(confidence);
         confidence->setValue(int(std::lround(prediction->confidence_level() * 100)));
         confidence->setEnabled(type == 2);
     }
-    if (QLabel *label = prediction_confidence_label()) {
+    if (QLabel *label = m_ui.predictionConfidenceLabel) {
         label->setText(QStringLiteral("%1%").arg(std::lround(prediction->confidence_level() * 100)));
         setTextColour(label, type == 2 ? ds_text_colour(label) : QColor(Qt::lightGray));
     }
@@ -692,7 +622,7 @@ void DSPredictorViewDelegate::updateControlForAssumption(DSPredictionAssumption 
     DSPrediction *prediction = active_prediction();
     if (model && prediction && prediction->outcome_variable() && assumption->prediction() == prediction) {
         refreshValue(model, prediction);
-        for (QWidget *view : std::initializer_list<QWidget *>{prediction_value_view(), prediction_equation_view()})
+        for (QWidget *view : std::initializer_list<QWidget *>{m_ui.predictionValueView, m_ui.predictionEquationView})
             if (view)
                 view->update();
     }
@@ -791,7 +721,7 @@ const DSRegressionEstimate *DSPredictorViewDelegate::estimateForVariable(DSExpla
 
 void DSPredictorViewDelegate::predictionEquationMouseDown(QMouseEvent *event)
 {
-    DSPredictionEquationView *equation = prediction_equation_view();
+    DSPredictionEquationView *equation = m_ui.predictionEquationView;
     if (!equation)
         return;
     equation->setFocus(Qt::MouseFocusReason);

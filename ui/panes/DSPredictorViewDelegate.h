@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/DSPredictionPictureOwner.h"
+#include "ui/panes/DSPredictNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -11,21 +12,11 @@
 #include <cstdint>
 
 class DSExplanatoryVariable;
-class DSOutcomeVariable;
 class DSPrediction;
 class DSPredictionAssumption;
-class DSPredictionCoefficientDistributionView;
-class DSPredictionCoefficientHypothesisView;
-class DSPredictionEquationView;
-class DSPredictionValueControlsView;
 class DSPredictionStratumMenuDelegate;
-class DSPredictionValueView;
 class DSRegressionModel;
-class DSResponsePictureView;
-class DSScrollablePredictionView;
 class QComboBox;
-class QLabel;
-class QPushButton;
 class QSlider;
 class QWidget;
 
@@ -114,24 +105,8 @@ public:
     DSRegressionModel *active_model() const;
     DSPrediction *active_prediction() const;
 
-    // Outlets.
-    QWidget *predictor_view() const;
-    DSScrollablePredictionView *prediction_view() const;
-    DSPredictionEquationView *prediction_equation_view() const;
-    DSPredictionValueControlsView *value_control_view() const;
-    DSPredictionValueView *prediction_value_view() const;
-    DSResponsePictureView *prediction_value_curve_view() const;
-    DSPredictionCoefficientHypothesisView *prediction_hypothesis_view() const;
-    DSPredictionCoefficientDistributionView *prediction_distribution_view() const;
-    QComboBox *predictor_outcome_popup_button() const;
-    QComboBox *prediction_type_button() const;
-    QSlider *prediction_confidence_slider() const;
-    QLabel *prediction_confidence_label() const;
-    QWidget *prediction_value_controls_view() const;
-    QWidget *prediction_value_notice_view() const;
-    QWidget *stratum_view() const;
-    QPushButton *results_drawer_button() const;
-    QPushButton *export_xls_button() const;
+    // The pane's widgets, all null until its file is built.
+    const DSPredictNib::Outlets &outlets() const { return m_ui; }
 
 protected:
     void didLoadNib() override;
@@ -163,6 +138,7 @@ private:
     // none is, then the document refreshes.
     void assumptionChanged(DSPredictionAssumption *assumption, QObject *sender);
 
+    DSPredictNib::Outlets m_ui{};
     bool m_isRebuilding = false;
     bool m_needsRebuild = true;
     QList<QPointer<QWidget>> m_controls;

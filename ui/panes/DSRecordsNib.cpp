@@ -1,6 +1,7 @@
 #include "ui/panes/DSRecordsNib.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
@@ -110,4 +111,39 @@ void DSRecordsNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentRecords"), buildRecordsPane);
     DSNib::registerNib(QStringLiteral("CreateDataColumnSheet"), buildCreateColumnSheet);
+}
+
+DSRecordsNib::Outlets DSRecordsNib::bind(const QObjectList &objects)
+{
+    return {
+        .recordsView = ds_bind_outlet<QWidget>(objects, "records_view"),
+        .searchColumnsView = ds_bind_outlet<QWidget>(objects, "search_columns_view"),
+        .recordColumnFilterField = ds_bind_outlet<QLineEdit>(objects, "record_column_filter_field"),
+        .addDropRowsView = ds_bind_outlet<QWidget>(objects, "add_drop_rows_view"),
+        .addRowsButton = ds_bind_outlet<QPushButton>(objects, "add_rows_button"),
+        .dropRowsButton = ds_bind_outlet<QPushButton>(objects, "drop_rows_button"),
+        .showCategoryLabelsView = ds_bind_outlet<QWidget>(objects, "show_category_labels_view"),
+        .showCategoryLabelsButton = ds_bind_outlet<QCheckBox>(objects, "show_category_labels_button"),
+        .addColumnView = ds_bind_outlet<QWidget>(objects, "add_column_view"),
+        .addColumnButton = ds_bind_outlet<QPushButton>(objects, "add_column_button"),
+        .editTableButton = ds_bind_outlet<QPushButton>(objects, "edit_table_button"),
+        .addRowsInstructionText = ds_bind_outlet<QLabel>(objects, "add_rows_instruction_text"),
+        .addColumnsInstructionText = ds_bind_outlet<QLabel>(objects, "add_columns_instruction_text"),
+        .recordsTable = ds_bind_outlet<DSRecordsTableView>(objects, "records_table"),
+        .numberOfRecordsLabel = ds_bind_outlet<QLabel>(objects, "number_of_records_label"),
+    };
+}
+
+DSRecordsNib::CreateColumnSheetOutlets DSRecordsNib::bindCreateColumnSheet(const QObjectList &objects)
+{
+    return {
+        .nameField = ds_bind_outlet<QLineEdit>(objects, "name_field"),
+        .typeButton = ds_bind_outlet<QComboBox>(objects, "type_button"),
+        .numericOptions = ds_bind_outlet<QWidget>(objects, "numeric_options"),
+        .numericFormatButton = ds_bind_outlet<QComboBox>(objects, "numeric_format_button"),
+        .durationOptions = ds_bind_outlet<QWidget>(objects, "duration_options"),
+        .durationStyleButton = ds_bind_outlet<QComboBox>(objects, "duration_style_button"),
+        .saveButton = ds_bind_outlet<QPushButton>(objects, "save_button"),
+        .cancelButton = ds_bind_outlet<QPushButton>(objects, "cancel_button"),
+    };
 }

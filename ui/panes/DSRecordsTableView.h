@@ -12,6 +12,10 @@ class DSRecordsViewDelegate;
 // clipboard's keys copy, cut and paste blocks of cells.
 class DSRecordsTableView : public DSTableView
 {
+    // A meta-object of its own: the pane's interface file binds the grid by
+    // its type.
+    Q_OBJECT
+
 public:
     explicit DSRecordsTableView(QWidget *parent = nullptr);
 

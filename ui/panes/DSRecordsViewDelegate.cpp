@@ -15,10 +15,12 @@
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
+#include <functional>
 #include <set>
 
 DSRecordsViewDelegate::DSRecordsViewDelegate() : m_model(std::make_unique<DSRecordsTableDelegate>(this)) {}
@@ -41,45 +43,40 @@ DSTable *DSRecordsViewDelegate::active_table() const
 
 void DSRecordsViewDelegate::didLoadNib()
 {
-    m_table = dynamic_cast<DSRecordsTableView *>(outlet<QTableView>(QStringLiteral("records_table")));
-    m_filterField = outlet<QLineEdit>(QStringLiteral("record_column_filter_field"));
-    m_model->setNumber_of_records_label(outlet<QLabel>(QStringLiteral("number_of_records_label")));
-    if (m_table) {
-        m_table->setRecords_delegate(this);
-        m_table->setModel(m_model.get());
-        if (auto *header = dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()))
-            header->setRecords_delegate(this);
-        // Turning sorting on sorts at once by the header's indicator: the
-        // table's own order is set by the next rebuild instead.
-        m_model->setIs_rebuilding(true);
-        m_table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-        m_table->setSortingEnabled(true);
-        m_model->setIs_rebuilding(false);
-        QObject::connect(m_table->horizontalHeader(), &QHeaderView::sectionMoved, this,
-                         [this](int, int from, int to) { columnMoved(from, to); });
-        QObject::connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-            if (!m_model->is_rebuilding() && !is_refreshing())
-                refreshView(nullptr);
-        });
-    }
-    if (m_filterField)
-        QObject::connect(m_filterField, &QLineEdit::textEdited, this, [this](const QString &text) { updateFilter(text); });
-    connectButton(QStringLiteral("show_category_labels_button"), [this](bool on) { toggleShowCategoryLabels(on); });
-    connectButton(QStringLiteral("edit_table_button"), [this](bool on) { toggleEditingTable(on); });
-    connectButton(QStringLiteral("add_rows_button"), [this](bool) { addRow(); });
-    connectButton(QStringLiteral("drop_rows_button"), [this](bool) { dropSelectedRows(); });
-    connectButton(QStringLiteral("add_column_button"), [this](bool) { addColumn(); });
+    m_ui = DSRecordsNib::bind(top_level_objects());
+    m_table = m_ui.recordsTable;
+    m_model->setNumber_of_records_label(m_ui.numberOfRecordsLabel);
+    m_table->setRecords_delegate(this);
+    m_table->setModel(m_model.get());
+    if (auto *header = dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()))
+        header->setRecords_delegate(this);
+    // Turning sorting on sorts at once by the header's indicator: the
+    // table's own order is set by the next rebuild instead.
+    m_model->setIs_rebuilding(true);
+    m_table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+    m_model->setIs_rebuilding(false);
+    QObject::connect(m_table->horizontalHeader(), &QHeaderView::sectionMoved, this,
+                     [this](int, int from, int to) { columnMoved(from, to); });
+    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_model->is_rebuilding() && !is_refreshing())
+            refreshView(nullptr);
+    });
+    QObject::connect(m_ui.recordColumnFilterField, &QLineEdit::textEdited, this,
+                     [this](const QString &text) { updateFilter(text); });
+    const auto connectButton = [this](QAbstractButton *button, std::function<void(bool)> action) {
+        QObject::connect(button, &QAbstractButton::clicked, this, std::move(action));
+    };
+    connectButton(m_ui.showCategoryLabelsButton, [this](bool on) { toggleShowCategoryLabels(on); });
+    connectButton(m_ui.editTableButton, [this](bool on) { toggleEditingTable(on); });
+    connectButton(m_ui.addRowsButton, [this](bool) { addRow(); });
+    connectButton(m_ui.dropRowsButton, [this](bool) { dropSelectedRows(); });
+    connectButton(m_ui.addColumnButton, [this](bool) { addColumn(); });
     m_createColumnSheet = std::make_unique<DSCreateDataColumnSheetDelegate>();
     m_createColumnSheet->setDocument(document());
     m_createColumnSheet->setRecords_delegate(this);
     m_createColumnSheet->awakeFromNib();
     DSStatDocumentViewDelegate::didLoadNib();
-}
-
-void DSRecordsViewDelegate::connectButton(const QString &name, std::function<void(bool)> action)
-{
-    if (auto *button = outlet<QAbstractButton>(name))
-        QObject::connect(button, &QAbstractButton::clicked, this, std::move(action));
 }
 
 void DSRecordsViewDelegate::detachViews()
@@ -109,8 +106,7 @@ void DSRecordsViewDelegate::rebuildRecordsTable()
         return;
     QScopedValueRollback rebuilding(m_rebuilding, true);
     m_model->setIs_rebuilding(true);
-    if (m_filterField)
-        m_filterField->setText(table->column_filter_records);
+    m_ui.recordColumnFilterField->setText(table->column_filter_records);
     m_model->reload();
     QHeaderView *header = m_table->horizontalHeader();
     // Above 1000 columns widths are fixed: measuring each would cost more
@@ -172,28 +168,19 @@ void DSRecordsViewDelegate::refreshControls(DSTable *table)
 {
     const bool unlocked = table->edit_data_unlocked();
     const bool hasColumns = !table->columns().isEmpty();
-    auto show = [this](const QString &name, bool visible) {
-        if (auto *view = outlet<QWidget>(name))
-            view->setVisible(visible);
-    };
-    show(QStringLiteral("add_drop_rows_view"), unlocked);
-    show(QStringLiteral("add_column_view"), unlocked);
-    show(QStringLiteral("show_category_labels_view"), !unlocked);
-    show(QStringLiteral("search_columns_view"), !unlocked);
-    show(QStringLiteral("add_columns_instruction_text"), unlocked && !hasColumns);
-    show(QStringLiteral("add_rows_instruction_text"), unlocked && hasColumns && table->num_records() <= 0);
-    if (auto *button = outlet<QAbstractButton>(QStringLiteral("show_category_labels_button")))
-        button->setChecked(table->show_category_labels());
-    if (auto *button = outlet<QAbstractButton>(QStringLiteral("drop_rows_button")))
-        button->setEnabled(unlocked && numberOfSelectedRecords() > 0);
-    if (auto *button = outlet<QAbstractButton>(QStringLiteral("add_rows_button")))
-        button->setEnabled(unlocked && hasColumns);
-    if (auto *button = outlet<QAbstractButton>(QStringLiteral("edit_table_button"))) {
-        button->setChecked(unlocked);
-        // The tutorial's sample stays as it is.
-        DSDocumentContext *document = this->document();
-        button->setEnabled(!(document && document->isTutorialRunning()));
-    }
+    m_ui.addDropRowsView->setVisible(unlocked);
+    m_ui.addColumnView->setVisible(unlocked);
+    m_ui.showCategoryLabelsView->setVisible(!unlocked);
+    m_ui.searchColumnsView->setVisible(!unlocked);
+    m_ui.addColumnsInstructionText->setVisible(unlocked && !hasColumns);
+    m_ui.addRowsInstructionText->setVisible(unlocked && hasColumns && table->num_records() <= 0);
+    m_ui.showCategoryLabelsButton->setChecked(table->show_category_labels());
+    m_ui.dropRowsButton->setEnabled(unlocked && numberOfSelectedRecords() > 0);
+    m_ui.addRowsButton->setEnabled(unlocked && hasColumns);
+    m_ui.editTableButton->setChecked(unlocked);
+    // The tutorial's sample stays as it is.
+    DSDocumentContext *document = this->document();
+    m_ui.editTableButton->setEnabled(!(document && document->isTutorialRunning()));
 }
 
 int64_t DSRecordsViewDelegate::convertRowToIndex(int64_t row) const

@@ -1,21 +1,19 @@
 #pragma once
 
 #include "model/DSColumn.h"
+#include "ui/panes/DSRecordsNib.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class DSColumn;
 class DSCreateDataColumnSheetDelegate;
 class DSRecordsTableDelegate;
 class DSTable;
-class QAbstractButton;
-class QLineEdit;
 
 // The records pane: the active table as a grid of the records the row mask
 // includes, in the table's sort order. Browsing, it searches columns by
@@ -75,6 +73,8 @@ public:
 
     DSTable *active_table() const;
     DSRecordsTableView *records_table() const { return m_table; }
+    // The pane's widgets, all null until its file is built.
+    const DSRecordsNib::Outlets &outlets() const { return m_ui; }
     DSRecordsTableDelegate *records_table_delegate() const { return m_model.get(); }
     DSCreateDataColumnSheetDelegate *create_column_sheet_delegate() const { return m_createColumnSheet.get(); }
 
@@ -85,13 +85,13 @@ private:
     void refreshControls(DSTable *table);
     // The grid and its header forget the pane and its data.
     void detachViews();
-    void connectButton(const QString &name, std::function<void(bool)> action);
     // A header section dragged from one grid position to another.
     void columnMoved(int from, int to);
 
     std::unique_ptr<DSRecordsTableDelegate> m_model;
     std::unique_ptr<DSCreateDataColumnSheetDelegate> m_createColumnSheet;
+    DSRecordsNib::Outlets m_ui{};
+    // The grid while it lives: the window that holds it may go first.
     QPointer<DSRecordsTableView> m_table;
-    QPointer<QLineEdit> m_filterField;
     bool m_rebuilding = false;
 };

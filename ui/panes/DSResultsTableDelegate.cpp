@@ -17,10 +17,10 @@
 #include "ui/panes/ds_prediction_formatters.h"
 #include "ui/window/DSDocumentContext.h"
 
-#include <QAbstractButton>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QScopedValueRollback>
+#include <QToolButton>
 
 #include <cmath>
 #include <limits>
@@ -68,8 +68,16 @@ DSRegressionModel *DSResultsTableDelegate::active_model() const
 
 DSPrediction *DSResultsTableDelegate::predictionAtRow(int row) const
 {
-    DSRegressionModel *model = active_model();
-    return model ? ds_object_cast<DSPrediction>(model->predictionAtIndex(row)) : nullptr;
+    return ds_object_cast<DSPrediction>(objectAtRow(row));
+}
+
+DSObjectList DSResultsTableDelegate::listedObjects() const
+{
+    DSObjectList predictions;
+    if (DSRegressionModel *model = active_model())
+        for (qsizetype i = 0, n = model->sortedPredictions().size(); i < n; ++i)
+            predictions.append(model->predictionAtIndex(i));
+    return predictions;
 }
 
 void DSResultsTableDelegate::rebuildColumns()
@@ -108,10 +116,10 @@ void DSResultsTableDelegate::refresh()
         model && (model != m_columnsModel || m_identifiers.mid(2) != variableIdentifiers(model)))
         rebuildColumns();
     {
-        // The reload clears the view's selection, which is no user's choice.
+        // A row the reload takes out moves the view's selection, which is
+        // no user's choice.
         const QScopedValueRollback<bool> reloading(m_reloading, true);
-        beginResetModel();
-        endResetModel();
+        reloadObjects();
         DSRegressionModel *model = active_model();
         auto *active = model ? ds_object_cast<DSPrediction>(model->active_prediction()) : nullptr;
         if (QTableView *view = table(); view && view->selectionModel()) {
@@ -123,7 +131,8 @@ void DSResultsTableDelegate::refresh()
         }
     }
     DSRegressionModel *model = active_model();
-    if (QAbstractButton *button = pane() ? pane()->button("prediction_delete_button") : nullptr)
+    // The pane's widgets, while they live.
+    if (QToolButton *button = pane() && pane()->model_view() ? pane()->outlets().predictionDeleteButton : nullptr)
         button->setEnabled(model && model->active_prediction() && model->sortedPredictions().size() > 1);
 }
 
@@ -220,8 +229,7 @@ QString DSResultsTableDelegate::outcomeValueForPrediction(const DSPrediction *pr
 
 int DSResultsTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSRegressionModel *model = active_model();
-    return parent.isValid() || !model ? 0 : int(model->sortedPredictions().size());
+    return parent.isValid() ? 0 : numberOfObjectRows();
 }
 
 int DSResultsTableDelegate::columnCount(const QModelIndex &parent) const

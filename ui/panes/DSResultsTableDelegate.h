@@ -35,9 +35,13 @@ public:
     // The variable columns made again for the model's column variables
     // (nothing changes without a model).
     void rebuildColumns();
-    // Reloads every row, selects the active prediction's row and enables the
-    // pane's delete button (an active prediction, and more than one).
+    // Brings the rows to the model's predictions (announcing those that
+    // came, went and moved), selects the active prediction's row and
+    // enables the pane's delete button (an active prediction, and more than
+    // one).
     void refresh();
+    // The active model's predictions by index.
+    DSObjectList listedObjects() const override;
 
     // The values of a prediction: its coefficient set's fitted value turned
     // into the predicted value or its range (times for a time outcome).

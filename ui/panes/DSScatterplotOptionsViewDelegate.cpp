@@ -2,6 +2,7 @@
 
 #include "model/DSTable.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSDocumentContext.h"
@@ -46,19 +47,21 @@ void DSScatterplotOptionsViewDelegate::registerNib()
     DSNib::registerNib(nibNameForClass(), buildScatterplotPopover);
 }
 
-QButtonGroup *DSScatterplotOptionsViewDelegate::show_best_fit_line_matrix() const
+DSScatterplotOptionsViewDelegate::Outlets DSScatterplotOptionsViewDelegate::bind(const QObjectList &objects)
 {
-    return outlet<QButtonGroup>(QStringLiteral("show_best_fit_line_matrix"));
+    return {
+        .popover = ds_bind_outlet<DSPopover>(objects, "scatterplot_popover"),
+        .showBestFitLineMatrix = ds_bind_outlet<QButtonGroup>(objects, "show_best_fit_line_matrix"),
+    };
 }
 
 void DSScatterplotOptionsViewDelegate::didLoadNib()
 {
-    auto *popover = outlet<QWidget>(QStringLiteral("scatterplot_popover"));
-    if (QButtonGroup *matrix = show_best_fit_line_matrix(); popover && matrix) {
-        setPopover(popover);
-        m_viewConnections << QObject::connect(matrix, &QButtonGroup::idClicked, this,
+    m_ui = bind(top_level_objects());
+    setPopover(m_ui.popover);
+    QButtonGroup *matrix = m_ui.showBestFitLineMatrix;
+    m_viewConnections << QObject::connect(matrix, &QButtonGroup::idClicked, this,
                                           [this, matrix] { setBestFitLineMode(matrix); });
-    }
     DSStatDocumentPopoverViewDelegate::didLoadNib();
 }
 
@@ -66,9 +69,9 @@ void DSScatterplotOptionsViewDelegate::refreshView(QObject *)
 {
     DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
-    QButtonGroup *matrix = show_best_fit_line_matrix();
-    if (m_isRefreshing || !table || !matrix)
+    if (m_isRefreshing || !table || !popover())
         return;
+    QButtonGroup *matrix = m_ui.showBestFitLineMatrix;
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     // A mode no button has checks none.
     matrix->setExclusive(false);
@@ -81,9 +84,9 @@ void DSScatterplotOptionsViewDelegate::setBestFitLineMode(QObject *sender)
 {
     DSDocumentContext *window = document();
     DSTable *table = window ? window->active_table() : nullptr;
-    if (!table || show_best_fit_line_matrix()->checkedId() == -1)
+    if (!table || m_ui.showBestFitLineMatrix->checkedId() == -1)
         return;
-    table->setPrimitiveValue(qlonglong(show_best_fit_line_matrix()->checkedId()), k_mode);
+    table->setPrimitiveValue(qlonglong(m_ui.showBestFitLineMatrix->checkedId()), k_mode);
     refreshView(sender);
     window->refreshViewNoTable(sender);
 }

@@ -2,6 +2,9 @@
 
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
+#include <QObjectList>
+
+class DSPopover;
 class QButtonGroup;
 
 // The scatterplot popover of the covariate pane: when the scatterplot
@@ -27,9 +30,22 @@ public:
     // The radio buttons' action: the checked button's id is stored.
     void setBestFitLineMode(QObject *sender);
 
-    // The radio buttons, their ids the modes.
-    QButtonGroup *show_best_fit_line_matrix() const;
+    // The popover's widgets, each of the named type.
+    struct Outlets {
+        DSPopover *popover;
+        // Its buttons' ids are the modes.
+        QButtonGroup *showBestFitLineMatrix;
+    };
+    // The widgets among the objects the interface file's builder made;
+    // stops the program when one is missing.
+    static Outlets bind(const QObjectList &topLevelObjects);
+    // The popover's widgets, all null until it is built; valid while
+    // popover() lives.
+    const Outlets &outlets() const { return m_ui; }
 
 protected:
     void didLoadNib() override;
+
+private:
+    Outlets m_ui{};
 };

@@ -122,7 +122,7 @@ DSTable *DSStatsOutlineDelegate::active_table() const
 
 QLabel *DSStatsOutlineDelegate::number_of_columns_label() const
 {
-    return m_owner->control<QLabel>("number_of_columns_label");
+    return m_owner->summary_view() ? m_owner->outlets().numberOfColumnsLabel : nullptr;
 }
 
 void DSStatsOutlineDelegate::attachOutline(QTreeView *outline)
@@ -139,24 +139,18 @@ void DSStatsOutlineDelegate::attachOutline(QTreeView *outline)
 
 void DSStatsOutlineDelegate::reloadData()
 {
-    QList<DSColumn *> open;
-    if (QTreeView *outline = table())
-        for (int row = 0; row < rowCount(); ++row)
-            if (outline->isExpanded(index(row, 0)))
-                open.append(columnOfItem(index(row, 0)));
-    beginResetModel();
     m_formatters.clear();
     const qint64 count = m_owner->refreshFilteredColumns();
     m_listedColumns.clear();
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->columnAtFilteredIndex(row));
     refreshMasks();
-    endResetModel();
+    // Hidden before the rows' cells are announced as changed, so that no
+    // hidden statistic is computed to fit a column's width; and again after,
+    // as a reset shows every column.
     showColumnsOfMask();
-    if (QTreeView *outline = table())
-        for (DSColumn *column : open)
-            if (const QModelIndex item = itemOfColumn(column); item.isValid() && isColumnExpandable(column))
-                outline->expand(item);
+    reloadRows();
+    showColumnsOfMask();
     if (QLabel *label = number_of_columns_label()) {
         const DSDocumentContext *document = m_owner->document();
         const DSPlatformNumberFormatter *decimal = document ? document->decimal_formatter() : nullptr;
@@ -228,8 +222,12 @@ int DSStatsOutlineDelegate::rowOfColumn(const DSColumn *column) const
 {
     if (!column)
         return -1;
+    // The column's place in the pane's list is its row unless rows changed
+    // since the last announcement; a row shows its column only where the
+    // pane lists it now.
     const qint64 position = m_owner->filteredIndexOfColumnIndex(column->index());
-    return position < m_listedColumns.size() && m_listedColumns[position] == column ? int(position) : -1;
+    const int row = itemOfTopLevelRow(int(position)) == column ? int(position) : rowOfTopLevelItem(column);
+    return row >= 0 && columnOfItem(index(row, 0)) == column ? row : -1;
 }
 
 QModelIndex DSStatsOutlineDelegate::itemOfColumn(const DSColumn *column) const
@@ -257,9 +255,20 @@ DSColumn *DSStatsOutlineDelegate::columnOfItem(const QModelIndex &item) const
 {
     if (!item.isValid())
         return nullptr;
-    const qint64 row = topLevelRowOfItem(item);
-    DSColumn *column = m_owner->columnAtFilteredIndex(row);
-    return row < m_listedColumns.size() && m_listedColumns[row] == column ? column : nullptr;
+    // Only columns are listed.
+    const int row = topLevelRowOfItem(item);
+    return liveColumn(itemOfTopLevelRow(row), m_owner->columnAtFilteredIndex(row), m_listedColumns);
+}
+
+QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
+{
+    return QList<const void *>(m_listedColumns.cbegin(), m_listedColumns.cend());
+}
+
+QList<const void *> DSStatsOutlineDelegate::childrenNow(const void *item) const
+{
+    DSColumn *column = liveColumn(item, m_owner->columnAtFilteredIndex(rowOfTopLevelItem(item)), m_listedColumns);
+    return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
 std::shared_ptr<DSColumnCategory> DSStatsOutlineDelegate::categoryOfItem(const QModelIndex &item) const
@@ -268,7 +277,7 @@ std::shared_ptr<DSColumnCategory> DSStatsOutlineDelegate::categoryOfItem(const Q
         return nullptr;
     DSColumn *column = columnOfItem(item);
     const auto summary = column ? summaryOfColumn(column) : nullptr;
-    return summary ? summary->categoryAtNonEmptyIndex(item.row()) : nullptr;
+    return summary ? categoryOfChild(*summary, keyOfChild(item), item.row()) : nullptr;
 }
 
 std::shared_ptr<DSColumnSummary> DSStatsOutlineDelegate::summaryOfColumn(DSColumn *column) const
@@ -284,14 +293,7 @@ std::shared_ptr<DSColumnSummary> DSStatsOutlineDelegate::summaryOfColumn(DSColum
 
 int DSStatsOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    if (!parent.isValid())
-        return int(m_owner->numberOfFilteredColumns());
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    DSColumn *column = columnOfItem(parent);
-    if (!isColumnExpandable(column))
-        return 0;
-    return int(summaryOfColumn(column)->numberOfNonEmptyCategories());
+    return announcedRowCount(parent);
 }
 
 int DSStatsOutlineDelegate::columnCount(const QModelIndex &) const
@@ -305,6 +307,8 @@ bool DSStatsOutlineDelegate::hasChildren(const QModelIndex &parent) const
     // many rows must not count each column's categories.
     if (!parent.isValid())
         return rowCount() > 0;
+    if (const std::optional<int> count = announcedChildCount(parent))
+        return *count > 0;
     return parent.internalId() == 0 && parent.column() == 0 && isColumnExpandable(columnOfItem(parent));
 }
 

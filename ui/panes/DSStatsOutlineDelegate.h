@@ -154,6 +154,8 @@ public:
     // coordinates), for placing a drop onto a row.
     void setDropPoint(QPoint point) { m_dropPoint = point; }
 
+    QList<const void *> topLevelItemsNow() const override;
+    QList<const void *> childrenNow(const void *item) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;
@@ -228,7 +230,7 @@ private:
     // The column of each row at the last reload: the pane's list holds
     // table indexes, which name other columns once a column is deleted or
     // moved before the next reload. Compared, never followed.
-    QList<const DSColumn *> m_listedColumns;
+    QList<DSColumn *> m_listedColumns;
     bool m_isDragging = false;
     uint32_t m_textMovement = k_otherTextMovement;
     QPoint m_dropPoint;

@@ -2,6 +2,7 @@
 
 #include "charts/DSStatPictureView.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/window/DSSplitter.h"
@@ -200,4 +201,47 @@ QObjectList buildSummaryPane(QObject *)
 void DSSummaryNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentSummary"), buildSummaryPane);
+}
+
+DSSummaryNib::Outlets DSSummaryNib::bind(const QObjectList &objects)
+{
+    return {
+        .summaryView = ds_bind_outlet<QWidget>(objects, "summary_view"),
+        .summarySplitter = ds_bind_outlet<DSSplitter>(objects, "summary_splitter"),
+        .columnFilterField = ds_bind_outlet<QLineEdit>(objects, "column_filter_field"),
+        .statsTable = ds_bind_outlet<DSStatsOutlineView>(objects, "stats_table"),
+        .numberOfColumnsLabel = ds_bind_outlet<QLabel>(objects, "number_of_columns_label"),
+        .statPicture = ds_bind_outlet<DSStatPictureView>(objects, "stat_picture"),
+        .pieChartOptionsView = ds_bind_outlet<QWidget>(objects, "pie_chart_options_view"),
+        .showMissingButton = ds_bind_outlet<QCheckBox>(objects, "show_missing_button"),
+        .continuousOptionsView = ds_bind_outlet<QWidget>(objects, "continuous_options_view"),
+        .continuousDistributionButton = ds_bind_outlet<QComboBox>(objects, "continuous_distribution_button"),
+        .histogramBinSizeSlider = ds_bind_outlet<QSlider>(objects, "histogram_bin_size_slider"),
+        .histogramBinSizeLabel = ds_bind_outlet<QLabel>(objects, "histogram_bin_size_label"),
+        .timeOptionsView = ds_bind_outlet<QWidget>(objects, "time_options_view"),
+        .timeResolutionButton = ds_bind_outlet<QComboBox>(objects, "time_resolution_button"),
+        .survivalOptionsView = ds_bind_outlet<QWidget>(objects, "survival_options_view"),
+        .censoringLabel = ds_bind_outlet<QLabel>(objects, "censoring_label"),
+        .censoringConfigureButton = ds_bind_outlet<QPushButton>(objects, "censoring_configure_button"),
+        .repeatedMeasuresOptionsView = ds_bind_outlet<QWidget>(objects, "repeated_measures_options_view"),
+        .repeatedMeasuresButton = ds_bind_outlet<QCheckBox>(objects, "repeated_measures_button"),
+        .formattingOptionsButton = ds_bind_outlet<QToolButton>(objects, "formatting_options_button"),
+        .confidenceSlider = ds_bind_outlet<QSlider>(objects, "confidence_slider"),
+        .confidenceLabel = ds_bind_outlet<QLabel>(objects, "confidence_label"),
+        .treatAsCategoriesView = ds_bind_outlet<QWidget>(objects, "treat_as_categories_view"),
+        .treatAsCategoriesButton = ds_bind_outlet<QCheckBox>(objects, "treat_as_categories_button"),
+        .treatAsSurvivalTimesView = ds_bind_outlet<QWidget>(objects, "treat_as_survival_times_view"),
+        .treatAsSurvivalTimesButton = ds_bind_outlet<QCheckBox>(objects, "treat_as_survival_times_button"),
+        .treatAsButtonView = ds_bind_outlet<QWidget>(objects, "treat_as_button_view"),
+        .treatAsPopupButton = ds_bind_outlet<QComboBox>(objects, "treat_as_popup_button"),
+        .covariatePane = ds_bind_outlet<QWidget>(objects, "covariate_pane"),
+        .buildModelView = ds_bind_outlet<QWidget>(objects, "build_model_view"),
+        .buildModelInstructions = ds_bind_outlet<QWidget>(objects, "build_model_instructions"),
+        .buildModelLockButton = ds_bind_outlet<QToolButton>(objects, "build_model_lock_button"),
+        .buildModelNumber3Label = ds_bind_outlet<QLabel>(objects, "build_model_number_3_label"),
+        .buildModelButton = ds_bind_outlet<QPushButton>(objects, "build_model_button"),
+        .buildModelHelpButton = ds_bind_outlet<QToolButton>(objects, "build_model_help_button"),
+        .summaryGraphicsButtonView = ds_bind_outlet<QWidget>(objects, "summary_graphics_button_view"),
+        .summaryGraphicsButton = ds_bind_outlet<QPushButton>(objects, "summary_graphics_button"),
+    };
 }

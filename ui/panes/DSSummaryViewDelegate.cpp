@@ -26,16 +26,19 @@
 #include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -48,9 +51,6 @@ constexpr qint64 k_notFound = std::numeric_limits<qint64>::max();
 // The narrowest the column list is left when the pictures show again: its
 // names and their small pictures.
 constexpr int k_minimumListWidth = 240;
-
-const char *const k_optionViews[] = {"pie_chart_options_view", "continuous_options_view", "time_options_view",
-                                     "survival_options_view", "repeated_measures_options_view"};
 
 // Whether an item of the time-resolution pop-up hides for the smallest
 // unit m of the column: the units (and group markers) below the group m is in.
@@ -96,95 +96,92 @@ DSTable *DSSummaryViewDelegate::active_table() const
 
 void DSSummaryViewDelegate::didLoadNib()
 {
-    m_summaryView = view("summary_view");
-    m_statsTable = control<QTreeView>("stats_table");
-    m_splitter = control<QSplitter>("summary_splitter");
-    if (m_statsTable)
-        m_outline->attachOutline(m_statsTable);
-    if (auto *outline = qobject_cast<DSStatsOutlineView *>(m_statsTable.data()))
-        outline->setSummary_delegate(this);
+    m_ui = DSSummaryNib::bind(top_level_objects());
+    m_summaryView = m_ui.summaryView;
+    m_statsTable = m_ui.statsTable;
+    m_splitter = m_ui.summarySplitter;
+    m_outline->attachOutline(m_ui.statsTable);
+    m_ui.statsTable->setSummary_delegate(this);
 
     // The bottom line sits where the model-building instructions are; the
     // two take turns by the padlock.
     m_bottomLine->setDocument(document());
     m_bottomLine->awakeFromNib();
-    QWidget *instructions = view("build_model_instructions");
-    if (QWidget *line = m_bottomLine->the_bottom_line_view(); line && instructions) {
+    QWidget *instructions = m_ui.buildModelInstructions;
+    if (QWidget *line = m_bottomLine->the_bottom_line_view()) {
         QLayout *layout = instructions->parentWidget()->layout();
         line->setParent(instructions->parentWidget());
         if (auto *box = qobject_cast<QBoxLayout *>(layout))
             box->insertWidget(box->indexOf(instructions) + 1, line, 1);
     }
-    if (auto *split = qobject_cast<DSSplitter *>(m_splitter.data())) {
-        // The rules keep showSummaryCharts in step with a drag.
-        auto *rules = new DSSummarySplitViewDelegate(split);
-        rules->setSummary_delegate(this);
-        split->setSplitDelegate(rules);
-    }
-    if (m_splitter) {
-        m_splitterObserver = QObject::connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-            if (!graphicsPaneCollapsed())
-                m_lastGraphicsPaneWidth = m_splitter->sizes().value(1);
-        });
-    }
-    if (DSStatPictureView *picture = stat_picture()) {
-        picture->setOwner(this);
-        (new DSPictureMenuDelegate(document(), picture))->installMenu(QStringLiteral("export_summary_image_menu"));
-    }
+    // The rules keep showSummaryCharts in step with a drag.
+    auto *rules = new DSSummarySplitViewDelegate(m_ui.summarySplitter);
+    rules->setSummary_delegate(this);
+    m_ui.summarySplitter->setSplitDelegate(rules);
+    m_splitterObserver = QObject::connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        if (!graphicsPaneCollapsed())
+            m_lastGraphicsPaneWidth = m_splitter->sizes().value(1);
+    });
+    m_ui.statPicture->setOwner(this);
+    (new DSPictureMenuDelegate(document(), m_ui.statPicture))->installMenu(QStringLiteral("export_summary_image_menu"));
     // The covariate pane fills its place under the picture.
     m_covariate->setDocument(document());
     m_covariate->awakeFromNib();
-    if (QWidget *place = view("covariate_pane"); place && m_covariate->covariate_view())
-        place->layout()->addWidget(m_covariate->covariate_view());
+    if (QWidget *covariates = m_covariate->covariate_view())
+        m_ui.covariatePane->layout()->addWidget(covariates);
     connectControls();
     DSStatDocumentViewDelegate::didLoadNib();
 }
 
+bool DSSummaryViewDelegate::hasViews() const
+{
+    return m_summaryView != nullptr;
+}
+
 DSStatPictureView *DSSummaryViewDelegate::stat_picture() const
 {
-    return control<DSStatPictureView>("stat_picture");
+    return hasViews() ? m_ui.statPicture : nullptr;
+}
+
+std::array<QWidget *, 5> DSSummaryViewDelegate::optionViews() const
+{
+    return {m_ui.pieChartOptionsView, m_ui.continuousOptionsView, m_ui.timeOptionsView, m_ui.survivalOptionsView,
+            m_ui.repeatedMeasuresOptionsView};
 }
 
 void DSSummaryViewDelegate::connectControls()
 {
-    if (auto *field = control<QLineEdit>("column_filter_field"))
-        QObject::connect(field, &QLineEdit::textEdited, this, [this](const QString &text) {
-            m_outline->updateFilter(text);
-        });
-    auto slider = [this](const char *name, void (DSSummaryViewDelegate::*action)(QSlider *)) {
-        if (auto *control = this->control<QSlider>(name))
-            QObject::connect(control, &QSlider::valueChanged, this, [this, control, action] {
-                if (!is_refreshing())
-                    (this->*action)(control);
-            });
-    };
-    slider("histogram_bin_size_slider", &DSSummaryViewDelegate::selectHistogramResolutionLevel);
-    slider("confidence_slider", &DSSummaryViewDelegate::setConfidenceLevel);
-    auto popUp = [this](const char *name, void (DSSummaryViewDelegate::*action)(QComboBox *)) {
-        if (auto *control = this->control<QComboBox>(name))
-            QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
-    };
-    popUp("continuous_distribution_button", &DSSummaryViewDelegate::selectContinuousDistribution);
-    popUp("time_resolution_button", &DSSummaryViewDelegate::selectTimeResolution);
-    popUp("treat_as_popup_button", &DSSummaryViewDelegate::setDataType);
-    // Actions take the button, or any sender.
-    auto button = [this](const char *name, auto action) {
-        if (auto *control = this->control<QAbstractButton>(name))
-            QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] {
+    QObject::connect(m_ui.columnFilterField, &QLineEdit::textEdited, this,
+                     [this](const QString &text) { m_outline->updateFilter(text); });
+    auto slider = [this](QSlider *control, void (DSSummaryViewDelegate::*action)(QSlider *)) {
+        QObject::connect(control, &QSlider::valueChanged, this, [this, control, action] {
+            if (!is_refreshing())
                 (this->*action)(control);
-            });
+        });
     };
-    button("treat_as_categories_button", &DSSummaryViewDelegate::toggleTreatAsCategoriesForSelectedColumns);
-    button("treat_as_survival_times_button", &DSSummaryViewDelegate::toggleTreatAsSurvivalTimesForSelectedColumns);
-    button("show_missing_button", &DSSummaryViewDelegate::toggleShowMissing);
-    button("repeated_measures_button", &DSSummaryViewDelegate::toggleRepeatedMeasures);
-    button("build_model_lock_button", &DSSummaryViewDelegate::toggleBuildModelUnlocked);
-    button("censoring_configure_button", &DSSummaryViewDelegate::showCensoringPopover);
-    button("build_model_help_button", &DSSummaryViewDelegate::openBuildModelHelp);
-    button("formatting_options_button", &DSSummaryViewDelegate::showHideFormattingOptions);
-    button("summary_graphics_button", &DSSummaryViewDelegate::showHideSummaryGraphics);
-    if (auto *build = control<QAbstractButton>("build_model_button"))
-        QObject::connect(build, &QAbstractButton::clicked, this, [this, build] { m_covariate->runRegression(build); });
+    slider(m_ui.histogramBinSizeSlider, &DSSummaryViewDelegate::selectHistogramResolutionLevel);
+    slider(m_ui.confidenceSlider, &DSSummaryViewDelegate::setConfidenceLevel);
+    auto popUp = [this](QComboBox *control, void (DSSummaryViewDelegate::*action)(QComboBox *)) {
+        QObject::connect(control, &QComboBox::activated, this, [this, control, action] { (this->*action)(control); });
+    };
+    popUp(m_ui.continuousDistributionButton, &DSSummaryViewDelegate::selectContinuousDistribution);
+    popUp(m_ui.timeResolutionButton, &DSSummaryViewDelegate::selectTimeResolution);
+    popUp(m_ui.treatAsPopupButton, &DSSummaryViewDelegate::setDataType);
+    // Actions take the button, or any sender.
+    auto button = [this](QAbstractButton *control, auto action) {
+        QObject::connect(control, &QAbstractButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    };
+    button(m_ui.treatAsCategoriesButton, &DSSummaryViewDelegate::toggleTreatAsCategoriesForSelectedColumns);
+    button(m_ui.treatAsSurvivalTimesButton, &DSSummaryViewDelegate::toggleTreatAsSurvivalTimesForSelectedColumns);
+    button(m_ui.showMissingButton, &DSSummaryViewDelegate::toggleShowMissing);
+    button(m_ui.repeatedMeasuresButton, &DSSummaryViewDelegate::toggleRepeatedMeasures);
+    button(m_ui.buildModelLockButton, &DSSummaryViewDelegate::toggleBuildModelUnlocked);
+    button(m_ui.censoringConfigureButton, &DSSummaryViewDelegate::showCensoringPopover);
+    button(m_ui.buildModelHelpButton, &DSSummaryViewDelegate::openBuildModelHelp);
+    button(m_ui.formattingOptionsButton, &DSSummaryViewDelegate::showHideFormattingOptions);
+    button(m_ui.summaryGraphicsButton, &DSSummaryViewDelegate::showHideSummaryGraphics);
+    QPushButton *build = m_ui.buildModelButton;
+    QObject::connect(build, &QAbstractButton::clicked, this, [this, build] { m_covariate->runRegression(build); });
 }
 
 void DSSummaryViewDelegate::unregisterObservers()
@@ -201,12 +198,6 @@ void DSSummaryViewDelegate::teardown()
     if (m_statsTable)
         m_statsTable->setModel(nullptr);
     DSStatDocumentViewDelegate::teardown();
-}
-
-void DSSummaryViewDelegate::setVisible(const char *name, bool visible) const
-{
-    if (QWidget *widget = view(name))
-        widget->setVisible(visible);
 }
 
 qint64 DSSummaryViewDelegate::refreshFilteredColumns()
@@ -307,8 +298,8 @@ void DSSummaryViewDelegate::refreshView(QObject *)
     if (!table)
         return;
     QScopedValueRollback guard(m_isRefreshing, true);
-    if (auto *field = control<QLineEdit>("column_filter_field"))
-        field->setText(table->column_filter_summary);
+    if (hasViews())
+        m_ui.columnFilterField->setText(table->column_filter_summary);
     m_outline->reloadData();
     refreshSummaryTableSelection(nullptr);
     refreshSummaryViewNoTable(nullptr);
@@ -326,19 +317,18 @@ void DSSummaryViewDelegate::refreshSummaryTableSelection(QObject *)
         m_outline->selectRowsOfSelection(table->column_selection());
 }
 
-void DSSummaryViewDelegate::showOptionView(const char *name)
+void DSSummaryViewDelegate::showOptionView(const QWidget *shown)
 {
-    for (const char *option : k_optionViews)
-        setVisible(option, name && qstrcmp(option, name) == 0);
+    for (QWidget *options : optionViews())
+        options->setVisible(options == shown);
 }
 
 void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
 {
     DSTable *table = active_table();
-    if (!table)
+    if (!table || !hasViews())
         return;
-    if (QWidget *picture = view("stat_picture"))
-        picture->update();
+    m_ui.statPicture->update();
     if (table->showSummaryCharts())
         showSummaryGraphics();
     else
@@ -347,29 +337,25 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
     DSColumn *active = table->active_column();
     const DSColumnSelection *selection = table->column_selection();
     if (active && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active)))
-        showOptionView("pie_chart_options_view");
+        showOptionView(m_ui.pieChartOptionsView);
     else if (active && active->treat_as_survival_times())
-        showOptionView("survival_options_view");
+        showOptionView(m_ui.survivalOptionsView);
     else if (ds_kind_cast<DSTimeColumn>(active))
-        showOptionView("time_options_view");
+        showOptionView(m_ui.timeOptionsView);
     else if (ds_kind_cast<DSNumericColumn>(active)) {
         refreshHistogramBinSizeLabel(sender);
-        if (auto *distribution = control<QComboBox>("continuous_distribution_button"))
-            selectItemWithTag(distribution, active->continuous_distribution());
-        showOptionView("continuous_options_view");
+        selectItemWithTag(m_ui.continuousDistributionButton, active->continuous_distribution());
+        showOptionView(m_ui.continuousOptionsView);
     } else {
         const bool repeated = selection->count() > 1
                               && ((selection->allNumeric() && !selection->anySurvivalTimes() && !selection->anyCategories())
                                   || selection->allConformableCategories());
-        showOptionView(repeated ? "repeated_measures_options_view" : nullptr);
+        showOptionView(repeated ? m_ui.repeatedMeasuresOptionsView : nullptr);
     }
-    if (auto *missing = control<QAbstractButton>("show_missing_button"))
-        missing->setChecked(table->boolForKey(QStringLiteral("show_missing_values")));
-    if (auto *repeated = control<QAbstractButton>("repeated_measures_button")) {
-        const bool paired = table->boolForKey(QStringLiteral("show_paired_differences"));
-        repeated->setEnabled(!paired);
-        repeated->setChecked(paired || table->boolForKey(QStringLiteral("repeated_measures")));
-    }
+    m_ui.showMissingButton->setChecked(table->boolForKey(QStringLiteral("show_missing_values")));
+    const bool paired = table->boolForKey(QStringLiteral("show_paired_differences"));
+    m_ui.repeatedMeasuresButton->setEnabled(!paired);
+    m_ui.repeatedMeasuresButton->setChecked(paired || table->boolForKey(QStringLiteral("repeated_measures")));
     refreshTutorial(sender);
     refreshTreatAsCategoriesButton(sender);
     refreshTimeResolutionButton(sender);
@@ -383,9 +369,8 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
         m_covariate->refreshView(sender);
     refreshTheBottomLine(sender);
     // The format inspector edits the category when one is chosen.
-    if (auto *formatting = control<QAbstractButton>("formatting_options_button"))
-        formatting->setText(table->active_column_category() ? QStringLiteral("Format Category…")
-                                                            : QStringLiteral("Format…"));
+    m_ui.formattingOptionsButton->setText(table->active_column_category() ? QStringLiteral("Format Category…")
+                                                                         : QStringLiteral("Format…"));
     refreshConfidenceViews(sender);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
         host->refreshFormattingOptionsForDocument(document()->statDocument());
@@ -414,9 +399,8 @@ void DSSummaryViewDelegate::refreshTutorial(QObject *sender)
     const qint64 step = tutorial ? tutorial->current_step() : 0;
     // The option controls rest while the tour explains the pictures.
     const bool resting = step == 21 || step == 22;
-    for (const char *name : {"pie_chart_options_view", "continuous_options_view", "time_options_view",
-                             "survival_options_view", "repeated_measures_options_view"})
-        if (QWidget *options = view(name))
+    if (hasViews())
+        for (QWidget *options : optionViews())
             resting ? disableViewAndSubviews(options) : enableViewAndSubviews(options);
     DSTable *table = active_table();
     if (!tutorial || !table)
@@ -443,7 +427,7 @@ void DSSummaryViewDelegate::columnSelectionDidChange(QObject *sender)
 void DSSummaryViewDelegate::refreshTreatAsCategoriesButton(QObject *)
 {
     DSTable *table = active_table();
-    if (!table)
+    if (!table || !hasViews())
         return;
     const QList<DSColumn *> columns = table->column_selection()->columns();
     const qsizetype n = columns.size();
@@ -456,22 +440,18 @@ void DSSummaryViewDelegate::refreshTreatAsCategoriesButton(QObject *)
         s += column->treat_as_survival_times();
         w = w || (column == table->frequency_weights_column() && table->apply_frequency_weights());
     }
-    if (auto *categories = control<QAbstractButton>("treat_as_categories_button")) {
-        categories->setEnabled(e > 0);
-        categories->setChecked(table->active_column_category() || (c > 0 && c >= n));
-    }
-    if (auto *survival = control<QAbstractButton>("treat_as_survival_times_button"))
-        survival->setChecked(s > 0 && s >= n);
-    if (auto *popUp = control<QComboBox>("treat_as_popup_button")) {
-        selectItemWithTag(popUp, c == n ? 0 : s == n ? 3 : (w && n == 1) ? 2 : 1);
-        if (auto *items = qobject_cast<QStandardItemModel *>(popUp->model()))
-            items->item(2)->setEnabled(n == 1);
-    }
-    const char *shown = n > 0 && k == n ? "treat_as_button_view"
-                        : n > 0 && e == 0 ? "treat_as_survival_times_view"
-                                          : "treat_as_categories_view";
-    for (const char *name : {"treat_as_categories_view", "treat_as_survival_times_view", "treat_as_button_view"})
-        setVisible(name, qstrcmp(name, shown) == 0);
+    m_ui.treatAsCategoriesButton->setEnabled(e > 0);
+    m_ui.treatAsCategoriesButton->setChecked(table->active_column_category() || (c > 0 && c >= n));
+    m_ui.treatAsSurvivalTimesButton->setChecked(s > 0 && s >= n);
+    QComboBox *popUp = m_ui.treatAsPopupButton;
+    selectItemWithTag(popUp, c == n ? 0 : s == n ? 3 : (w && n == 1) ? 2 : 1);
+    if (auto *items = qobject_cast<QStandardItemModel *>(popUp->model()))
+        items->item(2)->setEnabled(n == 1);
+    const QWidget *shown = n > 0 && k == n ? m_ui.treatAsButtonView
+                           : n > 0 && e == 0 ? m_ui.treatAsSurvivalTimesView
+                                             : m_ui.treatAsCategoriesView;
+    for (QWidget *view : {m_ui.treatAsCategoriesView, m_ui.treatAsSurvivalTimesView, m_ui.treatAsButtonView})
+        view->setVisible(view == shown);
 }
 
 void DSSummaryViewDelegate::setDataType(QComboBox *sender)
@@ -518,7 +498,7 @@ void DSSummaryViewDelegate::refreshTimeResolutionButton(QObject *)
 {
     DSTable *table = active_table();
     auto *column = table ? ds_kind_cast<DSTimeColumn>(table->active_column()) : nullptr;
-    auto *popUp = control<QComboBox>("time_resolution_button");
+    QComboBox *popUp = hasViews() ? m_ui.timeResolutionButton : nullptr;
     if (!column || !popUp)
         return;
     selectItemWithTag(popUp, column->do_fix_time_unit() ? column->fixed_time_unit() : -1);
@@ -552,7 +532,7 @@ void DSSummaryViewDelegate::refreshHistogramBinSizeLabel(QObject *)
 {
     DSTable *table = active_table();
     auto *column = table ? ds_kind_cast<DSNumericColumn>(table->active_column()) : nullptr;
-    auto *label = control<QLabel>("histogram_bin_size_label");
+    QLabel *label = hasViews() ? m_ui.histogramBinSizeLabel : nullptr;
     if (!column || !label)
         return;
     // The whole column, not the filtered rows: the bins stay put under a filter.
@@ -573,10 +553,8 @@ void DSSummaryViewDelegate::refreshHistogramBinSizeLabel(QObject *)
         formatter->accommodateExponent(int(width.exponent));
         label->setText(formatter->stringFromNumber(size));
     }
-    if (auto *slider = control<QSlider>("histogram_bin_size_slider")) {
-        QScopedValueRollback guard(m_isRefreshing, true);
-        slider->setValue(int(-column->histogram_resolution_level()));
-    }
+    QScopedValueRollback guard(m_isRefreshing, true);
+    m_ui.histogramBinSizeSlider->setValue(int(-column->histogram_resolution_level()));
 }
 
 void DSSummaryViewDelegate::selectHistogramResolutionLevel(QSlider *sender)
@@ -602,7 +580,7 @@ void DSSummaryViewDelegate::refreshCensoringLabel(QObject *)
 {
     DSTable *table = active_table();
     DSColumn *column = table ? table->active_column() : nullptr;
-    auto *label = control<QLabel>("censoring_label");
+    QLabel *label = hasViews() ? m_ui.censoringLabel : nullptr;
     if (!column || !column->treat_as_survival_times() || !label)
         return;
     const DSRowMaskRef mask = getMask();
@@ -615,10 +593,10 @@ void DSSummaryViewDelegate::refreshCensoringLabel(QObject *)
 void DSSummaryViewDelegate::refreshConfidenceViews(QObject *)
 {
     DSTable *table = active_table();
-    auto *slider = control<QSlider>("confidence_slider");
-    auto *label = control<QLabel>("confidence_label");
-    if (!slider || !label)
+    if (!hasViews())
         return;
+    QSlider *slider = m_ui.confidenceSlider;
+    QLabel *label = m_ui.confidenceLabel;
     slider->setEnabled(table);
     label->setEnabled(table);
     if (!table)
@@ -638,7 +616,7 @@ void DSSummaryViewDelegate::setConfidenceLevel(QSlider *sender)
     // Category confidence bounds depend on the level.
     for (DSColumn *column : selectedColumns())
         column->setTemp_summary(nullptr);
-    if (QWidget *picture = view("stat_picture"))
+    if (QWidget *picture = stat_picture())
         picture->update();
     if (m_statsTable)
         m_statsTable->viewport()->update();
@@ -652,30 +630,29 @@ void DSSummaryViewDelegate::refreshTheBottomLine(QObject *sender)
     DSTable *table = active_table();
     if (!table)
         return;
-    setVisible("build_model_view", table->showSummaryCharts());
-    setVisible("summary_graphics_button_view", !table->showSummaryCharts());
+    if (hasViews()) {
+        m_ui.buildModelView->setVisible(table->showSummaryCharts());
+        m_ui.summaryGraphicsButtonView->setVisible(!table->showSummaryCharts());
+    }
     m_bottomLine->refreshView(sender);
 }
 
 void DSSummaryViewDelegate::refreshBuildModelControls(QObject *)
 {
     DSTable *table = active_table();
-    if (!table)
+    if (!table || !hasViews())
         return;
     const bool shown = table->build_model_unlocked() && table->showSummaryCharts();
     bool enabled = shown && !table->active_column_category();
     for (DSColumn *column : selectedColumns())
         if (ds_kind_cast<DSTextColumn>(column) && !column->treat_as_categories())
             enabled = false;
-    setVisible("build_model_instructions", shown);
-    setVisible("build_model_number_3_label", shown);
-    if (auto *padlock = control<QAbstractButton>("build_model_lock_button")) {
-        padlock->setChecked(table->build_model_unlocked());
-        padlock->setText(table->build_model_unlocked() ? QStringLiteral("🔓") : QStringLiteral("🔒"));
-    }
+    m_ui.buildModelInstructions->setVisible(shown);
+    m_ui.buildModelNumber3Label->setVisible(shown);
+    m_ui.buildModelLockButton->setChecked(table->build_model_unlocked());
+    m_ui.buildModelLockButton->setText(table->build_model_unlocked() ? QStringLiteral("🔓") : QStringLiteral("🔒"));
     // The build button's click makes the model in the covariate pane.
-    if (auto *build = control<QAbstractButton>("build_model_button"))
-        build->setEnabled(enabled);
+    m_ui.buildModelButton->setEnabled(enabled);
 }
 
 void DSSummaryViewDelegate::toggleBuildModelUnlocked(QAbstractButton *sender)
@@ -690,7 +667,7 @@ void DSSummaryViewDelegate::toggleShowMissing(QAbstractButton *sender)
 {
     if (DSTable *table = active_table()) {
         table->setPrimitiveValue(sender->isChecked(), QStringLiteral("show_missing_values"));
-        if (QWidget *picture = view("stat_picture"))
+        if (QWidget *picture = stat_picture())
             picture->update();
     }
 }
@@ -719,7 +696,7 @@ void DSSummaryViewDelegate::showCensoringPopover(QObject *sender)
         m_censoring->awakeFromNib();
     }
     auto *button = qobject_cast<QWidget *>(sender);
-    m_censoring->showPopoverRelativeToView(button ? button : view("censoring_configure_button"),
+    m_censoring->showPopoverRelativeToView(button ? button : hasViews() ? m_ui.censoringConfigureButton : nullptr,
                                            DSStatDocumentPopoverViewDelegate::MaxYEdge);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/DSStatPictureOwner.h"
+#include "ui/panes/DSSummaryNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QTreeView>
 
+#include <array>
 #include <memory>
 
 class DSBottomLineViewDelegate;
@@ -143,12 +145,9 @@ public:
     // The summary picture above the option views.
     DSStatPictureView *stat_picture() const;
     double lastGraphicsPaneWidth() const { return m_lastGraphicsPaneWidth; }
-    // The control named by an outlet of the interface file, or null.
-    template <class T>
-    T *control(const char *name) const
-    {
-        return outlet<T>(QString::fromLatin1(name));
-    }
+    // The pane's widgets, all null until its file is built; valid while
+    // summary_view() lives.
+    const DSSummaryNib::Outlets &outlets() const { return m_ui; }
 
 protected:
     void didLoadNib() override;
@@ -157,11 +156,14 @@ protected:
 private:
     // The tutorial running on the document, or null.
     DSTutorialDelegate *tutorial() const;
-    // Shows exactly the named option view (none for null).
-    void showOptionView(const char *name);
+    // Whether the pane's widgets still live: the window that holds them may
+    // go before the pane.
+    bool hasViews() const;
+    // The option views under the picture, which share one place.
+    std::array<QWidget *, 5> optionViews() const;
+    // Shows exactly that option view (none for null).
+    void showOptionView(const QWidget *shown);
     void connectControls();
-    QWidget *view(const char *name) const { return control<QWidget>(name); }
-    void setVisible(const char *name, bool visible) const;
     void moveGraphicsDivider(int position);
 
     std::unique_ptr<DSShortNumberFormatter> m_bigFormatter;
@@ -173,6 +175,7 @@ private:
     std::unique_ptr<DSCensoringOptionsViewDelegate> m_censoring;
     QList<qint64> m_filteredColumns;
     double m_lastGraphicsPaneWidth = 0;
+    DSSummaryNib::Outlets m_ui{};
     QPointer<QWidget> m_summaryView;
     QPointer<QTreeView> m_statsTable;
     QPointer<QSplitter> m_splitter;

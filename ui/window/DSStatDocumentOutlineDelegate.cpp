@@ -1,5 +1,7 @@
 #include "ui/window/DSStatDocumentOutlineDelegate.h"
 
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnSummary.h"
 #include "model/DSDate.h"
 #include "model/DSRange.h"
 #include "model/DSStatDocument.h"
@@ -10,7 +12,10 @@
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QScopedValueRollback>
 #include <QImage>
 
 #include <algorithm>
@@ -63,6 +68,158 @@ QModelIndex DSStatDocumentOutlineDelegate::parent(const QModelIndex &child) cons
     if (!child.isValid() || child.internalId() == 0)
         return {};
     return createIndex(topLevelRowOfItem(child), 0, quintptr(0));
+}
+
+QList<const void *> DSStatDocumentOutlineDelegate::topLevelItemsNow() const
+{
+    return {};
+}
+
+QList<const void *> DSStatDocumentOutlineDelegate::childrenNow(const void *) const
+{
+    return {};
+}
+
+void DSStatDocumentOutlineDelegate::reloadRows()
+{
+    const QScopedValueRollback announcing(m_announcing, true);
+    QList<TopLevelRow> next;
+    for (const void *item : topLevelItemsNow())
+        next.append({item, std::nullopt});
+    const auto itemOf = [](const TopLevelRow &row) { return row.item; };
+    if (rowsAreNew(m_rows, next, itemOf)) {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+        return;
+    }
+    const bool sameItems = std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin(), next.cend(),
+                                      [](const TopLevelRow &a, const TopLevelRow &b) { return a.item == b.item; });
+    if (sameItems) {
+        for (int row = 0; row < m_rows.size(); ++row)
+            announceChildren(row);
+        announceCells(int(m_rows.size()));
+        return;
+    }
+    // A child's index names its parent's row: the children leave before
+    // their parents move, and come back after.
+    QList<const void *> seen;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].children)
+            seen.append(m_rows[row].item);
+        takeChildren(row);
+    }
+    announceRows(m_rows, std::move(next), itemOf);
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (seen.contains(m_rows[row].item)) {
+            m_rows[row].children.emplace();
+            announceChildren(row);
+        }
+}
+
+void DSStatDocumentOutlineDelegate::takeChildren(int row)
+{
+    std::optional<QList<const void *>> &children = m_rows[row].children;
+    if (!children || children->isEmpty())
+        return;
+    beginRemoveRows(index(row, 0), 0, int(children->size()) - 1);
+    children->clear();
+    endRemoveRows();
+}
+
+void DSStatDocumentOutlineDelegate::announceChildren(int row)
+{
+    if (!m_rows[row].children)
+        return;
+    QList<const void *> next = childrenNow(m_rows[row].item);
+    const QModelIndex parent = index(row, 0);
+    if (!rowsAreNew(*m_rows[row].children, next)) {
+        announceRows(*m_rows[row].children, std::move(next), parent);
+        return;
+    }
+    takeChildren(row);
+    if (next.isEmpty())
+        return;
+    beginInsertRows(parent, 0, int(next.size()) - 1);
+    *m_rows[row].children = std::move(next);
+    endInsertRows();
+}
+
+int DSStatDocumentOutlineDelegate::announcedRowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_rows.size());
+    if (parent.internalId() != 0 || parent.column() != 0 || parent.row() >= m_rows.size())
+        return 0;
+    TopLevelRow &row = m_rows[parent.row()];
+    if (!row.children)
+        row.children = childrenNow(row.item);
+    return int(row.children->size());
+}
+
+std::optional<int> DSStatDocumentOutlineDelegate::announcedChildCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid() || parent.internalId() != 0 || parent.column() != 0 || parent.row() >= m_rows.size()
+        || !m_rows[parent.row()].children)
+        return std::nullopt;
+    return int(m_rows[parent.row()].children->size());
+}
+
+QList<const void *> DSStatDocumentOutlineDelegate::keysOfCategories(const DSColumnSummary &summary)
+{
+    QList<const void *> keys;
+    for (qint64 i = 0, n = summary.numberOfNonEmptyCategories(); i < n; ++i)
+        keys.append(summary.categoryAtNonEmptyIndex(i).get());
+    return keys;
+}
+
+const void *DSStatDocumentOutlineDelegate::itemOfTopLevelRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].item : nullptr;
+}
+
+const void *DSStatDocumentOutlineDelegate::keyOfChild(const QModelIndex &item) const
+{
+    if (!item.isValid() || item.internalId() == 0)
+        return nullptr;
+    const int parentRow = topLevelRowOfItem(item);
+    if (parentRow >= m_rows.size() || !m_rows[parentRow].children)
+        return nullptr;
+    const QList<const void *> &children = *m_rows[parentRow].children;
+    return item.row() < children.size() ? children[item.row()] : nullptr;
+}
+
+DSColumn *DSStatDocumentOutlineDelegate::liveColumn(const void *item, DSColumn *listedAtRow,
+                                                   const QList<DSColumn *> &listed) const
+{
+    if (!item)
+        return nullptr;
+    if (listedAtRow && static_cast<const void *>(listedAtRow) == item)
+        return listedAtRow;
+    if (m_announcing)
+        for (DSColumn *column : listed)
+            if (static_cast<const void *>(column) == item)
+                return column;
+    return nullptr;
+}
+
+std::shared_ptr<DSColumnCategory> DSStatDocumentOutlineDelegate::categoryOfChild(const DSColumnSummary &summary,
+                                                                                const void *key, int row)
+{
+    if (auto atRow = summary.categoryAtNonEmptyIndex(row); !key || atRow.get() == key)
+        return atRow;
+    for (qint64 i = 0, n = summary.numberOfNonEmptyCategories(); i < n; ++i)
+        if (auto category = summary.categoryAtNonEmptyIndex(i); category.get() == key)
+            return category;
+    return summary.categoryAtNonEmptyIndex(row);
+}
+
+int DSStatDocumentOutlineDelegate::rowOfTopLevelItem(const void *item) const
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].item == item)
+            return row;
+    return -1;
 }
 
 DSStyle *DSStatDocumentOutlineDelegate::style() const

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "ui/DSRowAnnouncingModel.h"
+
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QPointer>
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
+class DSColumn;
+class DSColumnCategory;
+class DSColumnSummary;
 class DSPlatformDateFormatter;
 class DSPlatformNumberFormatter;
 class DSStatDocumentViewDelegate;
@@ -21,6 +27,10 @@ class DSStyle;
 //
 // Rows stand in two levels: a top-level row has internal id 0, a child its
 // parent's row plus 1, so a subclass answers only rowCount and columnCount.
+// A subclass whose rows follow the document names the item of each row
+// (topLevelItemsNow(), childrenNow()), answers announcedRowCount() and calls
+// reloadRows(), which announces the rows that came, went and moved: the
+// view keeps its selection, its scroll position and its open rows.
 //
 // Values a subclass hands over: a double (formatted), a DSDate (through the
 // date formatter), a DSRange (a pair), a QString, a QImage (the cell's
@@ -28,7 +38,7 @@ class DSStyle;
 //
 // Main thread only. The owner (the pane controller) and the view are not
 // owned; the owner outlives the data source.
-class DSStatDocumentOutlineDelegate : public QAbstractItemModel
+class DSStatDocumentOutlineDelegate : public DSRowAnnouncingModel<QAbstractItemModel>
 {
 public:
     explicit DSStatDocumentOutlineDelegate(DSStatDocumentViewDelegate *owner);
@@ -95,6 +105,48 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 protected:
+    // The item each top-level row shows now (a column, a variable), each
+    // once, in order; none by default.
+    virtual QList<const void *> topLevelItemsNow() const;
+    // A key for each child now of the top-level row showing item (its
+    // categories, say), each once; asked only of rows whose children the
+    // view has asked for. None by default.
+    virtual QList<const void *> childrenNow(const void *item) const;
+    // Brings the rows to topLevelItemsNow(), and the children the view has
+    // seen to childrenNow(). Another list of items altogether resets the
+    // model; new children of a row (a new summary's categories) replace the
+    // row's children; anything else is announced row by row, and the cells
+    // of the rows that stay as changed.
+    void reloadRows();
+    // The rows under parent as last announced; a row's children are read
+    // when first asked for.
+    int announcedRowCount(const QModelIndex &parent) const;
+    // The number of children of a top-level row as last announced, once the
+    // view asked for them; hasChildren() answers from it when it can, so
+    // that it never contradicts rowCount().
+    std::optional<int> announcedChildCount(const QModelIndex &parent) const;
+    // The keys of a summary's non-empty categories, for childrenNow().
+    static QList<const void *> keysOfCategories(const DSColumnSummary &summary);
+    // The item of a top-level row as last announced, or null.
+    const void *itemOfTopLevelRow(int row) const;
+    // The key of a child row as last announced, or null (a top-level row,
+    // or children not yet read).
+    const void *keyOfChild(const QModelIndex &item) const;
+    // The column a top-level item names, or null. listedAtRow is the column
+    // the pane lists at the item's row now (read from the live table);
+    // listed, the columns it listed at the last reload. Outside an
+    // announcement a row shows its column only where the pane lists it now:
+    // a row whose column went or moved since the last reload shows none (a
+    // gone column's memory must not be read). During one the rows are in
+    // flux, and a row shows its column wherever the new list holds it.
+    DSColumn *liveColumn(const void *item, DSColumn *listedAtRow, const QList<DSColumn *> &listed) const;
+    // The category of summary a child row shows: the one its key names, or
+    // while the row's children are not yet announced anew, the one at its
+    // row. Rows keep their category through an announcement in progress.
+    static std::shared_ptr<DSColumnCategory> categoryOfChild(const DSColumnSummary &summary, const void *key, int row);
+    // The top-level row of an item as last announced, or -1.
+    int rowOfTopLevelItem(const void *item) const;
+
     // The item of a cell: the first cell of its row.
     QModelIndex itemOfCell(const QModelIndex &cell) const { return cell.siblingAtColumn(0); }
     // The top-level row an item stands in: its own row, or its parent's for
@@ -111,6 +163,21 @@ protected:
 private:
     QString textOfNumber(double value, const QModelIndex &item, const QString &identifier) const;
 
+    struct TopLevelRow
+    {
+        const void *item;
+        // The children the view was told of; none until it asks.
+        std::optional<QList<const void *>> children;
+    };
+
+    // Takes a row's children out (when the view knows any).
+    void takeChildren(int row);
+    // Brings a row's known children to childrenNow().
+    void announceChildren(int row);
+
     DSStatDocumentViewDelegate *m_owner;
     QPointer<QTreeView> m_table;
+    mutable QList<TopLevelRow> m_rows;
+    // Set while reloadRows() announces.
+    bool m_announcing = false;
 };

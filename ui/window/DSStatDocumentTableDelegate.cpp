@@ -32,6 +32,21 @@ DSTable *DSStatDocumentTableDelegate::active_table() const
     return document ? document->active_table() : nullptr;
 }
 
+DSObjectList DSStatDocumentTableDelegate::listedObjects() const
+{
+    return {};
+}
+
+void DSStatDocumentTableDelegate::reloadObjects()
+{
+    announceRows(m_objects, listedObjects());
+}
+
+DSManagedObject *DSStatDocumentTableDelegate::objectAtRow(int row) const
+{
+    return row >= 0 && row < m_objects.size() ? m_objects[row] : nullptr;
+}
+
 bool DSStatDocumentTableDelegate::shouldRearrange() const
 {
     return false;
@@ -151,8 +166,12 @@ bool DSStatDocumentTableDelegate::dropMimeData(const QMimeData *data, Qt::DropAc
     // Rows are taken out in ascending order, each earlier one shifting the
     // later ones up by one.
     int last = -1;
-    // The subclass's list changes under the view: it reads every row again.
-    beginResetModel();
+    // A data source of objects keeps showing the rows the view was told of
+    // until reloadObjects() announces the move; another one changes under
+    // the view, which reads every row again.
+    const bool announces = !m_objects.isEmpty();
+    if (!announces)
+        beginResetModel();
     const QStringList lines = QString::fromUtf8(data->data(pasteboardItemType())).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         bool ok = false;
@@ -166,7 +185,10 @@ bool DSStatDocumentTableDelegate::dropMimeData(const QMimeData *data, Qt::DropAc
     }
     for (int i = 0; i < kept.size(); ++i)
         insertItem(kept[i], target + i);
-    endResetModel();
+    if (announces)
+        reloadObjects();
+    else
+        endResetModel();
     QItemSelection moved;
     for (int i = 0; i < kept.size(); ++i)
         moved.select(index(target + i, 0), index(target + i, std::max(columnCount() - 1, 0)));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/store/DSObjectSet.h"
+#include "ui/DSRowAnnouncingModel.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPointer>
@@ -16,9 +19,14 @@ class DSTable;
 // subclass's type; a drop between rows of the same table takes the items
 // out of the subclass's list and puts them back at the drop row.
 //
+// A data source whose rows are the document's objects (the active table's
+// filter sets, pivots, aggregations, a model's predictions) answers
+// listedObjects() and shows objectAtRow(); reloadObjects() then brings its
+// rows up to date by announcing what changed, and a drop announces the move.
+//
 // Main thread only. The owner and the view are not owned; a data source
 // that goes away detaches itself from its view.
-class DSStatDocumentTableDelegate : public QAbstractTableModel
+class DSStatDocumentTableDelegate : public DSRowAnnouncingModel<QAbstractTableModel>
 {
 public:
     explicit DSStatDocumentTableDelegate(DSStatDocumentViewDelegate *owner);
@@ -33,6 +41,20 @@ public:
     DSTable *active_table() const;
 
     virtual QString columnIdentifier(int section) const = 0;
+
+    // The objects the rows show now, in order; none by default (a data
+    // source with rows of another kind answers rowCount() itself).
+    virtual DSObjectList listedObjects() const;
+    // Brings the rows to listedObjects(), announcing the rows that went,
+    // moved and came and the cells of the others, so the view keeps its
+    // selection and scroll position. A list with no object in common with
+    // the last one (another table's) resets the model.
+    void reloadObjects();
+    // The object a row shows as last announced, or null out of range.
+    DSManagedObject *objectAtRow(int row) const;
+    int numberOfObjectRows() const { return int(m_objects.size()); }
+    // The row showing the object as last announced, or -1.
+    int rowOfObject(const DSManagedObject *object) const { return int(m_objects.indexOf(object)); }
 
     // Hooks.
     virtual bool shouldRearrange() const;
@@ -68,4 +90,6 @@ public:
 private:
     DSStatDocumentViewDelegate *m_owner;
     QPointer<QTableView> m_table;
+    // The objects of the rows as the view was last told.
+    DSObjectList m_objects;
 };

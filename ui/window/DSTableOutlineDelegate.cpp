@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <iterator>
+
 namespace {
 
 using Operation = DSTableOutlineDelegate::Operation;
@@ -102,7 +104,7 @@ QVariant DSTableMimeData::retrieveData(const QString &mimeType, QMetaType metaTy
 }
 
 DSTableOutlineDelegate::DSTableOutlineDelegate(QObject *parent)
-    : QAbstractItemModel(parent),
+    : DSRowAnnouncingModel<QAbstractItemModel>(parent),
       m_dataTableIcon(QStringLiteral(":/icons/128-16px.png")),
       m_modelIcon(QStringLiteral(":/icons/112-16px.png")),
       m_longTableIcon(QStringLiteral(":/icons/stacked tables2-16px.png"))
@@ -113,13 +115,71 @@ void DSTableOutlineDelegate::setDocument(DSDocumentContext *document)
 {
     beginResetModel();
     m_document = document;
+    m_tables.clear();
+    m_models.clear();
+    m_tableOfModel.clear();
     endResetModel();
+    reload();
+}
+
+QList<DSManagedObject *> DSTableOutlineDelegate::tablesNow() const
+{
+    QList<DSManagedObject *> tables;
+    if (DSDataRoot *root = m_document ? m_document->data_root() : nullptr)
+        for (qsizetype i = 0, n = root->tables().size(); i < n; ++i)
+            tables.append(root->tableAtIndex(i));
+    return tables;
+}
+
+QList<DSManagedObject *> DSTableOutlineDelegate::modelsNow(DSManagedObject *item)
+{
+    QList<DSManagedObject *> models;
+    if (auto *table = ds_object_cast<DSTable>(item))
+        for (qsizetype i = 0, n = table->sortedRegressionModels().size(); i < n; ++i)
+            models.append(table->regressionModelAtIndex(i));
+    return models;
 }
 
 void DSTableOutlineDelegate::reload()
 {
-    beginResetModel();
-    endResetModel();
+    const QList<DSManagedObject *> tables = tablesNow();
+    if (rowsAreNew(m_tables, tables)) {
+        beginResetModel();
+        m_tables = tables;
+        m_models.clear();
+        m_tableOfModel.clear();
+        for (DSManagedObject *table : tables)
+            for (DSManagedObject *model : m_models[table] = modelsNow(table))
+                m_tableOfModel.insert(model, table);
+        endResetModel();
+        return;
+    }
+    // Models first leave the tables they leave, so that no model stands
+    // under two tables at once; then the tables change; then the models
+    // come.
+    announceModels(true);
+    // A table comes without models, whatever it had when it was last here.
+    for (DSManagedObject *table : tables)
+        if (!m_tables.contains(table))
+            m_models.remove(table);
+    announceRows(m_tables, tables);
+    for (auto it = m_models.begin(); it != m_models.end();)
+        it = m_tables.contains(it.key()) ? std::next(it) : m_models.erase(it);
+    announceModels(false);
+}
+
+void DSTableOutlineDelegate::announceModels(bool keepOnly)
+{
+    for (int row = 0; row < m_tables.size(); ++row) {
+        DSManagedObject *table = m_tables[row];
+        QList<DSManagedObject *> next = modelsNow(table);
+        QList<DSManagedObject *> &models = m_models[table];
+        if (keepOnly)
+            next.removeIf([&models](DSManagedObject *model) { return !models.contains(model); });
+        for (DSManagedObject *model : next)
+            m_tableOfModel.insert(model, table);
+        announceRows(models, next, createIndex(row, 0, table));
+    }
 }
 
 DSTable *DSTableOutlineDelegate::active_table() const
@@ -134,45 +194,40 @@ DSManagedObject *DSTableOutlineDelegate::itemAtIndex(const QModelIndex &index)
 
 QModelIndex DSTableOutlineDelegate::indexOfItem(DSManagedObject *item) const
 {
-    if (auto *table = ds_object_cast<DSTable>(item))
-        return index(int(table->index()), 0);
-    if (auto *model = ds_object_cast<DSRegressionModel>(item))
-        if (DSTable *table = model->table())
-            return index(int(model->index()), 0, indexOfItem(table));
+    if (const int row = int(m_tables.indexOf(item)); row >= 0)
+        return index(row, 0);
+    if (DSManagedObject *table = m_tableOfModel.value(item))
+        if (const QModelIndex parent = indexOfItem(table); parent.isValid())
+            return index(int(m_models.value(table).indexOf(item)), 0, parent);
     return {};
 }
 
 QModelIndex DSTableOutlineDelegate::index(int row, int column, const QModelIndex &parent) const
 {
-    DSDataRoot *root = m_document ? m_document->data_root() : nullptr;
-    if (!root || column != 0)
+    if (column != 0 || row < 0)
         return {};
-    DSManagedObject *item = nullptr;
-    if (!parent.isValid())
-        item = root->tableAtIndex(row);
-    else if (auto *table = ds_object_cast<DSTable>(itemAtIndex(parent)))
-        item = table->regressionModelAtIndex(row);
-    return item ? createIndex(row, column, item) : QModelIndex();
+    const QList<DSManagedObject *> rows = parent.isValid() ? m_models.value(itemAtIndex(parent)) : m_tables;
+    return row < rows.size() ? createIndex(row, column, rows[row]) : QModelIndex();
 }
 
 QModelIndex DSTableOutlineDelegate::parent(const QModelIndex &child) const
 {
-    if (auto *model = ds_object_cast<DSRegressionModel>(itemAtIndex(child)))
-        if (DSTable *table = model->table())
-            return createIndex(int(table->index()), 0, table);
-    return {};
+    DSManagedObject *item = itemAtIndex(child);
+    if (m_tables.contains(item))
+        return {};
+    DSManagedObject *table = m_tableOfModel.value(item);
+    const int row = int(m_tables.indexOf(table));
+    return row >= 0 ? createIndex(row, 0, table) : QModelIndex();
 }
 
 int DSTableOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSDataRoot *root = m_document ? m_document->data_root() : nullptr;
-    if (!root || parent.column() > 0)
+    if (parent.column() > 0)
         return 0;
     if (!parent.isValid())
-        return int(root->tables().size());
-    if (auto *table = ds_object_cast<DSTable>(itemAtIndex(parent)))
-        return int(table->sortedRegressionModels().size());
-    return 0;
+        return int(m_tables.size());
+    const auto models = m_models.constFind(itemAtIndex(parent));
+    return models == m_models.cend() ? 0 : int(models->size());
 }
 
 int DSTableOutlineDelegate::columnCount(const QModelIndex &) const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/DSRowAnnouncingModel.h"
 #include "ui/window/DSDocumentContextPointer.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
+#include <QList>
 #include <QMimeData>
 
 class DSManagedObject;
@@ -45,12 +48,14 @@ private:
 
 // The sidebar's items: the document's tables in index order, each with its
 // regression models below. Items are the store's own objects (an index's
-// internal pointer), never copies; the model is reset by reload() whenever
-// the store may have changed. It activates what the user selects, renames
-// in place, and validates and performs the drops the sidebar receives.
+// internal pointer), never copies; the rows are the items as last announced,
+// and reload() announces the tables and models that came, went or moved
+// since (another document's tables reset the model). It activates what the
+// user selects, renames in place, and validates and performs the drops the
+// sidebar receives.
 //
 // Main thread only. The document is not owned.
-class DSTableOutlineDelegate : public QAbstractItemModel
+class DSTableOutlineDelegate : public DSRowAnnouncingModel<QAbstractItemModel>
 {
     Q_OBJECT
 
@@ -65,7 +70,8 @@ public:
     DSDocumentContext *document() const;
     void setDocument(DSDocumentContext *document);
 
-    // Forgets every index; the view restores expansion and selection.
+    // Brings the rows to the document's tables and models; the view keeps
+    // its selection and open rows, and opens a new table itself.
     void reload();
     // The table or model of the index, or null for the root.
     static DSManagedObject *itemAtIndex(const QModelIndex &index);
@@ -122,8 +128,19 @@ private:
     QList<DSColumn *> droppedColumns(const QMimeData *data) const;
     bool importFiles(const QMimeData *data, int row);
     DSTable *active_table() const;
+    // The document's tables, and a table's models, by index.
+    QList<DSManagedObject *> tablesNow() const;
+    static QList<DSManagedObject *> modelsNow(DSManagedObject *table);
+    // Brings each listed table's models to modelsNow(); keep: only those
+    // still under it (a model that moves to another table first leaves).
+    void announceModels(bool keepOnly);
 
     DSDocumentContextPointer m_document;
+    // The rows as last announced: the tables, each table's models, and the
+    // table of each model.
+    QList<DSManagedObject *> m_tables;
+    QHash<DSManagedObject *, QList<DSManagedObject *>> m_models;
+    QHash<DSManagedObject *, DSManagedObject *> m_tableOfModel;
     QIcon m_dataTableIcon, m_modelIcon, m_longTableIcon;
     QString m_lastError;
 };

@@ -162,7 +162,7 @@ DSColumnFormatDelegate::~DSColumnFormatDelegate() = default;
 
 QWidget *DSColumnFormatDelegate::window() const
 {
-    return outlet<QWidget>(QStringLiteral("window"));
+    return m_ui.window;
 }
 
 DSStatDocumentWindow *DSColumnFormatDelegate::document() const
@@ -174,8 +174,8 @@ DSStatDocumentWindow *DSColumnFormatDelegate::document() const
 
 void DSColumnFormatDelegate::didLoadNib()
 {
-    if (QWidget *window = this->window())
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_ui = DSColumnFormatNib::bind(top_level_objects());
+    m_ui.window->setAttribute(Qt::WA_ShowWithoutActivating);
     connectControls();
     // Another document window in front: the inspector follows it.
     m_mainWindow = std::make_unique<DSMainWindowTracker>([this](DSStatDocumentWindow *front) {
@@ -183,6 +183,13 @@ void DSColumnFormatDelegate::didLoadNib()
             refreshViewForDocument(front);
     });
     DSNibController::didLoadNib();
+}
+
+void DSColumnFormatDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
 }
 
 void DSColumnFormatDelegate::unregisterObservers()
@@ -198,12 +205,9 @@ DSStatDocumentWindow *DSColumnFormatDelegate::mainDocument() const
 void DSColumnFormatDelegate::connectControls()
 {
     const auto check = [this](QAbstractButton *box, void (DSColumnFormatDelegate::*action)(bool)) {
-        if (box)
-            connect(box, &QAbstractButton::clicked, this, [this, action](bool on) { (this->*action)(on); });
+        connect(box, &QAbstractButton::clicked, this, [this, action](bool on) { (this->*action)(on); });
     };
     const auto slide = [this](QSlider *slider, void (DSColumnFormatDelegate::*action)(int)) {
-        if (!slider)
-            return;
         // A drag is one change, made when the slider is let go.
         connect(slider, &QSlider::valueChanged, this, [this, slider, action](int v) {
             if (!slider->isSliderDown())
@@ -212,38 +216,32 @@ void DSColumnFormatDelegate::connectControls()
         connect(slider, &QSlider::sliderReleased, this, [this, slider, action] { (this->*action)(slider->value()); });
     };
     const auto limit = [this](QSpinBox *field, void (DSColumnFormatDelegate::*action)(int)) {
-        if (field)
-            connect(field, &QSpinBox::valueChanged, this, [this, action](int v) { (this->*action)(v); });
+        connect(field, &QSpinBox::valueChanged, this, [this, action](int v) { (this->*action)(v); });
     };
-    if (QComboBox *popUp = number_type_button())
-        connect(popUp, &QComboBox::activated, this,
-                [this, popUp](int index) { setNumberStyle(popUp->itemData(index).toInt()); });
-    check(show_thousands_separator_checkbox(), &DSColumnFormatDelegate::toggleShowThousandsSeparator);
-    check(show_decimal_digits_checkbox(), &DSColumnFormatDelegate::toggleShowDecimalValues);
-    check(apply_minimum_decimals_checkbox(), &DSColumnFormatDelegate::toggleApplyMinimumDecimalValues);
-    slide(minimum_decimals_slider(), &DSColumnFormatDelegate::setMinimumDecimalValues);
-    slide(maximum_decimals_slider(), &DSColumnFormatDelegate::setMaximumDecimalValues);
-    ds_matrix_on_choice(duration_units_style_matrix(), this, [this](int tag) { setDurationUnitsStyle(tag); });
+    QComboBox *popUp = m_ui.numberTypeButton;
+    connect(popUp, &QComboBox::activated, this,
+            [this, popUp](int index) { setNumberStyle(popUp->itemData(index).toInt()); });
+    check(m_ui.showThousandsSeparatorCheckbox, &DSColumnFormatDelegate::toggleShowThousandsSeparator);
+    check(m_ui.showDecimalDigitsCheckbox, &DSColumnFormatDelegate::toggleShowDecimalValues);
+    check(m_ui.applyMinimumDecimalsCheckbox, &DSColumnFormatDelegate::toggleApplyMinimumDecimalValues);
+    slide(m_ui.minimumDecimalsSlider, &DSColumnFormatDelegate::setMinimumDecimalValues);
+    slide(m_ui.maximumDecimalsSlider, &DSColumnFormatDelegate::setMaximumDecimalValues);
+    ds_matrix_on_choice(m_ui.durationUnitsStyleMatrix, this, [this](int tag) { setDurationUnitsStyle(tag); });
     for (int tag : k_unitTags)
         if (QAbstractButton *box = duration_allow_checkbox(tag))
             connect(box, &QAbstractButton::clicked, this, [this, tag](bool on) { setDurationAllowedUnits(tag, on); });
-    check(apply_case_transformation_checkbox(), &DSColumnFormatDelegate::toggleApplyCaseTransformation);
-    ds_matrix_on_choice(case_transformation_radio_matrix(), this, [this](int tag) { setCaseTransformation(tag); });
-    check(apply_word_limit_checkbox(), &DSColumnFormatDelegate::toggleApplyWordLimit);
-    limit(word_limit_text_field(), &DSColumnFormatDelegate::setWordLimit);
-    check(apply_character_limit_checkbox(), &DSColumnFormatDelegate::toggleApplyCharacterLimit);
-    limit(character_limit_text_field(), &DSColumnFormatDelegate::setCharacterLimit);
-    check(add_ellipses_checkbox(), &DSColumnFormatDelegate::toggleAddEllipses);
-    if (auto *add = outlet<QPushButton>(QStringLiteral("add_label_button")))
-        connect(add, &QPushButton::clicked, this, [this] { addLabel(); });
-    if (QLineEdit *field = add_label_text_field())
-        connect(field, &QLineEdit::returnPressed, this, [this] { addLabel(); });
-    if (auto *all = outlet<QPushButton>(QStringLiteral("add_all_labels_button")))
-        connect(all, &QPushButton::clicked, this, [this] { addAllLabels(); });
-    if (auto *picker = outlet<DSHuePickerView>(QStringLiteral("hue_picker_view")))
-        picker->setHuePicked([this](double hue) { pickHue(hue); });
-    if (auto *swatch = outlet<DSHueSwatchView>(QStringLiteral("hue_swatch_view")))
-        swatch->setCategorySource([this] { return selectedCategory(); });
+    check(m_ui.applyCaseTransformationCheckbox, &DSColumnFormatDelegate::toggleApplyCaseTransformation);
+    ds_matrix_on_choice(m_ui.caseTransformationRadioMatrix, this, [this](int tag) { setCaseTransformation(tag); });
+    check(m_ui.applyWordLimitCheckbox, &DSColumnFormatDelegate::toggleApplyWordLimit);
+    limit(m_ui.wordLimitTextField, &DSColumnFormatDelegate::setWordLimit);
+    check(m_ui.applyCharacterLimitCheckbox, &DSColumnFormatDelegate::toggleApplyCharacterLimit);
+    limit(m_ui.characterLimitTextField, &DSColumnFormatDelegate::setCharacterLimit);
+    check(m_ui.addEllipsesCheckbox, &DSColumnFormatDelegate::toggleAddEllipses);
+    connect(m_ui.addLabelButton, &QPushButton::clicked, this, [this] { addLabel(); });
+    connect(m_ui.addLabelTextField, &QLineEdit::returnPressed, this, [this] { addLabel(); });
+    connect(m_ui.addAllLabelsButton, &QPushButton::clicked, this, [this] { addAllLabels(); });
+    m_ui.huePickerView->setHuePicked([this](double hue) { pickHue(hue); });
+    m_ui.hueSwatchView->setCategorySource([this] { return selectedCategory(); });
 }
 
 QList<DSColumn *> DSColumnFormatDelegate::selectedColumnsForDocument(DSStatDocumentWindow *document)
@@ -345,7 +343,7 @@ void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
                        number && ds_kind_cast<DSNumericColumn>(active)) {
                 title = QStringLiteral("%1 Color").arg(category->longValue());
                 panel = Panel::AddLabel;
-                if (QLineEdit *field = add_label_text_field())
+                if (QLineEdit *field = m_ui.addLabelTextField)
                     field->setText(spelledOut(number->value()));
             }
         } else if (table->showTable() && table->showPivot()) {
@@ -375,19 +373,19 @@ void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
     }
     window->setWindowTitle(title);
     showPanel(panel);
-    if (QLabel *field = select_column_message_field(); field && panel == Panel::Message)
+    if (QLabel *field = m_ui.selectColumnMessageField; field && panel == Panel::Message)
         field->setText(message);
     if (panel == Panel::Color) {
-        if (QWidget *picker = hue_picker_view())
+        if (QWidget *picker = m_ui.huePickerView)
             picker->update();
-        if (QWidget *swatch = hue_swatch_view())
+        if (QWidget *swatch = m_ui.hueSwatchView)
             swatch->update();
     }
     if (panel != Panel::Format)
         return;
-    if (QWidget *numbers = number_options_view())
+    if (QWidget *numbers = m_ui.numberOptionsView)
         numbers->show();
-    if (QWidget *durations = duration_options_view())
+    if (QWidget *durations = m_ui.durationOptionsView)
         durations->hide();
     const QList<DSNumberFormatter *> numbers = selectedNumberFormattersForDocument(document);
     if (disableAll || numbers.isEmpty())
@@ -413,25 +411,25 @@ void DSColumnFormatDelegate::refreshNumberControls(const QList<DSNumberFormatter
 {
     const NumberSummary s = summarise(formatters);
     if (s.duration) {
-        number_options_view()->hide();
-        duration_options_view()->show();
-        ds_matrix_select_tag(duration_units_style_matrix(), s.unitsStyle);
+        m_ui.numberOptionsView->hide();
+        m_ui.durationOptionsView->show();
+        ds_matrix_select_tag(m_ui.durationUnitsStyleMatrix, s.unitsStyle);
         for (int tag : k_unitTags)
             if (tag != 0)
                 setButton(duration_allow_checkbox(tag), true, (s.units & tag) != 0);
         setButton(duration_allow_checkbox(0), (s.units & 128) != 0, s.decimals);
     } else {
-        setButton(show_thousands_separator_checkbox(), true, s.grouping);
-        setButton(show_decimal_digits_checkbox(), true, s.decimals);
-        setButton(apply_minimum_decimals_checkbox(), s.decimals, s.minimumFlag);
+        setButton(m_ui.showThousandsSeparatorCheckbox, true, s.grouping);
+        setButton(m_ui.showDecimalDigitsCheckbox, true, s.decimals);
+        setButton(m_ui.applyMinimumDecimalsCheckbox, s.decimals, s.minimumFlag);
         const int shownMinimum = s.decimals && s.minimumFlag ? s.minimum : s.maximum < s.minimum ? 1 : s.minimum;
-        setSlider(minimum_decimals_slider(), s.decimals, shownMinimum);
-        setSlider(maximum_decimals_slider(), s.decimals, s.decimals || s.maximum >= s.minimum ? s.maximum : 3);
-        setTextColor(outlet<QLabel>(QStringLiteral("maximum_decimals_label")), s.decimals);
-        ds_show_example_number(example_number_label(), s.maximum, s.decimals);
+        setSlider(m_ui.minimumDecimalsSlider, s.decimals, shownMinimum);
+        setSlider(m_ui.maximumDecimalsSlider, s.decimals, s.decimals || s.maximum >= s.minimum ? s.maximum : 3);
+        setTextColor(m_ui.maximumDecimalsLabel, s.decimals);
+        ds_show_example_number(m_ui.exampleNumberLabel, s.maximum, s.decimals);
     }
-    setTextColor(outlet<QLabel>(QStringLiteral("number_style_label")), true);
-    if (QComboBox *popUp = number_type_button()) {
+    setTextColor(m_ui.numberStyleLabel, true);
+    if (QComboBox *popUp = m_ui.numberTypeButton) {
         popUp->setEnabled(true);
         quietly<QComboBox, int>(popUp, &QComboBox::setCurrentIndex, popUp->findData(s.style()));
     }
@@ -440,13 +438,13 @@ void DSColumnFormatDelegate::refreshNumberControls(const QList<DSNumberFormatter
     DSPlatformNumberFormatter example(style);
     example.setMaximumFractionDigits(s.decimals ? s.maximum : 0);
     example.setMinimumFractionDigits(s.decimals && s.minimumFlag ? s.minimum : 0);
-    if (QLabel *field = number_type_example_field()) {
+    if (QLabel *field = m_ui.numberTypeExampleField) {
         field->setText(example.stringFromNumber(1.23));
         setTextColor(field, true);
     }
     DSPlatformNumberFormatter thousands(DSPlatformNumberFormatter::DecimalStyle);
     thousands.setUsesGroupingSeparator(s.grouping);
-    if (QLabel *field = thousands_separator_example_field()) {
+    if (QLabel *field = m_ui.thousandsSeparatorExampleField) {
         field->setText(thousands.stringFromNumber(1000));
         setTextColor(field, true);
     }
@@ -468,57 +466,57 @@ void DSColumnFormatDelegate::refreshTextControls(const QList<DSTextFormatter *> 
         wordLimit = std::max(wordLimit, f->word_limit());
         characterLimit = std::max(characterLimit, f->character_limit());
     }
-    setButton(apply_case_transformation_checkbox(), true, applyCase);
-    if (QWidget *matrix = case_transformation_radio_matrix()) {
+    setButton(m_ui.applyCaseTransformationCheckbox, true, applyCase);
+    if (QWidget *matrix = m_ui.caseTransformationRadioMatrix) {
         matrix->setEnabled(applyCase);
         ds_matrix_select_tag(matrix, allCapitalize ? 0 : allLower ? -1 : allUpper ? 1 : 0);
     }
-    setButton(apply_word_limit_checkbox(), true, words);
-    if (QSpinBox *field = word_limit_text_field()) {
+    setButton(m_ui.applyWordLimitCheckbox, true, words);
+    if (QSpinBox *field = m_ui.wordLimitTextField) {
         field->setEnabled(words);
         quietly<QSpinBox, int>(field, &QSpinBox::setValue, wordLimit);
     }
-    setButton(apply_character_limit_checkbox(), true, characters);
-    if (QSpinBox *field = character_limit_text_field()) {
+    setButton(m_ui.applyCharacterLimitCheckbox, true, characters);
+    if (QSpinBox *field = m_ui.characterLimitTextField) {
         field->setEnabled(characters);
         quietly<QSpinBox, int>(field, &QSpinBox::setValue, characterLimit);
     }
-    setButton(add_ellipses_checkbox(), words || characters, ellipses);
+    setButton(m_ui.addEllipsesCheckbox, words || characters, ellipses);
 }
 
 void DSColumnFormatDelegate::disableNumberControls()
 {
-    setButton(show_thousands_separator_checkbox(), false, false);
-    setButton(show_decimal_digits_checkbox(), false, false);
-    setButton(apply_minimum_decimals_checkbox(), false, false);
-    if (QComboBox *popUp = number_type_button()) {
+    setButton(m_ui.showThousandsSeparatorCheckbox, false, false);
+    setButton(m_ui.showDecimalDigitsCheckbox, false, false);
+    setButton(m_ui.applyMinimumDecimalsCheckbox, false, false);
+    if (QComboBox *popUp = m_ui.numberTypeButton) {
         popUp->setEnabled(false);
         quietly<QComboBox, int>(popUp, &QComboBox::setCurrentIndex, popUp->findData(1));
     }
-    if (QSlider *slider = minimum_decimals_slider())
+    if (QSlider *slider = m_ui.minimumDecimalsSlider)
         slider->setEnabled(false);
-    if (QSlider *slider = maximum_decimals_slider())
+    if (QSlider *slider = m_ui.maximumDecimalsSlider)
         slider->setEnabled(false);
-    ds_show_example_number(example_number_label(), 0, false);
-    for (const char *name : {"maximum_decimals_label", "number_style_label", "number_type_example_field",
-                             "thousands_separator_example_field"})
-        setTextColor(outlet<QLabel>(QString::fromLatin1(name)), false);
+    ds_show_example_number(m_ui.exampleNumberLabel, 0, false);
+    for (QLabel *label : {m_ui.maximumDecimalsLabel, m_ui.numberStyleLabel, m_ui.numberTypeExampleField,
+                          m_ui.thousandsSeparatorExampleField})
+        setTextColor(label, false);
 }
 
 void DSColumnFormatDelegate::disableTextControls()
 {
-    setButton(apply_case_transformation_checkbox(), false, false);
-    if (QWidget *matrix = case_transformation_radio_matrix()) {
+    setButton(m_ui.applyCaseTransformationCheckbox, false, false);
+    if (QWidget *matrix = m_ui.caseTransformationRadioMatrix) {
         matrix->setEnabled(false);
         ds_matrix_select_tag(matrix, 0);
     }
-    setButton(apply_word_limit_checkbox(), false, false);
-    if (QSpinBox *field = word_limit_text_field())
+    setButton(m_ui.applyWordLimitCheckbox, false, false);
+    if (QSpinBox *field = m_ui.wordLimitTextField)
         field->setEnabled(false);
-    setButton(apply_character_limit_checkbox(), false, false);
-    if (QSpinBox *field = character_limit_text_field())
+    setButton(m_ui.applyCharacterLimitCheckbox, false, false);
+    if (QSpinBox *field = m_ui.characterLimitTextField)
         field->setEnabled(false);
-    setButton(add_ellipses_checkbox(), false, false);
+    setButton(m_ui.addEllipsesCheckbox, false, false);
 }
 
 void DSColumnFormatDelegate::edit(const std::function<void(DSStatDocumentWindow *)> &change)
@@ -660,7 +658,7 @@ void DSColumnFormatDelegate::labelCategory(DSColumnCategory *category, const QSt
 void DSColumnFormatDelegate::addLabel()
 {
     const std::shared_ptr<DSColumnCategory> category = selectedCategory();
-    QLineEdit *field = add_label_text_field();
+    QLineEdit *field = m_ui.addLabelTextField;
     if (!category || !field || field->text().isEmpty())
         return;
     const QString label = field->text();
@@ -702,87 +700,35 @@ QWidget *DSColumnFormatDelegate::panel(Panel which) const
 {
     switch (which) {
     case Panel::Format:
-        return outlet<QWidget>(QStringLiteral("format_view"));
+        return m_ui.formatView;
     case Panel::Color:
-        return outlet<QWidget>(QStringLiteral("color_picker_view"));
+        return m_ui.colorPickerView;
     case Panel::Message:
-        return outlet<QWidget>(QStringLiteral("select_column_message_view"));
+        return m_ui.selectColumnMessageView;
     case Panel::AddLabel:
-        return outlet<QWidget>(QStringLiteral("add_label_view"));
+        return m_ui.addLabelView;
     case Panel::None:
         break;
     }
     return nullptr;
 }
 
-QLabel *DSColumnFormatDelegate::select_column_message_field() const
-{
-    return outlet<QLabel>(QStringLiteral("select_column_message_field"));
-}
 
-QComboBox *DSColumnFormatDelegate::number_type_button() const
-{
-    return outlet<QComboBox>(QStringLiteral("number_type_button"));
-}
 
-QLabel *DSColumnFormatDelegate::number_type_example_field() const
-{
-    return outlet<QLabel>(QStringLiteral("number_type_example_field"));
-}
 
-QLabel *DSColumnFormatDelegate::thousands_separator_example_field() const
-{
-    return outlet<QLabel>(QStringLiteral("thousands_separator_example_field"));
-}
 
-QAbstractButton *DSColumnFormatDelegate::show_thousands_separator_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("show_thousands_separator_checkbox"));
-}
 
-QAbstractButton *DSColumnFormatDelegate::show_decimal_digits_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("show_decimal_digits_checkbox"));
-}
 
-QAbstractButton *DSColumnFormatDelegate::apply_minimum_decimals_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("apply_minimum_decimals_checkbox"));
-}
 
-QSlider *DSColumnFormatDelegate::minimum_decimals_slider() const
-{
-    return outlet<QSlider>(QStringLiteral("minimum_decimals_slider"));
-}
 
-QSlider *DSColumnFormatDelegate::maximum_decimals_slider() const
-{
-    return outlet<QSlider>(QStringLiteral("maximum_decimals_slider"));
-}
 
-QLabel *DSColumnFormatDelegate::example_number_label() const
-{
-    return outlet<QLabel>(QStringLiteral("example_number_label"));
-}
 
-QWidget *DSColumnFormatDelegate::number_options_view() const
-{
-    return outlet<QWidget>(QStringLiteral("number_options_view"));
-}
 
-QWidget *DSColumnFormatDelegate::duration_options_view() const
-{
-    return outlet<QWidget>(QStringLiteral("duration_options_view"));
-}
 
-QWidget *DSColumnFormatDelegate::duration_units_style_matrix() const
-{
-    return outlet<QWidget>(QStringLiteral("duration_units_style_matrix"));
-}
 
 QAbstractButton *DSColumnFormatDelegate::duration_allow_checkbox(int tag) const
 {
-    QWidget *view = duration_options_view();
+    QWidget *view = m_ui.durationOptionsView;
     if (!view)
         return nullptr;
     for (QAbstractButton *box : view->findChildren<QAbstractButton *>())
@@ -792,52 +738,12 @@ QAbstractButton *DSColumnFormatDelegate::duration_allow_checkbox(int tag) const
     return nullptr;
 }
 
-QAbstractButton *DSColumnFormatDelegate::apply_case_transformation_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("apply_case_transformation_checkbox"));
-}
 
-QWidget *DSColumnFormatDelegate::case_transformation_radio_matrix() const
-{
-    return outlet<QWidget>(QStringLiteral("case_transformation_radio_matrix"));
-}
 
-QAbstractButton *DSColumnFormatDelegate::apply_word_limit_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("apply_word_limit_checkbox"));
-}
 
-QSpinBox *DSColumnFormatDelegate::word_limit_text_field() const
-{
-    return outlet<QSpinBox>(QStringLiteral("word_limit_text_field"));
-}
 
-QAbstractButton *DSColumnFormatDelegate::apply_character_limit_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("apply_character_limit_checkbox"));
-}
 
-QSpinBox *DSColumnFormatDelegate::character_limit_text_field() const
-{
-    return outlet<QSpinBox>(QStringLiteral("character_limit_text_field"));
-}
 
-QAbstractButton *DSColumnFormatDelegate::add_ellipses_checkbox() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("add_ellipses_checkbox"));
-}
 
-QLineEdit *DSColumnFormatDelegate::add_label_text_field() const
-{
-    return outlet<QLineEdit>(QStringLiteral("add_label_text_field"));
-}
 
-QWidget *DSColumnFormatDelegate::hue_picker_view() const
-{
-    return outlet<QWidget>(QStringLiteral("hue_picker_view"));
-}
 
-QWidget *DSColumnFormatDelegate::hue_swatch_view() const
-{
-    return outlet<QWidget>(QStringLiteral("hue_swatch_view"));
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/windows/DSColumnFormatNib.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,11 +20,6 @@ class DSStatDocumentWindow;
 class DSTable;
 class DSTextFormatter;
 class QAbstractButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QSlider;
-class QSpinBox;
 class QWidget;
 
 // The column-format inspector: one floating tool window for the whole
@@ -108,32 +104,13 @@ public:
     // The number spelled out in words in the user's locale (3: "three").
     static QString spelledOut(double value);
 
-    // Outlets the tests and the panels read.
+    // The inspector's widgets, all null until its window is built.
+    const DSColumnFormatNib::Outlets &outlets() const { return m_ui; }
     QWidget *panel(Panel panel) const;
-    QLabel *select_column_message_field() const;
-    QComboBox *number_type_button() const;
-    QLabel *number_type_example_field() const;
-    QLabel *thousands_separator_example_field() const;
-    QAbstractButton *show_thousands_separator_checkbox() const;
-    QAbstractButton *show_decimal_digits_checkbox() const;
-    QAbstractButton *apply_minimum_decimals_checkbox() const;
-    QSlider *minimum_decimals_slider() const;
-    QSlider *maximum_decimals_slider() const;
-    QLabel *example_number_label() const;
-    QWidget *number_options_view() const;
-    QWidget *duration_options_view() const;
-    QWidget *duration_units_style_matrix() const;
     QAbstractButton *duration_allow_checkbox(int tag) const;
-    QAbstractButton *apply_case_transformation_checkbox() const;
-    QWidget *case_transformation_radio_matrix() const;
-    QAbstractButton *apply_word_limit_checkbox() const;
-    QSpinBox *word_limit_text_field() const;
-    QAbstractButton *apply_character_limit_checkbox() const;
-    QSpinBox *character_limit_text_field() const;
-    QAbstractButton *add_ellipses_checkbox() const;
-    QLineEdit *add_label_text_field() const;
-    QWidget *hue_picker_view() const;
-    QWidget *hue_swatch_view() const;
+
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
 
 protected:
     void didLoadNib() override;
@@ -157,6 +134,7 @@ private:
     void labelCategory(DSColumnCategory *category, const QString &label);
     void connectControls();
 
+    DSColumnFormatNib::Outlets m_ui{};
     QPointer<DSStatDocumentWindow> m_document;
     Panel m_panel = Panel::None;
     bool m_refreshing = false;

@@ -1,6 +1,7 @@
 #include "ui/windows/DSColumnFormatNib.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/windows/ds_example_number.h"
 #include "ui/windows/DSHuePickerView.h"
@@ -8,6 +9,7 @@
 #include "ui/windows/ds_radio_matrix.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,4 +202,42 @@ QObjectList buildColumnFormat(QObject *)
 void DSColumnFormatNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("ColumnFormat"), buildColumnFormat);
+}
+
+DSColumnFormatNib::Outlets DSColumnFormatNib::bind(const QObjectList &objects)
+{
+    return {
+        .window = ds_bind_outlet<QWidget>(objects, "window"),
+        .formatView = ds_bind_outlet<QWidget>(objects, "format_view"),
+        .colorPickerView = ds_bind_outlet<QWidget>(objects, "color_picker_view"),
+        .selectColumnMessageView = ds_bind_outlet<QWidget>(objects, "select_column_message_view"),
+        .addLabelView = ds_bind_outlet<QWidget>(objects, "add_label_view"),
+        .selectColumnMessageField = ds_bind_outlet<QLabel>(objects, "select_column_message_field"),
+        .numberTypeButton = ds_bind_outlet<QComboBox>(objects, "number_type_button"),
+        .numberStyleLabel = ds_bind_outlet<QLabel>(objects, "number_style_label"),
+        .numberTypeExampleField = ds_bind_outlet<QLabel>(objects, "number_type_example_field"),
+        .numberOptionsView = ds_bind_outlet<QWidget>(objects, "number_options_view"),
+        .showThousandsSeparatorCheckbox = ds_bind_outlet<QCheckBox>(objects, "show_thousands_separator_checkbox"),
+        .thousandsSeparatorExampleField = ds_bind_outlet<QLabel>(objects, "thousands_separator_example_field"),
+        .showDecimalDigitsCheckbox = ds_bind_outlet<QCheckBox>(objects, "show_decimal_digits_checkbox"),
+        .applyMinimumDecimalsCheckbox = ds_bind_outlet<QCheckBox>(objects, "apply_minimum_decimals_checkbox"),
+        .minimumDecimalsSlider = ds_bind_outlet<QSlider>(objects, "minimum_decimals_slider"),
+        .maximumDecimalsLabel = ds_bind_outlet<QLabel>(objects, "maximum_decimals_label"),
+        .maximumDecimalsSlider = ds_bind_outlet<QSlider>(objects, "maximum_decimals_slider"),
+        .exampleNumberLabel = ds_bind_outlet<QLabel>(objects, "example_number_label"),
+        .durationOptionsView = ds_bind_outlet<QWidget>(objects, "duration_options_view"),
+        .durationUnitsStyleMatrix = ds_bind_outlet<QWidget>(objects, "duration_units_style_matrix"),
+        .applyCaseTransformationCheckbox = ds_bind_outlet<QCheckBox>(objects, "apply_case_transformation_checkbox"),
+        .caseTransformationRadioMatrix = ds_bind_outlet<QWidget>(objects, "case_transformation_radio_matrix"),
+        .applyWordLimitCheckbox = ds_bind_outlet<QCheckBox>(objects, "apply_word_limit_checkbox"),
+        .wordLimitTextField = ds_bind_outlet<QSpinBox>(objects, "word_limit_text_field"),
+        .applyCharacterLimitCheckbox = ds_bind_outlet<QCheckBox>(objects, "apply_character_limit_checkbox"),
+        .characterLimitTextField = ds_bind_outlet<QSpinBox>(objects, "character_limit_text_field"),
+        .addEllipsesCheckbox = ds_bind_outlet<QCheckBox>(objects, "add_ellipses_checkbox"),
+        .addLabelTextField = ds_bind_outlet<QLineEdit>(objects, "add_label_text_field"),
+        .addLabelButton = ds_bind_outlet<QPushButton>(objects, "add_label_button"),
+        .addAllLabelsButton = ds_bind_outlet<QPushButton>(objects, "add_all_labels_button"),
+        .huePickerView = ds_bind_outlet<DSHuePickerView>(objects, "hue_picker_view"),
+        .hueSwatchView = ds_bind_outlet<DSHueSwatchView>(objects, "hue_swatch_view"),
+    };
 }

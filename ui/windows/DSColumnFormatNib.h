@@ -1,5 +1,18 @@
 #pragma once
 
+#include <QObjectList>
+
+class DSHuePickerView;
+class DSHueSwatchView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QWidget;
+
 // The column-format inspector's interface file "ColumnFormat": the tool
 // window "window" whose white background holds four panels in one place,
 // one shown at a time:
@@ -29,6 +42,46 @@
 class DSColumnFormatNib
 {
 public:
+    // The widgets the inspector's controller uses, each of the named type.
+    struct Outlets {
+        QWidget *window;
+        // The four panels that share one place.
+        QWidget *formatView;
+        QWidget *colorPickerView;
+        QWidget *selectColumnMessageView;
+        QWidget *addLabelView;
+        QLabel *selectColumnMessageField;
+        QComboBox *numberTypeButton;
+        QLabel *numberStyleLabel;
+        QLabel *numberTypeExampleField;
+        QWidget *numberOptionsView;
+        QCheckBox *showThousandsSeparatorCheckbox;
+        QLabel *thousandsSeparatorExampleField;
+        QCheckBox *showDecimalDigitsCheckbox;
+        QCheckBox *applyMinimumDecimalsCheckbox;
+        QSlider *minimumDecimalsSlider;
+        QLabel *maximumDecimalsLabel;
+        QSlider *maximumDecimalsSlider;
+        QLabel *exampleNumberLabel;
+        QWidget *durationOptionsView;
+        QWidget *durationUnitsStyleMatrix;
+        QCheckBox *applyCaseTransformationCheckbox;
+        QWidget *caseTransformationRadioMatrix;
+        QCheckBox *applyWordLimitCheckbox;
+        QSpinBox *wordLimitTextField;
+        QCheckBox *applyCharacterLimitCheckbox;
+        QSpinBox *characterLimitTextField;
+        QCheckBox *addEllipsesCheckbox;
+        QLineEdit *addLabelTextField;
+        QPushButton *addLabelButton;
+        QPushButton *addAllLabelsButton;
+        DSHuePickerView *huePickerView;
+        DSHueSwatchView *hueSwatchView;
+    };
+
     // Registers the builder with DSNib; idempotent.
     static void registerNib();
+    // The widgets among the objects the builder made; stops the program
+    // when one is missing.
+    static Outlets bind(const QObjectList &topLevelObjects);
 };

@@ -30,7 +30,7 @@ DSFeedbackDelegate::~DSFeedbackDelegate() = default;
 
 QWidget *DSFeedbackDelegate::window() const
 {
-    return outlet<QWidget>(QStringLiteral("feedback_window"));
+    return m_ui.window;
 }
 
 QString DSFeedbackDelegate::feedbackAddress()
@@ -58,14 +58,21 @@ QUrl DSFeedbackDelegate::webMailURL()
 
 void DSFeedbackDelegate::didLoadNib()
 {
-    const auto button = [this](const char *name, void (DSFeedbackDelegate::*action)(QObject *)) {
-        if (auto *control = outlet<QPushButton>(QString::fromLatin1(name)))
-            connect(control, &QPushButton::clicked, this, [this, control, action] { (this->*action)(control); });
+    m_ui = DSFeedbackNib::bind(top_level_objects());
+    const auto button = [this](QPushButton *control, void (DSFeedbackDelegate::*action)(QObject *)) {
+        connect(control, &QPushButton::clicked, this, [this, control, action] { (this->*action)(control); });
     };
-    button("open_mail_button", &DSFeedbackDelegate::openMailURL);
-    button("open_web_mail_button", &DSFeedbackDelegate::openGmailURL);
-    button("copy_email_button", &DSFeedbackDelegate::copyEmailToClipboard);
+    button(m_ui.openMailButton, &DSFeedbackDelegate::openMailURL);
+    button(m_ui.openWebMailButton, &DSFeedbackDelegate::openGmailURL);
+    button(m_ui.copyEmailButton, &DSFeedbackDelegate::copyEmailToClipboard);
     DSNibController::didLoadNib();
+}
+
+void DSFeedbackDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
 }
 
 void DSFeedbackDelegate::showFeedbackWindow(QObject *)
@@ -73,12 +80,10 @@ void DSFeedbackDelegate::showFeedbackWindow(QObject *)
     QWidget *window = this->window();
     if (!window)
         return;
-    if (QLabel *instructions = instructions_text_field())
-        instructions->setText(QStringLiteral("Please put “%1” into the subject of your e-mail, so that it reaches "
-                                             "the right people.")
-                                  .arg(subjectLine()));
-    if (QLineEdit *address = email_address_text_field())
-        address->setText(feedbackAddress());
+    m_ui.instructionsTextField->setText(QStringLiteral("Please put “%1” into the subject of your e-mail, so that "
+                                                      "it reaches the right people.")
+                                           .arg(subjectLine()));
+    m_ui.emailAddressTextField->setText(feedbackAddress());
     window->show();
     window->raise();
     window->activateWindow();
@@ -103,12 +108,3 @@ void DSFeedbackDelegate::copyEmailToClipboard(QObject *)
         QApplication::beep();
 }
 
-QLabel *DSFeedbackDelegate::instructions_text_field() const
-{
-    return outlet<QLabel>(QStringLiteral("instructions_text_field"));
-}
-
-QLineEdit *DSFeedbackDelegate::email_address_text_field() const
-{
-    return outlet<QLineEdit>(QStringLiteral("email_address_text_field"));
-}

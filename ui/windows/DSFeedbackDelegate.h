@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/windows/DSFeedbackNib.h"
 
 #include <QString>
 #include <QUrl>
 
-class QLabel;
-class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -41,9 +40,15 @@ public:
     // clipboard does not take it.
     void copyEmailToClipboard(QObject *sender);
 
-    QLabel *instructions_text_field() const;
-    QLineEdit *email_address_text_field() const;
+    // The window's widgets, all null until it is built.
+    const DSFeedbackNib::Outlets &outlets() const { return m_ui; }
+
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
 
 protected:
     void didLoadNib() override;
+
+private:
+    DSFeedbackNib::Outlets m_ui{};
 };

@@ -1,6 +1,7 @@
 #include "ui/windows/DSFeedbackNib.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 
 #include <QLabel>
@@ -36,4 +37,16 @@ QObjectList buildFeedback(QObject *)
 void DSFeedbackNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("Feedback"), buildFeedback);
+}
+
+DSFeedbackNib::Outlets DSFeedbackNib::bind(const QObjectList &objects)
+{
+    return {
+        .window = ds_bind_outlet<QWidget>(objects, "feedback_window"),
+        .instructionsTextField = ds_bind_outlet<QLabel>(objects, "instructions_text_field"),
+        .emailAddressTextField = ds_bind_outlet<QLineEdit>(objects, "email_address_text_field"),
+        .openMailButton = ds_bind_outlet<QPushButton>(objects, "open_mail_button"),
+        .openWebMailButton = ds_bind_outlet<QPushButton>(objects, "open_web_mail_button"),
+        .copyEmailButton = ds_bind_outlet<QPushButton>(objects, "copy_email_button"),
+    };
 }

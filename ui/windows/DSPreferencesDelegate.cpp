@@ -57,7 +57,7 @@ DSPreferencesDelegate::~DSPreferencesDelegate() = default;
 
 QWidget *DSPreferencesDelegate::window() const
 {
-    return outlet<QWidget>(QStringLiteral("window"));
+    return m_ui.window;
 }
 
 QString DSPreferencesDelegate::formatIdentifierForTag(int tag)
@@ -80,33 +80,38 @@ void DSPreferencesDelegate::replaceFormatOption(const QString &key, const QStrin
 
 void DSPreferencesDelegate::didLoadNib()
 {
-    if (QComboBox *popUp = format_button())
-        connect(popUp, &QComboBox::currentIndexChanged, this, [this] {
-            if (!m_refreshing)
-                refreshView(format_button());
-        });
-    if (QAbstractButton *box = minimum_decimals_button())
-        connect(box, &QAbstractButton::clicked, this, [this](bool on) { toggleApplyMinimumDecimalDigits(on); });
-    if (QSlider *slider = minimum_decimals_slider())
-        connect(slider, &QSlider::valueChanged, this, [this](int v) {
-            if (!m_refreshing)
-                setMinimumDecimalDigits(v);
-        });
-    if (QSlider *slider = maximum_decimals_slider())
-        connect(slider, &QSlider::valueChanged, this, [this](int v) {
-            if (!m_refreshing)
-                setMaximumDecimalDigits(v);
-        });
-    ds_matrix_on_choice(significance_scheme_matrix(), this, [this](int tag) { setSignificanceScheme(tag); });
-    ds_matrix_on_choice(the_bottom_line_style_matrix(), this, [this](int tag) { setTheBottomLineStyle(tag); });
-    if (QAbstractButton *box = always_open_splash_button())
-        connect(box, &QAbstractButton::clicked, this, [this](bool on) { toggleAlwaysOpenSplash(on); });
+    m_ui = DSPreferencesNib::bind(top_level_objects());
+    connect(m_ui.formatButton, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_refreshing)
+            refreshView(m_ui.formatButton);
+    });
+    connect(m_ui.minimumDecimalsButton, &QAbstractButton::clicked, this,
+            [this](bool on) { toggleApplyMinimumDecimalDigits(on); });
+    connect(m_ui.minimumDecimalsSlider, &QSlider::valueChanged, this, [this](int v) {
+        if (!m_refreshing)
+            setMinimumDecimalDigits(v);
+    });
+    connect(m_ui.maximumDecimalsSlider, &QSlider::valueChanged, this, [this](int v) {
+        if (!m_refreshing)
+            setMaximumDecimalDigits(v);
+    });
+    ds_matrix_on_choice(m_ui.significanceSchemeMatrix, this, [this](int tag) { setSignificanceScheme(tag); });
+    ds_matrix_on_choice(m_ui.theBottomLineStyleMatrix, this, [this](int tag) { setTheBottomLineStyle(tag); });
+    connect(m_ui.alwaysOpenSplashButton, &QAbstractButton::clicked, this,
+            [this](bool on) { toggleAlwaysOpenSplash(on); });
     DSNibController::didLoadNib();
+}
+
+void DSPreferencesDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
 }
 
 QString DSPreferencesDelegate::selectedIdentifier() const
 {
-    const QComboBox *popUp = format_button();
+    const QComboBox *popUp = m_ui.formatButton;
     return popUp ? formatIdentifierForTag(popUp->currentData().toInt()) : QString();
 }
 
@@ -133,7 +138,7 @@ void DSPreferencesDelegate::toggleApplyMinimumDecimalDigits(bool on)
 
 void DSPreferencesDelegate::setMinimumDecimalDigits(int v)
 {
-    if (const QSlider *maximum = maximum_decimals_slider(); maximum && maximum->value() < v)
+    if (const QSlider *maximum = m_ui.maximumDecimalsSlider; maximum && maximum->value() < v)
         writeSelectedOption(k_maximum, v);
     writeSelectedOption(k_minimum, v);
     writeSelectedOption(k_applyMinimum, true);
@@ -142,7 +147,7 @@ void DSPreferencesDelegate::setMinimumDecimalDigits(int v)
 
 void DSPreferencesDelegate::setMaximumDecimalDigits(int v)
 {
-    if (const QSlider *minimum = minimum_decimals_slider(); minimum && minimum->value() > v)
+    if (const QSlider *minimum = m_ui.minimumDecimalsSlider; minimum && minimum->value() > v)
         writeSelectedOption(k_minimum, v);
     writeSelectedOption(k_maximum, v);
     formatsChanged();
@@ -177,81 +182,22 @@ void DSPreferencesDelegate::refreshView(QObject *)
                                     .value(selectedIdentifier())
                                     .toMap();
     const int maximum = options.contains(k_maximum) ? options.value(k_maximum).toInt() : 3;
-    if (QAbstractButton *box = minimum_decimals_button())
-        box->setChecked(options.value(k_applyMinimum).toBool());
-    setSlider(minimum_decimals_slider(), options.contains(k_minimum) ? options.value(k_minimum).toInt() : 1);
-    setSlider(maximum_decimals_slider(), maximum);
-    ds_show_example_number(example_number_text_field(), maximum, true);
+    m_ui.minimumDecimalsButton->setChecked(options.value(k_applyMinimum).toBool());
+    setSlider(m_ui.minimumDecimalsSlider, options.contains(k_minimum) ? options.value(k_minimum).toInt() : 1);
+    setSlider(m_ui.maximumDecimalsSlider, maximum);
+    ds_show_example_number(m_ui.exampleNumberTextField, maximum, true);
 
     const qint64 scheme = defaults().integerForKey(k_scheme);
     const std::array<double, 3> thresholds = ds_significance_thresholds(scheme);
-    for (int i = 1; i <= 3; ++i)
-        if (QLineEdit *field = significance_threshold_text_field(i))
-            field->setText(QLocale().toString(thresholds[size_t(i - 1)], 'g', 6));
-    ds_matrix_select_tag(significance_scheme_matrix(), int(scheme));
+    for (size_t i = 0; i < thresholds.size(); ++i)
+        m_ui.significanceThresholdTextFields[i]->setText(QLocale().toString(thresholds[i], 'g', 6));
+    ds_matrix_select_tag(m_ui.significanceSchemeMatrix, int(scheme));
 
     const qint64 style = defaults().integerForKey(k_bottomLineStyle);
-    ds_matrix_select_tag(the_bottom_line_style_matrix(), int(style));
-    if (QLabel *friendly = the_bottom_line_friendly_text_field())
-        friendly->setVisible(style == 0);
-    if (QLabel *neutral = the_bottom_line_neutral_text_field())
-        neutral->setVisible(style == 1);
+    ds_matrix_select_tag(m_ui.theBottomLineStyleMatrix, int(style));
+    m_ui.theBottomLineFriendlyTextField->setVisible(style == 0);
+    m_ui.theBottomLineNeutralTextField->setVisible(style == 1);
 
-    if (QAbstractButton *box = always_open_splash_button())
-        box->setChecked(defaults().boolForKey(k_splash));
+    m_ui.alwaysOpenSplashButton->setChecked(defaults().boolForKey(k_splash));
 }
 
-QComboBox *DSPreferencesDelegate::format_button() const
-{
-    return outlet<QComboBox>(QStringLiteral("format_button"));
-}
-
-QAbstractButton *DSPreferencesDelegate::minimum_decimals_button() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("minimum_decimals_button"));
-}
-
-QSlider *DSPreferencesDelegate::minimum_decimals_slider() const
-{
-    return outlet<QSlider>(QStringLiteral("minimum_decimals_slider"));
-}
-
-QSlider *DSPreferencesDelegate::maximum_decimals_slider() const
-{
-    return outlet<QSlider>(QStringLiteral("maximum_decimals_slider"));
-}
-
-QLabel *DSPreferencesDelegate::example_number_text_field() const
-{
-    return outlet<QLabel>(QStringLiteral("example_number_text_field"));
-}
-
-QWidget *DSPreferencesDelegate::significance_scheme_matrix() const
-{
-    return outlet<QWidget>(QStringLiteral("significance_scheme_matrix"));
-}
-
-QLineEdit *DSPreferencesDelegate::significance_threshold_text_field(int i) const
-{
-    return outlet<QLineEdit>(QStringLiteral("significance_threshold%1_text_field").arg(i));
-}
-
-QWidget *DSPreferencesDelegate::the_bottom_line_style_matrix() const
-{
-    return outlet<QWidget>(QStringLiteral("the_bottom_line_style_matrix"));
-}
-
-QLabel *DSPreferencesDelegate::the_bottom_line_friendly_text_field() const
-{
-    return outlet<QLabel>(QStringLiteral("the_bottom_line_friendly_text_field"));
-}
-
-QLabel *DSPreferencesDelegate::the_bottom_line_neutral_text_field() const
-{
-    return outlet<QLabel>(QStringLiteral("the_bottom_line_neutral_text_field"));
-}
-
-QAbstractButton *DSPreferencesDelegate::always_open_splash_button() const
-{
-    return outlet<QAbstractButton>(QStringLiteral("always_open_splash_button"));
-}

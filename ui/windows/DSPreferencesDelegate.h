@@ -1,17 +1,13 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/windows/DSPreferencesNib.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 
-class QAbstractButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QSlider;
 class QWidget;
 
 // The preferences window: the decimals each of fourteen kinds of result
@@ -56,17 +52,11 @@ public:
     // Reads the user defaults back into the controls.
     virtual void refreshView(QObject *sender);
 
-    QComboBox *format_button() const;
-    QAbstractButton *minimum_decimals_button() const;
-    QSlider *minimum_decimals_slider() const;
-    QSlider *maximum_decimals_slider() const;
-    QLabel *example_number_text_field() const;
-    QWidget *significance_scheme_matrix() const;
-    QLineEdit *significance_threshold_text_field(int i) const;  // i = 1, 2, 3
-    QWidget *the_bottom_line_style_matrix() const;
-    QLabel *the_bottom_line_friendly_text_field() const;
-    QLabel *the_bottom_line_neutral_text_field() const;
-    QAbstractButton *always_open_splash_button() const;
+    // The window's widgets, all null until it is built.
+    const DSPreferencesNib::Outlets &outlets() const { return m_ui; }
+
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
 
 protected:
     void didLoadNib() override;
@@ -79,6 +69,7 @@ private:
     void writeSelectedOption(const QString &key, const QVariant &value);
     void formatsChanged();
 
+    DSPreferencesNib::Outlets m_ui{};
     std::function<void()> m_configure;
     bool m_refreshing = false;
 };

@@ -1,11 +1,13 @@
 #include "ui/windows/DSPreferencesNib.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/windows/ds_example_number.h"
 #include "ui/windows/ds_radio_matrix.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -94,4 +96,24 @@ QObjectList buildPreferences(QObject *)
 void DSPreferencesNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("Preferences"), buildPreferences);
+}
+
+DSPreferencesNib::Outlets DSPreferencesNib::bind(const QObjectList &objects)
+{
+    return {
+        .window = ds_bind_outlet<QWidget>(objects, "window"),
+        .formatButton = ds_bind_outlet<QComboBox>(objects, "format_button"),
+        .minimumDecimalsButton = ds_bind_outlet<QCheckBox>(objects, "minimum_decimals_button"),
+        .minimumDecimalsSlider = ds_bind_outlet<QSlider>(objects, "minimum_decimals_slider"),
+        .maximumDecimalsSlider = ds_bind_outlet<QSlider>(objects, "maximum_decimals_slider"),
+        .exampleNumberTextField = ds_bind_outlet<QLabel>(objects, "example_number_text_field"),
+        .significanceSchemeMatrix = ds_bind_outlet<QWidget>(objects, "significance_scheme_matrix"),
+        .significanceThresholdTextFields = {ds_bind_outlet<QLineEdit>(objects, "significance_threshold1_text_field"),
+                                            ds_bind_outlet<QLineEdit>(objects, "significance_threshold2_text_field"),
+                                            ds_bind_outlet<QLineEdit>(objects, "significance_threshold3_text_field")},
+        .theBottomLineStyleMatrix = ds_bind_outlet<QWidget>(objects, "the_bottom_line_style_matrix"),
+        .theBottomLineFriendlyTextField = ds_bind_outlet<QLabel>(objects, "the_bottom_line_friendly_text_field"),
+        .theBottomLineNeutralTextField = ds_bind_outlet<QLabel>(objects, "the_bottom_line_neutral_text_field"),
+        .alwaysOpenSplashButton = ds_bind_outlet<QCheckBox>(objects, "always_open_splash_button"),
+    };
 }

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <QObjectList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QWidget;
+
 // The preferences window's interface file "Preferences": the window
 // "window" with the result-kind pop-up "format_button" (item data = tags 0
 // to 13), the check box "minimum_decimals_button", the sliders
@@ -15,6 +24,26 @@
 class DSPreferencesNib
 {
 public:
+    // The widgets the preferences controller uses, each of the named type.
+    struct Outlets {
+        QWidget *window;
+        QComboBox *formatButton;
+        QCheckBox *minimumDecimalsButton;
+        QSlider *minimumDecimalsSlider;
+        QSlider *maximumDecimalsSlider;
+        QLabel *exampleNumberTextField;
+        QWidget *significanceSchemeMatrix;
+        // The thresholds of *, ** and ***.
+        QLineEdit *significanceThresholdTextFields[3];
+        QWidget *theBottomLineStyleMatrix;
+        QLabel *theBottomLineFriendlyTextField;
+        QLabel *theBottomLineNeutralTextField;
+        QCheckBox *alwaysOpenSplashButton;
+    };
+
     // Registers the builder with DSNib; idempotent.
     static void registerNib();
+    // The widgets among the objects the builder made; stops the program
+    // when one is missing.
+    static Outlets bind(const QObjectList &topLevelObjects);
 };

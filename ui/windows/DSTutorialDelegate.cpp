@@ -38,19 +38,25 @@ DSTutorialDelegate *DSTutorialDelegate::atStep(DSDocumentContext *document, qint
 
 QWidget *DSTutorialDelegate::window() const
 {
-    return outlet<QWidget>(QStringLiteral("tutorial_window"));
+    return m_ui.window;
 }
 
 void DSTutorialDelegate::didLoadNib()
 {
-    for (QPushButton *button : {next_button(), explore_button()})
-        if (button)
-            connect(button, &QPushButton::clicked, this, [this, button] { stepForward(button); });
-    if (QPushButton *button = import_button())
-        connect(button, &QPushButton::clicked, this, [this, button] { importData(button); });
-    if (QWidget *window = this->window())
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_ui = DSTutorialNib::bind(top_level_objects());
+    for (QPushButton *button : {m_ui.nextButton, m_ui.exploreButton})
+        connect(button, &QPushButton::clicked, this, [this, button] { stepForward(button); });
+    QPushButton *import = m_ui.importButton;
+    connect(import, &QPushButton::clicked, this, [this, import] { importData(import); });
+    m_ui.window->setAttribute(Qt::WA_ShowWithoutActivating);
     DSNibController::didLoadNib();
+}
+
+void DSTutorialDelegate::teardown()
+{
+    // The old widgets must not be reached once they are gone.
+    m_ui = {};
+    DSNibController::teardown();
 }
 
 void DSTutorialDelegate::setDocument(DSStatDocumentWindow *document)
@@ -124,18 +130,13 @@ void DSTutorialDelegate::refreshView(QObject *)
                                    .arg(k_ds_tutorial_numbered_steps));
     if (m_step == k_ds_tutorial_numbered_steps)
         DSUserDefaults::standardUserDefaults().setBool(true, QStringLiteral("did_finish_tutorial"));
-    if (QLabel *field = text_field())
-        field->setText(text.isNull() ? QString() : text);
+    m_ui.textField->setText(text.isNull() ? QString() : text);
     const QString button = ds_tutorial_button(m_step, name);
-    if (QPushButton *next = next_button()) {
-        next->setText(button);
-        next->setVisible(!button.isNull());
-    }
+    m_ui.nextButton->setText(button);
+    m_ui.nextButton->setVisible(!button.isNull());
     const bool end = m_step == k_ds_tutorial_numbered_steps;
-    if (QPushButton *explore = explore_button())
-        explore->setVisible(end);
-    if (QPushButton *import = import_button())
-        import->setVisible(end);
+    m_ui.exploreButton->setVisible(end);
+    m_ui.importButton->setVisible(end);
     if (text.isNull())
         window->hide();
 }
@@ -154,22 +155,3 @@ void DSTutorialDelegate::importData(QObject *)
     closeDocument();
 }
 
-QLabel *DSTutorialDelegate::text_field() const
-{
-    return outlet<QLabel>(QStringLiteral("text_field"));
-}
-
-QPushButton *DSTutorialDelegate::next_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("next_button"));
-}
-
-QPushButton *DSTutorialDelegate::explore_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("explore_button"));
-}
-
-QPushButton *DSTutorialDelegate::import_button() const
-{
-    return outlet<QPushButton>(QStringLiteral("import_button"));
-}

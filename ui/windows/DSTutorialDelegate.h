@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/windows/DSTutorialNib.h"
 
 #include <QPointer>
 #include <QString>
@@ -10,8 +11,6 @@
 
 class DSDocumentContext;
 class DSStatDocumentWindow;
-class QLabel;
-class QPushButton;
 class QWidget;
 
 // The tutorial: 43 numbered steps and a closing one on the read-only sample
@@ -66,10 +65,11 @@ public:
     // How importData() opens the chosen file; the application sets it.
     void setOpenFile(std::function<void(const QUrl &)> open) { m_openFile = std::move(open); }
 
-    QLabel *text_field() const;
-    QPushButton *next_button() const;
-    QPushButton *explore_button() const;
-    QPushButton *import_button() const;
+    // The window's widgets, all null until it is built.
+    const DSTutorialNib::Outlets &outlets() const { return m_ui; }
+
+    // Forgets the widgets, then the base releases them.
+    void teardown() override;
 
 protected:
     void didLoadNib() override;
@@ -80,6 +80,7 @@ private:
     void refreshDocument(QObject *sender);
     void closeDocument();
 
+    DSTutorialNib::Outlets m_ui{};
     qint64 m_step = 1;
     QPointer<DSStatDocumentWindow> m_document;
     QMetaObject::Connection m_documentClosed;

@@ -1,6 +1,7 @@
 #include "ui/windows/DSTutorialNib.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 
 #include <QLabel>
@@ -35,4 +36,15 @@ QObjectList buildTutorial(QObject *)
 void DSTutorialNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("Tutorial"), buildTutorial);
+}
+
+DSTutorialNib::Outlets DSTutorialNib::bind(const QObjectList &objects)
+{
+    return {
+        .window = ds_bind_outlet<QWidget>(objects, "tutorial_window"),
+        .textField = ds_bind_outlet<QLabel>(objects, "text_field"),
+        .nextButton = ds_bind_outlet<QPushButton>(objects, "next_button"),
+        .exploreButton = ds_bind_outlet<QPushButton>(objects, "explore_button"),
+        .importButton = ds_bind_outlet<QPushButton>(objects, "import_button"),
+    };
 }

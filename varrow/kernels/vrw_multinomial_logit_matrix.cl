@@ -153,16 +153,15 @@ inline int segment_start(global const int *free_equations, int n, int segment)
     return i;
 }
 
-// One tile of the symmetric n x n matrix sum f v x_i x_j over the
-// coefficients of two segments (i0 .. i1 - 1 and j0 .. j1 - 1, each of one
-// choice) and the quads q0 .. q1 - 1, v the weight of the two choices
-// (weighted) or the product of their scores (outer products): one value a
-// row for the whole tile. Written to both halves, or added to them (add).
+// One tile of the symmetric n x n matrix sum f s_i s_j x_i x_j of the rows'
+// scores s over the coefficients of two segments (i0 .. i1 - 1 and j0 .. j1 -
+// 1, each of one choice): one product of scores a row for the whole tile.
+// Written to both halves.
 inline void choice_product_tile(global const double *data, global const double *frequency,
                                 global const int *columns, int quads,
-                                global const int *free_columns, global const double *values,
-                                int weighted, global const int *free_equations, int choices,
-                                global double *result, int n, int4 tile, int q0, int q1, int add)
+                                global const int *free_columns, global const double *scores,
+                                global const int *free_equations, int choices,
+                                global double *result, int n, int4 tile)
 {
     int i0 = tile.x, i1 = tile.y, j0 = tile.z, j1 = tile.w;
     global const double *xi[MATRIX_TILE], *xj[MATRIX_TILE];
@@ -175,11 +174,10 @@ inline void choice_product_tile(global const double *data, global const double *
     for (int a = 0; a < MATRIX_TILE; a++)
         for (int c = 0; c < MATRIX_TILE; c++)
             sum[a][c] = 0.0;
-    for (int q = q0; q < q1; q++) {
+    for (int q = 0; q < quads; q++) {
         double4 f = vload4(q, frequency);
-        double4 v = weighted ? kept4(f, f * pair_weights(values, quads, q, ei * choices + ej))
-                             : kept4(f, f * quad_column(values, choices, q, ei))
-                                   * kept4(f, quad_column(values, choices, q, ej));
+        double4 v = kept4(f, f * quad_column(scores, choices, q, ei))
+                    * kept4(f, quad_column(scores, choices, q, ej));
         double4 u[MATRIX_TILE], w[MATRIX_TILE];
         for (int a = 0; a < MATRIX_TILE; a++) {
             u[a] = v * kept4(f, vload4(q, xi[a]));
@@ -195,8 +193,6 @@ inline void choice_product_tile(global const double *data, global const double *
             if (i >= i1 || j >= j1 || i > j)
                 continue;
             double total = lanes_sum4(sum[a][c]);
-            if (add)
-                total += result[(size_t)i * n + j];
             result[(size_t)j * n + i] = total;
             result[(size_t)i * n + j] = total;
         }
@@ -212,38 +208,149 @@ inline int4 choice_tile(global const int *free_equations, int n, int segments, i
     return (int4)(i0, segment_end(free_equations, n, i0), j0, segment_end(free_equations, n, j0));
 }
 
-// Global size 16 chunks, one working item a group: chunk c's share of the
-// Hessian, sum f w_(choice i, choice j) x_i x_j over its run of the quads,
-// into parts + c n n (both halves), span by span as the gradient;
-// vrw_sum_parts_multinomial_logit adds the chunks.
+// The Hessian's entry of coefficients i and j is sum f w_(c, d) x_a x_b, c
+// and d their choices and a and b their regressors. The weights of choices
+// c and d equal those of d and c, so the entry depends only on the pair of
+// equations {c, d} and the pair of regressors {a, b}: the kernel sums each
+// pair of equations' weights times each product of two regressors once, E
+// (E + 1) / 2 x V (V + 1) / 2 sums (the equations' pairs, then within them
+// the regressors', each counted row after row as upper_tile counts), and
+// each row's product of two regressors serves every pair of equations.
+// About half the arithmetic of summing the n x n entries one by one.
+//
+// A chunk's part (stride apart) holds its n x n entries, then the sums, then
+// the current span's regressors and weights with the frequency applied and
+// the rows of weight 0 at 0 (V then E (E + 1) / 2 columns of SPAN_QUADS
+// quads), so the tiles multiply without testing each value again. The host
+// sizes the part the same way.
+
+// A tile: products of two regressors x pairs of equations, summed in
+// registers over a span.
+#define PRODUCT_TILE 2
+#define PAIR_TILE 10
+
+// The index of pair (lo, hi), lo <= hi, among the pairs of count things
+// counted row after row (the inverse of upper_tile).
+inline int upper_index(int lo, int hi, int count)
+{
+    return lo * count - lo * (lo - 1) / 2 + (hi - lo);
+}
+
+// The equation of choice c: its place in equation_choices.
+inline int choice_equation(global const int *equation_choices, int equations, int c)
+{
+    int e = 0;
+    while (e < equations - 1 && equation_choices[e] != c)
+        e++;
+    return e;
+}
+
+// The span's quads q0 .. q1 - 1 of regressor v (v < V) or, after them, of
+// pair p = v - V of equations, frequency applied and rows of weight 0 at 0,
+// to staged + v SPAN_QUADS quads.
+inline void stage_span(global const double *data, global const double *frequency,
+                       global const int *columns, int quads, int variables,
+                       global const double *weights, global const int *equation_choices,
+                       int equations, int choices, global double *staged, int v, int q0, int q1)
+{
+    global double *to = staged + (size_t)v * SPAN_QUADS * 4;
+    if (v < variables) {
+        global const double *x = data + (size_t)columns[v] * quads * 4;
+        for (int q = q0; q < q1; q++)
+            vstore4(kept4(vload4(q, frequency), vload4(q, x)), q - q0, to);
+        return;
+    }
+    int2 pair = upper_tile(v - variables, equations);
+    int column = equation_choices[pair.x] * choices + equation_choices[pair.y];
+    for (int q = q0; q < q1; q++) {
+        double4 f = vload4(q, frequency);
+        vstore4(kept4(f, f * pair_weights(weights, quads, q, column)), q - q0, to);
+    }
+}
+
+// Adds to sums (pairs x products) the span's (span quads staged) sums of
+// products k0 .. k0 + PRODUCT_TILE - 1 x pairs p0 .. p0 + PAIR_TILE - 1.
+inline void product_pair_tile(global const double *staged, int span, int variables,
+                              int products, int pairs, int k0, int p0, global double *sums)
+{
+    global const double *xa[PRODUCT_TILE], *xb[PRODUCT_TILE], *w[PAIR_TILE];
+    for (int t = 0; t < PRODUCT_TILE; t++) {
+        int2 ab = upper_tile(min(k0 + t, products - 1), variables);
+        xa[t] = staged + (size_t)ab.x * SPAN_QUADS * 4;
+        xb[t] = staged + (size_t)ab.y * SPAN_QUADS * 4;
+    }
+    for (int p = 0; p < PAIR_TILE; p++)
+        w[p] = staged + (size_t)(variables + min(p0 + p, pairs - 1)) * SPAN_QUADS * 4;
+    double4 sum[PRODUCT_TILE][PAIR_TILE];
+    for (int t = 0; t < PRODUCT_TILE; t++)
+        for (int p = 0; p < PAIR_TILE; p++)
+            sum[t][p] = 0.0;
+    for (int q = 0; q < span; q++) {
+        double4 x[PRODUCT_TILE];
+        for (int t = 0; t < PRODUCT_TILE; t++)
+            x[t] = vload4(q, xa[t]) * vload4(q, xb[t]);
+        for (int p = 0; p < PAIR_TILE; p++) {
+            double4 wp = vload4(q, w[p]);
+            for (int t = 0; t < PRODUCT_TILE; t++)
+                sum[t][p] = fma(x[t], wp, sum[t][p]);
+        }
+    }
+    for (int t = 0; t < PRODUCT_TILE && k0 + t < products; t++)
+        for (int p = 0; p < PAIR_TILE && p0 + p < pairs; p++)
+            sums[(size_t)(p0 + p) * products + k0 + t] += lanes_sum4(sum[t][p]);
+}
+
+// Global size chunks x 16, one working item a group: chunk c's share of the
+// Hessian over its run of the quads, span by span (as the gradient), into
+// parts + c stride as above; vrw_sum_parts_multinomial_logit adds the
+// chunks' n x n entries.
 kernel void vrw_compute_hessian_multinomial_logit(global const double *data,
                                                   global const double *frequency,
                                                   global const int *columns, int blocks,
                                                   global const int *free_columns,
                                                   global const double *weights,
-                                                  global double *parts, int n,
-                                                  global const int *free_equations, int choices)
+                                                  global double *parts, int stride, int n,
+                                                  global const int *free_equations, int choices,
+                                                  global const int *equation_choices,
+                                                  int variables)
 {
     if (get_local_id(0) != 0 || n <= 0)
         return;
-    int quads = 4 * blocks;
+    int quads = 4 * blocks, equations = choices - 1;
+    int products = variables * (variables + 1) / 2, pairs = equations * (equations + 1) / 2;
     int2 run = chunk_quads(quads);
-    global double *part = parts + (size_t)get_group_id(0) * n * n;
-    for (size_t e = 0; e < (size_t)n * n; e++)
-        part[e] = 0.0;
-    int segments = segment_count(free_equations, n);
-    for (int q0 = run.x; q0 < run.y; q0 += SPAN_QUADS)
-        for (int t = 0; t < segments * (segments + 1) / 2; t++)
-            choice_product_tile(data, frequency, columns, quads, free_columns, weights, 1,
-                                free_equations, choices, part, n,
-                                choice_tile(free_equations, n, segments, t), q0,
-                                min(q0 + SPAN_QUADS, run.y), 1);
+    global double *part = parts + (size_t)get_group_id(0) * stride;
+    global double *sums = part + (size_t)n * n;
+    global double *staged = sums + (size_t)pairs * products;
+    for (size_t e = 0; e < (size_t)pairs * products; e++)
+        sums[e] = 0.0;
+    for (int q0 = run.x; q0 < run.y; q0 += SPAN_QUADS) {
+        int q1 = min(q0 + SPAN_QUADS, run.y);
+        for (int v = 0; v < variables + pairs; v++)
+            stage_span(data, frequency, columns, quads, variables, weights, equation_choices,
+                       equations, choices, staged, v, q0, q1);
+        for (int k0 = 0; k0 < products; k0 += PRODUCT_TILE)
+            for (int p0 = 0; p0 < pairs; p0 += PAIR_TILE)
+                product_pair_tile(staged, q1 - q0, variables, products, pairs, k0, p0, sums);
+    }
+    for (int i = 0; i < n; i++) {
+        int ei = choice_equation(equation_choices, equations, free_equations[i]);
+        int ai = free_columns[i];
+        for (int j = i; j < n; j++) {
+            int ej = choice_equation(equation_choices, equations, free_equations[j]);
+            int aj = free_columns[j];
+            double total = sums[(size_t)upper_index(min(ei, ej), max(ei, ej), equations) * products
+                                + upper_index(min(ai, aj), max(ai, aj), variables)];
+            part[(size_t)j * n + i] = total;
+            part[(size_t)i * n + j] = total;
+        }
+    }
 }
 
 // The outer products over all rows, the tiles side by side.
 inline void choice_products(global const double *data, global const double *frequency,
                             global const int *columns, int blocks, global const int *free_columns,
-                            global const double *values, global const int *free_equations,
+                            global const double *scores, global const int *free_equations,
                             int choices, global double *result)
 {
     int worker = tile_worker();
@@ -252,9 +359,9 @@ inline void choice_products(global const double *data, global const double *freq
         return;
     int segments = segment_count(free_equations, n);
     for (int t = worker; t < segments * (segments + 1) / 2; t += tile_workers())
-        choice_product_tile(data, frequency, columns, 4 * blocks, free_columns, values, 0,
+        choice_product_tile(data, frequency, columns, 4 * blocks, free_columns, scores,
                             free_equations, choices, result, n,
-                            choice_tile(free_equations, n, segments, t), 0, 4 * blocks, 0);
+                            choice_tile(free_equations, n, segments, t));
 }
 
 // Global size n x n: the outer product of the rows' scores, each row counted

@@ -25,6 +25,7 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
+#include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
@@ -434,7 +435,7 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     addNumericColumn(table, QStringLiteral("response"), {2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2});
     document->managedObjectContext()->processPendingChanges();
     DSEstimationCommandDelegate *window = application->estimation_command_delegate();
-    ASSERT_TRUE(window && window->window() && window->text_field());
+    ASSERT_TRUE(window && window->window() && window->outlets().textField);
     const QString show = QStringLiteral("Show Estimation Command"), hide = QStringLiteral("Hide Estimation Command");
 
     document->showRawData(nullptr);
@@ -454,7 +455,7 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     const QString command = model->REstimationCommandForOutcome(model->active_outcome());
     EXPECT_TRUE(command.contains(QStringLiteral("response")) && command.contains(QStringLiteral("dose")))
         << command.toStdString();
-    EXPECT_EQ(window->text_field()->toPlainText(), command);
+    EXPECT_EQ(window->outlets().textField->toPlainText(), command);
     keepPicture(window->window(), QStringLiteral("estimation_command_of_a_model.png"));
     QMenu *viewMenu = menuBarMenu(QStringLiteral("&View"));
     Q_EMIT viewMenu->aboutToShow();
@@ -481,7 +482,7 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     EXPECT_TRUE(application->isEstimationCommandVisible());
     const QString summaryCommand = window->commandForDocument(document);
     EXPECT_TRUE(summaryCommand.contains(QStringLiteral("response"))) << summaryCommand.toStdString();
-    EXPECT_EQ(window->text_field()->toPlainText(), summaryCommand);
+    EXPECT_EQ(window->outlets().textField->toPlainText(), summaryCommand);
     // It lies on the screen, and stays while the user works on the data
     // side: only the user closes it.
     const QRect screen = window->window()->screen()->availableGeometry();
@@ -515,20 +516,20 @@ TEST_F(ModelMenuTest, ThePredictViewShowsAndExportsThePredictions)
     auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
     auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
     ASSERT_TRUE(predictor && pane);
-    QPushButton *predictions = predictor->results_drawer_button();
-    QPushButton *exportButton = predictor->export_xls_button();
+    QPushButton *predictions = predictor->outlets().resultsDrawerButton;
+    QPushButton *exportButton = predictor->outlets().exportXlsButton;
     ASSERT_TRUE(predictions && exportButton);
     EXPECT_TRUE(predictions->isVisibleTo(window));
     EXPECT_TRUE(exportButton->isVisibleTo(window) && exportButton->isEnabled());
-    QWidget *resultsPane = pane->view("results_pane");
+    QWidget *resultsPane = pane->outlets().resultsPane;
     ASSERT_TRUE(resultsPane);
     EXPECT_TRUE(pane->resultsPaneCollapsed());
 
     QTest::mouseClick(predictions, Qt::LeftButton);
     EXPECT_TRUE(table->show_results);
     EXPECT_TRUE(predictions->isChecked());
-    EXPECT_TRUE(predictor->predictor_view()->isVisibleTo(window));
-    EXPECT_FALSE(pane->view("model_splitter")->isVisibleTo(window)) << "the Predict view in the outlines' place";
+    EXPECT_TRUE(predictor->outlets().predictorView->isVisibleTo(window));
+    EXPECT_FALSE(pane->outlets().modelSplitter->isVisibleTo(window)) << "the Predict view in the outlines' place";
     EXPECT_TRUE(resultsPane->isVisibleTo(window));
     EXPECT_FALSE(pane->resultsPaneCollapsed());
     keepPicture(window, QStringLiteral("predict_view_with_predictions.png"));

@@ -185,7 +185,7 @@ protected:
     {
         DSBottomLineViewDelegate *bottomLine = summary->the_bottom_line_delegate();
         return {"bottom line", "export_the_bottom_line_menu", bottomLine->visualization_view(),
-                bottomLine->outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button"))};
+                bottomLine->outlets().theBottomLineInfoButton};
     }
     Picture residualPicture() const
     {
@@ -197,11 +197,11 @@ protected:
     }
     Picture curvePicture() const
     {
-        return {"value curve", "export_predictor_image_menu", predictor->prediction_value_curve_view()};
+        return {"value curve", "export_predictor_image_menu", predictor->outlets().predictionValueCurveView};
     }
     Picture distributionPicture() const
     {
-        return {"distribution", "export_prediction_distribution_menu", predictor->prediction_distribution_view()};
+        return {"distribution", "export_prediction_distribution_menu", predictor->outlets().predictionDistributionView};
     }
 
     // Lets the layouts of panes just shown settle, as the event loop does:
@@ -453,7 +453,7 @@ TEST_F(PictureMenuTest, ARightPressSetsNoValue)
 {
     DSRegressionModel *logit = showModel(false);
     ASSERT_NO_FATAL_FAILURE(showPredictView(logit));
-    DSResponsePictureView *curve = predictor->prediction_value_curve_view();
+    DSResponsePictureView *curve = predictor->outlets().predictionValueCurveView;
     auto *prediction = ds_object_cast<DSPrediction>(logit->active_prediction());
     ASSERT_TRUE(prediction);
     DSPredictionAssumption *x1 = prediction->assumptionForVariable(logit->sortedExplanatoryVariables().first());

@@ -70,8 +70,9 @@ protected:
         action->trigger();
         QCoreApplication::sendPostedEvents();
         const Outcome after = outcome(*panelTitle);
-        if (DSStatDocumentSheetDelegate *sheet = document->attached_sheet())
-            if (auto *cancel = sheet->outlet<QAbstractButton>(QStringLiteral("cancel_button")))
+        // Whatever sheet the item opened goes by its Cancel button.
+        if (DSStatDocumentSheetDelegate *sheet = document->attached_sheet(); sheet && sheet->sheet())
+            if (auto *cancel = sheet->sheet()->findChild<QAbstractButton *>(QStringLiteral("cancel_button")))
                 QTest::mouseClick(cancel, Qt::LeftButton);
         return after;
     }

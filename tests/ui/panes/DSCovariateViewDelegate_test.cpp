@@ -31,6 +31,7 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -151,7 +153,14 @@ protected:
         }
         return right;
     }
-    QAbstractButton *button(const char *name) { return pane->control<QAbstractButton>(name); }
+    // The graph-type button of that tag, as the user finds it in its panel.
+    QAbstractButton *graphTypeButton(qint64 tag) const
+    {
+        for (QAbstractButton *button : pane->outlets().continuousCovariatesButtonsView->findChildren<QAbstractButton *>())
+            if (button->property("tag").toLongLong() == tag)
+                return button;
+        return nullptr;
+    }
     double cell(const QModelIndex &item, const char *identifier)
     {
         return model->valueForItem(item, QString::fromLatin1(identifier)).toDouble();
@@ -209,9 +218,8 @@ TEST_F(CovariatePaneTest, RowsEqualRAndAgreeWithThePictureAndTheBottomLine)
         // The same pair in the picture and the bottom line.
         chooseCovariate(c.covariate);
         ASSERT_EQ(table->active_covariate(), c.covariate);
-        ASSERT_STREQ(pane->shownOptionPanel(), "continuous_covariates_options_view");
-        pane->control<QAbstractButton>(QStringLiteral("continuous_covariates_buttons_view_%1").arg(c.graphType).toLatin1().constData())
-            ->click();
+        ASSERT_EQ(pane->shownOptionPanel(), pane->outlets().continuousCovariatesOptionsView);
+        graphTypeButton(c.graphType)->click();
         EXPECT_EQ(table->integerForKey(QStringLiteral("covariate_graph_type")), c.graphType);
         const std::shared_ptr<const DSStatisticalTest> result = summary->the_bottom_line_delegate()->result();
         ASSERT_TRUE(result);
@@ -268,10 +276,10 @@ TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
     };
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(g));
     EXPECT_FALSE(table->covariateSetContainsColumn(g));
-    summary->control<QAbstractButton>("build_model_lock_button")->click();
+    summary->outlets().buildModelLockButton->click();
     ASSERT_TRUE(table->build_model_unlocked());
-    EXPECT_TRUE(pane->control<QWidget>("covariate_check_buttons_view")->isVisible());
-    EXPECT_FALSE(pane->control<QWidget>("covariate_select_buttons_view")->isVisible());
+    EXPECT_TRUE(pane->outlets().covariateCheckButtonsView->isVisible());
+    EXPECT_FALSE(pane->outlets().covariateSelectButtonsView->isVisible());
     EXPECT_EQ(pane->shownOptionPanel(), nullptr);
 
     // Checking and unchecking a covariate redraws the picture once each,
@@ -295,7 +303,7 @@ TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
     for (DSColumn *column : {static_cast<DSColumn *>(g), static_cast<DSColumn *>(h), static_cast<DSColumn *>(t)})
         QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, checkBoxCenter(column));
     EXPECT_EQ(table->numberOfColumnsInCovariateSet(), 3);
-    EXPECT_EQ(button("covariate_uncheck_button")->text(), QStringLiteral("Uncheck 3"));
+    EXPECT_EQ(pane->outlets().covariateUncheckButton->text(), QStringLiteral("Uncheck 3"));
     // Two selected columns leave no active column: the summary picture,
     // which draws the one active column, stays empty, and so do the rows'
     // statistics, which compare each row with it; the covariate picture
@@ -312,7 +320,7 @@ TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
     EXPECT_LE(right, outline->viewport()->width());
     keepPicture(document->document_window(), QStringLiteral("covariate_pane_checked.png"));
 
-    auto *build = summary->control<QAbstractButton>("build_model_button");
+    auto *build = summary->outlets().buildModelButton;
     ASSERT_TRUE(build->isEnabled());
     build->click();
     const auto models = table->sortedRegressionModels();
@@ -347,9 +355,9 @@ TEST_F(CovariatePaneTest, CheckAllLeavesTheOutcomeOut)
 {
     chooseColumn(y);
     ASSERT_EQ(table->column_selection()->columns(), QList<DSColumn *>{y});
-    summary->control<QAbstractButton>("build_model_lock_button")->click();
+    summary->outlets().buildModelLockButton->click();
     ASSERT_TRUE(table->build_model_unlocked());
-    QTest::mouseClick(button("covariate_check_button"), Qt::LeftButton);
+    QTest::mouseClick(pane->outlets().covariateCheckButton, Qt::LeftButton);
     EXPECT_FALSE(table->covariateSetContainsColumn(y));
     EXPECT_FALSE(table->covariateSetContainsColumn(words)) << "a text column is not modelled";
     for (DSColumn *column : {static_cast<DSColumn *>(x), static_cast<DSColumn *>(g), static_cast<DSColumn *>(h),
@@ -360,7 +368,7 @@ TEST_F(CovariatePaneTest, CheckAllLeavesTheOutcomeOut)
     chooseColumn(x);
     ASSERT_EQ(table->column_selection()->columns(), QList<DSColumn *>{x});
     ASSERT_TRUE(table->covariateSetContainsColumn(x));
-    summary->control<QAbstractButton>("build_model_button")->click();
+    summary->outlets().buildModelButton->click();
     DSRegressionModel *made = table->active_model();
     ASSERT_TRUE(made);
     ASSERT_EQ(made->sortedOutcomeVariables().size(), 1);
@@ -377,7 +385,7 @@ TEST_F(CovariatePaneTest, CheckAllLeavesTheOutcomeOut)
 TEST_F(CovariatePaneTest, TheContextMenuSwapsDeselectsAndValidates)
 {
     chooseColumn(y);
-    summary->control<QLineEdit>("column_filter_field")->setText(QString());
+    summary->outlets().columnFilterField->setText(QString());
     table->column_filter_summary = QString();
     pane->updateFilter(QString());
     chooseCovariate(x);
@@ -444,7 +452,7 @@ TEST_F(CovariatePaneTest, PicturesOfThePane)
          [&] {
              chooseColumn(y);
              chooseCovariate(x);
-             pane->control<QAbstractButton>("continuous_covariates_buttons_view_1")->click();
+             graphTypeButton(1)->click();
          },
          &typeid(DSCovariateScatterplotPainter), "continuous_covariates_options_view"},
         {"covariate_pane_survival.png",
@@ -469,7 +477,7 @@ TEST_F(CovariatePaneTest, PicturesOfThePane)
         ASSERT_TRUE(painter);
         EXPECT_EQ(typeid(*painter), *c.painter);
         ASSERT_TRUE(pane->shownOptionPanel());
-        EXPECT_STREQ(pane->shownOptionPanel(), c.panel);
+        EXPECT_EQ(pane->shownOptionPanel()->objectName(), QString::fromLatin1(c.panel));
         QApplication::processEvents();
         EXPECT_GE(headersShownWhole(), 0);
         keepPicture(document->document_window(), QString::fromLatin1(c.file));
@@ -518,7 +526,7 @@ TEST_F(CovariatePaneTest, NumbersAreWrittenInOneStyleOnEveryPath)
     outline->expand(model->itemOfColumn(g));
     EXPECT_EQ(shownPValue(model->index(1, 0, model->itemOfColumn(g))), QStringLiteral("0.626"));
     chooseCovariate(x);
-    EXPECT_EQ(bottomLine->field("p_value_field")->text(), QStringLiteral("p < 0.001"));
+    EXPECT_EQ(bottomLine->outlets().pValueField->text(), QStringLiteral("p < 0.001"));
 
     struct ExponentCase
     {
@@ -549,7 +557,7 @@ TEST_F(CovariatePaneTest, NumbersAreWrittenInOneStyleOnEveryPath)
 TEST_F(CovariatePaneTest, TheCovariateDividerKeepsBothSidesInSight)
 {
     chooseColumn(y);
-    auto *splitter = pane->control<QSplitter>("covariate_splitter");
+    auto *splitter = pane->outlets().covariateSplitter;
     ASSERT_TRUE(splitter);
     QApplication::processEvents();
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);

@@ -15,6 +15,7 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QCoreApplication>
@@ -239,7 +240,7 @@ TEST_F(MiniChartsInTheOutlineTest, EachKindOfColumnShowsItsChart)
     outline->expand(model->itemOfColumn(group));
     outline->scrollToTop();
     // The list wide enough to show its pictures whole.
-    if (auto *split = pane->control<QSplitter>("summary_splitter"))
+    if (auto *split = pane->outlets().summarySplitter)
         split->setSizes({560, split->width() - 560});
     QCoreApplication::processEvents();
     keepPicture(outline, QStringLiteral("mini_charts_outline.png"));

@@ -91,7 +91,7 @@ protected:
         table->setBuild_model_unlocked(true);
         document->refreshView(nullptr);
         auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
-        auto *build = summary ? summary->control<QAbstractButton>("build_model_button") : nullptr;
+        auto *build = summary ? summary->outlets().buildModelButton : nullptr;
         if (!build || !build->isEnabled()) {
             ADD_FAILURE() << "no Build Model button to click";
             return nullptr;
@@ -254,14 +254,14 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
 
     // The outlines sit in the pane's two places and show the new model.
     ASSERT_TRUE(outcomeView() && explanatoryView());
-    EXPECT_EQ(outcomeView()->parentWidget(), pane->view("outcome_outline_container"));
-    EXPECT_EQ(explanatoryView()->parentWidget(), pane->view("explanatory_outline_container"));
+    EXPECT_EQ(outcomeView()->parentWidget(), pane->outlets().outcomeOutlineContainer);
+    EXPECT_EQ(explanatoryView()->parentWidget(), pane->outlets().explanatoryOutlineContainer);
     EXPECT_TRUE(outcomeView()->isVisible() && explanatoryView()->isVisible());
     ASSERT_EQ(outcomes()->rowCount(), 1);
     EXPECT_EQ(outcomeCell(outcomes()->index(0, 0), "variable"), QStringLiteral("[low = 1]"));
     EXPECT_EQ(outcomeCell(outcomes()->index(0, 0), "observations"), QStringLiteral("59/189"));
     EXPECT_EQ(explanatory()->rowCount(), 3) << "age, lwt and the constant";
-    pane->matrix("binary_model_matrix")->button(201)->click();
+    pane->outlets().binaryModelMatrix->button(201)->click();
     ASSERT_EQ(model->active_outcome()->binary_model(), 201);
 
     // race and smoke from the Column menu; race made categorical and age
@@ -335,7 +335,7 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
 
     // Show: Odds Ratios turns smoke's coefficient and error into e^b and
     // e^b SE and its interval into e to its ends; z stays b / SE.
-    DSPopUpButton *ratios = pane->popUpButton("odds_ratio_button");
+    DSPopUpButton *ratios = pane->outlets().oddsRatioButton;
     ASSERT_TRUE(ratios && ratios->isVisibleTo(pane->model_view()));
     ratios->menuNeedsUpdate();
     const int oddsItem = ratios->findText(QStringLiteral("Odds Ratios"));
@@ -373,7 +373,7 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
     // The coefficient picture shows the selected row's estimate; with the
     // residuals plotted against the selected variable, the residual
     // picture follows the selection too.
-    DSPopUpButton *against = pane->popUpButton("plot_against_column_button");
+    DSPopUpButton *against = pane->outlets().plotAgainstColumnButton;
     against->menuNeedsUpdate();
     const int selected = against->findText(QStringLiteral("Selected variable"));
     ASSERT_GE(selected, 0);
@@ -452,7 +452,7 @@ TEST_F(ModelPaneOutlines, AMultinomialShowsEachCategorysCoefficientsAndTakesADro
     ASSERT_TRUE(model);
     DSOutcomeVariable *race = model->active_outcome();
     ASSERT_TRUE(race);
-    pane->matrix("category_model_matrix")->button(300)->click();
+    pane->outlets().categoryModelMatrix->button(300)->click();
     ASSERT_EQ(race->category_model(), 300);
     const QModelIndex raceRow = outcomes()->index(0, 0);
     ASSERT_EQ(outcomes()->rowCount(raceRow), 3);

@@ -56,6 +56,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <cmath>
@@ -98,9 +99,8 @@ protected:
         return model;
     }
 
-    QAbstractButton *button(const char *name) { return pane->button(name); }
-    bool shown(const char *name) { return pane->view(name) && pane->view(name)->isVisibleTo(pane->model_view()); }
-    bool enabled(const char *name) { return pane->view(name) && pane->view(name)->isEnabled(); }
+    const DSModelNib::Outlets &ui() const { return pane->outlets(); }
+    bool shown(const QWidget *view) const { return view->isVisibleTo(pane->model_view()); }
 
     // Chooses the item of that title in the pop-up as a user does: the
     // list is rebuilt as it opens, then the item is activated.
@@ -148,44 +148,44 @@ TEST_F(ModelPaneTest, EachControlRefitsExactlyWhenItsAttributeNeedsIt)
     const qint64 runs0 = model->temp_run_count();
     const auto runs = [&] { return model->temp_run_count() - runs0; };
 
-    QTest::mouseClick(button("robust_checkbox"), Qt::LeftButton);
+    QTest::mouseClick(ui().robustCheckbox, Qt::LeftButton);
     EXPECT_TRUE(model->robust_standard_errors());
     EXPECT_EQ(runs(), 1) << "robust errors refit once";
 
-    QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+    QTest::mouseClick(ui().fixedEffectsCheckbox, Qt::LeftButton);
     EXPECT_TRUE(model->fixed_effects());
     EXPECT_EQ(runs(), 1) << "fixed effects without a panel column do not refit";
     EXPECT_FALSE(model->needs_regression());
-    EXPECT_TRUE(enabled("fixed_effects_button"));
-    EXPECT_FALSE(enabled("clustered_checkbox")) << "no panel column yet";
+    EXPECT_TRUE(ui().fixedEffectsButton->isEnabled());
+    EXPECT_FALSE(ui().clusteredCheckbox->isEnabled()) << "no panel column yet";
 
-    choose(pane->popUpButton("fixed_effects_button"), QStringLiteral("g"));
+    choose(ui().fixedEffectsButton, QStringLiteral("g"));
     EXPECT_EQ(model->panel_column(), g);
     EXPECT_EQ(runs(), 2) << "a panel column rebuilds the panels and refits";
     EXPECT_EQ(model->temp_panel_count(), 4);
-    EXPECT_TRUE(enabled("clustered_checkbox"));
+    EXPECT_TRUE(ui().clusteredCheckbox->isEnabled());
 
-    QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+    QTest::mouseClick(ui().fixedEffectsCheckbox, Qt::LeftButton);
     EXPECT_EQ(runs(), 3) << "with a panel column, fixed effects off rebuilds and refits";
-    EXPECT_FALSE(enabled("clustered_checkbox"));
-    QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
+    EXPECT_FALSE(ui().clusteredCheckbox->isEnabled());
+    QTest::mouseClick(ui().fixedEffectsCheckbox, Qt::LeftButton);
     EXPECT_EQ(runs(), 4);
     EXPECT_EQ(model->temp_panel_count(), 4);
 
     // Hypotheses refresh the tables and pictures without a fit.
-    ASSERT_TRUE(shown("scalar_null_hypothesis_view"));
-    EXPECT_FALSE(shown("vector_null_hypothesis_view"));
-    pane->matrix("scalar_null_hypothesis_matrix")->button(1)->click();
+    ASSERT_TRUE(shown(ui().scalarNullHypothesisView));
+    EXPECT_FALSE(shown(ui().vectorNullHypothesisView));
+    ui().scalarNullHypothesisMatrix->button(1)->click();
     EXPECT_EQ(model->active_explanatory_variable()->null_hypothesis(), 1);
     EXPECT_EQ(runs(), 4) << "a coefficient's hypothesis needs no fit";
     model->setActive_explanatory_variable(nullptr);
     pane->refreshView(nullptr);
-    ASSERT_TRUE(shown("vector_null_hypothesis_view"));
-    choose(pane->popUpButton("vector_null_hypothesis_button"), QStringLiteral("All are equal"));
+    ASSERT_TRUE(shown(ui().vectorNullHypothesisView));
+    choose(ui().vectorNullHypothesisButton, QStringLiteral("All are equal"));
     EXPECT_EQ(model->null_hypothesis(), 3);
     EXPECT_EQ(runs(), 4) << "the joint hypothesis needs no fit";
 
-    QTest::mouseClick(button("clustered_checkbox"), Qt::LeftButton);
+    QTest::mouseClick(ui().clusteredCheckbox, Qt::LeftButton);
     EXPECT_TRUE(model->clustered_standard_errors());
     EXPECT_EQ(runs(), 5);
     keepPicture(document->document_window(), QStringLiteral("model_pane_options.png"));
@@ -211,8 +211,8 @@ TEST_F(ModelPaneTest, TheClusteredBoxWaitsForRobustErrorsFixedEffectsAndAPanelCo
         model->setFixed_effects(c.fixedEffects);
         model->setPanel_column(c.panel ? g : nullptr);
         document->activeModelNeedsPanelsRebuilt(nullptr);
-        EXPECT_EQ(enabled("clustered_checkbox"), c.enabled);
-        EXPECT_EQ(enabled("fixed_effects_button"), c.fixedEffects);
+        EXPECT_EQ(ui().clusteredCheckbox->isEnabled(), c.enabled);
+        EXPECT_EQ(ui().fixedEffectsButton->isEnabled(), c.fixedEffects);
     }
 }
 
@@ -241,15 +241,18 @@ TEST_F(ModelPaneTest, TheOptionViewsFollowTheActiveOutcomesKind)
         DSColumn *column;
         qint64 code;  // stored in the attribute the kind reads
         bool cardinal, binary, category, weight, exposure, censoring;
-        const char *control;  // the control showing the code
+        // The control showing the code: a matrix or a pop-up (none for none).
+        QButtonGroup *DSModelNib::Outlets::*matrix;
+        DSPopUpButton *DSModelNib::Outlets::*popUp;
     };
+    using O = DSModelNib::Outlets;
     const Case cases[] = {
-        {"none", nullptr, 0, false, false, false, false, false, false, nullptr},
-        {"binary", b, 210, false, true, false, false, false, false, "binary_model_matrix"},
-        {"categories", k, 400, false, false, true, false, false, false, "category_model_matrix"},
-        {"numeric with weights", v, 10, true, false, false, true, false, false, "cardinal_nontime_model_button"},
-        {"exposure", c, 100, true, false, false, false, true, false, "cardinal_nontime_model_button"},
-        {"Cox", v, 600, true, false, false, false, false, true, "cardinal_nontime_model_button"},
+        {"none", nullptr, 0, false, false, false, false, false, false, nullptr, nullptr},
+        {"binary", b, 210, false, true, false, false, false, false, &O::binaryModelMatrix, nullptr},
+        {"categories", k, 400, false, false, true, false, false, false, &O::categoryModelMatrix, nullptr},
+        {"numeric with weights", v, 10, true, false, false, true, false, false, nullptr, &O::cardinalNontimeModelButton},
+        {"exposure", c, 100, true, false, false, false, true, false, nullptr, &O::cardinalNontimeModelButton},
+        {"Cox", v, 600, true, false, false, false, false, true, nullptr, &O::cardinalNontimeModelButton},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
@@ -261,20 +264,20 @@ TEST_F(ModelPaneTest, TheOptionViewsFollowTheActiveOutcomesKind)
         model->setActive_outcome(t.column ? outcome : nullptr);
         // A new outcome column is a new matrix.
         document->activeModelNeedsUnload(nullptr);
-        EXPECT_EQ(shown("cardinal_model_options_view"), t.cardinal);
-        EXPECT_EQ(shown("binary_model_options_view"), t.binary);
-        EXPECT_EQ(shown("category_model_options_view"), t.category);
-        EXPECT_EQ(shown("weight_options_view"), t.weight);
-        EXPECT_EQ(shown("exposure_options_view"), t.exposure);
-        EXPECT_EQ(shown("censoring_options_view"), t.censoring);
-        if (!t.control) {
-            EXPECT_EQ(pane->matrix("binary_model_matrix")->checkedId(), 0) << "linear probability is tag 0";
-            EXPECT_FALSE(pane->matrix("category_model_matrix")->checkedButton()) << "tag 0 names no cell";
-            EXPECT_EQ(pane->popUpButton("cardinal_nontime_model_button")->selectedTag(), 0);
-        } else if (QButtonGroup *matrix = pane->matrix(t.control)) {
-            EXPECT_EQ(matrix->checkedId(), t.code);
+        EXPECT_EQ(shown(ui().cardinalModelOptionsView), t.cardinal);
+        EXPECT_EQ(shown(ui().binaryModelOptionsView), t.binary);
+        EXPECT_EQ(shown(ui().categoryModelOptionsView), t.category);
+        EXPECT_EQ(shown(ui().weightOptionsView), t.weight);
+        EXPECT_EQ(shown(ui().exposureOptionsView), t.exposure);
+        EXPECT_EQ(shown(ui().censoringOptionsView), t.censoring);
+        if (t.matrix) {
+            EXPECT_EQ((ui().*t.matrix)->checkedId(), t.code);
+        } else if (t.popUp) {
+            EXPECT_EQ((ui().*t.popUp)->selectedTag(), t.code);
         } else {
-            EXPECT_EQ(pane->popUpButton(t.control)->selectedTag(), t.code);
+            EXPECT_EQ(ui().binaryModelMatrix->checkedId(), 0) << "linear probability is tag 0";
+            EXPECT_FALSE(ui().categoryModelMatrix->checkedButton()) << "tag 0 names no cell";
+            EXPECT_EQ(ui().cardinalNontimeModelButton->selectedTag(), 0);
         }
     }
 }
@@ -310,7 +313,7 @@ TEST_F(ModelPaneTest, MenusCarryTheirTitlesAndTheAddButtonItsRule)
         outcome->setTreat_as_categories(r.categories);
         outcome->setCardinal_model(r.cardinal);
         outcome->updateCategories();
-        DSPopUpButton *popUp = pane->popUpButton("odds_ratio_button");
+        DSPopUpButton *popUp = ui().oddsRatioButton;
         pane->menuDelegate("odds_ratio_button")->menuNeedsUpdate(popUp);
         EXPECT_EQ(popUp->itemText(1), QString::fromLatin1(r.title));
         EXPECT_EQ(popUp->itemText(0), QStringLiteral("Coefficients"));
@@ -320,11 +323,11 @@ TEST_F(ModelPaneTest, MenusCarryTheirTitlesAndTheAddButtonItsRule)
     outcome->setCardinal_model(100);
     document->activeModelNeedsUnload(nullptr);
     const qint64 runs = model->temp_run_count();
-    choose(pane->popUpButton("odds_ratio_button"), QStringLiteral("Incidence Risk Ratios"));
+    choose(ui().oddsRatioButton, QStringLiteral("Incidence Risk Ratios"));
     EXPECT_TRUE(model->report_odds_ratios());
     EXPECT_EQ(model->temp_run_count(), runs) << "ratios are the same fit";
 
-    DSPopUpButton *exposure = pane->popUpButton("exposure_button");
+    DSPopUpButton *exposure = ui().exposureButton;
     exposure->menuNeedsUpdate();
     EXPECT_EQ(titles(exposure), (QStringList{"Constant", "", "y", "x", "w (Weight)"}))
         << "categorical columns are no exposures";
@@ -336,7 +339,7 @@ TEST_F(ModelPaneTest, MenusCarryTheirTitlesAndTheAddButtonItsRule)
     EXPECT_FALSE(exposure->isItemOn(0));
     EXPECT_EQ(exposure->currentText(), QStringLiteral("w (Weight)"));
 
-    DSPopUpButton *against = pane->popUpButton("plot_against_column_button");
+    DSPopUpButton *against = ui().plotAgainstColumnButton;
     model->setResidual_scatterplot_type(2);
     against->menuNeedsUpdate();
     EXPECT_EQ(titles(against).mid(0, 3),
@@ -364,18 +367,18 @@ TEST_F(ModelPaneTest, MenusCarryTheirTitlesAndTheAddButtonItsRule)
         model->setPlot_against_column(a.column);
         model->setResidual_scatterplot_type(a.type);
         pane->refreshView(nullptr);
-        EXPECT_EQ(enabled("add_to_model_button"), a.enabled);
+        EXPECT_EQ(ui().addToModelButton->isEnabled(), a.enabled);
     }
     // Excluded, the regressor's column is offered again and re-included.
     auto *variable = ds_object_cast<DSExplanatoryColumnVariable>(model->explanatoryVariableAtIndex(0));
     variable->setIs_included(false);
     choose(against, QStringLiteral("x"));
     EXPECT_EQ(model->plot_against_column(), x);
-    EXPECT_TRUE(enabled("add_to_model_button"));
-    QTest::mouseClick(button("add_to_model_button"), Qt::LeftButton);
+    EXPECT_TRUE(ui().addToModelButton->isEnabled());
+    QTest::mouseClick(ui().addToModelButton, Qt::LeftButton);
     EXPECT_TRUE(variable->is_included());
     EXPECT_EQ(model->sortedExplanatoryVariables().size(), 1) << "no second variable";
-    EXPECT_FALSE(enabled("add_to_model_button"));
+    EXPECT_FALSE(ui().addToModelButton->isEnabled());
 }
 
 TEST_F(ModelPaneTest, AResultsPaneComesBackAtTheHeightItWasHiddenAt)
@@ -388,7 +391,7 @@ TEST_F(ModelPaneTest, AResultsPaneComesBackAtTheHeightItWasHiddenAt)
     ASSERT_TRUE(splitter);
     EXPECT_TRUE(pane->resultsPaneCollapsed()) << "collapsed at load";
     EXPECT_EQ(pane->lastResultsPaneHeight(), 100);
-    QTest::mouseClick(button("results_drawer_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().resultsDrawerButton, Qt::LeftButton);
     EXPECT_EQ(splitter->sizes().value(1), 100) << "the first show uses 100";
     EXPECT_TRUE(table->show_results);
     dragSplitterHandle(splitter, splitter->sizes().value(0) + 100 - 250);
@@ -422,9 +425,9 @@ protected:
     // Adds the column through the plot-against pop-up and the add button.
     void addToModel(const char *name)
     {
-        choose(pane->popUpButton("plot_against_column_button"), QString::fromLatin1(name));
-        ASSERT_TRUE(shown("add_to_model_button") && enabled("add_to_model_button")) << name;
-        QTest::mouseClick(button("add_to_model_button"), Qt::LeftButton);
+        choose(ui().plotAgainstColumnButton, QString::fromLatin1(name));
+        ASSERT_TRUE(shown(ui().addToModelButton) && ui().addToModelButton->isEnabled()) << name;
+        QTest::mouseClick(ui().addToModelButton, Qt::LeftButton);
     }
 
     // The estimate of the column's variable against R's, numerically and
@@ -464,22 +467,22 @@ TEST_F(ModelPaneEndToEndTest, ACoxModelOfLungMadeInThePaneEqualsRsBreslowFit)
     double censored = 0;
     const auto r = readRFit(QStringLiteral("lung_cox_breslow.csv"), &censored);
     DSRegressionModel *model = makeModel(column("time"), {});
-    ASSERT_TRUE(shown("cardinal_nontime_model_options_view"));
+    ASSERT_TRUE(shown(ui().cardinalNontimeModelOptionsView));
 
-    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Proportional hazards (Cox)"));
+    choose(ui().cardinalNontimeModelButton, QStringLiteral("Proportional hazards (Cox)"));
     DSOutcomeVariable *outcome = model->active_outcome();
     EXPECT_EQ(outcome->cardinal_model(), 600);
-    ASSERT_TRUE(shown("censoring_options_view"));
-    EXPECT_FALSE(shown("weight_options_view"));
+    ASSERT_TRUE(shown(ui().censoringOptionsView));
+    EXPECT_FALSE(shown(ui().weightOptionsView));
 
     // Censoring by the status column, in the options popover.
-    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().coxModelConfigureButton, Qt::LeftButton);
     DSCoxModelOptionsViewDelegate *cox = pane->cox_model_delegate();
     ASSERT_TRUE(cox->popover() && cox->popover()->isVisible());
-    EXPECT_TRUE(button("cox_model_configure_button")->isChecked());
-    QTest::mouseClick(cox->checkBox("censoring_checkbox"), Qt::LeftButton);
+    EXPECT_TRUE(ui().coxModelConfigureButton->isChecked());
+    QTest::mouseClick(cox->outlets().censoringCheckbox, Qt::LeftButton);
     EXPECT_TRUE(outcome->apply_right_censoring());
-    DSPredicateEditor *editor = cox->censoring_predicate_editor();
+    DSPredicateEditor *editor = cox->outlets().censoringPredicateEditor;
     ASSERT_TRUE(editor->isEnabled() && editor->isEditable());
     editor->addRow();
     ASSERT_EQ(editor->rowCount(), 2);
@@ -499,7 +502,7 @@ TEST_F(ModelPaneEndToEndTest, ACoxModelOfLungMadeInThePaneEqualsRsBreslowFit)
     ASSERT_EQ(outcome->sortedCensoringConditions().size(), 1);
     keepPicture(cox->popover(), QStringLiteral("model_pane_cox_options.png"));
     QTest::keyClick(cox->popover(), Qt::Key_Escape);
-    EXPECT_FALSE(button("cox_model_configure_button")->isChecked());
+    EXPECT_FALSE(ui().coxModelConfigureButton->isChecked());
 
     addToModel("age");
     addToModel("sex");
@@ -510,8 +513,8 @@ TEST_F(ModelPaneEndToEndTest, ACoxModelOfLungMadeInThePaneEqualsRsBreslowFit)
     EXPECT_EQ(double(fit->censor_count()), censored);
     expectEstimate(model, "age", r.at(QStringLiteral("age")));
     expectEstimate(model, "sex", r.at(QStringLiteral("sex")));
-    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
-    EXPECT_EQ(cox->censoring_count_label()->text(), QStringLiteral("63 censored"));
+    QTest::mouseClick(ui().coxModelConfigureButton, Qt::LeftButton);
+    EXPECT_EQ(cox->outlets().censoringCountLabel->text(), QStringLiteral("63 censored"));
     QTest::keyClick(cox->popover(), Qt::Key_Escape);
     pane->refreshView(nullptr);
     keepPicture(document->document_window(), QStringLiteral("model_pane_lung_cox.png"));
@@ -527,8 +530,8 @@ TEST_F(ModelPaneEndToEndTest, ALogitOfBirthwtMadeInThePaneEqualsGlm)
     low->setTreat_as_categories(true);
     DSRegressionModel *model = makeModel(low, {}, true);
     DSOutcomeVariable *outcome = model->active_outcome();
-    ASSERT_TRUE(shown("binary_model_options_view"));
-    pane->matrix("binary_model_matrix")->button(201)->click();
+    ASSERT_TRUE(shown(ui().binaryModelOptionsView));
+    ui().binaryModelMatrix->button(201)->click();
     EXPECT_EQ(outcome->binary_model(), 201);
     for (const char *name : {"age", "lwt", "smoke", "ht"})
         addToModel(name);
@@ -578,11 +581,11 @@ TEST_F(ModelPaneEndToEndTest, EachModelsResidualPictureShowsItsOwnResiduals)
     DSRegressionModel *linear = table->active_model();
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("ftv"), regressors));
     DSRegressionModel *poisson = table->active_model();
-    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Poisson"));
+    choose(ui().cardinalNontimeModelButton, QStringLiteral("Poisson"));
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("race"), regressors));
     DSRegressionModel *ordered = table->active_model();
-    ASSERT_TRUE(shown("category_model_options_view"));
-    pane->matrix("category_model_matrix")->button(400)->click();
+    ASSERT_TRUE(shown(ui().categoryModelOptionsView));
+    ui().categoryModelMatrix->button(400)->click();
     ASSERT_TRUE(linear && poisson && ordered && linear != poisson && poisson != ordered);
     EXPECT_EQ(poisson->active_outcome()->cardinal_model(), 100);
     EXPECT_EQ(ordered->active_outcome()->category_model(), 400);
@@ -663,14 +666,14 @@ TEST_F(ModelPaneEndToEndTest, ClusteredErrorsEqualVcovCLAndAGreyedBoxIsNotApplie
         DSRegressionModel *model = table->active_model();
         DSOutcomeVariable *outcome = model->active_outcome();
         if (QLatin1String(c.model) == QLatin1String("logit"))
-            pane->matrix("binary_model_matrix")->button(201)->click();
+            ui().binaryModelMatrix->button(201)->click();
         if (QLatin1String(c.model) == QLatin1String("poisson"))
-            choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Poisson"));
-        QTest::mouseClick(button("robust_checkbox"), Qt::LeftButton);
-        QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
-        choose(pane->popUpButton("fixed_effects_button"), QStringLiteral("firm"));
-        ASSERT_TRUE(enabled("clustered_checkbox"));
-        QTest::mouseClick(button("clustered_checkbox"), Qt::LeftButton);
+            choose(ui().cardinalNontimeModelButton, QStringLiteral("Poisson"));
+        QTest::mouseClick(ui().robustCheckbox, Qt::LeftButton);
+        QTest::mouseClick(ui().fixedEffectsCheckbox, Qt::LeftButton);
+        choose(ui().fixedEffectsButton, QStringLiteral("firm"));
+        ASSERT_TRUE(ui().clusteredCheckbox->isEnabled());
+        QTest::mouseClick(ui().clusteredCheckbox, Qt::LeftButton);
         ASSERT_TRUE(model->hasClusteredErrors());
         ASSERT_FALSE(model->needs_regression());
         ASSERT_EQ(outcome->temp_regression()->error_code(), 0);
@@ -689,9 +692,9 @@ TEST_F(ModelPaneEndToEndTest, ClusteredErrorsEqualVcovCLAndAGreyedBoxIsNotApplie
         EXPECT_TRUE(model->StataEstimationCommandForOutcome(outcome).endsWith(QStringLiteral("vce(cluster firm)")))
             << model->StataEstimationCommandForOutcome(outcome).toStdString();
 
-        QTest::mouseClick(button("fixed_effects_checkbox"), Qt::LeftButton);
-        EXPECT_FALSE(enabled("clustered_checkbox"));
-        EXPECT_TRUE(button("clustered_checkbox")->isChecked()) << "greyed, still ticked";
+        QTest::mouseClick(ui().fixedEffectsCheckbox, Qt::LeftButton);
+        EXPECT_FALSE(ui().clusteredCheckbox->isEnabled());
+        EXPECT_TRUE(ui().clusteredCheckbox->isChecked()) << "greyed, still ticked";
         EXPECT_FALSE(model->hasClusteredErrors());
         ASSERT_FALSE(model->needs_regression());
         std::tie(b, se) = slope();
@@ -713,7 +716,7 @@ TEST_F(ModelPaneEndToEndTest, AFailedFitSaysWhyInThePane)
     column("y")->setTreat_as_categories(true);
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("y"), {column("z"), column("x")}));
     DSRegressionModel *model = table->active_model();
-    pane->matrix("binary_model_matrix")->button(201)->click();
+    ui().binaryModelMatrix->button(201)->click();
     ASSERT_FALSE(model->needs_regression());
     ASSERT_NE(model->active_outcome()->temp_regression()->error_code(), 0);
 
@@ -753,7 +756,7 @@ TEST_F(ModelPaneEndToEndTest, AnOrderedLogitShowsEveryThresholdAsPolrDoes)
     column("race")->setTreat_as_categories(true);
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("race"), {column("age"), column("lwt")}));
     DSRegressionModel *model = table->active_model();
-    pane->matrix("category_model_matrix")->button(400)->click();
+    ui().categoryModelMatrix->button(400)->click();
     ASSERT_FALSE(model->needs_regression());
     DSOutcomeVariable *outcome = model->active_outcome();
     ASSERT_EQ(outcome->temp_regression()->error_code(), 0);
@@ -853,12 +856,12 @@ protected:
 TEST_F(PredictionsTableTest, RowsShowTheOutcomeItsPredictionAndTheAssumedValues)
 {
     EXPECT_EQ(results->rowCount(), 0);
-    EXPECT_FALSE(enabled("prediction_delete_button"));
-    QTest::mouseClick(button("prediction_add_button"), Qt::LeftButton);
+    EXPECT_FALSE(ui().predictionDeleteButton->isEnabled());
+    QTest::mouseClick(ui().predictionAddButton, Qt::LeftButton);
     ASSERT_EQ(results->rowCount(), 1);
     EXPECT_EQ(model->active_prediction(), prediction(0));
     EXPECT_EQ(prediction(0)->outcome_variable(), model->active_outcome());
-    EXPECT_FALSE(enabled("prediction_delete_button")) << "one prediction stays";
+    EXPECT_FALSE(ui().predictionDeleteButton->isEnabled()) << "one prediction stays";
     const int beeps = host.beeps;
     pane->results_table()->deleteActivePrediction();
     EXPECT_EQ(host.beeps, beeps + 1);
@@ -917,13 +920,13 @@ TEST_F(PredictionsTableTest, PredictionsAreDuplicatedAfterTheirSourceAndDeletedT
 {
     // A new prediction, then copies of the selected one.
     for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(button("prediction_add_button"), Qt::LeftButton);
+        QTest::mouseClick(ui().predictionAddButton, Qt::LeftButton);
     ASSERT_EQ(results->rowCount(), 3);
     DSPrediction *p0 = prediction(0), *p1 = prediction(1), *p2 = prediction(2);
     EXPECT_EQ(model->active_prediction(), p0);
     selectRow(2);
     EXPECT_EQ(model->active_prediction(), p2);
-    EXPECT_TRUE(enabled("prediction_delete_button"));
+    EXPECT_TRUE(ui().predictionDeleteButton->isEnabled());
 
     // Deleting the active last of three makes the second active.
     QAction *deleteItem = menuItem("model_menu", QStringLiteral("Delete Prediction"));
@@ -933,7 +936,7 @@ TEST_F(PredictionsTableTest, PredictionsAreDuplicatedAfterTheirSourceAndDeletedT
     EXPECT_EQ(model->active_prediction(), p1);
     EXPECT_EQ(prediction(0), p0);
 
-    QTest::mouseClick(button("prediction_add_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().predictionAddButton, Qt::LeftButton);
     DSPrediction *p3 = prediction(2);
     selectRow(1);
     EXPECT_EQ(model->active_prediction(), p1) << "selecting a row activates its prediction";
@@ -973,7 +976,7 @@ TEST_F(PredictionsTableTest, TheViewMenuShowsTheModelAndThePredictions)
     show->trigger();
     EXPECT_TRUE(table->show_results);
     EXPECT_FALSE(pane->resultsPaneCollapsed());
-    EXPECT_TRUE(button("results_drawer_button")->isChecked());
+    EXPECT_TRUE(ui().resultsDrawerButton->isChecked());
     QAction *hide = menuItem("view_menu", QStringLiteral("Hide Predictions"));
     ASSERT_TRUE(hide);
     hide->trigger();
@@ -994,73 +997,74 @@ TEST_F(ModelPaneTest, TheCoxOptionsEnableTheirPopUpsAndRefitOnEveryToggle)
              *x = numbers("x", other);
     g->setTreat_as_categories(true);
     DSRegressionModel *model = makeModel(t, {x});
-    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Proportional hazards (Cox)"));
+    choose(ui().cardinalNontimeModelButton, QStringLiteral("Proportional hazards (Cox)"));
     DSOutcomeVariable *outcome = model->active_outcome();
-    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().coxModelConfigureButton, Qt::LeftButton);
     DSCoxModelOptionsViewDelegate *cox = pane->cox_model_delegate();
     ASSERT_TRUE(cox->popover()->isVisible());
 
     struct Toggle
     {
-        const char *box;
-        const char *popUp;  // enabled with the box, or null
+        QCheckBox *box;
+        DSPopUpButton *popUp;  // enabled with the box, or null
         bool (DSOutcomeVariable::*stored)() const;
     };
+    const DSCoxModelOptionsViewDelegate::Outlets &options = cox->outlets();
     const Toggle toggles[] = {
-        {"stratify_by_checkbox", "stratify_by_button", &DSOutcomeVariable::apply_stratification},
-        {"default_checkbox", "default_button", &DSOutcomeVariable::apply_default},
-        {"cause_checkbox", "cause_button", &DSOutcomeVariable::apply_cause},
-        {"censoring_checkbox", nullptr, &DSOutcomeVariable::apply_right_censoring},
+        {options.stratifyByCheckbox, options.stratifyByButton, &DSOutcomeVariable::apply_stratification},
+        {options.defaultCheckbox, options.defaultButton, &DSOutcomeVariable::apply_default},
+        {options.causeCheckbox, options.causeButton, &DSOutcomeVariable::apply_cause},
+        {options.censoringCheckbox, nullptr, &DSOutcomeVariable::apply_right_censoring},
     };
     for (const Toggle &toggle : toggles) {
-        SCOPED_TRACE(toggle.box);
+        SCOPED_TRACE(toggle.box->objectName().toStdString());
         for (bool on : {true, false}) {
             const qint64 runs = model->temp_run_count();
-            QTest::mouseClick(cox->checkBox(toggle.box), Qt::LeftButton);
+            QTest::mouseClick(toggle.box, Qt::LeftButton);
             EXPECT_EQ((outcome->*toggle.stored)(), on);
             EXPECT_EQ(model->temp_run_count(), runs + 1) << "every toggle refits once";
             if (toggle.popUp) {
-                EXPECT_EQ(cox->popUpButton(toggle.popUp)->isEnabled(), on);
+                EXPECT_EQ(toggle.popUp->isEnabled(), on);
             }
         }
     }
     // The default column's box and its censored box go together; off keeps
     // the stored flag.
-    QTest::mouseClick(cox->checkBox("default_checkbox"), Qt::LeftButton);
-    EXPECT_TRUE(cox->checkBox("default_is_censored_checkbox")->isEnabled());
-    QTest::mouseClick(cox->checkBox("default_is_censored_checkbox"), Qt::LeftButton);
+    QTest::mouseClick(cox->outlets().defaultCheckbox, Qt::LeftButton);
+    EXPECT_TRUE(cox->outlets().defaultIsCensoredCheckbox->isEnabled());
+    QTest::mouseClick(cox->outlets().defaultIsCensoredCheckbox, Qt::LeftButton);
     EXPECT_TRUE(outcome->default_is_censored());
-    QTest::mouseClick(cox->checkBox("default_checkbox"), Qt::LeftButton);
-    EXPECT_FALSE(cox->checkBox("default_is_censored_checkbox")->isEnabled());
-    EXPECT_FALSE(cox->popUpButton("default_button")->isEnabled());
+    QTest::mouseClick(cox->outlets().defaultCheckbox, Qt::LeftButton);
+    EXPECT_FALSE(cox->outlets().defaultIsCensoredCheckbox->isEnabled());
+    EXPECT_FALSE(cox->outlets().defaultButton->isEnabled());
     EXPECT_TRUE(outcome->default_is_censored());
 
     // Strata and causes from grouping columns; defaults of the outcome's kind.
-    DSPopUpButton *strata = cox->popUpButton("stratify_by_button");
+    DSPopUpButton *strata = cox->outlets().stratifyByButton;
     strata->menuNeedsUpdate();
     EXPECT_EQ(titles(strata), (QStringList{"", "status", "g"})) << "a two-valued column is categorical";
     choose(strata, QStringLiteral("g"));
     EXPECT_EQ(outcome->stratification_column(), g);
-    DSPopUpButton *defaults = cox->popUpButton("default_button");
+    DSPopUpButton *defaults = cox->outlets().defaultButton;
     defaults->menuNeedsUpdate();
     EXPECT_EQ(titles(defaults), (QStringList{"", "t", "status", "g", "x"}));
 
     // Censoring by status: the count follows the fit.
-    QTest::mouseClick(cox->checkBox("censoring_checkbox"), Qt::LeftButton);
+    QTest::mouseClick(cox->outlets().censoringCheckbox, Qt::LeftButton);
     outcome->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
         {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
                                      DSPredicateOperatorType::EqualTo,
                                      DSExpression::forConstantValue(DSPredicateValue::fromNumber(0)))}));
     document->activeOutcomeNeedsSecondaryBuffersRebuilt(nullptr);
     cox->refreshView(nullptr);
-    EXPECT_EQ(cox->censoring_count_label()->text(), QStringLiteral("32 censored"));
+    EXPECT_EQ(cox->outlets().censoringCountLabel->text(), QStringLiteral("32 censored"));
     (void)s;
 
     // A column added while the popover is closed is offered at the next showing.
     QTest::keyClick(cox->popover(), Qt::Key_Escape);
     numbers("later", other);
-    QTest::mouseClick(button("cox_model_configure_button"), Qt::LeftButton);
-    EXPECT_TRUE(cox->censoring_predicate_editor()->rowKeys(1).contains(QStringLiteral("later")));
+    QTest::mouseClick(ui().coxModelConfigureButton, Qt::LeftButton);
+    EXPECT_TRUE(cox->outlets().censoringPredicateEditor->rowKeys(1).contains(QStringLiteral("later")));
     QTest::keyClick(cox->popover(), Qt::Key_Escape);
 }
 
@@ -1070,13 +1074,13 @@ TEST_F(ModelPaneTest, ANewModelKindDropsTheVectorsOfTheFormer)
     DSColumn *y = numbers("y", data.y), *x = numbers("x", data.x), *w = numbers("w", data.g);
     DSRegressionModel *model = makeModel(y, {x});
     DSOutcomeVariable *outcome = model->active_outcome();
-    ASSERT_TRUE(shown("weight_options_view"));
-    QTest::mouseClick(button("weight_by_checkbox"), Qt::LeftButton);
-    choose(pane->popUpButton("weight_by_button"), QStringLiteral("w"));
+    ASSERT_TRUE(shown(ui().weightOptionsView));
+    QTest::mouseClick(ui().weightByCheckbox, Qt::LeftButton);
+    choose(ui().weightByButton, QStringLiteral("w"));
     EXPECT_EQ(outcome->weight_column(), w);
     EXPECT_TRUE(outcome->weight_buf()) << "a linear model reads the weights";
-    choose(pane->popUpButton("cardinal_nontime_model_button"), QStringLiteral("Poisson"));
-    EXPECT_FALSE(shown("weight_options_view"));
+    choose(ui().cardinalNontimeModelButton, QStringLiteral("Poisson"));
+    EXPECT_FALSE(shown(ui().weightOptionsView));
     EXPECT_FALSE(outcome->weight_buf()) << "a Poisson model takes no weights";
 }
 
@@ -1104,8 +1108,8 @@ TEST_F(ModelPaneEndToEndTest, BuildModelInTheSummaryEndsOnTheModelPane)
     ASSERT_TRUE(model);
     EXPECT_FALSE(model->needs_regression());
     EXPECT_EQ(model->active_outcome()->cardinal_model(), 600);
-    EXPECT_TRUE(shown("censoring_options_view"));
-    EXPECT_EQ(pane->popUpButton("cardinal_nontime_model_button")->selectedTag(), 600);
+    EXPECT_TRUE(shown(ui().censoringOptionsView));
+    EXPECT_EQ(ui().cardinalNontimeModelButton->selectedTag(), 600);
     EXPECT_EQ(pane->results_table_delegate()->rowCount(), 1) << "the prediction the model was made with";
     EXPECT_EQ(pane->results_table_delegate()->columnCount(), 4) << "outcome, value, age, sex";
     expectEstimate(model, "age", r.at(QStringLiteral("age")));

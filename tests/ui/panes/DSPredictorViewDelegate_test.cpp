@@ -145,7 +145,7 @@ protected:
     std::vector<QString> equationTexts()
     {
         DSRecordingContext context;
-        DSPredictionEquationView *equation = pane->prediction_equation_view();
+        DSPredictionEquationView *equation = pane->outlets().predictionEquationView;
         equation->drawRect(equation->bounds(), pane->style(), false, &context);
         std::vector<QString> texts;
         for (const auto &text : context.primitives(DSRecordedPrimitive::Text))
@@ -199,7 +199,7 @@ TEST_F(PredictViewTest, PredictionsOfFourModelsEqualR)
             SCOPED_TRACE(scenario);
             assumeScenario(scenario);
             const std::string key = std::string(c.name) + "_" + scenario;
-            DSPredictionValueView *value = pane->prediction_value_view();
+            DSPredictionValueView *value = pane->outlets().predictionValueView;
             EXPECT_EQ(DSPredictionValueView::titleForPrediction(prediction(), QString()), c.title);
             switch (c.kind) {
             case Kind::Logit: {
@@ -230,7 +230,7 @@ TEST_F(PredictViewTest, PredictionsOfFourModelsEqualR)
             }
             case Kind::Cox:
                 EXPECT_NEAR(value->predicted_value(), expected().at(key + "/median")[0], 1e-9);
-                EXPECT_TRUE(pane->prediction_distribution_view()->isVisible()) << "the predicted survival shows";
+                EXPECT_TRUE(pane->outlets().predictionDistributionView->isVisible()) << "the predicted survival shows";
                 break;
             }
         }
@@ -254,8 +254,8 @@ TEST_F(PredictViewTest, AModelWithoutPredictionsGetsPredictionZeroAndItsControls
         ASSERT_TRUE(prediction());
         EXPECT_EQ(prediction()->index(), 0);
         EXPECT_EQ(prediction()->outcome_variable(), outcome);
-        EXPECT_EQ(pane->prediction_view()->min_height(), constant ? 160 : 120);
-        EXPECT_GE(pane->prediction_view()->height(), constant ? 160 : 120);
+        EXPECT_EQ(pane->outlets().predictionView->min_height(), constant ? 160 : 120);
+        EXPECT_GE(pane->outlets().predictionView->height(), constant ? 160 : 120);
         ASSERT_EQ(pane->predictor_value_controls().size(), 3);
         EXPECT_TRUE(control<QSlider>(variables[0]) && control<QSlider>(variables[1]));
         EXPECT_EQ(control<QComboBox>(variables[2])->itemText(2), QStringLiteral("2"));
@@ -335,7 +335,7 @@ TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
     makeModel(Kind::Logit);
     showPredictView();
     assumeScenario("A");
-    DSPredictionEquationView *equation = pane->prediction_equation_view();
+    DSPredictionEquationView *equation = pane->outlets().predictionEquationView;
     equation->setFocus();
     struct Move
     {
@@ -355,7 +355,7 @@ TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
     prediction()->setActive_explanatory(variables[0]);
     document->refreshView(nullptr);
     DSPredictionAssumption *x1 = prediction()->assumptionForVariable(variables[0]);
-    const double before = pane->prediction_value_view()->predicted_value();
+    const double before = pane->outlets().predictionValueView->predicted_value();
     double min = 0, max = 1;
     const uint8_t *mask = nullptr;
     const qint64 length = prediction()->outcome_variable()->getModelMask(&mask, nullptr, 0);
@@ -363,7 +363,7 @@ TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
     QTest::keyClick(equation, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5 + 0.05 * (max - min));
     EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), x1->numeric_value());
-    const double after = pane->prediction_value_view()->predicted_value();
+    const double after = pane->outlets().predictionValueView->predicted_value();
     EXPECT_GT(std::fabs(after - before), 1e-4) << "the prediction moved";
     EXPECT_NEAR(DSPredictorViewDelegate::sliderValue(control<QSlider>(variables[0])), x1->numeric_value(),
                 (max - min) / 1000) << "the slider follows";
@@ -373,11 +373,11 @@ TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
     ASSERT_TRUE(x1);
     EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5);
     EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5);
-    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12) << "undo restores the prediction";
+    EXPECT_NEAR(pane->outlets().predictionValueView->predicted_value(), before, 1e-12) << "undo restores the prediction";
     document->redo();
     x1 = prediction()->assumptionForVariable(variables[0]);
     EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5 + 0.05 * (max - min));
-    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), after, 1e-12);
+    EXPECT_NEAR(pane->outlets().predictionValueView->predicted_value(), after, 1e-12);
 
     // The categorical g: left from category 2 to 1, then 0, where it stays.
     prediction()->setActive_explanatory(variables[2]);
@@ -397,7 +397,7 @@ TEST_F(PredictViewTest, KeysAndClicksEditAssumptionsAndUndoRestoresThem)
     // them; a click under the last variable row clears the choice.
     QTest::mouseClick(equation, Qt::LeftButton, {}, QPoint(20, 60));
     EXPECT_EQ(prediction()->active_explanatory(), variables[1]);
-    QTest::mouseClick(pane->value_control_view(), Qt::LeftButton, {}, QPoint(2, 100));
+    QTest::mouseClick(pane->outlets().valueControlView, Qt::LeftButton, {}, QPoint(2, 100));
     EXPECT_EQ(prediction()->active_explanatory(), variables[2]);
     QTest::mouseClick(equation, Qt::LeftButton, {}, QPoint(20, 130));
     EXPECT_EQ(prediction()->active_explanatory(), nullptr) << "the constant's row";
@@ -414,9 +414,9 @@ TEST_F(PredictViewTest, AResponseCurveDragIsOneUndoStep)
     prediction()->setActive_explanatory(variables[0]);
     document->refreshView(nullptr);
     QCoreApplication::processEvents();
-    DSResponsePictureView *curve = pane->prediction_value_curve_view();
+    DSResponsePictureView *curve = pane->outlets().predictionValueCurveView;
     ASSERT_TRUE(curve->isVisible());
-    const double before = pane->prediction_value_view()->predicted_value();
+    const double before = pane->outlets().predictionValueView->predicted_value();
     const QPoint from(curve->width() / 3, curve->height() / 2);
     QTest::mousePress(curve, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4; ++step)
@@ -426,15 +426,15 @@ TEST_F(PredictViewTest, AResponseCurveDragIsOneUndoStep)
     const double dragged = x1->numeric_value();
     EXPECT_NE(dragged, 0.5);
     EXPECT_EQ(x1->temp_numeric_value(), dragged);
-    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
+    EXPECT_NEAR(pane->outlets().predictionValueView->predicted_value(),
                 DSPredictionValueView::doubleValueForPrediction(prediction(), 1), 1e-12)
         << "the value follows the drag";
-    EXPECT_GT(std::fabs(pane->prediction_value_view()->predicted_value() - before), 1e-3);
+    EXPECT_GT(std::fabs(pane->outlets().predictionValueView->predicted_value() - before), 1e-3);
     document->undo();
     x1 = prediction()->assumptionForVariable(variables[0]);
     EXPECT_DOUBLE_EQ(x1->numeric_value(), 0.5) << "one undo takes back the whole drag";
     EXPECT_DOUBLE_EQ(x1->temp_numeric_value(), 0.5);
-    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(), before, 1e-12);
+    EXPECT_NEAR(pane->outlets().predictionValueView->predicted_value(), before, 1e-12);
 }
 
 // The Predict view opens on its first variable: the response picture shows
@@ -446,7 +446,7 @@ TEST_F(PredictViewTest, TheResponsePictureDrawsAsTheViewOpens)
     showPredictView();
     ASSERT_TRUE(prediction());
     EXPECT_EQ(prediction()->active_explanatory(), variables[0]);
-    DSResponsePictureView *curve = pane->prediction_value_curve_view();
+    DSResponsePictureView *curve = pane->outlets().predictionValueCurveView;
     ASSERT_TRUE(curve->isVisible());
     DSRecordingContext context;
     curve->drawRect(curve->bounds(), pane->style(), false, &context);
@@ -477,7 +477,7 @@ TEST_F(PredictViewTest, ModelMenuNewPredictionOpensThePredictView)
     item->trigger();
     ASSERT_EQ(model->sortedPredictions().size(), 1);
     EXPECT_TRUE(table->showPredictor());
-    EXPECT_TRUE(pane->predictor_view()->isVisibleTo(document->document_window()));
+    EXPECT_TRUE(pane->outlets().predictorView->isVisibleTo(document->document_window()));
     EXPECT_EQ(prediction()->outcome_variable(), outcome);
     EXPECT_EQ(pane->predictor_value_controls().size(), 3);
     Q_EMIT menu->aboutToShow();
@@ -485,7 +485,7 @@ TEST_F(PredictViewTest, ModelMenuNewPredictionOpensThePredictView)
     ASSERT_EQ(model->sortedPredictions().size(), 2);
     EXPECT_EQ(prediction(), model->predictionAtIndex(1)) << "the new prediction is the active one";
     EXPECT_EQ(prediction()->index(), 1);
-    EXPECT_NEAR(pane->prediction_value_view()->predicted_value(),
+    EXPECT_NEAR(pane->outlets().predictionValueView->predicted_value(),
                 DSPredictionValueView::doubleValueForPrediction(prediction(), 0), 1e-12);
 }
 
@@ -512,21 +512,21 @@ TEST_F(PredictViewTest, ViewMenuPredictShowsThePredictView)
     EXPECT_FALSE(item->isChecked());
     item->trigger();
     EXPECT_TRUE(table->showModel() && table->showPredictor());
-    EXPECT_TRUE(pane->predictor_view()->isVisibleTo(window));
+    EXPECT_TRUE(pane->outlets().predictorView->isVisibleTo(window));
     ASSERT_TRUE(prediction());
     EXPECT_EQ(pane->predictor_value_controls().size(), 3);
     Q_EMIT menu->aboutToShow();
     EXPECT_TRUE(item->isChecked());
 
     // Stratified by g, the outcome's strata fill the stratum pop-up.
-    EXPECT_FALSE(pane->stratum_view()->isVisibleTo(window));
+    EXPECT_FALSE(pane->outlets().stratumView->isVisibleTo(window));
     DSOutcomeVariable *outcome = prediction()->outcome_variable();
     outcome->setStratification_column(columns.at("g"));
     outcome->setApply_stratification(true);
     model->setNeeds_regression(true);
     document->refreshView(nullptr);
     ASSERT_TRUE(outcome->doStratify());
-    EXPECT_TRUE(pane->stratum_view()->isVisibleTo(window));
+    EXPECT_TRUE(pane->outlets().stratumView->isVisibleTo(window));
     auto *stratum = window->findChild<QPushButton *>(QStringLiteral("stratum_button"));
     ASSERT_TRUE(stratum && stratum->menu());
     Q_EMIT stratum->menu()->aboutToShow();
@@ -555,7 +555,7 @@ TEST_F(PredictViewTest, ValueBarsChooseTheCategory)
         EXPECT_NEAR(slot, bars[k].value, 1e-12) << "the slot keeps its width";
         EXPECT_FALSE(ranges[3 * k].hue.has_value());
     }
-    DSPredictionValueView *view = pane->prediction_value_view();
+    DSPredictionValueView *view = pane->outlets().predictionValueView;
     DSRecordingContext context;
     view->drawRect(view->bounds(), pane->style(), false, &context);
     ASSERT_FALSE(view->temp_stripe().isNull());

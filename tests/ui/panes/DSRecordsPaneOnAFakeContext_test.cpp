@@ -37,7 +37,7 @@ protected:
         context->managedObjectContext()->processPendingChanges();
         pane.setDocument(context.get());
         pane.awakeFromNib();
-        view = pane.outlet<QWidget>(QStringLiteral("records_view"));
+        view = pane.outlets().recordsView;
         ASSERT_TRUE(view);
         view->resize(600, 400);
         view->show();
@@ -91,7 +91,7 @@ TEST_F(RecordsPaneOnAFakeContextTest, TheGridShowsTheRowsOfTheDocumentsMask)
 TEST_F(RecordsPaneOnAFakeContextTest, AddingARowHidesTheFiltersAndRefreshesTheDocument)
 {
     ASSERT_TRUE(table->edit_data_unlocked()) << "a new table is open for editing";
-    auto *add = pane.outlet<QAbstractButton>(QStringLiteral("add_rows_button"));
+    auto *add = pane.outlets().addRowsButton;
     ASSERT_TRUE(add);
     ASSERT_TRUE(add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);

@@ -91,7 +91,7 @@ protected:
     }
 
     QString cell(int row, int column) const { return model->index(row, column).data().toString(); }
-    QString countLabel() const { return pane->outlet<QLabel>(QStringLiteral("number_of_records_label"))->text(); }
+    QString countLabel() const { return pane->outlets().numberOfRecordsLabel->text(); }
 
     // Types text into a cell through the grid's editor and ends with a key.
     void type(int row, int column, const QString &text, Qt::Key end = Qt::Key_Return)
@@ -334,8 +334,8 @@ TEST_F(RecordsPaneTest, TheAddColumnSheetAppendsAnEmptyColumnOfTheChosenKind)
     table->column_filter_records = QStringLiteral("x");
     DSCreateDataColumnSheetDelegate *sheet = pane->create_column_sheet_delegate();
     ASSERT_TRUE(sheet);
-    auto *kind = sheet->outlet<QComboBox>(QStringLiteral("type_button"));
-    auto *name = sheet->outlet<QLineEdit>(QStringLiteral("name_field"));
+    auto *kind = sheet->outlets().typeButton;
+    auto *name = sheet->outlets().nameField;
 
     struct Case
     {
@@ -351,10 +351,10 @@ TEST_F(RecordsPaneTest, TheAddColumnSheetAppendsAnEmptyColumnOfTheChosenKind)
         ASSERT_TRUE(sheet->isShown());
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->sheet())) << "the user sees the sheet";
         kind->setCurrentIndex(kind->findData(c.kind));
-        EXPECT_EQ(sheet->outlet<QWidget>(QStringLiteral("duration_options"))->isVisibleTo(sheet->sheet()),
+        EXPECT_EQ(sheet->outlets().durationOptions->isVisibleTo(sheet->sheet()),
                   c.kind == DSCreateDataColumnSheetDelegate::Duration);
         name->setText(QStringLiteral("new %1").arg(c.kind));
-        QTest::mouseClick(sheet->outlet<QPushButton>(QStringLiteral("save_button")), Qt::LeftButton);
+        QTest::mouseClick(sheet->outlets().saveButton, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 1000)) << "editing the new column";
 
         DSColumn *added = table->sortedColumns().last();
@@ -381,7 +381,7 @@ TEST_F(RecordsPaneTest, TheAddColumnSheetAppendsAnEmptyColumnOfTheChosenKind)
 
     const qsizetype before = table->columns().size();
     pane->addColumn();
-    QTest::mouseClick(sheet->outlet<QPushButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
+    QTest::mouseClick(sheet->outlets().cancelButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(table->columns().size(), before) << "cancel changes nothing";
 }

@@ -506,7 +506,7 @@ TEST_F(StatsOutlineTest, DroppedColumnsLandWhereTheyAreShown)
     c[1]->setName(QStringLiteral("other1"));
     c[3]->setName(QStringLiteral("other3"));
     show();
-    pane->control<QLineEdit>("column_filter_field")->setText(QStringLiteral("c"));
+    pane->outlets().columnFilterField->setText(QStringLiteral("c"));
     model->updateFilter(QStringLiteral("c"));
     ASSERT_EQ(model->rowCount(), 5);  // c0 c2 c4 c5 c6
     {

@@ -18,6 +18,7 @@
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSStatsOutlineView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -104,7 +105,7 @@ TEST_F(OptionPopoverTest, PairedDifferencesOfferTheEndsOfTheSelectionAndPrevious
     DSPairedDifferencesOptionsViewDelegate popover;
     popover.setOwner(pane);
     popover.awakeFromNib();
-    QComboBox *button = popover.relative_to_button();
+    QComboBox *button = popover.outlets().relativeToButton;
     ASSERT_TRUE(button);
 
     struct Case
@@ -153,21 +154,21 @@ TEST_F(OptionPopoverTest, PairedDifferencesStoreTheCheckBoxAndTheChoice)
     DSPairedDifferencesOptionsViewDelegate popover;
     popover.setOwner(pane);
     popover.awakeFromNib();
-    auto *anchor = pane->control<QWidget>("stats_table");
+    auto *anchor = pane->outlets().statsTable;
     popover.showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxXEdge);
     ASSERT_TRUE(popover.popover()->isVisible());
 
-    QCheckBox *check = popover.show_paired_differences_button();
+    QCheckBox *check = popover.outlets().showPairedDifferencesButton;
     ASSERT_FALSE(check->isChecked());
-    EXPECT_FALSE(popover.relative_to_button()->isEnabled()) << "off: the choice is greyed";
-    EXPECT_EQ(popover.relative_to_label()->palette().color(QPalette::WindowText), QColor(Qt::gray));
+    EXPECT_FALSE(popover.outlets().relativeToButton->isEnabled()) << "off: the choice is greyed";
+    EXPECT_EQ(popover.outlets().relativeToLabel->palette().color(QPalette::WindowText), QColor(Qt::gray));
 
     QTest::mouseClick(check, Qt::LeftButton);
     EXPECT_TRUE(table->boolForKey(QStringLiteral("show_paired_differences")));
-    EXPECT_TRUE(popover.relative_to_button()->isEnabled());
-    EXPECT_EQ(popover.relative_to_label()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(popover.outlets().relativeToButton->isEnabled());
+    EXPECT_EQ(popover.outlets().relativeToLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-    QComboBox *button = popover.relative_to_button();
+    QComboBox *button = popover.outlets().relativeToButton;
     const int previous = button->findText(QStringLiteral("Previous"));
     ASSERT_GE(previous, 0);
     button->setCurrentIndex(previous);
@@ -189,7 +190,7 @@ TEST_F(OptionPopoverTest, TheScatterplotPopoverShowsAndStoresTheBestFitLineMode)
     DSScatterplotOptionsViewDelegate popover;
     popover.setOwner(pane);
     popover.awakeFromNib();
-    QButtonGroup *matrix = popover.show_best_fit_line_matrix();
+    QButtonGroup *matrix = popover.outlets().showBestFitLineMatrix;
     ASSERT_TRUE(matrix);
     struct Case
     {
@@ -202,7 +203,7 @@ TEST_F(OptionPopoverTest, TheScatterplotPopoverShowsAndStoresTheBestFitLineMode)
         popover.refreshView(nullptr);
         EXPECT_EQ(matrix->checkedId(), c.checked);
     }
-    popover.showPopoverRelativeToView(pane->control<QWidget>("stats_table"), DSStatDocumentPopoverViewDelegate::MaxXEdge);
+    popover.showPopoverRelativeToView(pane->outlets().statsTable, DSStatDocumentPopoverViewDelegate::MaxXEdge);
     ASSERT_TRUE(popover.popover()->isVisible());
     keepPicture(popover.popover(), QStringLiteral("scatterplot_popover.png"));
     for (int mode : {2, 0, 1}) {
@@ -233,17 +234,17 @@ TEST_F(OptionPopoverTest, CensoringOffKeepsThePredicateAndAChangePurgesOnlyTheAc
     click(t);
     ASSERT_EQ(table->active_column(), t);
 
-    auto *configure = pane->control<QAbstractButton>("censoring_configure_button");
+    auto *configure = pane->outlets().censoringConfigureButton;
     ASSERT_TRUE(configure && configure->isVisibleTo(pane->summary_view()));
     QTest::mouseClick(configure, Qt::LeftButton);
     DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
     ASSERT_TRUE(popover && popover->popover() && popover->popover()->isVisible());
     keepPicture(popover->popover(), QStringLiteral("censoring_popover.png"));
-    DSPredicateEditor *editor = popover->censoring_predicate_editor();
-    QCheckBox *check = popover->censoring_checkbox();
+    DSPredicateEditor *editor = popover->outlets().censoringPredicateEditor;
+    QCheckBox *check = popover->outlets().censoringCheckbox;
     EXPECT_TRUE(check->isChecked());
     EXPECT_TRUE(editor->isEnabled() && editor->isEditable());
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("5 censored"));
     QStringList keys = editor->rowKeys(1);
     EXPECT_TRUE(keys.contains(QStringLiteral("status")) && keys.contains(QStringLiteral("other"))) << keys.join(',').toStdString();
     const QString stored = t->right_censoring_predicate()->toString();
@@ -263,7 +264,7 @@ TEST_F(OptionPopoverTest, CensoringOffKeepsThePredicateAndAChangePurgesOnlyTheAc
     EXPECT_FALSE(editor->isEnabled());
     EXPECT_EQ(editor->objectValue()->toString(), stored) << "off keeps the conditions, shown";
     EXPECT_EQ(t->right_censoring_predicate()->toString(), stored);
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("0 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("0 censored"));
     EXPECT_NE(t->temp_stats_minmax().count, 42) << "the active column is purged";
     EXPECT_EQ(other->temp_stats_minmax().count, 42) << "the others keep their statistics";
 
@@ -272,7 +273,7 @@ TEST_F(OptionPopoverTest, CensoringOffKeepsThePredicateAndAChangePurgesOnlyTheAc
     EXPECT_TRUE(t->apply_right_censoring());
     EXPECT_TRUE(editor->isEnabled() && editor->isEditable());
     EXPECT_EQ(editor->objectValue()->toString(), stored) << "on again restores them";
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("5 censored"));
     EXPECT_NE(t->temp_stats_minmax().count, 42);
     EXPECT_EQ(other->temp_stats_minmax().count, 42);
 
@@ -283,7 +284,7 @@ TEST_F(OptionPopoverTest, CensoringOffKeepsThePredicateAndAChangePurgesOnlyTheAc
     QTest::keyClicks(value, QStringLiteral("0"));
     QTest::keyClick(value, Qt::Key_Return);
     EXPECT_EQ(t->right_censoring_predicate()->toString(), DSCompoundPredicate::andPredicate({equals("status", 0)})->toString());
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("15 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("15 censored"));
     EXPECT_EQ(other->temp_stats_minmax().count, 42);
     (void)s;
 
@@ -303,16 +304,16 @@ TEST_F(OptionPopoverTest, AnyOfTheCensoringConditionsStaysAnyWhenShownAndEdited)
     ASSERT_EQ(t->right_censoring_predicate_type(), 2);
     show();
     click(t);
-    QTest::mouseClick(pane->control<QAbstractButton>("censoring_configure_button"), Qt::LeftButton);
+    QTest::mouseClick(pane->outlets().censoringConfigureButton, Qt::LeftButton);
     DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
     ASSERT_TRUE(popover);
-    DSPredicateEditor *editor = popover->censoring_predicate_editor();
+    DSPredicateEditor *editor = popover->outlets().censoringPredicateEditor;
     EXPECT_EQ(editor->rowCompoundButton(0)->currentText(), QStringLiteral("Any"));
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("2 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("2 censored"));
     popover->updateCensoringPredicate(editor);
     EXPECT_EQ(t->right_censoring_predicate_type(), 2);
     EXPECT_EQ(t->sortedCensoringConditions().size(), 2);
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("2 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("2 censored"));
 }
 
 // What R finds on the survival table once status 0 censors a time
@@ -365,7 +366,7 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     QApplication::processEvents();
     click(time);
     ASSERT_EQ(aml->active_column(), time);
-    auto *treatAs = pane->control<QComboBox>("treat_as_popup_button");
+    auto *treatAs = pane->outlets().treatAsPopupButton;
     ASSERT_TRUE(treatAs && treatAs->isVisibleTo(pane->summary_view()));
     ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(treatAs, QStringLiteral("Survival times")));
     QApplication::processEvents();
@@ -374,12 +375,12 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     for (const auto &[t, s] : oracle.at(QStringLiteral("uncensored_survival")))
         EXPECT_NEAR(uncensored.at(t), s, 1e-12) << "uncensored at " << t;
 
-    QTest::mouseClick(pane->control<QAbstractButton>("censoring_configure_button"), Qt::LeftButton);
+    QTest::mouseClick(pane->outlets().censoringConfigureButton, Qt::LeftButton);
     DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
     ASSERT_TRUE(popover && popover->popover() && popover->popover()->isVisible());
-    QTest::mouseClick(popover->censoring_checkbox(), Qt::LeftButton);
+    QTest::mouseClick(popover->outlets().censoringCheckbox, Qt::LeftButton);
     ASSERT_TRUE(time->apply_right_censoring());
-    DSPredicateEditor *editor = popover->censoring_predicate_editor();
+    DSPredicateEditor *editor = popover->outlets().censoringPredicateEditor;
     ASSERT_TRUE(editor->isEnabled());
     ASSERT_GE(editor->rowCount(), 2) << "a condition to edit under its group";
 
@@ -404,7 +405,7 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     EXPECT_TRUE(typedInto) << "the row the user edits stays as it is";
     ASSERT_EQ(editor->rowCount(), 2);
     EXPECT_EQ(editor->rowText(1), QStringLiteral("status is 0"));
-    EXPECT_EQ(popover->censoring_label()->text(), QStringLiteral("5 censored"));
+    EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("5 censored"));
     keepPicture(popover->popover(), QStringLiteral("censoring_popover_status.png"));
     keepPictureWithPopup(document->document_window(), popover->popover(),
                          QStringLiteral("censoring_popover_status_window.png"));

@@ -194,16 +194,17 @@ protected:
 
     void search(const QString &text)
     {
-        auto *field = pane->control<QLineEdit>("column_filter_field");
+        auto *field = ui().columnFilterField;
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
     }
 
     QStringList selectedNames() const { return table->column_selection()->columnNames(); }
-    QString sentence() const { return bottomLine->field("the_bottom_line_friendly_text")->text(); }
-    QString info() const { return bottomLine->field("the_bottom_line_info")->text(); }
-    bool visible(const char *name) const { return pane->control<QWidget>(name)->isVisibleTo(pane->summary_view()); }
+    QString sentence() const { return bottomLine->outlets().theBottomLineFriendlyText->text(); }
+    QString info() const { return bottomLine->outlets().theBottomLineInfo->text(); }
+    const DSSummaryNib::Outlets &ui() const { return pane->outlets(); }
+    bool visible(const QWidget *view) const { return view->isVisibleTo(pane->summary_view()); }
 
     CountingHost host;
     std::unique_ptr<DSStatDocumentWindow> document;
@@ -242,7 +243,7 @@ TEST_F(SummaryPaneTest, SearchListsMatchingColumnsAndDropsHiddenOnesFromTheSelec
     search(words.join(QLatin1Char(' ')));
     EXPECT_EQ(outline->model()->rowCount(), 0) << "33 words list nothing";
     EXPECT_TRUE(selectedNames().isEmpty());
-    EXPECT_EQ(pane->control<QLabel>("number_of_columns_label")->text(), QStringLiteral("0 columns"));
+    EXPECT_EQ(ui().numberOfColumnsLabel->text(), QStringLiteral("0 columns"));
 }
 
 TEST_F(SummaryPaneTest, TreatAsControlsFollowTheSelection)
@@ -258,13 +259,13 @@ TEST_F(SummaryPaneTest, TreatAsControlsFollowTheSelection)
     table->setFrequency_weights_column(weights);
     table->setApply_frequency_weights(true);
     show();
-    auto *categories = pane->control<QAbstractButton>("treat_as_categories_button");
-    auto *popUp = pane->control<QComboBox>("treat_as_popup_button");
+    auto *categories = ui().treatAsCategoriesButton;
+    auto *popUp = ui().treatAsPopupButton;
     auto *items = qobject_cast<QStandardItemModel *>(popUp->model());
     auto shownView = [this] {
-        for (const char *name : {"treat_as_categories_view", "treat_as_survival_times_view", "treat_as_button_view"})
-            if (visible(name))
-                return QString::fromLatin1(name);
+        for (const QWidget *view : {ui().treatAsCategoriesView, ui().treatAsSurvivalTimesView, ui().treatAsButtonView})
+            if (visible(view))
+                return view->objectName();
         return QString();
     };
 
@@ -326,9 +327,9 @@ TEST_F(SummaryPaneTest, TreatAsControlsFollowTheSelection)
         EXPECT_FALSE(when->treat_as_categories()) << i;
     }
     click(when);
-    QTest::mouseClick(pane->control<QAbstractButton>("treat_as_survival_times_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().treatAsSurvivalTimesButton, Qt::LeftButton);
     EXPECT_TRUE(when->treat_as_survival_times());
-    EXPECT_TRUE(visible("survival_options_view"));
+    EXPECT_TRUE(visible(ui().survivalOptionsView));
 }
 
 TEST_F(SummaryPaneTest, ADayColumnHidesAndDisablesTheFinerTimeUnits)
@@ -336,8 +337,8 @@ TEST_F(SummaryPaneTest, ADayColumnHidesAndDisablesTheFinerTimeUnits)
     DSColumn *when = days(QStringLiteral("when"), 10);
     show();
     click(when);
-    EXPECT_TRUE(visible("time_options_view"));
-    auto *popUp = pane->control<QComboBox>("time_resolution_button");
+    EXPECT_TRUE(visible(ui().timeOptionsView));
+    auto *popUp = ui().timeResolutionButton;
     auto *items = qobject_cast<QStandardItemModel *>(popUp->model());
     auto *list = qobject_cast<QListView *>(popUp->view());
     ASSERT_TRUE(items && list);
@@ -387,8 +388,8 @@ TEST_F(SummaryPaneTest, CensoringAndBinSizeLabels)
         DSPredicateOperatorType::EqualTo, DSExpression::forConstantValue(DSPredicateValue::fromNumber(1))));
     show();
     click(t);
-    EXPECT_TRUE(visible("survival_options_view"));
-    auto *censoring = pane->control<QLabel>("censoring_label");
+    EXPECT_TRUE(visible(ui().survivalOptionsView));
+    auto *censoring = ui().censoringLabel;
     for (const Case &c : {Case{0, "0 censored", true}, Case{4, "< 1% censored", false},
                           Case{124, "12% censored", false}}) {
         for (int i = 0; i < 1000; ++i)
@@ -405,8 +406,8 @@ TEST_F(SummaryPaneTest, CensoringAndBinSizeLabels)
     DSColumn *x = numbers(QStringLiteral("x"), values);
     show();
     click(x);
-    EXPECT_TRUE(visible("continuous_options_view"));
-    const QString whole = pane->control<QLabel>("histogram_bin_size_label")->text();
+    EXPECT_TRUE(visible(ui().continuousOptionsView));
+    const QString whole = ui().histogramBinSizeLabel->text();
     EXPECT_EQ(whole, QStringLiteral("10"));
     // A filter that keeps rows 0 to 9 only leaves the bin size as it was.
     for (int row = 10; row <= 100; ++row)
@@ -416,7 +417,7 @@ TEST_F(SummaryPaneTest, CensoringAndBinSizeLabels)
     document->createFilter(nullptr);
     document->refreshView(nullptr);
     ASSERT_GT(ds_mask_length(document->getMask()), 0) << "the filter narrows the rows";
-    EXPECT_EQ(pane->control<QLabel>("histogram_bin_size_label")->text(), whole);
+    EXPECT_EQ(ui().histogramBinSizeLabel->text(), whole);
 }
 
 TEST_F(SummaryPaneTest, BottomLineSentences)
@@ -438,7 +439,7 @@ TEST_F(SummaryPaneTest, BottomLineSentences)
     EXPECT_EQ(sentence(), QStringLiteral("w is the frequency weight"));
     EXPECT_TRUE(info().isEmpty());
     EXPECT_EQ(bottomLine->visualization_view()->test(), nullptr) << "the picture is cleared";
-    EXPECT_FALSE(bottomLine->outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button"))->isVisibleTo(
+    EXPECT_FALSE(bottomLine->outlets().theBottomLineInfoButton->isVisibleTo(
         bottomLine->the_bottom_line_view()));
 }
 
@@ -526,13 +527,13 @@ TEST_F(SummaryPaneTest, BottomLinePopoverAndStyles)
     click(cx);
     ASSERT_TRUE(bottomLine->result());
     EXPECT_TRUE(info().startsWith(QLatin1Char('('))) << info().toStdString();
-    auto *button = bottomLine->outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button"));
+    auto *button = bottomLine->outlets().theBottomLineInfoButton;
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(bottomLine->diagnostics_popover()->isVisible());
-    EXPECT_EQ(bottomLine->field("critical_value_label")->text(), QStringLiteral("Critical value @ 10%:"));
-    EXPECT_TRUE(bottomLine->field("critical_value_field")->text().startsWith(QStringLiteral("C = ")));
-    EXPECT_EQ(bottomLine->field("is_significant_field")->text(), QStringLiteral("yes"));
-    EXPECT_TRUE(bottomLine->field("p_value_field")->text().size() > 0);
+    EXPECT_EQ(bottomLine->outlets().criticalValueLabel->text(), QStringLiteral("Critical value @ 10%:"));
+    EXPECT_TRUE(bottomLine->outlets().criticalValueField->text().startsWith(QStringLiteral("C = ")));
+    EXPECT_EQ(bottomLine->outlets().isSignificantField->text(), QStringLiteral("yes"));
+    EXPECT_TRUE(bottomLine->outlets().pValueField->text().size() > 0);
     keepPicture(bottomLine->diagnostics_popover(), QStringLiteral("bottom_line_diagnostics.png"));
     // The test picture draws the shown test's density with the pane's style:
     // some of its pixels are in the density's colour.
@@ -558,8 +559,8 @@ TEST_F(SummaryPaneTest, BottomLinePopoverAndStyles)
         DSUserDefaults::standardUserDefaults().setInteger(c.style, QStringLiteral("the_bottom_line_style"));
         pane->refreshTheBottomLine(nullptr);
         QWidget *view = bottomLine->the_bottom_line_view();
-        EXPECT_EQ(bottomLine->field("the_bottom_line_friendly_text")->isVisibleTo(view), c.friendly) << c.style;
-        EXPECT_EQ(bottomLine->field("the_bottom_line_neutral_text")->isVisibleTo(view), c.neutral) << c.style;
+        EXPECT_EQ(bottomLine->outlets().theBottomLineFriendlyText->isVisibleTo(view), c.friendly) << c.style;
+        EXPECT_EQ(bottomLine->outlets().theBottomLineNeutralText->isVisibleTo(view), c.neutral) << c.style;
     }
 }
 
@@ -593,7 +594,7 @@ TEST_F(FormattedSummaryPaneTest, PValuesReadInOneOfTwoForms)
     ASSERT_TRUE(bottomLine->result());
     ASSERT_LT(bottomLine->result()->p_value(), 0.001);
     EXPECT_TRUE(info().endsWith(QStringLiteral(", p < 0.001)"))) << info().toStdString();
-    EXPECT_EQ(bottomLine->field("p_value_field")->text(), QStringLiteral("p < 0.001"));
+    EXPECT_EQ(bottomLine->outlets().pValueField->text(), QStringLiteral("p < 0.001"));
 }
 
 // Header titles and cell texts of a tree view that its columns cut short:
@@ -749,7 +750,7 @@ TEST_F(SummaryPaneTest, ThePopoverOfAMaximisedWindowLiesOnScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QApplication::processEvents();
     click(cx);
-    auto *button = bottomLine->outlet<QToolButton>(QStringLiteral("the_bottom_line_info_button"));
+    auto *button = bottomLine->outlets().theBottomLineInfoButton;
     ASSERT_TRUE(button && button->isVisible());
     const QRect screen = button->screen()->availableGeometry();
     const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
@@ -782,26 +783,26 @@ TEST_F(SummaryPaneTest, TheCommandWindowReadsTheShownTest)
 
     // The padlock open: the bottom line gives way to the instructions and
     // the picture forgets its test.
-    QTest::mouseClick(pane->control<QAbstractButton>("build_model_lock_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().buildModelLockButton, Qt::LeftButton);
     EXPECT_TRUE(table->build_model_unlocked());
     EXPECT_FALSE(bottomLine->the_bottom_line_view()->isVisibleTo(pane->summary_view()));
-    EXPECT_TRUE(visible("build_model_instructions"));
-    EXPECT_TRUE(pane->control<QAbstractButton>("build_model_button")->isEnabled());
-    ASSERT_TRUE(pane->control<QAbstractButton>("build_model_help_button"));
-    EXPECT_FALSE(visible("build_model_help_button")) << "no help to open, so no button that does nothing";
+    EXPECT_TRUE(visible(ui().buildModelInstructions));
+    EXPECT_TRUE(ui().buildModelButton->isEnabled());
+    ASSERT_TRUE(ui().buildModelHelpButton);
+    EXPECT_FALSE(visible(ui().buildModelHelpButton)) << "no help to open, so no button that does nothing";
     // The third step's number stands right before the button it numbers.
-    ASSERT_TRUE(visible("build_model_number_3_label"));
-    const QRect step = pane->control<QWidget>("build_model_number_3_label")->geometry();
-    const QRect button = pane->control<QWidget>("build_model_button")->geometry();
+    ASSERT_TRUE(visible(ui().buildModelNumber3Label));
+    const QRect step = ui().buildModelNumber3Label->geometry();
+    const QRect button = ui().buildModelButton->geometry();
     EXPECT_LE(step.right(), button.left());
     EXPECT_LT(button.left() - step.right(), 24);
     EXPECT_GE(step.bottom(), button.top());
     EXPECT_LE(step.top(), button.bottom());
     EXPECT_EQ(bottomLine->shownTest(), nullptr);
-    QTest::mouseClick(pane->control<QAbstractButton>("build_model_lock_button"), Qt::LeftButton);
+    QTest::mouseClick(ui().buildModelLockButton, Qt::LeftButton);
     EXPECT_TRUE(bottomLine->the_bottom_line_view()->isVisibleTo(pane->summary_view()));
-    EXPECT_FALSE(visible("build_model_instructions"));
-    EXPECT_FALSE(pane->control<QAbstractButton>("build_model_button")->isEnabled());
+    EXPECT_FALSE(visible(ui().buildModelInstructions));
+    EXPECT_FALSE(ui().buildModelButton->isEnabled());
 }
 
 TEST_F(SummaryPaneTest, PanesHaveStyleSheetsOfTheirOwn)
@@ -825,18 +826,18 @@ TEST_F(SummaryPaneTest, GraphicsPaneAndConfidence)
     pane->showHideSummaryGraphics(nullptr);
     EXPECT_TRUE(pane->graphicsPaneCollapsed());
     EXPECT_FALSE(table->showSummaryCharts());
-    EXPECT_TRUE(visible("summary_graphics_button_view"));
-    EXPECT_FALSE(visible("build_model_view"));
-    QTest::mouseClick(pane->control<QAbstractButton>("summary_graphics_button"), Qt::LeftButton);
+    EXPECT_TRUE(visible(ui().summaryGraphicsButtonView));
+    EXPECT_FALSE(visible(ui().buildModelView));
+    QTest::mouseClick(ui().summaryGraphicsButton, Qt::LeftButton);
     EXPECT_FALSE(pane->graphicsPaneCollapsed());
     EXPECT_TRUE(table->showSummaryCharts());
-    EXPECT_FALSE(visible("summary_graphics_button_view"));
+    EXPECT_FALSE(visible(ui().summaryGraphicsButtonView));
 
-    auto *slider = pane->control<QSlider>("confidence_slider");
+    auto *slider = ui().confidenceSlider;
     EXPECT_EQ(slider->value(), 95);
     QTest::keyClick(slider, Qt::Key_Left);
     EXPECT_DOUBLE_EQ(table->confidence_level(), 0.94);
-    EXPECT_EQ(pane->control<QLabel>("confidence_label")->text(), QStringLiteral("94%"));
+    EXPECT_EQ(ui().confidenceLabel->text(), QStringLiteral("94%"));
 }
 
 TEST_F(SummaryPaneTest, TwoNumericColumnsGoToTheReporterOfTheirTable)
@@ -897,7 +898,7 @@ TEST_F(SummaryPaneTest, SelectionServicesAskTheVisiblePane)
     context->processPendingChanges();
     document->selectNewColumns({added});
     EXPECT_TRUE(table->column_filter_summary.isEmpty());
-    EXPECT_EQ(pane->control<QLineEdit>("column_filter_field")->text(), QString());
+    EXPECT_EQ(ui().columnFilterField->text(), QString());
     EXPECT_EQ(outline->model()->rowCount(), 4);
     EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("added")});
 }
@@ -1103,8 +1104,8 @@ TEST_F(SummaryPaneTest, PictureOfThePaneWithAColumnSelected)
     texts(QStringLiteral("name"), {"Ann", "Bo"});
     show();
     click(height);
-    EXPECT_TRUE(visible("continuous_options_view"));
-    auto *distribution = pane->control<QComboBox>("continuous_distribution_button");
+    EXPECT_TRUE(visible(ui().continuousOptionsView));
+    auto *distribution = ui().continuousDistributionButton;
     EXPECT_EQ(distribution->currentData().toInt(), 0) << "the column's own distribution, uniform";
     EXPECT_TRUE(sentence().contains(QStringLiteral("uniform"))) << sentence().toStdString();
     // Normal by the keyboard: the column keeps it and the bottom line follows.
@@ -1277,7 +1278,7 @@ TEST(ReadmePicture, SummaryPaneOfBirthWeights)
     };
     click(QStringLiteral("bwt"), {});
     EXPECT_EQ(table->column_selection()->columnNames(), QStringList{QStringLiteral("bwt")});
-    EXPECT_FALSE(pane->the_bottom_line_delegate()->field("the_bottom_line_friendly_text")->text().isEmpty());
+    EXPECT_FALSE(pane->the_bottom_line_delegate()->outlets().theBottomLineFriendlyText->text().isEmpty());
 
     for (int level = 0; level < 8; ++level)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

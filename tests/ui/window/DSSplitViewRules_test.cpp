@@ -333,7 +333,7 @@ TEST_F(SplitRulesTest, TheSummaryPicturesCollapseByADragExceptDuringTheTutorial)
     settle();
     auto *pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
     ASSERT_TRUE(pane);
-    auto *splitter = pane->control<DSSplitter>("summary_splitter");
+    auto *splitter = pane->outlets().summarySplitter;
     ASSERT_TRUE(splitter);
     ASSERT_TRUE(dynamic_cast<DSSummarySplitViewDelegate *>(splitter->splitDelegate())) << "the pane's own rules";
     DSTable *table = document->active_table();

@@ -1,4 +1,5 @@
 #include "window_test_support.h"
+#include "tests/support/ds_model_tester.h"
 
 #include "model/DSDataRoot.h"
 #include "model/DSColumnSelection.h"
@@ -190,6 +191,58 @@ TEST_F(SidebarTest, AClosedDocumentsSidebarHoldsNoRow)
     document->close();
     ASSERT_TRUE(lingering);
     EXPECT_EQ(lingering->model()->rowCount(), 0);
+    document.reset();
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+}
+
+// Qt's model tester watches the sidebar through an edit, an insertion, a
+// move, a removal and the reset of a closing document; the selected table
+// keeps its row, and an open table stays open, through all but the last.
+TEST_F(SidebarTest, TheSidebarAnnouncesWhatChangedUnderQtsModelTester)
+{
+    click(c);
+    DSModelTesterScope tester(outline);
+    const auto expectAnnounced = [&](const char *what, int DSModelTesterScope::Announced::*count) {
+        SCOPED_TRACE(what);
+        EXPECT_GE(tester.announced().*count, 1);
+        EXPECT_EQ(tester.announced().resets, 0);
+        EXPECT_EQ(sidebar->selectedItem(), c);
+        EXPECT_TRUE(sidebar->isExpanded(row(b)));
+        tester.clear();
+    };
+
+    ASSERT_TRUE(outline->setData(row(a), QStringLiteral("Aye"), Qt::EditRole));
+    document->refreshView(nullptr);
+    EXPECT_EQ(row(a).data().toString(), QStringLiteral("Aye"));
+    expectAnnounced("renamed", &DSModelTesterScope::Announced::changed);
+
+    std::unique_ptr<QMenu> menu(sidebar->contextMenuForRow(row(m1)));
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(outline->rowCount(row(b)), 3);
+    expectAnnounced("a model duplicated", &DSModelTesterScope::Announced::inserted);
+
+    // A model's row the view holds follows its table up.
+    const QPersistentModelIndex model(row(m1));
+    std::unique_ptr<QMimeData> data(mime(DSSidebarTypes::tableIndex, QByteArray::number(0)));
+    ASSERT_TRUE(outline->acceptDrop(data.get(), Source::ThisSidebar, {}, 2));
+    EXPECT_EQ(names(root), (QStringList{"B", "Aye", "C"}));
+    EXPECT_EQ(QModelIndex(model), row(m1));
+    EXPECT_EQ(model.parent(), row(b));
+    click(c);
+    expectAnnounced("a table moved", &DSModelTesterScope::Announced::moved);
+
+    menu.reset(sidebar->contextMenuForRow(row(a)));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(names(root), (QStringList{"B", "C"}));
+    expectAnnounced("a table deleted", &DSModelTesterScope::Announced::removed);
+    menu.reset();
+
+    const QPointer<DSTableOutlineView> lingering = sidebar;
+    document->close();
+    ASSERT_TRUE(lingering);
+    EXPECT_EQ(lingering->model()->rowCount(), 0);
+    EXPECT_EQ(tester.announced().resets, 1);
+    EXPECT_TRUE(tester.failures().isEmpty()) << tester.failureText();
     document.reset();
     QTest::qWait(QApplication::doubleClickInterval() + 200);
 }

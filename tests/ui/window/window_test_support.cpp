@@ -25,8 +25,10 @@
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
+#include "ui/DSRowAnnouncingModel.h"
 
 #include <QAbstractButton>
+#include <QtTest/QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -118,6 +120,11 @@ void ensureWindowTestApplication()
         ds_register_sheet_classes();
         ds_register_pane_classes();
         ds_limit_qt_image_workers();
+        // Every model that announces its rows runs under Qt's model tester,
+        // which stops the program at the first broken promise.
+        DSRowAnnouncing::watchModel = [](QAbstractItemModel *model) {
+            new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal, model);
+        };
         return application;
     }();
     (void)app;
@@ -359,7 +366,7 @@ void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, cons
     document->refreshView(nullptr);
     auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
     ASSERT_TRUE(summary);
-    auto *build = summary->control<QAbstractButton>("build_model_button");
+    auto *build = summary->outlets().buildModelButton;
     ASSERT_TRUE(build && build->isEnabled());
     QTest::mouseClick(build, Qt::LeftButton);
 }

@@ -160,14 +160,14 @@ TEST_F(ColumnFormatTest, TheViewMenuShowsAndHidesTheInspectorWithItsMessages)
     EXPECT_EQ(inspector->shown_panel(), Panel::Message);
     EXPECT_TRUE(inspector->panel(Panel::Message)->isVisibleTo(inspector->window()));
     EXPECT_FALSE(inspector->panel(Panel::Format)->isVisibleTo(inspector->window()));
-    EXPECT_EQ(inspector->select_column_message_field()->text(),
+    EXPECT_EQ(inspector->outlets().selectColumnMessageField->text(),
               QStringLiteral("Command-click the header of a column to format it."));
     keepPicture(inspector->window(), QStringLiteral("column_format_message.png"));
 
     EXPECT_TRUE(item(menuBarMenu(document, QStringLiteral("&View")), QStringLiteral("Hide Formatting Options")))
         << "the item names what it will do";
     document->showPivotTable(nullptr);
-    EXPECT_EQ(inspector->select_column_message_field()->text(),
+    EXPECT_EQ(inspector->outlets().selectColumnMessageField->text(),
               QStringLiteral("Select a function to format its values."));
     document->showRawData(nullptr);
 
@@ -202,13 +202,13 @@ TEST_F(ColumnFormatTest, AFormatChangeIsOneUndoStepShownInTheGridAndTheOutline)
     ASSERT_EQ(document->selectedColumns(), (QList<DSColumn *>{a, b}));
     EXPECT_EQ(title(), QStringLiteral("Column Format")) << "several columns";
     ASSERT_EQ(inspector->shown_panel(), Panel::Format);
-    EXPECT_EQ(inspector->maximum_decimals_slider()->value(), 4) << "the largest maximum of the two";
-    EXPECT_TRUE(inspector->maximum_decimals_slider()->isEnabled());
-    EXPECT_EQ(inspector->number_type_button()->currentData().toInt(), 1);
+    EXPECT_EQ(inspector->outlets().maximumDecimalsSlider->value(), 4) << "the largest maximum of the two";
+    EXPECT_TRUE(inspector->outlets().maximumDecimalsSlider->isEnabled());
+    EXPECT_EQ(inspector->outlets().numberTypeButton->currentData().toInt(), 1);
     keepPicture(inspector->window(), QStringLiteral("column_format_numbers.png"));
 
     // Moving the maximum slider to 3: both columns, and b's minimum of 4 is lowered.
-    inspector->maximum_decimals_slider()->setValue(3);
+    inspector->outlets().maximumDecimalsSlider->setValue(3);
     EXPECT_EQ(a->number_formatter()->maximum_fractional_digits(), 3);
     EXPECT_EQ(b->number_formatter()->maximum_fractional_digits(), 3);
     EXPECT_EQ(b->number_formatter()->minimum_fractional_digits(), 3);
@@ -261,11 +261,11 @@ TEST_F(ColumnFormatTest, TheNumberControlsActOnEverySelectedFormatter)
     };
     const Case cases[] = {
         {"the minimum to 5 raises a maximum of 2 and switches the minimum on", {1, 0, 2, 0}, {1, 0, 2, 0},
-         [](DSColumnFormatDelegate *d) { d->minimum_decimals_slider()->setValue(5); }, 5, 5, true},
+         [](DSColumnFormatDelegate *d) { d->outlets().minimumDecimalsSlider->setValue(5); }, 5, 5, true},
         {"the maximum to 1 lowers minimums above it", {1, 3, 4, 1}, {1, 2, 6, 1},
-         [](DSColumnFormatDelegate *d) { d->maximum_decimals_slider()->setValue(1); }, 1, 1, true},
+         [](DSColumnFormatDelegate *d) { d->outlets().maximumDecimalsSlider->setValue(1); }, 1, 1, true},
         {"switching the minimum off keeps the digits", {1, 2, 4, 1}, {1, 2, 4, 1},
-         [](DSColumnFormatDelegate *d) { d->apply_minimum_decimals_checkbox()->click(); }, 2, 4, false},
+         [](DSColumnFormatDelegate *d) { d->outlets().applyMinimumDecimalsCheckbox->click(); }, 2, 4, false},
     };
     for (const Case &c : cases) {
         setFormat(a, c.a[0], c.a[1], c.a[2], c.a[3]);
@@ -285,7 +285,7 @@ TEST_F(ColumnFormatTest, TheNumberControlsActOnEverySelectedFormatter)
     setFormat(a, 3, 0, 2, false);
     setFormat(b, 2, 0, 2, false);
     show();
-    QComboBox *style = inspector->number_type_button();
+    QComboBox *style = inspector->outlets().numberTypeButton;
     EXPECT_EQ(style->currentData().toInt(), 1);
     style->activated(style->findData(4));
     EXPECT_EQ(a->number_formatter()->number_style(), 4);
@@ -298,8 +298,8 @@ TEST_F(ColumnFormatTest, TheNumberControlsActOnEverySelectedFormatter)
     a->number_formatter()->setDuration_allowed_units(16 | 32);
     b->number_formatter()->setDuration_allowed_units(32 | 64);
     show();
-    EXPECT_TRUE(inspector->duration_options_view()->isVisibleTo(inspector->window()));
-    EXPECT_FALSE(inspector->number_options_view()->isVisibleTo(inspector->window()));
+    EXPECT_TRUE(inspector->outlets().durationOptionsView->isVisibleTo(inspector->window()));
+    EXPECT_FALSE(inspector->outlets().numberOptionsView->isVisibleTo(inspector->window()));
     const struct
     {
         int tag;
@@ -323,21 +323,21 @@ TEST_F(ColumnFormatTest, TheTextControlsAndTheirDisabledState)
     showInspector();
     commandClickHeader(t);
     EXPECT_EQ(title(), QStringLiteral("t Format"));
-    EXPECT_FALSE(inspector->show_decimal_digits_checkbox()->isEnabled()) << "a text column has no number format";
-    EXPECT_FALSE(inspector->number_type_button()->isEnabled());
-    EXPECT_TRUE(inspector->apply_word_limit_checkbox()->isEnabled());
+    EXPECT_FALSE(inspector->outlets().showDecimalDigitsCheckbox->isEnabled()) << "a text column has no number format";
+    EXPECT_FALSE(inspector->outlets().numberTypeButton->isEnabled());
+    EXPECT_TRUE(inspector->outlets().applyWordLimitCheckbox->isEnabled());
     commandClickHeader(u);
     for (DSTextDataColumn *column : {t, u})
         ds_object_cast<DSTextFormatter>(column->text_formatter())->setAdd_ellipses(false);
     document->refreshView(nullptr);
-    EXPECT_FALSE(inspector->add_ellipses_checkbox()->isChecked());
-    EXPECT_FALSE(inspector->add_ellipses_checkbox()->isEnabled()) << "no limit, nothing to cut";
+    EXPECT_FALSE(inspector->outlets().addEllipsesCheckbox->isChecked());
+    EXPECT_FALSE(inspector->outlets().addEllipsesCheckbox->isEnabled()) << "no limit, nothing to cut";
 
-    inspector->apply_word_limit_checkbox()->click();
-    inspector->word_limit_text_field()->setValue(2);
-    inspector->add_ellipses_checkbox()->click();
-    inspector->apply_case_transformation_checkbox()->click();
-    ds_matrix_cell(inspector->case_transformation_radio_matrix(), 1)->click();
+    inspector->outlets().applyWordLimitCheckbox->click();
+    inspector->outlets().wordLimitTextField->setValue(2);
+    inspector->outlets().addEllipsesCheckbox->click();
+    inspector->outlets().applyCaseTransformationCheckbox->click();
+    ds_matrix_cell(inspector->outlets().caseTransformationRadioMatrix, 1)->click();
     for (DSTextDataColumn *column : {t, u}) {
         auto *f = ds_object_cast<DSTextFormatter>(column->text_formatter());
         EXPECT_TRUE(f->apply_word_limit());
@@ -348,8 +348,8 @@ TEST_F(ColumnFormatTest, TheTextControlsAndTheirDisabledState)
     }
     EXPECT_EQ(gridText(t, 0), QStringLiteral("THE QUICK BROWN FOX")) << "the grid changes the case, cutting nothing";
     EXPECT_EQ(gridText(u, 1), QStringLiteral("SLEEP"));
-    EXPECT_TRUE(inspector->add_ellipses_checkbox()->isEnabled());
-    EXPECT_EQ(ds_matrix_selected_tag(inspector->case_transformation_radio_matrix()), 1);
+    EXPECT_TRUE(inspector->outlets().addEllipsesCheckbox->isEnabled());
+    EXPECT_EQ(ds_matrix_selected_tag(inspector->outlets().caseTransformationRadioMatrix), 1);
     keepPicture(inspector->window(), QStringLiteral("column_format_text.png"));
     // The outline's category rows change the case; the pictures' labels
     // also cut after two words, with the ellipsis.
@@ -380,10 +380,10 @@ TEST_F(ColumnFormatTest, NumericCategoriesGetLabelsSpelledOut)
     ASSERT_TRUE(table->active_column_category());
     EXPECT_EQ(title(), QStringLiteral("2 Color"));
     EXPECT_EQ(inspector->shown_panel(), Panel::AddLabel) << "an unlabelled number has no colour of its own";
-    EXPECT_EQ(inspector->add_label_text_field()->text(), QStringLiteral("two"));
+    EXPECT_EQ(inspector->outlets().addLabelTextField->text(), QStringLiteral("two"));
     keepPicture(inspector->window(), QStringLiteral("column_format_add_label.png"));
 
-    inspector->outlet<QPushButton>(QStringLiteral("add_all_labels_button"))->click();
+    inspector->outlets().addAllLabelsButton->click();
     const struct
     {
         qint64 place;
@@ -438,7 +438,7 @@ TEST_F(ColumnFormatTest, TheHueRingRecoloursTheCategoryInEveryColumnShowingIt)
     selectCategory(t1, 0);
     ASSERT_EQ(title(), QStringLiteral("apple Color"));
     ASSERT_EQ(inspector->shown_panel(), Panel::Color);
-    auto *picker = inspector->outlet<DSHuePickerView>(QStringLiteral("hue_picker_view"));
+    auto *picker = inspector->outlets().huePickerView;
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->size(), QSize(182, 182));
 
@@ -530,11 +530,11 @@ TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
     ASSERT_EQ(inspector->shown_panel(), Panel::Format);
     EXPECT_EQ(DSColumnFormatDelegate::selectedNumberFormattersForDocument(document),
               QList<DSNumberFormatter *>{mean->numberFormatter()});
-    EXPECT_EQ(inspector->maximum_decimals_slider()->value(), 3);
+    EXPECT_EQ(inspector->outlets().maximumDecimalsSlider->value(), 3);
     keepPicture(inspector->window(), QStringLiteral("column_format_pivot_aggregation.png"));
 
     // One decimal: the mean's own formatter, not the column's, as one undo step.
-    inspector->maximum_decimals_slider()->setValue(1);
+    inspector->outlets().maximumDecimalsSlider->setValue(1);
     EXPECT_EQ(mean->numberFormatter()->maximum_fractional_digits(), 1);
     EXPECT_EQ(w->number_formatter()->maximum_fractional_digits(), 3) << "the column keeps its format";
     EXPECT_EQ(gridText(mean), QStringLiteral("2.7"));
@@ -548,8 +548,8 @@ TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
     selectFunctions({1, 2});
     EXPECT_EQ(title(), QStringLiteral("Column Format"));
     ASSERT_EQ(inspector->shown_panel(), Panel::Format);
-    inspector->show_thousands_separator_checkbox()->click();
-    inspector->maximum_decimals_slider()->setValue(0);
+    inspector->outlets().showThousandsSeparatorCheckbox->click();
+    inspector->outlets().maximumDecimalsSlider->setValue(0);
     EXPECT_EQ(gridText(mean), QStringLiteral("3"));
     EXPECT_EQ(gridText(sum), QStringLiteral("11"));
     EXPECT_EQ(w->number_formatter()->maximum_fractional_digits(), 0);
@@ -557,7 +557,7 @@ TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
     // No function selected: the pivot's message.
     functions->selectionModel()->clearSelection();
     EXPECT_EQ(inspector->shown_panel(), Panel::Message);
-    EXPECT_EQ(inspector->select_column_message_field()->text(),
+    EXPECT_EQ(inspector->outlets().selectColumnMessageField->text(),
               QStringLiteral("Select a function to format its values."));
     // The button hides the inspector again.
     selectFunctions({2});
@@ -584,7 +584,7 @@ TEST_F(ColumnFormatTest, ThePredictViewsOutcomeIsFormatted)
     // The value view's drawn texts.
     const auto drawnValue = [&] {
         DSRecordingContext context;
-        DSPredictionValueView *view = predictor->prediction_value_view();
+        DSPredictionValueView *view = predictor->outlets().predictionValueView;
         view->drawRect(view->bounds(), predictor->style(), false, &context);
         QStringList texts;
         for (const auto &text : context.primitives(DSRecordedPrimitive::Text))
@@ -598,7 +598,7 @@ TEST_F(ColumnFormatTest, ThePredictViewsOutcomeIsFormatted)
     ASSERT_EQ(inspector->shown_panel(), Panel::Format);
     EXPECT_EQ(DSColumnFormatDelegate::selectedNumberFormattersForDocument(document),
               QList<DSNumberFormatter *>{price->number_formatter()});
-    QComboBox *style = inspector->number_type_button();
+    QComboBox *style = inspector->outlets().numberTypeButton;
     ASSERT_TRUE(style->isEnabled());
     style->activated(style->findData(2));
     EXPECT_EQ(price->number_formatter()->number_style(), 2);

@@ -50,13 +50,13 @@ TEST_F(FeedbackTest, TheHelpMenuOpensTheWindowWhoseButtonsOpenTheLinks)
     for (int time = 0; time < 2; ++time) {
         choose(document, QStringLiteral("&Help"), QStringLiteral("Send Feedback…"));
         ASSERT_TRUE(feedback->window()->isVisible());
-        EXPECT_EQ(feedback->email_address_text_field()->text(), DSFeedbackDelegate::feedbackAddress());
-        EXPECT_TRUE(feedback->instructions_text_field()->text().contains(QStringLiteral("“%1”").arg(subject)))
+        EXPECT_EQ(feedback->outlets().emailAddressTextField->text(), DSFeedbackDelegate::feedbackAddress());
+        EXPECT_TRUE(feedback->outlets().instructionsTextField->text().contains(QStringLiteral("“%1”").arg(subject)))
             << "the subject line in double quotes, each time the window opens";
     }
     keepPicture(feedback->window(), QStringLiteral("feedback.png"));
 
-    feedback->outlet<QPushButton>(QStringLiteral("open_mail_button"))->click();
+    feedback->outlets().openMailButton->click();
     ASSERT_EQ(links.opened.size(), 1);
     const QUrl mail = links.opened.first();
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
@@ -66,7 +66,7 @@ TEST_F(FeedbackTest, TheHelpMenuOpensTheWindowWhoseButtonsOpenTheLinks)
         << "blanks written %20";
     EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subject);
 
-    feedback->outlet<QPushButton>(QStringLiteral("open_web_mail_button"))->click();
+    feedback->outlets().openWebMailButton->click();
     ASSERT_EQ(links.opened.size(), 2);
     const QUrl web = links.opened.last();
     EXPECT_EQ(web.scheme(), QStringLiteral("https"));
@@ -79,7 +79,7 @@ TEST_F(FeedbackTest, TheHelpMenuOpensTheWindowWhoseButtonsOpenTheLinks)
     EXPECT_TRUE(web.toString(QUrl::FullyEncoded).contains(QStringLiteral("su=Ostrel%200.1%20Feedback")));
 
     QApplication::clipboard()->setText(QStringLiteral("something else"));
-    feedback->outlet<QPushButton>(QStringLiteral("copy_email_button"))->click();
+    feedback->outlets().copyEmailButton->click();
     EXPECT_EQ(QApplication::clipboard()->text(), DSFeedbackDelegate::feedbackAddress());
 }
 

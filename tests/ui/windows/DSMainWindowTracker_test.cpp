@@ -49,10 +49,10 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    QString shownCommand() const { return app->estimation_command_delegate()->text_field()->toPlainText(); }
+    QString shownCommand() const { return app->estimation_command_delegate()->outlets().textField->toPlainText(); }
     QAbstractButton *packageButton(const QString &title) const
     {
-        for (auto *button : app->estimation_command_delegate()->pro_syntax_matrix()->findChildren<QAbstractButton *>())
+        for (auto *button : app->estimation_command_delegate()->outlets().proSyntaxMatrix->findChildren<QAbstractButton *>())
             if (button->text() == title && button->isVisible())
                 return button;
         return nullptr;

@@ -62,7 +62,7 @@ protected:
 
     void chooseKind(int tag)
     {
-        QComboBox *kinds = preferences->format_button();
+        QComboBox *kinds = preferences->outlets().formatButton;
         kinds->setCurrentIndex(kinds->findData(tag));
     }
     // The queued refresh of the open window after a default changed.
@@ -125,13 +125,14 @@ TEST_F(PreferencesTest, TheDigitSlidersKeepTheMinimumAtMostTheMaximum)
         DSPreferencesDelegate::replaceFormatOption(QStringLiteral("maximum_decimal_digits"), identifier, c.maximum);
         DSPreferencesDelegate::replaceFormatOption(QStringLiteral("apply_minimum_decimal_digits"), identifier, false);
         chooseKind(c.tag);
-        ASSERT_EQ(preferences->maximum_decimals_slider()->value(), c.maximum) << c.what;
-        (c.minimumSlider ? preferences->minimum_decimals_slider() : preferences->maximum_decimals_slider())->setValue(c.to);
+        ASSERT_EQ(preferences->outlets().maximumDecimalsSlider->value(), c.maximum) << c.what;
+        const DSPreferencesNib::Outlets &ui = preferences->outlets();
+        (c.minimumSlider ? ui.minimumDecimalsSlider : ui.maximumDecimalsSlider)->setValue(c.to);
         const QVariantMap stored = entry(qPrintable(identifier));
         EXPECT_EQ(stored.value(QStringLiteral("minimum_decimal_digits")).toInt(), c.storedMinimum) << c.what;
         EXPECT_EQ(stored.value(QStringLiteral("maximum_decimal_digits")).toInt(), c.storedMaximum) << c.what;
         EXPECT_EQ(stored.value(QStringLiteral("apply_minimum_decimal_digits")).toBool(), c.applyMinimum) << c.what;
-        EXPECT_EQ(ds_example_number_black_length(preferences->example_number_text_field()), c.storedMaximum + 2)
+        EXPECT_EQ(ds_example_number_black_length(preferences->outlets().exampleNumberTextField), c.storedMaximum + 2)
             << c.what << ": the example's black part is the digits shown";
     }
 
@@ -140,7 +141,7 @@ TEST_F(PreferencesTest, TheDigitSlidersKeepTheMinimumAtMostTheMaximum)
     all.remove(QStringLiteral("odds_ratios"));
     defaults().setObject(all, QStringLiteral("number_format_options"));
     chooseKind(12);
-    preferences->minimum_decimals_button()->click();
+    preferences->outlets().minimumDecimalsButton->click();
     const QVariantMap odds = entry("odds_ratios");
     EXPECT_EQ(odds.value(QStringLiteral("maximum_decimal_digits")).toInt(), 3);
     EXPECT_EQ(odds.value(QStringLiteral("minimum_decimal_digits")).toInt(), 1);
@@ -167,31 +168,28 @@ TEST_F(PreferencesTest, EachPreferenceTakesEffectInTheOpenWindow)
     };
     DSBottomLineViewDelegate *bottomLine = summary->the_bottom_line_delegate();
     ASSERT_TRUE(bottomLine);
-    const auto sentenceShown = [&](const char *name) {
-        QLabel *sentence = bottomLine->outlet<QLabel>(QString::fromLatin1(name));
-        return sentence && sentence->isVisibleTo(document->document_window());
-    };
+    const auto sentenceShown = [&](const QLabel *sentence) { return sentence->isVisibleTo(document->document_window()); };
     choose(document, QStringLiteral("&Edit"), QStringLiteral("Preferences…"));
     std::cout << "key | control | effect in the open window\n";
 
     // Number formats: the mean's decimals in the statistics outline.
     ASSERT_EQ(mean(), QStringLiteral("1.75"));
     chooseKind(1);
-    preferences->maximum_decimals_slider()->setValue(1);
+    preferences->outlets().maximumDecimalsSlider->setValue(1);
     settle();
     EXPECT_EQ(mean(), QStringLiteral("1.8"));
     std::cout << "number_format_options | format_button + maximum_decimals_slider | mean 1.75 -> " << qPrintable(mean())
               << " in the summary outline\n";
 
     // The bottom line's wording: the friendly sentence gives way to the neutral one.
-    ASSERT_TRUE(sentenceShown("the_bottom_line_friendly_text"));
-    ds_matrix_cell(preferences->the_bottom_line_style_matrix(), 1)->click();
+    ASSERT_TRUE(sentenceShown(bottomLine->outlets().theBottomLineFriendlyText));
+    ds_matrix_cell(preferences->outlets().theBottomLineStyleMatrix, 1)->click();
     settle();
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("the_bottom_line_style")), 1);
-    EXPECT_FALSE(sentenceShown("the_bottom_line_friendly_text"));
-    EXPECT_TRUE(sentenceShown("the_bottom_line_neutral_text"));
-    EXPECT_TRUE(preferences->the_bottom_line_neutral_text_field()->isVisibleTo(preferences->window()));
-    EXPECT_FALSE(preferences->the_bottom_line_friendly_text_field()->isVisibleTo(preferences->window()));
+    EXPECT_FALSE(sentenceShown(bottomLine->outlets().theBottomLineFriendlyText));
+    EXPECT_TRUE(sentenceShown(bottomLine->outlets().theBottomLineNeutralText));
+    EXPECT_TRUE(preferences->outlets().theBottomLineNeutralTextField->isVisibleTo(preferences->window()));
+    EXPECT_FALSE(preferences->outlets().theBottomLineFriendlyTextField->isVisibleTo(preferences->window()));
     std::cout << "the_bottom_line_style | the_bottom_line_style_matrix | the bottom line shows the neutral sentence\n";
 
     // The significance scheme: its three levels, largest first.
@@ -204,21 +202,21 @@ TEST_F(PreferencesTest, EachPreferenceTakesEffectInTheOpenWindow)
                    {2, {"0.05", "0.01", "0.001"}},
                    {3, {"0.01", "0.001", "0.0001"}}};
     for (const auto &s : schemes) {
-        ds_matrix_cell(preferences->significance_scheme_matrix(), s.scheme)->click();
+        ds_matrix_cell(preferences->outlets().significanceSchemeMatrix, s.scheme)->click();
         EXPECT_EQ(defaults().integerForKey(QStringLiteral("significance_scheme")), s.scheme);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(preferences->significance_threshold_text_field(i + 1)->text(), QString::fromLatin1(s.levels[i]))
+            EXPECT_EQ(preferences->outlets().significanceThresholdTextFields[i]->text(), QString::fromLatin1(s.levels[i]))
                 << s.scheme;
     }
     defaults().setInteger(7, QStringLiteral("significance_scheme"));
     preferences->refreshView(nullptr);
-    EXPECT_EQ(preferences->significance_threshold_text_field(1)->text(), QStringLiteral("0"));
-    EXPECT_EQ(ds_matrix_selected_tag(preferences->significance_scheme_matrix()), -1);
+    EXPECT_EQ(preferences->outlets().significanceThresholdTextFields[0]->text(), QStringLiteral("0"));
+    EXPECT_EQ(ds_matrix_selected_tag(preferences->outlets().significanceSchemeMatrix), -1);
     std::cout << "significance_scheme | significance_scheme_matrix | the three threshold fields; the model "
                  "pane's significance bars (next test)\n";
 
     // The welcome window at launch.
-    preferences->always_open_splash_button()->click();
+    preferences->outlets().alwaysOpenSplashButton->click();
     EXPECT_FALSE(defaults().boolForKey(QStringLiteral("always_open_splash")));
     std::cout << "always_open_splash | always_open_splash_button | the welcome window stays shut at the next "
                  "launch\n";
@@ -259,7 +257,7 @@ TEST_F(PreferencesTest, TheSignificanceSchemeMarksTheOpenModelsCoefficients)
         int bars;  // levels above 0.026 of 0.1, 0.05, 0.01 / 0.05, 0.02, 0.01 / 0.05, 0.01, 0.001 / 0.01, ...
     } schemes[] = {{0, 2}, {1, 1}, {2, 1}, {3, 0}};
     for (const auto &s : schemes) {
-        ds_matrix_cell(preferences->significance_scheme_matrix(), s.scheme)->click();
+        ds_matrix_cell(preferences->outlets().significanceSchemeMatrix, s.scheme)->click();
         settle();
         EXPECT_EQ(outline->valueForItem(slope, QStringLiteral("significance")).toInt(), s.bars) << s.scheme;
     }

@@ -44,6 +44,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cmath>
@@ -85,21 +86,21 @@ protected:
         QWidget *window = tutorial->tutorial_window();
         EXPECT_EQ(window->windowTitle(), n == 44 ? QStringLiteral("Thanks for all the fish!")
                                                  : QStringLiteral("Ostrel Tutorial, Step %1/43").arg(n));
-        EXPECT_EQ(tutorial->text_field()->text(), ds_tutorial_text(n, activeName())) << n;
+        EXPECT_EQ(tutorial->outlets().textField->text(), ds_tutorial_text(n, activeName())) << n;
         const QString button = ds_tutorial_button(n, activeName());
-        EXPECT_EQ(tutorial->next_button()->isVisibleTo(window), !button.isNull()) << n;
+        EXPECT_EQ(tutorial->outlets().nextButton->isVisibleTo(window), !button.isNull()) << n;
         if (!button.isNull()) {
-            EXPECT_EQ(tutorial->next_button()->text(), button) << n;
+            EXPECT_EQ(tutorial->outlets().nextButton->text(), button) << n;
         }
-        EXPECT_EQ(tutorial->explore_button()->isVisibleTo(window), n == 43) << n;
-        EXPECT_EQ(tutorial->import_button()->isVisibleTo(window), n == 43) << n;
+        EXPECT_EQ(tutorial->outlets().exploreButton->isVisibleTo(window), n == 43) << n;
+        EXPECT_EQ(tutorial->outlets().importButton->isVisibleTo(window), n == 43) << n;
     }
     // The button moves the step on by one.
     void next(qint64 from)
     {
         expectShown(from);
-        ASSERT_TRUE(tutorial->next_button()->isVisible()) << from;
-        tutorial->next_button()->click();
+        ASSERT_TRUE(tutorial->outlets().nextButton->isVisible()) << from;
+        tutorial->outlets().nextButton->click();
         ASSERT_EQ(step(), from + 1);
         log(from, "the window's button", "met");
     }
@@ -107,7 +108,7 @@ protected:
     void gate(qint64 from, qint64 to, const char *what, const std::function<void()> &act)
     {
         expectShown(from);
-        EXPECT_FALSE(tutorial->next_button()->isVisibleTo(tutorial->tutorial_window())) << "step " << from << " waits";
+        EXPECT_FALSE(tutorial->outlets().nextButton->isVisibleTo(tutorial->tutorial_window())) << "step " << from << " waits";
         act();
         ASSERT_EQ(step(), to) << what;
         log(from, what, "met");
@@ -151,7 +152,7 @@ protected:
     // The bottom line's controls rest at steps 20 and 21.
     bool bottomLineResting() const
     {
-        QWidget *info = summary()->the_bottom_line_delegate()->outlet<QWidget>(QStringLiteral("the_bottom_line_info_button"));
+        QWidget *info = summary()->the_bottom_line_delegate()->outlets().theBottomLineInfoButton;
         return info && !info->isEnabled();
     }
     // Clicks the cell of the column's row in the covariate outline.
@@ -178,7 +179,7 @@ protected:
     }
     bool optionsResting() const
     {
-        QWidget *options = summary()->outlet<QWidget>(QStringLiteral("show_missing_button"));
+        QWidget *options = summary()->outlets().showMissingButton;
         return options && !options->isEnabled();
     }
 
@@ -364,7 +365,7 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
          [&] { clickCovariate("material", "enabled"); });
     stays(32, "choosing \"length\" again", [&] { selectColumn("length"); });
     gate(32, 33, "the summary's Build Model button", [&] {
-        auto *build = summary()->control<QAbstractButton>("build_model_button");
+        auto *build = summary()->outlets().buildModelButton;
         ASSERT_TRUE(build && build->isEnabled());
         QTest::mouseClick(build, Qt::LeftButton);
     });
@@ -386,16 +387,13 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
     };
     for (const auto &t : tour) {
         auto *pane = dynamic_cast<DSModelViewDelegate *>(sample->model_delegate());
-        const auto enabled = [&](const char *name) {
-            QWidget *view = pane->outlet<QWidget>(QString::fromLatin1(name));
-            return view && view->isEnabled();
-        };
+        const DSModelNib::Outlets &ui = pane->outlets();
         EXPECT_EQ(pane->hypothesis_tester()->isDimmedByTutorial(), t.coefficientsDim) << t.step;
         EXPECT_EQ(pane->residual_scatterplot()->isDimmedByTutorial(), t.residualsDim) << t.step;
-        EXPECT_EQ(enabled("cardinal_model_options_view"), t.outcomeOptions) << t.step;
-        EXPECT_EQ(enabled("residual_scatterplot_options_view"), t.residualOptions) << t.step;
-        EXPECT_EQ(enabled("explanatory_options_view"), t.explanatoryOptions) << t.step;
-        EXPECT_EQ(enabled("hypothesis_tester_options_view"), t.hypothesisOptions) << t.step;
+        EXPECT_EQ(ui.cardinalModelOptionsView->isEnabled(), t.outcomeOptions) << t.step;
+        EXPECT_EQ(ui.residualScatterplotOptionsView->isEnabled(), t.residualOptions) << t.step;
+        EXPECT_EQ(ui.explanatoryOptionsView->isEnabled(), t.explanatoryOptions) << t.step;
+        EXPECT_EQ(ui.hypothesisTesterOptionsView->isEnabled(), t.hypothesisOptions) << t.step;
         ASSERT_TRUE(pane->outcome_table() && pane->explanatory_table());
         EXPECT_EQ(pane->outcome_table()->isEnabled(), t.outcomeOutline) << t.step;
         EXPECT_EQ(pane->explanatory_table()->isEnabled(), t.explanatoryOutline) << t.step;
@@ -431,12 +429,12 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
 
     expectShown(43);
     EXPECT_TRUE(DSUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("did_finish_tutorial")));
-    tutorial->explore_button()->click();
+    tutorial->outlets().exploreButton->click();
     expectShown(44);
     EXPECT_EQ(tutorial->tutorial_window()->windowTitle(), QStringLiteral("Thanks for all the fish!"));
     keepPicture(tutorial->tutorial_window(), QStringLiteral("tutorial_step44.png"));
-    EXPECT_EQ(tutorial->next_button()->text(), QStringLiteral("Dismiss"));
-    tutorial->next_button()->click();
+    EXPECT_EQ(tutorial->outlets().nextButton->text(), QStringLiteral("Dismiss"));
+    tutorial->outlets().nextButton->click();
     EXPECT_EQ(step(), 45);
     EXPECT_FALSE(tutorial->tutorial_window()->isVisible()) << "Dismiss closes the window";
 }
@@ -482,8 +480,8 @@ TEST_F(TutorialTest, ThePanesRewindTheTour)
     choose(sample, QStringLiteral("&View"), QStringLiteral("Summary"));
     selectColumn("length");
     tutorial->skipAheadToStep(30);
-    EXPECT_EQ(tutorial->next_button()->text(), QStringLiteral("Next"));
-    EXPECT_TRUE(tutorial->next_button()->isVisible());
+    EXPECT_EQ(tutorial->outlets().nextButton->text(), QStringLiteral("Next"));
+    EXPECT_TRUE(tutorial->outlets().nextButton->isVisible());
     // At 31, another column goes back to 29.
     tutorial->skipAheadToStep(31);
     selectColumn("weight");
@@ -504,7 +502,7 @@ TEST_F(TutorialTest, ANewRunClosesTheOldSampleAndImportingEndsTheRun)
     // Import from step 43, cancelling the panel: a beep, and the run goes on.
     tutorial->skipAheadToStep(43);
     whenPanelShows(sample->document_window(), [](QFileDialog *panel) { panel->reject(); });
-    tutorial->import_button()->click();
+    tutorial->outlets().importButton->click();
     EXPECT_EQ(tutorial->document(), sample);
     EXPECT_FALSE(tutorial->tutorial_window()->isVisible());
 }
