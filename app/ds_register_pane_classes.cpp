@@ -1,8 +1,8 @@
 #include "app/ds_register_pane_classes.h"
 
-#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
-#include "pivot/DSPivotSelectViewDelegate.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"

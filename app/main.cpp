@@ -4,7 +4,7 @@
 #include "app/ds_register_model_classes.h"
 #include "app/ds_register_pane_classes.h"
 #include "app/ds_register_sheet_classes.h"
-#include "filter/DSTableFilterViewDelegate.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
 #include "migration/ds_register_migration_policies.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"

@@ -40,9 +40,35 @@ bool isMissingMark(const char *s, size_t length)
 DSCSVChunk::Outcome DSCSVChunk::parse(const char *text, qsizetype length, const Settings &settings,
                                       ds_function_ref<bool(qint64)> report)
 {
+    m_columns = std::vector<Column>(size_t(settings.columns));
+    m_rowLimit = -1;
+    return read(text, length, settings, report);
+}
+
+DSCSVChunk::Outcome DSCSVChunk::parseInto(const char *text, qsizetype length, const Settings &settings,
+                                          const std::vector<Destination> &into, qint64 rows,
+                                          ds_function_ref<bool(qint64)> report)
+{
+    Q_ASSERT(qsizetype(into.size()) == settings.columns && qsizetype(settings.kinds.size()) == settings.columns);
+    m_columns = std::vector<Column>(size_t(settings.columns));
+    // Every kind is known, so no cell waits for one: each is written in its
+    // record's row.
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Q_ASSERT(settings.kinds[i] != DSCSVUndecided);
+        m_columns[i].kind = settings.kinds[i];
+        m_columns[i].into = into[i];
+    }
+    m_rowLimit = rows;
+    if (read(text, length, settings, report) == Parsed && m_records != rows)
+        m_outcome = Miscounted;
+    return m_outcome;
+}
+
+DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const Settings &settings,
+                                     ds_function_ref<bool(qint64)> report)
+{
     m_settings = &settings;
     m_report = &report;
-    m_columns = std::vector<Column>(size_t(settings.columns));
     m_records = 0;
     m_fieldIndex = 0;
     m_fieldBytes = 0;
@@ -104,7 +130,7 @@ void DSCSVChunk::scanUnquoted(const char *text, qsizetype length)
         ++i;
         // The first records tell about how many the piece holds (each
         // takes two bytes at least).
-        if (m_records == k_recordsPerReport) {
+        if (m_records == k_recordsPerReport && m_rowLimit < 0) {
             const qint64 estimate = m_records * length / i;
             reserveRecords(std::min(estimate + estimate / 16 + k_recordsPerReport, length / 2 + 1));
         }
@@ -154,8 +180,10 @@ void DSCSVChunk::addField(const char *s, size_t n)
         return;
     m_fieldBytes += qint64(n);
     const qsizetype i = m_fieldIndex++;
-    if (i == 0)
-        ++m_records;
+    if (i == 0 && ++m_records > m_rowLimit && m_rowLimit >= 0) {
+        m_outcome = Miscounted;
+        return;
+    }
     if (i >= qsizetype(m_columns.size()))
         return;
     const bool empty = n == 0 || isMissingMark(s, n);
@@ -207,12 +235,27 @@ bool DSCSVChunk::addMissing(Column &column)
         return addText(column, "", 0);
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell:
-        if (!ds_append_to_buffer(column.intervals, 0.0))
-            return false;
-        [[fallthrough]];
+        return addTime(column, double(NAN), 0.0);
     default:
-        return ds_append_to_buffer(column.values, double(NAN));
+        return addNumber(column, double(NAN));
     }
+}
+
+bool DSCSVChunk::addNumber(Column &column, double value)
+{
+    if (!column.into.values)
+        return ds_append_to_buffer(column.values, value);
+    column.into.values[m_records - 1] = value;
+    return true;
+}
+
+bool DSCSVChunk::addTime(Column &column, double value, double interval)
+{
+    if (!column.into.values)
+        return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, value);
+    column.into.values[m_records - 1] = value;
+    column.into.intervals[m_records - 1] = interval;
+    return true;
 }
 
 bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
@@ -220,17 +263,17 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
     switch (column.kind) {
     case DSCSVNumberCell: {
         const bool comma = i < m_settings->decimalComma.size() && m_settings->decimalComma[i];
-        return ds_append_to_buffer(column.values, ds_scan_csv_number(s, n, comma));
+        return addNumber(column, ds_scan_csv_number(s, n, comma));
     }
     case DSCSVDurationCell:
-        return ds_append_to_buffer(column.values, ds_scan_duration(s, strnlen(s, n)));
+        return addNumber(column, ds_scan_duration(s, strnlen(s, n)));
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell: {
         double interval = 0;
         const size_t length = strnlen(s, n);
         const double t = column.kind == DSCSVTimeOfDayCell ? ds_scan_time_of_day(s, length, &interval)
                                                            : ds_scan_date(s, length, &interval);
-        return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, t);
+        return addTime(column, t, interval);
     }
     default:
         // A cell that decodes neither way is missing.
@@ -252,6 +295,10 @@ bool DSCSVChunk::addText(Column &column, const char *text, size_t length)
         std::memcpy(column.text.data() + at, text, length);
         column.text.data()[at + qint64(length)] = '\0';
         column.text.setUsed(at + qint64(length) + 1);
+    }
+    if (column.into.offsets) {
+        column.into.offsets[m_records - 1] = offset;
+        return true;
     }
     if (!ds_append_to_buffer(column.offsets, offset)) {
         column.text.setUsed(column.text.used() - (length > 0 ? qint64(length) + 1 : 0));

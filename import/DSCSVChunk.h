@@ -29,6 +29,18 @@ enum DSCSVCellKind : int {
 class DSCSVChunk
 {
 public:
+    // Rows of a final column that a piece writes its cells of one position
+    // into, from the piece's first record on, instead of its own buffers:
+    // numbers or times into values, times' lengths into intervals, texts'
+    // offsets (into the piece's own text, whose bytes stay the piece's)
+    // into offsets.
+    struct Destination
+    {
+        double *values = nullptr;
+        double *intervals = nullptr;
+        int64_t *offsets = nullptr;
+    };
+
     // The cells of one header position: missing until the kind is known are
     // counted, then every cell is a value (NaN, or a negative offset, for a
     // missing one).
@@ -42,7 +54,9 @@ public:
         DSColumnBuffer<double> intervals;  // times: the length of what the cell gave
         DSColumnBuffer<int64_t> offsets;   // texts: where each starts in text, -1 for missing
         DSColumnBuffer<char> text;         // texts, each ending in a NUL
+        Destination into;                  // parseInto()'s rows, else none
     };
+
 
     struct Settings
     {
@@ -57,7 +71,9 @@ public:
         bool libcsvOnly = false;
     };
 
-    enum Outcome { Parsed, Stopped, Malformed, OutOfMemory };
+    // Miscounted: the piece holds another number of records than it was
+    // said to (parseInto()).
+    enum Outcome { Parsed, Stopped, Malformed, OutOfMemory, Miscounted };
 
     // Reads text[0, length), which begins at a record's first byte, under
     // strict quoting (a final record without a line end counts; a quote
@@ -67,6 +83,12 @@ public:
     // reading (Stopped). Malformed leaves libcsv's code in errorCode().
     // Reading again starts afresh.
     Outcome parse(const char *text, qsizetype length, const Settings &settings, ds_function_ref<bool(qint64)> report);
+    // Reads as parse() does with every position's kind named by the
+    // settings, writing each cell into the rows into[position] gives (texts'
+    // bytes into the piece's text, as parse() does): `rows` records, else
+    // Miscounted, with no row written past them.
+    Outcome parseInto(const char *text, qsizetype length, const Settings &settings,
+                      const std::vector<Destination> &into, qint64 rows, ds_function_ref<bool(qint64)> report);
 
     int errorCode() const { return m_errorCode; }
     qint64 records() const { return m_records; }
@@ -81,6 +103,10 @@ private:
     // (spaces and tabs only) are no records, a last record without a line
     // end counts.
     void scanUnquoted(const char *text, qsizetype length);
+    Outcome read(const char *text, qsizetype length, const Settings &settings, ds_function_ref<bool(qint64)> report);
+    // Writes a number or time (and its length) of the current record.
+    bool addNumber(Column &column, double value);
+    bool addTime(Column &column, double value, double interval);
     static void onField(void *field, size_t length, void *chunk);
     static void onRow(int terminator, void *chunk);
     // The next field of the record, its n bytes at s (not NUL-ended; a
@@ -99,6 +125,8 @@ private:
 
     const Settings *m_settings = nullptr;
     std::vector<Column> m_columns;
+    // The records parseInto() was told of; -1 for parse().
+    qint64 m_rowLimit = -1;
     qint64 m_records = 0;
     qsizetype m_fieldIndex = 0;
     qint64 m_fieldBytes = 0;

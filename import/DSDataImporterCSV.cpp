@@ -1,6 +1,7 @@
 #include "import/DSDataImporterCSV.h"
 
 #include "import/DSCSVChunk.h"
+#include "import/DSCSVFileText.h"
 #include "import/DSColumnSlots.h"
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
@@ -24,34 +25,29 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Drops a UTF-8 byte-order mark, then leading comment ("#") and blank
-// lines. False when nothing is left.
-bool skipPreamble(QByteArray *data)
+// Where the text starts past a UTF-8 byte-order mark, then leading comment
+// ("#") and blank lines; -1 when nothing is left.
+qsizetype preambleEnd(const QByteArray &data)
 {
-    if (data->size() > 2 && data->startsWith("\xEF\xBB\xBF"))
-        data->remove(0, 3);
-    qsizetype start = 0;
-    while (start < data->size() && ((*data)[start] == '\n' || (*data)[start] == '\r' || (*data)[start] == '#')) {
-        const qsizetype lineFeed = data->indexOf('\n', start);
+    qsizetype start = data.size() > 2 && data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < data.size() && (data[start] == '\n' || data[start] == '\r' || data[start] == '#')) {
+        const qsizetype lineFeed = data.indexOf('\n', start);
         if (lineFeed < 0)
-            return false;
+            return -1;
         start = lineFeed + 1;
-        while (start < data->size() && ((*data)[start] == '\n' || (*data)[start] == '\r'))
+        while (start < data.size() && (data[start] == '\n' || data[start] == '\r'))
             ++start;
     }
-    data->remove(0, start);
-    return !data->isEmpty();
+    return start < data.size() ? start : -1;
 }
 
 // Which columns of a file write their numbers with a decimal comma: those
@@ -99,47 +95,14 @@ QList<bool> decimalCommaColumns(csv_parser *parser, const QByteArray &data)
 
 constexpr int k_strict = CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL;
 
-// A large file is read in pieces of this size side by side.
-constexpr qint64 k_readPiece = qint64(8) << 20;
-
-// The whole file's bytes. A large regular file is read in pieces side by
-// side into one block that asks for huge pages, so that neither the copy
-// from the page cache nor the first touch of the block waits on one core;
-// anything else (or a file whose size changed while read) by readAll().
-QByteArray readWhole(QFile &file)
-{
-    const qint64 size = file.size();
-    if (size < 2 * k_readPiece || file.isSequential() || file.handle() < 0)
-        return file.readAll();
-    QByteArray bytes(size, Qt::Uninitialized);
-    ds_advise_huge_pages(bytes.data(), size_t(size));
-    const uint64_t n = uint64_t((size + k_readPiece - 1) / k_readPiece);
-    std::atomic<bool> whole{true};
-    ds_dispatch_apply(n, [&](uint64_t i) {
-        for (qint64 at = qint64(i) * k_readPiece, end = std::min(at + k_readPiece, size); at < end;) {
-            const ssize_t got = ::pread(file.handle(), bytes.data() + at, size_t(end - at), off_t(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                whole = false;
-                return;
-            }
-            at += got;
-        }
-    });
-    char more = 0;
-    if (whole && ::pread(file.handle(), &more, 1, off_t(size)) == 0)
-        return bytes;
-    file.seek(0);
-    return file.readAll();
-}
-
-// About the memory an import of the file takes at its peak: the file's
-// bytes and the columns and pieces parsed from them beside them, measured
-// at about 2.5 times the file on tables of numbers, dates and texts.
+// About the memory an import of the file takes at its peak: the columns
+// filled in place while the file's bytes are given back as they are read,
+// with the pieces' texts beside them, measured at 1.2 to 1.65 times the
+// file on tables of numbers, dates and texts (short numbers take more as
+// columns than as text).
 qint64 memoryEstimate(const QFile &file)
 {
-    return file.isSequential() ? 0 : file.size() * 5 / 2;
+    return file.isSequential() ? 0 : file.size() * 7 / 4;
 }
 
 // Pieces of at least 1 MB, about 64 of a large file, so that every core has
@@ -274,8 +237,10 @@ QString placeColumn(DSObjectPool &pool, DSColumnSlots &slots, qsizetype i, int k
 
 // Writes the cells a piece read at position i into the slot's column from
 // row at on (of the piece's kind, or all missing there), its texts from
-// byte textAt on: rows and bytes the column was extended by.
-void writePiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i, qint64 at, qint64 textAt)
+// byte textAt on: rows and bytes the column was extended by. In place: the
+// piece was read into those rows (all its records), which the column
+// writes over as its own.
+void writePiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i, qint64 at, qint64 textAt, bool inPlace)
 {
     DSCSVChunk::Column &piece = chunk.column(i);
     if (piece.kind == DSCSVUndecided)
@@ -283,16 +248,25 @@ void writePiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i, qint6
     Q_ASSERT(piece.kind == slot.kind);
     switch (piece.kind) {
     case DSCSVNumberCell:
-    case DSCSVDurationCell:
-        return static_cast<DSNumericDataColumn *>(slot.column)->writeValues(at, piece.values.data(), piece.values.used());
+    case DSCSVDurationCell: {
+        auto *column = static_cast<DSNumericDataColumn *>(slot.column);
+        return inPlace ? column->writeValues(at, column->extendedRows() + at, chunk.records())
+                       : column->writeValues(at, piece.values.data(), piece.values.used());
+    }
     case DSCSVTimeOfDayCell:
-    case DSCSVDateCell:
-        return static_cast<DSTimeDataColumn *>(slot.column)
-            ->writeTimeValues(at, piece.values.data(), piece.intervals.data(), piece.values.used());
-    default:
-        return static_cast<DSTextDataColumn *>(slot.column)
-            ->writeTextValues(at, piece.offsets.data(), piece.offsets.used(), textAt, piece.text.data(),
-                              piece.text.used());
+    case DSCSVDateCell: {
+        auto *column = static_cast<DSTimeDataColumn *>(slot.column);
+        return inPlace ? column->writeTimeValues(at, column->extendedTimes() + at, column->extendedIntervals() + at,
+                                                 chunk.records())
+                       : column->writeTimeValues(at, piece.values.data(), piece.intervals.data(), piece.values.used());
+    }
+    default: {
+        auto *column = static_cast<DSTextDataColumn *>(slot.column);
+        return inPlace ? column->writeTextValues(at, column->extendedOffsets() + at, chunk.records(), textAt,
+                                                 piece.text.data(), piece.text.used())
+                       : column->writeTextValues(at, piece.offsets.data(), piece.offsets.used(), textAt,
+                                                 piece.text.data(), piece.text.used());
+    }
     }
 }
 
@@ -320,6 +294,25 @@ struct Pieces
             outcomes[i] = chunks[i].parse(text + cuts[i], cuts[i + 1] - cuts[i], settings, report);
         });
     }
+    // Reads every piece side by side into the rows from rowAt[piece] on
+    // of the destinations (one a position, from row 0), each holding
+    // rowAt[piece + 1] - rowAt[piece] records; then done(piece).
+    void readInto(const std::vector<DSCSVChunk::Destination> &into, const std::vector<qint64> &rowAt,
+                  const DSCSVChunk::Settings &settings, ds_function_ref<bool(qint64)> report,
+                  ds_function_ref<void(size_t)> done)
+    {
+        ds_dispatch_apply(chunks.size(), [&](uint64_t i) {
+            std::vector<DSCSVChunk::Destination> rows = into;
+            for (DSCSVChunk::Destination &d : rows) {
+                d.values = d.values ? d.values + rowAt[i] : nullptr;
+                d.intervals = d.intervals ? d.intervals + rowAt[i] : nullptr;
+                d.offsets = d.offsets ? d.offsets + rowAt[i] : nullptr;
+            }
+            outcomes[i] = chunks[i].parseInto(text + cuts[i], cuts[i + 1] - cuts[i], settings, rows,
+                                              rowAt[i + 1] - rowAt[i], report);
+            done(i);
+        });
+    }
     bool any(DSCSVChunk::Outcome outcome) const
     {
         return std::find(outcomes.begin(), outcomes.end(), outcome) != outcomes.end();
@@ -333,6 +326,9 @@ struct Pieces
             n += chunk.records();
         return n;
     }
+    // Frees the pieces' state (a few hundred bytes a position, whatever
+    // their values): once the columns hold the values it is dead weight.
+    void release() { std::vector<DSCSVChunk>().swap(chunks); }
 
     // Each position's kind: its first deciding piece's, that piece in
     // deciders (none for a position without a value). In *order the decided
@@ -390,50 +386,179 @@ void readPieces(Pieces &pieces, DSCSVChunk::Settings *settings, DSDataImporterCS
     pieces.read(again, *settings, [&](qint64) { return !importer->asyncAbort(); });
 }
 
-// Makes the columns of the positions in order, as one pass makes them,
-// extends each to all the pieces' rows (a text column's texts to all their
-// bytes), then writes every piece of every column where its rows fall, the
-// pieces side by side, freeing each piece's buffers once written. An error
-// message when it fails (the columns' buffers then released).
-QString fillTable(Pieces &pieces, const std::vector<int> &kinds, const std::vector<qsizetype> &order,
-                  DSObjectPool &pool, DSColumnSlots *slots, DSTable *table)
+// Makes the columns of the positions in order, of their kinds, each
+// styled by its first cell, as one pass makes them. An error message when
+// it fails (the columns' buffers then released).
+QString placeColumns(const std::vector<int> &kinds, const std::vector<qsizetype> &order,
+                     ds_function_ref<const std::string &(qsizetype)> firstCell, DSObjectPool &pool,
+                     DSColumnSlots *slots, DSTable *table)
 {
     for (qsizetype i : order) {
-        const QString placed = placeColumn(pool, *slots, i, kinds[size_t(i)], pieces.firstCell(i).c_str(), table);
+        const QString placed = placeColumn(pool, *slots, i, kinds[size_t(i)], firstCell(i).c_str(), table);
         if (!placed.isEmpty()) {
             slots->teardown();
             return placed;
         }
     }
+    return {};
+}
+
+// Where each piece's rows start (the pieces' records given), and all rows
+// last.
+std::vector<qint64> rowStarts(const std::vector<qint64> &records)
+{
+    std::vector<qint64> rowAt(records.size() + 1, 0);
+    for (size_t p = 0; p < records.size(); ++p)
+        rowAt[p + 1] = rowAt[p] + records[p];
+    return rowAt;
+}
+
+// Extends the columns of the positions in order to `rows` rows (unless
+// that is -1) and each text column's texts to all the pieces' bytes: in
+// (*textAt)[k] where each piece's texts start in the column order[k] (empty
+// for other columns). False when memory runs out.
+bool extendColumns(Pieces &pieces, const std::vector<qsizetype> &order, DSColumnSlots &slots, qint64 rows,
+                   std::vector<std::vector<qint64>> *textAt)
+{
     const size_t n = pieces.chunks.size();
-    // Where each piece's rows start, then (a column at a time) its texts.
-    std::vector<qint64> rowAt(n + 1, 0);
-    for (size_t p = 0; p < n; ++p)
-        rowAt[p + 1] = rowAt[p] + pieces.chunks[p].records();
-    std::vector<std::vector<qint64>> textAt(order.size());
-    std::vector<DSColumnSlots::Slot *> slotOf(order.size());
-    bool extended = true;
-    for (size_t k = 0; k < order.size() && extended; ++k) {
+    textAt->assign(order.size(), {});
+    for (size_t k = 0; k < order.size(); ++k) {
         const qsizetype i = order[k];
-        DSColumnSlots::Slot &slot = *(slotOf[k] = slots->slotAt(i));
-        extended = slot.data->extendRows(rowAt[n]);
+        DSColumnSlots::Slot &slot = *slots.slotAt(i);
+        if (rows >= 0 && !slot.data->extendRows(rows))
+            return false;
         if (slot.kind != DSCSVTextCell)
             continue;
-        textAt[k].assign(n + 1, 0);
+        std::vector<qint64> &at = (*textAt)[k];
+        at.assign(n + 1, 0);
         for (size_t p = 0; p < n; ++p)
-            textAt[k][p + 1] = textAt[k][p] + pieces.chunks[p].column(i).text.used();
-        extended = extended && static_cast<DSTextDataColumn *>(slot.column)->extendTexts(textAt[k][n]);
+            at[p + 1] = at[p] + pieces.chunks[p].column(i).text.used();
+        if (!static_cast<DSTextDataColumn *>(slot.column)->extendTexts(at[n]))
+            return false;
     }
-    if (!extended) {
-        slots->teardown();
-        return QStringLiteral("Out of memory");
-    }
+    return true;
+}
+
+// Writes every piece of every column of the positions in order where its
+// rows fall (in place: over the rows the piece was read into), the pieces
+// side by side, freeing each piece's buffers once written.
+void writePieces(Pieces &pieces, const std::vector<qsizetype> &order, DSColumnSlots &slots,
+                 const std::vector<qint64> &rowAt, const std::vector<std::vector<qint64>> &textAt, bool inPlace)
+{
+    const size_t n = pieces.chunks.size();
     ds_dispatch_apply(order.size() * n, [&](uint64_t task) {
         const size_t k = task / n, p = task % n;
         const qsizetype i = order[k];
-        writePiece(*slotOf[k], pieces.chunks[p], i, rowAt[p], textAt[k].empty() ? 0 : textAt[k][p]);
+        writePiece(*slots.slotAt(i), pieces.chunks[p], i, rowAt[p], textAt[k].empty() ? 0 : textAt[k][p], inPlace);
         pieces.chunks[p].release(i);
     });
+}
+
+// Makes the columns of the positions in order, as one pass makes them,
+// extends each to all the pieces' rows (a text column's texts to all their
+// bytes), then writes every piece of every column where its rows fall. An
+// error message when it fails (the columns' buffers then released).
+QString fillTable(Pieces &pieces, const std::vector<int> &kinds, const std::vector<qsizetype> &order,
+                  DSObjectPool &pool, DSColumnSlots *slots, DSTable *table)
+{
+    const QString placed = placeColumns(
+        kinds, order, [&](qsizetype i) -> const std::string & { return pieces.firstCell(i); }, pool, slots, table);
+    if (!placed.isEmpty())
+        return placed;
+    std::vector<qint64> records;
+    for (const DSCSVChunk &chunk : pieces.chunks)
+        records.push_back(chunk.records());
+    const std::vector<qint64> rowAt = rowStarts(records);
+    std::vector<std::vector<qint64>> textAt;
+    if (!extendColumns(pieces, order, *slots, rowAt.back(), &textAt)) {
+        slots->teardown();
+        return QStringLiteral("Out of memory");
+    }
+    writePieces(pieces, order, *slots, rowAt, textAt, false);
+    return {};
+}
+
+// The stretch of the body read first, to learn the kinds.
+constexpr qsizetype k_probeBytes = qsizetype(1) << 20;
+
+// Reads the body's first records (about k_probeBytes of them) to learn
+// every position's kind before the pieces are read, into settings->kinds,
+// and in *order the positions in the order their first values come: the
+// kinds a whole pass decides, as the first values are the file's first.
+// False (nothing set) when a position has no value there or the records
+// do not read: the kinds are then decided once the pieces are read.
+bool probeKinds(DSCSVChunk *probe, const char *body, qsizetype size, DSCSVChunk::Settings *settings,
+                std::vector<qsizetype> *order)
+{
+    if (settings->delimiter == '"')
+        return false;
+    const qsizetype end = size <= k_probeBytes ? size : ds_csv_record_end(body, size, k_probeBytes);
+    if (probe->parse(body, end, *settings, [](qint64) { return true; }) != DSCSVChunk::Parsed)
+        return false;
+    std::vector<int> kinds(size_t(settings->columns));
+    std::vector<std::pair<qint64, qsizetype>> firsts;
+    for (qsizetype i = 0; i < settings->columns; ++i) {
+        const DSCSVChunk::Column &column = probe->column(i);
+        if (column.kind == DSCSVUndecided)
+            return false;
+        kinds[size_t(i)] = column.kind;
+        firsts.emplace_back(column.firstRow, i);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    for (const auto &first : firsts)
+        order->push_back(first.second);
+    settings->kinds = std::move(kinds);
+    return true;
+}
+
+// Reads the pieces straight into the columns, each value written once:
+// counts every piece's records side by side, makes the columns of the
+// positions in order (of the kinds the settings name, styled by the
+// probe's first cells) over all of them, then reads the pieces into their
+// rows side by side, publishing progress from start to end of total bytes
+// and calling done(piece) after each. The rows each piece starts at in
+// *rowAt. An error message when the columns cannot be made (their buffers
+// then released); the pieces' outcomes tell the rest.
+QString readInPlace(Pieces &pieces, const DSCSVChunk::Settings &settings, const std::vector<qsizetype> &order,
+                    DSCSVChunk &probe, DSObjectPool &pool, DSColumnSlots *slots, DSTable *table,
+                    DSDataImporterCSV *importer, double start, double end, qint64 total,
+                    ds_function_ref<void(size_t)> done, std::vector<qint64> *rowAt)
+{
+    std::vector<qint64> records(pieces.chunks.size());
+    ds_dispatch_apply(records.size(), [&](uint64_t p) {
+        records[p] = ds_csv_count_records(pieces.text + pieces.cuts[p], pieces.cuts[p + 1] - pieces.cuts[p],
+                                          settings.delimiter);
+    });
+    *rowAt = rowStarts(records);
+    const QString placed = placeColumns(
+        settings.kinds, order, [&](qsizetype i) -> const std::string & { return probe.column(i).firstCell; }, pool,
+        slots, table);
+    if (!placed.isEmpty())
+        return placed;
+    std::vector<DSCSVChunk::Destination> into(size_t(settings.columns));
+    for (qsizetype i : order) {
+        DSColumnSlots::Slot &slot = *slots->slotAt(i);
+        if (!slot.data->extendRows(rowAt->back())) {
+            slots->teardown();
+            return QStringLiteral("Out of memory");
+        }
+        DSCSVChunk::Destination &d = into[size_t(i)];
+        if (slot.kind == DSCSVTextCell) {
+            d.offsets = static_cast<DSTextDataColumn *>(slot.column)->extendedOffsets();
+        } else if (slot.kind == DSCSVTimeOfDayCell || slot.kind == DSCSVDateCell) {
+            auto *time = static_cast<DSTimeDataColumn *>(slot.column);
+            d.values = time->extendedTimes();
+            d.intervals = time->extendedIntervals();
+        } else {
+            d.values = static_cast<DSNumericDataColumn *>(slot.column)->extendedRows();
+        }
+    }
+    PieceProgress progress;
+    progress.importer = importer;
+    progress.total = std::max<qint64>(total, 1);
+    progress.start = start;
+    progress.end = end;
+    pieces.readInto(into, *rowAt, settings, [&](qint64 n) { return progress.add(n); }, done);
     return {};
 }
 
@@ -451,6 +576,13 @@ DSDataImporterCSV::~DSDataImporterCSV()
 DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileName, DSObjectPool &pool,
                                           double progressStart, double progressEnd, std::optional<DSError> *error)
 {
+    DSCSVFileText text(std::move(data));
+    return parseText(text, fileName, pool, progressStart, progressEnd, error);
+}
+
+DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fileName, DSObjectPool &pool,
+                                          double progressStart, double progressEnd, std::optional<DSError> *error)
+{
     error->reset();
     const auto csvError = [&](int code) {
         *error = ds_make_error(code, QStringLiteral("%1: CSV error: %2").arg(fileName, QString::fromUtf8(csv_strerror(code))));
@@ -463,10 +595,14 @@ DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileNa
     csv_free(m_parser.get());
     if (csv_init(m_parser.get(), k_strict) != 0)
         return failure(QStringLiteral("Failed to initialize CSV parser"));
-    if (const QString refused = ds_text_file_to_utf8(&data, fileName); !refused.isEmpty())
+    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName); !refused.isEmpty())
         return failure(refused);
-    if (!skipPreamble(&data))
+    const qsizetype textStart = preambleEnd(file.bytes());
+    if (textStart < 0)
         return failure(QStringLiteral("“%1” holds no data.").arg(fileName));
+    // The text past the preamble, over the file's bytes (no copy).
+    const QByteArray data =
+        QByteArray::fromRawData(file.bytes().constData() + textStart, file.bytes().size() - textStart);
     auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
     if (!table)
         return failure(QStringLiteral("The document has no tables to import into."));
@@ -500,22 +636,57 @@ DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileNa
                                      ? m_pieceBytes
                                      : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestPiece);
     Pieces pieces(data.constData() + bodyStart, bodySize, pieceBytes);
-    std::vector<qsizetype> order;
-    readPieces(pieces, &settings, this, progressStart, progressEnd, data.size(), &order);
-    for (size_t i = 0; i < pieces.chunks.size(); ++i)
-        if (pieces.outcomes[i] == DSCSVChunk::Malformed)
-            return csvError(pieces.chunks[i].errorCode());
-    if (pieces.any(DSCSVChunk::OutOfMemory))
-        return failure(QStringLiteral("Out of memory"));
-    if (pieces.any(DSCSVChunk::Stopped) || asyncAbort())
-        return nullptr;
-
     DSColumnSlots slots;
     slots.reset(names);
-    const QString failed = fillTable(pieces, settings.kinds, order, pool, &slots, table);
-    if (!failed.isEmpty())
+    std::vector<qsizetype> order;
+    // When the first records decide every kind, the pieces are read into
+    // the columns in place and each piece's text given back once read;
+    // otherwise every piece is read into buffers of its own, then joined.
+    DSCSVChunk probe;
+    const bool inPlace = m_readsInPlace && probeKinds(&probe, pieces.text, bodySize, &settings, &order);
+    std::vector<qint64> rowAt;
+    if (inPlace) {
+        const qsizetype bodyOffset = textStart + bodyStart;
+        const QString failed = readInPlace(
+            pieces, settings, order, probe, pool, &slots, table, this, progressStart, progressEnd, data.size(),
+            [&](size_t p) { file.release(bodyOffset + pieces.cuts[p], bodyOffset + pieces.cuts[p + 1]); }, &rowAt);
+        if (!failed.isEmpty())
+            return failure(failed);
+    } else {
+        readPieces(pieces, &settings, this, progressStart, progressEnd, data.size(), &order);
+    }
+    file.releaseAll();
+    const size_t n = pieces.chunks.size();
+    size_t malformed = 0;
+    while (malformed < n && pieces.outcomes[malformed] != DSCSVChunk::Malformed)
+        ++malformed;
+    if (malformed < n || pieces.any(DSCSVChunk::OutOfMemory) || pieces.any(DSCSVChunk::Miscounted) ||
+        pieces.any(DSCSVChunk::Stopped) || asyncAbort()) {
+        slots.teardown();
+        if (malformed < n)
+            return csvError(pieces.chunks[malformed].errorCode());
+        if (pieces.any(DSCSVChunk::OutOfMemory))
+            return failure(QStringLiteral("Out of memory"));
+        // Records counted one way and read another: a fault of this reader.
+        if (pieces.any(DSCSVChunk::Miscounted))
+            return failure(QStringLiteral("“%1” could not be imported.").arg(fileName));
+        return nullptr;
+    }
+    if (inPlace) {
+        std::vector<std::vector<qint64>> textAt;
+        if (!extendColumns(pieces, order, slots, -1, &textAt)) {
+            slots.teardown();
+            return failure(QStringLiteral("Out of memory"));
+        }
+        writePieces(pieces, order, slots, rowAt, textAt, true);
+    } else if (const QString failed = fillTable(pieces, settings.kinds, order, pool, &slots, table);
+               !failed.isEmpty()) {
         return failure(failed);
+    }
     table->setNum_records(pieces.records());
+    // Before the columns store their values, which is when an import of
+    // 100,000 columns peaks.
+    pieces.release();
     table->setName(QFileInfo(fileName).completeBaseName());
     if (!slots.finish())
         return failure(QStringLiteral("Out of memory"));
@@ -530,15 +701,18 @@ bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)
         QFile file(url.toLocalFile());
         std::optional<DSError> failure;
         qint64 available = 0;
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
             failure = ds_make_error(1, QStringLiteral("Failed to open file for reading: %1").arg(url.toString()));
-        else if (const qint64 needed = memoryEstimate(file); !ds_memory_suffices(needed, &available))
+        } else if (const qint64 needed = memoryEstimate(file); !ds_memory_suffices(needed, &available)) {
             failure = ds_make_error(
                 1, ds_not_enough_memory(QStringLiteral("import “%1”").arg(url.fileName()), needed, available));
-        else if (!parseData(readWhole(file), url.fileName(), pool, double(i) / n,
-                            double(i + 1) / n, &failure) &&
-                 !failure && !asyncAbort())
-            failure = ds_make_error(1, QStringLiteral("“%1” could not be imported.").arg(url.fileName()));
+        } else {
+            DSCSVFileText text;
+            text.read(file);
+            if (!parseText(text, url.fileName(), pool, double(i) / n, double(i + 1) / n, &failure) && !failure &&
+                !asyncAbort())
+                failure = ds_make_error(1, QStringLiteral("“%1” could not be imported.").arg(url.fileName()));
+        }
         if (failure || asyncAbort()) {
             if (error && failure)
                 *error = *failure;

@@ -7,6 +7,7 @@
 #include <memory>
 
 struct csv_parser;
+class DSCSVFileText;
 class DSDataTable;
 
 // Reads comma-, tab- or otherwise delimited text: each file becomes one
@@ -47,9 +48,20 @@ public:
     // The size of the pieces of a file read side by side; 0 (the default)
     // chooses from the file's size. Any size gives the same tables.
     void setPieceBytes(qint64 bytes) { m_pieceBytes = bytes; }
+    // Whether the pieces are read straight into the columns when the first
+    // records decide every column's kind (the default); false reads each
+    // piece into buffers of its own, then joins them. Either gives the same
+    // tables.
+    void setReadsInPlace(bool inPlace) { m_readsInPlace = inPlace; }
 
 private:
+    // parseData() of the file's text, giving back its bytes as they are
+    // read.
+    DSDataTable *parseText(DSCSVFileText &text, const QString &fileName, DSObjectPool &pool, double progressStart,
+                           double progressEnd, std::optional<DSError> *error);
+
     std::unique_ptr<csv_parser> m_parser;
     qint64 m_delimiter = 0;
     qint64 m_pieceBytes = 0;
+    bool m_readsInPlace = true;
 };

@@ -74,3 +74,71 @@ std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qs
     pieces.push_back(size);
     return pieces;
 }
+
+namespace {
+
+// Whether a line holds a record: a byte that is neither a space nor a tab,
+// or is the delimiter.
+bool holdsRecord(const char *line, const char *end, unsigned char delimiter)
+{
+    for (; line < end; ++line) {
+        const auto c = static_cast<unsigned char>(*line);
+        if ((c != ' ' && c != '\t') || c == delimiter)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+qint64 ds_csv_count_records(const char *text, qsizetype size, unsigned char delimiter)
+{
+    // Text of line feeds alone and no quote, as most files are: a record a
+    // line that is not blank, the lines found at the speed of memory.
+    if (!std::memchr(text, '"', size_t(size)) && !std::memchr(text, '\r', size_t(size))) {
+        qint64 lines = 0;
+        const char *end = text + size;
+        for (const char *line = text; line < end;) {
+            const auto *feed = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line)));
+            const char *lineEnd = feed ? feed : end;
+            lines += holdsRecord(line, lineEnd, delimiter) ? 1 : 0;
+            line = lineEnd + 1;
+        }
+        return lines;
+    }
+    qint64 records = 0;
+    const char *end = text + size;
+    // The next line feed and carriage return at or after a place, each
+    // looked for again only once passed (so a file of one kind of line end
+    // is not searched to its end for the other at every record).
+    const char *feed = nullptr, *ret = nullptr;
+    const auto next = [end](const char *&cached, const char *at, char c) {
+        if (!cached || cached < at) {
+            const void *found = std::memchr(at, c, size_t(end - at));
+            cached = found ? static_cast<const char *>(found) : end;
+        }
+        return cached;
+    };
+    for (const char *at = text; at < end;) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '\n' || c == '\r' || ((c == ' ' || c == '\t') && c != delimiter)) {
+            ++at;
+            continue;
+        }
+        // A record begins; it ends at the first line end outside quotes,
+        // each quoted field read through to its closing quote (a doubled
+        // quote inside it closes and opens again).
+        ++records;
+        while (at < end) {
+            const char *recordEnd = std::min(next(feed, at, '\n'), next(ret, at, '\r'));
+            const auto *quote = static_cast<const char *>(std::memchr(at, '"', size_t(recordEnd - at)));
+            if (!quote) {
+                at = recordEnd;
+                break;
+            }
+            const auto *close = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(end - quote - 1)));
+            at = close ? close + 1 : end;
+        }
+    }
+    return records;
+}

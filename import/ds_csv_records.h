@@ -24,3 +24,12 @@ std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qs
 // outside quotes) at or after from, starting outside quotes; size when
 // there is none.
 qsizetype ds_csv_record_end(const char *text, qsizetype size, qsizetype from);
+
+// The records strict quoting reads from text[0, size), which begins at a
+// record's first byte: a record begins at the first byte that is neither a
+// line end nor a space or tab (unless that is the delimiter), so that blank
+// lines and lines of spaces are none, and ends at a carriage return or line
+// feed outside quotes; a last record without a line end counts. Exact for
+// text that strict quoting accepts; in text it rejects, the same up to the
+// first fault.
+qint64 ds_csv_count_records(const char *text, qsizetype size, unsigned char delimiter);

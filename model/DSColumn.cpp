@@ -2,6 +2,7 @@
 
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnCondition.h"
+#include "model/DSColumnStandIns.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSJoinColumnCondition.h"
@@ -117,6 +118,30 @@ DSColumn::~DSColumn()
 {
     ck_hash_free(_foreign_missing_table);
     delete m_stats.load();
+    delete m_standIns.load();
+}
+
+DSManagedObject *DSColumn::dependency(const QString &key) const
+{
+    if (DSManagedObject *own = objectForKey(key))
+        return own;
+    if (!managedObjectContext() || isFault())
+        return nullptr;
+    const QString entityName = dependencyEntityName(key);
+    if (entityName.isEmpty())
+        return nullptr;
+    DSColumnStandIns *standIns = m_standIns.load(std::memory_order_acquire);
+    if (!standIns) {
+        auto made = std::make_unique<DSColumnStandIns>(const_cast<DSColumn *>(this));
+        if (m_standIns.compare_exchange_strong(standIns, made.get(), std::memory_order_acq_rel))
+            standIns = made.release();
+    }
+    return standIns->standInForKey(key, entityName);
+}
+
+QString DSColumn::dependencyEntityName(const QString &key) const
+{
+    return key == QLatin1String("text_formatter") ? QStringLiteral("DSTextFormatter") : QString();
 }
 
 DSColumn::CachedStats &DSColumn::madeStats()
@@ -224,7 +249,7 @@ void DSColumn::didTurnIntoFault()
 
 void DSColumn::makeDependencies()
 {
-    if (text_formatter())
+    if (objectForKey(QStringLiteral("text_formatter")))
         return;
     if (DSManagedObject *formatter = insertNewObjectOfEntity(QStringLiteral("DSTextFormatter")))
         setObject(formatter, QStringLiteral("text_formatter"));

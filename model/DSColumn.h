@@ -22,6 +22,7 @@
 
 class DSColumnCategory;
 class DSColumnCondition;
+class DSColumnStandIns;
 class DSColumnSummary;
 class DSComparisonPredicate;
 class DSDurationFormatter;
@@ -112,10 +113,15 @@ public:
     // Relationships.
     DSTable *table() const;
     void setTable(DSTable *table);
-    DSManagedObject *text_formatter() const { return objectForKey(QStringLiteral("text_formatter")); }
-    DSManagedObject *covariate_partition() const { return objectForKey(QStringLiteral("covariate_partition")); }
-    DSManagedObject *filter_partition() const { return objectForKey(QStringLiteral("filter_partition")); }
-    DSManagedObject *pivot_partition() const { return objectForKey(QStringLiteral("pivot_partition")); }
+    // The formatters and partitions: the column's own, or while it has made
+    // none (a column of a document nobody formatted or cut) a stand-in
+    // answering the defaults, which becomes the column's own at its first
+    // change (DSColumnStandIns). Null where the kind has none, and for one
+    // not made in a pool.
+    DSManagedObject *text_formatter() const { return dependency(QStringLiteral("text_formatter")); }
+    DSManagedObject *covariate_partition() const { return dependency(QStringLiteral("covariate_partition")); }
+    DSManagedObject *filter_partition() const { return dependency(QStringLiteral("filter_partition")); }
+    DSManagedObject *pivot_partition() const { return dependency(QStringLiteral("pivot_partition")); }
 
     // Copying and deleting.
     // The column, then the dependencies of its text formatter, its pivot,
@@ -129,7 +135,8 @@ public:
     // Frees the transient caches, purges, leaves the covariate selection.
     void didTurnIntoFault() override;
     // Creates the text formatter when there is none; the kinds add their
-    // number formatter and partitions.
+    // number formatter and partitions. An import leaves them to be made when
+    // first changed (dependency()).
     virtual void makeDependencies();
     // Whether the column cannot live on once an input was taken from it;
     // asked by the deletion cascade. NO here.
@@ -449,6 +456,12 @@ public:
     void setTemp_p_value(double p) { m_pValue = p; }
 
 protected:
+    // The object the column holds at key, else its stand-in while the column
+    // lives in a context (of dependencyEntityName(key)), else null.
+    DSManagedObject *dependency(const QString &key) const;
+    // The entity of the formatter or partition the kind makes at key; none
+    // where it makes none. The text formatter here.
+    virtual QString dependencyEntityName(const QString &key) const;
     // Creates each missing partition (pivot, filter, covariate) from the
     // kind's partition entity, the pivot one cut in 6 quantiles.
     void makePartitions(const QString &entityName);
@@ -530,6 +543,10 @@ private:
     }
     CachedStats &madeStats();
     std::atomic<CachedStats *> m_stats{nullptr};
+    // The stand-ins answered for formatters and partitions not made; made
+    // at the first asked for and kept while the column lives (a popover may
+    // hold one).
+    mutable std::atomic<DSColumnStandIns *> m_standIns{nullptr};
     double m_pValue = 0;
     // A purge in progress on this column: a cycle in the graph of derived
     // columns ends here instead of recursing for ever.

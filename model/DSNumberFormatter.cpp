@@ -1,5 +1,7 @@
 #include "model/DSNumberFormatter.h"
 
+#include "model/DSColumnStandIns.h"
+
 ds_number_format_s DSNumberFormatter::format() const
 {
     ds_number_format_s f;
@@ -87,4 +89,9 @@ QString DSNumberFormatter::ExcelFormatStringPostfix() const
 QString DSNumberFormatter::ExcelFormatStringWithoutFraction() const
 {
     return ds_number_format_excel_without_fraction(format());
+}
+
+void DSNumberFormatter::standInWillChange()
+{
+    DSColumnStandIns::makeReal(this);
 }

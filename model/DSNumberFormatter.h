@@ -65,4 +65,8 @@ public:
     QString ExcelFormatStringRHS() const;
     QString ExcelFormatStringPostfix() const;
     QString ExcelFormatStringWithoutFraction() const;
+
+protected:
+    // A column's stand-in joins its column at its first change.
+    void standInWillChange() override;
 };

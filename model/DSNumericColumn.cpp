@@ -134,15 +134,24 @@ qint64 DSNumericColumn::setupMissingMask(qint64 offset, qint64 limit)
 DSObjectList DSNumericColumn::managedObjectDependencies()
 {
     DSObjectList dependencies = DSColumn::managedObjectDependencies();
-    if (DSNumberFormatter *formatter = number_formatter())
+    if (DSManagedObject *formatter = objectForKey(QStringLiteral("number_formatter")))
         dependencies += formatter->managedObjectDependencies();
     return dependencies;
+}
+
+QString DSNumericColumn::dependencyEntityName(const QString &key) const
+{
+    if (key == QLatin1String("number_formatter"))
+        return QStringLiteral("DSNumberFormatter");
+    if (key.endsWith(QLatin1String("_partition")))
+        return QStringLiteral("DSNumericPartition");
+    return DSColumn::dependencyEntityName(key);
 }
 
 void DSNumericColumn::makeDependencies()
 {
     DSColumn::makeDependencies();
-    if (!number_formatter())
+    if (!objectForKey(QStringLiteral("number_formatter")))
         if (DSManagedObject *formatter = insertNewObjectOfEntity(QStringLiteral("DSNumberFormatter")))
             setObject(formatter, QStringLiteral("number_formatter"));
     makePartitions(QStringLiteral("DSNumericPartition"));
@@ -238,7 +247,7 @@ bool DSNumericColumn::containsOnlyIntegers()
 
 DSNumberFormatter *DSNumericColumn::number_formatter() const
 {
-    return ds_object_cast<DSNumberFormatter>(objectForKey(QStringLiteral("number_formatter")));
+    return ds_object_cast<DSNumberFormatter>(dependency(QStringLiteral("number_formatter")));
 }
 
 void DSNumericColumn::setNumber_formatter(DSNumberFormatter *formatter)

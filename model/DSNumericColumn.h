@@ -262,6 +262,8 @@ public:
     static bool isWhole(double x) { return std::fabs(x) < 0x1p63 && double(int64_t(x)) == x; }
 
 protected:
+    // The base's, the number formatter and numeric partitions.
+    QString dependencyEntityName(const QString &key) const override;
     // A buffer of at least count doubles for a computed range; null when
     // memory runs out. It replaces the previous block without freeing it at
     // once (the x / x rule).

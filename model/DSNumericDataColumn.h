@@ -68,8 +68,11 @@ public:
     bool extendRows(qint64 rows) override;
     void writeEmptyRows(qint64 at, qint64 n) override;
     // Writes n rows from row at on (rows made by extendRows()) as
-    // appendValues would append them.
+    // appendValues would append them; values may be those very rows.
     void writeValues(qint64 at, const double *values, qint64 n);
+    // The rows extendRows() made, for a reader to parse into in place
+    // before writeValues() over them.
+    double *extendedRows() const { return temp_values.data(); }
     // Unless treat_as_categories is YES already, sets it when the appended
     // values hold at most two distinct non-missing values (none included);
     // then fills with NaN up to the table's row count and saves. Filling

@@ -21,4 +21,8 @@ public:
     // The column cut; none for a partition not (or no longer) attached.
     DSColumn *column() const;
     void setColumn(DSColumn *column);
+
+protected:
+    // A column's stand-in joins its column at its first change.
+    void standInWillChange() override;
 };

@@ -156,6 +156,13 @@ void DSTable::prepareForDeletion()
 
 void DSTable::makeDependencies()
 {
+    makeTableDependencies();
+    for (DSColumn *column : columns())
+        column->makeDependencies();
+}
+
+void DSTable::makeTableDependencies()
+{
     if (objectsForKey(k_aggregations).isEmpty()) {
         DSManagedObject *aggregation = insertNewObjectOfEntity(QStringLiteral("DSColumnAggregation"));
         aggregation->setValue(qlonglong(20), QStringLiteral("tag"));
@@ -168,8 +175,6 @@ void DSTable::makeDependencies()
     if (objectsForKey(k_filterSets).isEmpty())
         insertNewObjectOfEntity(QStringLiteral("DSTableFilterSet"))
             ->setValue(QVariant::fromValue<DSManagedObject *>(this), QStringLiteral("owner"));
-    for (DSColumn *column : columns())
-        column->makeDependencies();
 }
 
 DSObjectList DSTable::managedObjectDependencies()

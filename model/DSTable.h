@@ -63,6 +63,10 @@ public:
     // Creates what every table owns when it has none: a count-of-rows
     // aggregation, a pivot and a filter set; then each column's own.
     virtual void makeDependencies();
+    // The table's own alone: an imported table's columns answer stand-ins
+    // for their formatters and partitions until one is changed, where
+    // hundreds of thousands of objects would hold only defaults.
+    void makeTableDependencies();
     // The table, then the dependencies of its columns, models, input links,
     // filter sets, pivots and aggregations.
     DSObjectList managedObjectDependencies() override;

@@ -180,6 +180,12 @@ void DSTextColumn::markTexts(const char *const *rows, qint64 offset, qint64 coun
     ck_hash_free(set);
 }
 
+QString DSTextColumn::dependencyEntityName(const QString &key) const
+{
+    return key.endsWith(QLatin1String("_partition")) ? QStringLiteral("DSTextPartition")
+                                                     : DSColumn::dependencyEntityName(key);
+}
+
 void DSTextColumn::makeDependencies()
 {
     DSColumn::makeDependencies();

@@ -115,6 +115,8 @@ public:
     static QString labelOf(const QCborMap &labels, const QString &text);
 
 protected:
+    // The base's and text partitions.
+    QString dependencyEntityName(const QString &key) const override;
     // The rows of the last request of a stored column, rebuilt at each.
     DSColumnBuffer<const char *> temp_pointers;
     // The sorted index of distinct texts, pointing into the column's texts.

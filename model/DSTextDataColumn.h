@@ -75,9 +75,13 @@ public:
     bool extendTexts(qint64 bytes);
     // Writes n rows from row at on (rows made by extendRows()) as
     // appendTextValues would append them, their texts' bytes from byte
-    // textAt on (bytes made by extendTexts()).
+    // textAt on (bytes made by extendTexts()); offsets may be those very
+    // rows.
     void writeTextValues(qint64 at, const int64_t *offsets, qint64 n, qint64 textAt, const char *texts,
                          qint64 bytes);
+    // The rows extendRows() made, for a reader to parse text offsets into
+    // in place before writeTextValues() over them.
+    int64_t *extendedOffsets() const { return temp_offsets.data(); }
     // Fills with blank rows up to the table's row count and saves; then,
     // unless treat_as_categories is YES already, sets it when the index
     // (the filling blanks counting as its blank entry) has fewer than 151

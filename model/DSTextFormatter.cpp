@@ -1,5 +1,7 @@
 #include "model/DSTextFormatter.h"
 
+#include "model/DSColumnStandIns.h"
+
 ds_text_format_s DSTextFormatter::format() const
 {
     ds_text_format_s f;
@@ -56,4 +58,9 @@ void DSTextFormatter::didTurnIntoFault()
 {
     DSManagedObject::didTurnIntoFault();
     m_tokenizer.reset();
+}
+
+void DSTextFormatter::standInWillChange()
+{
+    DSColumnStandIns::makeReal(this);
 }

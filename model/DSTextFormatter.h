@@ -54,6 +54,10 @@ public:
     void awakeFromFetch() override;
     void didTurnIntoFault() override;
 
+protected:
+    // A column's stand-in joins its column at its first change.
+    void standInWillChange() override;
+
 private:
     DSWordTokenizer &tokenizer();
 

@@ -72,6 +72,15 @@ void DSTimeColumn::didTurnIntoFault()
     DSColumn::didTurnIntoFault();
 }
 
+QString DSTimeColumn::dependencyEntityName(const QString &key) const
+{
+    const QString partition = QStringLiteral("DSTimePartition");
+    if ((key == QLatin1String("pivot_partition") || key == QLatin1String("covariate_partition")) &&
+        entity()->managedObjectModel()->entityNamed(partition))
+        return partition;
+    return DSColumn::dependencyEntityName(key);
+}
+
 void DSTimeColumn::makeDependencies()
 {
     DSColumn::makeDependencies();

@@ -206,6 +206,9 @@ public:
                                        qint64 length) override;
 
 protected:
+    // The base's, and time partitions for pivots and covariates when the
+    // model has them.
+    QString dependencyEntityName(const QString &key) const override;
     // The arrays the row statistics read: all values and intervals, the
     // missing mask and the table's weights.
     ds_time_rows_s timeRows();

@@ -219,10 +219,11 @@ void DSTimeDataColumn::writeTimeValues(qint64 at, const double *values, const do
     if (isTimeOfDay()) {
         for (qint64 i = 0; i < n; ++i)
             out[i] = secondsIntoDay(values[i]);
-    } else {
+    } else if (out != values) {
         std::memcpy(out, values, size_t(n) * sizeof(double));
     }
-    std::memcpy(temp_time_intervals.data() + at, intervals, size_t(n) * sizeof(double));
+    if (double *to = temp_time_intervals.data() + at; to != intervals)
+        std::memcpy(to, intervals, size_t(n) * sizeof(double));
 }
 
 bool DSTimeDataColumn::reserveRows(qint64 rows)

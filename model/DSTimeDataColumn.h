@@ -55,8 +55,13 @@ public:
     bool extendRows(qint64 rows) override;
     void writeEmptyRows(qint64 at, qint64 n) override;
     // Writes n rows from row at on (rows made by extendRows()) as
-    // appendTimeValues would append them.
+    // appendTimeValues would append them; values and intervals may be
+    // those very rows.
     void writeTimeValues(qint64 at, const double *values, const double *intervals, qint64 n);
+    // The rows extendRows() made (times, then their intervals), for a
+    // reader to parse into in place before writeTimeValues() over them.
+    double *extendedTimes() const { return temp_time_values.data(); }
+    double *extendedIntervals() const { return temp_time_intervals.data(); }
     // Pads with empty rows up to the table's row count, then saves.
     bool saveAfterImport() override;
 

@@ -12,16 +12,18 @@
 #include <cstring>
 #include <optional>
 
-// Grows an import buffer to hold `needed` entries: a first block of 64,
+// Grows an import buffer to hold `needed` entries: a first block of 4,
 // doubled until it holds them. The first block is small because a file of
-// 100,000 columns and one row has as many buffers: a long column costs a few
-// more doublings, where it is not reserved at once. False on allocation
+// 100,000 columns and one row has as many buffers (64 entries each were 53 MB
+// of the import's peak): a long column costs a few more doublings, where it
+// is not reserved at once, and the copies of all doublings together stay
+// under the column's final size. False on allocation
 // failure ("Error in malloc()" or "Error in realloc()" logged), the buffer
 // as it was.
 template <class T>
 bool ds_grow_import_buffer(DSColumnBuffer<T> &buffer, qint64 needed)
 {
-    qint64 capacity = buffer.isEmpty() ? 64 : buffer.capacity();
+    qint64 capacity = buffer.isEmpty() ? 4 : buffer.capacity();
     while (capacity < needed)
         capacity *= 2;
     if (buffer.isEmpty()) {

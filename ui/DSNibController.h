@@ -42,23 +42,6 @@ public:
     // was moved into).
     QObjectList top_level_objects() const;
 
-    // The first top-level object, or descendant of one, of that objectName
-    // and type, or null: the outlet of that name.
-    template <class T>
-    T *outlet(const QString &name) const
-    {
-        for (QObject *object : m_topLevelObjects) {
-            if (!object)
-                continue;
-            if (object->objectName() == name)
-                if (T *found = qobject_cast<T *>(object))
-                    return found;
-            if (T *found = object->findChild<T *>(name))
-                return found;
-        }
-        return nullptr;
-    }
-
     // The controller's window, or null while it has none.
     virtual QWidget *window() const { return nullptr; }
 

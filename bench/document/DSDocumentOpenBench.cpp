@@ -15,6 +15,7 @@
 //   /usr/bin/python3 bench/document/open_peers.py
 
 #include "../ds_bench_main.h"
+#include "../ds_bench_memory.h"
 #include "../ds_bench_minimum.h"
 #include "../util/bench_data.h"
 #include "app/ds_register_model_classes.h"
@@ -148,13 +149,8 @@ void resetPeakResident()
 // The peak resident memory since the last reset (VmHWM), in MB.
 double peakResidentMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return NAN;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6;
-    return NAN;
+    const qint64 kilobytes = ds_bench_status_kilobytes("VmHWM");
+    return kilobytes < 0 ? NAN : double(kilobytes) * 1024 / 1e6;
 }
 
 void BM_OpenDocument(benchmark::State &state)

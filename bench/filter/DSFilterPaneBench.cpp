@@ -12,7 +12,7 @@
 #include "../ds_bench_main.h"
 #include "../ds_bench_window.h"
 #include "../../tests/filter/filter_pane_table.h"
-#include "filter/DSTableFilterViewDelegate.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTimeDataColumn.h"

@@ -2,13 +2,14 @@
 // window shown, the file's import begun as the window begins it (parse on
 // the document's own thread, the tables adopted by the store on the main
 // thread, the first one made active), until the window is painted with the
-// records; peak_rss_mb is the process's peak resident size (its "min" row,
-// one import's). The file is the one OSTREL_IMPORT_BENCH_CSV names;
+// records; peak_rss_mb is the process's peak resident size and peak_vm_mb
+// its peak address space (their "min" rows, one import's). The file is the one OSTREL_IMPORT_BENCH_CSV names;
 // run_columnar_bench.sh makes the files and times DuckDB and Polars reading
 // the same ones in the same run.
 //
 //   QT_QPA_PLATFORM=offscreen OSTREL_IMPORT_BENCH_CSV=/tmp/file.csv import_window_bench
 #include "../ds_bench_main.h"
+#include "../ds_bench_memory.h"
 #include "../ds_bench_minimum.h"
 #include "../ds_bench_window.h"
 #include "../ds_import_file_bench.h"
@@ -57,6 +58,7 @@ void ImportCSVToShownWindow(benchmark::State &state)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
+    state.counters["peak_vm_mb"] = double(ds_bench_status_kilobytes("VmPeak")) / 1024;
 }
 BENCHMARK(ImportCSVToShownWindow)
     ->Unit(benchmark::kMillisecond)

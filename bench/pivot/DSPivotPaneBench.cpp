@@ -16,8 +16,8 @@
 #include "model/DSNumericDataColumn.h"
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSPivot.h"
-#include "pivot/DSPivotSelectViewDelegate.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/window/DSStatDocumentWindow.h"
 

@@ -60,16 +60,23 @@ void ds_start_workers()
     const int threads = tbb::this_task_arena::max_concurrency();
     std::atomic<int> running{0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    int before = 0, after = 0;
+    DS_TSAN_RELEASE(&before);
     // One task a thread, each held until all run: no thread can take a
-    // second task, so the pool starts every worker it has.
+    // second task, so the pool starts every worker it has. The pool's own
+    // waits are invisible to the thread sanitizer, so the tasks' reads of
+    // this frame are ordered before its return by hand, as above.
     tbb::parallel_for(
         0, threads, 1,
         [&](int) {
+            DS_TSAN_ACQUIRE(&before);
             running.fetch_add(1);
             while (running.load() < threads && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
+            DS_TSAN_RELEASE(&after);
         },
         tbb::simple_partitioner());
+    DS_TSAN_ACQUIRE(&after);
 }
 
 static uint64_t chunk_length(uint64_t n, uint64_t count)

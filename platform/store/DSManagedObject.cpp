@@ -206,6 +206,16 @@ bool DSManagedObject::needsSavePreparation() const { return false; }
 void DSManagedObject::commitSavePreparation() {}
 void DSManagedObject::discardSavePreparation() {}
 
+void DSManagedObject::standInWillChange() {}
+
+void DSManagedObject::realizeStandIn()
+{
+    if (!hasFlag(StandIn))
+        return;
+    setFlag(StandIn, false);
+    standInWillChange();
+}
+
 void DSManagedObject::markUnsavedEdit()
 {
     if (m_context)
@@ -438,6 +448,7 @@ void DSManagedObject::setAttribute(const DSAttributeDescription *a, const QVaria
     const size_t slot = size_t(a->slot());
     if (!isUnloaded(a->slot()) && sameValue(attributeValue(a), normalized))
         return;
+    realizeStandIn();
     DSManagedObjectContext::ChangeBatch batch(m_context);
     if (m_context)
         m_context->willChange(this, a);
@@ -451,7 +462,12 @@ void DSManagedObject::setAttribute(const DSAttributeDescription *a, const QVaria
 
 void DSManagedObject::setToOne(const DSRelationshipDescription *r, DSManagedObject *target)
 {
-    if (!canChange("setObject") || !acceptsTarget(r, target))
+    if (!canChange("setObject"))
+        return;
+    if (m_toOne[size_t(r->slot())] == target)
+        return;
+    realizeStandIn();
+    if (!acceptsTarget(r, target))
         return;
     DSManagedObject *old = m_toOne[size_t(r->slot())];
     if (old == target)
@@ -474,7 +490,10 @@ void DSManagedObject::setToOne(const DSRelationshipDescription *r, DSManagedObje
 
 void DSManagedObject::addToMany(const DSRelationshipDescription *r, DSManagedObject *member)
 {
-    if (!member || !canChange("addObject") || !acceptsTarget(r, member))
+    if (!member || !canChange("addObject"))
+        return;
+    realizeStandIn();
+    if (!acceptsTarget(r, member))
         return;
     if (m_toMany[size_t(r->slot())].contains(member))
         return;
@@ -496,6 +515,7 @@ void DSManagedObject::removeFromMany(const DSRelationshipDescription *r, DSManag
 {
     if (!member || !canChange("removeObject") || !m_toMany[size_t(r->slot())].contains(member))
         return;
+    realizeStandIn();
     DSManagedObjectContext::ChangeBatch batch(m_context);
     if (const DSRelationshipDescription *inverse = r->inverseRelationship())
         member->unlinkInverse(inverse, this);
@@ -506,6 +526,7 @@ void DSManagedObject::setToMany(const DSRelationshipDescription *r, const DSObje
 {
     if (!canChange("setObjects"))
         return;
+    realizeStandIn();
     for (DSManagedObject *m : members)
         if (!m || !acceptsTarget(r, m))
             return;

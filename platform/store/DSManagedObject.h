@@ -70,6 +70,14 @@ public:
     // context reset. didTurnIntoFault() has run; writes are ignored.
     bool isFault() const;
     bool hasChanges() const;
+    // A stand-in: an object of a pool answering reads for one its host has
+    // not made (a column's formatter or partition nobody changed: a wide
+    // table's columns would otherwise carry hundreds of thousands of objects
+    // holding nothing but defaults). Its first change first has
+    // standInWillChange() make it real, so the change is tracked, saved and
+    // undone as any other.
+    bool isStandIn() const { return hasFlag(StandIn); }
+    void markStandIn() { setFlag(StandIn, true); }
 
     // By key, through the entity class's accessors.
     virtual QVariant valueForKey(const QString &key) const;
@@ -208,6 +216,9 @@ public:
     virtual void discardSavePreparation();
 
 protected:
+    // Once, before the first change of a stand-in, its mark already cleared:
+    // the place to join the object to its host's context. Nothing here.
+    virtual void standInWillChange();
     // Counts the object as changed for the next save (and hasChanges())
     // without a change of a stored value: an edit held in transient state
     // until commitSavePreparation() stores it. The context's next processing
@@ -230,9 +241,10 @@ private:
     // Adopting: among the objects a context is adopting from a pool (a mark
     // in the object itself, where a set of 600,000 objects would cost tens
     // of megabytes; cleared when the adoption ends).
+    // StandIn: see isStandIn().
     // Unlisted: left the graph before it was ever saved, and taken out of
     // the context's lists of registered objects until a revival.
-    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16, Unlisted = 32 };
+    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16, StandIn = 32, Unlisted = 64 };
 
     const DSRelationshipDescription *relationshipForKey(const QString &key, bool toMany, const char *caller) const;
     const QVariant &loadedAttribute(const DSAttributeDescription *attribute) const;
@@ -257,6 +269,8 @@ private:
     // store holds is no longer known to be it.
     void noteNewValue(size_t slot);
     bool canChange(const char *caller) const;
+    // Makes a stand-in real before its first change (standInWillChange()).
+    void realizeStandIn();
     bool acceptsTarget(const DSRelationshipDescription *r, const DSManagedObject *target) const;
 
     void setAttribute(const DSAttributeDescription *a, const QVariant &value);

@@ -4,7 +4,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSStatDocument.h"
 #include "platform/store/DSManagedObjectContext.h"
-#include "stats/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 #include "app/ds_register_pane_classes.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"

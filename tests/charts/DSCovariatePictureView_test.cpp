@@ -10,7 +10,7 @@
 #include "charts/DSCovariateMedianPairedDifferencesPainter.h"
 #include "charts/DSCovariateMeanPairedDifferencesPainter.h"
 #include "charts/DSCovariatePictureOwner.h"
-#include "charts/DSCovariatePictureView.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 #include "charts/DSCovariateSurvivalCurvePainter.h"
 #include "charts/DSStatSurvivalCurvePainter.h"
 #include "charts/DSTextStyle.h"

@@ -6,9 +6,9 @@
 #include "../ui/window/window_test_support.h"
 
 #include "charts/DSResidualPicturePainter.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSResponsePicturePainter.h"
-#include "charts/DSResponsePictureView.h"
+#include "ui/pictures/DSResponsePictureView.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
 #include "model/DSColumnCategory.h"

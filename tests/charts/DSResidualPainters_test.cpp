@@ -4,7 +4,7 @@
 // (fixtures/make_residual_pictures.R); pictures go to the binary folder.
 #include "model_painter_support.h"
 
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSResidualQQPlotPainter.h"
 #include "charts/DSResidualROCCurvePainter.h"
 #include "charts/DSResidualScatterplotPainter.h"

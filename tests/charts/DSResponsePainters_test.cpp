@@ -7,7 +7,7 @@
 
 #include "charts/DSResponseCategoryBarsPainter.h"
 #include "charts/DSResponseIndicatorBarsPainter.h"
-#include "charts/DSResponsePictureView.h"
+#include "ui/pictures/DSResponsePictureView.h"
 #include "charts/DSResponseProportionsPainter.h"
 #include "charts/DSResponseValueCurvePainter.h"
 #include "charts/DSTextStyle.h"

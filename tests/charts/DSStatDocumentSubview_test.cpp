@@ -4,7 +4,7 @@
 #include "../ui/window/window_test_support.h"
 
 #include "charts/DSPictureOwner.h"
-#include "charts/DSStatDocumentSubview.h"
+#include "ui/pictures/DSStatDocumentSubview.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_default_style.h"
 #include "model/util/ds_text_drawing.h"

@@ -5,7 +5,7 @@
 
 #include "charts/DSStatHistogramPainter.h"
 #include "charts/DSStatPictureOwner.h"
-#include "charts/DSStatPictureView.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "charts/DSStatPieChartPainter.h"
 #include "charts/DSStatSurvivalCurvePainter.h"
 #include "charts/DSStatTimelinePainter.h"

@@ -5,7 +5,7 @@
 #include "one_variable_picture_support.h"
 
 #include "../stats/fixture_lines.h"
-#include "charts/DSStatisticalTestView.h"
+#include "ui/pictures/DSStatisticalTestView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
 #include "stats/DSStatisticalTestChiSquare.h"

@@ -6,7 +6,7 @@
 #include "one_variable_picture_support.h"
 
 #include "charts/DSCovariatePictureOwner.h"
-#include "charts/DSCovariatePictureView.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"

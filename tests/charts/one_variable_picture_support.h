@@ -5,7 +5,7 @@
 #include "../ui/window/window_test_support.h"
 
 #include "charts/DSPictureOwner.h"
-#include "charts/DSStatDocumentSubview.h"
+#include "ui/pictures/DSStatDocumentSubview.h"
 #include "charts/DSStatPicturePainter.h"
 #include "charts/DSStyle.h"
 #include "model/DSStatDocument.h"

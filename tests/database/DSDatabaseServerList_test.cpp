@@ -5,10 +5,10 @@
 #include "tests/support/ds_scratch_user_defaults.h"
 #include "../ui/window/window_test_support.h"
 
-#include "database/DSAddDatabaseServerSheetDelegate.h"
-#include "database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSAddDatabaseServerSheetDelegate.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
 #include "database/DSHostInfoResolver.h"
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "database/DSReachabilityDelegate.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSMemoryKeychain.h"
@@ -351,16 +351,16 @@ TEST_F(ServerPopupTest, TitlesAddingAndManagingServers)
     EXPECT_TRUE(step1->host_text_field()->isVisibleTo(sheet->sheet()));
     EXPECT_TRUE(step1->host_text_field()->isChecking());
     // An empty name adds nothing but ends the adding.
-    QTest::mouseClick(step1->outlet<QAbstractButton>(QStringLiteral("save_server_button")), Qt::LeftButton);
+    QTest::mouseClick(step1->outlets().saveServerButton, Qt::LeftButton);
     EXPECT_FALSE(step1->adding_server());
     EXPECT_EQ(hostnames().size(), 2);
     Q_EMIT popup->activated(popup->count() - 2);
     QTest::keyClicks(step1->host_text_field(), QStringLiteral("10.1.2.3"));
     resolver->outcome = DSHostReachability::NotReachable;
     QTRY_COMPARE_WITH_TIMEOUT(step1->reachability_state(), 5, 3000);
-    EXPECT_TRUE(step1->outlet<QWidget>(QStringLiteral("host_unreachable_view"))->isVisibleTo(sheet->sheet()));
+    EXPECT_TRUE(step1->outlets().hostUnreachableView->isVisibleTo(sheet->sheet()));
     keepPicture(sheet->sheet(), QStringLiteral("database_sheet_adding_server.png"));
-    QTest::mouseClick(step1->outlet<QAbstractButton>(QStringLiteral("save_server_button")), Qt::LeftButton);
+    QTest::mouseClick(step1->outlets().saveServerButton, Qt::LeftButton);
     EXPECT_FALSE(step1->adding_server());
     EXPECT_FALSE(step1->host_text_field()->isChecking());
     EXPECT_EQ(hostnames(), (QStringList{"db1", "db2", "10.1.2.3"}));

@@ -8,8 +8,8 @@
 
 #include "../ui/window/window_test_support.h"
 
-#include "database/DSDatabaseServerListDelegate.h"
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSMemoryKeychain.h"
 #include "platform/keychain/DSSecretServiceKeychain.h"
@@ -101,7 +101,7 @@ TEST_P(DatabaseSheetServerTest, WrongPasswordIsToldAndSuccessListsTheDatabases)
                                       .arg(QString::fromStdString(ds_dialect_name({d(), 0}))));
 
     // Back shows step 1 again with what was typed.
-    QTest::mouseClick(h.sheet->step2_delegate()->outlet<QAbstractButton>(QStringLiteral("back_button")),
+    QTest::mouseClick(h.sheet->step2_delegate()->outlets().backButton,
                       Qt::LeftButton);
     EXPECT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step1);
     EXPECT_EQ(h.step1->username(), s.user);
@@ -149,16 +149,16 @@ TEST_F(DatabaseSheetTest, TheFileMenuOpensStep1WithItsDefaults)
     const Case cases[] = {{0, false, "3307", 3306}, {0, true, "3307", 3307}, {1, true, "0", 5432},
                           {1, true, "-5", 5432},    {1, true, "abc", 5432},  {0, true, "", 3306}};
     for (const Case &c : cases) {
-        h.step1Outlet<QButtonGroup>("protocol_matrix")->button(c.tag)->click();
-        if (h.step1Outlet<QCheckBox>("nonstandard_port_checkbox")->isChecked() != c.nonstandard)
-            h.step1Outlet<QCheckBox>("nonstandard_port_checkbox")->click();
+        h.step1->outlets().protocolMatrix->button(c.tag)->click();
+        if (h.step1->outlets().nonstandardPortCheckbox->isChecked() != c.nonstandard)
+            h.step1->outlets().nonstandardPortCheckbox->click();
         h.step1->port_text_field()->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(h.step1->port(), c.port) << c.typed;
     }
     // Show password moves the typing to the other field, with the same text.
-    h.step1Outlet<QCheckBox>("nonstandard_port_checkbox")->click();
+    h.step1->outlets().nonstandardPortCheckbox->click();
     h.type(h.step1->secure_password_text_field(), QStringLiteral("s3cret"));
-    h.step1Outlet<QCheckBox>("show_password_checkbox")->click();
+    h.step1->outlets().showPasswordCheckbox->click();
     EXPECT_EQ(h.step1->insecure_password_text_field()->text(), QStringLiteral("s3cret"));
     EXPECT_TRUE(h.step1->insecure_password_text_field()->isVisibleTo(h.sheet->sheet()));
     EXPECT_FALSE(h.step1->secure_password_text_field()->isVisibleTo(h.sheet->sheet()));
@@ -180,10 +180,10 @@ TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
 
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(h.step1Outlet<QAbstractButton>("cancel_button"), Qt::LeftButton);
+    QTest::mouseClick(h.step1->outlets().cancelButton, Qt::LeftButton);
     EXPECT_EQ(h.step1->state(), DSImportDatabaseStep1ViewDelegate::Cancelling);
     EXPECT_EQ(h.step1->connection_progress_text_field()->text(), QStringLiteral("Cancelling..."));
-    EXPECT_TRUE(h.step1Outlet<QWidget>("connection_progress_view")->isVisibleTo(h.sheet->sheet()));
+    EXPECT_TRUE(h.step1->outlets().connectionProgressView->isVisibleTo(h.sheet->sheet()));
     EXPECT_FALSE(h.step1->next_button()->isEnabled());
     keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_cancelling.png"));
     QTRY_VERIFY_WITH_TIMEOUT(h.step1->state() == DSImportDatabaseStep1ViewDelegate::Idle, 1000);
@@ -283,7 +283,7 @@ TEST_P(DatabaseSheetServerTest, ASavedPasswordRefillsARecentConnection)
     const DatabaseServers &s = DatabaseServers::get();
     h.chooseImportFromServer();
     h.fill(tag(), serverPort(), s.user, QStringLiteral("wrong"));
-    h.step1Outlet<QCheckBox>("save_password_checkbox")->click();
+    h.step1->outlets().savePasswordCheckbox->click();
     h.connectAndWait();
     EXPECT_EQ(keychain->count(), 0) << "a failed connection saves nothing";
     h.type(h.step1->secure_password_text_field(), s.password);
@@ -313,7 +313,7 @@ TEST_P(DatabaseSheetServerTest, SecretServiceKeepsThePassword)
     const DatabaseServers &s = DatabaseServers::get();
     h.chooseImportFromServer();
     h.fill(tag(), serverPort(), s.user, s.password);
-    h.step1Outlet<QCheckBox>("save_password_checkbox")->click();
+    h.step1->outlets().savePasswordCheckbox->click();
     h.connectAndWait();
     ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2) << h.errorShown().toStdString();
     const DSKeychainItem item{d() == PostgreSQL ? 0x70677371u : 0x6D797371u, QStringLiteral("127.0.0.1"),
@@ -365,7 +365,7 @@ TEST_P(DatabaseSheetServerTest, SilentSecretServiceTimesOut)
     const DatabaseServers &s = DatabaseServers::get();
     h.chooseImportFromServer();
     h.fill(tag(), serverPort(), s.user, s.password);
-    h.step1Outlet<QCheckBox>("save_password_checkbox")->click();
+    h.step1->outlets().savePasswordCheckbox->click();
     QElapsedTimer saving;
     saving.start();
     h.connectAndWait();
@@ -394,7 +394,7 @@ TEST_P(DatabaseSheetServerTest, WithoutAKeyringNothingReachesDisk)
     const DatabaseServers &s = DatabaseServers::get();
     h.chooseImportFromServer();
     h.fill(tag(), serverPort(), s.user, s.password);
-    h.step1Outlet<QCheckBox>("save_password_checkbox")->click();
+    h.step1->outlets().savePasswordCheckbox->click();
     h.connectAndWait();
     ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2) << h.errorShown().toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(h.sheet->keychainNote().contains(QStringLiteral("not saved")), 10000);

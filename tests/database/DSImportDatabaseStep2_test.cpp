@@ -7,7 +7,7 @@
 #include "DatabaseSheetHarness.h"
 
 #include "database/DSDatabaseSQLQuery.h"
-#include "database/SQLSyntaxHighlighter.h"
+#include "ui/database/SQLSyntaxHighlighter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSTimeDataColumn.h"
@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,7 +160,7 @@ protected:
     }
     QString errorShown() const
     {
-        return step2->outlet<QWidget>(QStringLiteral("loading_error_view"))->isVisibleTo(h.sheet->sheet())
+        return step2->outlets().loadingErrorView->isVisibleTo(h.sheet->sheet())
                    ? step2->loading_error_text_field()->text()
                    : QString();
     }
@@ -659,7 +660,7 @@ TEST_F(DatabaseStep2Test, TheOutlineFollowsTheTicks)
 
     // Check All ticks the tables, not their columns; arrows move the
     // selection.
-    QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("check_all_button")), Qt::LeftButton);
+    QTest::mouseClick(step2->outlets().checkAllButton, Qt::LeftButton);
     EXPECT_TRUE(tables[0]->is_enabled());
     EXPECT_EQ(outline->topLevelItem(1)->text(2), QStringLiteral("0 columns"));
     EXPECT_TRUE(step2->import_button()->isEnabled());
@@ -874,10 +875,10 @@ TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
     h.sheet->nextStep(nullptr);
     chooseText(step2->database_name_button(), QStringLiteral("lab"));
     EXPECT_EQ(step2->state(), DSImportDatabaseStep2ViewDelegate::Loading);
-    EXPECT_TRUE(step2->outlet<QWidget>(QStringLiteral("loading_progress_indicator"))->isVisibleTo(h.sheet->sheet()));
+    EXPECT_TRUE(step2->outlets().loadingProgressIndicator->isVisibleTo(h.sheet->sheet()));
     QTRY_VERIFY_WITH_TIMEOUT(!silent.accepted.isEmpty(), 5000);
 
-    QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
+    QTest::mouseClick(step2->outlets().cancelButton, Qt::LeftButton);
     EXPECT_EQ(step2->state(), DSImportDatabaseStep2ViewDelegate::Cancelling);
     EXPECT_TRUE(h.sheet->isShown());
     EXPECT_FALSE(step2->back_button()->isEnabled());
@@ -886,9 +887,9 @@ TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
     EXPECT_TRUE(h.sheet->isShown());
     EXPECT_FALSE(step2->loading_error_string().isEmpty());
     EXPECT_EQ(step2->server_database_name(), QString());
-    EXPECT_FALSE(step2->outlet<QWidget>(QStringLiteral("loading_progress_indicator"))->isVisibleTo(h.sheet->sheet()));
+    EXPECT_FALSE(step2->outlets().loadingProgressIndicator->isVisibleTo(h.sheet->sheet()));
     // Idle, Cancel ends the sheet.
-    QTest::mouseClick(step2->outlet<QAbstractButton>(QStringLiteral("cancel_button")), Qt::LeftButton);
+    QTest::mouseClick(step2->outlets().cancelButton, Qt::LeftButton);
     EXPECT_FALSE(h.sheet->isShown());
 }
 

@@ -9,7 +9,7 @@
 
 #include "../ui/window/window_test_support.h"
 
-#include "database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
 #include "database/ds_database_timeout.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSKeychain.h"
@@ -103,11 +103,6 @@ public:
         return menu->actions();
     }
 
-    template <class T>
-    T *step1Outlet(const char *name) const
-    {
-        return step1->outlet<T>(QString::fromLatin1(name));
-    }
     void type(QLineEdit *field, const QString &text)
     {
         field->setFocus();
@@ -118,8 +113,8 @@ public:
     // Fills step 1 as a user would: protocol, port, user and password.
     void fill(int protocolTag, int port, const QString &user, const QString &password)
     {
-        step1Outlet<QButtonGroup>("protocol_matrix")->button(protocolTag)->click();
-        auto *nonstandard = step1Outlet<QCheckBox>("nonstandard_port_checkbox");
+        step1->outlets().protocolMatrix->button(protocolTag)->click();
+        auto *nonstandard = step1->outlets().nonstandardPortCheckbox;
         if (!nonstandard->isChecked())
             nonstandard->click();
         type(step1->port_text_field(), QString::number(port));
@@ -134,7 +129,7 @@ public:
     }
     QString errorShown() const
     {
-        auto *view = step1Outlet<QWidget>("connection_error_view");
+        auto *view = step1->outlets().connectionErrorView;
         return view->isVisibleTo(sheet->sheet()) ? step1->connection_error_text_field()->text() : QString();
     }
     QString settingsText() const

@@ -1,4 +1,4 @@
-#include "database/SQLSyntaxHighlighter.h"
+#include "ui/database/SQLSyntaxHighlighter.h"
 
 #include "tests/ui/window/window_test_support.h"
 

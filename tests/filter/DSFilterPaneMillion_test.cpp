@@ -9,7 +9,7 @@
 
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
-#include "filter/DSTableFilterViewDelegate.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTableRowMasks.h"

@@ -5,17 +5,17 @@
 
 #include "filter_window_support.h"
 
-#include "filter/DSFilterSetTableDelegate.h"
-#include "filter/DSFilterTableDelegate.h"
-#include "filter/DSNumericPartitionViewDelegate.h"
-#include "filter/DSPartitionCutoffsTableDelegate.h"
-#include "filter/DSPartitionViewDelegate.h"
+#include "ui/filter/DSFilterSetTableDelegate.h"
+#include "ui/filter/DSFilterTableDelegate.h"
+#include "ui/filter/DSNumericPartitionViewDelegate.h"
+#include "ui/filter/DSPartitionCutoffsTableDelegate.h"
+#include "ui/filter/DSPartitionViewDelegate.h"
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
-#include "filter/DSTableFilterSetViewDelegate.h"
-#include "filter/DSTableFilterViewDelegate.h"
-#include "filter/DSTextPartitionViewDelegate.h"
-#include "filter/DSTimePartitionViewDelegate.h"
+#include "ui/filter/DSTableFilterSetViewDelegate.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
+#include "ui/filter/DSTextPartitionViewDelegate.h"
+#include "ui/filter/DSTimePartitionViewDelegate.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDataTable.h"
@@ -28,10 +28,11 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_row_mask.h"
-#include "charts/DSStatPictureView.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "tests/model/ds_test_time.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
@@ -693,7 +694,35 @@ TEST_F(FilterPaneTest, TimePartitionPopoverNamesItsPeriods)
 // imported columns), a column chosen there and a value in its table; the
 // rows kept are R's (fixtures/make_birthwt_filter.R). Saved and opened
 // again, the document keeps the filter in force and shows it.
-using FilterImportTest = FilterWindowTest;
+class FilterImportTest : public FilterWindowTest
+{
+protected:
+    // The document saved in folder, closed, and opened again in a shown
+    // window of 1280 × 860; null, with a failure, when a step fails.
+    std::unique_ptr<DSStatDocumentWindow> savedAndOpenedAgain(const QTemporaryDir &folder)
+    {
+        const QUrl package = QUrl::fromLocalFile(folder.filePath(QStringLiteral("births.ostrel")));
+        DSError error;
+        if (!document->writeSafelyToURL(package, DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error)) {
+            ADD_FAILURE() << error.localizedDescription.toStdString();
+            return nullptr;
+        }
+        document.reset();
+        auto reopened = std::make_unique<DSStatDocumentWindow>(&host);
+        if (!reopened->readFromURL(package, DSStatDocument::nativeType) || !reopened->makeWindowControllers()) {
+            ADD_FAILURE() << "the saved document does not open";
+            return nullptr;
+        }
+        reopened->document_window()->resize(1280, 860);
+        reopened->document_window()->show();
+        if (!QTest::qWaitForWindowExposed(reopened->document_window())) {
+            ADD_FAILURE() << "the window does not show";
+            return nullptr;
+        }
+        QApplication::processEvents();
+        return reopened;
+    }
+};
 
 // The rows the window keeps, and the mean and standard deviation of the
 // column's values over them.
@@ -802,18 +831,8 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
 
     // Saved and opened again: the filter is in force and in sight.
     QTemporaryDir folder;
-    const QUrl package = QUrl::fromLocalFile(folder.filePath(QStringLiteral("births.ostrel")));
-    DSError error;
-    ASSERT_TRUE(document->writeSafelyToURL(package, DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error))
-        << error.localizedDescription.toStdString();
-    document.reset();
-    auto reopened = std::make_unique<DSStatDocumentWindow>(&host);
-    ASSERT_TRUE(reopened->readFromURL(package, DSStatDocument::nativeType));
-    ASSERT_TRUE(reopened->makeWindowControllers());
-    reopened->document_window()->resize(1280, 860);
-    reopened->document_window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened->document_window()));
-    QApplication::processEvents();
+    const std::unique_ptr<DSStatDocumentWindow> reopened = savedAndOpenedAgain(folder);
+    ASSERT_TRUE(reopened);
     DSTable *again = reopened->active_table();
     ASSERT_TRUE(again && again->show_filters) << "the filter pane is open";
     EXPECT_TRUE(reopened->outlet(QStringLiteral("filters_pane"))->isVisible());
@@ -827,6 +846,99 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
     EXPECT_EQ(keptAgain.count, oracle.count);
     EXPECT_NEAR(keptAgain.mean, oracle.mean, 1e-9);
     keepPicture(reopened->document_window(), QStringLiteral("filter_reopened_window.png"));
+    reopened->close();
+}
+
+// An imported column holds no formatter or partition of its own: it
+// answers stand-ins holding the defaults, and looking (the filter slot's
+// partition popover opened and closed) changes nothing in the document.
+// The popover's first change makes the partition the column's own within
+// that change: one step of Undo leaves the column as imported, Redo brings
+// the change back, and saved and opened again the column keeps it while
+// the columns nobody changed still hold none.
+TEST_F(FilterImportTest, AnImportedColumnsPartitionIsMadeAtItsFirstChangeAsOneUndoStep)
+{
+    document->document_window()->resize(1280, 860);
+    DSTable *births = importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/birthwt.csv"));
+    ASSERT_TRUE(births);
+    DSManagedObjectContext *context = document->managedObjectContext();
+    const auto ownedBy = [](DSManagedObjectContext *in, const char *entity) {
+        return in->objectsOfEntity(QString::fromLatin1(entity)).size();
+    };
+    EXPECT_EQ(ownedBy(context, "DSPartition"), 0) << "the import makes no partitions";
+    EXPECT_EQ(ownedBy(context, "DSTextFormatter"), 0) << "nor text formatters";
+    auto *bwt = ds_object_cast<DSNumericDataColumn>(columnNamed(births, QStringLiteral("bwt")));
+    ASSERT_TRUE(bwt);
+    EXPECT_FALSE(bwt->objectForKey(QStringLiteral("number_formatter"))) << "nor number formatters";
+    ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("filters")));
+    auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
+    ASSERT_TRUE(slot);
+    ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(slot->filter_button(), QStringLiteral("bwt")));
+    ASSERT_EQ(slot->selectedColumn(), bwt);
+    DSUndoManager *undo = context->undoManager();
+    ASSERT_TRUE(undo);
+    QApplication::processEvents();
+    const quint64 chosen = undo->stateMark();
+    QPushButton *configure = slot->configure_button();
+    ASSERT_TRUE(configure->isVisible() && configure->isEnabled());
+    QTest::mouseClick(configure, Qt::LeftButton);
+    DSManagedObject *standIn = bwt->filter_partition();
+    auto *popover = dynamic_cast<DSNumericPartitionViewDelegate *>(
+        DSPartitionViewDelegate::controllerForPartition(document.get(), standIn));
+    ASSERT_TRUE(popover && popover->popover()->isVisible());
+    ASSERT_EQ(popover->partition(), standIn);
+    EXPECT_TRUE(standIn->isStandIn());
+    EXPECT_EQ(popover->num_partition()->partition_type(), 0) << "quantiles, as a new partition";
+    EXPECT_GT(popover->cutoffsSource()->rowCount(), 1) << "the stand-in cuts the column's values";
+    keepPicture(popover->popover(), QStringLiteral("stand_in_partition_popover.png"));
+    QApplication::processEvents();
+    EXPECT_EQ(undo->stateMark(), chosen) << "looking is no step";
+    EXPECT_EQ(ownedBy(context, "DSPartition"), 0);
+
+    // The first change: fixed-width intervals.
+    popover->typeGroup()->button(1)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(bwt->objectForKey(QStringLiteral("filter_partition")), standIn) << "the column's own now";
+    EXPECT_FALSE(standIn->isStandIn());
+    EXPECT_EQ(standIn->managedObjectContext(), context);
+    EXPECT_EQ(ds_object_cast<DSNumericPartition>(standIn)->column(), bwt);
+    EXPECT_EQ(ds_object_cast<DSNumericPartition>(bwt->filter_partition())->partition_type(), 1);
+    EXPECT_EQ(ownedBy(context, "DSPartition"), 1);
+    EXPECT_NE(undo->stateMark(), chosen);
+    QTest::mouseClick(configure, Qt::LeftButton);
+    EXPECT_FALSE(popover->popover()->isVisible());
+
+    // One step back (Edit ▸ Undo): as imported.
+    document->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(undo->stateMark(), chosen);
+    EXPECT_FALSE(bwt->objectForKey(QStringLiteral("filter_partition")));
+    ASSERT_TRUE(bwt->filter_partition());
+    EXPECT_TRUE(bwt->filter_partition()->isStandIn());
+    EXPECT_EQ(ds_object_cast<DSNumericPartition>(bwt->filter_partition())->partition_type(), 0);
+    EXPECT_EQ(ownedBy(context, "DSPartition"), 0);
+    document->redo();
+    QApplication::processEvents();
+    EXPECT_EQ(bwt->objectForKey(QStringLiteral("filter_partition")), standIn);
+    EXPECT_EQ(ds_object_cast<DSNumericPartition>(bwt->filter_partition())->partition_type(), 1);
+
+    // Saved and opened again.
+    QTemporaryDir folder;
+    const std::unique_ptr<DSStatDocumentWindow> reopened = savedAndOpenedAgain(folder);
+    ASSERT_TRUE(reopened);
+    DSTable *again = reopened->active_table();
+    ASSERT_TRUE(again);
+    auto *bwtAgain = ds_object_cast<DSNumericDataColumn>(columnNamed(again, QStringLiteral("bwt")));
+    DSColumn *ageAgain = columnNamed(again, QStringLiteral("age"));
+    ASSERT_TRUE(bwtAgain && ageAgain);
+    auto *kept = ds_object_cast<DSNumericPartition>(bwtAgain->objectForKey(QStringLiteral("filter_partition")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->partition_type(), 1);
+    EXPECT_EQ(kept->column(), bwtAgain);
+    EXPECT_EQ(ownedBy(reopened->managedObjectContext(), "DSPartition"), 1) << "the others still hold none";
+    EXPECT_FALSE(ageAgain->objectForKey(QStringLiteral("filter_partition")));
+    EXPECT_TRUE(ageAgain->filter_partition() && ageAgain->filter_partition()->isStandIn());
+    EXPECT_FALSE(reopened->isDocumentEdited()) << "opening makes nothing";
     reopened->close();
 }
 

@@ -5,7 +5,7 @@
 // presses it.
 #include "../ui/sheets/shown_document_support.h"
 
-#include "filter/DSTableFilterViewDelegate.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
 #include "model/DSTableRowMasks.h"
 #include "tests/model/ds_test_time.h"
 

@@ -4,6 +4,7 @@
 #include "ImportTestSupport.h"
 
 #include "import/DSCSVChunk.h"
+#include "import/DSCSVFileText.h"
 #include "import/DSDataImporterCSV.h"
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
@@ -16,15 +17,22 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSObjectPool.h"
 
+#include <QFile>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -430,13 +438,15 @@ void expectSameTables(const TableImage &a, const TableImage &b, const std::strin
 }
 
 // Reads the text as the file "data.csv", in pieces of pieceBytes (0: the
-// importer's own choice, one piece for so little).
-TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes)
+// importer's own choice, one piece for so little), straight into the
+// columns where it can (inPlace) or always through each piece's buffers.
+TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes, bool inPlace = true)
 {
     DSObjectPool pool(ds_import_test_model());
     DSDataImporterCSV importer({});
     importer.setDelimiter(delimiter);
     importer.setPieceBytes(pieceBytes);
+    importer.setReadsInPlace(inPlace);
     std::optional<DSError> error;
     TableImage image;
     DSDataTable *table = importer.parseData(text, QStringLiteral("data.csv"), pool, 0, 1, &error);
@@ -471,7 +481,8 @@ TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBy
 // comments, in ragged records, in a last record without a line end, in
 // columns whose first value comes in a later piece or whose later pieces
 // would on their own take another kind, and at the fault of malformed text,
-// which fails with the same error.
+// which fails with the same error; read straight into the columns (their
+// records counted first) as through each piece's own buffers.
 TEST_F(CSVImportTest, PiecesReadAsOnePass)
 {
     const struct
@@ -502,10 +513,12 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
     };
     for (const auto &c : cases) {
-        const TableImage whole = readInPieces(c.text, c.delimiter, 0);
-        for (qint64 bytes = 1; bytes <= c.text.size(); ++bytes)
-            expectSameTables(readInPieces(c.text, c.delimiter, bytes), whole,
-                             std::string(c.what) + ", pieces of " + std::to_string(bytes));
+        const TableImage whole = readInPieces(c.text, c.delimiter, 0, false);
+        for (qint64 bytes = 0; bytes <= c.text.size(); ++bytes)
+            for (bool inPlace : {false, true})
+                expectSameTables(readInPieces(c.text, c.delimiter, bytes, inPlace), whole,
+                                 std::string(c.what) + ", pieces of " + std::to_string(bytes) +
+                                     (inPlace ? ", in place" : ""));
     }
     // The one-pass reading itself, for the cases whose values are told.
     const TableImage late = readInPieces(cases[7].text, 0, 0);
@@ -564,6 +577,8 @@ TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
         const auto scanned = read(c.text, c.delimiter, c.columns, false);
         const auto parsed = read(c.text, c.delimiter, c.columns, true);
         ASSERT_EQ(scanned->records(), parsed->records()) << c.what;
+        EXPECT_EQ(ds_csv_count_records(c.text, qsizetype(std::strlen(c.text)), c.delimiter), parsed->records())
+            << c.what;
         for (qsizetype i = 0; i < c.columns; ++i) {
             const DSCSVChunk::Column &a = scanned->column(i), &b = parsed->column(i);
             const std::string what = std::string(c.what) + ", column " + std::to_string(i);
@@ -637,6 +652,41 @@ TEST_F(CSVImportTest, LargeFileReadSideBySide)
     }
     EXPECT_EQ(i.back(), rows - 1);
     EXPECT_EQ(s.back(), "t" + std::to_string((rows - 1) % 7));
+}
+
+// A large file's text reads as the file, and a stretch given back leaves
+// the process at once (its whole pages are no longer mapped: mincore
+// refuses them) while the rest still reads as the file; text handed over as
+// bytes is kept whatever is given back.
+TEST_F(CSVImportTest, FileTextGivesBackWhatWasRead)
+{
+    QByteArray bytes(17 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 26);
+    QFile file(files.write("large.csv", bytes).toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DSCSVFileText text;
+    text.read(file);
+    ASSERT_EQ(text.bytes(), bytes);
+    const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+    // Pages 4 to 8 lie whole inside the stretch; 3 and 9 only in part.
+    text.release(3 * page + 5, 9 * page + 7);
+    char *base = const_cast<char *>(text.bytes().constData());
+    ASSERT_EQ(uintptr_t(base) % uintptr_t(page), 0u);
+    std::vector<unsigned char> resident(size_t(5));
+    errno = 0;
+    EXPECT_EQ(mincore(base + 4 * page, size_t(5 * page), resident.data()), -1);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(mincore(base + 3 * page, size_t(page), resident.data()), 0);
+    EXPECT_EQ(mincore(base + 9 * page, size_t(page), resident.data()), 0);
+    EXPECT_TRUE(QByteArrayView(base, 4 * page) == QByteArrayView(bytes).first(4 * page));
+    EXPECT_TRUE(QByteArrayView(base + 9 * page, bytes.size() - 9 * page) == QByteArrayView(bytes).sliced(9 * page));
+    text.releaseAll();
+    EXPECT_TRUE(text.bytes().isEmpty());
+
+    DSCSVFileText handed(QByteArray("a,b\n1,2\n"));
+    handed.release(0, handed.bytes().size());
+    EXPECT_EQ(handed.bytes(), "a,b\n1,2\n");
 }
 
 // An abort while pieces are read side by side ends the import with no

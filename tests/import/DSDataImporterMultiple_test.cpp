@@ -167,7 +167,7 @@ TEST_F(MultipleImportTest, AnImportTheMemoryCannotHoldIsRefusedUpFront)
         "^1 There is not enough memory to import “large.csv”: it needs about (\\d+) MB, and (\\d+) MB is available.$"));
     const QRegularExpressionMatch match = message.match(refused->errorText());
     ASSERT_TRUE(match.hasMatch()) << refused->errorText().toStdString();
-    EXPECT_EQ(match.captured(1).toLongLong(), (csv.size() * 5 / 2 + (1 << 19)) >> 20);
+    EXPECT_EQ(match.captured(1).toLongLong(), (csv.size() * 7 / 4 + (1 << 19)) >> 20);
     EXPECT_EQ(refused->importer->asyncResult(), nullptr);
     EXPECT_TRUE(refused->tables().isEmpty());
 

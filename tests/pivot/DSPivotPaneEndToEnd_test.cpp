@@ -8,7 +8,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSNumberFormatter.h"
 #include "pivot/DSAggregation.h"
-#include "pivot/DSPivotSearchTableDelegate.h"
+#include "ui/pivot/DSPivotSearchTableDelegate.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTextColumn.h"
 
@@ -147,7 +147,7 @@ TEST_F(PivotPaneEndToEnd, TheGridEqualsDataTableAndTheExportSurvivesSaveAndReope
     chooseInput(1, g2);
     selectSearchColumns({x});
     chooseFunctions({0, 1, 21, 129});
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     // The table's starting row count is unticked in the function list.
     QAbstractItemModel *functions = pane()->pivot_function_list_table()->model();
     ASSERT_EQ(functions->index(0, 2).data().toString(), QStringLiteral("All"));
@@ -184,7 +184,7 @@ TEST_F(PivotPaneEndToEnd, TheGridEqualsDataTableAndTheExportSurvivesSaveAndReope
     keepPicture(document->document_window(), QStringLiteral("pivot_pane_end_to_end.png"));
 
     // The export button makes "<name> Pivot" with those rows.
-    clickButton("export_button");
+    clickButton(pane()->outlets().exportButton);
     DSTable *made = document->active_table();
     ASSERT_EQ(made->name(), QStringLiteral("sales Pivot"));
     expectTableMatchesOracle(made);

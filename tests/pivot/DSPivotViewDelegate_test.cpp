@@ -9,11 +9,12 @@
 #include "pivot/DSAggregationInput.h"
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSComputeDifferenceAggregation.h"
-#include "pivot/DSPivotButtonTableView.h"
-#include "pivot/DSPivotFunctionListTableMenuDelegate.h"
+#include "ui/pivot/DSPivotButtonTableView.h"
+#include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
+#include "ui/pivot/DSPivotFunctionListTableMenuDelegate.h"
 #include "pivot/DSPivotInput.h"
-#include "pivot/DSPivotTableHeaderMenuDelegate.h"
-#include "pivot/DSPivotTableHeaderView.h"
+#include "ui/pivot/DSPivotTableHeaderMenuDelegate.h"
+#include "ui/pivot/DSPivotTableHeaderView.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 
@@ -57,7 +58,7 @@ protected:
     {
         selectSearchColumns({});
         chooseFunction(20);
-        clickButton("pivot_function_add_button");
+        clickButton(pane()->outlets().pivotFunctionAddButton);
     }
 
     QList<DSAggregation *> aggregations() const
@@ -81,9 +82,9 @@ TEST_F(PivotPaneCases, ViewPivotShowsThePaneAndMarksTheItem)
     EXPECT_TRUE(item(view, QStringLiteral("Pivot"))->isChecked());
     EXPECT_FALSE(item(view, QStringLiteral("Summary"))->isChecked());
     // The hint shows until an input takes part.
-    EXPECT_TRUE(pane()->view("pivot_instruction_text")->isVisible());
+    EXPECT_TRUE(pane()->outlets().pivotInstructionText->isVisible());
     chooseInput(0, g);
-    EXPECT_FALSE(pane()->view("pivot_instruction_text")->isVisible());
+    EXPECT_FALSE(pane()->outlets().pivotInstructionText->isVisible());
     EXPECT_EQ(gridHeaders(), QStringList{QStringLiteral("g")});
 }
 
@@ -128,7 +129,7 @@ TEST_F(PivotPaneCases, AHeaderClickRanksAndAnInputHeaderClickClearsTheRanking)
     chooseInput(0, h);
     selectSearchColumns({y});
     chooseFunction(1);
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     ASSERT_EQ(gridHeaders(), (QStringList{QStringLiteral("h"), QStringLiteral("sum(y)")}));
     const auto column = [&](int section) {
         QStringList texts;
@@ -164,10 +165,10 @@ TEST_F(PivotPaneCases, SubtractOnAggregationTwoWithFiveInsertsTheDifferenceAtThr
     // Six aggregations: mean, sum, min, max of x, then mean and sum of y.
     selectSearchColumns({x});
     chooseFunctions({0, 1, 10, 11});
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     selectSearchColumns({y});
     chooseFunctions({0, 1});
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     QList<DSAggregation *> before = aggregations();
     ASSERT_EQ(before.size(), 6);
     DSAggregation *two = before[2], *five = before[5];
@@ -231,7 +232,7 @@ TEST_F(PivotPaneCases, TwoChosenFunctionsTitleThePopUpAndAddOnePerColumnAndFunct
     EXPECT_EQ(popUp->currentText(), QStringLiteral("(2 Selected)"));
     EXPECT_EQ(popUp->currentData().toLongLong(), -1);
     EXPECT_EQ(table->pivot_numeric_functions(), (DSIndexSet{0, 31}));
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     QStringList names;
     for (DSAggregation *aggregation : aggregations())
         names << aggregation->name();
@@ -291,7 +292,7 @@ TEST_F(PivotPaneCases, TheHeaderMenuOffersCategoriesOnInputsAndOperationsOnValue
     chooseInput(0, x);
     selectSearchColumns({y});
     chooseFunction(1);
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     auto *header = dynamic_cast<DSPivotTableHeaderView *>(pane()->pivot_table()->horizontalHeader());
     ASSERT_TRUE(header);
     QMenu *menu = header->menuForSection(0);
@@ -315,12 +316,12 @@ TEST_F(PivotPaneCases, TheDeleteKeyActsOnlyWhileTheDeleteButtonDoes)
     auto *list = dynamic_cast<DSPivotButtonTableView *>(pane()->pivot_function_list_table());
     ASSERT_TRUE(list);
     list->clearSelection();
-    EXPECT_FALSE(pane()->button("pivot_function_delete_button")->isEnabled());
+    EXPECT_FALSE(pane()->outlets().pivotFunctionDeleteButton->isEnabled());
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(aggregations().size(), 1);
     list->selectRow(0);
-    EXPECT_TRUE(pane()->button("pivot_function_delete_button")->isEnabled());
+    EXPECT_TRUE(pane()->outlets().pivotFunctionDeleteButton->isEnabled());
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_TRUE(aggregations().isEmpty());
 }
@@ -330,11 +331,11 @@ TEST_F(PivotPaneCases, PivotsAreListedMadeAndDeleted)
     addSmallColumns();
     showPivot();
     chooseInput(0, g);
-    EXPECT_FALSE(pane()->button("pivot_delete_button")->isEnabled()) << "the only pivot stays";
-    QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
+    EXPECT_FALSE(pane()->outlets().pivotDeleteButton->isEnabled()) << "the only pivot stays";
+    QTest::mouseClick(pane()->outlets().pivotsRevealButton, Qt::LeftButton);
     EXPECT_TRUE(table->show_pivots);
     EXPECT_FALSE(pane()->pivotsPaneCollapsed());
-    clickButton("new_pivot_button");
+    clickButton(pane()->outlets().newPivotButton);
     ASSERT_EQ(table->sortedPivots().size(), 2);
     EXPECT_EQ(table->active_pivot()->index(), 1);
     QAbstractItemModel *list = pane()->pivot_list_table()->model();
@@ -347,19 +348,19 @@ TEST_F(PivotPaneCases, PivotsAreListedMadeAndDeleted)
     EXPECT_EQ(table->active_pivot()->index(), 0);
     EXPECT_EQ(gridHeaders(), QStringList{QStringLiteral("g")});
     pane()->pivot_list_table()->selectRow(1);
-    clickButton("pivot_delete_button");
+    clickButton(pane()->outlets().pivotDeleteButton);
     EXPECT_EQ(table->sortedPivots().size(), 1);
     EXPECT_EQ(table->active_pivot()->index(), 0) << "the one before the deleted last";
     // Hiding and showing the list brings back its height.
-    auto *split = qobject_cast<QSplitter *>(pane()->view("pivots_pane")->parentWidget());
+    auto *split = qobject_cast<QSplitter *>(pane()->outlets().pivotsPane->parentWidget());
     ASSERT_TRUE(split);
     split->setSizes({split->sizes()[0] + split->sizes()[1] - 210, 210});
     Q_EMIT split->splitterMoved(split->sizes()[0], 1);
-    QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
+    QTest::mouseClick(pane()->outlets().pivotsRevealButton, Qt::LeftButton);
     EXPECT_TRUE(pane()->pivotsPaneCollapsed());
     EXPECT_FALSE(table->show_pivots);
     EXPECT_EQ(pane()->lastPivotsPaneHeight(), 210);
-    QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
+    QTest::mouseClick(pane()->outlets().pivotsRevealButton, Qt::LeftButton);
     EXPECT_NEAR(split->sizes()[1], 210, 2);
 }
 
@@ -369,8 +370,8 @@ TEST_F(PivotPaneCases, ThePivotsListOpensAtItsFirstHeight)
     showPivot();
     EXPECT_TRUE(pane()->pivotsPaneCollapsed()) << "collapsed at first";
     EXPECT_EQ(pane()->lastPivotsPaneHeight(), 150);
-    QTest::mouseClick(pane()->button("pivots_reveal_button"), Qt::LeftButton);
-    auto *split = qobject_cast<QSplitter *>(pane()->view("pivots_pane")->parentWidget());
+    QTest::mouseClick(pane()->outlets().pivotsRevealButton, Qt::LeftButton);
+    auto *split = qobject_cast<QSplitter *>(pane()->outlets().pivotsPane->parentWidget());
     ASSERT_TRUE(split);
     EXPECT_NEAR(split->sizes()[1], 150, 2);
 }
@@ -381,9 +382,9 @@ TEST_F(PivotPaneCases, ACategoryCountHasAColumnPerCategoryAndItsOperandsLeaveIts
     showPivot();
     chooseInput(0, h);
     selectSearchColumns({g});
-    ASSERT_EQ(pane()->visibleFunctionButton(), pane()->view("category_aggregate_function_button"));
+    ASSERT_EQ(pane()->visibleFunctionButton(), static_cast<QComboBox *>(pane()->outlets().functionButtons[1]));
     chooseFunction(21);
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     const QStringList headers = gridHeaders();
     ASSERT_EQ(headers.size(), 3) << headers.join(u',').toStdString();
     EXPECT_EQ(pane()->pivot_table_delegate()->columnIdentifier(1), QStringLiteral("aggregation0-0"));
@@ -419,7 +420,7 @@ TEST_F(PivotPaneCases, DraggingAFunctionRowMovesTheAggregation)
     showPivot();
     selectSearchColumns({x});
     chooseFunctions({0, 1, 10});
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     QAbstractItemModel *list = pane()->pivot_function_list_table()->model();
     std::unique_ptr<QMimeData> drag(list->mimeData({list->index(0, 1)}));
     ASSERT_TRUE(drag);
@@ -454,15 +455,15 @@ TEST_F(PivotPaneCases, TheSearchListShowsMatchingColumnsWithTheirCharts)
     // The numeric pop-up serves x; a text column brings its own.
     selectSearchColumns({x});
     EXPECT_EQ(pane()->visibleFunctionButton(), pane()->functionButtonForColumn(nullptr));
-    EXPECT_TRUE(pane()->view("numeric_aggregate_options_view")->isVisible());
+    EXPECT_TRUE(pane()->outlets().functionOptionsViews[0]->isVisible());
     search->clear();
     QTest::keyClicks(search, QStringLiteral("g"));
     selectSearchColumns({g});
     // A text column lists its categories: the category functions serve it.
     ASSERT_TRUE(g->treat_as_categories());
-    EXPECT_TRUE(pane()->view("category_aggregate_options_view")->isVisible());
-    EXPECT_FALSE(pane()->view("text_aggregate_options_view")->isVisible());
-    EXPECT_FALSE(pane()->view("numeric_aggregate_options_view")->isVisible());
+    EXPECT_TRUE(pane()->outlets().functionOptionsViews[1]->isVisible());
+    EXPECT_FALSE(pane()->outlets().functionOptionsViews[3]->isVisible());
+    EXPECT_FALSE(pane()->outlets().functionOptionsViews[0]->isVisible());
 }
 
 TEST_F(PivotPaneCases, TheSearchListsContextMenuIsTheColumnMenuOnTheClickedColumn)
@@ -496,7 +497,7 @@ TEST_F(PivotPaneCases, ANewTableFromThePivotIsOneUndoStep)
     chooseInput(0, g);
     selectSearchColumns({x});
     chooseFunction(1);
-    clickButton("pivot_function_add_button");
+    clickButton(pane()->outlets().pivotFunctionAddButton);
     const int tables = int(document->data_root()->sortedTables().size());
     chooseTableCommand(QStringLiteral("New Table From Pivot"));
     ASSERT_EQ(document->data_root()->sortedTables().size(), tables + 1);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/DSColumn.h"
-#include "pivot/DSPivotSelectViewDelegate.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

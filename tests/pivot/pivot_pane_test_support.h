@@ -5,10 +5,10 @@
 
 #include "model/DSTable.h"
 #include "pivot/DSPivot.h"
-#include "pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
-#include "pivot/DSPivotSelectViewDelegate.h"
-#include "pivot/DSPivotTableDelegate.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotTableDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
@@ -76,11 +76,10 @@ protected:
         popover->closePopover(nullptr);
     }
 
-    void clickButton(const char *name) const
+    void clickButton(QAbstractButton *button) const
     {
-        QAbstractButton *button = pane()->button(name);
         ASSERT_TRUE(button);
-        ASSERT_TRUE(button->isEnabled()) << name;
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
 

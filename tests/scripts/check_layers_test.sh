@@ -19,8 +19,8 @@ put platform/store/DSStore.h '#pragma once' '#include <QString>' '#include "plat
 put model/DSTable.h '#pragma once' '#include "platform/store/DSStore.h"' '#include "DSColumn.h"'
 put model/util/ds_stats.cpp '#include "model/util/ds_stats.h"' '#include "varrow/varrow.h"'
 put regression/DSRegressionModel.cpp '#include "model/DSTable.h"' '#include "stats/ds_tests.h"'
-put stats/DSEstimationCommandDelegate.h '#pragma once' '#include "ui/DSNibController.h"'
-put filter/DSFilterPopover.cpp '  #  include "ui/DSNibController.h"'
+put ui/windows/DSEstimationCommandDelegate.h '#pragma once' '#include "ui/DSNibController.h"' '#include "stats/ds_tests.h"'
+put ui/filter/DSFilterPopover.cpp '  #  include "ui/DSNibController.h"' '#include "filter/DSTableFilter.h"'
 put ui/DSNibController.h '#pragma once' '#include "model/DSTable.h"' '#include <QtWidgets/QWidget>'
 put app/main.cpp '#include "ui/DSNibController.h"' '#include "regression/DSRegressionModel.h"'
 put varrow/vrw_fit.c '#include "varrow/varrow.h"' '#include "vrw_internal.h"' '#include <CL/cl.h>'
@@ -35,11 +35,13 @@ put platform/graphics/DSTextLine.h '#pragma once' '#include "model/util/ds_color
 put model/DSColumn.cpp '#include "model/DSTable.h"' '#include "regression/DSOutcomeVariable.h"'
 put model/DSStatDocument.cpp '#include "app/DSAppDelegate.h"'
 put stats/ds_tests.cpp '#include "ui/DSNibController.h"'
+put pivot/DSPivotViewDelegate.cpp '#include "pivot/DSPivot.h"' '#include "ui/window/DSDocumentContext.h"'
 put database/DSServerSheet.h '#pragma once' '#include "app/DSAppDelegate.h"'
 put ui/DSWindow.cpp '#include "app/main.h"'
 put varrow/vrw_load.c '#include "model/DSTable.h"'
 planted=(platform/graphics/DSTextLine.h:2 model/DSColumn.cpp:2 model/DSStatDocument.cpp:1
-         stats/ds_tests.cpp:1 database/DSServerSheet.h:2 ui/DSWindow.cpp:1 varrow/vrw_load.c:1)
+         stats/ds_tests.cpp:1 pivot/DSPivotViewDelegate.cpp:2 database/DSServerSheet.h:2
+         ui/DSWindow.cpp:1 varrow/vrw_load.c:1)
 
 if out=$("$check" "$tree" 2>&1); then
   echo "FAIL: the check passes a tree with crossings:"; echo "$out"; exit 1

@@ -13,7 +13,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "stats/DSBottomLineReporter.h"
 #include "stats/DSBottomLineReporterChain.h"
-#include "stats/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 #include "stats/DSStatisticalTest.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "ui/menus/DSDatabaseServerListMenuDelegate.h"
 
-#include "database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ui/menus/DSPictureMenuDelegate.h"
 
-#include "charts/DSStatDocumentSubview.h"
+#include "ui/pictures/DSStatDocumentSubview.h"
 #include "ui/menus/DSTableExportCommands.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"

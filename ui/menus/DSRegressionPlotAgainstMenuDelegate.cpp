@@ -1,6 +1,6 @@
 #include "ui/menus/DSRegressionPlotAgainstMenuDelegate.h"
 
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "model/DSTable.h"
 #include "model/DSTextColumn.h"
 #include "regression/DSExplanatoryColumnVariable.h"

@@ -1,7 +1,7 @@
 #include "ui/menus/DSTableExportCommands.h"
 
-#include "charts/DSCovariatePictureView.h"
-#include "charts/DSStatPictureView.h"
+#include "ui/pictures/DSCovariatePictureView.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
 #include "regression/DSRegressionModel.h"

@@ -6,6 +6,7 @@
 #include "ui/panes/DSModelOutlineHost.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "ui/panes/DSBottomLineNib.h"
 
-#include "charts/DSStatisticalTestView.h"
+#include "ui/pictures/DSStatisticalTestView.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"

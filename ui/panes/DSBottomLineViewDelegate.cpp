@@ -1,6 +1,6 @@
 #include "ui/panes/DSBottomLineViewDelegate.h"
 
-#include "charts/DSStatisticalTestView.h"
+#include "ui/pictures/DSStatisticalTestView.h"
 #include "charts/DSStyle.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "stats/DSBottomLineReporterOwner.h"
-#include "stats/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"

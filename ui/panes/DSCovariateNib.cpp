@@ -1,6 +1,6 @@
 #include "ui/panes/DSCovariateNib.h"
 
-#include "charts/DSCovariatePictureView.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"

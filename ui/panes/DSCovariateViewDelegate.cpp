@@ -2,7 +2,7 @@
 
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
 #include "charts/DSCovariatePicturePainter.h"
-#include "charts/DSCovariatePictureView.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnCondition.h"
 #include "model/DSColumnSelection.h"

@@ -3,7 +3,7 @@
 #include "charts/DSCoefficientEstimatePainter.h"
 #include "charts/DSCoefficientMultipleEstimatePainter.h"
 #include "charts/DSLineStyle.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_picture_axes.h"
 #include "model/DSRange.h"

@@ -1,7 +1,7 @@
 #include "ui/panes/DSModelNib.h"
 
-#include "charts/DSCoefficientPictureView.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/DSPopUpButton.h"

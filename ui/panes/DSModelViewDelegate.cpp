@@ -1,7 +1,7 @@
 #include "ui/panes/DSModelViewDelegate.h"
 
-#include "charts/DSCoefficientPictureView.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"

@@ -1,6 +1,6 @@
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSStyle.h"
 #include "model/DSColumn.h"
 #include "model/DSNumericColumnCategory.h"

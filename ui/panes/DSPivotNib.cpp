@@ -1,9 +1,10 @@
 #include "ui/panes/DSPivotNib.h"
 
-#include "pivot/DSPivotButtonTableView.h"
-#include "pivot/DSPivotFunctionListMenuDelegate.h"
-#include "pivot/DSPivotTableHeaderView.h"
+#include "ui/pivot/DSPivotButtonTableView.h"
+#include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
+#include "ui/pivot/DSPivotTableHeaderView.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/ds_pane_views.h"
@@ -33,6 +34,13 @@ struct FunctionItem
     int tag;
 };
 
+// The function pop-ups and their views, by kind: numeric, category, time,
+// text.
+const char *const k_functionButtons[] = {"numeric_aggregate_function_button", "category_aggregate_function_button",
+                                         "time_aggregate_function_button", "text_aggregate_function_button"};
+const char *const k_optionsViews[] = {"numeric_aggregate_options_view", "category_aggregate_options_view",
+                                      "time_aggregate_options_view", "text_aggregate_options_view"};
+
 // "1st", "2nd", "23rd", "29th" ...
 QString ordinal(int n)
 {
@@ -54,7 +62,7 @@ void addPercentiles(QComboBox *button)
     }
 }
 
-QComboBox *functionButton(const QString &name, std::initializer_list<FunctionItem> items, bool percentiles)
+QComboBox *functionButton(const char *name, std::initializer_list<FunctionItem> items, bool percentiles)
 {
     auto *button = named(new DSPivotFunctionPopUpButton, name);
     button->setMaxVisibleItems(24);
@@ -81,24 +89,24 @@ QWidget *functionOptions()
     const auto options = [&](const char *view, QComboBox *button) {
         layout->addWidget(group(QString::fromLatin1(view), {new QLabel(QStringLiteral("Function:")), button}, true));
     };
-    options("numeric_aggregate_options_view",
-            functionButton(QStringLiteral("numeric_aggregate_function_button"),
+    options(k_optionsViews[0],
+            functionButton(k_functionButtons[0],
                            {{"Mean", 0}, {"Sum", 1}, {"Minimum", 10}, {"Maximum", 11}, {nullptr, 0},
                             {"Count", 21}, {"Count Rows", 20}, {"Count Zero", 23}, {"Count Positive", 24},
                             {"Count Negative", 25}, {nullptr, 0}, {"Variance", 30}, {"Standard Deviation", 31}},
                            true));
-    options("category_aggregate_options_view",
-            functionButton(QStringLiteral("category_aggregate_function_button"),
+    options(k_optionsViews[1],
+            functionButton(k_functionButtons[1],
                            {{"Count", 21}, {"Percent", 0}, {"Distinct", 22}, {"Count Rows", 20}, {nullptr, 0},
                             {"Minimum", 10}, {"Maximum", 11}, {"Median", 150}},
                            false));
-    options("time_aggregate_options_view",
-            functionButton(QStringLiteral("time_aggregate_function_button"),
+    options(k_optionsViews[2],
+            functionButton(k_functionButtons[2],
                            {{"Earliest", 10}, {"Latest", 11}, {"Median", 150}, {"1st Quartile", 125},
                             {"3rd Quartile", 175}, {nullptr, 0}, {"Count", 21}, {"Count Rows", 20}},
                            false));
-    options("text_aggregate_options_view",
-            functionButton(QStringLiteral("text_aggregate_function_button"),
+    options(k_optionsViews[3],
+            functionButton(k_functionButtons[3],
                            {{"Count", 21}, {"Distinct", 22}, {"Count Rows", 20}, {nullptr, 0}, {"First", 10},
                             {"Last", 11}},
                            false));
@@ -303,4 +311,42 @@ QObjectList buildPivotPane(QObject *)
 void DSPivotNib::registerNib()
 {
     DSNib::registerNib(QStringLiteral("DSStatDocumentPivot"), buildPivotPane);
+}
+
+DSPivotNib::Outlets DSPivotNib::bind(const QObjectList &objects)
+{
+    Outlets outlets{
+        .pivotView = ds_bind_outlet<QWidget>(objects, "pivot_view"),
+        .pivotSplitter = ds_bind_outlet<DSSplitter>(objects, "pivot_splitter"),
+        .aggregationSplitter = ds_bind_outlet<DSSplitter>(objects, "aggregation_splitter"),
+        .columnSearchTextField = ds_bind_outlet<QLineEdit>(objects, "column_search_text_field"),
+        .columnSearchTable = ds_bind_outlet<QTableView>(objects, "column_search_table"),
+        .functionOptionsViews = {},
+        .functionButtons = {},
+        .pivotFunctionAddButton = ds_bind_outlet<QAbstractButton>(objects, "pivot_function_add_button"),
+        .pivotFunctionListTable = ds_bind_outlet<DSPivotButtonTableView>(objects, "pivot_function_list_table"),
+        .checkAllButton = ds_bind_outlet<QAbstractButton>(objects, "check_all_button"),
+        .uncheckAllButton = ds_bind_outlet<QAbstractButton>(objects, "uncheck_all_button"),
+        .pivotFunctionDeleteButton = ds_bind_outlet<QAbstractButton>(objects, "pivot_function_delete_button"),
+        .pivotFunctionFormatButton = ds_bind_outlet<QAbstractButton>(objects, "pivot_function_format_button"),
+        .pivotInputCountButton = ds_bind_outlet<QComboBox>(objects, "pivot_input_count_button"),
+        .sortWithinCheckbox = ds_bind_outlet<QCheckBox>(objects, "sort_within_checkbox"),
+        .pivotsRevealButton = ds_bind_outlet<QAbstractButton>(objects, "pivots_reveal_button"),
+        .pivotInputSelectView = ds_bind_outlet<QWidget>(objects, "pivot_input_select_view"),
+        .pivotInstructionArrow = ds_bind_outlet<QLabel>(objects, "pivot_instruction_arrow"),
+        .pivotInstructionText = ds_bind_outlet<QLabel>(objects, "pivot_instruction_text"),
+        .pivotsSplitter = ds_bind_outlet<DSSplitter>(objects, "pivots_splitter"),
+        .pivotTable = ds_bind_outlet<QTableView>(objects, "pivot_table"),
+        .pivotRowCountLabel = ds_bind_outlet<QLabel>(objects, "pivot_row_count_label"),
+        .exportButton = ds_bind_outlet<QAbstractButton>(objects, "export_button"),
+        .pivotsPane = ds_bind_outlet<QWidget>(objects, "pivots_pane"),
+        .pivotListTable = ds_bind_outlet<DSPivotButtonTableView>(objects, "pivot_list_table"),
+        .newPivotButton = ds_bind_outlet<QAbstractButton>(objects, "new_pivot_button"),
+        .pivotDeleteButton = ds_bind_outlet<QAbstractButton>(objects, "pivot_delete_button"),
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        outlets.functionOptionsViews[kind] = ds_bind_outlet<QWidget>(objects, k_optionsViews[kind]);
+        outlets.functionButtons[kind] = ds_bind_outlet<DSPivotFunctionPopUpButton>(objects, k_functionButtons[kind]);
+    }
+    return outlets;
 }

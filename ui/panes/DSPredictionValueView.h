@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/DSStatDocumentSubview.h"
+#include "ui/pictures/DSStatDocumentSubview.h"
 #include "model/DSRange.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/panes/DSSummaryNib.h"
 
-#include "charts/DSStatPictureView.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "ui/DSNib.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"

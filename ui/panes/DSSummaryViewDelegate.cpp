@@ -1,6 +1,6 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 
-#include "charts/DSStatPictureView.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSIndicatorColumn.h"

@@ -3,18 +3,15 @@
 #include "derived/ds_insert_constant_column.h"
 #include "model/DSNumericColumn.h"
 #include "ui/menus/ds_derived_column_actions.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 
 #include <cmath>
-
-QLineEdit *DSColumnDefinitionSheetDelegate::text_field() const
-{
-    return outlet<QLineEdit>(QStringLiteral("text_field"));
-}
 
 double DSColumnDefinitionSheetDelegate::textFieldNumber() const
 {
@@ -34,10 +31,12 @@ void DSColumnDefinitionSheetDelegate::setTextFieldNumber(double value)
 void DSColumnDefinitionSheetDelegate::didLoadNib()
 {
     DSStatDocumentSheetDelegate::didLoadNib();
-    if (auto *save = outlet<QAbstractButton>(QStringLiteral("save_button")))
-        QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
-    if (auto *cancel = outlet<QAbstractButton>(QStringLiteral("cancel_button")))
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+    m_saveAndCancel = ds_bind_save_and_cancel(top_level_objects());
+    m_textField = ds_find_outlet<QLineEdit>(top_level_objects(), QStringLiteral("text_field"));
+    QPushButton *save = m_saveAndCancel.saveButton;
+    QPushButton *cancel = m_saveAndCancel.cancelButton;
+    QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
+    QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
 }
 
 void DSColumnDefinitionSheetDelegate::saveSheetSelecting(DSColumn *column, bool isNew, QObject *sender)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/sheets/ds_sheet_controls.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <functional>
@@ -18,7 +19,8 @@ class QLineEdit;
 class DSColumnDefinitionSheetDelegate : public DSStatDocumentSheetDelegate
 {
 public:
-    QLineEdit *text_field() const;
+    QLineEdit *text_field() const { return m_textField; }
+    const DSSaveAndCancelOutlets &saveAndCancelOutlets() const { return m_saveAndCancel; }
     // The field's text read as a number in the user's locale; NaN when it
     // is not one (or there is no field).
     double textFieldNumber() const;
@@ -57,4 +59,9 @@ protected:
     // they are all selected.
     void saveNumberIntoColumns(QObject *sender, const std::function<bool(DSColumn *, double)> &edit,
                                const std::function<DSColumn *(DSColumn *, double)> &make);
+
+private:
+    DSSaveAndCancelOutlets m_saveAndCancel{};
+    // Null in a sheet that asks for no number.
+    QLineEdit *m_textField = nullptr;
 };

@@ -23,67 +23,67 @@ bool isNumeric(DSColumn *column)
 
 QButtonGroup *DSComposeDateColumnSheetDelegate::year_matrix() const
 {
-    return outlet<QButtonGroup>(QStringLiteral("year_matrix"));
+    return m_ui.yearMatrix;
 }
 
 QButtonGroup *DSComposeDateColumnSheetDelegate::subyear_matrix() const
 {
-    return outlet<QButtonGroup>(QStringLiteral("subyear_matrix"));
+    return m_ui.subyearMatrix;
 }
 
 QLineEdit *DSComposeDateColumnSheetDelegate::constant_year_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("constant_year_field"));
+    return m_ui.constantYearField;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::two_digit_year_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("two_digit_year_button"));
+    return m_ui.twoDigitYearButton;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::four_digit_year_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("four_digit_year_button"));
+    return m_ui.fourDigitYearButton;
 }
 
 QSpinBox *DSComposeDateColumnSheetDelegate::two_digit_year_start_field() const
 {
-    return outlet<QSpinBox>(QStringLiteral("two_digit_year_start_field"));
+    return m_ui.twoDigitYearStartField;
 }
 
 QLineEdit *DSComposeDateColumnSheetDelegate::two_digit_year_end_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("two_digit_year_end_field"));
+    return m_ui.twoDigitYearEndField;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::quarter_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("quarter_button"));
+    return m_ui.quarterButton;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::week_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("week_button"));
+    return m_ui.weekButton;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::day_of_year_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("day_of_year_button"));
+    return m_ui.dayOfYearButton;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::month_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("month_button"));
+    return m_ui.monthButton;
 }
 
 QComboBox *DSComposeDateColumnSheetDelegate::day_of_month_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("day_of_month_button"));
+    return m_ui.dayOfMonthButton;
 }
 
 QCheckBox *DSComposeDateColumnSheetDelegate::day_of_month_checkbox() const
 {
-    return outlet<QCheckBox>(QStringLiteral("day_of_month_checkbox"));
+    return m_ui.dayOfMonthCheckbox;
 }
 
 void DSComposeDateColumnSheetDelegate::showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
@@ -95,26 +95,24 @@ void DSComposeDateColumnSheetDelegate::showForColumn(DSDocumentContext *document
 void DSComposeDateColumnSheetDelegate::didLoadNib()
 {
     DSTimeCompositionSheetDelegate::didLoadNib();
+    m_ui = bind(top_level_objects());
     const auto refresh = [this] { refreshView(nullptr); };
-    for (QButtonGroup *group : {year_matrix(), subyear_matrix()})
-        if (group)
-            QObject::connect(group, &QButtonGroup::idClicked, this, refresh);
-    if (QCheckBox *box = day_of_month_checkbox())
-        QObject::connect(box, &QCheckBox::toggled, this, refresh);
-    if (QSpinBox *start = two_digit_year_start_field())
-        QObject::connect(start, &QSpinBox::valueChanged, this, [this](int year) {
-            if (!m_refreshing)
-                setTwoDigitYearStart(year);
-        });
-    if (QLineEdit *end = two_digit_year_end_field())
-        QObject::connect(end, &QLineEdit::editingFinished, this, [this, end] {
-            bool ok = false;
-            const qint64 year = end->text().trimmed().toLongLong(&ok);
-            if (ok)
-                setTwoDigitYearEnd(year);
-            else
-                refreshView(end);
-        });
+    for (QButtonGroup *group : {m_ui.yearMatrix, m_ui.subyearMatrix})
+        QObject::connect(group, &QButtonGroup::idClicked, this, refresh);
+    QObject::connect(m_ui.dayOfMonthCheckbox, &QCheckBox::toggled, this, refresh);
+    QObject::connect(m_ui.twoDigitYearStartField, &QSpinBox::valueChanged, this, [this](int year) {
+        if (!m_refreshing)
+            setTwoDigitYearStart(year);
+    });
+    QLineEdit *end = m_ui.twoDigitYearEndField;
+    QObject::connect(end, &QLineEdit::editingFinished, this, [this, end] {
+        bool ok = false;
+        const qint64 year = end->text().trimmed().toLongLong(&ok);
+        if (ok)
+            setTwoDigitYearEnd(year);
+        else
+            refreshView(end);
+    });
 }
 
 void DSComposeDateColumnSheetDelegate::showSheet(QWidget *window)

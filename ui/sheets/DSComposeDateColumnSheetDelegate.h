@@ -2,6 +2,8 @@
 
 #include "ui/sheets/DSTimeCompositionSheetDelegate.h"
 
+#include <QObjectList>
+
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
@@ -17,6 +19,28 @@ class QSpinBox;
 class DSComposeDateColumnSheetDelegate : public DSTimeCompositionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_time_column_sheets.cpp.
+    struct Outlets
+    {
+        QButtonGroup *yearMatrix;
+        QButtonGroup *subyearMatrix;
+        QLineEdit *constantYearField;
+        QComboBox *twoDigitYearButton;
+        QComboBox *fourDigitYearButton;
+        QSpinBox *twoDigitYearStartField;
+        QLineEdit *twoDigitYearEndField;
+        QComboBox *quarterButton;
+        QComboBox *weekButton;
+        QComboBox *dayOfYearButton;
+        QComboBox *monthButton;
+        QComboBox *dayOfMonthButton;
+        QCheckBox *dayOfMonthCheckbox;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     static constexpr qint64 k_defaultTwoDigitYearStart = 1930;
 
     // Opens the document's sheet on the column (null: a new one) with the
@@ -51,6 +75,7 @@ protected:
     void didLoadNib() override;
 
 private:
+    Outlets m_ui{};
     qint64 m_twoDigitYearStart = k_defaultTwoDigitYearStart;
     bool m_refreshing = false;
 };

@@ -16,37 +16,37 @@ using Composition = DSTimeCompositionColumn;
 
 QButtonGroup *DSComposeTimeColumnSheetDelegate::hour_matrix() const
 {
-    return outlet<QButtonGroup>(QStringLiteral("hour_matrix"));
+    return m_ui.hourMatrix;
 }
 
 QButtonGroup *DSComposeTimeColumnSheetDelegate::date_matrix() const
 {
-    return outlet<QButtonGroup>(QStringLiteral("date_matrix"));
+    return m_ui.dateMatrix;
 }
 
 QComboBox *DSComposeTimeColumnSheetDelegate::hour12_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("hour12_button"));
+    return m_ui.hour12Button;
 }
 
 QComboBox *DSComposeTimeColumnSheetDelegate::am_pm_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("am_pm_button"));
+    return m_ui.amPmButton;
 }
 
 QComboBox *DSComposeTimeColumnSheetDelegate::hour24_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("hour24_button"));
+    return m_ui.hour24Button;
 }
 
 QComboBox *DSComposeTimeColumnSheetDelegate::minute_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("minute_button"));
+    return m_ui.minuteButton;
 }
 
 QComboBox *DSComposeTimeColumnSheetDelegate::date_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("date_button"));
+    return m_ui.dateButton;
 }
 
 void DSComposeTimeColumnSheetDelegate::showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
@@ -58,9 +58,9 @@ void DSComposeTimeColumnSheetDelegate::showForColumn(DSDocumentContext *document
 void DSComposeTimeColumnSheetDelegate::didLoadNib()
 {
     DSTimeCompositionSheetDelegate::didLoadNib();
-    for (QButtonGroup *group : {hour_matrix(), date_matrix()})
-        if (group)
-            QObject::connect(group, &QButtonGroup::idClicked, this, [this] { refreshView(nullptr); });
+    m_ui = bind(top_level_objects());
+    for (QButtonGroup *group : {m_ui.hourMatrix, m_ui.dateMatrix})
+        QObject::connect(group, &QButtonGroup::idClicked, this, [this] { refreshView(nullptr); });
 }
 
 bool DSComposeTimeColumnSheetDelegate::canAddColumn(DSColumn *column, const QComboBox *popup) const

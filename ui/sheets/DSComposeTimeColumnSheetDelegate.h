@@ -2,6 +2,8 @@
 
 #include "ui/sheets/DSTimeCompositionSheetDelegate.h"
 
+#include <QObjectList>
+
 // The compose-time sheet ("ComposeTimeColumnSheet"): an hour from a
 // numeric column (a 24-hour clock, or a 12-hour clock with an AM/PM column:
 // a text column, or one treated as categories whose labels name AM and PM),
@@ -13,6 +15,22 @@
 class DSComposeTimeColumnSheetDelegate : public DSTimeCompositionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_time_column_sheets.cpp.
+    struct Outlets
+    {
+        QButtonGroup *hourMatrix;
+        QButtonGroup *dateMatrix;
+        QComboBox *hour12Button;
+        QComboBox *amPmButton;
+        QComboBox *hour24Button;
+        QComboBox *minuteButton;
+        QComboBox *dateButton;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     static void showForColumn(DSDocumentContext *document, DSTimeCompositionColumn *column,
                               const QList<DSColumn *> &inputs);
 
@@ -37,4 +55,7 @@ public:
 
 protected:
     void didLoadNib() override;
+
+private:
+    Outlets m_ui{};
 };

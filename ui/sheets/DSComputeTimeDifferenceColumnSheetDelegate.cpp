@@ -71,17 +71,23 @@ qint64 indexOrToday(DSColumn *column)
 
 QComboBox *DSComputeTimeDifferenceColumnSheetDelegate::start_time_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("start_time_button"));
+    return m_ui.startTimeButton;
 }
 
 QComboBox *DSComputeTimeDifferenceColumnSheetDelegate::end_time_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("end_time_button"));
+    return m_ui.endTimeButton;
 }
 
 QComboBox *DSComputeTimeDifferenceColumnSheetDelegate::time_units_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("time_units_button"));
+    return m_ui.timeUnitsButton;
+}
+
+void DSComputeTimeDifferenceColumnSheetDelegate::didLoadNib()
+{
+    DSColumnDefinitionSheetDelegate::didLoadNib();
+    m_ui = bind(top_level_objects());
 }
 
 void DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(DSDocumentContext *document,

@@ -2,6 +2,8 @@
 
 #include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
 
+#include <QObjectList>
+
 class DSComputeTimeDifferenceColumn;
 class QComboBox;
 
@@ -18,6 +20,18 @@ class QComboBox;
 class DSComputeTimeDifferenceColumnSheetDelegate : public DSColumnDefinitionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_time_column_sheets.cpp.
+    struct Outlets
+    {
+        QComboBox *startTimeButton;
+        QComboBox *endTimeButton;
+        QComboBox *timeUnitsButton;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     // The unit pop-up's tags: a row of ds_time_units, or -1 for a duration.
     static constexpr qint64 k_durationTag = -1;
 
@@ -50,7 +64,11 @@ public:
     // The unit item's tag that shows the column's unit (-1 for a duration).
     static qint64 unitTagOfColumn(DSComputeTimeDifferenceColumn *column);
 
+protected:
+    void didLoadNib() override;
+
 private:
+    Outlets m_ui{};
     DSComputeTimeDifferenceColumn *m_column = nullptr;
     DSColumn *m_startColumn = nullptr;
     DSColumn *m_endColumn = nullptr;

@@ -18,10 +18,6 @@ namespace {
 using Op = DSPredicateOperatorType;
 using Template = DSPredicateEditorRowTemplate;
 
-const char *const k_sortMatrixNames[] = {"sort_boolean_ascending_matrix", "sort_date_ascending_matrix",
-                                         "sort_numeric_ascending_matrix", "sort_text_ascending_matrix",
-                                         "sort_time_ascending_matrix",    "sort_unknown_ascending_matrix"};
-
 const QList<Op> k_columnOrderOperators = {Op::EqualTo,  Op::NotEqualTo, Op::GreaterThan,
                                     Op::GreaterThanOrEqualTo, Op::LessThan, Op::LessThanOrEqualTo};
 const QList<Op> k_columnTextOperators = {Op::EqualTo, Op::NotEqualTo, Op::BeginsWith, Op::Contains,
@@ -82,37 +78,37 @@ DSDatabaseTableQueryOptionsViewDelegate::SortKind DSDatabaseTableQueryOptionsVie
 
 DSPopover *DSDatabaseTableQueryOptionsViewDelegate::popover() const
 {
-    return outlet<DSPopover>(QStringLiteral("popover"));
+    return m_ui.popover;
 }
 
 QCheckBox *DSDatabaseTableQueryOptionsViewDelegate::conditions_checkbox() const
 {
-    return outlet<QCheckBox>(QStringLiteral("conditions_checkbox"));
+    return m_ui.conditionsCheckbox;
 }
 
 DSPredicateEditor *DSDatabaseTableQueryOptionsViewDelegate::conditions_predicate_editor() const
 {
-    return outlet<DSPredicateEditor>(QStringLiteral("conditions_predicate_editor"));
+    return m_ui.conditionsPredicateEditor;
 }
 
 QCheckBox *DSDatabaseTableQueryOptionsViewDelegate::sort_by_checkbox() const
 {
-    return outlet<QCheckBox>(QStringLiteral("sort_by_checkbox"));
+    return m_ui.sortByCheckbox;
 }
 
 QComboBox *DSDatabaseTableQueryOptionsViewDelegate::sort_by_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("sort_by_button"));
+    return m_ui.sortByButton;
 }
 
 QButtonGroup *DSDatabaseTableQueryOptionsViewDelegate::row_disposition_matrix() const
 {
-    return outlet<QButtonGroup>(QStringLiteral("row_disposition_matrix"));
+    return m_ui.rowDispositionMatrix;
 }
 
 QWidget *DSDatabaseTableQueryOptionsViewDelegate::sortMatrixView(SortKind kind) const
 {
-    return outlet<QWidget>(QString::fromLatin1(k_sortMatrixNames[kind]) + QStringLiteral("_view"));
+    return m_ui.sortMatrixViews.value(kind);
 }
 
 DSDatabaseTableQueryPtr DSDatabaseTableQueryOptionsViewDelegate::activeTableQuery() const
@@ -122,10 +118,8 @@ DSDatabaseTableQueryPtr DSDatabaseTableQueryOptionsViewDelegate::activeTableQuer
 
 void DSDatabaseTableQueryOptionsViewDelegate::didLoadNib()
 {
-    m_sortMatrices.clear();
-    for (const char *name : k_sortMatrixNames)
-        m_sortMatrices << outlet<QButtonGroup>(QString::fromLatin1(name));
-    for (QButtonGroup *matrix : m_sortMatrices)
+    m_ui = DSImportDatabaseSheetNib::bindQueryOptions(top_level_objects());
+    for (QButtonGroup *matrix : m_ui.sortMatrices)
         QObject::connect(matrix, &QButtonGroup::idClicked, this, [this](int tag) { setSortAscending(tag); });
     QObject::connect(row_disposition_matrix(), &QButtonGroup::idClicked, this,
                      [this](int tag) { setRowDisposition(tag); });
@@ -140,7 +134,7 @@ void DSDatabaseTableQueryOptionsViewDelegate::didLoadNib()
 
 void DSDatabaseTableQueryOptionsViewDelegate::teardown()
 {
-    m_sortMatrices.clear();
+    m_ui = {};
     DSStatDocumentViewDelegate::teardown();
 }
 
@@ -202,7 +196,7 @@ void DSDatabaseTableQueryOptionsViewDelegate::refreshView(QObject *)
     conditions_predicate_editor()->setEditable(query->apply_predicate());
 
     sort_by_checkbox()->setChecked(query->apply_sort());
-    for (QButtonGroup *matrix : m_sortMatrices) {
+    for (QButtonGroup *matrix : m_ui.sortMatrices) {
         for (QAbstractButton *cell : matrix->buttons())
             cell->setEnabled(query->apply_sort());
         if (QAbstractButton *cell = matrix->button(query->sort_ascending() ? 1 : 0))

@@ -2,6 +2,7 @@
 
 #include "database/DSDatabaseTableQuery.h"
 #include "ui/DSPredicateEditorRowTemplate.h"
+#include "ui/sheets/DSImportDatabaseSheetNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -52,14 +53,16 @@ public:
     // The sort-direction group shown for a column kind code.
     static SortKind sortKindForColumnType(qint64 type);
 
-    // Outlets.
+    // The popover's widgets; all null before its file is built and after
+    // teardown.
+    const DSImportDatabaseSheetNib::QueryOptionsOutlets &outlets() const { return m_ui; }
     DSPopover *popover() const;
     QCheckBox *conditions_checkbox() const;
     DSPredicateEditor *conditions_predicate_editor() const;
     QCheckBox *sort_by_checkbox() const;
     QComboBox *sort_by_button() const;
     QButtonGroup *row_disposition_matrix() const;
-    const QList<QButtonGroup *> &sort_ascending_matrices() const { return m_sortMatrices; }
+    const QList<QButtonGroup *> &sort_ascending_matrices() const { return m_ui.sortMatrices; }
     // The view of a sort-direction group.
     QWidget *sortMatrixView(SortKind kind) const;
 
@@ -94,6 +97,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    DSImportDatabaseSheetNib::QueryOptionsOutlets m_ui{};
     DSImportDatabaseStep2ViewDelegate *m_owner = nullptr;
-    QList<QButtonGroup *> m_sortMatrices;
 };

@@ -25,19 +25,12 @@ bool DSImportCommandsSheetDelegate::parseMissingValues(const QUrl &url, ds_missi
     return ds_command_file_missing_values(url, missing, error);
 }
 
-void DSImportCommandsSheetDelegate::didLoadNib()
-{
-    m_step2Label = outlet<QLabel>(QStringLiteral("step2_label"));
-    m_step2Instructions = outlet<QLabel>(QStringLiteral("step2_instructions"));
-    DSImportDictionarySheetDelegate::didLoadNib();
-}
-
 void DSImportCommandsSheetDelegate::refreshView(QObject *sender)
 {
-    if (m_step2Label)
-        m_step2Label->setText(QStringLiteral("Step 2: %1 commands").arg(QStringList{"SPSS", "SAS"}.join(" or ")));
-    if (m_step2Instructions)
-        m_step2Instructions->setText(
+    if (QLabel *label = step2_label())
+        label->setText(QStringLiteral("Step 2: %1 commands").arg(QStringList{"SPSS", "SAS"}.join(" or ")));
+    if (QLabel *instructions = step2_instructions())
+        instructions->setText(
             QStringLiteral("Choose a .%1 file to describe the data:").arg(defaultPathExtension()));
     DSImportDictionarySheetDelegate::refreshView(sender);
 }

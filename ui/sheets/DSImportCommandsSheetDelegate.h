@@ -16,16 +16,9 @@ public:
     bool parseValueLabels(const QUrl &url, ds_value_labels *labels, DSError *error) const override;
     bool parseMissingValues(const QUrl &url, ds_missing_values *missing, DSError *error) const override;
 
-    QLabel *step2_label() const { return m_step2Label; }
-    QLabel *step2_instructions() const { return m_step2Instructions; }
+    QLabel *step2_label() const { return outlets().step2Label; }
+    QLabel *step2_instructions() const { return outlets().step2Instructions; }
 
     // Words step 2 for the two kinds of command file, then as the base.
     void refreshView(QObject *sender) override;
-
-protected:
-    void didLoadNib() override;
-
-private:
-    QPointer<QLabel> m_step2Label;
-    QPointer<QLabel> m_step2Instructions;
 };

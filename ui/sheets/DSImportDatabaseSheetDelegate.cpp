@@ -1,6 +1,6 @@
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
@@ -40,12 +40,13 @@ DSImportDatabaseSheetDelegate::~DSImportDatabaseSheetDelegate() = default;
 
 QWidget *DSImportDatabaseSheetDelegate::step_view() const
 {
-    return outlet<QWidget>(QStringLiteral("step_view"));
+    return m_ui.stepView;
 }
 
 void DSImportDatabaseSheetDelegate::didLoadNib()
 {
     DSStatDocumentSheetDelegate::didLoadNib();
+    m_ui = DSImportDatabaseSheetNib::bindSheet(top_level_objects());
     m_step1 = std::make_unique<DSImportDatabaseStep1ViewDelegate>();
     m_step2 = std::make_unique<DSImportDatabaseStep2ViewDelegate>();
     m_step1->setOwner(this);
@@ -133,6 +134,8 @@ void DSImportDatabaseSheetDelegate::teardown()
         m_step1->teardown();
     if (m_step2)
         m_step2->teardown();
+    // The widgets go with the base's teardown.
+    m_ui = {};
     DSStatDocumentSheetDelegate::teardown();
     m_step1.reset();
     m_step2.reset();
@@ -149,8 +152,8 @@ void DSImportDatabaseSheetDelegate::refreshWindowProperties()
 
 void DSImportDatabaseSheetDelegate::refreshView(QObject *sender)
 {
-    setTitleFont(outlet<QLabel>(QStringLiteral("step1_text_field")), m_state == Step1, true);
-    setTitleFont(outlet<QLabel>(QStringLiteral("step2_text_field")), m_state == Step2, m_state == Step2);
+    setTitleFont(m_ui.step1TextField, m_state == Step1, true);
+    setTitleFont(m_ui.step2TextField, m_state == Step2, m_state == Step2);
     refreshWindowProperties();
     if (m_step1)
         m_step1->refreshView(sender);
@@ -212,7 +215,7 @@ void DSImportDatabaseSheetDelegate::addBaseURLToRecents()
 
 void DSImportDatabaseSheetDelegate::setKeychainNote(const QString &note)
 {
-    if (auto *label = outlet<QLabel>(QStringLiteral("keychain_note_text_field"))) {
+    if (QLabel *label = m_ui.keychainNoteTextField) {
         label->setText(note);
         label->setVisible(!note.isEmpty());
     }
@@ -220,6 +223,6 @@ void DSImportDatabaseSheetDelegate::setKeychainNote(const QString &note)
 
 QString DSImportDatabaseSheetDelegate::keychainNote() const
 {
-    auto *label = outlet<QLabel>(QStringLiteral("keychain_note_text_field"));
+    const QLabel *label = m_ui.keychainNoteTextField;
     return label && label->isVisibleTo(label->parentWidget()) ? label->text() : QString();
 }

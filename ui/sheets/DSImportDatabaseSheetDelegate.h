@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/sheets/DSImportDatabaseSheetNib.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 
 #include <QPointer>
@@ -89,6 +90,7 @@ protected:
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    DSImportDatabaseSheetNib::SheetOutlets m_ui{};
     State m_state = Step1;
     std::optional<QRect> m_orig_sheet_frame;
     QSize m_orig_min_size, m_orig_max_size;

@@ -1,11 +1,13 @@
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
 
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "ui/DSPredicateEditor.h"
 #include "ui/window/DSPopover.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -304,6 +306,10 @@ QObjectList step2()
 
 // One sort-direction group: the view "NAME_view" holding two radio
 // buttons, id 1 ascending and 0 descending, with the words of its kind.
+const char *const k_sortMatrixNames[] = {"sort_boolean_ascending_matrix", "sort_date_ascending_matrix",
+                                         "sort_numeric_ascending_matrix", "sort_text_ascending_matrix",
+                                         "sort_time_ascending_matrix",    "sort_unknown_ascending_matrix"};
+
 QWidget *sortMatrix(QWidget *parent, const char *name, const QString &ascending, const QString &descending)
 {
     auto *view = named(new QWidget, QString::fromLatin1(name) + QStringLiteral("_view"));
@@ -343,20 +349,15 @@ QObjectList queryOptions()
     directionsLayout->setContentsMargins(0, 0, 0, 0);
     const struct
     {
-        const char *name;
         const char *ascending;
         const char *descending;
-    } matrices[] = {
-        {"sort_boolean_ascending_matrix", "False first", "True first"},
-        {"sort_date_ascending_matrix", "Oldest first", "Newest first"},
-        {"sort_numeric_ascending_matrix", "Smallest first", "Largest first"},
-        {"sort_text_ascending_matrix", "A to Z", "Z to A"},
-        {"sort_time_ascending_matrix", "Earliest first", "Latest first"},
-        {"sort_unknown_ascending_matrix", "Ascending", "Descending"},
+    } words[] = {
+        {"False first", "True first"},   {"Oldest first", "Newest first"}, {"Smallest first", "Largest first"},
+        {"A to Z", "Z to A"},            {"Earliest first", "Latest first"}, {"Ascending", "Descending"},
     };
-    for (const auto &m : matrices)
-        directionsLayout->addWidget(sortMatrix(popover, m.name, QString::fromLatin1(m.ascending),
-                                               QString::fromLatin1(m.descending)));
+    for (int kind = 0; kind < 6; ++kind)
+        directionsLayout->addWidget(sortMatrix(popover, k_sortMatrixNames[kind], QString::fromLatin1(words[kind].ascending),
+                                               QString::fromLatin1(words[kind].descending)));
     sortRow->addWidget(directions, 1);
     layout->addLayout(sortRow);
 
@@ -382,4 +383,93 @@ void DSImportDatabaseSheetNib::registerNib()
     DSNib::registerNib(QStringLiteral("ImportDatabaseStep1"), [](QObject *) { return step1(); });
     DSNib::registerNib(QStringLiteral("ImportDatabaseStep2"), [](QObject *) { return step2(); });
     DSNib::registerNib(QStringLiteral("DatabaseTableQueryOptions"), [](QObject *) { return queryOptions(); });
+}
+
+DSImportDatabaseSheetNib::SheetOutlets DSImportDatabaseSheetNib::bindSheet(const QObjectList &objects)
+{
+    return {
+        .step1TextField = ds_bind_outlet<QLabel>(objects, "step1_text_field"),
+        .step2TextField = ds_bind_outlet<QLabel>(objects, "step2_text_field"),
+        .stepView = ds_bind_outlet<QWidget>(objects, "step_view"),
+        .keychainNoteTextField = ds_bind_outlet<QLabel>(objects, "keychain_note_text_field"),
+    };
+}
+
+DSImportDatabaseSheetNib::Step1Outlets DSImportDatabaseSheetNib::bindStep1(const QObjectList &objects)
+{
+    return {
+        .step1View = ds_bind_outlet<QWidget>(objects, "step1_view"),
+        .step1Box = ds_bind_outlet<QWidget>(objects, "step1_box"),
+        .serverListView = ds_bind_outlet<QWidget>(objects, "server_list_view"),
+        .hostButton = ds_bind_outlet<QComboBox>(objects, "host_button"),
+        .serverFieldView = ds_bind_outlet<QWidget>(objects, "server_field_view"),
+        .hostTextField = ds_bind_outlet<DSHostnameTextField>(objects, "host_text_field"),
+        .saveServerButton = ds_bind_outlet<QAbstractButton>(objects, "save_server_button"),
+        .cancelServerButton = ds_bind_outlet<QAbstractButton>(objects, "cancel_server_button"),
+        .hostUnreachableView = ds_bind_outlet<QWidget>(objects, "host_unreachable_view"),
+        .protocolMatrix = ds_bind_outlet<QButtonGroup>(objects, "protocol_matrix"),
+        .nonstandardPortCheckbox = ds_bind_outlet<QCheckBox>(objects, "nonstandard_port_checkbox"),
+        .portTextField = ds_bind_outlet<QLineEdit>(objects, "port_text_field"),
+        .usernameTextField = ds_bind_outlet<QLineEdit>(objects, "username_text_field"),
+        .securePasswordTextField = ds_bind_outlet<QLineEdit>(objects, "secure_password_text_field"),
+        .insecurePasswordTextField = ds_bind_outlet<QLineEdit>(objects, "insecure_password_text_field"),
+        .showPasswordCheckbox = ds_bind_outlet<QCheckBox>(objects, "show_password_checkbox"),
+        .savePasswordCheckbox = ds_bind_outlet<QCheckBox>(objects, "save_password_checkbox"),
+        .connectionProgressView = ds_bind_outlet<QWidget>(objects, "connection_progress_view"),
+        .connectionProgressTextField = ds_bind_outlet<QLabel>(objects, "connection_progress_text_field"),
+        .connectionErrorView = ds_bind_outlet<QWidget>(objects, "connection_error_view"),
+        .connectionErrorTextField = ds_bind_outlet<QLabel>(objects, "connection_error_text_field"),
+        .cancelButton = ds_bind_outlet<QAbstractButton>(objects, "cancel_button"),
+        .nextButton = ds_bind_outlet<QAbstractButton>(objects, "next_button"),
+    };
+}
+
+DSImportDatabaseSheetNib::Step2Outlets DSImportDatabaseSheetNib::bindStep2(const QObjectList &objects)
+{
+    return {
+        .step2View = ds_bind_outlet<QWidget>(objects, "step2_view"),
+        .databaseNameListView = ds_bind_outlet<QWidget>(objects, "database_name_list_view"),
+        .databaseNameButton = ds_bind_outlet<QComboBox>(objects, "database_name_button"),
+        .databaseNameFieldView = ds_bind_outlet<QWidget>(objects, "database_name_field_view"),
+        .databaseNameTextField = ds_bind_outlet<QLineEdit>(objects, "database_name_text_field"),
+        .loadingProgressIndicator = ds_bind_outlet<QProgressBar>(objects, "loading_progress_indicator"),
+        .encryptionTextField = ds_bind_outlet<QLabel>(objects, "encryption_text_field"),
+        .step2Box = ds_bind_outlet<QWidget>(objects, "step2_box"),
+        .importWhatButton = ds_bind_outlet<QComboBox>(objects, "import_what_button"),
+        .importTablesView = ds_bind_outlet<QWidget>(objects, "import_tables_view"),
+        .databaseTablesTable = ds_bind_outlet<QTreeWidget>(objects, "database_tables_table"),
+        .importCustomSqlView = ds_bind_outlet<QWidget>(objects, "import_custom_sql_view"),
+        .customSqlTextView = ds_bind_outlet<QPlainTextEdit>(objects, "custom_sql_text_view"),
+        .recentQueriesButton = ds_bind_outlet<QComboBox>(objects, "recent_queries_button"),
+        .rowLimitCheckbox = ds_bind_outlet<QCheckBox>(objects, "row_limit_checkbox"),
+        .rowLimitTextField = ds_bind_outlet<QLineEdit>(objects, "row_limit_text_field"),
+        .configureSelectionButton = ds_bind_outlet<QAbstractButton>(objects, "configure_selection_button"),
+        .checkTablesButtonsView = ds_bind_outlet<QWidget>(objects, "check_tables_buttons_view"),
+        .checkAllButton = ds_bind_outlet<QAbstractButton>(objects, "check_all_button"),
+        .uncheckAllButton = ds_bind_outlet<QAbstractButton>(objects, "uncheck_all_button"),
+        .loadingErrorView = ds_bind_outlet<QWidget>(objects, "loading_error_view"),
+        .loadingErrorTextField = ds_bind_outlet<QLabel>(objects, "loading_error_text_field"),
+        .backButton = ds_bind_outlet<QAbstractButton>(objects, "back_button"),
+        .cancelButton = ds_bind_outlet<QAbstractButton>(objects, "cancel_button"),
+        .importButton = ds_bind_outlet<QAbstractButton>(objects, "import_button"),
+    };
+}
+
+DSImportDatabaseSheetNib::QueryOptionsOutlets DSImportDatabaseSheetNib::bindQueryOptions(const QObjectList &objects)
+{
+    QueryOptionsOutlets outlets{
+        .popover = ds_bind_outlet<DSPopover>(objects, "popover"),
+        .conditionsCheckbox = ds_bind_outlet<QCheckBox>(objects, "conditions_checkbox"),
+        .conditionsPredicateEditor = ds_bind_outlet<DSPredicateEditor>(objects, "conditions_predicate_editor"),
+        .sortByCheckbox = ds_bind_outlet<QCheckBox>(objects, "sort_by_checkbox"),
+        .sortByButton = ds_bind_outlet<QComboBox>(objects, "sort_by_button"),
+        .sortMatrices = {},
+        .sortMatrixViews = {},
+        .rowDispositionMatrix = ds_bind_outlet<QButtonGroup>(objects, "row_disposition_matrix"),
+    };
+    for (const char *name : k_sortMatrixNames) {
+        outlets.sortMatrices << ds_bind_outlet<QButtonGroup>(objects, name);
+        outlets.sortMatrixViews << ds_bind_outlet<QWidget>(objects, QByteArray(name).append("_view").constData());
+    }
+    return outlets;
 }

@@ -1,5 +1,22 @@
 #pragma once
 
+#include <QList>
+#include <QObjectList>
+
+class DSHostnameTextField;
+class DSPopover;
+class DSPredicateEditor;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QTreeWidget;
+class QWidget;
+
 // The database import sheet's interface files:
 // - "ImportDatabaseSheet": the dialog "sheet" with the step titles
 //   "step1_text_field" and "step2_text_field", the placeholder
@@ -40,4 +57,89 @@ class DSImportDatabaseSheetNib
 public:
     // Registers the four builders with DSNib; idempotent.
     static void registerNib();
+
+    // The widgets of "ImportDatabaseSheet" its controller uses.
+    struct SheetOutlets
+    {
+        QLabel *step1TextField;
+        QLabel *step2TextField;
+        QWidget *stepView;
+        QLabel *keychainNoteTextField;
+    };
+    // The widgets of "ImportDatabaseStep1".
+    struct Step1Outlets
+    {
+        QWidget *step1View;
+        QWidget *step1Box;
+        QWidget *serverListView;
+        QComboBox *hostButton;
+        QWidget *serverFieldView;
+        DSHostnameTextField *hostTextField;
+        QAbstractButton *saveServerButton;
+        QAbstractButton *cancelServerButton;
+        QWidget *hostUnreachableView;
+        QButtonGroup *protocolMatrix;
+        QCheckBox *nonstandardPortCheckbox;
+        QLineEdit *portTextField;
+        QLineEdit *usernameTextField;
+        QLineEdit *securePasswordTextField;
+        QLineEdit *insecurePasswordTextField;
+        QCheckBox *showPasswordCheckbox;
+        QCheckBox *savePasswordCheckbox;
+        QWidget *connectionProgressView;
+        QLabel *connectionProgressTextField;
+        QWidget *connectionErrorView;
+        QLabel *connectionErrorTextField;
+        QAbstractButton *cancelButton;
+        QAbstractButton *nextButton;
+    };
+    // The widgets of "ImportDatabaseStep2".
+    struct Step2Outlets
+    {
+        QWidget *step2View;
+        QWidget *databaseNameListView;
+        QComboBox *databaseNameButton;
+        QWidget *databaseNameFieldView;
+        QLineEdit *databaseNameTextField;
+        QProgressBar *loadingProgressIndicator;
+        QLabel *encryptionTextField;
+        QWidget *step2Box;
+        QComboBox *importWhatButton;
+        QWidget *importTablesView;
+        QTreeWidget *databaseTablesTable;
+        QWidget *importCustomSqlView;
+        QPlainTextEdit *customSqlTextView;
+        QComboBox *recentQueriesButton;
+        QCheckBox *rowLimitCheckbox;
+        QLineEdit *rowLimitTextField;
+        QAbstractButton *configureSelectionButton;
+        QWidget *checkTablesButtonsView;
+        QAbstractButton *checkAllButton;
+        QAbstractButton *uncheckAllButton;
+        QWidget *loadingErrorView;
+        QLabel *loadingErrorTextField;
+        QAbstractButton *backButton;
+        QAbstractButton *cancelButton;
+        QAbstractButton *importButton;
+    };
+    // The widgets of "DatabaseTableQueryOptions"; the six sort groups and
+    // their views in the order boolean, date, numeric, text, time, unknown.
+    struct QueryOptionsOutlets
+    {
+        DSPopover *popover;
+        QCheckBox *conditionsCheckbox;
+        DSPredicateEditor *conditionsPredicateEditor;
+        QCheckBox *sortByCheckbox;
+        QComboBox *sortByButton;
+        QList<QButtonGroup *> sortMatrices;
+        QList<QWidget *> sortMatrixViews;
+        QButtonGroup *rowDispositionMatrix;
+    };
+
+    // Each file's widgets among the objects it built; a widget missing is
+    // fatal.
+    static SheetOutlets bindSheet(const QObjectList &topLevelObjects);
+    static Step1Outlets bindStep1(const QObjectList &topLevelObjects);
+    static Step2Outlets bindStep2(const QObjectList &topLevelObjects);
+    static QueryOptionsOutlets bindQueryOptions(const QObjectList &topLevelObjects);
 };

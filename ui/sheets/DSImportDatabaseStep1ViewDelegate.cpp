@@ -2,8 +2,8 @@
 
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
-#include "database/DSDatabaseServerListDelegate.h"
-#include "database/DSHostnameTextField.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
 #include "platform/dispatch/ds_run_detached.h"
@@ -60,89 +60,81 @@ DSImportDatabaseStep1ViewDelegate::~DSImportDatabaseStep1ViewDelegate() = defaul
 
 QWidget *DSImportDatabaseStep1ViewDelegate::step1_view() const
 {
-    return outlet<QWidget>(QStringLiteral("step1_view"));
+    return m_ui.step1View;
 }
 
 QComboBox *DSImportDatabaseStep1ViewDelegate::host_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("host_button"));
+    return m_ui.hostButton;
 }
 
 DSHostnameTextField *DSImportDatabaseStep1ViewDelegate::host_text_field() const
 {
-    return outlet<DSHostnameTextField>(QStringLiteral("host_text_field"));
+    return m_ui.hostTextField;
 }
 
 QLineEdit *DSImportDatabaseStep1ViewDelegate::username_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("username_text_field"));
+    return m_ui.usernameTextField;
 }
 
 QLineEdit *DSImportDatabaseStep1ViewDelegate::port_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("port_text_field"));
+    return m_ui.portTextField;
 }
 
 QLineEdit *DSImportDatabaseStep1ViewDelegate::secure_password_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("secure_password_text_field"));
+    return m_ui.securePasswordTextField;
 }
 
 QLineEdit *DSImportDatabaseStep1ViewDelegate::insecure_password_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("insecure_password_text_field"));
+    return m_ui.insecurePasswordTextField;
 }
 
 QAbstractButton *DSImportDatabaseStep1ViewDelegate::next_button() const
 {
-    return outlet<QAbstractButton>(QStringLiteral("next_button"));
+    return m_ui.nextButton;
 }
 
 QLabel *DSImportDatabaseStep1ViewDelegate::connection_progress_text_field() const
 {
-    return outlet<QLabel>(QStringLiteral("connection_progress_text_field"));
+    return m_ui.connectionProgressTextField;
 }
 
 QLabel *DSImportDatabaseStep1ViewDelegate::connection_error_text_field() const
 {
-    return outlet<QLabel>(QStringLiteral("connection_error_text_field"));
+    return m_ui.connectionErrorTextField;
 }
 
 void DSImportDatabaseStep1ViewDelegate::didLoadNib()
 {
-    const auto clicked = [this](const char *name, auto action) {
-        if (auto *button = outlet<QAbstractButton>(QString::fromLatin1(name)))
-            QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
+    m_ui = DSImportDatabaseSheetNib::bindStep1(top_level_objects());
+    const auto clicked = [this](QAbstractButton *button, auto action) {
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, button, action] { (this->*action)(button); });
     };
-    clicked("next_button", &DSImportDatabaseStep1ViewDelegate::connectToDatabase);
-    clicked("cancel_button", &DSImportDatabaseStep1ViewDelegate::closeSheet);
-    clicked("save_server_button", &DSImportDatabaseStep1ViewDelegate::saveNewServer);
-    clicked("cancel_server_button", &DSImportDatabaseStep1ViewDelegate::cancelNewServer);
-    if (auto *group = outlet<QButtonGroup>(QStringLiteral("protocol_matrix")))
-        QObject::connect(group, &QButtonGroup::idClicked, this, [this](int id) { setServerProtocol(id); });
-    if (auto *box = outlet<QCheckBox>(QStringLiteral("nonstandard_port_checkbox")))
-        QObject::connect(box, &QCheckBox::clicked, this, [this](bool on) { setHasNonstandardPort(on); });
-    if (auto *box = outlet<QCheckBox>(QStringLiteral("show_password_checkbox")))
-        QObject::connect(box, &QCheckBox::clicked, this, [this](bool on) { setShowPassword(on); });
-    if (auto *box = outlet<QCheckBox>(QStringLiteral("save_password_checkbox")))
-        QObject::connect(box, &QCheckBox::clicked, this, [this](bool on) { setSavePassword(on); });
-    for (QLineEdit *field : {secure_password_text_field(), insecure_password_text_field()})
-        if (field)
-            QObject::connect(field, &QLineEdit::textEdited, this, [this, field] { updatePassword(field); });
-    for (QLineEdit *field : {username_text_field(), port_text_field(), secure_password_text_field(),
-                             insecure_password_text_field(), static_cast<QLineEdit *>(host_text_field())})
-        if (field)
-            QObject::connect(field, &QLineEdit::textEdited, this, [this] { textShouldBeginEditing(); });
+    clicked(m_ui.nextButton, &DSImportDatabaseStep1ViewDelegate::connectToDatabase);
+    clicked(m_ui.cancelButton, &DSImportDatabaseStep1ViewDelegate::closeSheet);
+    clicked(m_ui.saveServerButton, &DSImportDatabaseStep1ViewDelegate::saveNewServer);
+    clicked(m_ui.cancelServerButton, &DSImportDatabaseStep1ViewDelegate::cancelNewServer);
+    QObject::connect(m_ui.protocolMatrix, &QButtonGroup::idClicked, this, [this](int id) { setServerProtocol(id); });
+    QObject::connect(m_ui.nonstandardPortCheckbox, &QCheckBox::clicked, this,
+                     [this](bool on) { setHasNonstandardPort(on); });
+    QObject::connect(m_ui.showPasswordCheckbox, &QCheckBox::clicked, this, [this](bool on) { setShowPassword(on); });
+    QObject::connect(m_ui.savePasswordCheckbox, &QCheckBox::clicked, this, [this](bool on) { setSavePassword(on); });
+    for (QLineEdit *field : {m_ui.securePasswordTextField, m_ui.insecurePasswordTextField})
+        QObject::connect(field, &QLineEdit::textEdited, this, [this, field] { updatePassword(field); });
+    for (QLineEdit *field : {m_ui.usernameTextField, m_ui.portTextField, m_ui.securePasswordTextField,
+                             m_ui.insecurePasswordTextField, static_cast<QLineEdit *>(m_ui.hostTextField)})
+        QObject::connect(field, &QLineEdit::textEdited, this, [this] { textShouldBeginEditing(); });
     // The password is read from the key chain again once the user and port
     // are known.
-    for (QLineEdit *field : {username_text_field(), port_text_field()})
-        if (field)
-            QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { loadPassword(field); });
-    if (DSHostnameTextField *field = host_text_field())
-        field->setReachability_delegate(this);
-    if (QComboBox *servers = host_button())
-        QObject::connect(servers, &QComboBox::activated, this,
-                         [this](int index) { m_serverMenu->itemActivated(host_button(), index); });
+    for (QLineEdit *field : {m_ui.usernameTextField, m_ui.portTextField})
+        QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { loadPassword(field); });
+    m_ui.hostTextField->setReachability_delegate(this);
+    QObject::connect(m_ui.hostButton, &QComboBox::activated, this,
+                     [this](int index) { m_serverMenu->itemActivated(m_ui.hostButton, index); });
     DSStatDocumentViewDelegate::didLoadNib();
 }
 
@@ -155,6 +147,8 @@ void DSImportDatabaseStep1ViewDelegate::teardown()
     // An attempt still running finishes on its own thread; its answer finds
     // no controller.
     m_attempt.reset();
+    // The widgets go with the base's teardown.
+    m_ui = {};
     DSStatDocumentViewDelegate::teardown();
 }
 
@@ -202,7 +196,7 @@ void DSImportDatabaseStep1ViewDelegate::loadURL(const QUrl &url)
         m_server_index = 0;
         m_owner->setServer_protocol(1);
     }
-    if (auto *group = outlet<QButtonGroup>(QStringLiteral("protocol_matrix")))
+    if (auto *group = m_ui.protocolMatrix)
         if (QAbstractButton *cell = group->button(int(m_owner->server_protocol())))
             cell->setChecked(true);
 }
@@ -219,16 +213,15 @@ void DSImportDatabaseStep1ViewDelegate::refreshView(QObject *)
         return;
     const bool busy = m_state == Connecting || m_state == Cancelling;
     step1_view()->setVisible(m_owner->state() == DSImportDatabaseSheetDelegate::Step1);
-    outlet<QWidget>(QStringLiteral("host_unreachable_view"))->setVisible(m_adding_server &&
-                                                                         m_reachability_state == k_notReachable);
+    m_ui.hostUnreachableView->setVisible(m_adding_server && m_reachability_state == k_notReachable);
     next_button()->setEnabled(m_state == Idle);
-    if (auto *group = outlet<QButtonGroup>(QStringLiteral("protocol_matrix")))
+    if (auto *group = m_ui.protocolMatrix)
         if (QAbstractButton *cell = group->button(int(m_owner->server_protocol())))
             cell->setChecked(true);
     if (QComboBox *servers = host_button())
         if (m_server_index < servers->count())
             servers->setCurrentIndex(int(m_server_index));
-    outlet<QCheckBox>(QStringLiteral("nonstandard_port_checkbox"))->setChecked(m_server_has_nonstandard_port);
+    m_ui.nonstandardPortCheckbox->setChecked(m_server_has_nonstandard_port);
     port_text_field()->setEnabled(m_server_has_nonstandard_port && !busy);
     // Read-only is not enough while a connection runs: a field that takes
     // the focus and shows a cursor looks as if typing would change the
@@ -237,24 +230,24 @@ void DSImportDatabaseStep1ViewDelegate::refreshView(QObject *)
                                                        secure_password_text_field(), insecure_password_text_field()};
     for (QLineEdit *field : inputs)
         field->setEnabled(!busy);
-    outlet<QWidget>(QStringLiteral("connection_progress_view"))->setVisible(busy);
+    m_ui.connectionProgressView->setVisible(busy);
     connection_progress_text_field()->setText(m_state == Cancelling ? QStringLiteral("Cancelling...")
                                                                     : QStringLiteral("Connecting..."));
-    outlet<QWidget>(QStringLiteral("server_list_view"))->setVisible(!m_adding_server);
-    outlet<QWidget>(QStringLiteral("server_field_view"))->setVisible(m_adding_server);
+    m_ui.serverListView->setVisible(!m_adding_server);
+    m_ui.serverFieldView->setVisible(m_adding_server);
     for (QLineEdit *field : {secure_password_text_field(), insecure_password_text_field()})
         if (field->text() != m_server_password)
             field->setText(m_server_password);
     secure_password_text_field()->setVisible(!m_show_password);
     insecure_password_text_field()->setVisible(m_show_password);
-    outlet<QCheckBox>(QStringLiteral("show_password_checkbox"))->setChecked(m_show_password);
-    outlet<QCheckBox>(QStringLiteral("save_password_checkbox"))->setChecked(m_save_password);
+    m_ui.showPasswordCheckbox->setChecked(m_show_password);
+    m_ui.savePasswordCheckbox->setChecked(m_save_password);
     refreshErrorMessages();
 }
 
 void DSImportDatabaseStep1ViewDelegate::refreshErrorMessages()
 {
-    auto *view = outlet<QWidget>(QStringLiteral("connection_error_view"));
+    auto *view = m_ui.connectionErrorView;
     if (!view)
         return;
     if (!m_connection_error_string.isEmpty() && m_state == Idle) {
@@ -285,7 +278,7 @@ QString DSImportDatabaseStep1ViewDelegate::password() const
 
 qint64 DSImportDatabaseStep1ViewDelegate::selectedProtocolTag() const
 {
-    auto *group = outlet<QButtonGroup>(QStringLiteral("protocol_matrix"));
+    auto *group = m_ui.protocolMatrix;
     return group ? group->checkedId() : -1;
 }
 
@@ -349,7 +342,7 @@ void DSImportDatabaseStep1ViewDelegate::connectToDatabase(QObject *)
         return;
     updatePassword(nullptr);
     m_state = Connecting;
-    disableViewAndSubviews(outlet<QWidget>(QStringLiteral("step1_box")));
+    disableViewAndSubviews(m_ui.step1Box);
     m_connection_error_string.clear();
     m_owner->setKeychainNote(QString());
     refreshView(nullptr);
@@ -398,7 +391,7 @@ void DSImportDatabaseStep1ViewDelegate::endAttempt()
 {
     m_attempt.reset();
     m_state = Idle;
-    enableViewAndSubviews(outlet<QWidget>(QStringLiteral("step1_box")));
+    enableViewAndSubviews(m_ui.step1Box);
     refreshView(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/DSReachabilityDelegate.h"
 #include "platform/keychain/DSKeychain.h"
+#include "ui/sheets/DSImportDatabaseSheetNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QStringList>
@@ -67,7 +68,9 @@ public:
     const QString &connection_error_string() const { return m_connection_error_string; }
     std::shared_ptr<DSDatabaseConnector> server_connector() const { return m_server_connector; }
 
-    // Outlets.
+    // The step's widgets; all null before its file is built and after
+    // teardown.
+    const DSImportDatabaseSheetNib::Step1Outlets &outlets() const { return m_ui; }
     QWidget *step1_view() const;
     QComboBox *host_button() const;
     DSHostnameTextField *host_text_field() const;
@@ -131,6 +134,7 @@ private:
     void endAttempt();
     void addPasswordToKeychain();
 
+    DSImportDatabaseSheetNib::Step1Outlets m_ui{};
     DSImportDatabaseSheetDelegate *m_owner = nullptr;
     bool m_adding_server = false;
     bool m_show_password = false;

@@ -5,7 +5,7 @@
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
 #include "database/DSDatabaseSQLQuery.h"
-#include "database/SQLSyntaxHighlighter.h"
+#include "ui/database/SQLSyntaxHighlighter.h"
 #include "model/DSUserDefaults.h"
 #include "platform/dispatch/ds_run_detached.h"
 #include "ui/menus/DSDatabaseNameListMenuDelegate.h"
@@ -94,72 +94,72 @@ DSImportDatabaseStep2ViewDelegate::~DSImportDatabaseStep2ViewDelegate() = defaul
 
 QWidget *DSImportDatabaseStep2ViewDelegate::step2_view() const
 {
-    return outlet<QWidget>(QStringLiteral("step2_view"));
+    return m_ui.step2View;
 }
 
 QComboBox *DSImportDatabaseStep2ViewDelegate::database_name_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("database_name_button"));
+    return m_ui.databaseNameButton;
 }
 
 QLineEdit *DSImportDatabaseStep2ViewDelegate::database_name_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("database_name_text_field"));
+    return m_ui.databaseNameTextField;
 }
 
 QTreeWidget *DSImportDatabaseStep2ViewDelegate::database_tables_table() const
 {
-    return outlet<QTreeWidget>(QStringLiteral("database_tables_table"));
+    return m_ui.databaseTablesTable;
 }
 
 QComboBox *DSImportDatabaseStep2ViewDelegate::import_what_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("import_what_button"));
+    return m_ui.importWhatButton;
 }
 
 QPlainTextEdit *DSImportDatabaseStep2ViewDelegate::custom_sql_text_view() const
 {
-    return outlet<QPlainTextEdit>(QStringLiteral("custom_sql_text_view"));
+    return m_ui.customSqlTextView;
 }
 
 QComboBox *DSImportDatabaseStep2ViewDelegate::recent_queries_button() const
 {
-    return outlet<QComboBox>(QStringLiteral("recent_queries_button"));
+    return m_ui.recentQueriesButton;
 }
 
 QCheckBox *DSImportDatabaseStep2ViewDelegate::row_limit_checkbox() const
 {
-    return outlet<QCheckBox>(QStringLiteral("row_limit_checkbox"));
+    return m_ui.rowLimitCheckbox;
 }
 
 QLineEdit *DSImportDatabaseStep2ViewDelegate::row_limit_text_field() const
 {
-    return outlet<QLineEdit>(QStringLiteral("row_limit_text_field"));
+    return m_ui.rowLimitTextField;
 }
 
 QAbstractButton *DSImportDatabaseStep2ViewDelegate::configure_selection_button() const
 {
-    return outlet<QAbstractButton>(QStringLiteral("configure_selection_button"));
+    return m_ui.configureSelectionButton;
 }
 
 QAbstractButton *DSImportDatabaseStep2ViewDelegate::import_button() const
 {
-    return outlet<QAbstractButton>(QStringLiteral("import_button"));
+    return m_ui.importButton;
 }
 
 QAbstractButton *DSImportDatabaseStep2ViewDelegate::back_button() const
 {
-    return outlet<QAbstractButton>(QStringLiteral("back_button"));
+    return m_ui.backButton;
 }
 
 QLabel *DSImportDatabaseStep2ViewDelegate::loading_error_text_field() const
 {
-    return outlet<QLabel>(QStringLiteral("loading_error_text_field"));
+    return m_ui.loadingErrorTextField;
 }
 
 QLabel *DSImportDatabaseStep2ViewDelegate::encryption_text_field() const
 {
-    return outlet<QLabel>(QStringLiteral("encryption_text_field"));
+    return m_ui.encryptionTextField;
 }
 
 QStringList DSImportDatabaseStep2ViewDelegate::serverDatabases() const
@@ -169,6 +169,7 @@ QStringList DSImportDatabaseStep2ViewDelegate::serverDatabases() const
 
 void DSImportDatabaseStep2ViewDelegate::didLoadNib()
 {
+    m_ui = DSImportDatabaseSheetNib::bindStep2(top_level_objects());
     DSUserDefaults &defaults = DSUserDefaults::standardUserDefaults();
     m_row_limit = defaults.integerForKey(k_rowLimit);
     m_apply_row_limit = defaults.boolForKey(k_applyRowLimit);
@@ -184,10 +185,8 @@ void DSImportDatabaseStep2ViewDelegate::didLoadNib()
     QObject::connect(outline, &QTreeWidget::itemChanged, this,
                      [this](QTreeWidgetItem *item, int column) { itemChanged(item, column); });
     QObject::connect(outline, &QTreeWidget::itemSelectionChanged, this, [this] { refreshView(nullptr); });
-    QObject::connect(outlet<QAbstractButton>(QStringLiteral("check_all_button")), &QAbstractButton::clicked, this,
-                     [this] { checkAllTables(); });
-    QObject::connect(outlet<QAbstractButton>(QStringLiteral("uncheck_all_button")), &QAbstractButton::clicked,
-                     this, [this] { uncheckAllTables(); });
+    QObject::connect(m_ui.checkAllButton, &QAbstractButton::clicked, this, [this] { checkAllTables(); });
+    QObject::connect(m_ui.uncheckAllButton, &QAbstractButton::clicked, this, [this] { uncheckAllTables(); });
     QObject::connect(configure_selection_button(), &QAbstractButton::clicked, this,
                      [this] { showConfigureSelectionPopover(); });
 
@@ -203,8 +202,7 @@ void DSImportDatabaseStep2ViewDelegate::didLoadNib()
 
     QObject::connect(import_button(), &QAbstractButton::clicked, this, [this] { saveSheet(import_button()); });
     QObject::connect(back_button(), &QAbstractButton::clicked, this, [this] { previousStep(back_button()); });
-    if (auto *cancel = outlet<QAbstractButton>(QStringLiteral("cancel_button")))
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+    QObject::connect(m_ui.cancelButton, &QAbstractButton::clicked, this, [this] { closeSheet(m_ui.cancelButton); });
 
     m_queryOptions->setDocument(document());
     m_queryOptions->awakeFromNib();
@@ -215,6 +213,8 @@ void DSImportDatabaseStep2ViewDelegate::teardown()
 {
     m_queryOptions->teardown();
     m_highlighter = nullptr;
+    // The widgets go with the base's teardown.
+    m_ui = {};
     DSStatDocumentViewDelegate::teardown();
 }
 
@@ -274,7 +274,7 @@ void DSImportDatabaseStep2ViewDelegate::refreshErrorMessages()
 {
     const bool shown = !m_loading_error_string.isEmpty() && m_state == Idle;
     loading_error_text_field()->setText(shown ? m_loading_error_string : QString());
-    outlet<QWidget>(QStringLiteral("loading_error_view"))->setVisible(shown);
+    m_ui.loadingErrorView->setVisible(shown);
 }
 
 void DSImportDatabaseStep2ViewDelegate::refreshView(QObject *)
@@ -286,8 +286,8 @@ void DSImportDatabaseStep2ViewDelegate::refreshView(QObject *)
     refreshErrorMessages();
 
     const bool listed = !serverDatabases().isEmpty();
-    outlet<QWidget>(QStringLiteral("database_name_list_view"))->setVisible(listed);
-    outlet<QWidget>(QStringLiteral("database_name_field_view"))->setVisible(!listed);
+    m_ui.databaseNameListView->setVisible(listed);
+    m_ui.databaseNameFieldView->setVisible(!listed);
     m_databaseMenu->menuNeedsUpdate(database_name_button());
 
     const QString &tls = m_owner->server_tls_version();
@@ -299,13 +299,13 @@ void DSImportDatabaseStep2ViewDelegate::refreshView(QObject *)
     database_name_button()->setEnabled(m_state == Idle);
     database_name_text_field()->setEnabled(m_state == Idle);
     import_button()->setEnabled(m_state == Idle && canBeginImportingDatabase());
-    outlet<QProgressBar>(QStringLiteral("loading_progress_indicator"))->setVisible(m_state != Idle);
+    m_ui.loadingProgressIndicator->setVisible(m_state != Idle);
     refreshOutline();
 
-    QWidget *box = outlet<QWidget>(QStringLiteral("step2_box"));
+    QWidget *box = m_ui.step2Box;
     if (m_server_database_name.isEmpty()) {
         disableViewAndSubviews(box);
-        enableViewAndSubviews(outlet<QWidget>(QStringLiteral("loading_error_view")));
+        enableViewAndSubviews(m_ui.loadingErrorView);
         row_limit_text_field()->clear();
         row_limit_checkbox()->setChecked(false);
     } else {
@@ -326,12 +326,12 @@ void DSImportDatabaseStep2ViewDelegate::refreshView(QObject *)
         m_highlighter->recolour();
     }
 
-    QWidget *tablesView = outlet<QWidget>(QStringLiteral("import_tables_view"));
+    QWidget *tablesView = m_ui.importTablesView;
     tablesView->setVisible(!m_show_custom_sql);
-    outlet<QWidget>(QStringLiteral("import_custom_sql_view"))->setVisible(m_show_custom_sql);
+    m_ui.importCustomSqlView->setVisible(m_show_custom_sql);
     import_what_button()->setCurrentIndex(import_what_button()->findData(m_show_custom_sql ? 1 : 0));
     const bool errorShown = !m_loading_error_string.isEmpty() && m_state == Idle;
-    outlet<QWidget>(QStringLiteral("check_tables_buttons_view"))->setVisible(!errorShown && !m_show_custom_sql);
+    m_ui.checkTablesButtonsView->setVisible(!errorShown && !m_show_custom_sql);
     if (m_show_custom_sql)
         refreshRecentQueries();
 
@@ -638,7 +638,7 @@ void DSImportDatabaseStep2ViewDelegate::sqlTextDidChange()
     m_loading_error_string.clear();
     refreshErrorMessages();
     if (m_show_custom_sql)
-        outlet<QWidget>(QStringLiteral("check_tables_buttons_view"))->hide();
+        m_ui.checkTablesButtonsView->hide();
 }
 
 // Importing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DSDatabaseTableQuery.h"
+#include "ui/sheets/DSImportDatabaseSheetNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QString>
@@ -81,7 +82,9 @@ public:
     DSDatabaseTableQueryOptionsViewDelegate *query_options_delegate() const { return m_queryOptions.get(); }
     SQLSyntaxHighlighter *sql_syntax_highlighter() const { return m_highlighter; }
 
-    // Outlets.
+    // The step's widgets; all null before its file is built and after
+    // teardown.
+    const DSImportDatabaseSheetNib::Step2Outlets &outlets() const { return m_ui; }
     QWidget *step2_view() const;
     QComboBox *database_name_button() const;
     QLineEdit *database_name_text_field() const;
@@ -168,6 +171,7 @@ private:
     DSDatabaseColumnInfoPtr columnOfItem(const QTreeWidgetItem *item) const;
     DSDatabaseTableQueryPtr tableOfItem(const QTreeWidgetItem *item) const;
 
+    DSImportDatabaseSheetNib::Step2Outlets m_ui{};
     DSImportDatabaseSheetDelegate *m_owner = nullptr;
     bool m_show_custom_sql = false;
     State m_state = Idle;

@@ -2,11 +2,13 @@
 
 #include "model/DSDataImporter.h"
 #include "ui/DSFileMenuDelegate.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,19 +29,31 @@ QString DSImportFilesSheetDelegate::textForDataFiles(const QList<QUrl> &urls)
     return QStringLiteral("%1 and %2 more").arg(urls.first().toString()).arg(urls.size() - 1);
 }
 
+DSImportFilesSheetDelegate::Outlets DSImportFilesSheetDelegate::bind(const QObjectList &objects,
+                                                                   const QString &descriptionField)
+{
+    return {
+        .dataFileTextField = ds_bind_outlet<QLineEdit>(objects, "data_file_text_field"),
+        .chooseDataButton = ds_bind_outlet<QPushButton>(objects, "choose_data_button"),
+        .step2Label = ds_bind_outlet<QLabel>(objects, "step2_label"),
+        .step2Instructions = ds_bind_outlet<QLabel>(objects, "step2_instructions"),
+        .descriptionTextField = ds_bind_outlet<QLineEdit>(objects, descriptionField.toLatin1().constData()),
+        .chooseDictionaryButton = ds_bind_outlet<QPushButton>(objects, "choose_dictionary_button"),
+        .cancelButton = ds_bind_outlet<QPushButton>(objects, "cancel_button"),
+        .beginImportButton = ds_bind_outlet<QPushButton>(objects, "begin_import_button"),
+    };
+}
+
 void DSImportFilesSheetDelegate::connectControls(const QString &descriptionField)
 {
-    m_dataField = outlet<QLineEdit>(QStringLiteral("data_file_text_field"));
-    m_descriptionField = outlet<QLineEdit>(descriptionField);
-    m_beginButton = outlet<QPushButton>(QStringLiteral("begin_import_button"));
-    const auto connectButton = [this](const char *name, auto action) {
-        if (auto *button = outlet<QPushButton>(QString::fromLatin1(name)))
-            QObject::connect(button, &QPushButton::clicked, this, [this, button, action] { (this->*action)(button); });
+    m_ui = bind(top_level_objects(), descriptionField);
+    const auto connectButton = [this](QPushButton *button, auto action) {
+        QObject::connect(button, &QPushButton::clicked, this, [this, button, action] { (this->*action)(button); });
     };
-    connectButton("choose_data_button", &DSImportFilesSheetDelegate::chooseDataFile);
-    connectButton("choose_dictionary_button", &DSImportFilesSheetDelegate::chooseDictionaryFile);
-    connectButton("begin_import_button", &DSImportFilesSheetDelegate::saveSheet);
-    connectButton("cancel_button", &DSImportFilesSheetDelegate::closeSheet);
+    connectButton(m_ui.chooseDataButton, &DSImportFilesSheetDelegate::chooseDataFile);
+    connectButton(m_ui.chooseDictionaryButton, &DSImportFilesSheetDelegate::chooseDictionaryFile);
+    connectButton(m_ui.beginImportButton, &DSImportFilesSheetDelegate::saveSheet);
+    connectButton(m_ui.cancelButton, &DSImportFilesSheetDelegate::closeSheet);
 }
 
 void DSImportFilesSheetDelegate::showSheet(QWidget *window)
@@ -50,10 +64,10 @@ void DSImportFilesSheetDelegate::showSheet(QWidget *window)
         return;
     }
     m_dataURLArray.clear();
-    if (m_dataField)
-        m_dataField->clear();
-    if (m_descriptionField)
-        m_descriptionField->clear();
+    if (m_ui.dataFileTextField)
+        m_ui.dataFileTextField->clear();
+    if (m_ui.descriptionTextField)
+        m_ui.descriptionTextField->clear();
     refreshView(nullptr);
     DSStatDocumentSheetDelegate::showSheet(window);
 }
@@ -75,8 +89,8 @@ void DSImportFilesSheetDelegate::chooseDataFiles(const std::optional<QStringList
     const QList<QUrl> urls = chooseFiles(true, types, title);
     if (!urls.isEmpty()) {
         m_dataURLArray = urls;
-        if (m_dataField)
-            m_dataField->setText(textForDataFiles(urls));
+        if (m_ui.dataFileTextField)
+            m_ui.dataFileTextField->setText(textForDataFiles(urls));
     }
     refreshView(nullptr);
 }
@@ -98,14 +112,14 @@ void DSImportFilesSheetDelegate::chooseDescriptionFile(const QStringList &types,
 
 QUrl DSImportFilesSheetDelegate::descriptionURL() const
 {
-    const QString text = m_descriptionField ? m_descriptionField->text() : QString();
+    const QString text = m_ui.descriptionTextField ? m_ui.descriptionTextField->text() : QString();
     return text.isEmpty() ? QUrl() : QUrl(text);
 }
 
 void DSImportFilesSheetDelegate::setDescriptionURL(const QUrl &url)
 {
-    if (m_descriptionField)
-        m_descriptionField->setText(url.toString());
+    if (m_ui.descriptionTextField)
+        m_ui.descriptionTextField->setText(url.toString());
 }
 
 bool DSImportFilesSheetDelegate::dataFilesExist()
@@ -128,6 +142,6 @@ void DSImportFilesSheetDelegate::beginImport(std::shared_ptr<DSDataImporter> imp
 
 void DSImportFilesSheetDelegate::setBeginEnabled(bool enabled)
 {
-    if (m_beginButton)
-        m_beginButton->setEnabled(enabled);
+    if (m_ui.beginImportButton)
+        m_ui.beginImportButton->setEnabled(enabled);
 }

@@ -4,6 +4,7 @@
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 
 #include <QList>
+#include <QObjectList>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 
 class DSDataImporter;
+class QLabel;
 
 // The base of the import sheets that take data files and a second file
 // that describes them (a dictionary, command file or catalogue): step 1
@@ -44,10 +46,26 @@ public:
     static QString textForDataFiles(const QList<QUrl> &urls);
 
     const QList<QUrl> &dataURLArray() const { return m_dataURLArray; }
-    QLineEdit *data_file_text_field() const { return m_dataField; }
-    // The describing file's field (the dictionary's or the catalogue's).
-    QLineEdit *description_text_field() const { return m_descriptionField; }
-    QPushButton *begin_import_button() const { return m_beginButton; }
+    // The sheet's widgets, the describing file's field (the dictionary's
+    // or the catalogue's) named by the subclass; all null before the file
+    // is built. bind() finds them among the objects the file built; a
+    // widget missing is fatal.
+    struct Outlets
+    {
+        QLineEdit *dataFileTextField;
+        QPushButton *chooseDataButton;
+        QLabel *step2Label;
+        QLabel *step2Instructions;
+        QLineEdit *descriptionTextField;
+        QPushButton *chooseDictionaryButton;
+        QPushButton *cancelButton;
+        QPushButton *beginImportButton;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects, const QString &descriptionField);
+    const Outlets &outlets() const { return m_ui; }
+    QLineEdit *data_file_text_field() const { return m_ui.dataFileTextField; }
+    QLineEdit *description_text_field() const { return m_ui.descriptionTextField; }
+    QPushButton *begin_import_button() const { return m_ui.beginImportButton; }
 
     // Forgets the data files, empties both fields, refreshes and shows.
     void showSheet(QWidget *window) override;
@@ -89,7 +107,5 @@ protected:
 private:
     Chooser m_chooser = chooseWithPanel;
     QList<QUrl> m_dataURLArray;
-    QPointer<QLineEdit> m_dataField;
-    QPointer<QLineEdit> m_descriptionField;
-    QPointer<QPushButton> m_beginButton;
+    Outlets m_ui{};
 };

@@ -65,12 +65,18 @@ QList<DSPredicateEditorRowTemplate> DSIndicatorVariableSheetDelegate::rowTemplat
 
 DSPredicateEditor *DSIndicatorVariableSheetDelegate::predicate_editor() const
 {
-    return outlet<DSPredicateEditor>(QStringLiteral("predicate_editor"));
+    return m_ui.predicateEditor;
 }
 
 QComboBox *DSIndicatorVariableSheetDelegate::compound_popup() const
 {
-    return outlet<QComboBox>(QStringLiteral("compound_popup"));
+    return m_ui.compoundPopup;
+}
+
+void DSIndicatorVariableSheetDelegate::didLoadNib()
+{
+    DSColumnDefinitionSheetDelegate::didLoadNib();
+    m_ui = bind(top_level_objects());
 }
 
 void DSIndicatorVariableSheetDelegate::showForColumn(DSDocumentContext *document, DSColumn *defaultColumn,

@@ -4,6 +4,7 @@
 #include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
 
 #include <QList>
+#include <QObjectList>
 
 class DSColumn;
 class DSIndicatorLocalColumn;
@@ -24,6 +25,17 @@ class QComboBox;
 class DSIndicatorVariableSheetDelegate : public DSColumnDefinitionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_derived_column_sheets.cpp.
+    struct Outlets
+    {
+        DSPredicateEditor *predicateEditor;
+        QComboBox *compoundPopup;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     // The row templates of comparisons on the columns, grouped by kind in
     // the columns' order: numbers, durations, texts, instants, times of
     // day, indicators (other kinds are left out). The left side is each
@@ -47,7 +59,11 @@ public:
     void saveSheet(QObject *sender) override;
     void didEndSheet(QDialog *sheet, int returnCode) override;
 
+protected:
+    void didLoadNib() override;
+
 private:
+    Outlets m_ui{};
     DSIndicatorLocalColumn *m_column = nullptr;
     DSColumn *m_defaultColumn = nullptr;
     bool m_columnIsNew = false;

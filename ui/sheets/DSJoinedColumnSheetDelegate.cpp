@@ -66,7 +66,13 @@ void DSJoinedColumnSheetDelegate::showForJoinedColumn(DSDocumentContext *documen
 
 DSPredicateEditor *DSJoinedColumnSheetDelegate::predicate_editor() const
 {
-    return outlet<DSPredicateEditor>(QStringLiteral("predicate_editor"));
+    return m_ui.predicateEditor;
+}
+
+void DSJoinedColumnSheetDelegate::didLoadNib()
+{
+    DSColumnDefinitionSheetDelegate::didLoadNib();
+    m_ui = bind(top_level_objects());
 }
 
 void DSJoinedColumnSheetDelegate::showSheet(QWidget *window)

@@ -3,6 +3,7 @@
 #include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
 
 #include <QList>
+#include <QObjectList>
 
 class DSColumn;
 class DSPredicateEditor;
@@ -24,6 +25,16 @@ class DSTable;
 class DSJoinedColumnSheetDelegate : public DSColumnDefinitionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_derived_column_sheets.cpp.
+    struct Outlets
+    {
+        DSPredicateEditor *predicateEditor;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     // YES: make joined columns of the foreign columns; NO: edit the joined
     // column in columns.
     bool columns_are_new = false;
@@ -46,6 +57,10 @@ public:
     void saveSheet(QObject *sender) override;
     void didEndSheet(QDialog *sheet, int returnCode) override;
 
+protected:
+    void didLoadNib() override;
+
 private:
+    Outlets m_ui{};
     static DSJoinedColumnSheetDelegate *sheetOf(DSDocumentContext *document);
 };

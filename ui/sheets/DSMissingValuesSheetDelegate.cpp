@@ -8,11 +8,13 @@
 #include "model/ds_missing_values_predicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QCborMap>
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -118,23 +120,33 @@ void DSMissingValuesSheetDelegate::setColumns(const QList<DSColumn *> &edited, c
 
 DSPredicateEditor *DSMissingValuesSheetDelegate::predicate_editor() const
 {
-    return outlet<DSPredicateEditor>(QStringLiteral("predicate_editor"));
+    return m_ui.predicateEditor;
 }
 
 QCheckBox *DSMissingValuesSheetDelegate::apply_predicate_checkbox() const
 {
-    return outlet<QCheckBox>(QStringLiteral("apply_predicate_checkbox"));
+    return m_ui.applyPredicateCheckbox;
 }
 
 void DSMissingValuesSheetDelegate::didLoadNib()
 {
     DSStatDocumentSheetDelegate::didLoadNib();
-    if (QCheckBox *box = apply_predicate_checkbox())
-        QObject::connect(box, &QCheckBox::toggled, this, [this, box] { setPredicateEnabled(box); });
-    if (auto *save = outlet<QAbstractButton>(QStringLiteral("save_button")))
-        QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
-    if (auto *cancel = outlet<QAbstractButton>(QStringLiteral("cancel_button")))
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+    m_ui = bind(top_level_objects());
+    QCheckBox *box = m_ui.applyPredicateCheckbox;
+    QPushButton *save = m_ui.buttons.saveButton;
+    QPushButton *cancel = m_ui.buttons.cancelButton;
+    QObject::connect(box, &QCheckBox::toggled, this, [this, box] { setPredicateEnabled(box); });
+    QObject::connect(save, &QAbstractButton::clicked, this, [this, save] { saveSheet(save); });
+    QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+}
+
+DSMissingValuesSheetDelegate::Outlets DSMissingValuesSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .applyPredicateCheckbox = ds_bind_outlet<QCheckBox>(objects, "apply_predicate_checkbox"),
+        .predicateEditor = ds_bind_predicate_editor(objects),
+        .buttons = ds_bind_save_and_cancel(objects),
+    };
 }
 
 QList<DSPredicateOperatorType> DSMissingValuesSheetDelegate::rowOperators() const

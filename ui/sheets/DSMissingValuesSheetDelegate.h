@@ -3,8 +3,10 @@
 #include "platform/predicate/DSPredicate.h"
 #include "ui/DSPredicateEditorRowTemplate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/sheets/ds_sheet_controls.h"
 
 #include <QList>
+#include <QObjectList>
 
 #include <optional>
 
@@ -42,6 +44,16 @@ public:
     static void showForColumns(DSDocumentContext *document, const QList<DSColumn *> &columns,
                                const QList<DSPredicateValue> &defaultValues);
 
+    // The sheet's widgets; all null before its file is built. bind() finds
+    // them among the objects the file built; a widget missing is fatal.
+    struct Outlets
+    {
+        QCheckBox *applyPredicateCheckbox;
+        DSPredicateEditor *predicateEditor;
+        DSSaveAndCancelOutlets buttons;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
     DSPredicateEditor *predicate_editor() const;
     QCheckBox *apply_predicate_checkbox() const;
 
@@ -65,6 +77,7 @@ protected:
     void didLoadNib() override;
 
 private:
+    Outlets m_ui{};
     // The stored predicate with the default values appended as members.
     DSPredicatePtr startingPredicate() const;
     QList<DSPredicateOperatorType> rowOperators() const;

@@ -1,5 +1,6 @@
 #include "ui/sheets/DSProgressSheetDelegate.h"
 
+#include "ui/ds_nib_outlets.h"
 #include "ui/sheets/DSAsyncTask.h"
 
 #include <QAbstractButton>
@@ -7,9 +8,17 @@
 #include <QProgressBar>
 #include <QTimer>
 
+DSProgressSheetDelegate::Outlets DSProgressSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .progressBar = ds_bind_outlet<QProgressBar>(objects, "progress_bar"),
+        .cancelButton = ds_bind_outlet<QAbstractButton>(objects, "cancel_button"),
+    };
+}
+
 QProgressBar *DSProgressSheetDelegate::progress_bar() const
 {
-    return m_progressBar;
+    return m_ui.progressBar;
 }
 
 void DSProgressSheetDelegate::setTask(std::shared_ptr<DSAsyncTask> task)
@@ -22,9 +31,9 @@ void DSProgressSheetDelegate::didLoadNib()
 {
     // The base finds the sheet the timer belongs to.
     DSStatDocumentSheetDelegate::didLoadNib();
-    m_progressBar = outlet<QProgressBar>(QStringLiteral("progress_bar"));
-    if (auto *cancel = outlet<QAbstractButton>(QStringLiteral("cancel_button")))
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
+    m_ui = bind(top_level_objects());
+    QAbstractButton *cancel = m_ui.cancelButton;
+    QObject::connect(cancel, &QAbstractButton::clicked, this, [this, cancel] { closeSheet(cancel); });
     if (sheet()) {
         m_timer = new QTimer(sheet());
         m_timer->setInterval(pollMilliseconds);
@@ -42,14 +51,14 @@ void DSProgressSheetDelegate::showSheet(QWidget *window)
 
 void DSProgressSheetDelegate::followTask()
 {
-    if (!m_progressBar)
+    if (!m_ui.progressBar)
         return;
     if (!m_task || m_task->asyncProgressIsIndeterminate()) {
-        m_progressBar->setRange(0, 0);
+        m_ui.progressBar->setRange(0, 0);
         return;
     }
-    m_progressBar->setRange(0, 1000);
-    m_progressBar->setValue(int(m_task->asyncProgress() * 1000));
+    m_ui.progressBar->setRange(0, 1000);
+    m_ui.progressBar->setValue(int(m_task->asyncProgress() * 1000));
 }
 
 void DSProgressSheetDelegate::didEndSheet(QDialog *sheet, int returnCode)
@@ -65,6 +74,8 @@ void DSProgressSheetDelegate::teardown()
 {
     if (m_timer)
         m_timer->stop();
+    // The widgets go with the base's teardown.
+    m_ui = {};
     DSStatDocumentSheetDelegate::teardown();
     // A run the sheet was given but never showed (refused behind another
     // sheet) is let go of too; its completion still runs.

@@ -2,11 +2,13 @@
 
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 
+#include <QObjectList>
 #include <QPointer>
 
 #include <memory>
 
 class DSAsyncTask;
+class QAbstractButton;
 class QProgressBar;
 class QTimer;
 
@@ -23,6 +25,16 @@ class DSProgressSheetDelegate : public DSStatDocumentSheetDelegate
 public:
     static constexpr int pollMilliseconds = 50;
 
+    // The sheet's widgets; all null before its file is built and after
+    // teardown. bind() finds them among the objects the file built; a
+    // widget missing is fatal.
+    struct Outlets
+    {
+        QProgressBar *progressBar;
+        QAbstractButton *cancelButton;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
     QProgressBar *progress_bar() const;
 
     // Shows as the base does and starts following the run.
@@ -43,6 +55,6 @@ private:
     void followTask();
 
     std::shared_ptr<DSAsyncTask> m_task;
-    QPointer<QProgressBar> m_progressBar;
+    Outlets m_ui{};
     QPointer<QTimer> m_timer;
 };

@@ -37,18 +37,19 @@ QString codeText(double code)
 
 QTableWidget *DSRecodeVariableSheetDelegate::table() const
 {
-    return outlet<QTableWidget>(QStringLiteral("table"));
+    return m_ui.table;
 }
 
 void DSRecodeVariableSheetDelegate::didLoadNib()
 {
     DSColumnDefinitionSheetDelegate::didLoadNib();
-    if (auto *smart = outlet<QAbstractButton>(QStringLiteral("smart_recode_button")))
-        QObject::connect(smart, &QAbstractButton::clicked, this, [this, smart] { smartRecode(smart); });
-    if (auto *clear = outlet<QAbstractButton>(QStringLiteral("clear_button")))
-        QObject::connect(clear, &QAbstractButton::clicked, this, [this, clear] { clearValues(clear); });
-    if (QTableWidget *grid = table())
-        QObject::connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { cellEdited(item); });
+    m_ui = bind(top_level_objects());
+    QAbstractButton *smart = m_ui.smartRecodeButton;
+    QAbstractButton *clear = m_ui.clearButton;
+    QObject::connect(smart, &QAbstractButton::clicked, this, [this, smart] { smartRecode(smart); });
+    QObject::connect(clear, &QAbstractButton::clicked, this, [this, clear] { clearValues(clear); });
+    QObject::connect(m_ui.table, &QTableWidget::itemChanged, this,
+                     [this](QTableWidgetItem *item) { cellEdited(item); });
 }
 
 void DSRecodeVariableSheetDelegate::showForColumn(DSDocumentContext *document, DSColumn *input,

@@ -4,9 +4,11 @@
 
 #include <QCborValue>
 #include <QList>
+#include <QObjectList>
 
 class DSColumn;
 class DSNumericRecodeColumn;
+class QAbstractButton;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -26,6 +28,18 @@ class QTableWidgetItem;
 class DSRecodeVariableSheetDelegate : public DSColumnDefinitionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_derived_column_sheets.cpp.
+    struct Outlets
+    {
+        QTableWidget *table;
+        QAbstractButton *smartRecodeButton;
+        QAbstractButton *clearButton;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     // The recoded column edited (null: make a new one) and the column a new
     // one recodes. Not owned.
     DSNumericRecodeColumn *recode_column() const { return m_recodeColumn; }
@@ -55,6 +69,7 @@ protected:
     void didLoadNib() override;
 
 private:
+    Outlets m_ui{};
     void reloadTable();
     // Writes an edited cell into the columns, then moves the editor on.
     void cellEdited(QTableWidgetItem *item);

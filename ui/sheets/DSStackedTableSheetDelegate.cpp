@@ -63,18 +63,19 @@ bool DSStackedTableSheetDelegate::inputIsCompatible(DSColumn *column, DSColumn *
 
 QTableWidget *DSStackedTableSheetDelegate::tables_table() const
 {
-    return outlet<QTableWidget>(QStringLiteral("tables_table"));
+    return m_ui.tablesTable;
 }
 
 void DSStackedTableSheetDelegate::didLoadNib()
 {
     DSColumnDefinitionSheetDelegate::didLoadNib();
-    if (auto *all = outlet<QAbstractButton>(QStringLiteral("select_all_button")))
-        QObject::connect(all, &QAbstractButton::clicked, this, [this, all] { selectAll(all); });
-    if (auto *none = outlet<QAbstractButton>(QStringLiteral("deselect_all_button")))
-        QObject::connect(none, &QAbstractButton::clicked, this, [this, none] { deselectAll(none); });
-    if (QTableWidget *view = tables_table())
-        QObject::connect(view, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { enabledChanged(item); });
+    m_ui = bind(top_level_objects());
+    QAbstractButton *all = m_ui.selectAllButton;
+    QAbstractButton *none = m_ui.deselectAllButton;
+    QObject::connect(all, &QAbstractButton::clicked, this, [this, all] { selectAll(all); });
+    QObject::connect(none, &QAbstractButton::clicked, this, [this, none] { deselectAll(none); });
+    QObject::connect(m_ui.tablesTable, &QTableWidget::itemChanged, this,
+                     [this](QTableWidgetItem *item) { enabledChanged(item); });
 }
 
 void DSStackedTableSheetDelegate::showForTable(DSDocumentContext *document, DSStackedTable *table)

@@ -3,9 +3,11 @@
 #include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
 
 #include <QList>
+#include <QObjectList>
 
 class DSStackedTable;
 class DSTable;
+class QAbstractButton;
 class QComboBox;
 class QTableWidget;
 class QTableWidgetItem;
@@ -31,6 +33,18 @@ class QTableWidgetItem;
 class DSStackedTableSheetDelegate : public DSColumnDefinitionSheetDelegate
 {
 public:
+    // The sheet's own widgets; all null before its file is built. bind()
+    // finds them among the objects the file built (a widget missing is
+    // fatal) beside the builder, in ds_register_time_column_sheets.cpp.
+    struct Outlets
+    {
+        QTableWidget *tablesTable;
+        QAbstractButton *selectAllButton;
+        QAbstractButton *deselectAllButton;
+    };
+    static Outlets bind(const QObjectList &topLevelObjects);
+    const Outlets &outlets() const { return m_ui; }
+
     // The stacked table edited, or made by the sheet. Not owned; cleared
     // when the sheet ends.
     DSStackedTable *stacked_table() const { return m_stackedTable; }
@@ -73,6 +87,7 @@ protected:
     void didLoadNib() override;
 
 private:
+    Outlets m_ui{};
     QList<DSTable *> inputTables() const;
     void enabledChanged(QTableWidgetItem *item);
     // The pop-up of the stacked column for the row's table.

@@ -2,6 +2,7 @@
 
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QDialog>
@@ -70,7 +71,7 @@ QWidget *DSStatDocumentSheetDelegate::window() const
 void DSStatDocumentSheetDelegate::didLoadNib()
 {
     if (!m_sheet)
-        m_sheet = outlet<QDialog>(QStringLiteral("sheet"));
+        m_sheet = ds_bind_outlet<QDialog>(top_level_objects(), "sheet");
     if (m_sheet)
         QObject::connect(m_sheet, &QDialog::rejected, this, [this] { closeSheet(m_sheet); });
     DSNibController::didLoadNib();

@@ -1,6 +1,7 @@
 #include "ui/sheets/ds_register_derived_column_sheets.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/sheets/DSConstantColumnSheetDelegate.h"
 #include "ui/sheets/DSIndicatorVariableSheetDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
@@ -101,6 +102,30 @@ QObjectList joinedColumnSheet()
 }
 
 } // namespace
+
+DSRecodeVariableSheetDelegate::Outlets DSRecodeVariableSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .table = ds_bind_outlet<QTableWidget>(objects, "table"),
+        .smartRecodeButton = ds_bind_outlet<QAbstractButton>(objects, "smart_recode_button"),
+        .clearButton = ds_bind_outlet<QAbstractButton>(objects, "clear_button"),
+    };
+}
+
+DSIndicatorVariableSheetDelegate::Outlets DSIndicatorVariableSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .predicateEditor = ds_bind_predicate_editor(objects),
+        .compoundPopup = ds_bind_outlet<QComboBox>(objects, "compound_popup"),
+    };
+}
+
+DSJoinedColumnSheetDelegate::Outlets DSJoinedColumnSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .predicateEditor = ds_bind_predicate_editor(objects),
+    };
+}
 
 void ds_register_derived_column_sheets()
 {

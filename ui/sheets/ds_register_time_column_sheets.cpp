@@ -1,6 +1,7 @@
 #include "ui/sheets/ds_register_time_column_sheets.h"
 
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
@@ -169,6 +170,56 @@ QObjectList stackedTableSheet()
 }
 
 } // namespace
+
+DSComposeDateColumnSheetDelegate::Outlets DSComposeDateColumnSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .yearMatrix = ds_bind_outlet<QButtonGroup>(objects, "year_matrix"),
+        .subyearMatrix = ds_bind_outlet<QButtonGroup>(objects, "subyear_matrix"),
+        .constantYearField = ds_bind_outlet<QLineEdit>(objects, "constant_year_field"),
+        .twoDigitYearButton = ds_bind_outlet<QComboBox>(objects, "two_digit_year_button"),
+        .fourDigitYearButton = ds_bind_outlet<QComboBox>(objects, "four_digit_year_button"),
+        .twoDigitYearStartField = ds_bind_outlet<QSpinBox>(objects, "two_digit_year_start_field"),
+        .twoDigitYearEndField = ds_bind_outlet<QLineEdit>(objects, "two_digit_year_end_field"),
+        .quarterButton = ds_bind_outlet<QComboBox>(objects, "quarter_button"),
+        .weekButton = ds_bind_outlet<QComboBox>(objects, "week_button"),
+        .dayOfYearButton = ds_bind_outlet<QComboBox>(objects, "day_of_year_button"),
+        .monthButton = ds_bind_outlet<QComboBox>(objects, "month_button"),
+        .dayOfMonthButton = ds_bind_outlet<QComboBox>(objects, "day_of_month_button"),
+        .dayOfMonthCheckbox = ds_bind_outlet<QCheckBox>(objects, "day_of_month_checkbox"),
+    };
+}
+
+DSComposeTimeColumnSheetDelegate::Outlets DSComposeTimeColumnSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .hourMatrix = ds_bind_outlet<QButtonGroup>(objects, "hour_matrix"),
+        .dateMatrix = ds_bind_outlet<QButtonGroup>(objects, "date_matrix"),
+        .hour12Button = ds_bind_outlet<QComboBox>(objects, "hour12_button"),
+        .amPmButton = ds_bind_outlet<QComboBox>(objects, "am_pm_button"),
+        .hour24Button = ds_bind_outlet<QComboBox>(objects, "hour24_button"),
+        .minuteButton = ds_bind_outlet<QComboBox>(objects, "minute_button"),
+        .dateButton = ds_bind_outlet<QComboBox>(objects, "date_button"),
+    };
+}
+
+DSComputeTimeDifferenceColumnSheetDelegate::Outlets DSComputeTimeDifferenceColumnSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .startTimeButton = ds_bind_outlet<QComboBox>(objects, "start_time_button"),
+        .endTimeButton = ds_bind_outlet<QComboBox>(objects, "end_time_button"),
+        .timeUnitsButton = ds_bind_outlet<QComboBox>(objects, "time_units_button"),
+    };
+}
+
+DSStackedTableSheetDelegate::Outlets DSStackedTableSheetDelegate::bind(const QObjectList &objects)
+{
+    return {
+        .tablesTable = ds_bind_outlet<QTableWidget>(objects, "tables_table"),
+        .selectAllButton = ds_bind_outlet<QAbstractButton>(objects, "select_all_button"),
+        .deselectAllButton = ds_bind_outlet<QAbstractButton>(objects, "deselect_all_button"),
+    };
+}
 
 void ds_register_time_column_sheets()
 {

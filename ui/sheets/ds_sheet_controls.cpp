@@ -1,6 +1,7 @@
 #include "ui/sheets/ds_sheet_controls.h"
 
 #include "ui/DSPredicateEditor.h"
+#include "ui/ds_nib_outlets.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -49,4 +50,17 @@ DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout)
     scroll->setWidget(editor);
     layout->addWidget(scroll, 1);
     return editor;
+}
+
+DSSaveAndCancelOutlets ds_bind_save_and_cancel(const QObjectList &topLevelObjects)
+{
+    return {
+        .saveButton = ds_bind_outlet<QPushButton>(topLevelObjects, "save_button"),
+        .cancelButton = ds_bind_outlet<QPushButton>(topLevelObjects, "cancel_button"),
+    };
+}
+
+DSPredicateEditor *ds_bind_predicate_editor(const QObjectList &topLevelObjects)
+{
+    return ds_bind_outlet<DSPredicateEditor>(topLevelObjects, "predicate_editor");
 }

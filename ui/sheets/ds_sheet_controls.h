@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObjectList>
+
 class DSPredicateEditor;
 class QBoxLayout;
 class QDialog;
@@ -23,3 +25,12 @@ QPushButton *ds_add_left_button(QBoxLayout *row, const QString &title, const QSt
 // A predicate editor ("predicate_editor") in a scroll area that takes the
 // layout's spare height.
 DSPredicateEditor *ds_add_predicate_editor(QBoxLayout *layout);
+
+// The controls above among the objects a file built; one missing is fatal.
+struct DSSaveAndCancelOutlets
+{
+    QPushButton *saveButton;
+    QPushButton *cancelButton;
+};
+DSSaveAndCancelOutlets ds_bind_save_and_cancel(const QObjectList &topLevelObjects);
+DSPredicateEditor *ds_bind_predicate_editor(const QObjectList &topLevelObjects);

@@ -64,6 +64,6 @@ void DSImportRun::numberTables(qint64 insertionIndex)
     const QList<DSTable *> tables = asyncResult();
     for (qsizetype i = 0; i < tables.size(); ++i) {
         tables[i]->setIndex(insertionIndex + i);
-        tables[i]->makeDependencies();
+        tables[i]->makeTableDependencies();
     }
 }

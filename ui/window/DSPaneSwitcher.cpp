@@ -5,6 +5,7 @@
 #include "platform/store/DSManagedObject.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -53,7 +54,7 @@ bool DSPaneSwitcher::installPane(std::unique_ptr<DSStatDocumentViewDelegate> pan
 {
     pane->setDocument(m_document);
     pane->awakeFromNib();
-    auto *view = pane->outlet<QWidget>(viewName);
+    auto *view = ds_find_outlet<QWidget>(pane->top_level_objects(), viewName);
     QWidget *placeholder = m_document->outlet(viewName);
     if (!view || !placeholder || !placeholder->parentWidget() || !placeholder->parentWidget()->layout()) {
         pane->teardown();

@@ -138,11 +138,10 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
 
     if (root) {
         root->setActive_table(root->tableAtIndex(0));
-        for (DSTable *table : root->tables()) {
-            for (DSColumn *column : table->columns())
-                column->makeDependencies();
+        // A column without formatters or partitions answers stand-ins for
+        // them (DSColumn::dependency()): nothing is made for it here.
+        for (DSTable *table : root->tables())
             DSFilterViewHost::showFiltersInForce(table);
-        }
     }
     if (DSTable *table = active_table()) {
         table->setShowTable(true);

@@ -11,7 +11,7 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "pivot/DSAggregation.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSUndoManager.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"

@@ -21,7 +21,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
-#include "stats/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentController.h"

@@ -8,7 +8,7 @@
 #include "charts/DSCoefficientPicturePainter.h"
 #include "charts/DSCovariateCellularPainter.h"
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
-#include "charts/DSCovariatePictureView.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 #include "charts/DSCovariateScatterplotPainter.h"
 #include "charts/DSStyle.h"
 #include "model/DSColumnCategory.h"

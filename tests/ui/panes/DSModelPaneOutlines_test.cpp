@@ -10,8 +10,8 @@
 #include "model_outline_support.h"
 #include "model_pane_window_support.h"
 
-#include "charts/DSCoefficientPictureView.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "model/DSColumnSelection.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"

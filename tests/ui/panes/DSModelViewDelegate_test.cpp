@@ -7,8 +7,8 @@
 // the binary folder.
 #include "model_pane_window_support.h"
 
-#include "charts/DSCoefficientPictureView.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSResidualScatterplotPainter.h"
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"

@@ -5,12 +5,12 @@
 // Pictures go to the binary folder.
 #include "fitted_model_support.h"
 
-#include "charts/DSPredictionCoefficientDistributionView.h"
-#include "charts/DSPredictionEquationView.h"
-#include "charts/DSPredictionValueControlsView.h"
+#include "ui/pictures/DSPredictionCoefficientDistributionView.h"
+#include "ui/pictures/DSPredictionEquationView.h"
+#include "ui/pictures/DSPredictionValueControlsView.h"
 #include "ui/panes/DSPredictionValueView.h"
-#include "charts/DSResponsePictureView.h"
-#include "charts/DSScrollablePredictionView.h"
+#include "ui/pictures/DSResponsePictureView.h"
+#include "ui/pictures/DSScrollablePredictionView.h"
 #include "charts/DSStyle.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"

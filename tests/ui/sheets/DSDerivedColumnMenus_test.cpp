@@ -55,10 +55,13 @@ protected:
 
     // The sheet up on the window, its field and its buttons.
     DSStatDocumentSheetDelegate *sheetUp() const { return document->attached_sheet(); }
-    QLineEdit *field() const { return sheetUp() ? sheetUp()->outlet<QLineEdit>(QStringLiteral("text_field")) : nullptr; }
+    QLineEdit *field() const
+    {
+        return sheetUp() ? sheetUp()->sheet()->findChild<QLineEdit *>(QStringLiteral("text_field")) : nullptr;
+    }
     void clickButton(const char *name) const
     {
-        auto *button = sheetUp()->outlet<QAbstractButton>(QString::fromLatin1(name));
+        auto *button = sheetUp()->sheet()->findChild<QAbstractButton *>(QString::fromLatin1(name));
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }

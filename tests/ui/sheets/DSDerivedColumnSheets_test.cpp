@@ -52,17 +52,20 @@ class DerivedColumnSheetsTest : public DerivedColumnWindowTest
 {
 protected:
     DSStatDocumentSheetDelegate *sheetUp() const { return document->attached_sheet(); }
-    QLineEdit *field() const { return sheetUp() ? sheetUp()->outlet<QLineEdit>(QStringLiteral("text_field")) : nullptr; }
+    QLineEdit *field() const
+    {
+        return sheetUp() ? sheetUp()->sheet()->findChild<QLineEdit *>(QStringLiteral("text_field")) : nullptr;
+    }
     void clickButton(const char *name) const
     {
         ASSERT_TRUE(sheetUp());
-        auto *button = sheetUp()->outlet<QAbstractButton>(QString::fromLatin1(name));
+        auto *button = sheetUp()->sheet()->findChild<QAbstractButton *>(QString::fromLatin1(name));
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QTableWidget *recodeTable() const
     {
-        return sheetUp() ? sheetUp()->outlet<QTableWidget>(QStringLiteral("table")) : nullptr;
+        return sheetUp() ? sheetUp()->sheet()->findChild<QTableWidget *>(QStringLiteral("table")) : nullptr;
     }
     QStringList recodeRow(int row) const
     {
@@ -383,7 +386,7 @@ TEST_F(DerivedColumnSheetsTest, DroppingThreeSalesColumnsOnStoresJoinsThemAsPand
     ASSERT_TRUE(dropColumns({1, 2, 3}, table));
     ASSERT_TRUE(sheetUp());
     EXPECT_EQ(sheetUp()->nibName(), QStringLiteral("JoinedColumnSheet"));
-    auto *editor = sheetUp()->outlet<DSPredicateEditor>(QStringLiteral("predicate_editor"));
+    auto *editor = sheetUp()->sheet()->findChild<DSPredicateEditor *>(QStringLiteral("predicate_editor"));
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->rowCount(), 1);
     EXPECT_EQ(editor->rowText(0), QStringLiteral("Store (Stores) is Store (Sales)"));

@@ -13,7 +13,6 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
-#include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
 
 #include "../../support/ds_oracles.h"
@@ -261,9 +260,7 @@ TEST_F(StackedTableSheetTest, ColumnsAreMatchedByNameAndKindAndTheRowsEqualPanda
     // The records pane's edit button of a stacked table edits its inputs.
     stacked->setShowRecords(true);
     document->refreshView(nullptr);
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
-    ASSERT_TRUE(records);
-    auto *edit = records->outlet<QAbstractButton>(QStringLiteral("edit_table_button"));
+    auto *edit = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("edit_table_button"));
     ASSERT_TRUE(edit);
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_TRUE(stackedSheet());

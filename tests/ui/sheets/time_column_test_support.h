@@ -70,5 +70,6 @@ protected:
 template <class T>
 T *TimeColumnWindowTest::control(const char *name) const
 {
-    return sheetUp() ? sheetUp()->template outlet<T>(QString::fromLatin1(name)) : nullptr;
+    // As a user finds it: on the sheet that is up.
+    return sheetUp() ? sheetUp()->sheet()->template findChild<T *>(QString::fromLatin1(name)) : nullptr;
 }

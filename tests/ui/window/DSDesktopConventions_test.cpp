@@ -172,7 +172,8 @@ TEST_F(DesktopConventionsTest, ABlockOfCellsCopiedPastesBackAsItsCells)
     auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
     ASSERT_NE(pane, nullptr);
     DSRecordsTableView *grid = pane->records_table();
-    QTest::mouseClick(pane->outlet<QAbstractButton>(QStringLiteral("edit_table_button")), Qt::LeftButton);
+    QWidget *window = document->document_window();
+    QTest::mouseClick(window->findChild<QAbstractButton *>(QStringLiteral("edit_table_button")), Qt::LeftButton);
     ASSERT_TRUE(document->active_table()->edit_data_unlocked());
 
     // Rows 1 and 2, as a user selects them: a click, then a shift-click.
@@ -230,7 +231,7 @@ TEST_F(DesktopConventionsTest, ABlockOfCellsCopiedPastesBackAsItsCells)
     ASSERT_EQ(x->getValues(&values), 4);
     EXPECT_TRUE(std::isnan(values[3]));
     EXPECT_EQ(grid->model()->index(3, 3).data().toString(), QStringLiteral("-"));
-    auto *filter = pane->outlet<QLineEdit>(QStringLiteral("record_column_filter_field"));
+    auto *filter = window->findChild<QLineEdit *>(QStringLiteral("record_column_filter_field"));
     ASSERT_NE(filter, nullptr);
     filter->setFocus();
     QCoreApplication::processEvents();

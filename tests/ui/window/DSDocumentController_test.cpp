@@ -5,7 +5,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
-#include "filter/DSTableFilterViewDelegate.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
 #include "model/DSTable.h"
 #include "model/DSTableRowMasks.h"
 #include "model/DSTextDataColumn.h"

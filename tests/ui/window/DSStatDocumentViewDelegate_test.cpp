@@ -58,7 +58,7 @@ TEST(DSNibControllerTest, TheClassNameNamesTheInterfaceFileLoadedOnce)
     covariate.awakeFromNib();
     EXPECT_EQ(covariate.loads, 1);
     ASSERT_EQ(covariate.top_level_objects().size(), 1);
-    EXPECT_NE(covariate.outlet<QPushButton>(QStringLiteral("covariate_button")), nullptr);
+    EXPECT_NE(covariate.top_level_objects().first()->findChild<QPushButton *>(QStringLiteral("covariate_button")), nullptr);
     EXPECT_TRUE(covariate.observers_registered());
     covariate.teardown();
     EXPECT_EQ(covariate.unregistered, 1);

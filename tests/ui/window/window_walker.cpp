@@ -10,7 +10,7 @@
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"

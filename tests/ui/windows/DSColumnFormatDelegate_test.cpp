@@ -18,7 +18,7 @@
 #include "model/DSTextFormatter.h"
 #include "model/util/ds_colors.h"
 #include "pivot/DSAggregation.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/graphics/DSRecordingContext.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSPrediction.h"
@@ -491,7 +491,7 @@ TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
     choose(document, QStringLiteral("&View"), QStringLiteral("Pivot"));
     auto *pivot = dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
     ASSERT_TRUE(pivot);
-    QAbstractButton *add = pivot->button("pivot_function_add_button");
+    QAbstractButton *add = pivot->outlets().pivotFunctionAddButton;
     for (qint64 tag : {0, 1}) {  // mean, then sum
         ds_pivot_select_search_columns(pivot, {w});
         ds_pivot_choose_function(pivot, tag);
@@ -522,7 +522,7 @@ TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
 
     // The function list's Format button shows the inspector for the mean.
     selectFunctions({1});
-    QAbstractButton *format = pivot->button("pivot_function_format_button");
+    QAbstractButton *format = pivot->outlets().pivotFunctionFormatButton;
     ASSERT_TRUE(format && format->isVisible() && format->isEnabled());
     QTest::mouseClick(format, Qt::LeftButton);
     ASSERT_TRUE(inspector->window()->isVisible());

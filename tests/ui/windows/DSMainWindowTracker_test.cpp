@@ -12,7 +12,7 @@
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "stats/DSBottomLineReporter.h"
-#include "stats/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSColumnFormatDelegate.h"
 

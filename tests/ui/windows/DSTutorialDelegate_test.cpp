@@ -7,8 +7,8 @@
 #include "../../pivot/pivot_pane_driver.h"
 
 #include "app/DSAppDelegate.h"
-#include "charts/DSCoefficientPictureView.h"
-#include "charts/DSResidualPictureView.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 #include "model/DSColumn.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
@@ -16,8 +16,8 @@
 #include "model/DSTable.h"
 #include "model/DSTextColumnCategory.h"
 #include "model/DSUserDefaults.h"
-#include "pivot/DSPivotSelectViewDelegate.h"
-#include "pivot/DSPivotViewDelegate.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSPrediction.h"
@@ -184,7 +184,7 @@ protected:
     }
 
     DSPivotViewDelegate *pivot() const { return dynamic_cast<DSPivotViewDelegate *>(sample->pivot_delegate()); }
-    QAbstractButton *pivotAdd() const { return pivot()->button("pivot_function_add_button"); }
+    QAbstractButton *pivotAdd() const { return pivot()->outlets().pivotFunctionAddButton; }
     // Selects the column in the pivot's column list, the function (tag) in
     // its pop-up, then presses Add when it is enabled.
     void addAggregation(const char *name, qint64 tag)

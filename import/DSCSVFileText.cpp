@@ -1,0 +1,116 @@
+#include "import/DSCSVFileText.h"
+
+#include "model/DSColumnBuffer.h"
+#include "platform/dispatch/ds_parallel_for.h"
+
+#include <QFile>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+namespace {
+
+// A large file is read in pieces of this size side by side.
+constexpr qint64 k_readPiece = qint64(8) << 20;
+
+size_t pageSize()
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// Reads [0, size) of the file into to, pieces side by side; false when a
+// read fails or the file holds more.
+bool readSideBySide(int handle, char *to, qint64 size)
+{
+    const uint64_t n = uint64_t((size + k_readPiece - 1) / k_readPiece);
+    std::atomic<bool> whole{true};
+    ds_dispatch_apply(n, [&](uint64_t i) {
+        for (qint64 at = qint64(i) * k_readPiece, end = std::min(at + k_readPiece, size); at < end;) {
+            const ssize_t got = ::pread(handle, to + at, size_t(end - at), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                whole = false;
+                return;
+            }
+            at += got;
+        }
+    });
+    char more = 0;
+    return whole && ::pread(handle, &more, 1, off_t(size)) == 0;
+}
+
+} // namespace
+
+DSCSVFileText::~DSCSVFileText()
+{
+    releaseAll();
+}
+
+void DSCSVFileText::read(QFile &file)
+{
+    releaseAll();
+    const qint64 size = file.size();
+    if (size < 2 * k_readPiece || file.isSequential() || file.handle() < 0) {
+        m_bytes = file.readAll();
+        return;
+    }
+    // One byte more, which stays zero: the bytes end in a NUL as a
+    // QByteArray's do.
+    m_mapBytes = size_t(size) + 1;
+    void *map = ::mmap(nullptr, m_mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        throw std::bad_alloc();
+    m_map = static_cast<char *>(map);
+    ds_advise_huge_pages(m_map, m_mapBytes);
+    if (readSideBySide(file.handle(), m_map, size)) {
+        m_bytes = QByteArray::fromRawData(m_map, size);
+        return;
+    }
+    releaseAll();
+    file.seek(0);
+    m_bytes = file.readAll();
+}
+
+void DSCSVFileText::release(qsizetype from, qsizetype to)
+{
+    if (!mapped())
+        return;
+    const size_t page = pageSize();
+    const size_t start = (size_t(std::max<qsizetype>(from, 0)) + page - 1) / page * page;
+    const size_t end = std::min(size_t(std::max<qsizetype>(to, 0)), m_mapBytes) / page * page;
+    if (end <= start)
+        return;
+    ::munmap(m_map + start, end - start);
+    const std::lock_guard<std::mutex> lock(m_releasing);
+    m_released.emplace_back(start, end);
+}
+
+void DSCSVFileText::releaseAll()
+{
+    m_bytes.clear();
+    if (!m_map)
+        return;
+    // Only what is still this mapping's: a range given back may hold
+    // another mapping by now.
+    std::sort(m_released.begin(), m_released.end());
+    const size_t page = pageSize();
+    const size_t total = (m_mapBytes + page - 1) / page * page;
+    size_t at = 0;
+    for (const auto &[start, end] : m_released) {
+        if (start > at)
+            ::munmap(m_map + at, start - at);
+        at = std::max(at, end);
+    }
+    if (total > at)
+        ::munmap(m_map + at, total - at);
+    m_released.clear();
+    m_map = nullptr;
+    m_mapBytes = 0;
+}

@@ -1,0 +1,252 @@
+#include "ui/filter/DSFilterTableDelegate.h"
+
+#include "filter/DSTableFilter.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
+#include "model/DSColumnSummary.h"
+#include "model/DSDurationFormatter.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSNumericPartition.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTextFormatter.h"
+#include "model/DSTextPartition.h"
+#include "model/DSTimeColumn.h"
+#include "model/ds_filter_exclude_flags.h"
+#include "model/ds_row_mask.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_stats.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
+#include "ui/window/DSDocumentContext.h"
+
+#include <QColor>
+
+#include <span>
+
+DSFilterTableDelegate::DSFilterTableDelegate(DSTableFilterViewDelegate *slot, const QString &identifier)
+    : DSStatDocumentTableDelegate(slot), m_slot(slot), m_identifier(identifier)
+{
+}
+
+std::shared_ptr<DSColumnSummary> DSFilterTableDelegate::summaryForIdentifier(const QString &identifier,
+                                                                          DSTableFilter *filter)
+{
+    if (!filter)
+        return nullptr;
+    if (identifier == u"year")
+        return filter->year_summary;
+    if (identifier == u"month")
+        return filter->month_summary;
+    if (identifier == u"day_of_month")
+        return filter->day_of_month_summary;
+    if (identifier == u"day_of_week")
+        return filter->day_of_week_summary;
+    if (identifier == u"hour_of_day")
+        return filter->hour_of_day_summary;
+    if (identifier == u"filter")
+        return ds_kind_cast<DSTimeColumn>(filter->column()) ? filter->hour_of_day_summary : filter->summary;
+    return nullptr;
+}
+
+bool DSFilterTableDelegate::Bins::hasTheRowsOf(const Bins &other) const
+{
+    return kind == other.kind && rows == other.rows && summary == other.summary && cutoffs == other.cutoffs &&
+           ranges == other.ranges && numericBinRows == other.numericBinRows && hasMissing == other.hasMissing;
+}
+
+void DSFilterTableDelegate::reload()
+{
+    Bins next = makeBins();
+    if (next.hasTheRowsOf(m_bins)) {
+        m_bins = std::move(next);
+        announceCells(m_bins.rows);
+        return;
+    }
+    beginResetModel();
+    m_bins = std::move(next);
+    endResetModel();
+}
+
+DSFilterTableDelegate::Bins DSFilterTableDelegate::makeBins() const
+{
+    Bins bins;
+    DSTableFilter *filter = m_slot->tableFilter();
+    DSColumn *column = filter ? filter->column() : nullptr;
+    if (column) {
+        if (ds_kind_cast<DSTimeColumn>(column)) {
+            bins.kind = Kind::Time;
+            bins.summary = summaryForIdentifier(m_identifier, filter);
+            bins.rows = 1;
+            if (bins.summary)
+                for (const auto &category : bins.summary->categories())
+                    bins.rows += category->is_missing() ? 0 : 1;
+        } else if (column->treat_as_categories()) {
+            bins.kind = Kind::Categories;
+            bins.summary = filter->summary;
+            bins.rows = 1 + (bins.summary ? int(bins.summary->numberOfNonEmptyCategories()) : 0);
+        } else if (ds_kind_cast<DSNumericColumn>(column)) {
+            makeNumericBins(bins);
+        } else if (ds_kind_cast<DSTextColumn>(column)) {
+            makeTextBins(bins);
+        }
+    }
+    return bins;
+}
+
+void DSFilterTableDelegate::makeNumericBins(Bins &bins) const
+{
+    auto *numeric = ds_kind_cast<DSNumericColumn>(m_slot->tableFilter()->column());
+    auto *partition = ds_object_cast<DSNumericPartition>(numeric->filter_partition());
+    if (!partition)
+        return;
+    bins.kind = Kind::Numeric;
+    const ds_stats_s stats = numeric->calculateStatsWithMask(nullptr, 0, 1);
+    bins.min = stats.min;
+    bins.max = stats.max;
+    bins.cutoffs = DSTableFilter::numericCutoffs(numeric, &bins.resolution);
+    bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
+    const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
+    bins.missingCount = 0;
+    bins.hasMissing = false;
+    partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, ds_mask_data(mask), ds_mask_length(mask),
+                              &bins.missingCount, &bins.hasMissing);
+    bins.numericBinRows = int(bins.cutoffs.size()) + 1;
+    bins.rows = bins.numericBinRows + 1 + (bins.hasMissing ? 1 : 0);
+}
+
+void DSFilterTableDelegate::makeTextBins(Bins &bins) const
+{
+    auto *partition = ds_object_cast<DSTextPartition>(m_slot->tableFilter()->column()->filter_partition());
+    if (!partition)
+        return;
+    bins.kind = Kind::Text;
+    bins.hasMissing = false;
+    const QList<qint64> positions = partition->indexCutoffValues(&bins.hasMissing).value_or(QList<qint64>());
+    bins.ranges = partition->displayableTextRangesForIndexCutoffValues(positions);
+    bins.counts.assign(size_t(positions.size() + 1), 0);
+    const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
+    bins.missingCount = 0;
+    partition->populateCounts(bins.counts.data(), positions, ds_mask_data(mask), ds_mask_length(mask), &bins.missingCount);
+    bins.rows = int(positions.size()) + 2 + (bins.hasMissing ? 1 : 0);
+}
+
+int DSFilterTableDelegate::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_bins.rows;
+}
+
+int DSFilterTableDelegate::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+Qt::ItemFlags DSFilterTableDelegate::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QString DSFilterTableDelegate::countedText(const QString &label, qint64 count) const
+{
+    if (count == 1)
+        return label + QStringLiteral(" (1 record)");
+    DSDocumentContext *document = m_slot->document();
+    const DSPlatformNumberFormatter *formatter = document ? document->decimal_formatter() : nullptr;
+    const QString number = formatter ? formatter->stringFromNumber(double(count)) : QString::number(count);
+    return label + QStringLiteral(" (%1 records)").arg(number);
+}
+
+QString DSFilterTableDelegate::rowText(int row) const
+{
+    if (row == 0) {
+        if (m_identifier == u"filter")
+            return QStringLiteral("All values");
+        if (m_identifier == u"month")
+            return QStringLiteral("All months");
+        if (m_identifier == u"day_of_week")
+            return QStringLiteral("All days");
+        return QStringLiteral("All");
+    }
+    DSTableFilter *filter = m_slot->tableFilter();
+    DSColumn *column = filter ? filter->column() : nullptr;
+    if (!column)
+        return {};
+    switch (m_bins.kind) {
+    case Kind::Categories:
+    case Kind::Time: {
+        const auto category = categoryOfRow(row);
+        if (!category)
+            return {};
+        return m_identifier == u"filter" ? countedText(category->formattedValue(), category->count())
+                                         : category->formattedValue();
+    }
+    case Kind::Numeric: {
+        const qint64 u = m_bins.cutoffs.size();
+        if (row > u + 1)
+            return countedText(QStringLiteral("Missing"), m_bins.missingCount);
+        const qint64 bin = u - row + 1;
+        const std::unique_ptr<DSDurationFormatter> formatter = column->NSNumberFormatter();
+        const QString label = ds_bin_label(int32_t(bin), std::span<const double>(m_bins.cutoffs.constData(), size_t(u)),
+                                           column->name(), formatter.get(), m_bins.min, m_bins.max, m_bins.resolution);
+        return countedText(label, m_bins.counts[size_t(bin)]);
+    }
+    case Kind::Text: {
+        if (row > m_bins.ranges.size())
+            return countedText(QStringLiteral("Missing"), m_bins.missingCount);
+        auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter());
+        const DSRange &range = m_bins.ranges[row - 1];
+        const QString label = formatter ? formatter->formatAndTruncateRange(range)
+                                        : range.firstValue().toString() + u" \u2014 " + range.lastValue().toString();
+        return countedText(label, m_bins.counts[size_t(row - 1)]);
+    }
+    case Kind::Empty:
+        break;
+    }
+    return {};
+}
+
+QVariant DSFilterTableDelegate::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_bins.rows)
+        return {};
+    if (role == Qt::DisplayRole)
+        return rowText(index.row());
+    if (role == Qt::ForegroundRole && index.row() > 0 && m_bins.summary) {
+        const auto category = categoryOfRow(index.row());
+        if (category && category->count() == 0)
+            return QColor(Qt::lightGray);
+        return {};
+    }
+    return DSStatDocumentTableDelegate::data(index, role);
+}
+
+std::shared_ptr<DSColumnCategory> DSFilterTableDelegate::categoryOfRow(int row) const
+{
+    if (!m_bins.summary || row < 1)
+        return nullptr;
+    // A column treated as categories lists its non-empty categories; the
+    // calendar tables list every period, empty ones grey.
+    return m_bins.kind == Kind::Time ? m_bins.summary->categoryAtIndex(row - 1) : m_bins.summary->categoryAtNonEmptyIndex(row - 1);
+}
+
+std::set<int> DSFilterTableDelegate::allowedSelection(const std::set<int> &previous, const std::set<int> &proposed,
+                                                      int binRows)
+{
+    if (binRows > 0) {
+        if (proposed.size() <= 1)
+            return proposed;
+        const int first = *proposed.begin(), last = *proposed.rbegin();
+        const bool contiguous = last - first + 1 == int(proposed.size());
+        if (contiguous && first > 0 && last <= binRows && (first == 1 || last == binRows))
+            return proposed;
+        for (int row : proposed)
+            if (!previous.count(row))
+                return {row};
+        return {first};
+    }
+    if (!proposed.count(0) || proposed.size() == 1)
+        return proposed;
+    if (previous.count(0)) {
+        std::set<int> without = proposed;
+        without.erase(0);
+        return without;
+    }
+    return {0};
+}

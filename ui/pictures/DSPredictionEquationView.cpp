@@ -1,0 +1,428 @@
+#include "ui/pictures/DSPredictionEquationView.h"
+
+#include "charts/DSLineStyle.h"
+#include "charts/DSPictureOwner.h"
+#include "charts/DSPredictionPictureOwner.h"
+#include "charts/DSStyle.h"
+#include "charts/DSTextStyle.h"
+#include "model/DSDurationFormatter.h"
+#include "model/DSIndicatorColumn.h"
+#include "model/DSNumericColumn.h"
+#include "model/DSTable.h"
+#include "model/DSTimeColumn.h"
+#include "model/util/ds_labels.h"
+#include "model/util/ds_text_drawing.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
+#include "platform/graphics/DSGraphicsContext.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSExplanatoryInteractionVariable.h"
+#include "regression/DSOutcomeVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
+#include "regression/DSRegression.h"
+#include "regression/DSRegressionEstimate.h"
+#include "regression/DSRegressionModel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The texts that differ between odds ratios and coefficients.
+struct ModeStrings
+{
+    QString neutral, op, joiner;
+};
+
+ModeStrings modeStrings(bool oddsRatios)
+{
+    return oddsRatios ? ModeStrings{QStringLiteral("1"), QStringLiteral("^"), QStringLiteral("×")}
+                      : ModeStrings{QStringLiteral("0"), QStringLiteral("×"), QStringLiteral("+")};
+}
+
+// The coefficient set the prediction reads: the outcome's first, or its
+// category's when it has one per category.
+qint64 coefficientSetFor(const DSOutcomeVariable *outcome, const DSPrediction *prediction)
+{
+    return outcome->hasMultipleCoefficientSets() ? outcome->coefficientSetForCategoryIndex(prediction->outcome_category())
+                                                 : outcome->coefficient_offset();
+}
+
+bool isIndicatorVariable(const DSExplanatoryColumnVariable *variable)
+{
+    return variable && dynamic_cast<DSIndicatorColumn *>(variable->column());
+}
+
+QString chosenCategory(DSExplanatoryColumnVariable *variable, const DSPredictionAssumption *assumption)
+{
+    const DSRegressionEstimate *estimate = DSPredictionEquationView::estimateForColumnVariable(variable, assumption);
+    return estimate ? estimate->longValue() : QString();
+}
+
+QString columnName(const DSExplanatoryColumnVariable *variable)
+{
+    return variable && variable->column() ? variable->column()->name() : QString();
+}
+
+} // namespace
+
+DSPredictionEquationView::DSPredictionEquationView(QWidget *parent) : DSStatDocumentSubview(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+DSPredictionPictureOwner *DSPredictionEquationView::predictor_delegate() const
+{
+    return dynamic_cast<DSPredictionPictureOwner *>(owner());
+}
+
+DSRegressionModel *DSPredictionEquationView::activeModel() const
+{
+    DSTable *table = active_table();
+    return table ? table->active_model() : nullptr;
+}
+
+DSPrediction *DSPredictionEquationView::activePrediction() const
+{
+    DSRegressionModel *model = activeModel();
+    return model ? ds_object_cast<DSPrediction>(model->active_prediction()) : nullptr;
+}
+
+ds_rgba_s DSPredictionEquationView::backgroundColor() const
+{
+    return {0, 0, 0, 0};
+}
+
+DSRegressionEstimate *DSPredictionEquationView::estimateForVariable(DSExplanatoryVariable *variable,
+                                                                    const DSPrediction *prediction)
+{
+    if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable))
+        return estimateForColumnVariable(column, prediction ? prediction->assumptionForVariable(column) : nullptr);
+    if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable))
+        return estimateForInteractionVariable(interaction, prediction);
+    return nullptr;
+}
+
+DSRegressionEstimate *DSPredictionEquationView::estimateForColumnVariable(DSExplanatoryColumnVariable *variable,
+                                                                          const DSPredictionAssumption *assumption)
+{
+    if (!variable)
+        return nullptr;
+    if (!variable->hasCategories())
+        return variable->estimateAtIndex(0);
+    return variable->estimateAtIndex(assumption ? assumption->category_value() : 0, DSEstimateExcludeLackOfData);
+}
+
+double DSPredictionEquationView::coefficientForColumnVariable(DSExplanatoryColumnVariable *variable,
+                                                              const DSPredictionAssumption *assumption,
+                                                              qint64 coefficientSet)
+{
+    const DSRegressionEstimate *estimate = estimateForColumnVariable(variable, assumption);
+    return estimate ? estimate->coefficientForCoefficientSet(coefficientSet) : kNaN;
+}
+
+DSRegressionEstimate *DSPredictionEquationView::estimateForInteractionVariable(
+    DSExplanatoryInteractionVariable *interaction, const DSPrediction *prediction)
+{
+    DSExplanatoryColumnVariable *i1 = interaction ? interaction->input1() : nullptr;
+    DSExplanatoryColumnVariable *i2 = interaction ? interaction->input2() : nullptr;
+    if (!i1 || !i2 || !prediction)
+        return nullptr;
+    const DSPredictionAssumption *a1 = prediction->assumptionForVariable(i1);
+    const DSPredictionAssumption *a2 = prediction->assumptionForVariable(i2);
+    const DSRegressionEstimate *e1 = i1->estimateAtIndex(a1 ? a1->category_value() : 0, DSEstimateExcludeLackOfData);
+    const DSRegressionEstimate *e2 = i2->estimateAtIndex(a2 ? a2->category_value() : 0, DSEstimateExcludeLackOfData);
+    if (i1->hasCategories() && i2->hasCategories())
+        return e1 && e2 ? interaction->estimateAtIndex(e1->index.value_or(0) * i2->numberOfEstimatesExcluding(0)
+                                                       + e2->index.value_or(0))
+                        : nullptr;
+    if (i2->hasCategories())
+        return e2 ? interaction->estimateAtIndex(e2->index.value_or(0)) : nullptr;
+    return interaction->estimateAtIndex(0);
+}
+
+double DSPredictionEquationView::coefficientForInteractionVariable(DSExplanatoryInteractionVariable *interaction,
+                                                                   const DSPrediction *prediction,
+                                                                   qint64 coefficientSet)
+{
+    const DSRegressionEstimate *estimate = estimateForInteractionVariable(interaction, prediction);
+    return estimate ? estimate->coefficientForCoefficientSet(coefficientSet) : kNaN;
+}
+
+QString DSPredictionEquationView::valueStringForColumnVariable(DSExplanatoryColumnVariable *variable,
+                                                               const DSPredictionAssumption *assumption)
+{
+    const QString name = columnName(variable);
+    if (variable && variable->hasCategories())
+        return QStringLiteral("[%1 = %2]").arg(name, chosenCategory(variable, assumption));
+    const double value = assumption ? assumption->temp_numeric_value() : kNaN;
+    QString text;
+    DSColumn *column = variable ? variable->column() : nullptr;
+    if (auto *numbers = dynamic_cast<DSNumericColumn *>(column)) {
+        text = ds_format_number(numbers->NSNumberFormatter().get(), value);
+    } else if (dynamic_cast<DSTimeColumn *>(column)) {
+        const long whole = std::isfinite(value) ? long(value) : 0;
+        const bool hours = variable->temp_time_divisor() == 3600;
+        const QString unit = whole == 1 ? (hours ? QStringLiteral("hour") : QStringLiteral("day"))
+                                        : (hours ? QStringLiteral("hours") : QStringLiteral("days"));
+        text = QStringLiteral("%1 %2").arg(whole).arg(unit);
+    } else if (dynamic_cast<DSIndicatorColumn *>(column)) {
+        text = QString::number(assumption ? assumption->category_value() : 0);
+    }
+    return QStringLiteral("(%1 = %2)").arg(name, text);
+}
+
+QString DSPredictionEquationView::valueStringForInteractionVariable(DSExplanatoryInteractionVariable *interaction,
+                                                                    const DSPrediction *prediction)
+{
+    DSExplanatoryColumnVariable *i1 = interaction ? interaction->input1() : nullptr;
+    DSExplanatoryColumnVariable *i2 = interaction ? interaction->input2() : nullptr;
+    if (!i1 || !i2 || !prediction)
+        return QString();
+    const DSPredictionAssumption *a1 = prediction->assumptionForVariable(i1);
+    const DSPredictionAssumption *a2 = prediction->assumptionForVariable(i2);
+    if (i1->hasCategories() && i2->hasCategories())
+        return QStringLiteral("[%1 = %2, %3 = %4]")
+            .arg(i1->name(), chosenCategory(i1, a1), i2->name(), chosenCategory(i2, a2));
+    if (i2->hasCategories())
+        return QStringLiteral("(%1 × [%2 = %3])").arg(i1->name(), i2->name(), chosenCategory(i2, a2));
+    return QStringLiteral("(%1 × %2)").arg(i1->name(), i2->name());
+}
+
+void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DSGraphicsContext *context)
+{
+    DSRegressionModel *model = activeModel();
+    DSPrediction *prediction = activePrediction();
+    DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
+    if (!model || !outcome || !style)
+        return;
+    const DSRect b = bounds();
+    if (const auto outline = style->lineStyleForKey(QStringLiteral("PredictionEquationOutline"))) {
+        context->saveGState();
+        outline->configureContext(context);
+        context->strokeRect(b.insetBy(0.5, -1));
+        context->restoreGState();
+    }
+    const auto text = style->textStyleForKey(QStringLiteral("PredictionEquationTextStyle"));
+    if (!text)
+        return;
+    const bool oddsRatios = outcome->displayOddsRatios();
+    const ModeStrings mode = modeStrings(oddsRatios);
+    const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(
+        oddsRatios ? QStringLiteral("ModelOddsRatioFormatter") : QStringLiteral("ModelCoefficientFormatter"));
+    auto coefficientText = [&](double b) {
+        return std::isnan(b) ? mode.neutral : ds_format_number(formatter, oddsRatios ? std::exp(b) : b);
+    };
+    auto draw = [&](const QString &line, int alignment, double x, double y) {
+        ds_draw_text_line(line, alignment, text->font(), &text->color(), context, x, y, ds_affine_identity());
+    };
+
+    double y = b.height() - (text->font().size() + rowHeight) / 2;
+    const double mid = b.midX();
+    const qint64 set = coefficientSetFor(outcome, prediction);
+    const DSRegression *regression = outcome->temp_regression();
+    double c = 0, e = 0;
+    if (set != -1) {
+        const qint64 relative = set - outcome->coefficient_offset();
+        c = regression ? regression->constantCoefficientAtIndex(relative) : kNaN;
+        e = regression ? regression->constantStandardErrorAtIndex(relative) : kNaN;
+    }
+    int row = 0;
+    for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
+        if (row > 0)
+            draw(mode.joiner, DSTextAlignLeft, 10, y);
+        double coefficient = kNaN;
+        QString value;
+        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
+            const DSPredictionAssumption *assumption = prediction->assumptionForVariable(column);
+            coefficient = coefficientForColumnVariable(column, assumption, set);
+            value = valueStringForColumnVariable(column, assumption);
+        } else if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable)) {
+            coefficient = coefficientForInteractionVariable(interaction, prediction, set);
+            value = valueStringForInteractionVariable(interaction, prediction);
+        }
+        draw(coefficientText(coefficient), DSTextAlignRight, mid - 20, y);
+        if (!value.isNull()) {
+            draw(mode.op, DSTextAlignCenter, mid, y);
+            draw(value, DSTextAlignLeft, mid + 20, y);
+            if (variable->hasHigherOrderTerms()) {
+                const qint64 terms = variable->numberOfHigherOrderTerms();
+                context->saveGState();
+                context->setAlpha(0.4);
+                draw(terms == 1 ? QStringLiteral("%1 1 term").arg(mode.joiner)
+                                : QStringLiteral("%1 %2 terms").arg(mode.joiner).arg(terms),
+                     DSTextAlignRight, b.maxX() - 10, y);
+                context->restoreGState();
+            }
+        }
+        y -= rowHeight;
+        ++row;
+    }
+    QString constant;
+    auto *time = dynamic_cast<DSTimeColumn *>(outcome->column());
+    if (time && e != 0)
+        constant = ds_format_time(time->dateFormatter().get(), c * 86400);
+    else if (!(c == 0 && e == 0))
+        constant = coefficientText(c);
+    if (constant.isNull())
+        return;
+    if (row > 0)
+        draw(mode.joiner, DSTextAlignLeft, 10, y);
+    draw(constant, DSTextAlignRight, mid - 20, y);
+}
+
+bool DSPredictionEquationView::applyKey(int key)
+{
+    DSRegressionModel *model = activeModel();
+    DSPrediction *prediction = activePrediction();
+    if (!model || !prediction)
+        return false;
+    DSOutcomeVariable *outcome = prediction->outcome_variable();
+    DSExplanatoryVariable *active = prediction->active_explanatory();
+    DSPredictionAssumption *assumption = prediction->active_assumption();
+    DSExplanatoryColumnVariable *variable = assumption ? assumption->explanatory_variable() : nullptr;
+    const qint64 k = active ? active->index() : -1;
+    const QList<DSExplanatoryVariable *> included = model->sortedIncludedExplanatoryVariables();
+
+    switch (key) {
+    case Qt::Key_Down: {
+        const auto next = std::find_if(included.begin(), included.end(),
+                                       [&](DSExplanatoryVariable *v) { return v->index() > k; });
+        if (next != included.end())
+            prediction->setActive_explanatory(*next);
+        return true;
+    }
+    case Qt::Key_Up: {
+        const qint64 limit = active ? k : qint64(model->sortedExplanatoryVariables().size());
+        for (auto it = included.rbegin(); it != included.rend(); ++it)
+            if ((*it)->index() < limit) {
+                prediction->setActive_explanatory(*it);
+                break;
+            }
+        return true;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        break;
+    default:
+        return false;
+    }
+
+    if (!assumption || !variable) {
+        // Space does nothing here; an active variable without an assumption
+        // leaves the arrows to the base class.
+        if (key == Qt::Key_Space || !outcome)
+            return true;
+        if (active)
+            return false;
+        const qint64 category = prediction->outcome_category();
+        if (key == Qt::Key_Left && category > 0)
+            prediction->setOutcome_category(category - 1);
+        if (key == Qt::Key_Right && category < outcome->category_count() - 1)
+            prediction->setOutcome_category(category + 1);
+        return true;
+    }
+
+    const bool categories = variable->hasCategories();
+    const bool indicator = isIndicatorVariable(variable);
+    auto setValue = [&](double value) {
+        assumption->setNumeric_value(value);
+        assumption->setTemp_numeric_value(value);
+    };
+    const uint8_t *modelMask = nullptr;
+    if (key == Qt::Key_Space) {
+        if (categories || indicator || !outcome)
+            return true;
+        const DSRowMaskRef rows = predictor_delegate() ? owner()->pictureMask() : nullptr;
+        const qint64 length = outcome->getModelMask(&modelMask, ds_mask_data(rows), ds_mask_length(rows));
+        setValue(assumption->suggestMeanForMask(modelMask, length));
+        return true;
+    }
+    const int step = key == Qt::Key_Left ? -1 : 1;
+    if (categories) {
+        const qint64 category = assumption->category_value() + step;
+        if (category >= 0 && category <= variable->temp_number_of_restrictions())
+            assumption->setCategory_value(category);
+    } else if (indicator) {
+        assumption->setCategory_value(step > 0 ? 1 : 0);
+        setValue(step > 0 ? 1 : 0);
+    } else if (outcome) {
+        double min = 0, max = 1;
+        const qint64 length = outcome->getModelMask(&modelMask, nullptr, 0);
+        assumption->suggestMinMax(&min, &max, modelMask, length);
+        const double moved = assumption->numeric_value() + step * 0.05 * (max - min);
+        setValue(step < 0 ? std::max(min, moved) : std::min(max, moved));
+    }
+    return true;
+}
+
+bool DSPredictionEquationView::keyDownWithKey(int key)
+{
+    DSTable *table = active_table();
+    DSManagedObjectContext *store = table ? table->managedObjectContext() : nullptr;
+    DSUndoManager *undo = store ? store->undoManager() : nullptr;
+    // Each key's change is one step of the document's undo.
+    if (undo)
+        undo->beginUndoGrouping();
+    const bool handled = applyKey(key);
+    if (undo)
+        undo->endUndoGrouping();
+    refreshOwner();
+    return handled;
+}
+
+void DSPredictionEquationView::updateActiveAssumptionAtPoint(QPointF point)
+{
+    DSRegressionModel *model = activeModel();
+    DSPrediction *prediction = activePrediction();
+    if (!model || !prediction)
+        return;
+    const QWidget *enclosing = parentWidget();
+    const QPointF inEnclosing = enclosing ? mapToParent(point) : point;
+    const bool inside = enclosing ? enclosing->rect().contains(inEnclosing.toPoint()) : rect().contains(point.toPoint());
+    DSExplanatoryVariable *picked = nullptr;
+    if (inside) {
+        const qint64 row = qint64(std::floor(point.y() / rowHeight));
+        const QList<DSExplanatoryVariable *> included = model->sortedIncludedExplanatoryVariables();
+        if (row >= 0 && row < included.size())
+            picked = included[row];
+    }
+    if (picked == prediction->active_explanatory())
+        return;
+    prediction->setActive_explanatory(picked);
+    refreshOwner();
+}
+
+void DSPredictionEquationView::refreshOwner()
+{
+    if (DSPredictionPictureOwner *pane = predictor_delegate())
+        pane->refreshPredictor(this);
+    update();
+}
+
+void DSPredictionEquationView::keyPressEvent(QKeyEvent *event)
+{
+    if (!keyDownWithKey(event->key()))
+        DSStatDocumentSubview::keyPressEvent(event);
+}
+
+void DSPredictionEquationView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    updateActiveAssumptionAtPoint(event->position());
+}
+
+void DSPredictionEquationView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        updateActiveAssumptionAtPoint(event->position());
+}
