@@ -86,9 +86,11 @@ DSCSVFileText::Stretch::Block DSCSVFileText::takeBlock(size_t bytes)
                 return block;
             }
     }
-    // Whole megabytes, so that blocks for pieces of about one size fit
-    // each other's stretches.
-    const size_t capacity = (bytes + (size_t(1) << 20) - 1) >> 20 << 20;
+    // A sixteenth more than asked, so that a block made for one piece fits
+    // the next, a few bytes longer or shorter, and reserves little more
+    // than it holds.
+    const size_t page = pageSize();
+    const size_t capacity = (bytes + bytes / 16 + page - 1) / page * page;
     void *map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return map == MAP_FAILED ? Stretch::Block{} : Stretch::Block{static_cast<char *>(map), capacity};
 }
@@ -108,6 +110,7 @@ DSCSVFileText::Stretch DSCSVFileText::load(qint64 from, qint64 to)
         return stretch;
     const qint64 size = to - from;
     Stretch::Block block = takeBlock(size_t(size) + 1);
+    stretch.m_outOfMemory = !block.data;
     if (!block.data)
         return stretch;
     for (qint64 at = 0; at < size;) {
@@ -129,7 +132,7 @@ DSCSVFileText::Stretch DSCSVFileText::load(qint64 from, qint64 to)
 
 DSCSVFileText::Stretch::Stretch(Stretch &&other) noexcept
     : m_owner(std::exchange(other.m_owner, nullptr)), m_block(std::exchange(other.m_block, {})),
-      m_size(std::exchange(other.m_size, 0))
+      m_size(std::exchange(other.m_size, 0)), m_outOfMemory(std::exchange(other.m_outOfMemory, false))
 {
 }
 
@@ -141,6 +144,7 @@ DSCSVFileText::Stretch &DSCSVFileText::Stretch::operator=(Stretch &&other) noexc
         m_owner = std::exchange(other.m_owner, nullptr);
         m_block = std::exchange(other.m_block, {});
         m_size = std::exchange(other.m_size, 0);
+        m_outOfMemory = std::exchange(other.m_outOfMemory, false);
     }
     return *this;
 }

@@ -66,8 +66,9 @@ public:
         const char *data() const { return m_block.data; }
         qsizetype size() const { return m_size; }
         // False when the file no longer held the bytes (it shrank) or memory
-        // ran out: the stretch then holds nothing.
+        // ran out (outOfMemory()): the stretch then holds nothing.
         bool isRead() const { return m_block.data != nullptr; }
+        bool outOfMemory() const { return m_outOfMemory; }
 
     private:
         friend class DSCSVFileText;
@@ -79,6 +80,7 @@ public:
         DSCSVFileText *m_owner = nullptr;
         Block m_block;
         qsizetype m_size = 0;
+        bool m_outOfMemory = false;
     };
     Stretch load(qint64 from, qint64 to);
     // Reads the whole of a streamed file as read() reads it; the text is no

@@ -367,9 +367,10 @@ struct Pieces
             const char *bytes = text ? text + cuts[i] : piece.data();
             // A file that no longer holds what was counted: its records
             // would not be the ones counted.
-            outcomes[i] = bytes ? chunks[i].parseInto(bytes, cuts[i + 1] - cuts[i], settings, rows,
-                                                      rowAt[i + 1] - rowAt[i], report)
-                                : DSCSVChunk::Miscounted;
+            outcomes[i] = bytes                ? chunks[i].parseInto(bytes, cuts[i + 1] - cuts[i], settings, rows,
+                                                                     rowAt[i + 1] - rowAt[i], report)
+                          : piece.outOfMemory() ? DSCSVChunk::OutOfMemory
+                                                : DSCSVChunk::Miscounted;
             done(i);
         });
     }
