@@ -14,10 +14,13 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSObjectPool.h"
+#include "tests/support/ds_address_limit.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -686,6 +689,101 @@ TEST_F(CSVImportTest, LargeFileReadSideBySide)
     }
     EXPECT_EQ(i.back(), rows - 1);
     EXPECT_EQ(s.back(), "t" + std::to_string((rows - 1) % 7));
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), -1 unknown.
+int64_t statusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key).append(':')))
+            return line.mid(qsizetype(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// An import's address space stays near what it holds resident (the file is
+// never held whole beside the columns, nor reserved): a file read a piece
+// at a time imports whole under an address-space limit of 1.2 times the
+// resident memory the same import took without one, while a quarter of it
+// is refused with the memory message and leaves no table. (How much less
+// than its resident size an import would fail under depends on what the
+// allocator kept from earlier tests, which the limit does not count.) The
+// process starts as the application does (the pool's workers started), and
+// one import runs first so that threads and the allocator's arenas are as
+// they stay.
+TEST_F(CSVImportTest, AnImportFitsAnAddressLimitNearItsResidentSize)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    ds_start_workers();
+    constexpr int rows = 2000000;
+    QByteArray text = "a,b,c,d\n";
+    text.reserve(rows * 12);
+    for (int i = 0; i < rows; ++i)
+        text += QByteArray::number(i % 10) + ',' + QByteArray::number(i % 7) + ",1" + QByteArray::number(i % 3) +
+                ',' + QByteArray::number(i % 100) + '\n';
+    ASSERT_GT(text.size(), 16 << 20);
+    const QUrl url = files.write("large.csv", text);
+    text = QByteArray();
+    // On this thread, whose stack and arena are there already.
+    struct Import
+    {
+        DSObjectPool pool{ds_import_test_model()};
+        DSError error;
+        bool done = false;
+        QList<DSDataTable *> tables() const
+        {
+            QList<DSDataTable *> out;
+            if (done)
+                for (DSManagedObject *object : pool.objectsOfEntity(QStringLiteral("DSDataTable")))
+                    out.append(ds_object_cast<DSDataTable>(object));
+            return out;
+        }
+        std::string errorText() const { return error.localizedDescription.toStdString(); }
+    };
+    const auto importOnce = [&] {
+        auto import = std::make_unique<Import>();
+        import->done = DSDataImporterCSV({url}).parseIntoPool(import->pool, &import->error);
+        return import;
+    };
+    ASSERT_EQ(importOnce()->tables().size(), 1);
+    // The peak resident size starts again from what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    clear.close();
+    const int64_t before = statusBytes("VmRSS");
+    std::unique_ptr<Import> free = importOnce();
+    const int64_t grown = statusBytes("VmHWM") - before;
+    ASSERT_EQ(free->tables().size(), 1);
+    free.reset();
+    ASSERT_GT(grown, 0);
+
+    std::unique_ptr<Import> limited;
+    {
+        const DSAddressLimit limit(grown * 6 / 5);
+        ASSERT_TRUE(limit.isSet());
+        limited = importOnce();
+    }
+    ASSERT_EQ(limited->tables().size(), 1) << limited->errorText() << ", grown " << grown;
+    DSDataTable *table = limited->tables().first();
+    ASSERT_EQ(table->num_records(), rows);
+    const std::vector<double> d = ds_column_values(column(table, 3));
+    for (int i = 0; i < rows; i += 99991)
+        EXPECT_EQ(d[size_t(i)], i % 100);
+    limited.reset();
+
+    std::unique_ptr<Import> refused;
+    {
+        const DSAddressLimit limit(grown / 4);
+        ASSERT_TRUE(limit.isSet());
+        refused = importOnce();
+    }
+    EXPECT_TRUE(refused->tables().isEmpty());
+    EXPECT_TRUE(refused->error.localizedDescription.contains(QRegularExpression(QStringLiteral("memory"))))
+        << refused->errorText();
 }
 
 // A large file's text reads as the file, and a stretch given back leaves
