@@ -189,20 +189,6 @@ const void *DSStatDocumentOutlineDelegate::keyOfChild(const QModelIndex &item) c
     return item.row() < children.size() ? children[item.row()] : nullptr;
 }
 
-DSColumn *DSStatDocumentOutlineDelegate::liveColumn(const void *item, DSColumn *listedAtRow,
-                                                   const QList<DSColumn *> &listed) const
-{
-    if (!item)
-        return nullptr;
-    if (listedAtRow && static_cast<const void *>(listedAtRow) == item)
-        return listedAtRow;
-    if (m_announcing)
-        for (DSColumn *column : listed)
-            if (static_cast<const void *>(column) == item)
-                return column;
-    return nullptr;
-}
-
 std::shared_ptr<DSColumnCategory> DSStatDocumentOutlineDelegate::categoryOfChild(const DSColumnSummary &summary,
                                                                                 const void *key, int row)
 {
