@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 // Qt's own model tester on a model for the life of the scope, with what it
@@ -25,6 +27,8 @@ public:
         int removed = 0;
         int moved = 0;
         int changed = 0;
+        int columnsInserted = 0;
+        int columnsRemoved = 0;
     };
 
     explicit DSModelTesterScope(QAbstractItemModel *model)
@@ -36,6 +40,10 @@ public:
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_receiver, [this] { ++m_announced.removed; });
         QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_receiver, [this] { ++m_announced.moved; });
         QObject::connect(model, &QAbstractItemModel::dataChanged, &m_receiver, [this] { ++m_announced.changed; });
+        QObject::connect(model, &QAbstractItemModel::columnsInserted, &m_receiver,
+                         [this] { ++m_announced.columnsInserted; });
+        QObject::connect(model, &QAbstractItemModel::columnsRemoved, &m_receiver,
+                         [this] { ++m_announced.columnsRemoved; });
         m_tester = std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
 
@@ -55,6 +63,18 @@ public:
     std::string failureText() const { return failuresSeen().join(QLatin1Char('\n')).toStdString(); }
     const Announced &announced() const { return m_announced; }
     void clear() { m_announced = {}; }
+
+    // One step of a user's path checked: since the last step the model
+    // announced `kind` at least once, reset only when `kind` is the reset
+    // (then once), and the tester found nothing wrong. Starts the next step.
+    void expectStep(const char *what, int Announced::*kind)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_GE(m_announced.*kind, 1) << what << " was not announced as expected";
+        EXPECT_EQ(m_announced.resets, kind == &Announced::resets ? 1 : 0) << what;
+        EXPECT_TRUE(failuresSeen().isEmpty()) << failureText();
+        clear();
+    }
 
 private:
     static QStringList &failuresSeen()

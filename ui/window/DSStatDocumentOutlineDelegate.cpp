@@ -80,14 +80,14 @@ QList<const void *> DSStatDocumentOutlineDelegate::childrenNow(const void *) con
     return {};
 }
 
-void DSStatDocumentOutlineDelegate::reloadRows()
+void DSStatDocumentOutlineDelegate::reloadRows(bool afresh)
 {
     const QScopedValueRollback announcing(m_announcing, true);
     QList<TopLevelRow> next;
     for (const void *item : topLevelItemsNow())
         next.append({item, std::nullopt});
     const auto itemOf = [](const TopLevelRow &row) { return row.item; };
-    if (rowsAreNew(m_rows, next, itemOf)) {
+    if (afresh || rowsAreNew(m_rows, next, itemOf)) {
         beginResetModel();
         m_rows = std::move(next);
         endResetModel();

@@ -115,8 +115,10 @@ protected:
     // seen to childrenNow(). Another list of items altogether resets the
     // model; new children of a row (a new summary's categories) replace the
     // row's children; anything else is announced row by row, and the cells
-    // of the rows that stay as changed.
-    void reloadRows();
+    // of the rows that stay as changed. `afresh`: the rows are another
+    // document's (another model's), and the model resets whatever their
+    // keys.
+    void reloadRows(bool afresh = false);
     // The rows under parent as last announced; a row's children are read
     // when first asked for.
     int announcedRowCount(const QModelIndex &parent) const;
