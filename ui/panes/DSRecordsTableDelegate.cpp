@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,9 @@ int64_t DSRecordsTableDelegate::reload()
     DSTable *t = table();
     QList<DSColumn *> columns = t ? t->sortedColumns() : QList<DSColumn *>();
     rebuildIndexIfNeeded();
+    // The view's selection changes as rows go; the pane, which refreshes
+    // (and reloads) on a selection change, waits while the grid rebuilds.
+    const QScopedValueRollback rebuilding(m_isRebuilding, true);
     if (t != m_shownTable || rowsAreNew(m_columns, columns)) {
         beginResetModel();
         m_shownTable = t;
