@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 // Qt's own model tester on a model for the life of the scope, with what it
 // found wrong and what the model announced. The tester checks index(),
@@ -101,3 +103,23 @@ private:
     Announced m_announced;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
+
+// One step of a user's path through a view of the model: what the user
+// does, and what the model must announce for it.
+struct DSModelStep
+{
+    const char *what;
+    std::function<void()> act;
+    int DSModelTesterScope::Announced::*announced;
+};
+
+// Runs the steps in turn under the tester, each checked as expectStep()
+// checks it.
+inline void expectModelSteps(QAbstractItemModel *model, const std::vector<DSModelStep> &steps)
+{
+    DSModelTesterScope tester(model);
+    for (const DSModelStep &step : steps) {
+        step.act();
+        tester.expectStep(step.what, step.announced);
+    }
+}
