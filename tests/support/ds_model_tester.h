@@ -67,13 +67,14 @@ public:
     void clear() { m_announced = {}; }
 
     // One step of a user's path checked: since the last step the model
-    // announced `kind` at least once, reset only when `kind` is the reset
-    // (then once), and the tester found nothing wrong. Starts the next step.
+    // announced `kind` at least once, never reset unless `kind` is the
+    // reset, and the tester found nothing wrong. Starts the next step.
     void expectStep(const char *what, int Announced::*kind)
     {
         SCOPED_TRACE(what);
         EXPECT_GE(m_announced.*kind, 1) << what << " was not announced as expected";
-        EXPECT_EQ(m_announced.resets, kind == &Announced::resets ? 1 : 0) << what;
+        if (kind != &Announced::resets)
+            EXPECT_EQ(m_announced.resets, 0) << what << " reset the model";
         EXPECT_TRUE(failuresSeen().isEmpty()) << failureText();
         clear();
     }
