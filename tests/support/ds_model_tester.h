@@ -73,8 +73,9 @@ public:
     {
         SCOPED_TRACE(what);
         EXPECT_GE(m_announced.*kind, 1) << what << " was not announced as expected";
-        if (kind != &Announced::resets)
+        if (kind != &Announced::resets) {
             EXPECT_EQ(m_announced.resets, 0) << what << " reset the model";
+        }
         EXPECT_TRUE(failuresSeen().isEmpty()) << failureText();
         clear();
     }
