@@ -11,6 +11,7 @@
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSComputeDifferenceAggregation.h"
 #include "ui/pivot/DSPivotButtonTableView.h"
+#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
 #include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
 #include "ui/pivot/DSPivotFunctionListTableMenuDelegate.h"
 #include "pivot/DSPivotInput.h"
@@ -512,6 +513,49 @@ TEST_F(PivotListSteps, TheSearchListAnnouncesEachStep)
          &Announced::changed},
         anotherTable([&] { EXPECT_EQ(list->rowCount(), 2); }),
     });
+}
+
+// The several-functions popover's list under Qt's model tester: a
+// function ticked is a changed cell, the functions of another kind of
+// column rows that went and came (every kind shares some functions with
+// every other, so the list never starts afresh).
+TEST_F(PivotListSteps, TheSeveralFunctionsListAnnouncesEachStep)
+{
+    using Announced = DSModelTesterScope::Announced;
+    selectSearchColumns({x});
+    chooseFunction(-1);
+    DSPivotFunctionSelectMultipleViewDelegate *popover = pane()->pivot_function_select_multiple_delegate();
+    ASSERT_TRUE(popover->popover() && popover->popover()->isVisible());
+    QAbstractItemModel *list = popover->function_table()->model();
+    const int numeric = list->rowCount();
+    std::vector<DSModelStep> steps = {
+        {"a function ticked",
+         [&] {
+             ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+             EXPECT_EQ(list->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+         },
+         &Announced::changed},
+        {"a text column's functions",
+         [&] {
+             popover->closePopover(nullptr);
+             selectSearchColumns({g});
+             chooseFunction(-1);
+             ASSERT_TRUE(popover->popover()->isVisible());
+             EXPECT_LT(list->rowCount(), numeric);
+         },
+         &Announced::removed},
+        {"the numeric column's functions again",
+         [&] {
+             popover->closePopover(nullptr);
+             selectSearchColumns({x});
+             chooseFunction(-1);
+             EXPECT_EQ(list->rowCount(), numeric);
+             EXPECT_EQ(list->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "still ticked";
+         },
+         &Announced::inserted},
+    };
+    expectModelSteps(list, steps);
+    popover->closePopover(nullptr);
 }
 
 TEST_F(PivotPaneCases, ThePivotsListOpensAtItsFirstHeight)
