@@ -59,14 +59,21 @@ protected:
 
     // Brings the columns from `first` on (the keys they show, as last
     // announced) to `next` as announceRows() brings rows: removals, a move,
-    // insertions; the columns before `first` stay. Announces no cells and
-    // never resets: a caller whose columns are all new (rowsAreNew()) resets
-    // the model itself.
+    // insertions; the columns before `first` stay. keyOf names a column's
+    // item. Announces no cells and never resets: a caller whose columns are
+    // all new (rowsAreNew()) resets the model itself.
+    template <class Column, class KeyOf>
+    void announceColumns(QList<Column> &columns, QList<Column> next, int first, KeyOf keyOf)
+    {
+        watchOnce();
+        announceRuns(columns, std::move(next), keyOf, {{}, Qt::Horizontal, first});
+    }
+
+    // The columns are their own keys.
     template <class Key>
     void announceColumns(QList<Key> &columns, QList<Key> next, int first)
     {
-        watchOnce();
-        announceRuns(columns, std::move(next), [](const Key &key) { return key; }, {{}, Qt::Horizontal, first});
+        announceColumns(columns, std::move(next), first, [](const Key &key) { return key; });
     }
 
     // The rows are their own keys (objects, identifiers).

@@ -558,6 +558,59 @@ TEST_F(PivotListSteps, TheSeveralFunctionsListAnnouncesEachStep)
     popover->closePopover(nullptr);
 }
 
+// The pivot grid under Qt's model tester: functions added and deleted are
+// columns inserted and removed; a function dragged or a column renamed
+// changes cells (a grid column is named by its function's place); another
+// input (other rows) starts the grid afresh.
+TEST_F(PivotListSteps, TheGridAnnouncesFunctionsAsColumns)
+{
+    using Announced = DSModelTesterScope::Announced;
+    chooseInput(0, g);
+    QAbstractItemModel *grid = pane()->pivot_table()->model();
+    QTableView *functions = pane()->pivot_function_list_table();
+    expectModelSteps(grid, {
+        {"functions added",
+         [&] {
+             selectSearchColumns({x});
+             chooseFunctions({0, 1});
+             clickButton(pane()->outlets().pivotFunctionAddButton);
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "mean(x)", "sum(x)"}));
+         },
+         &Announced::columnsInserted},
+        {"a function dragged to the top",
+         [&] {
+             QAbstractItemModel *list = functions->model();
+             std::unique_ptr<QMimeData> drag(list->mimeData({list->index(1, 1)}));
+             ASSERT_TRUE(drag);
+             ASSERT_TRUE(list->dropMimeData(drag.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "sum(x)", "mean(x)"}));
+         },
+         &Announced::changed},
+        {"a column renamed",
+         [&] {
+             x->setName(QStringLiteral("ex"));
+             document->managedObjectContext()->processPendingChanges();
+             document->refreshView(nullptr);
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "sum(ex)", "mean(ex)"}));
+         },
+         &Announced::changed},
+        {"a function deleted",
+         [&] {
+             functions->selectRow(0);
+             functions->setFocus();
+             QTest::keyClick(functions, Qt::Key_Delete);
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "mean(ex)"}));
+         },
+         &Announced::columnsRemoved},
+        {"another input",
+         [&] {
+             chooseInput(0, h);
+             EXPECT_EQ(grid->rowCount(), 3);
+         },
+         &Announced::resets},
+    });
+}
+
 TEST_F(PivotPaneCases, ThePivotsListOpensAtItsFirstHeight)
 {
     addSmallColumns();
