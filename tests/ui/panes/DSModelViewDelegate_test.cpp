@@ -958,8 +958,8 @@ TEST_F(PredictionsTableTest, PredictionsAreDuplicatedAfterTheirSourceAndDeletedT
 }
 
 // The predictions table under Qt's model tester through a user's steps:
-// each is announced as what it is, and only another model's predictions
-// reset the table.
+// each is announced as what it is (a variable deleted from the model is its
+// column removed), and only another model's predictions reset the table.
 TEST_F(PredictionsTableTest, TheTableAnnouncesEachStepAndResetsOnlyForAnotherModel)
 {
     using Announced = DSModelTesterScope::Announced;
@@ -996,6 +996,18 @@ TEST_F(PredictionsTableTest, TheTableAnnouncesEachStepAndResetsOnlyForAnotherMod
              EXPECT_EQ(results->rowCount(), 1);
          },
          &Announced::removed},
+        {"its variable deleted from the model",
+         [&] {
+             DSExplanatoryOutlineView *outline = pane->explanatory_table();
+             outline->selectionModel()->select(outline->model()->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                                  | QItemSelectionModel::Rows);
+             outline->setFocus();
+             QTest::keyClick(outline, Qt::Key_Delete);
+             EXPECT_TRUE(first->sortedExplanatoryVariables().isEmpty());
+             EXPECT_EQ(results->columnCount(), 2);
+             EXPECT_EQ(results->rowCount(), 1) << "the prediction stays";
+         },
+         &Announced::columnsRemoved},
         {"another model",
          [&] {
              clickSidebarRow(document, second);
