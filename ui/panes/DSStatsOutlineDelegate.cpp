@@ -259,7 +259,7 @@ DSColumn *DSStatsOutlineDelegate::columnOfItem(const QModelIndex &item) const
         return nullptr;
     // Only columns are listed.
     const int row = topLevelRowOfItem(item);
-    return liveColumn(itemOfTopLevelRow(row), m_owner->columnAtFilteredIndex(row), m_listedColumns);
+    return liveItem(itemOfTopLevelRow(row), m_owner->columnAtFilteredIndex(row), m_listedColumns);
 }
 
 QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
@@ -269,7 +269,7 @@ QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
 
 QList<const void *> DSStatsOutlineDelegate::childrenNow(const void *item) const
 {
-    DSColumn *column = liveColumn(item, m_owner->columnAtFilteredIndex(rowOfTopLevelItem(item)), m_listedColumns);
+    DSColumn *column = liveItem(item, m_owner->columnAtFilteredIndex(rowOfTopLevelItem(item)), m_listedColumns);
     return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
