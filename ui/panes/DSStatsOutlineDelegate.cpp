@@ -32,6 +32,7 @@
 #include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSTableOutlineView.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -768,7 +769,7 @@ void DSStatsOutlineDelegate::selectionDidChange()
     m_owner->columnSelectionDidChange(outline);
     outline->viewport()->update();
     if (DSDocumentContext *document = m_owner->document())
-        if (QWidget *sidebar = document->outlet(QStringLiteral("tables_table")))
+        if (QWidget *sidebar = document->tables_table())
             sidebar->update();
 }
 
