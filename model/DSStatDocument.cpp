@@ -235,6 +235,11 @@ bool DSStatDocument::readFromURL(const QUrl &url, const QString &type, DSError *
     }
     const QString step = QStringLiteral("open “%1”").arg(QFileInfo(url.toLocalFile()).fileName());
     try {
+        // The entity model is read from the program's resources when the
+        // first document is made; short of memory that read fails, and no
+        // store can be opened without it.
+        if (!m_model)
+            return fail(error, ds_make_error(1, ds_not_enough_memory(step)));
         if (!readPackage(url, type, error))
             return false;
         qint64 available = 0;
@@ -306,11 +311,18 @@ QString DSStatDocument::checkStoredData()
 bool DSStatDocument::readPackage(const QUrl &url, const QString &type, DSError *error)
 {
     const QDir package(url.toLocalFile());
-    const QStringList entries = package.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QStringList &files = storeFileNames();
     const qsizetype current = files.size() - 1;
+    // Each store name is looked up on its own: listing the folder needs a
+    // buffer, and a listing that failed for want of memory would read as a
+    // package without a store. A dangling link still counts as present, so
+    // it is named below instead of an older store being taken.
+    const auto present = [&package](const QString &file) {
+        const QFileInfo entry(package.filePath(file));
+        return entry.exists() || entry.isSymLink();
+    };
     qsizetype version = current;
-    while (version >= 0 && !entries.contains(files[version]))
+    while (version >= 0 && !present(files[version]))
         --version;
     const QString name = QFileInfo(url.toLocalFile()).fileName();
     if (version < 0)

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace {
@@ -201,6 +202,16 @@ private:
         qint64 member;
     };
 
+    // SQLite's failure while reading: damage, except when it ran out of
+    // memory, which is no fault of the file and ends the open as any other
+    // allocation that fails does.
+    bool sqliteFailed(DSStoreError *error)
+    {
+        if (sqlite3_errcode(m_store->m_db) == SQLITE_NOMEM)
+            throw std::bad_alloc();
+        return damaged(error, ds_sqlite_error(m_store->m_db));
+    }
+
     bool damaged(DSStoreError *error, const QString &why)
     {
         return ds_store_fail(error, DSStoreError::StoreOpenFailed,
@@ -224,7 +235,7 @@ private:
         DSSqliteStatement s(m_store->m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY Z_PK")
                                                .arg(columns.join(QStringLiteral(", ")), ds_sqlite_quote(table.name)));
         if (!s.isValid())
-            return damaged(error, ds_sqlite_error(m_store->m_db));
+            return sqliteFailed(error);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
             Row row;
@@ -238,7 +249,7 @@ private:
             m_rowIndex[table.root].insert(row.number, m_rows.size());
             m_rows.push_back(std::move(row));
         }
-        return rc == SQLITE_DONE || damaged(error, ds_sqlite_error(m_store->m_db));
+        return rc == SQLITE_DONE || sqliteFailed(error);
     }
 
     bool readValues(const DSSqliteStatement &s, Row *row, DSStoreError *error)
@@ -277,11 +288,11 @@ private:
         DSSqliteStatement s(m_store->m_db, QStringLiteral("SELECT Z_OWNER, Z_MEMBER FROM %1 ORDER BY Z_MEMBER, Z_OWNER")
                                                .arg(ds_sqlite_quote(join.name)));
         if (!s.isValid())
-            return damaged(error, ds_sqlite_error(m_store->m_db));
+            return sqliteFailed(error);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW)
             m_pairs.push_back({join.owner, s.columnInt64(0), s.columnInt64(1)});
-        return rc == SQLITE_DONE || damaged(error, ds_sqlite_error(m_store->m_db));
+        return rc == SQLITE_DONE || sqliteFailed(error);
     }
 
     // The loaded object of a kind at a number, or null: a reference to an

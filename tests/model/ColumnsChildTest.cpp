@@ -166,6 +166,10 @@ std::atomic<qint64> g_columnAllocations{0};
 // the error, then "allocations N".
 int openLimited(const QStringList &args)
 {
+    // Made before the limit, as a running program has made documents
+    // before: what is measured is the open, not the first read of the
+    // entity model from the resources.
+    DSStatDocument document;
     std::FILE *statm = std::fopen("/proc/self/statm", "r");
     long long pages = 0;
     if (!statm || std::fscanf(statm, "%lld", &pages) != 1)
@@ -184,7 +188,6 @@ int openLimited(const QStringList &args)
         ++g_columnAllocations;
         return allocate(bytes);
     };
-    DSStatDocument document;
     DSError error;
     const bool opened =
         document.readFromURL(QUrl::fromLocalFile(args.value(0)), DSStatDocument::nativeType, &error);

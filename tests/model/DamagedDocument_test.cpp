@@ -526,8 +526,10 @@ TEST(DamagedDocument, AnOpenTheMemoryCannotHoldIsRefusedUpFront)
     const std::map<Place, QByteArray> expected = rowsOfDocument(*original);
     original.reset();
 
-    // The columns alone take 8 bytes a row each and the offsets as much.
-    const ChildResult child = ds_run_child(QStringLiteral("open-limited"), {package, QString::number(rows * 8)});
+    // The columns alone take 8 bytes a row each and the offsets as much, so
+    // two columns' worth is well short of what the open needs, and leaves
+    // the reading of the store itself (before the estimate) its room.
+    const ChildResult child = ds_run_child(QStringLiteral("open-limited"), {package, QString::number(rows * 16)});
     ASSERT_EQ(child.exitCode, 0);
     const QStringList lines = child.output.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << child.output.toStdString();
