@@ -27,5 +27,7 @@ void DSPurgeOnChange::stop()
         if (DSManagedObjectContext *context = m_object->managedObjectContext())
             for (int token : std::as_const(m_tokens))
                 context->removeObserver(token);
-    m_tokens.clear();
+    // A new list, so its room goes too: a column whose insertion was undone
+    // keeps this object for the document's life.
+    m_tokens = QList<int>();
 }

@@ -23,6 +23,8 @@
 
 #include <csv.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -296,12 +298,18 @@ struct Pieces
     }
     // Reads every piece side by side into the rows from rowAt[piece] on
     // of the destinations (one a position, from row 0), each holding
-    // rowAt[piece + 1] - rowAt[piece] records; then done(piece).
+    // rowAt[piece + 1] - rowAt[piece] records; then done(piece). The
+    // pieces start in file order, so those being read at any moment are
+    // neighbours: the file's text given back and the columns' rows first
+    // written advance as one front, and the pages that hold rows of both a
+    // read piece and one not yet read stay few.
     void readInto(const std::vector<DSCSVChunk::Destination> &into, const std::vector<qint64> &rowAt,
                   const DSCSVChunk::Settings &settings, ds_function_ref<bool(qint64)> report,
                   ds_function_ref<void(size_t)> done)
     {
-        ds_dispatch_apply(chunks.size(), [&](uint64_t i) {
+        std::atomic<size_t> next{0};
+        ds_dispatch_apply(chunks.size(), [&](uint64_t) {
+            const size_t i = next.fetch_add(1);
             std::vector<DSCSVChunk::Destination> rows = into;
             for (DSCSVChunk::Destination &d : rows) {
                 d.values = d.values ? d.values + rowAt[i] : nullptr;
@@ -452,6 +460,29 @@ void writePieces(Pieces &pieces, const std::vector<qsizetype> &order, DSColumnSl
         writePiece(*slots.slotAt(i), pieces.chunks[p], i, rowAt[p], textAt[k].empty() ? 0 : textAt[k][p], inPlace);
         pieces.chunks[p].release(i);
     });
+}
+
+// Writes the pieces read in place over their rows: the columns of numbers
+// and times side by side, then one text column at a time, its texts' bytes
+// joined behind one another and each piece's texts freed once joined, and
+// given back to the system before the next column's are joined (the
+// allocator would keep them, and the texts would take twice their room at
+// the import's peak). False when memory runs out.
+bool finishInPlace(Pieces &pieces, const std::vector<qsizetype> &order, DSColumnSlots &slots,
+                   const std::vector<qint64> &rowAt)
+{
+    std::vector<qsizetype> values, texts;
+    for (qsizetype i : order)
+        (slots.slotAt(i)->kind == DSCSVTextCell ? texts : values).push_back(i);
+    writePieces(pieces, values, slots, rowAt, std::vector<std::vector<qint64>>(values.size()), true);
+    for (qsizetype i : texts) {
+        std::vector<std::vector<qint64>> textAt;
+        if (!extendColumns(pieces, {i}, slots, -1, &textAt))
+            return false;
+        writePieces(pieces, {i}, slots, rowAt, textAt, true);
+        malloc_trim(0);
+    }
+    return true;
 }
 
 // Makes the columns of the positions in order, as one pass makes them,
@@ -673,12 +704,10 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
         return nullptr;
     }
     if (inPlace) {
-        std::vector<std::vector<qint64>> textAt;
-        if (!extendColumns(pieces, order, slots, -1, &textAt)) {
+        if (!finishInPlace(pieces, order, slots, rowAt)) {
             slots.teardown();
             return failure(QStringLiteral("Out of memory"));
         }
-        writePieces(pieces, order, slots, rowAt, textAt, true);
     } else if (const QString failed = fillTable(pieces, settings.kinds, order, pool, &slots, table);
                !failed.isEmpty()) {
         return failure(failed);

@@ -356,6 +356,19 @@ bool DSManagedObject::releaseStoredValue(const QString &key) const
     return true;
 }
 
+void DSManagedObject::dropHeldDefaults()
+{
+    const std::vector<const DSAttributeDescription *> &attributes = m_entity->attributes();
+    std::erase_if(m_attributes, [&](const std::pair<int, QVariant> &entry) {
+        const size_t slot = size_t(entry.first);
+        if (isUnloaded(entry.first) || m_unreadable.test(slot) || m_fromStore.test(slot))
+            return false;
+        const QVariant &byDefault = attributes[slot]->defaultValue();
+        return entry.second.metaType() == byDefault.metaType() && sameValue(entry.second, byDefault);
+    });
+    m_attributes.shrink_to_fit();
+}
+
 void DSManagedObject::noteNewValue(size_t slot)
 {
     if (!m_generations)

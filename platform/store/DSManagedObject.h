@@ -241,7 +241,10 @@ private:
     // Adopting: among the objects a context is adopting from a pool (a mark
     // in the object itself, where a set of 600,000 objects would cost tens
     // of megabytes; cleared when the adoption ends).
-    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16, StandIn = 32 };
+    // StandIn: see isStandIn().
+    // Unlisted: left the graph before it was ever saved, and taken out of
+    // the context's lists of registered objects until a revival.
+    enum Flag : quint8 { Live = 1, Persisted = 2, Fault = 4, Unsaved = 8, Adopting = 16, StandIn = 32, Unlisted = 64 };
 
     const DSRelationshipDescription *relationshipForKey(const QString &key, bool toMany, const char *caller) const;
     const QVariant &loadedAttribute(const DSAttributeDescription *attribute) const;
@@ -254,6 +257,10 @@ private:
     // A loader's values, one per slot: each that is not its attribute's
     // default (in type and value) is held.
     void setLoadedAttributes(std::vector<QVariant> values);
+    // Stops holding the values that are their attribute's default (in type
+    // and value): every read answers the same, in less memory. For an
+    // object whose insertion was undone, whose values undo set back.
+    void dropHeldDefaults();
     bool isUnloaded(int slot) const { return m_unloaded.test(size_t(slot)); }
     // Leaves binary data in the store until first read (a store's loader).
     void markUnloaded(const DSAttributeDescription *attribute);

@@ -558,6 +558,8 @@ void DSManagedObjectContext::revert(const std::vector<ObjectChange> &changes)
     for (DSManagedObject *o : left)
         if (!o->hasFlag(DSManagedObject::Fault))
             turnIntoFault(o);
+    forgetNeverSaved(left);
+    relist(revived);
     for (DSManagedObject *o : revived)
         if (o->hasFlag(DSManagedObject::Fault)) {
             o->setFlag(DSManagedObject::Fault, false);
@@ -585,6 +587,56 @@ void DSManagedObjectContext::reclaimNumbers(const std::vector<DSManagedObject *>
              last > 0 && top && !top->hasFlag(DSManagedObject::Live) && !top->hasFlag(DSManagedObject::Persisted);
              top = m_byNumber.value(root).value(last))
             --last;
+    }
+}
+
+void DSManagedObjectContext::forgetNeverSaved(const std::vector<DSManagedObject *> &left)
+{
+    QSet<const DSEntityDescription *> roots;
+    for (DSManagedObject *o : left) {
+        if (o->hasFlag(DSManagedObject::Live) || o->hasFlag(DSManagedObject::Persisted) ||
+            o->hasFlag(DSManagedObject::Unlisted))
+            continue;
+        o->setFlag(DSManagedObject::Unlisted, true);
+        o->setFlag(DSManagedObject::Unsaved, false);
+        o->m_unsavedProperties.clear();
+        o->dropHeldDefaults();
+        roots.insert(o->m_entity->rootEntity());
+    }
+    if (roots.isEmpty())
+        return;
+    m_unsaved.removeIf([](const DSManagedObject *o) { return !o->hasFlag(DSManagedObject::Unsaved); });
+    for (const DSEntityDescription *root : std::as_const(roots))
+        m_objectsByRoot[root].removeIf([](const DSManagedObject *o) { return o->hasFlag(DSManagedObject::Unlisted); });
+}
+
+void DSManagedObjectContext::relist(std::vector<DSManagedObject *> revived)
+{
+    std::erase_if(revived, [](const DSManagedObject *o) { return !o->hasFlag(DSManagedObject::Unlisted); });
+    if (revived.empty())
+        return;
+    const auto before = [](const DSManagedObject *a, const DSManagedObject *b) { return a->m_number < b->m_number; };
+    std::sort(revived.begin(), revived.end(), before);
+    QHash<const DSEntityDescription *, std::vector<DSManagedObject *>> byRoot;
+    for (DSManagedObject *o : revived) {
+        o->setFlag(DSManagedObject::Unlisted, false);
+        byRoot[o->m_entity->rootEntity()].push_back(o);
+    }
+    // One merge per root: each revived object goes before the first live
+    // object numbered after it (dead ones may stand anywhere).
+    for (auto it = byRoot.cbegin(); it != byRoot.cend(); ++it) {
+        const DSObjectList &listed = m_objectsByRoot.value(it.key());
+        DSObjectList merged;
+        merged.reserve(listed.size() + qsizetype(it->size()));
+        auto next = it->begin();
+        for (DSManagedObject *o : listed) {
+            for (; next != it->end() && o->hasFlag(DSManagedObject::Live) && before(*next, o); ++next)
+                merged.append(*next);
+            merged.append(o);
+        }
+        for (; next != it->end(); ++next)
+            merged.append(*next);
+        m_objectsByRoot[it.key()] = std::move(merged);
     }
 }
 

@@ -207,6 +207,17 @@ private:
     void deleteWithRules(DSManagedObject *object);
     void revert(const std::vector<ObjectChange> &changes);
     void reclaimNumbers(const std::vector<DSManagedObject *> &left, const std::vector<DSManagedObject *> &revived);
+    // Objects that left the graph before they were ever saved leave nothing
+    // for a save to write or a fetch to pass over: they leave the unsaved
+    // list and the registered objects' lists (not the numbers: a URI still
+    // finds them), and the values undo set back to their defaults stop
+    // taking room. They stay owned (holders may still ask whether they are
+    // deleted); relisted() puts revived ones back.
+    void forgetNeverSaved(const std::vector<DSManagedObject *> &left);
+    // Puts revived objects that forgetNeverSaved() took out back into their
+    // root's list, where their numbers place them among the live objects
+    // (the store order, which the live ones keep).
+    void relist(std::vector<DSManagedObject *> revived);
     static QHash<QString, DSManagedObject *> formerToOneTargets(const PendingEntry &entry);
     void turnIntoFault(DSManagedObject *object);
     void registerObject(DSManagedObject *object);

@@ -44,7 +44,10 @@ bool DSObjectSet::remove(DSManagedObject *object)
 
 void DSObjectSet::assign(const DSObjectList &objects)
 {
-    m_items.clear();
+    // A new list, not a cleared one: clearing keeps the old capacity, which
+    // an undo that empties the relationship of a dead object never reuses.
+    m_items = DSObjectList();
+    m_items.reserve(objects.size());
     m_index.reset();
     for (DSManagedObject *o : objects)
         insert(o);

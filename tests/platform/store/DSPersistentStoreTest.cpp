@@ -760,3 +760,70 @@ TEST_F(DSPersistentStoreTest, AnUndoneInsertionGivesItsNumberBackUnlessSavedOrRe
     undo->undo();
     EXPECT_EQ(insertBooks(1)[0]->objectID().number(), 8);
 }
+
+// An insertion undone before it was ever saved leaves nothing to save or
+// fetch: the undone book no longer counts as changed and lets go of what it
+// held, yet it still reads as it did and its URI still finds it; redoing it
+// brings every value back and puts it back in store order, so the save
+// writes it whole (the reopened file equals the graph in memory).
+TEST_F(DSPersistentStoreTest, AnUndoneInsertionHoldsNothingUnsavedAndItsRedoSavesWhole)
+{
+    const QString file = path("redone.sqlite");
+    makeStore(file);
+    DSManagedObjectContext context(toyModel());
+    ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+    DSUndoManager *undo = context.undoManager();
+    DSManagedObject *lib = context.objectsOfEntity(QStringLiteral("Library")).value(0);
+    ASSERT_TRUE(lib);
+    undo->beginUndoGrouping();
+    DSManagedObject *book = context.insertNewObject(QStringLiteral("Book"));
+    DSManagedObject *part = context.insertNewObject(QStringLiteral("Part"));
+    book->setValue(QStringLiteral("Redone"), QStringLiteral("name"));
+    book->setValue(412, QStringLiteral("pages"));
+    book->setValue(patternBytes(3000, 7), QStringLiteral("scan"));
+    book->setObject(lib, QStringLiteral("library"));
+    part->setObject(book, QStringLiteral("item"));
+    context.processPendingChanges();
+    undo->endUndoGrouping();
+    const QString withBook = dumpGraph(context);
+    const DSObjectList items = context.objectsOfEntity(QStringLiteral("Item"));
+    ASSERT_TRUE(items.contains(book));
+
+    const QStringList keys = {"name", "index", "pages", "scan", "library", "parts"};
+    const auto reads = [&](const DSManagedObject *object) {
+        QVariantList values;
+        for (const QString &key : keys)
+            values << object->valueForKey(key);
+        return values;
+    };
+    // What an undone, never-saved book reads: its defaults, with nothing of
+    // the insertion kept for a save.
+    DSManagedObjectContext fresh(toyModel());
+    const QVariantList byDefault = reads(fresh.insertNewObject(QStringLiteral("Book")));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo->undo();
+        EXPECT_TRUE(book->isDeleted() && book->isFault());
+        EXPECT_FALSE(book->hasChanges());
+        EXPECT_FALSE(part->hasChanges());
+        EXPECT_EQ(reads(book), byDefault);
+        EXPECT_FALSE(context.objectsOfEntity(QStringLiteral("Item")).contains(book));
+        EXPECT_EQ(context.objectForURI(book->uri()), book);
+        undo->redo();
+        EXPECT_FALSE(book->isDeleted());
+        EXPECT_TRUE(book->hasChanges());
+        EXPECT_EQ(dumpGraph(context), withBook);
+        EXPECT_EQ(context.objectsOfEntity(QStringLiteral("Item")), items) << "in store order again";
+    }
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(dumpOf(file), withBook);
+
+    // Once saved, the undo is a deletion to write, and its redo brings the
+    // book back whole.
+    undo->undo();
+    ASSERT_TRUE(context.save());
+    EXPECT_NE(dumpOf(file), withBook);
+    undo->redo();
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(dumpOf(file), withBook);
+}

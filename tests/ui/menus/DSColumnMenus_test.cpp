@@ -2,9 +2,11 @@
 // which items each choice of columns enables (every item of the menu, on a
 // table with one column of each kind), what each enabled command does and
 // that a disabled one cannot be triggered; the treat-as submenu's titles,
-// marks and commands; the copy submenus; deleting; and the clicked column
-// of a records-grid header.
+// marks and commands; the copy submenus; deleting; the clicked column of a
+// records-grid header; and the memory a column tried and undone leaves.
 #include "menu_test_support.h"
+
+#include "../../support/ds_live_heap.h"
 
 #include "derived/DSIndicatorLocalColumn.h"
 #include "model/DSColumnSelection.h"
@@ -13,6 +15,7 @@
 #include "model/DSTextDataColumn.h"
 #include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
 #include "ui/menus/DSStatDocumentMenuDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
@@ -25,6 +28,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
+
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -417,6 +423,48 @@ TEST_F(ColumnMenuTest, DeletingTellsTheSummaryPaneTheIndexOfOneColumn)
         else
             EXPECT_TRUE(selected.isEmpty());
     }
+}
+
+// A column tried out and taken back, again and again (Sum Columns, then
+// Edit ▸ Undo). The undo and redo stacks end each round as they began (one
+// step to redo), and a new step drops the redo step of the round before, so
+// nothing can bring that column back: what it held for the document (its
+// values, the unsaved list's entries, its observers) is given back. The
+// context still keeps the objects themselves, the column with its
+// formatters, partitions and input links, about 2.7 KB a round, because
+// holders in the window and the model may still ask whether they are
+// deleted; the bound holds that and nothing more (before the objects let go
+// of what they held, a round left 3.9 KB).
+TEST_F(ColumnMenuTest, AColumnAddedAndUndoneOverAndOverGivesBackWhatItHeld)
+{
+    const QList<DSColumn *> inputs = columnsNamed({"num", "cat", "flag"});
+    QMenu *edit = menuBarMenu(QStringLiteral("&Edit"));
+    ASSERT_TRUE(edit);
+    DSUndoManager *undo = document->managedObjectContext()->undoManager();
+    const auto round = [&] {
+        select(inputs);
+        chooseColumnCommand(QStringLiteral("Sum Columns"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(columnNames().size(), 8);
+        open(edit);
+        QAction *undoItem = item(edit, QStringLiteral("Undo Sum Columns"));
+        ASSERT_TRUE(undoItem && undoItem->isEnabled());
+        undoItem->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(columnNames().size(), 7);
+    };
+    constexpr int warmRounds = 20, rounds = 1000;
+    for (int i = 0; i < warmRounds; ++i)
+        ASSERT_NO_FATAL_FAILURE(round());
+    const qint64 heldBefore = undo->heldBytes();
+    const std::int64_t before = ds_live_heap_bytes();
+    for (int i = 0; i < rounds; ++i)
+        ASSERT_NO_FATAL_FAILURE(round());
+    const std::int64_t grown = ds_live_heap_bytes() - before;
+    EXPECT_EQ(undo->heldBytes(), heldBefore) << "the stacks hold the same steps";
+    constexpr std::int64_t boundPerRound = 3500;
+    EXPECT_LT(grown, boundPerRound * rounds) << grown / rounds << " bytes a round";
+    std::printf("[ heap     ] %lld bytes a round over %d rounds\n", static_cast<long long>(grown / rounds), rounds);
 }
 
 } // namespace
