@@ -172,7 +172,7 @@ TEST_F(DSPersistentStoreTest, BinaryDataReadsInOnSeveralThreadsAtOnce)
     ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
     const DSObjectList stored = context.objectsOfEntity(QStringLiteral("Book"));
     ASSERT_EQ(stored.size(), books);
-    std::vector<QByteArray> read(size_t(books));
+    std::vector<QByteArray> scans(static_cast<size_t>(books));
     std::atomic<int> next{0};
     context.persistentStore()->beginConcurrentReads();
     std::vector<std::thread> readers;
@@ -180,14 +180,14 @@ TEST_F(DSPersistentStoreTest, BinaryDataReadsInOnSeveralThreadsAtOnce)
         readers.emplace_back([&] {
             for (int i = next++; i < books; i = next++)
                 if (!stored[i]->isValueUnreadable(QStringLiteral("scan")))
-                    read[size_t(i)] = stored[i]->dataForKey(QStringLiteral("scan"));
+                    scans[size_t(i)] = stored[i]->dataForKey(QStringLiteral("scan"));
         });
     for (std::thread &reader : readers)
         reader.join();
     context.persistentStore()->endConcurrentReads();
     for (int i = 0; i < books; ++i) {
         const int index = int(stored[i]->integerForKey(QStringLiteral("index")));
-        EXPECT_EQ(read[size_t(i)], patternBytes((64 << 10) + index, quint32(index))) << "book " << index;
+        EXPECT_EQ(scans[size_t(i)], patternBytes((64 << 10) + index, quint32(index))) << "book " << index;
         ASSERT_TRUE(stored[i]->releaseStoredValue(QStringLiteral("scan")));
     }
     EXPECT_EQ(stored[3]->dataForKey(QStringLiteral("scan")).size(),
