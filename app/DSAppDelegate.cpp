@@ -18,6 +18,7 @@
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "varrow/varrow.h"
@@ -101,7 +102,7 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
     m_estimationCommand->setMainDocumentLookup([this]() -> DSStatDocument * { return active_document(); });
     m_estimationCommand->setBottomLineLookup([](DSStatDocument *document) -> DSEstimationCommandDelegate::BottomLine * {
         auto *window = qobject_cast<DSStatDocumentWindow *>(document);
-        auto *summary = window ? dynamic_cast<DSSummaryViewDelegate *>(window->summary_delegate()) : nullptr;
+        auto *summary = window ? window->panes().summary.data() : nullptr;
         return summary ? summary->the_bottom_line_delegate() : nullptr;
     });
     m_servers = std::make_unique<DSDatabaseServerListDelegate>();

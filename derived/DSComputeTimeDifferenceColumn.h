@@ -16,6 +16,9 @@ class DSTimeColumn;
 class DSComputeTimeDifferenceColumn : public DSComputedColumn
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::TimeDifference;
+    DSColumnDefinition definition() const final { return Definition; }
+
     enum Unit { Years, Months, Days, Hours, Minutes, Seconds };
 
     DSColumn *start_time() const { return inputColumnAtIndex(0); }

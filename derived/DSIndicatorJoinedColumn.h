@@ -14,6 +14,9 @@
 class DSIndicatorJoinedColumn : public DSObservedColumn<DSIndicatorColumn>
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::Joined;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSIndicatorColumn::getBytes;
 
     // "<input name> (<input's table name>)"; none without an input.

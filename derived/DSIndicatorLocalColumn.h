@@ -21,6 +21,9 @@ class DSComparisonPredicate;
 class DSIndicatorLocalColumn : public DSIndicatorColumn
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::Indicator;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSIndicatorColumn::getBytes;
 
     ~DSIndicatorLocalColumn() override;

@@ -12,6 +12,9 @@
 class DSNumericJoinedColumn : public DSObservedColumn<DSNumericColumn>
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::Joined;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSColumn::getMissingMask;
     using DSNumericColumn::getValues;
 

@@ -21,6 +21,9 @@
 class DSNumericRecodeColumn : public DSNumericColumn
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::Recode;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSNumericColumn::getValues;
 
     ~DSNumericRecodeColumn() override;

@@ -12,6 +12,9 @@
 class DSTextJoinedColumn : public DSObservedColumn<DSTextColumn>
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::Joined;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSColumn::getMissingMask;
     using DSTextColumn::getTextValues;
 

@@ -21,6 +21,9 @@
 class DSTimeCompositionColumn : public DSTimeColumn
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::TimeComposition;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSTimeColumn::getTimeValues;
 
     enum YearInput { NoYear = 0, ConstantYear = 1, TwoDigitYear = 2, FourDigitYear = 4 };

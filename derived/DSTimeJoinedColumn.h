@@ -13,6 +13,9 @@
 class DSTimeJoinedColumn : public DSObservedColumn<DSTimeColumn>
 {
 public:
+    static constexpr DSColumnDefinition Definition = DSColumnDefinition::Joined;
+    DSColumnDefinition definition() const final { return Definition; }
+
     using DSTimeColumn::getMissingMask;
     using DSTimeColumn::getTimeValues;
 

@@ -25,6 +25,7 @@ class DSColumnCondition;
 class DSColumnStandIns;
 class DSColumnSummary;
 class DSComparisonPredicate;
+class DSDataColumn;
 class DSDurationFormatter;
 class DSJoinColumnCondition;
 class DSTable;
@@ -65,6 +66,15 @@ public:
     bool isText() const { return kind() == DSColumnKind::Text; }
     bool isTime() const { return kind() == DSColumnKind::Time; }
     bool isIndicator() const { return kind() == DSColumnKind::Indicator; }
+    // Whether the column's values are stored in the document (a column
+    // imported, typed in or copied), not derived from other columns; such
+    // a column answers its stored side (the import and save protocol), the
+    // others null.
+    virtual bool isStored() const { return false; }
+    virtual DSDataColumn *storedData() { return nullptr; }
+    // The definition a sheet edits (Column ▸ Edit opens its sheet), by
+    // what the column is; none here.
+    virtual DSColumnDefinition definition() const { return DSColumnDefinition::None; }
 
     // Stored attributes.
     qint64 index() const { return integerForKey(QStringLiteral("index")); }

@@ -57,6 +57,9 @@ class DSStoredColumn : public Base, public DSDataColumn
 public:
     using Base::getMissingMask;
 
+    bool isStored() const final { return true; }
+    DSDataColumn *storedData() final { return this; }
+
     // Where the column is in its life cycle.
     DSStoredColumnState storedState() const;
     // Whether the stored data is decoded.

@@ -22,6 +22,9 @@ class DSExplanatoryInteractionVariable;
 class DSExplanatoryColumnVariable : public DSExplanatoryVariable
 {
 public:
+    static constexpr DSExplanatoryKind ExplanatoryKind = DSExplanatoryKind::Column;
+    DSExplanatoryKind explanatoryKind() const final { return ExplanatoryKind; }
+
     enum class Kind { Indicator, Categorical, Numeric, Time, Other };
 
     DSColumn *column() const;

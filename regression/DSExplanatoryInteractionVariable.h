@@ -16,6 +16,9 @@ class DSExplanatoryColumnVariable;
 class DSExplanatoryInteractionVariable : public DSExplanatoryVariable
 {
 public:
+    static constexpr DSExplanatoryKind ExplanatoryKind = DSExplanatoryKind::Interaction;
+    DSExplanatoryKind explanatoryKind() const final { return ExplanatoryKind; }
+
     QList<DSExplanatoryColumnVariable *> inputs() const;
     void setInputs(const QList<DSExplanatoryColumnVariable *> &inputs);
     // The two inputs by index, swapped when only the first has categories;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/util/ds_checked_downcast.h"
 #include "platform/store/DSManagedObject.h"
 #include "regression/DSRegressionEstimate.h"
 #include "regression/ds_data_matrix.h"
@@ -9,6 +10,11 @@
 #include <vector>
 
 class DSRegressionModel;
+
+// The two kinds of regressor block: a column's own variable
+// (DSExplanatoryColumnVariable) and the interaction of two of them
+// (DSExplanatoryInteractionVariable); a bare variable is of none.
+enum class DSExplanatoryKind : unsigned char { None, Column, Interaction };
 
 // Bit flags of the `excluding` arguments: which estimates to skip.
 enum DSEstimateExclusion : int {
@@ -47,6 +53,10 @@ public:
     void setNull_hypothesis(qint64 code) { setPrimitiveValue(qlonglong(code), QStringLiteral("null_hypothesis")); }
     DSRegressionModel *model() const;
     void setModel(DSRegressionModel *model);
+
+    // Which kind of block the variable is, answered by the kind classes.
+    virtual DSExplanatoryKind explanatoryKind() const { return DSExplanatoryKind::None; }
+    bool isColumnVariable() const { return explanatoryKind() == DSExplanatoryKind::Column; }
 
     // Names; none here.
     virtual QString name() const { return QString(); }
@@ -172,3 +182,12 @@ private:
     double m_referenceDate = 0;
     double m_timeDivisor = 1;
 };
+
+// The variable as its kind class T, or null when it is null or of the other
+// kind: the one checked cast from a variable to its kind. T must be complete
+// where this is used and carry its kind as T::ExplanatoryKind.
+template <class T>
+T *ds_explanatory_cast(DSExplanatoryVariable *variable)
+{
+    return ds_checked_downcast<T>(variable, variable && variable->explanatoryKind() == T::ExplanatoryKind);
+}

@@ -1,9 +1,8 @@
 #include "ui/menus/DSColumnCopyMenuDelegate.h"
 
+#include "model/DSColumn.h"
 #include "model/DSDataRoot.h"
-#include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
-#include "model/DSTextDataColumn.h"
 #include "platform/predicate/DSPredicate.h"
 #include "ui/menus/ds_derived_column_actions.h"
 #include "ui/window/DSDocumentContext.h"
@@ -15,7 +14,7 @@ namespace {
 
 bool isStoredNumericOrText(const DSColumn *column)
 {
-    return dynamic_cast<const DSNumericDataColumn *>(column) || dynamic_cast<const DSTextDataColumn *>(column);
+    return column->isStored() && (column->isNumeric() || column->isText());
 }
 
 std::optional<DSColumnCopyMenuDelegate::Source> columnLabelsSource(DSColumn *column)

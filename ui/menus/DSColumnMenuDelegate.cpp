@@ -3,13 +3,9 @@
 #include "derived/DSComputeLeadingDigitsColumn.h"
 #include "derived/DSComputeQuantileColumn.h"
 #include "derived/DSComputeTimeDifferenceColumn.h"
-#include "derived/DSIndicatorJoinedColumn.h"
 #include "derived/DSIndicatorLocalColumn.h"
-#include "derived/DSNumericJoinedColumn.h"
 #include "derived/DSNumericRecodeColumn.h"
-#include "derived/DSTextJoinedColumn.h"
 #include "derived/DSTimeCompositionColumn.h"
-#include "derived/DSTimeJoinedColumn.h"
 #include "model/DSDataRoot.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSTable.h"
@@ -39,6 +35,7 @@
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
 #include "ui/sheets/DSRecodeVariableSheetDelegate.h"
+#include "ui/window/DSDocumentPanes.h"
 
 #include <QAction>
 #include <QMenu>
@@ -84,18 +81,10 @@ bool isCategorical(const DSColumn *column)
     return column->treat_as_categories();
 }
 
-bool isJoined(const DSColumn *column)
-{
-    return dynamic_cast<const DSNumericJoinedColumn *>(column) || dynamic_cast<const DSTextJoinedColumn *>(column) ||
-           dynamic_cast<const DSTimeJoinedColumn *>(column) || dynamic_cast<const DSIndicatorJoinedColumn *>(column);
-}
-
 // Whether the column has a definition a sheet edits.
 bool hasEditableDefinition(const DSColumn *column)
 {
-    return dynamic_cast<const DSNumericRecodeColumn *>(column) || dynamic_cast<const DSIndicatorLocalColumn *>(column) ||
-           isJoined(column) || dynamic_cast<const DSTimeCompositionColumn *>(column) ||
-           dynamic_cast<const DSComputeTimeDifferenceColumn *>(column);
+    return column->definition() != DSColumnDefinition::None;
 }
 
 bool appliesMissingValues(const DSColumn *column)
@@ -198,7 +187,7 @@ const TitleRule *ruleForTitle(const QString &title)
 
 DSRecordsViewDelegate *recordsPane(DSDocumentContext *document)
 {
-    return document ? dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()) : nullptr;
+    return document ? document->panes().records.data() : nullptr;
 }
 
 } // namespace
@@ -318,7 +307,7 @@ void DSColumnMenuDelegate::deleteColumn(QObject *sender)
     }
     document->managedObjectContext()->processPendingChanges();
     DSTable *table = document->active_table();
-    if (auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    if (auto *summary = document->panes().summary.data();
         summary && table && table->showTable() && table->showSummary())
         summary->didDeleteColumnAtIndex(columns.size() == 1 ? lastIndex : -1);
     if (DSRecordsViewDelegate *records = recordsPane(document))
@@ -336,19 +325,31 @@ void DSColumnMenuDelegate::editColumn(QObject *)
 {
     const QList<DSColumn *> columns = ds_acted_on_columns(document());
     DSColumn *column = columns.value(0);
-    if (auto *recode = dynamic_cast<DSNumericRecodeColumn *>(column))
-        DSRecodeVariableSheetDelegate::showForColumn(document(), nullptr, recode);
-    else if (auto *indicator = dynamic_cast<DSIndicatorLocalColumn *>(column))
-        DSIndicatorVariableSheetDelegate::showForColumn(document(), nullptr, indicator);
-    else if (column && isJoined(column))
+    switch (column ? column->definition() : DSColumnDefinition::None) {
+    case DSColumnDefinition::None:
+        return;
+    case DSColumnDefinition::Recode:
+        DSRecodeVariableSheetDelegate::showForColumn(document(), nullptr,
+                                                     ds_definition_cast<DSNumericRecodeColumn>(column));
+        return;
+    case DSColumnDefinition::Indicator:
+        DSIndicatorVariableSheetDelegate::showForColumn(document(), nullptr,
+                                                        ds_definition_cast<DSIndicatorLocalColumn>(column));
+        return;
+    case DSColumnDefinition::Joined:
         DSJoinedColumnSheetDelegate::showForJoinedColumn(document(), column);
-    else if (auto *composed = dynamic_cast<DSTimeCompositionColumn *>(column)) {
-        if (composed->year_input_type() != 0)
+        return;
+    case DSColumnDefinition::TimeComposition:
+        if (auto *composed = ds_definition_cast<DSTimeCompositionColumn>(column); composed->year_input_type() != 0)
             DSComposeDateColumnSheetDelegate::showForColumn(document(), composed, {});
         else
             DSComposeTimeColumnSheetDelegate::showForColumn(document(), composed, {});
-    } else if (auto *difference = dynamic_cast<DSComputeTimeDifferenceColumn *>(column))
-        DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(document(), difference);
+        return;
+    case DSColumnDefinition::TimeDifference:
+        DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(
+            document(), ds_definition_cast<DSComputeTimeDifferenceColumn>(column));
+        return;
+    }
 }
 
 void DSColumnMenuDelegate::editMissingValues(QObject *)

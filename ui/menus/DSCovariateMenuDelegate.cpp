@@ -10,6 +10,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,7 +50,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSCovariateMenuDelegate::menuLayout()
 DSCovariateViewDelegate *DSCovariateMenuDelegate::covariatePane() const
 {
     DSDocumentContext *window = document();
-    auto *summary = window ? dynamic_cast<DSSummaryViewDelegate *>(window->summary_delegate()) : nullptr;
+    auto *summary = window ? window->panes().summary.data() : nullptr;
     return summary ? summary->covariate_delegate() : nullptr;
 }
 
@@ -137,7 +138,7 @@ void DSCovariateMenuDelegate::swapSelection()
     table->setCovariate_selection(std::move(columns));
     std::swap(table->column_filter_summary, table->column_filter_covariate);
     window->refreshView(this);
-    if (auto *summary = dynamic_cast<DSSummaryViewDelegate *>(window->summary_delegate()))
+    if (auto *summary = window->panes().summary.data())
         summary->scrollSummaryTablesToSelectedRows(this);
 }
 

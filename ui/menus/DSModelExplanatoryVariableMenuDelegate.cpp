@@ -51,7 +51,7 @@ void DSModelExplanatoryVariableMenuDelegate::updateFlags(qsizetype *categorical,
     *categorical = 0;
     *count = n;
     for (DSExplanatoryVariable *variable : selected) {
-        auto *columnVariable = dynamic_cast<DSExplanatoryColumnVariable *>(variable);
+        auto *columnVariable = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable);
         if (!columnVariable) {
             m_enableHigherOrderTerms = m_enableTreatAsCategories = false;
             m_enableSetOmittedCategory = m_enableInteractionTerm = false;
@@ -108,7 +108,7 @@ void DSModelExplanatoryVariableMenuDelegate::toggleTreatExplanatoryVariableAsCat
         return;
     const bool categorical = stateOfItem(item) != On;
     for (DSExplanatoryVariable *variable : ds_selected_explanatory_variables(document)) {
-        if (auto *columnVariable = dynamic_cast<DSExplanatoryColumnVariable *>(variable))
+        if (auto *columnVariable = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable))
             columnVariable->setTreat_as_categories(categorical);
         variable->forceSetUpEstimates();
     }

@@ -22,7 +22,7 @@ void DSModelInteractionTermMenuDelegate::menuNeedsUpdate(QMenu *menu)
     if (!variable || !model)
         return;
     for (DSExplanatoryVariable *other : model->sortedExplanatoryVariables()) {
-        if (other == variable || !dynamic_cast<DSExplanatoryColumnVariable *>(other))
+        if (other == variable || !other->isColumnVariable())
             continue;
         QAction *item = ds_add_tagged_item(menu, other->name(), other->index(), false);
         connect(item, &QAction::triggered, this, [this, item] { createInteractionTerm(item); });
@@ -33,14 +33,14 @@ void DSModelInteractionTermMenuDelegate::createInteractionTerm(QAction *item)
 {
     DSDocumentContext *document = this->document();
     DSRegressionModel *model = ds_active_model(document);
-    auto *other = model ? dynamic_cast<DSExplanatoryColumnVariable *>(
+    auto *other = model ? ds_explanatory_cast<DSExplanatoryColumnVariable>(
                               model->explanatoryVariableAtIndex(ds_tag_of_item(item)))
                         : nullptr;
     if (!other)
         return;
     DSExplanatoryInteractionVariable *last = nullptr;
     for (DSExplanatoryVariable *variable : ds_selected_explanatory_variables(document))
-        if (auto *input = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
+        if (auto *input = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable)) {
             last = model->insertNewInteractionVariableWithInputs({input, other});
             model->insertExplanatoryVariable(last, input->index() + 1);
         }

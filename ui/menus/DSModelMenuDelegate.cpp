@@ -13,6 +13,7 @@
 #include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
@@ -97,7 +98,7 @@ void DSModelMenuDelegate::deletePrediction(QObject *)
     DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
-    auto *pane = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr;
+    auto *pane = document ? document->panes().model.data() : nullptr;
     if (model && model->active_prediction() && pane && pane->results_table())
         pane->results_table()->deleteActivePrediction();
 }
@@ -134,7 +135,7 @@ void DSModelMenuDelegate::createPrediction(QObject *sender)
     document->managedObjectContext()->processPendingChanges();
     table->setShowModel(true);
     table->setShowPredictor(true);
-    if (auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate()))
+    if (auto *predictor = document->panes().predictor.data())
         predictor->rebuildPredictor();
     if (DSTableOutlineView *sidebar = document->tables_table())
         sidebar->reloadData();

@@ -1,9 +1,9 @@
 #include "ui/menus/DSTableCopyMenuDelegate.h"
 
+#include "model/DSColumn.h"
+#include "model/DSColumnKind.h"
 #include "model/DSDataRoot.h"
-#include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
-#include "model/DSTextDataColumn.h"
 #include "platform/predicate/DSPredicate.h"
 #include "ui/window/DSDocumentContext.h"
 
@@ -22,17 +22,17 @@ bool hasLabels(const DSColumn *column)
 
 bool appliesMissingValues(const DSColumn *column)
 {
-    return (dynamic_cast<const DSNumericDataColumn *>(column) || dynamic_cast<const DSTextDataColumn *>(column)) &&
+    return column->isStored() && (column->isNumeric() || column->isText()) &&
            column->apply_missing_values_predicate() && column->missing_values_predicate();
 }
 
-// The applied predicates of the source's columns of class T, by name.
-template <class T>
-QHash<QString, DSPredicatePtr> predicatesByName(const DSTable *source)
+// The applied predicates of the source's stored columns of the kind, by
+// name.
+QHash<QString, DSPredicatePtr> predicatesByName(const DSTable *source, DSColumnKind kind)
 {
     QHash<QString, DSPredicatePtr> byName;
     for (DSColumn *column : source->columns())
-        if (dynamic_cast<T *>(column) && appliesMissingValues(column))
+        if (column->kind() == kind && appliesMissingValues(column))
             byName.insert(column->name(), column->missing_values_predicate());
     return byName;
 }
@@ -73,12 +73,13 @@ std::optional<DSTableCopyMenuDelegate::Source> tableMissingValuesSource(DSTable 
 
 void copyMissingValues(DSTable *source, DSTable *target)
 {
-    const QHash<QString, DSPredicatePtr> numeric = predicatesByName<DSNumericDataColumn>(source);
-    const QHash<QString, DSPredicatePtr> text = predicatesByName<DSTextDataColumn>(source);
+    const QHash<QString, DSPredicatePtr> numeric = predicatesByName(source, DSColumnKind::Numeric);
+    const QHash<QString, DSPredicatePtr> text = predicatesByName(source, DSColumnKind::Text);
     for (DSColumn *column : target->columns()) {
-        const QHash<QString, DSPredicatePtr> *byName = dynamic_cast<DSNumericDataColumn *>(column) ? &numeric
-                                                        : dynamic_cast<DSTextDataColumn *>(column)  ? &text
-                                                                                                    : nullptr;
+        const QHash<QString, DSPredicatePtr> *byName = !column->isStored() ? nullptr
+                                                        : column->isNumeric()  ? &numeric
+                                                        : column->isText()     ? &text
+                                                                               : nullptr;
         if (!byName || !byName->contains(column->name()))
             continue;
         column->setMissing_values_predicate(byName->value(column->name()));

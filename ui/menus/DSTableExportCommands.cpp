@@ -10,6 +10,7 @@
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ constexpr int kFileWriteError = 1;
 
 DSSummaryViewDelegate *summaryOf(DSDocumentContext *document)
 {
-    return document ? dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()) : nullptr;
+    return document ? document->panes().summary.data() : nullptr;
 }
 
 DSCovariateViewDelegate *covariatesOf(DSDocumentContext *document)
@@ -201,7 +202,7 @@ void DSTableExportCommands::exportPredictionsTable()
 {
     DSTable *table = m_document ? m_document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
-    auto *pane = m_document ? dynamic_cast<DSModelViewDelegate *>(m_document->model_delegate()) : nullptr;
+    auto *pane = m_document ? m_document->panes().model.data() : nullptr;
     if (!model || !pane || !pane->results_table())
         return;
     // The table lists what the model holds now.

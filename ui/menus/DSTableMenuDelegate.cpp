@@ -17,6 +17,7 @@
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ namespace {
 
 void rebuildRecords(DSDocumentContext *document)
 {
-    if (auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()))
+    if (auto *records = document->panes().records.data())
         records->rebuildRecordsTable();
 }
 
@@ -260,5 +261,5 @@ void DSTableMenuDelegate::performDateCalculation(QObject *)
     DSTable *table = document ? document->active_table() : nullptr;
     if (table)
         DSComputeTimeDifferenceColumnSheetDelegate::showForColumn(
-            document, dynamic_cast<DSComputeTimeDifferenceColumn *>(table->active_column()));
+            document, ds_definition_cast<DSComputeTimeDifferenceColumn>(table->active_column()));
 }

@@ -4,6 +4,7 @@
 #include "ui/menus/DSResultTableColumnMenus.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"
 
@@ -216,7 +217,7 @@ void DSViewMenuDelegate::showModeler(QObject *sender)
 void DSViewMenuDelegate::showHidePredictions(QObject *sender)
 {
     DSDocumentContext *document = this->document();
-    if (auto *model = document ? dynamic_cast<DSModelViewDelegate *>(document->model_delegate()) : nullptr)
+    if (auto *model = document ? document->panes().model.data() : nullptr)
         model->showHideResults(sender);
 }
 
@@ -263,7 +264,7 @@ void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
 void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)
 {
     DSDocumentContext *document = this->document();
-    if (auto *summary = document ? dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()) : nullptr)
+    if (auto *summary = document ? document->panes().summary.data() : nullptr)
         summary->showHideSummaryGraphics(sender);
 }
 

@@ -16,7 +16,7 @@ class DSNumericColumn;
 template <class T>
 T *ds_insert_derived_column(DSDocumentContext *document, const QString &entityName)
 {
-    return document ? dynamic_cast<T *>(document->managedObjectContext()->insertNewObject(entityName)) : nullptr;
+    return document ? document->managedObjectContext()->template insertNewObject<T>(entityName) : nullptr;
 }
 
 // Inserts the new column into its input's table right after the input

@@ -30,7 +30,7 @@ QList<DSOutcomeVariable *> ds_selected_outcome_variables(DSDocumentContext *docu
 DSExplanatoryColumnVariable *ds_single_selected_column_variable(DSDocumentContext *document)
 {
     const QList<DSExplanatoryVariable *> selected = ds_selected_explanatory_variables(document);
-    return selected.size() == 1 ? dynamic_cast<DSExplanatoryColumnVariable *>(selected.first()) : nullptr;
+    return selected.size() == 1 ? ds_explanatory_cast<DSExplanatoryColumnVariable>(selected.first()) : nullptr;
 }
 
 void ds_rebuild_results_table(DSDocumentContext *document)

@@ -98,7 +98,7 @@ DSColumn *copyColumn(DSManagedObjectContext *context, DSColumn *source, DSDataTa
                      const std::vector<qint64> &rows, bool everyRow)
 {
     if (auto *numeric = ds_kind_cast<DSNumericColumn>(source)) {
-        const bool stored = everyRow && dynamic_cast<DSNumericDataColumn *>(source);
+        const bool stored = everyRow && source->isStored();
         auto *column = newColumn<DSNumericDataColumn>(context, QStringLiteral("DSNumericDataColumn"), source, copy, stored);
         if (!stored) {
             column->setMissing_values_predicate(nullptr);
@@ -107,13 +107,13 @@ DSColumn *copyColumn(DSManagedObjectContext *context, DSColumn *source, DSDataTa
         }
         return column;
     } else if (auto *time = ds_kind_cast<DSTimeColumn>(source)) {
-        const bool stored = everyRow && dynamic_cast<DSTimeDataColumn *>(source);
+        const bool stored = everyRow && source->isStored();
         auto *column = newColumn<DSTimeDataColumn>(context, QStringLiteral("DSTimeDataColumn"), source, copy, stored);
         if (!stored)
             copyTime(time, column, rows);
         return column;
     } else if (auto *text = ds_kind_cast<DSTextColumn>(source)) {
-        const bool stored = everyRow && dynamic_cast<DSTextDataColumn *>(source);
+        const bool stored = everyRow && source->isStored();
         auto *column = newColumn<DSTextDataColumn>(context, QStringLiteral("DSTextDataColumn"), source, copy, stored);
         if (!stored) {
             column->setMissing_values_predicate(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/store/DSUndoManager.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 
 DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
 {
@@ -31,7 +32,7 @@ DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
     context->processPendingChanges();
     if (undo)
         undo->endUndoGrouping();
-    if (auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()))
+    if (auto *records = document->panes().records.data())
         records->rebuildRecordsTable();
     document->refreshView(nullptr);
     return table;

@@ -234,7 +234,7 @@ void DSBottomLineViewDelegate::refreshPopover()
     verdict->setText(m_result->isSignificantAtLevel(level) ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
-void DSBottomLineViewDelegate::showDiagnostics(QObject *sender)
+void DSBottomLineViewDelegate::showDiagnostics(QWidget *anchor)
 {
     if (!m_popover)
         return;
@@ -242,7 +242,6 @@ void DSBottomLineViewDelegate::showDiagnostics(QObject *sender)
         m_popover->close();
         return;
     }
-    auto *anchor = qobject_cast<QWidget *>(sender);
     m_popover->showRelativeToView(anchor ? anchor : the_bottom_line_view(), DSPopover::MinYEdge);
 }
 

@@ -55,8 +55,9 @@ public:
     // information line.
     void updateWithResult(const std::shared_ptr<const DSStatisticalTest> &result, const QString &shortString,
                           const DSAttributedString *fullString, double significance, DSStyle *style);
-    // The information button's action: opens or closes the popover.
-    void showDiagnostics(QObject *sender);
+    // The information button's action: opens or closes the popover at the
+    // anchor (the button), else at the bottom line's view.
+    void showDiagnostics(QWidget *anchor);
     // The critical-value lines of the popover for the kept result.
     void refreshPopover();
     // Passed on to the covariate pane's Q-Q picture.

@@ -648,10 +648,9 @@ bool DSCovariateViewDelegate::enableScatterplotForColumn(const DSTable *table, D
            && !column->treat_as_categories() && !column->treat_as_survival_times();
 }
 
-void DSCovariateViewDelegate::showPartitionPopover(QObject *sender)
+void DSCovariateViewDelegate::showPartitionPopover(QWidget *anchor)
 {
     DSTable *table = active_table();
-    auto *anchor = qobject_cast<QWidget *>(sender);
     if (!table || !document() || !anchor)
         return;
     DSColumn *column = table->active_column();

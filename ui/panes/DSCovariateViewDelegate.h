@@ -26,6 +26,7 @@ class QAbstractButton;
 class QComboBox;
 class QScrollArea;
 class QTreeView;
+class QWidget;
 
 // The covariate pane of the summary: the table's columns that pass the
 // covariate search in an outline (DSCovariateOutlineDelegate) with how
@@ -94,7 +95,7 @@ public:
     void setShowConstantHazardLine(QAbstractButton *sender);
     void setShowSurvivalMedians(QAbstractButton *sender);
     void setShowConfidenceBands(QAbstractButton *sender);
-    void showPartitionPopover(QObject *sender);
+    void showPartitionPopover(QWidget *anchor);
     // Builds a regression model of the table from the summary's selected
     // columns (the outcomes) and the covariate set (the explanatory
     // variables), with a prediction at 90 % confidence, and shows it. A

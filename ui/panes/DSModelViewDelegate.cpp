@@ -24,6 +24,7 @@
 #include "ui/panes/DSOutcomeOutlineView.h"
 #include "ui/panes/DSResultsTableDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSModelSplitViewDelegate.h"
 #include "ui/window/DSSplitter.h"
@@ -519,9 +520,8 @@ void DSModelViewDelegate::refreshResults(QObject *)
     m_results->refresh();
 }
 
-void DSModelViewDelegate::showCoxModelOptions(QObject *sender)
+void DSModelViewDelegate::showCoxModelOptions(QWidget *anchor)
 {
-    auto *anchor = qobject_cast<QWidget *>(sender);
     if (!hasViews())
         return;
     m_cox->showPopoverRelativeToView(anchor ? anchor : m_ui.coxModelConfigureButton,
@@ -572,50 +572,47 @@ void DSModelViewDelegate::selectCategoryModel(int tag)
     }
 }
 
-void DSModelViewDelegate::toggleApplyWeights(QObject *sender)
+void DSModelViewDelegate::toggleApplyWeights(QAbstractButton *box)
 {
     DSOutcomeVariable *outcome = active_outcome();
-    auto *box = qobject_cast<QAbstractButton *>(sender);
-    if (!outcome || !box)
+    if (!outcome)
         return;
     outcome->setApply_weights(box->isChecked());
     if (DSDocumentContext *window = document())
-        window->activeOutcomeNeedsSecondaryBuffersRebuilt(sender);
+        window->activeOutcomeNeedsSecondaryBuffersRebuilt(box);
 }
 
-void DSModelViewDelegate::setModelFlag(QObject *sender, void (DSRegressionModel::*set)(bool))
+void DSModelViewDelegate::setModelFlag(QAbstractButton *box, void (DSRegressionModel::*set)(bool))
 {
     DSRegressionModel *model = active_model();
-    auto *box = qobject_cast<QAbstractButton *>(sender);
-    if (!model || !box)
+    if (!model)
         return;
     (model->*set)(box->isChecked());
     if (DSDocumentContext *window = document())
-        window->activeModelNeedsRegression(sender);
+        window->activeModelNeedsRegression(box);
 }
 
-void DSModelViewDelegate::toggleRobustStandardErrors(QObject *sender)
+void DSModelViewDelegate::toggleRobustStandardErrors(QAbstractButton *box)
 {
-    setModelFlag(sender, &DSRegressionModel::setRobust_standard_errors);
+    setModelFlag(box, &DSRegressionModel::setRobust_standard_errors);
 }
 
-void DSModelViewDelegate::toggleClusteredStandardErrors(QObject *sender)
+void DSModelViewDelegate::toggleClusteredStandardErrors(QAbstractButton *box)
 {
-    setModelFlag(sender, &DSRegressionModel::setClustered_standard_errors);
+    setModelFlag(box, &DSRegressionModel::setClustered_standard_errors);
 }
 
-void DSModelViewDelegate::toggleFixedEffects(QObject *sender)
+void DSModelViewDelegate::toggleFixedEffects(QAbstractButton *box)
 {
     DSRegressionModel *model = active_model();
-    auto *box = qobject_cast<QAbstractButton *>(sender);
     DSDocumentContext *window = document();
-    if (!model || !box || !window)
+    if (!model || !window)
         return;
     model->setFixed_effects(box->isChecked());
     if (model->panel_column())
-        window->activeModelNeedsPanelsRebuilt(sender);
+        window->activeModelNeedsPanelsRebuilt(box);
     else
-        refreshExplanatoryView(sender);
+        refreshExplanatoryView(box);
 }
 
 void DSModelViewDelegate::selectScalarNullHypothesis(int tag)
@@ -647,4 +644,9 @@ void DSModelViewDelegate::setResidualGraphBinaryType(QAbstractButton *sender)
 void DSModelViewDelegate::setResidualGraphLinearType(QObject *sender)
 {
     refreshOutcomeView(sender);
+}
+
+void DSModelViewDelegate::enterPanes(DSDocumentPanes &panes)
+{
+    panes.model = this;
 }

@@ -71,6 +71,7 @@ public:
     // predictions and the estimation command), and the parts the outlines
     // and menus ask for after their own changes. Guarded by is_refreshing().
     void refreshView(QObject *sender) override;
+    void enterPanes(DSDocumentPanes &panes) override;
     void refreshOutcomeView(QObject *sender) override;
     void refreshExplanatoryView(QObject *sender) override;
     void refreshCoefficientView(QObject *sender) override;
@@ -96,7 +97,7 @@ public:
     void refreshResults(QObject *sender);
 
     // Toggles the Cox options popover above the sender.
-    void showCoxModelOptions(QObject *sender);
+    void showCoxModelOptions(QWidget *anchor);
     void openROCCurveHelp(QObject *sender);
     void openRobustSEHelp(QObject *sender);
 
@@ -104,10 +105,10 @@ public:
     void selectCardinalModel(DSPopUpButton *sender);
     void selectBinaryModel(int tag);
     void selectCategoryModel(int tag);
-    void toggleApplyWeights(QObject *sender);
-    void toggleRobustStandardErrors(QObject *sender);
-    void toggleClusteredStandardErrors(QObject *sender);
-    void toggleFixedEffects(QObject *sender);
+    void toggleApplyWeights(QAbstractButton *box);
+    void toggleRobustStandardErrors(QAbstractButton *box);
+    void toggleClusteredStandardErrors(QAbstractButton *box);
+    void toggleFixedEffects(QAbstractButton *box);
     void selectScalarNullHypothesis(int tag);
     void selectVectorNullHypothesis(DSPopUpButton *sender);
     void setResidualGraphBinaryType(QAbstractButton *sender);
@@ -150,9 +151,8 @@ private:
     bool addToModelEnabled(DSRegressionModel *model) const;
     void updateMenus(std::initializer_list<const char *> buttonNames) const;
     void moveResultsDivider(int paneHeight);
-    // The model's flag takes the sender's (a check box's) state; a new fit
-    // follows.
-    void setModelFlag(QObject *sender, void (DSRegressionModel::*set)(bool));
+    // The model's flag takes the check box's state; a new fit follows.
+    void setModelFlag(QAbstractButton *box, void (DSRegressionModel::*set)(bool));
 
     DSModelNib::Outlets m_ui{};
     QPointer<QWidget> m_modelView;

@@ -30,6 +30,7 @@
 #include "ui/panes/DSPredictNib.h"
 #include "model/DSAppServices.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/ds_text_colour.h"
 
@@ -325,7 +326,7 @@ void DSPredictorViewDelegate::rebuildPredictor()
     // moves.
     if (!prediction->active_explanatory())
         for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
-            if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable);
+            if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable);
                 column && prediction->assumptionForVariable(column)) {
                 prediction->setActive_explanatory(column);
                 break;
@@ -352,11 +353,11 @@ void DSPredictorViewDelegate::rebuildPredictor()
         m_controls.append(control);
     };
     for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
-        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
+        if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable)) {
             if (DSPredictionAssumption *assumption = prediction->assumptionForVariable(column))
                 assumption->setTemp_numeric_value(assumption->numeric_value());
             add(column, 0, 0);
-        } else if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable)) {
+        } else if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable)) {
             // The two inputs share the row, each half as wide.
             add(interaction->input1(), 0, 1);
             add(interaction->input2(), 1, 2);
@@ -703,7 +704,7 @@ void DSPredictorViewDelegate::setPredictionConfidenceLevel(QSlider *sender)
 void DSPredictorViewDelegate::showHideResults(QObject *sender)
 {
     DSDocumentContext *window = document();
-    if (auto *model = window ? dynamic_cast<DSModelViewDelegate *>(window->model_delegate()) : nullptr)
+    if (auto *model = window ? window->panes().model.data() : nullptr)
         model->showHideResults(sender);
     refreshPredictor(sender);
 }
@@ -734,4 +735,9 @@ void DSPredictorViewDelegate::refreshPredictor(QObject *sender)
         window->refreshView(sender);
     else
         refreshView(sender);
+}
+
+void DSPredictorViewDelegate::enterPanes(DSDocumentPanes &panes)
+{
+    panes.predictor = this;
 }

@@ -49,6 +49,7 @@ public:
     // variables changed since the last rebuild; then brings every view to
     // the active prediction. Nothing without an active prediction.
     void refreshView(QObject *sender) override;
+    void enterPanes(DSDocumentPanes &panes) override;
     // Discards the controls and makes them again for the active model's
     // active prediction (inserting prediction 0 for the active or first
     // outcome when the model has none), fitting the model first when it

@@ -3,7 +3,6 @@
 #include "ui/DSNib.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
 
 #include <QCheckBox>
@@ -12,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,7 +54,6 @@ QObjectList buildRecordsPane(QObject *)
     }
 
     auto *grid = named(new DSRecordsTableView, QStringLiteral("records_table"));
-    grid->setHorizontalHeader(new DSRecordsTableHeaderView(grid));
     QFont font = grid->font();
     font.setPointSize(11);
     grid->setFont(font);

@@ -2,6 +2,7 @@
 
 #include "model/util/ds_cell_text.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSOnActivation.h"
 
@@ -15,8 +16,10 @@
 #include <utility>
 #include <QLineEdit>
 
-DSRecordsTableView::DSRecordsTableView(QWidget *parent) : DSTableView(parent)
+DSRecordsTableView::DSRecordsTableView(QWidget *parent)
+    : DSTableView(parent), m_header(new DSRecordsTableHeaderView(this))
 {
+    setHorizontalHeader(m_header);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -25,6 +28,12 @@ DSRecordsTableView::DSRecordsTableView(QWidget *parent) : DSTableView(parent)
     // drops. Its data source decides which cells may be dragged.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+void DSRecordsTableView::setRecords_delegate(DSRecordsViewDelegate *pane)
+{
+    m_pane = pane;
+    m_header->setRecords_delegate(pane);
 }
 
 int DSRecordsTableView::firstEditableColumn(int row) const

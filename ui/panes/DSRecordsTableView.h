@@ -5,6 +5,7 @@
 #include <QList>
 
 
+class DSRecordsTableHeaderView;
 class DSRecordsViewDelegate;
 
 // The records grid: Return, Tab and Backtab move editing on between cells
@@ -19,7 +20,11 @@ class DSRecordsTableView : public DSTableView
 public:
     explicit DSRecordsTableView(QWidget *parent = nullptr);
 
-    void setRecords_delegate(DSRecordsViewDelegate *pane) { m_pane = pane; }
+    // The pane the grid and its header report to; null at the pane's
+    // teardown.
+    void setRecords_delegate(DSRecordsViewDelegate *pane);
+    // The grid's own header, made with it: the column the user clicked.
+    DSRecordsTableHeaderView *recordsHeader() const { return m_header; }
     // Starts editing a cell with its text selected, its row selected alone.
     void editCell(int row, int column);
     // The same once the grid's window is active: at once when it is, else
@@ -57,4 +62,5 @@ private:
     int lastEditableColumn(int row) const;
 
     DSRecordsViewDelegate *m_pane = nullptr;  // cleared by the pane's teardown
+    DSRecordsTableHeaderView *m_header;  // a child of the grid
 };

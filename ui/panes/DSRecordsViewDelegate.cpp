@@ -8,6 +8,7 @@
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"
 
@@ -48,8 +49,6 @@ void DSRecordsViewDelegate::didLoadNib()
     m_model->setNumber_of_records_label(m_ui.numberOfRecordsLabel);
     m_table->setRecords_delegate(this);
     m_table->setModel(m_model.get());
-    if (auto *header = dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()))
-        header->setRecords_delegate(this);
     // Turning sorting on sorts at once by the header's indicator: the
     // table's own order is set by the next rebuild instead.
     m_model->setIs_rebuilding(true);
@@ -84,8 +83,6 @@ void DSRecordsViewDelegate::detachViews()
     if (!m_table)
         return;
     m_table->setRecords_delegate(nullptr);
-    if (auto *header = dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()))
-        header->setRecords_delegate(nullptr);
     m_table->setModel(nullptr);
 }
 
@@ -215,7 +212,7 @@ QList<DSColumn *> DSRecordsViewDelegate::selectedColumns() const
 QList<DSColumn *> DSRecordsViewDelegate::clickedOrSelectedColumns() const
 {
     QList<DSColumn *> selected = selectedColumns();
-    auto *header = m_table ? dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()) : nullptr;
+    DSRecordsTableHeaderView *header = m_table ? m_table->recordsHeader() : nullptr;
     DSColumn *clicked = header && header->clickedColumn() >= 0 ? columnForTableColumnIndex(header->clickedColumn()) : nullptr;
     if (clicked && !selected.contains(clicked))
         return {clicked};
@@ -224,13 +221,13 @@ QList<DSColumn *> DSRecordsViewDelegate::clickedOrSelectedColumns() const
 
 void DSRecordsViewDelegate::setClickedColumnNeedsReset(bool reset)
 {
-    if (auto *header = m_table ? dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()) : nullptr)
+    if (DSRecordsTableHeaderView *header = m_table ? m_table->recordsHeader() : nullptr)
         header->setClickedColumnNeedsReset(reset);
 }
 
 void DSRecordsViewDelegate::resetClickedColumnIfNeeded()
 {
-    auto *header = m_table ? dynamic_cast<DSRecordsTableHeaderView *>(m_table->horizontalHeader()) : nullptr;
+    DSRecordsTableHeaderView *header = m_table ? m_table->recordsHeader() : nullptr;
     if (header && header->clickedColumnNeedsReset())
         header->resetClickedColumn();
 }
@@ -375,4 +372,9 @@ void DSRecordsViewDelegate::revealColumns(const QList<DSColumn *> &columns)
                                                              | QItemSelectionModel::Columns);
     if (const int first = grid->gridColumnOfColumn(columns.first()); first >= 0 && grid->rowCount() > 0)
         records_table()->scrollTo(grid->index(0, first));
+}
+
+void DSRecordsViewDelegate::enterPanes(DSDocumentPanes &panes)
+{
+    panes.records = this;
 }

@@ -29,6 +29,7 @@ public:
 
     QString nibName() const override;
     void refreshView(QObject *sender) override;
+    void enterPanes(DSDocumentPanes &panes) override;
     void teardown() override;
 
     // Replaces the grid's data columns by the table's; nothing without an

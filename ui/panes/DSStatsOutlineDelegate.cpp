@@ -29,6 +29,7 @@
 #include "ui/panes/ImageAndTextCell.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDataSourceMimeData.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"
 
@@ -631,7 +632,7 @@ QString DSStatsOutlineDelegate::highlightKeyForColumn(DSColumn *active, const DS
 
 QColor DSStatsOutlineDelegate::recodedCategoryTint(DSColumn *active, const DSColumnCategory *category) const
 {
-    auto *recode = dynamic_cast<DSNumericRecodeColumn *>(active);
+    auto *recode = ds_definition_cast<DSNumericRecodeColumn>(active);
     const auto chosen = active_table()->active_column_category();
     if (!recode || !chosen || category->column() != recode->input())
         return {};
@@ -877,7 +878,7 @@ void DSStatsOutlineDelegate::setColumnValue(DSColumn *column, const QString &ide
     DSTable *owner = column->table();
     if (identifier == QLatin1String("name")) {
         column->setName(text);
-        if (auto *records = document ? dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()) : nullptr)
+        if (auto *records = document ? document->panes().records.data() : nullptr)
             records->rebuildRecordsTable();
     } else {
         column->setTitle(text);
@@ -958,7 +959,7 @@ void DSStatsOutlineDelegate::deleteSelectedColumns()
         context->deleteObject(column);
     context->processPendingChanges();
     m_owner->didDeleteColumnAtIndex(formerIndex);
-    if (auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()))
+    if (auto *records = document->panes().records.data())
         records->rebuildRecordsTable();
     document->refreshFiltersWithButtons(nullptr);
     m_owner->refreshView(outline);
@@ -1080,7 +1081,7 @@ bool DSStatsOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropAction 
                        columnOfItem(drop.parent), position);
     m_isDragging = false;
     DSDocumentContext *document = m_owner->document();
-    if (auto *records = document ? dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()) : nullptr)
+    if (auto *records = document ? document->panes().records.data() : nullptr)
         records->rebuildRecordsTable();
     if (document)
         document->refreshView(nullptr);

@@ -18,6 +18,7 @@
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSSplitter.h"
@@ -688,14 +689,13 @@ void DSSummaryViewDelegate::selectContinuousDistribution(QComboBox *sender)
     refreshTheBottomLine(sender);
 }
 
-void DSSummaryViewDelegate::showCensoringPopover(QObject *sender)
+void DSSummaryViewDelegate::showCensoringPopover(QWidget *button)
 {
     if (!m_censoring) {
         m_censoring = std::make_unique<DSCensoringOptionsViewDelegate>();
         m_censoring->setOwner(this);
         m_censoring->awakeFromNib();
     }
-    auto *button = qobject_cast<QWidget *>(sender);
     m_censoring->showPopoverRelativeToView(button ? button : hasViews() ? m_ui.censoringConfigureButton : nullptr,
                                            DSStatDocumentPopoverViewDelegate::MaxYEdge);
 }
@@ -763,4 +763,9 @@ void DSSummaryViewDelegate::revealColumns(const QList<DSColumn *> &columns)
     outline->selectColumns(columns, false);
     if (const int row = outline->rowOfColumn(columns.first()); row >= 0 && stats_table())
         stats_table()->scrollTo(outline->index(row, 0));
+}
+
+void DSSummaryViewDelegate::enterPanes(DSDocumentPanes &panes)
+{
+    panes.summary = this;
 }

@@ -58,6 +58,7 @@ public:
     // Full refresh: search text, outline reload, its selection, then the
     // controls. Guarded by is_refreshing().
     void refreshView(QObject *sender) override;
+    void enterPanes(DSDocumentPanes &panes) override;
     // Everything but the outline's rows.
     void refreshSummaryViewNoTable(QObject *sender) override;
     // Selects in the outline what the table's column selection holds.
@@ -127,7 +128,7 @@ public:
     void toggleBuildModelUnlocked(QAbstractButton *sender);
     // Shows the censoring popover above the calling button (closes it when
     // shown).
-    void showCensoringPopover(QObject *sender);
+    void showCensoringPopover(QWidget *button);
     DSCensoringOptionsViewDelegate *censoring_delegate() const { return m_censoring.get(); }
     void openBuildModelHelp(QObject *sender);
     void showHideFormattingOptions(QObject *sender) override;

@@ -16,10 +16,7 @@
 #include "charts/DSTextStyle.h"
 #include "model/DSColumn.h"
 #include "model/DSColumnSelection.h"
-#include "model/DSIndicatorColumn.h"
 #include "model/DSTable.h"
-#include "model/DSTextColumn.h"
-#include "model/DSTimeColumn.h"
 #include "model/util/ds_text_drawing.h"
 
 #include <QMouseEvent>
@@ -33,14 +30,13 @@ constexpr double k_equationLine = 24;
 
 bool isUnmodelledText(const DSColumn *column)
 {
-    return dynamic_cast<const DSTextColumn *>(column) && !column->treat_as_categories();
+    return column->isText() && !column->treat_as_categories();
 }
 
 // Whether the picture's painters read the column's category summary.
 bool needsCategorySummary(DSColumn *column)
 {
-    return column->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(column)
-           || dynamic_cast<DSTimeColumn *>(column);
+    return column->treat_as_categories() || column->isIndicator() || column->isTime();
 }
 
 void cacheSummary(DSColumn *column, const uint8_t *mask, qint64 length, double significance)

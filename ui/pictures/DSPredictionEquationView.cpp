@@ -6,7 +6,7 @@
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
 #include "model/DSDurationFormatter.h"
-#include "model/DSIndicatorColumn.h"
+#include "model/DSColumnKind.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
@@ -58,7 +58,7 @@ qint64 coefficientSetFor(const DSOutcomeVariable *outcome, const DSPrediction *p
 
 bool isIndicatorVariable(const DSExplanatoryColumnVariable *variable)
 {
-    return variable && dynamic_cast<DSIndicatorColumn *>(variable->column());
+    return variable && variable->column() && variable->column()->isIndicator();
 }
 
 QString chosenCategory(DSExplanatoryColumnVariable *variable, const DSPredictionAssumption *assumption)
@@ -104,9 +104,9 @@ ds_rgba_s DSPredictionEquationView::backgroundColor() const
 DSRegressionEstimate *DSPredictionEquationView::estimateForVariable(DSExplanatoryVariable *variable,
                                                                     const DSPrediction *prediction)
 {
-    if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable))
+    if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable))
         return estimateForColumnVariable(column, prediction ? prediction->assumptionForVariable(column) : nullptr);
-    if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable))
+    if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable))
         return estimateForInteractionVariable(interaction, prediction);
     return nullptr;
 }
@@ -166,15 +166,15 @@ QString DSPredictionEquationView::valueStringForColumnVariable(DSExplanatoryColu
     const double value = assumption ? assumption->temp_numeric_value() : kNaN;
     QString text;
     DSColumn *column = variable ? variable->column() : nullptr;
-    if (auto *numbers = dynamic_cast<DSNumericColumn *>(column)) {
+    if (auto *numbers = ds_kind_cast<DSNumericColumn>(column)) {
         text = ds_format_number(numbers->NSNumberFormatter().get(), value);
-    } else if (dynamic_cast<DSTimeColumn *>(column)) {
+    } else if (column && column->isTime()) {
         const long whole = std::isfinite(value) ? long(value) : 0;
         const bool hours = variable->temp_time_divisor() == 3600;
         const QString unit = whole == 1 ? (hours ? QStringLiteral("hour") : QStringLiteral("day"))
                                         : (hours ? QStringLiteral("hours") : QStringLiteral("days"));
         text = QStringLiteral("%1 %2").arg(whole).arg(unit);
-    } else if (dynamic_cast<DSIndicatorColumn *>(column)) {
+    } else if (column && column->isIndicator()) {
         text = QString::number(assumption ? assumption->category_value() : 0);
     }
     return QStringLiteral("(%1 = %2)").arg(name, text);
@@ -241,11 +241,11 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
             draw(mode.joiner, DSTextAlignLeft, 10, y);
         double coefficient = kNaN;
         QString value;
-        if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
+        if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable)) {
             const DSPredictionAssumption *assumption = prediction->assumptionForVariable(column);
             coefficient = coefficientForColumnVariable(column, assumption, set);
             value = valueStringForColumnVariable(column, assumption);
-        } else if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable)) {
+        } else if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable)) {
             coefficient = coefficientForInteractionVariable(interaction, prediction, set);
             value = valueStringForInteractionVariable(interaction, prediction);
         }
@@ -267,7 +267,7 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
         ++row;
     }
     QString constant;
-    auto *time = dynamic_cast<DSTimeColumn *>(outcome->column());
+    auto *time = ds_kind_cast<DSTimeColumn>(outcome->column());
     if (time && e != 0)
         constant = ds_format_time(time->dateFormatter().get(), c * 86400);
     else if (!(c == 0 && e == 0))

@@ -145,7 +145,8 @@ qint64 DSResponsePictureView::coefficientSetForOutcome(DSOutcomeVariable *outcom
 
 double DSResponsePictureView::referenceValueForOutcome(DSOutcomeVariable *outcome)
 {
-    return dynamic_cast<DSTimeColumn *>(outcome->column()) ? outcome->temp_reference_date() : 0;
+    const DSColumn *column = outcome->column();
+    return column && column->isTime() ? outcome->temp_reference_date() : 0;
 }
 
 void DSResponsePictureView::calculateMinimumFrame(DSStyle *style)

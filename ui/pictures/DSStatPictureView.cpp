@@ -12,7 +12,6 @@
 #include "charts/DSTextStyle.h"
 #include "model/DSColumn.h"
 #include "model/DSColumnSelection.h"
-#include "model/DSIndicatorColumn.h"
 #include "model/DSTable.h"
 #include "model/util/ds_text_drawing.h"
 
@@ -139,7 +138,7 @@ void DSStatPictureView::mouseDraggedToPoint(DSPoint point, double dx, double dy)
 {
     DSTable *table = active_table();
     DSColumn *column = table ? table->active_column() : nullptr;
-    if (!column || !(column->treat_as_categories() || dynamic_cast<DSIndicatorColumn *>(column)))
+    if (!column || !(column->treat_as_categories() || column->isIndicator()))
         return;
     m_dragBox.size.width += dx;
     m_dragBox.size.height -= dy;

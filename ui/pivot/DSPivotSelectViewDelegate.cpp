@@ -216,11 +216,11 @@ void DSPivotSelectViewDelegate::swapPivotInputs(QObject *sender)
         m_pane->refreshView(sender);
 }
 
-void DSPivotSelectViewDelegate::configurePivotInput(QObject *sender)
+void DSPivotSelectViewDelegate::configurePivotInput(QWidget *anchor)
 {
     DSPivotInput *input = pivotInput();
     DSColumn *column = input ? input->column() : nullptr;
     DSDocumentContext *document = m_pane ? m_pane->document() : nullptr;
     if (column && document && column->pivot_partition())
-        document->showPopoverForPartition(column->pivot_partition(), false, qobject_cast<QWidget *>(sender), 1);
+        document->showPopoverForPartition(column->pivot_partition(), false, anchor, 1);
 }

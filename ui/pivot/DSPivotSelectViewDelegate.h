@@ -61,7 +61,9 @@ public:
     // The pop-up's action with the chosen item's tag.
     void selectPivotInputColumn(qint64 tag, QObject *sender);
     void swapPivotInputs(QObject *sender);
-    void configurePivotInput(QObject *sender);
+    // Opens the pivot input's partition popover at the anchor (the
+    // configure button).
+    void configurePivotInput(QWidget *anchor);
 
     const Outlets &outlets() const { return m_ui; }
     QWidget *select_view() const { return m_ui.selectView; }

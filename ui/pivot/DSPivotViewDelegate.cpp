@@ -26,6 +26,7 @@
 #include "ui/panes/DSPivotNib.h"
 #include "ui/menus/ds_table_from_pivot.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSPivotSplitViewDelegate.h"
 #include "ui/window/DSSplitter.h"
@@ -631,15 +632,15 @@ void DSPivotViewDelegate::updateFilter(const QString &text, QObject *sender)
     }
 }
 
-void DSPivotViewDelegate::selectPivotFunction(qint64 tag, QObject *sender)
+void DSPivotViewDelegate::selectPivotFunction(qint64 tag, QWidget *popUp)
 {
     if (tag == -1) {
-        if (auto *anchor = qobject_cast<QWidget *>(sender))
-            m_selectMultiple->showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxYEdge);
+        if (popUp)
+            m_selectMultiple->showPopoverRelativeToView(popUp, DSStatDocumentPopoverViewDelegate::MaxYEdge);
     } else {
         setVisiblePivotFunctions({tag});
     }
-    refreshView(sender);
+    refreshView(popUp);
 }
 
 void DSPivotViewDelegate::insertColumnAggregation(DSTable *table, DSColumn *column, qint64 tag)
@@ -785,4 +786,9 @@ void DSPivotViewDelegate::hidePivotsPane()
         m_lastPivotsPaneHeight = m_ui.pivotsSplitter->sizes().value(1);
     const int total = m_ui.pivotsSplitter->sizes().value(0) + m_ui.pivotsSplitter->sizes().value(1);
     moveDivider(total > 0 ? total : m_ui.pivotsSplitter->height());
+}
+
+void DSPivotViewDelegate::enterPanes(DSDocumentPanes &panes)
+{
+    panes.pivot = this;
 }

@@ -30,6 +30,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QSplitter;
+class QWidget;
 
 // The pivot pane: the active table's pivots in a list, the active pivot's
 // input selectors, the searchable list of the table's columns with the
@@ -56,6 +57,7 @@ public:
 
     // The full refresh; guarded by is_refreshing().
     void refreshView(QObject *sender) override;
+    void enterPanes(DSDocumentPanes &panes) override;
     // The grid's columns: the input columns of the slots that take part,
     // then one per enabled aggregation (or per category of one with
     // several headings), identified "pivot%ld", "aggregation%ld" and
@@ -101,7 +103,7 @@ public:
     void setNumberOfPivotInputs(qint64 count, QObject *sender);
     void updateFilter(const QString &text, QObject *sender);
     // A tag of -1 opens the several-functions popover at the pop-up.
-    void selectPivotFunction(qint64 tag, QObject *sender);
+    void selectPivotFunction(qint64 tag, QWidget *popUp);
     void newAggregations(QObject *sender);
     void deleteAggregations(QObject *sender);
     // The menu item's tag becomes the function of the aggregation whose

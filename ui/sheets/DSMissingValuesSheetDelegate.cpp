@@ -247,10 +247,9 @@ void DSMissingValuesSheetDelegate::showSheet(QWidget *window)
     DSStatDocumentSheetDelegate::showSheet(window);
 }
 
-void DSMissingValuesSheetDelegate::setPredicateEnabled(QObject *sender)
+void DSMissingValuesSheetDelegate::setPredicateEnabled(QCheckBox *box)
 {
-    auto *box = qobject_cast<QCheckBox *>(sender);
-    enable_predicate = box && box->isChecked();
+    enable_predicate = box->isChecked();
     if (DSPredicateEditor *editor = predicate_editor())
         editor->setEditable(enable_predicate);
 }

@@ -61,7 +61,7 @@ public:
     // and shows the sheet.
     void showSheet(QWidget *window) override;
     // The editor is editable exactly when the box is on.
-    void setPredicateEnabled(QObject *sender);
+    void setPredicateEnabled(QCheckBox *box);
     void saveSheet(QObject *sender) override;
     void didEndSheet(QDialog *sheet, int returnCode) override;
 

@@ -9,6 +9,7 @@
 #include "ui/menus/ds_derived_column_actions.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSDocumentPanes.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -189,7 +190,7 @@ void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
     const bool isNew = m_columnIsNew;
     saveSheetSelecting(column, isNew, sender);
     // Its codes show at once in the statistics outline.
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *summary = document->panes().summary.data();
     QTreeView *outline = summary ? summary->stats_table() : nullptr;
     if (outline && summary->stats_outline_delegate())
         outline->expand(summary->stats_outline_delegate()->itemOfColumn(column));

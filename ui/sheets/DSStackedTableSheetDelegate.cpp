@@ -265,7 +265,7 @@ DSStackedTable *DSStackedTableSheetDelegate::makeStackedTable(DSTable *active)
     // One stacked column per column of the active table, in its order.
     for (DSColumn *column : active->sortedColumns()) {
         const QString entity = column->stackedColumnEntityName();
-        auto *longColumn = entity.isEmpty() ? nullptr : dynamic_cast<DSColumn *>(context->insertNewObject(entity));
+        auto *longColumn = entity.isEmpty() ? nullptr : context->insertNewObject<DSColumn>(entity);
         if (!longColumn)
             continue;
         longColumn->decodeAttributes(column->encodedManagedObject());

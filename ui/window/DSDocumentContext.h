@@ -12,12 +12,14 @@ class DSColumn;
 class DSDataImporter;
 class DSDataRoot;
 class DSDocumentWindowHost;
+struct DSDocumentPanes;
 class DSFilterViewDelegate;
 class DSManagedObject;
 class DSManagedObjectContext;
 class DSPlatformNumberFormatter;
 class DSRegressionModel;
 class DSStatDocument;
+class DSStatDocumentPopoverViewDelegate;
 class DSStatDocumentSheetDelegate;
 class DSStatDocumentViewDelegate;
 class DSTable;
@@ -111,12 +113,12 @@ public:
     virtual void hideFiltersPane() = 0;
     virtual void closePopovers(QObject *sender) = 0;
     virtual void showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge) = 0;
-    virtual DSStatDocumentViewDelegate *summary_delegate() const = 0;
-    virtual DSStatDocumentViewDelegate *records_delegate() const = 0;
-    virtual DSStatDocumentViewDelegate *pivot_delegate() const = 0;
     virtual DSStatDocumentViewDelegate *model_delegate() const = 0;
     virtual DSStatDocumentViewDelegate *predictor_delegate() const = 0;
-    virtual DSStatDocumentViewDelegate *filter_set_delegate() const = 0;
+    virtual DSStatDocumentPopoverViewDelegate *filter_set_delegate() const = 0;
+    // The installed panes by what they are, for a controller that hands
+    // work to a pane of a given kind.
+    virtual const DSDocumentPanes &panes() const = 0;
     virtual DSFilterViewDelegate *filterDelegateAtIndex(int index) const = 0;
     virtual int numberOfFilters() const = 0;
 

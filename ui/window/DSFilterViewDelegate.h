@@ -8,6 +8,7 @@
 #include <memory>
 
 class DSManagedObject;
+class DSStatDocumentPopoverViewDelegate;
 class QObject;
 class QWidget;
 
@@ -43,7 +44,7 @@ public:
     // The filter-set popover's class: the document makes one with its
     // filter views and keeps it as its filter_set_delegate; none until
     // registered.
-    using PopoverMaker = std::function<std::unique_ptr<DSStatDocumentViewDelegate>()>;
+    using PopoverMaker = std::function<std::unique_ptr<DSStatDocumentPopoverViewDelegate>()>;
     static void registerFilterSetClass(PopoverMaker maker);
     static const PopoverMaker &registeredFilterSetClass();
 

@@ -5,6 +5,7 @@
 #include "model/DSTable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "ui/window/DSFilterViewDelegate.h"
+#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>

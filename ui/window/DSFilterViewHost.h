@@ -12,7 +12,7 @@
 
 class DSFilterViewDelegate;
 class DSManagedObject;
-class DSStatDocumentViewDelegate;
+class DSStatDocumentPopoverViewDelegate;
 class QWidget;
 class DSStatDocumentWindow;
 class DSTable;
@@ -86,7 +86,7 @@ private:
     DSTable *activeTable() const;
 
     DSStatDocumentWindow *m_document;
-    std::unique_ptr<DSStatDocumentViewDelegate> m_filterSet;
+    std::unique_ptr<DSStatDocumentPopoverViewDelegate> m_filterSet;
     std::array<std::unique_ptr<DSFilterViewDelegate>, maxFilters> m_filterDelegates;
     // The table whose columns the pop-ups list (compared, never read).
     const DSTable *m_buttonsTable = nullptr;

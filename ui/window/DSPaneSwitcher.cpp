@@ -17,6 +17,8 @@
 #include <QSplitter>
 #include <QToolBar>
 
+#include <initializer_list>
+
 namespace {
 
 // The toolbars in their fixed order; a toolbar's number is its place + 1.
@@ -81,16 +83,20 @@ void DSPaneSwitcher::setupPanes()
         for (const auto &[name, slot] : slots)
             if (*name == view)
                 *slot = made;
+        made->enterPanes(m_directory);
     }
 }
 
 void DSPaneSwitcher::teardownPanes()
 {
     for (DSStatDocumentViewDelegate *delegate :
-         {m_model.data(), m_pivot.data(), m_records.data(), m_summary.data(), m_predictor.data(), m_filterSet.data()})
+         std::initializer_list<DSStatDocumentViewDelegate *>{m_model.data(), m_pivot.data(), m_records.data(),
+                                                             m_summary.data(), m_predictor.data(), m_filterSet.data()})
         if (delegate)
             delegate->teardown();
-    m_model = m_pivot = m_records = m_summary = m_predictor = m_filterSet = nullptr;
+    m_model = m_pivot = m_records = m_summary = m_predictor = nullptr;
+    m_filterSet = nullptr;
+    m_directory = {};
 }
 
 DSStatDocumentViewDelegate *DSPaneSwitcher::visibleDataPane(DSTable *table) const
@@ -170,15 +176,14 @@ void DSPaneSwitcher::showPredictor(QObject *sender)
 
 void DSPaneSwitcher::closePopovers(QObject *sender)
 {
-    if (auto *filterSet = dynamic_cast<DSStatDocumentPopoverViewDelegate *>(m_filterSet.data()))
-        filterSet->closePopover(sender);
+    if (m_filterSet)
+        m_filterSet->closePopover(sender);
 }
 
-void DSPaneSwitcher::showFilterSetPopover(QObject *sender)
+void DSPaneSwitcher::showFilterSetPopover(QWidget *anchor)
 {
-    auto *filterSet = dynamic_cast<DSStatDocumentPopoverViewDelegate *>(m_filterSet.data());
-    if (auto *view = qobject_cast<QWidget *>(sender); filterSet && view)
-        filterSet->showPopoverRelativeToView(view, DSStatDocumentPopoverViewDelegate::MaxYEdge);
+    if (m_filterSet && anchor)
+        m_filterSet->showPopoverRelativeToView(anchor, DSStatDocumentPopoverViewDelegate::MaxYEdge);
 }
 
 void DSPaneSwitcher::setPaneVisible(const QString &name, bool visible)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window/DSDocumentPanes.h"
+#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -51,19 +53,22 @@ public:
     void teardownPanes();
 
     // Pane controllers (not owned when handed in; a missing one makes its
-    // steps do nothing).
+    // steps do nothing). A pane handed in takes the place of the one made
+    // in the directory of panes too.
     DSStatDocumentViewDelegate *summary_delegate() const { return m_summary; }
-    void setSummary_delegate(DSStatDocumentViewDelegate *d) { m_summary = d; }
+    void setSummary_delegate(DSStatDocumentViewDelegate *d) { handIn(m_summary, &DSDocumentPanes::summary, d); }
     DSStatDocumentViewDelegate *records_delegate() const { return m_records; }
-    void setRecords_delegate(DSStatDocumentViewDelegate *d) { m_records = d; }
+    void setRecords_delegate(DSStatDocumentViewDelegate *d) { handIn(m_records, &DSDocumentPanes::records, d); }
     DSStatDocumentViewDelegate *pivot_delegate() const { return m_pivot; }
-    void setPivot_delegate(DSStatDocumentViewDelegate *d) { m_pivot = d; }
+    void setPivot_delegate(DSStatDocumentViewDelegate *d) { handIn(m_pivot, &DSDocumentPanes::pivot, d); }
     DSStatDocumentViewDelegate *model_delegate() const { return m_model; }
-    void setModel_delegate(DSStatDocumentViewDelegate *d) { m_model = d; }
+    void setModel_delegate(DSStatDocumentViewDelegate *d) { handIn(m_model, &DSDocumentPanes::model, d); }
     DSStatDocumentViewDelegate *predictor_delegate() const { return m_predictor; }
-    void setPredictor_delegate(DSStatDocumentViewDelegate *d) { m_predictor = d; }
-    DSStatDocumentViewDelegate *filter_set_delegate() const { return m_filterSet; }
-    void setFilter_set_delegate(DSStatDocumentViewDelegate *d) { m_filterSet = d; }
+    void setPredictor_delegate(DSStatDocumentViewDelegate *d) { handIn(m_predictor, &DSDocumentPanes::predictor, d); }
+    DSStatDocumentPopoverViewDelegate *filter_set_delegate() const { return m_filterSet; }
+    void setFilter_set_delegate(DSStatDocumentPopoverViewDelegate *d) { m_filterSet = d; }
+    // The installed panes by what they are.
+    const DSDocumentPanes &panes() const { return m_directory; }
     // The data pane the active table shows (summary, else records, else
     // pivot), or null.
     DSStatDocumentViewDelegate *visibleDataPane(DSTable *table) const;
@@ -79,8 +84,9 @@ public:
     void showFiltersPane();
     void hideFiltersPane();
     void closePopovers(QObject *sender);
-    // Toggles the filter-set popover at the sender (a view), above it.
-    void showFilterSetPopover(QObject *sender);
+    // Toggles the filter-set popover at the anchor (the button pressed),
+    // above it.
+    void showFilterSetPopover(QWidget *anchor);
     void setPaneVisible(const QString &name, bool visible);
     double lastFiltersPaneHeight() const { return m_lastFiltersPaneHeight; }
     // Collapses the filter pane at its default height and follows the
@@ -104,13 +110,26 @@ private:
     // popovers and refreshes.
     void switchPane(QObject *sender, const std::function<void(DSTable *)> &choose);
     bool installPane(std::unique_ptr<DSStatDocumentViewDelegate> pane, const QString &viewName);
+    // Puts a handed-in pane (or none) in the slot; the directory forgets
+    // the pane of that kind and the new one enters under what it is.
+    template <class Pane>
+    void handIn(QPointer<DSStatDocumentViewDelegate> &slot, QPointer<Pane> DSDocumentPanes::*entry,
+                DSStatDocumentViewDelegate *pane)
+    {
+        slot = pane;
+        (m_directory.*entry).clear();
+        if (pane)
+            pane->enterPanes(m_directory);
+    }
     void installToolbar(QToolBar *toolbar);
     bool filtersPaneCollapsed() const;
     void moveFiltersDivider(int position);
     QSplitter *filtersSplitter() const;
 
     DSStatDocumentWindow *m_document;
-    QPointer<DSStatDocumentViewDelegate> m_summary, m_records, m_pivot, m_model, m_predictor, m_filterSet;
+    QPointer<DSStatDocumentViewDelegate> m_summary, m_records, m_pivot, m_model, m_predictor;
+    QPointer<DSStatDocumentPopoverViewDelegate> m_filterSet;
+    DSDocumentPanes m_directory;
     std::vector<std::unique_ptr<DSStatDocumentViewDelegate>> m_ownedPanes;
     QList<QToolBar *> m_toolbars;
     QPointer<QToolBar> m_installedToolbar;

@@ -100,7 +100,7 @@ DSTable *DSStatDocumentViewDelegate::pictureActiveTable() const
 void DSStatDocumentViewDelegate::closeFilterPopover()
 {
     DSDocumentContext *doc = document();
-    if (auto *popover = doc ? dynamic_cast<DSStatDocumentPopoverViewDelegate *>(doc->filter_set_delegate()) : nullptr)
+    if (DSStatDocumentPopoverViewDelegate *popover = doc ? doc->filter_set_delegate() : nullptr)
         popover->closePopover(nullptr);
 }
 

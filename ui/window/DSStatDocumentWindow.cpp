@@ -321,7 +321,7 @@ void DSStatDocumentWindow::undoRedoHandler()
             model->setNeeds_panels_rebuilt(true);
         }
         for (DSColumn *column : table->columns())
-            if (auto *data = dynamic_cast<DSDataColumn *>(column))
+            if (DSDataColumn *data = column->storedData())
                 data->teardown();
     }
     // The predict view, the records grid and the results table rebuild in

@@ -159,8 +159,9 @@ public:
     void showFiltersPane() { m_panes->showFiltersPane(); }
     void hideFiltersPane() override { m_panes->hideFiltersPane(); }
     void closePopovers(QObject *sender) override { m_panes->closePopovers(sender); }
-    // Toggles the filter-set popover at the sender (a view), above it.
-    void showFilterSetPopover(QObject *sender) { m_panes->showFilterSetPopover(sender); }
+    // Toggles the filter-set popover at the anchor (the button pressed),
+    // above it.
+    void showFilterSetPopover(QWidget *anchor) { m_panes->showFilterSetPopover(anchor); }
     // The toolbar: chooses the window's toolbar and its selected item.
     void rebuildToolbar() { m_panes->rebuildToolbar(); }
     bool validateToolbarItem(const QAction *item) { return m_panes->validateToolbarItem(item); }
@@ -260,18 +261,19 @@ public:
 
     // Pane controllers (DSPaneSwitcher; a missing one makes its steps do
     // nothing).
-    DSStatDocumentViewDelegate *summary_delegate() const override { return m_panes->summary_delegate(); }
+    DSStatDocumentViewDelegate *summary_delegate() const { return m_panes->summary_delegate(); }
     void setSummary_delegate(DSStatDocumentViewDelegate *d) { m_panes->setSummary_delegate(d); }
-    DSStatDocumentViewDelegate *records_delegate() const override { return m_panes->records_delegate(); }
+    DSStatDocumentViewDelegate *records_delegate() const { return m_panes->records_delegate(); }
     void setRecords_delegate(DSStatDocumentViewDelegate *d) { m_panes->setRecords_delegate(d); }
-    DSStatDocumentViewDelegate *pivot_delegate() const override { return m_panes->pivot_delegate(); }
+    DSStatDocumentViewDelegate *pivot_delegate() const { return m_panes->pivot_delegate(); }
     void setPivot_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPivot_delegate(d); }
     DSStatDocumentViewDelegate *model_delegate() const override { return m_panes->model_delegate(); }
     void setModel_delegate(DSStatDocumentViewDelegate *d) { m_panes->setModel_delegate(d); }
     DSStatDocumentViewDelegate *predictor_delegate() const override { return m_panes->predictor_delegate(); }
     void setPredictor_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPredictor_delegate(d); }
-    DSStatDocumentViewDelegate *filter_set_delegate() const override { return m_panes->filter_set_delegate(); }
-    void setFilter_set_delegate(DSStatDocumentViewDelegate *d) { m_panes->setFilter_set_delegate(d); }
+    DSStatDocumentPopoverViewDelegate *filter_set_delegate() const override { return m_panes->filter_set_delegate(); }
+    void setFilter_set_delegate(DSStatDocumentPopoverViewDelegate *d) { m_panes->setFilter_set_delegate(d); }
+    const DSDocumentPanes &panes() const override { return m_panes->panes(); }
 
     // The sheet registry (DSSheetRegistry): one controller of each
     // registered sheet class, made at window set-up and torn down at close.

@@ -13,6 +13,7 @@
 #include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -578,7 +579,7 @@ void DSTableOutlineDelegate::activateItem(DSManagedObject *item)
     }
     // The model pane rebuilds its results in its own refresh.
     if (next->showTable())
-        if (auto *records = dynamic_cast<DSRecordsViewDelegate *>(m_document->records_delegate()))
+        if (auto *records = m_document->panes().records.data())
             records->rebuildRecordsTable();
     m_document->refreshFiltersWithButtons(this);
     m_document->refreshView(this);

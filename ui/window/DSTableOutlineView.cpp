@@ -7,6 +7,7 @@
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -141,7 +142,7 @@ bool DSTableOutlineView::deleteItem(DSManagedObject *item)
     m_document->setActive_table(active);
     m_document->setIs_updating(false);
     if (active) {
-        if (auto *records = dynamic_cast<DSRecordsViewDelegate *>(m_document->records_delegate()))
+        if (auto *records = m_document->panes().records.data())
             records->rebuildRecordsTable();
         m_document->refreshFiltersWithButtons(this);
     }

@@ -16,6 +16,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSColumnFormatNib.h"
@@ -59,7 +60,7 @@ DSPivotViewDelegate *shownPivotPane(DSStatDocumentWindow *document)
     DSTable *table = usable(document) ? document->active_table() : nullptr;
     if (!table || !table->showTable() || !table->showPivot())
         return nullptr;
-    return dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
+    return document->panes().pivot.data();
 }
 
 // The column of the outcome the Predict view predicts, or null when the

@@ -7,6 +7,7 @@
 
 #include "model/DSStatDocument.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSDocumentPanes.h"
 
 #include <QStringList>
 
@@ -71,12 +72,10 @@ public:
     void hideFiltersPane() override { asked("hideFiltersPane"); }
     void closePopovers(QObject *) override { asked("closePopovers"); }
     void showPopoverForPartition(DSManagedObject *, bool, QWidget *, int) override { asked("showPopoverForPartition"); }
-    DSStatDocumentViewDelegate *summary_delegate() const override { return nullptr; }
-    DSStatDocumentViewDelegate *records_delegate() const override { return nullptr; }
-    DSStatDocumentViewDelegate *pivot_delegate() const override { return nullptr; }
     DSStatDocumentViewDelegate *model_delegate() const override { return nullptr; }
     DSStatDocumentViewDelegate *predictor_delegate() const override { return nullptr; }
-    DSStatDocumentViewDelegate *filter_set_delegate() const override { return nullptr; }
+    DSStatDocumentPopoverViewDelegate *filter_set_delegate() const override { return nullptr; }
+    const DSDocumentPanes &panes() const override { return noPanes; }
     DSFilterViewDelegate *filterDelegateAtIndex(int) const override { return nullptr; }
     int numberOfFilters() const override { return 0; }
 
@@ -105,4 +104,7 @@ public:
 
 private:
     void asked(const char *name) { calls << QString::fromLatin1(name); }
+
+    // No pane is installed beside the one under test.
+    DSDocumentPanes noPanes;
 };
