@@ -98,7 +98,7 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
     // The window shows what the main document window shows, and follows
     // the main window when another document window takes its place.
     m_mainWindow = std::make_unique<DSMainWindowTracker>(
-        [this](DSStatDocumentWindow *document) { m_estimationCommand->refreshViewForDocument(document); });
+        [this](DSDocumentContext *document) { m_estimationCommand->refreshViewForDocument(document->statDocument()); });
     m_estimationCommand->setMainDocumentLookup([this]() -> DSStatDocument * { return active_document(); });
     m_estimationCommand->setBottomLineLookup([](DSStatDocument *document) -> DSEstimationCommandDelegate::BottomLine * {
         auto *window = qobject_cast<DSStatDocumentWindow *>(document);
@@ -249,7 +249,8 @@ DSStatDocument *DSAppDelegate::documentOfWindow(const QWidget *window)
 
 DSStatDocument *DSAppDelegate::active_document() const
 {
-    return m_mainWindow->mainDocument();
+    DSDocumentContext *main = m_mainWindow->mainDocument();
+    return main ? main->statDocument() : nullptr;
 }
 
 bool DSAppDelegate::anyWindowHasDocument() const
@@ -286,7 +287,8 @@ QUrl DSAppDelegate::chooseFile(const QString &proposedName, QFileDialog *panel, 
 
 bool DSAppDelegate::tutorialRunsOn(const QObject *document) const
 {
-    return m_tutorial && document && m_tutorial->document() == document;
+    DSDocumentContext *sample = m_tutorial ? m_tutorial->document() : nullptr;
+    return sample && document && sample->statDocument() == document;
 }
 
 DSTutorialDelegate *DSAppDelegate::tutorialFor(const QObject *document) const
@@ -351,6 +353,9 @@ bool DSAppDelegate::beginTutorial(QObject *sender, DSError *error)
         return false;
     }
     m_tutorial->setDocument(document);
+    // The sample's window closed by the user ends the run.
+    connect(document, &DSStatDocumentWindow::closed, m_tutorial.get(),
+            [tutorial = m_tutorial.get(), document] { tutorial->documentDidClose(document); });
     if (DSTable *table = document->active_table()) {
         table->setShowTable(true);
         table->setShowRecords(true);
@@ -405,7 +410,7 @@ void DSAppDelegate::hideFormattingOptions(QObject *)
         window->hide();
 }
 
-void DSAppDelegate::refreshFormattingOptionsForDocument(DSStatDocument *document)
+void DSAppDelegate::refreshFormattingOptionsForDocument(DSDocumentContext *document)
 {
     m_format->refreshViewForDocument(document);
 }

@@ -16,6 +16,7 @@
 
 class DSColumnFormatDelegate;
 class DSDatabaseServerListDelegate;
+class DSDocumentContext;
 class DSEstimationCommandDelegate;
 class DSFeedbackDelegate;
 class DSMainWindowTracker;
@@ -155,7 +156,7 @@ public:
     bool isFormattingOptionsVisible() const override;
     void showFormattingOptions(QObject *sender = nullptr) override;
     void hideFormattingOptions(QObject *sender = nullptr) override;
-    void refreshFormattingOptionsForDocument(DSStatDocument *document) override;
+    void refreshFormattingOptionsForDocument(DSDocumentContext *document) override;
 
     static QString welcomeMessage();             // "Welcome to Ostrel"
     static QString exclamatoryWelcomeMessage();  // "Welcome to Ostrel!"

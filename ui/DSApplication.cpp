@@ -3,7 +3,7 @@
 #include "model/util/ds_memory.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "ui/window/DSMainWindowTracker.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -53,7 +53,7 @@ void DSApplication::presentOutOfMemory(QObject *receiver, const QString &message
     if (shownMessage())
         return;
     QWidget *window = windowOf(receiver);
-    if (DSStatDocumentWindow *document = DSMainWindowTracker::documentOfWindow(window)) {
+    if (DSDocumentContext *document = DSMainWindowTracker::documentOfWindow(window)) {
         // The document presents it as every other error of its own.
         document->presentError(ds_make_error(1, message));
         return;

@@ -4,8 +4,7 @@
 #include "ui/menus/DSDatabaseRecentURLMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -58,13 +57,15 @@ QString joined(const QStringList &words, const QString &separator)
     return words.join(separator);
 }
 
-QWidget *documentOutlet(DSStatDocumentWindow *document, const char *name)
+// The document's fixed parts: none without a document.
+const DSStatDocumentNib::Outlets &partsOf(const DSDocumentContext *document)
 {
-    return document ? document->outlet(QString::fromLatin1(name)) : nullptr;
+    static const DSStatDocumentNib::Outlets none{};
+    return document ? document->outlets() : none;
 }
 
 // A new panel of its own for one chooser.
-QList<QUrl> runChooser(DSStatDocumentWindow *document, bool multiple, const std::optional<QStringList> &types,
+QList<QUrl> runChooser(DSDocumentContext *document, bool multiple, const std::optional<QStringList> &types,
                        const QString &title, QWidget *accessory)
 {
     QWidget *parent = document ? document->document_window() : nullptr;
@@ -75,12 +76,12 @@ QList<QUrl> runChooser(DSStatDocumentWindow *document, bool multiple, const std:
 
 } // namespace
 
-DSStatDocumentWindow *DSFileMenuDelegate::document() const
+DSDocumentContext *DSFileMenuDelegate::document() const
 {
     return m_document;
 }
 
-void DSFileMenuDelegate::setDocument(DSStatDocumentWindow *document)
+void DSFileMenuDelegate::setDocument(DSDocumentContext *document)
 {
     m_document = document;
 }
@@ -225,71 +226,72 @@ QList<QUrl> DSFileMenuDelegate::chooseFiles(QFileDialog *panel, bool multiple, c
     return chosen ? panel->selectedUrls() : QList<QUrl>();
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseCSVForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseCSVForDocument(DSDocumentContext *document, bool multiple)
 {
     return runChooser(document, multiple, allExtensionsForExtensions(delimitedTextExtensions()),
                       titleForImporting(QStringLiteral("Comma- or Tab-Separated Values"), delimitedTextExtensions()),
-                      documentOutlet(document, "csv_import_accessory"));
+                      partsOf(document).csvImportAccessory);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseOtherDelimitedForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseOtherDelimitedForDocument(DSDocumentContext *document, bool multiple)
 {
     return runChooser(document, multiple, std::nullopt, QStringLiteral("Import Delimiter-Separated File"),
-                      documentOutlet(document, "delimited_text_import_accessory"));
+                      partsOf(document).delimitedTextImportAccessory);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseSpreadsheetForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseSpreadsheetForDocument(DSDocumentContext *document, bool multiple)
 {
     return runChooser(document, multiple, allExtensionsForExtensions(spreadsheetExtensions()),
                       titleForImporting(QStringLiteral("Excel or Numbers Spreadsheet"), spreadsheetExtensions()),
-                      documentOutlet(document, "spreadsheet_import_accessory"));
+                      partsOf(document).spreadsheetImportAccessory);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseRDataForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseRDataForDocument(DSDocumentContext *document, bool multiple)
 {
     return runChooser(document, multiple, allExtensionsForExtensions(rExtensions()),
                       titleForImporting(QStringLiteral("R Workspace or Single Object"), rExtensions()), nullptr);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseSQLiteForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseSQLiteForDocument(DSDocumentContext *document, bool multiple)
 {
     return runChooser(document, multiple, std::nullopt,
                       QStringLiteral("Import %1").arg(QStringLiteral("SQLite Database")), nullptr);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseDatabaseFileForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseDatabaseFileForDocument(DSDocumentContext *document, bool multiple)
 {
     const QString kind = QStringLiteral("%1 Database").arg(joined({"DBF", "Microsoft Access"}, QStringLiteral(" or ")));
     return runChooser(document, multiple, allExtensionsForExtensions(databaseFileExtensions()),
                       titleForImporting(kind, databaseFileExtensions()), nullptr);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseBinaryDataForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseBinaryDataForDocument(DSDocumentContext *document, bool multiple)
 {
     return runChooser(document, multiple, allExtensionsForExtensions(statisticalPackageExtensions()),
                       titleForImporting(QStringLiteral("Stata or SPSS Data File"), statisticalPackageExtensions()),
                       nullptr);
 }
 
-QList<QUrl> DSFileMenuDelegate::chooseAnyForDocument(DSStatDocumentWindow *document, bool multiple)
+QList<QUrl> DSFileMenuDelegate::chooseAnyForDocument(DSDocumentContext *document, bool multiple)
 {
     if (document)
         document->refreshImportAccessory();
     return runChooser(document, multiple, allSupportedFileExtensions(),
                       QStringLiteral("Import %1").arg(phraseForExtensions(supportedFileExtensions())),
-                      document ? document->general_import_accessory() : nullptr);
+                      partsOf(document).generalImportAccessory);
 }
 
-qint64 DSFileMenuDelegate::delimiterForDocument(DSStatDocumentWindow *document)
+qint64 DSFileMenuDelegate::delimiterForDocument(DSDocumentContext *document)
 {
     qint64 tag = ',';
-    if (QWidget *matrix = documentOutlet(document, "delimited_text_import_matrix"))
+    const DSStatDocumentNib::Outlets &parts = partsOf(document);
+    if (QWidget *matrix = parts.delimitedTextImportMatrix)
         for (QAbstractButton *cell : matrix->findChildren<QAbstractButton *>())
             if (cell->isChecked())
                 tag = cell->property("tag").toLongLong();
     if (tag != -1)
         return tag;
-    const auto *field = qobject_cast<QLineEdit *>(documentOutlet(document, "delimited_text_import_field"));
+    const QLineEdit *field = parts.delimitedTextImportField;
     const QString text = field ? field->text() : QString();
     return text.isEmpty() ? 32 : text.at(0).unicode();
 }
@@ -409,8 +411,7 @@ void DSFileMenuDelegate::importCommands()
 
 void DSFileMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
-    const bool canImport = m_document && !m_document->attached_sheet() &&
-                           !(m_document->host() && m_document->host()->tutorialRunsOn(m_document));
+    const bool canImport = m_document && !m_document->attached_sheet() && !m_document->isTutorialRunning();
     for (QAction *item : menu->actions()) {
         const QString name = item->objectName();
         if (item->text().startsWith(QLatin1String("Import ")))

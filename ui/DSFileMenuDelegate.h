@@ -1,14 +1,15 @@
 #pragma once
 
+#include "ui/window/DSDocumentContextPointer.h"
+
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
 
-class DSStatDocumentWindow;
+class DSDocumentContext;
 class QFileDialog;
 class QMenu;
 class QWidget;
@@ -60,23 +61,23 @@ public:
                                    const QString &title, QWidget *accessory = nullptr);
 
     // The choosers, each on a new panel; an empty list when cancelled.
-    static QList<QUrl> chooseCSVForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseOtherDelimitedForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseSpreadsheetForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseRDataForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseSQLiteForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseDatabaseFileForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseBinaryDataForDocument(DSStatDocumentWindow *document, bool multiple);
-    static QList<QUrl> chooseAnyForDocument(DSStatDocumentWindow *document, bool multiple);
+    static QList<QUrl> chooseCSVForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseOtherDelimitedForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseSpreadsheetForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseRDataForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseSQLiteForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseDatabaseFileForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseBinaryDataForDocument(DSDocumentContext *document, bool multiple);
+    static QList<QUrl> chooseAnyForDocument(DSDocumentContext *document, bool multiple);
 
     // The delimiter the document's delimited-text accessory names: the
     // selected choice's character code, or for the typed choice the first
     // character of its field (a space when the field is empty).
-    static qint64 delimiterForDocument(DSStatDocumentWindow *document);
+    static qint64 delimiterForDocument(DSDocumentContext *document);
 
     // The document whose window holds the menu (not owned).
-    DSStatDocumentWindow *document() const;
-    void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    void setDocument(DSDocumentContext *document);
 
     // Adds the import items to the menu (objects named after their actions,
     // "importCSV", ...; separators with data 1 and 2) and keeps them current
@@ -109,5 +110,5 @@ private:
     // connections ("recent_database_menu").
     void addRecentDatabaseMenu(QMenu *menu);
 
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
 };

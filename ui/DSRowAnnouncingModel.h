@@ -52,15 +52,28 @@ protected:
             this->endResetModel();
             return true;
         }
-        using Key = std::decay_t<decltype(keyOf(rows.front()))>;
-        const QHash<Key, int> nextRows = positions<Key>(next, keyOf);
-        const QHash<Key, int> oldRows = positions<Key>(rows, keyOf);
-        removeRows(rows, nextRows, keyOf, parent);
-        moveRows(rows, next, oldRows, keyOf, parent);
-        insertRows(rows, next, oldRows, keyOf, parent);
-        rows = std::move(next);
+        announceRuns(rows, std::move(next), keyOf, {parent, Qt::Vertical, 0});
         announceCells(int(rows.size()), parent);
         return false;
+    }
+
+    // Brings the columns from `first` on (the keys they show, as last
+    // announced) to `next` as announceRows() brings rows: removals, a move,
+    // insertions; the columns before `first` stay. keyOf names a column's
+    // item. Announces no cells and never resets: a caller whose columns are
+    // all new (rowsAreNew()) resets the model itself.
+    template <class Column, class KeyOf>
+    void announceColumns(QList<Column> &columns, QList<Column> next, int first, KeyOf keyOf)
+    {
+        watchOnce();
+        announceRuns(columns, std::move(next), keyOf, {{}, Qt::Horizontal, first});
+    }
+
+    // The columns are their own keys.
+    template <class Key>
+    void announceColumns(QList<Key> &columns, QList<Key> next, int first)
+    {
+        announceColumns(columns, std::move(next), first, [](const Key &key) { return key; });
     }
 
     // The rows are their own keys (objects, identifiers).
@@ -111,6 +124,28 @@ protected:
     }
 
 private:
+    // Where the announced rows (or columns) stand: under parent, from
+    // `first` on.
+    struct Span
+    {
+        QModelIndex parent;
+        Qt::Orientation orientation;
+        int first;
+        bool rows() const { return orientation == Qt::Vertical; }
+    };
+
+    template <class Row, class KeyOf>
+    void announceRuns(QList<Row> &rows, QList<Row> next, KeyOf keyOf, const Span &span)
+    {
+        using Key = std::decay_t<decltype(keyOf(next.front()))>;
+        const QHash<Key, int> nextRows = positions<Key>(next, keyOf);
+        const QHash<Key, int> oldRows = positions<Key>(rows, keyOf);
+        removeRows(rows, nextRows, keyOf, span);
+        moveRows(rows, next, oldRows, keyOf, span);
+        insertRows(rows, next, oldRows, keyOf, span);
+        rows = std::move(next);
+    }
+
     template <class Key, class Row, class KeyOf>
     static QHash<Key, int> positions(const QList<Row> &rows, KeyOf keyOf)
     {
@@ -124,7 +159,7 @@ private:
     // Takes out the runs of rows whose keys are not among the next ones,
     // last run first so that the earlier rows keep their numbers.
     template <class Row, class Key, class KeyOf>
-    void removeRows(QList<Row> &rows, const QHash<Key, int> &nextRows, KeyOf keyOf, const QModelIndex &parent)
+    void removeRows(QList<Row> &rows, const QHash<Key, int> &nextRows, KeyOf keyOf, const Span &span)
     {
         for (int last = int(rows.size()) - 1; last >= 0; --last) {
             if (nextRows.contains(keyOf(rows[last])))
@@ -132,9 +167,15 @@ private:
             int first = last;
             while (first > 0 && !nextRows.contains(keyOf(rows[first - 1])))
                 --first;
-            this->beginRemoveRows(parent, first, last);
+            if (span.rows())
+                this->beginRemoveRows(span.parent, span.first + first, span.first + last);
+            else
+                this->beginRemoveColumns(span.parent, span.first + first, span.first + last);
             rows.remove(first, last - first + 1);
-            this->endRemoveRows();
+            if (span.rows())
+                this->endRemoveRows();
+            else
+                this->endRemoveColumns();
             last = first;
         }
     }
@@ -143,7 +184,7 @@ private:
     // layout change that carries the view's persistent indexes along.
     template <class Row, class Key, class KeyOf>
     void moveRows(QList<Row> &rows, const QList<Row> &next, const QHash<Key, int> &oldRows, KeyOf keyOf,
-                  const QModelIndex &parent)
+                  const Span &span)
     {
         QList<Row> order;
         order.reserve(rows.size());
@@ -155,27 +196,32 @@ private:
             same = keyOf(rows[i]) == keyOf(order[i]);
         if (same)
             return;
-        const QPersistentModelIndex persistentParent(parent);
-        Q_EMIT this->layoutAboutToBeChanged({persistentParent}, QAbstractItemModel::VerticalSortHint);
+        const QList<QPersistentModelIndex> parents{QPersistentModelIndex(span.parent)};
+        const auto hint = span.rows() ? QAbstractItemModel::VerticalSortHint : QAbstractItemModel::HorizontalSortHint;
+        Q_EMIT this->layoutAboutToBeChanged(parents, hint);
         const QHash<Key, int> newRows = positions<Key>(order, keyOf);
         // The rows take their new order first: a model whose indexes carry
         // their item makes the new indexes from it.
         const QList<Row> old = std::exchange(rows, std::move(order));
         QModelIndexList from, to;
-        for (const QModelIndex &index : this->persistentIndexList())
-            if (index.parent() == parent) {
-                from.append(index);
-                to.append(this->index(newRows.value(keyOf(old[index.row()])), index.column(), parent));
-            }
+        for (const QModelIndex &index : this->persistentIndexList()) {
+            const int at = (span.rows() ? index.row() : index.column()) - span.first;
+            if (index.parent() != span.parent || at < 0 || at >= int(old.size()))
+                continue;
+            const int moved = span.first + newRows.value(keyOf(old[at]));
+            from.append(index);
+            to.append(span.rows() ? this->index(moved, index.column(), span.parent)
+                                  : this->index(index.row(), moved, span.parent));
+        }
         this->changePersistentIndexList(from, to);
-        Q_EMIT this->layoutChanged({persistentParent}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT this->layoutChanged(parents, hint);
     }
 
     // Puts in the runs of next rows that were not among the old ones, first
     // run first: the rows before a run are then already in place.
     template <class Row, class Key, class KeyOf>
     void insertRows(QList<Row> &rows, const QList<Row> &next, const QHash<Key, int> &oldRows, KeyOf keyOf,
-                    const QModelIndex &parent)
+                    const Span &span)
     {
         for (int first = 0; first < int(next.size()); ++first) {
             if (oldRows.contains(keyOf(next[first])))
@@ -183,10 +229,16 @@ private:
             int last = first;
             while (last + 1 < int(next.size()) && !oldRows.contains(keyOf(next[last + 1])))
                 ++last;
-            this->beginInsertRows(parent, first, last);
+            if (span.rows())
+                this->beginInsertRows(span.parent, span.first + first, span.first + last);
+            else
+                this->beginInsertColumns(span.parent, span.first + first, span.first + last);
             for (int i = first; i <= last; ++i)
                 rows.insert(i, next[i]);
-            this->endInsertRows();
+            if (span.rows())
+                this->endInsertRows();
+            else
+                this->endInsertColumns();
             first = last;
         }
     }

@@ -2,6 +2,7 @@
 // through the add-server sheet), the server pop-up of the import sheet's
 // step 1, and the host-name field's reachability check with a fake
 // resolver that records when it is asked.
+#include "tests/support/ds_model_tester.h"
 #include "tests/support/ds_scratch_user_defaults.h"
 #include "../ui/window/window_test_support.h"
 
@@ -201,6 +202,64 @@ TEST_F(ServerListTest, DeleteRenameAndAddThroughTheWindow)
     keepPicture(list->window(), QStringLiteral("database_server_list.png"));
     list->closeWindow(nullptr);
     EXPECT_FALSE(list->window()->isVisible());
+}
+
+// The saved servers under Qt's model tester through a user's steps in the
+// window: each is announced as what it is, and only a list with none of
+// the shown servers (saved by another window) resets the table.
+TEST_F(ServerListTest, TheListAnnouncesEachStepOfTheWindow)
+{
+    using Announced = DSModelTesterScope::Announced;
+    DSDatabaseServerListDelegate::setServerArray(servers({"h0", "h1", "h2", "h3", "h4"}));
+    list->showWindow();
+    list->refreshView(nullptr);
+    DSDatabaseServerListModel *model = list->model();
+    QTableView *table = list->table();
+    expectModelSteps(model, {
+        {"a server renamed",
+         [&] {
+             ASSERT_TRUE(model->setData(model->index(1, 0), QStringLiteral("h1.example.com"), Qt::EditRole));
+             EXPECT_EQ(hostnames()[1], QStringLiteral("h1.example.com"));
+             EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("h1.example.com"));
+         },
+         &Announced::changed},
+        {"two servers deleted",
+         [&] {
+             table->selectionModel()->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect
+                                                                     | QItemSelectionModel::Rows);
+             table->selectionModel()->select(model->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+             QTest::mouseClick(list->outlets().deleteButton, Qt::LeftButton);
+             EXPECT_EQ(hostnames(), (QStringList{"h0", "h2", "h4"}));
+         },
+         &Announced::removed},
+        {"a server dragged down",
+         [&] {
+             std::unique_ptr<QMimeData> data(model->mimeData({model->index(0, 0)}));
+             ASSERT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, 2, 0, QModelIndex()));
+             EXPECT_EQ(hostnames(), (QStringList{"h2", "h0", "h4"}));
+         },
+         &Announced::moved},
+        {"a server added",
+         [&] {
+             QTest::mouseClick(list->outlets().addButton, Qt::LeftButton);
+             DSAddDatabaseServerSheetDelegate *sheet = list->sheet_delegate();
+             ASSERT_TRUE(sheet->isShown());
+             QTest::keyClicks(sheet->outlets().hostnameTextField, QStringLiteral("db.example.com"));
+             resolver->outcome = DSHostReachability::NotReachable;
+             QTRY_COMPARE_WITH_TIMEOUT(sheet->state(), 5, 3000);
+             QTest::mouseClick(list->outlets().addServerSheet.saveButton, Qt::LeftButton);
+             EXPECT_EQ(hostnames(), (QStringList{"h2", "h0", "h4", "db.example.com"}));
+         },
+         &Announced::inserted},
+        {"a list saved by another window",
+         [&] {
+             DSDatabaseServerListDelegate::setServerArray(servers({"x0", "x1"}));
+             list->refreshView(nullptr);
+             EXPECT_EQ(model->rowCount(), 2);
+         },
+         &Announced::resets},
+    });
+    list->closeWindow(nullptr);
 }
 
 TEST_F(ServerListTest, ThreeKeystrokesGiveOneCheckASecondAfterTheLast)

@@ -563,6 +563,72 @@ TEST_F(FilterPaneTest, NumericPartitionPopoverAddsSuggestsRefusesAndDeletesCutof
     EXPECT_EQ(popover->partition(), nullptr);
 }
 
+// A slot's table under Qt's model tester: counts that change under another
+// filter are announced as changed cells, and the bins of another column as
+// a reset (its rows are new).
+TEST_F(FilterPaneTest, ASlotTableAnnouncesNewCountsAndResetsForAnotherColumn)
+{
+    using Announced = DSModelTesterScope::Announced;
+    chooseColumn(0, QStringLiteral("fruit"));
+    chooseColumn(1, QStringLiteral("size"));
+    QTableView *fruits = slot(0)->tableNamed(QStringLiteral("filter"));
+    QTableView *second = slot(1)->tableNamed(QStringLiteral("filter"));
+    expectModelSteps(second->model(), {
+        {"pears chosen in the other slot",
+         [&] {
+             clickRow(fruits, 3);
+             EXPECT_EQ(rowText(second, 1), QStringLiteral("80 \u2264 size \u2264 99 (19 records)"));
+         },
+         &Announced::changed},
+        {"another column in the slot",
+         [&] {
+             chooseColumn(1, QStringLiteral("fruit"));
+             // Under the pears of the first slot, the fruits are pears alone.
+             ASSERT_EQ(second->model()->rowCount(), 2);
+             EXPECT_EQ(rowText(second, 1), QStringLiteral("pear (65 records)"));
+         },
+         &Announced::resets},
+    });
+}
+
+// The cut-offs of a numeric partition under Qt's model tester: a cut-off
+// typed is a row inserted, one deleted a row removed, another kind of
+// partition rows that changed; none resets the table while a row stays.
+TEST_F(FilterPaneTest, CutoffRowsAnnounceTypedAndDeletedCutoffs)
+{
+    using Announced = DSModelTesterScope::Announced;
+    chooseColumn(1, QStringLiteral("size"));
+    slot(1)->configure_button()->click();
+    auto *popover = dynamic_cast<DSNumericPartitionViewDelegate *>(
+        DSPartitionViewDelegate::controllerForPartition(document.get(), size->filter_partition()));
+    ASSERT_TRUE(popover);
+    DSPartitionCutoffsTableDelegate *source = popover->cutoffsSource();
+    expectModelSteps(source, {
+        {"a cut-off typed",
+         [&] {
+             typeCutoff(popover->custom_intervals_text_field(), QStringLiteral("90"));
+             ASSERT_EQ(source->rowCount(), 6);
+             EXPECT_EQ(source->rows().first().lower, QStringLiteral("90"));
+         },
+         &Announced::inserted},
+        {"the highest cut-off deleted",
+         [&] {
+             popover->cutoffs_table()->selectRow(0);
+             popover->custom_intervals_delete_button()->click();
+             ASSERT_EQ(source->rowCount(), 5);
+             EXPECT_EQ(source->rows().first().lower, QStringLiteral("80"));
+         },
+         &Announced::removed},
+        {"quantiles instead",
+         [&] {
+             popover->typeGroup()->button(0)->click();
+             EXPECT_EQ(source->rowCount(), 4);
+         },
+         &Announced::changed},
+    });
+    slot(1)->configure_button()->click();
+}
+
 TEST_F(FilterPaneTest, TextCutoffsSortBetweenTheEndsAsTypedOrCapitalised)
 {
     struct Case

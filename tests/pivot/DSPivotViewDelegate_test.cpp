@@ -1,6 +1,7 @@
 #include "pivot_pane_test_support.h"
 
 #include "../ui/window/window_test_support.h"
+#include "tests/support/ds_model_tester.h"
 
 #include "model/DSDataRoot.h"
 #include "model/DSNumericDataColumn.h"
@@ -10,6 +11,7 @@
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSComputeDifferenceAggregation.h"
 #include "ui/pivot/DSPivotButtonTableView.h"
+#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
 #include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
 #include "ui/pivot/DSPivotFunctionListTableMenuDelegate.h"
 #include "pivot/DSPivotInput.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
+#include <QTest>
 
 namespace {
 
@@ -362,6 +365,250 @@ TEST_F(PivotPaneCases, PivotsAreListedMadeAndDeleted)
     EXPECT_EQ(pane()->lastPivotsPaneHeight(), 210);
     QTest::mouseClick(pane()->outlets().pivotsRevealButton, Qt::LeftButton);
     EXPECT_NEAR(split->sizes()[1], 210, 2);
+}
+
+// The pane's three lists under Qt's model tester, each through a user's
+// steps: every step is announced as what it is, and only another table's
+// list resets.
+class PivotListSteps : public PivotPaneCases
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PivotPaneCases::SetUp());
+        addSmallColumns();
+        // Another table last left with its pivot shown.
+        other = addTestTable(*document, QStringLiteral("Other"));
+        addTestColumn(other, QStringLiteral("u"));
+        addTestColumn(other, QStringLiteral("v"));
+        other->setShowPivot(true);
+        document->managedObjectContext()->processPendingChanges();
+        showPivot();
+    }
+
+    // The step that shows the other table, as a click in the sidebar does.
+    DSModelStep anotherTable(const std::function<void()> &check = {})
+    {
+        return {"another table",
+                [this, check] {
+                    document->refreshView(nullptr);
+                    clickSidebarRow(document, other);
+                    ASSERT_EQ(document->active_table(), other);
+                    if (check)
+                        check();
+                },
+                &DSModelTesterScope::Announced::resets};
+    }
+
+    DSTable *other = nullptr;
+};
+
+TEST_F(PivotListSteps, ThePivotsListAnnouncesEachStep)
+{
+    using Announced = DSModelTesterScope::Announced;
+    chooseInput(0, g);
+    QTest::mouseClick(pane()->outlets().pivotsRevealButton, Qt::LeftButton);
+    QAbstractItemModel *list = pane()->pivot_list_table()->model();
+    expectModelSteps(list, {
+        {"a pivot made",
+         [&] {
+             clickButton(pane()->outlets().newPivotButton);
+             EXPECT_EQ(list->rowCount(), 2);
+         },
+         &Announced::inserted},
+        {"an input chosen",
+         [&] {
+             chooseInput(0, h);
+             EXPECT_EQ(list->index(1, 0).data().toString(), QStringLiteral("h"));
+         },
+         &Announced::changed},
+        {"a pivot deleted",
+         [&] {
+             pane()->pivot_list_table()->selectRow(0);
+             clickButton(pane()->outlets().pivotDeleteButton);
+             ASSERT_EQ(list->rowCount(), 1);
+             EXPECT_EQ(list->index(0, 0).data().toString(), QStringLiteral("h"));
+         },
+         &Announced::removed},
+        anotherTable(),
+    });
+}
+
+TEST_F(PivotListSteps, TheFunctionListAnnouncesEachStep)
+{
+    using Announced = DSModelTesterScope::Announced;
+    QTableView *view = pane()->pivot_function_list_table();
+    QAbstractItemModel *list = view->model();
+    const auto names = [this] {
+        QStringList list;
+        for (DSAggregation *aggregation : aggregations())
+            list << aggregation->name();
+        return list;
+    };
+    expectModelSteps(list, {
+        {"functions added",
+         [&] {
+             selectSearchColumns({x});
+             chooseFunctions({0, 1, 10});
+             clickButton(pane()->outlets().pivotFunctionAddButton);
+             EXPECT_EQ(list->rowCount(), 3);
+         },
+         &Announced::inserted},
+        {"a function dragged down",
+         [&] {
+             std::unique_ptr<QMimeData> drag(list->mimeData({list->index(0, 1)}));
+             ASSERT_TRUE(drag);
+             ASSERT_TRUE(list->dropMimeData(drag.get(), Qt::CopyAction, 3, 0, QModelIndex()));
+             EXPECT_EQ(names(), (QStringList{"sum(x)", "min(x)", "mean(x)"}));
+         },
+         &Announced::moved},
+        {"its column renamed",
+         [&] {
+             x->setName(QStringLiteral("ex"));
+             document->managedObjectContext()->processPendingChanges();
+             document->refreshView(nullptr);
+             EXPECT_EQ(names(), (QStringList{"sum(ex)", "min(ex)", "mean(ex)"}));
+         },
+         &Announced::changed},
+        {"a function deleted",
+         [&] {
+             view->selectRow(1);
+             view->setFocus();
+             QTest::keyClick(view, Qt::Key_Delete);
+             EXPECT_EQ(names(), (QStringList{"sum(ex)", "mean(ex)"}));
+         },
+         &Announced::removed},
+        // A new table's pivot counts its rows.
+        anotherTable([&] { EXPECT_EQ(list->rowCount(), 1); }),
+    });
+}
+
+TEST_F(PivotListSteps, TheSearchListAnnouncesEachStep)
+{
+    using Announced = DSModelTesterScope::Announced;
+    QAbstractItemModel *list = pane()->column_search_table()->model();
+    QLineEdit *search = pane()->column_search_text_field();
+    expectModelSteps(list, {
+        {"a search typed",
+         [&] {
+             search->setFocus();
+             QTest::keyClicks(search, QStringLiteral("x"));
+             EXPECT_EQ(list->rowCount(), 1);
+         },
+         &Announced::removed},
+        {"the search cleared",
+         [&] {
+             search->selectAll();
+             QTest::keyClick(search, Qt::Key_Backspace);
+             EXPECT_EQ(list->rowCount(), 4);
+         },
+         &Announced::inserted},
+        {"a column renamed",
+         [&] {
+             y->setName(QStringLiteral("why"));
+             document->managedObjectContext()->processPendingChanges();
+             document->refreshView(nullptr);
+             EXPECT_EQ(list->index(3, 0).data().toString(), QStringLiteral("why"));
+         },
+         &Announced::changed},
+        anotherTable([&] { EXPECT_EQ(list->rowCount(), 2); }),
+    });
+}
+
+// The several-functions popover's list under Qt's model tester: a
+// function ticked is a changed cell, the functions of another kind of
+// column rows that went and came (every kind shares some functions with
+// every other, so the list never starts afresh).
+TEST_F(PivotListSteps, TheSeveralFunctionsListAnnouncesEachStep)
+{
+    using Announced = DSModelTesterScope::Announced;
+    selectSearchColumns({x});
+    chooseFunction(-1);
+    DSPivotFunctionSelectMultipleViewDelegate *popover = pane()->pivot_function_select_multiple_delegate();
+    ASSERT_TRUE(popover->popover() && popover->popover()->isVisible());
+    QAbstractItemModel *list = popover->function_table()->model();
+    const int numeric = list->rowCount();
+    std::vector<DSModelStep> steps = {
+        {"a function ticked",
+         [&] {
+             ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+             EXPECT_EQ(list->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+         },
+         &Announced::changed},
+        {"a text column's functions",
+         [&] {
+             popover->closePopover(nullptr);
+             selectSearchColumns({g});
+             chooseFunction(-1);
+             ASSERT_TRUE(popover->popover()->isVisible());
+             EXPECT_LT(list->rowCount(), numeric);
+         },
+         &Announced::removed},
+        {"the numeric column's functions again",
+         [&] {
+             popover->closePopover(nullptr);
+             selectSearchColumns({x});
+             chooseFunction(-1);
+             EXPECT_EQ(list->rowCount(), numeric);
+             EXPECT_EQ(list->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "still ticked";
+         },
+         &Announced::inserted},
+    };
+    expectModelSteps(list, steps);
+    popover->closePopover(nullptr);
+}
+
+// The pivot grid under Qt's model tester: functions added and deleted are
+// columns inserted and removed; a function dragged or a column renamed
+// changes cells (a grid column is named by its function's place); another
+// input (other rows) starts the grid afresh.
+TEST_F(PivotListSteps, TheGridAnnouncesFunctionsAsColumns)
+{
+    using Announced = DSModelTesterScope::Announced;
+    chooseInput(0, g);
+    QAbstractItemModel *grid = pane()->pivot_table()->model();
+    QTableView *functions = pane()->pivot_function_list_table();
+    expectModelSteps(grid, {
+        {"functions added",
+         [&] {
+             selectSearchColumns({x});
+             chooseFunctions({0, 1});
+             clickButton(pane()->outlets().pivotFunctionAddButton);
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "mean(x)", "sum(x)"}));
+         },
+         &Announced::columnsInserted},
+        {"a function dragged to the top",
+         [&] {
+             QAbstractItemModel *list = functions->model();
+             std::unique_ptr<QMimeData> drag(list->mimeData({list->index(1, 1)}));
+             ASSERT_TRUE(drag);
+             ASSERT_TRUE(list->dropMimeData(drag.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "sum(x)", "mean(x)"}));
+         },
+         &Announced::changed},
+        {"a column renamed",
+         [&] {
+             x->setName(QStringLiteral("ex"));
+             document->managedObjectContext()->processPendingChanges();
+             document->refreshView(nullptr);
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "sum(ex)", "mean(ex)"}));
+         },
+         &Announced::changed},
+        {"a function deleted",
+         [&] {
+             functions->selectRow(0);
+             functions->setFocus();
+             QTest::keyClick(functions, Qt::Key_Delete);
+             EXPECT_EQ(gridHeaders(), (QStringList{"g", "mean(ex)"}));
+         },
+         &Announced::columnsRemoved},
+        {"another input",
+         [&] {
+             chooseInput(0, h);
+             EXPECT_EQ(grid->rowCount(), 3);
+         },
+         &Announced::resets},
+    });
 }
 
 TEST_F(PivotPaneCases, ThePivotsListOpensAtItsFirstHeight)

@@ -25,6 +25,13 @@ put ui/DSNibController.h '#pragma once' '#include "model/DSTable.h"' '#include <
 put app/main.cpp '#include "ui/DSNibController.h"' '#include "regression/DSRegressionModel.h"'
 put varrow/vrw_fit.c '#include "varrow/varrow.h"' '#include "vrw_internal.h"' '#include <CL/cl.h>'
 put tests/model/DSTable_test.cpp '#include "app/DSAppDelegate.h"'
+# The document window's header: app/, the window's own files, tests and
+# benchmarks; controllers use the document context instead.
+put app/DSAppDelegate.cpp '#include "ui/window/DSStatDocumentWindow.h"'
+put ui/window/DSPaneSwitcher.cpp '#include "ui/window/DSStatDocumentWindow.h"' '#include "DSStatDocumentWindow.h"'
+put ui/panes/DSModelViewDelegate.cpp '#include "ui/window/DSDocumentContext.h"'
+put tests/ui/window/DSStatDocumentWindow_test.cpp '#include "ui/window/DSStatDocumentWindow.h"'
+put bench/ds_bench_window.h '#pragma once' '#include "ui/window/DSStatDocumentWindow.h"'
 
 if ! out=$("$check" "$tree" 2>&1); then
   echo "FAIL: the check fails a tree that keeps the rules:"; echo "$out"; exit 1
@@ -39,9 +46,14 @@ put pivot/DSPivotViewDelegate.cpp '#include "pivot/DSPivot.h"' '#include "ui/win
 put database/DSServerSheet.h '#pragma once' '#include "app/DSAppDelegate.h"'
 put ui/DSWindow.cpp '#include "app/main.h"'
 put varrow/vrw_load.c '#include "model/DSTable.h"'
+put ui/DSApplication.cpp '#include "ui/window/DSMainWindowTracker.h"' '#include "ui/window/DSStatDocumentWindow.h"'
+put ui/windows/DSTutorialDelegate.h '#pragma once' '#include "ui/window/DSStatDocumentWindow.h"'
+put ui/panes/DSRecordsViewDelegate.cpp '#  include <ui/window/DSStatDocumentWindow.h>'
+put model/DSDataRoot.cpp '#include "ui/window/DSStatDocumentWindow.h"'
 planted=(platform/graphics/DSTextLine.h:2 model/DSColumn.cpp:2 model/DSStatDocument.cpp:1
          stats/ds_tests.cpp:1 pivot/DSPivotViewDelegate.cpp:2 database/DSServerSheet.h:2
-         ui/DSWindow.cpp:1 varrow/vrw_load.c:1)
+         ui/DSWindow.cpp:1 varrow/vrw_load.c:1 ui/DSApplication.cpp:2 ui/windows/DSTutorialDelegate.h:2
+         ui/panes/DSRecordsViewDelegate.cpp:1 model/DSDataRoot.cpp:1)
 
 if out=$("$check" "$tree" 2>&1); then
   echo "FAIL: the check passes a tree with crossings:"; echo "$out"; exit 1

@@ -7,7 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 // Qt's own model tester on a model for the life of the scope, with what it
 // found wrong and what the model announced. The tester checks index(),
@@ -25,6 +29,8 @@ public:
         int removed = 0;
         int moved = 0;
         int changed = 0;
+        int columnsInserted = 0;
+        int columnsRemoved = 0;
     };
 
     explicit DSModelTesterScope(QAbstractItemModel *model)
@@ -36,6 +42,10 @@ public:
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_receiver, [this] { ++m_announced.removed; });
         QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_receiver, [this] { ++m_announced.moved; });
         QObject::connect(model, &QAbstractItemModel::dataChanged, &m_receiver, [this] { ++m_announced.changed; });
+        QObject::connect(model, &QAbstractItemModel::columnsInserted, &m_receiver,
+                         [this] { ++m_announced.columnsInserted; });
+        QObject::connect(model, &QAbstractItemModel::columnsRemoved, &m_receiver,
+                         [this] { ++m_announced.columnsRemoved; });
         m_tester = std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
 
@@ -55,6 +65,20 @@ public:
     std::string failureText() const { return failuresSeen().join(QLatin1Char('\n')).toStdString(); }
     const Announced &announced() const { return m_announced; }
     void clear() { m_announced = {}; }
+
+    // One step of a user's path checked: since the last step the model
+    // announced `kind` at least once, never reset unless `kind` is the
+    // reset, and the tester found nothing wrong. Starts the next step.
+    void expectStep(const char *what, int Announced::*kind)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_GE(m_announced.*kind, 1) << what << " was not announced as expected";
+        if (kind != &Announced::resets) {
+            EXPECT_EQ(m_announced.resets, 0) << what << " reset the model";
+        }
+        EXPECT_TRUE(failuresSeen().isEmpty()) << failureText();
+        clear();
+    }
 
 private:
     static QStringList &failuresSeen()
@@ -81,3 +105,23 @@ private:
     Announced m_announced;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
+
+// One step of a user's path through a view of the model: what the user
+// does, and what the model must announce for it.
+struct DSModelStep
+{
+    const char *what;
+    std::function<void()> act;
+    int DSModelTesterScope::Announced::*announced;
+};
+
+// Runs the steps in turn under the tester, each checked as expectStep()
+// checks it.
+inline void expectModelSteps(QAbstractItemModel *model, const std::vector<DSModelStep> &steps)
+{
+    DSModelTesterScope tester(model);
+    for (const DSModelStep &step : steps) {
+        step.act();
+        tester.expectStep(step.what, step.announced);
+    }
+}

@@ -204,7 +204,7 @@ void DSTableFilterViewDelegate::didLoadNib()
                                       [this] { showPartitionPopover(); });
     // The slots sit side by side in the pane's filter view, in slot order.
     if (DSDocumentContext *window = document())
-        if (QWidget *pane = window->outlet(QStringLiteral("filters_view"))) {
+        if (QWidget *pane = window->outlets().filtersView) {
             auto *row = qobject_cast<QHBoxLayout *>(pane->layout());
             if (!row) {
                 row = new QHBoxLayout(pane);

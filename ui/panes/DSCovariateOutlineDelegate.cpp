@@ -96,7 +96,7 @@ DSColumn *DSCovariateOutlineDelegate::columnOfItem(const QModelIndex &item) cons
         return nullptr;
     // Only columns are listed.
     const int row = topLevelRowOfItem(item);
-    return liveColumn(itemOfTopLevelRow(row), m_owner->filteredColumnAtIndex(row), m_listedColumns);
+    return liveItem(itemOfTopLevelRow(row), m_owner->filteredColumnAtIndex(row), m_listedColumns);
 }
 
 QList<const void *> DSCovariateOutlineDelegate::topLevelItemsNow() const
@@ -106,7 +106,7 @@ QList<const void *> DSCovariateOutlineDelegate::topLevelItemsNow() const
 
 QList<const void *> DSCovariateOutlineDelegate::childrenNow(const void *item) const
 {
-    DSColumn *column = liveColumn(item, m_owner->filteredColumnAtIndex(rowOfTopLevelItem(item)), m_listedColumns);
+    DSColumn *column = liveItem(item, m_owner->filteredColumnAtIndex(rowOfTopLevelItem(item)), m_listedColumns);
     return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 

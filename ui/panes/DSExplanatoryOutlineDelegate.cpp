@@ -108,9 +108,19 @@ void DSExplanatoryOutlineDelegate::attachOutline(QTreeView *outline)
 void DSExplanatoryOutlineDelegate::reloadData()
 {
     QScopedValueRollback<bool> guard(m_isReloading, true);
-    beginResetModel();
+    // Pictures of the last fit go first: a row announced below may draw its
+    // picture anew.
     m_images.clear();
-    endResetModel();
+    // The trailing rows' keys are the same for every model: another model's
+    // rows are new whatever they share.
+    const bool afresh = active_model() != m_listedModel;
+    m_listedModel = active_model();
+    m_listedVariables = variables();
+    m_listedTrailing = active_model() ? trailingRows() : TrailingRows::None;
+    m_listedTrailingCount = active_model() ? trailingRowCount() : 0;
+    while (qsizetype(m_thresholdKeys.size()) < m_listedTrailingCount)
+        m_thresholdKeys.emplace_back();
+    reloadRows(afresh);
     showColumnsOfMask();
     QTreeView *outline = table();
     DSRegressionModel *model = active_model();
@@ -162,22 +172,64 @@ int DSExplanatoryOutlineDelegate::trailingRowCount() const
     return 0;
 }
 
+QList<const void *> DSExplanatoryOutlineDelegate::topLevelItemsNow() const
+{
+    QList<const void *> items(m_listedVariables.cbegin(), m_listedVariables.cend());
+    if (m_listedTrailing == TrailingRows::Constant)
+        items.append(&m_constantKey);
+    else if (m_listedTrailing == TrailingRows::Thresholds)
+        for (int i = 0; i < m_listedTrailingCount; ++i)
+            items.append(&m_thresholdKeys[size_t(i)]);
+    return items;
+}
+
+int DSExplanatoryOutlineDelegate::childOffset(DSExplanatoryVariable *variable)
+{
+    // A variable of higher powers shows its first power on its own row.
+    return variable->hasCategories() ? 0 : 1;
+}
+
+QList<const void *> DSExplanatoryOutlineDelegate::childrenNow(const void *item) const
+{
+    DSExplanatoryVariable *variable =
+        liveItem(item, variables().value(rowOfTopLevelItem(item), nullptr), m_listedVariables);
+    QList<const void *> keys;
+    if (!isVariableExpandable(variable))
+        return keys;
+    const qint64 count = variable->hasCategories() ? variable->number_of_estimates()
+                                                   : variable->numberOfHigherOrderTerms();
+    for (qint64 i = 0; i < count; ++i)
+        if (const DSRegressionEstimate *estimate = variable->estimateAtIndex(i + childOffset(variable)))
+            keys.append(estimate);
+    return keys;
+}
+
 bool DSExplanatoryOutlineDelegate::isConstantItem(const QModelIndex &item) const
 {
-    return item.isValid() && item.internalId() == 0 && item.row() == variables().size()
+    return item.isValid() && item.internalId() == 0 && itemOfTopLevelRow(item.row()) == &m_constantKey
            && trailingRows() == TrailingRows::Constant;
+}
+
+int DSExplanatoryOutlineDelegate::thresholdOfItem(const QModelIndex &item) const
+{
+    if (!item.isValid() || item.internalId() != 0 || trailingRows() != TrailingRows::Thresholds)
+        return -1;
+    const void *key = itemOfTopLevelRow(item.row());
+    const int live = trailingRowCount();
+    for (int i = 0; i < live && size_t(i) < m_thresholdKeys.size(); ++i)
+        if (key == &m_thresholdKeys[size_t(i)])
+            return i;
+    return -1;
 }
 
 bool DSExplanatoryOutlineDelegate::isThresholdItem(const QModelIndex &item) const
 {
-    const qsizetype first = variables().size();
-    return item.isValid() && item.internalId() == 0 && item.row() >= first
-           && trailingRows() == TrailingRows::Thresholds && item.row() - first < trailingRowCount();
+    return thresholdOfItem(item) >= 0;
 }
 
 bool DSExplanatoryOutlineDelegate::isVariableItem(const QModelIndex &item) const
 {
-    return item.isValid() && item.internalId() == 0 && item.row() < variables().size();
+    return item.isValid() && item.internalId() == 0 && variableOfItem(item);
 }
 
 DSExplanatoryVariable *DSExplanatoryOutlineDelegate::variableOfItem(const QModelIndex &item) const
@@ -185,7 +237,7 @@ DSExplanatoryVariable *DSExplanatoryOutlineDelegate::variableOfItem(const QModel
     if (!item.isValid())
         return nullptr;
     const int row = topLevelRowOfItem(item);
-    return variables().value(row, nullptr);
+    return liveItem(itemOfTopLevelRow(row), variables().value(row, nullptr), m_listedVariables);
 }
 
 DSRegressionEstimate *DSExplanatoryOutlineDelegate::estimateOfItem(const QModelIndex &item) const
@@ -195,24 +247,34 @@ DSRegressionEstimate *DSExplanatoryOutlineDelegate::estimateOfItem(const QModelI
         DSRegression *fit = outcome ? outcome->temp_regression() : nullptr;
         return fit ? const_cast<DSRegressionEstimate *>(&fit->constant_estimate()) : nullptr;
     }
-    if (isThresholdItem(item)) {
+    if (const int threshold = thresholdOfItem(item); threshold >= 0) {
         const auto &thresholds = active_outcome()->temp_regression()->threshold_estimates();
-        return const_cast<DSRegressionEstimate *>(&thresholds[size_t(item.row() - variables().size())]);
+        return const_cast<DSRegressionEstimate *>(&thresholds[size_t(threshold)]);
     }
     if (!item.isValid() || item.internalId() == 0)
         return nullptr;
     DSExplanatoryVariable *variable = variableOfItem(item);
     if (!variable)
         return nullptr;
-    if (variable->hasCategories())
-        return variable->estimateAtIndex(item.row());
-    return variable->estimateAtIndex(item.row() + 1);
+    // The estimate the row was announced with, looked up by its key: its
+    // place among the variable's estimates is the row's own unless the
+    // estimates changed since. A row whose estimate went shows none.
+    const int offset = childOffset(variable);
+    const void *key = keyOfChild(item);
+    DSRegressionEstimate *atRow = variable->estimateAtIndex(item.row() + offset);
+    if (!key || atRow == key)
+        return atRow;
+    for (qint64 i = offset; DSRegressionEstimate *estimate = variable->estimateAtIndex(i); ++i)
+        if (estimate == key)
+            return estimate;
+    return nullptr;
 }
 
 QModelIndex DSExplanatoryOutlineDelegate::itemOfVariable(const DSExplanatoryVariable *variable) const
 {
-    const qsizetype row = variables().indexOf(const_cast<DSExplanatoryVariable *>(variable));
-    return row >= 0 ? index(int(row), 0) : QModelIndex();
+    // A row shows its variable only where the model lists it now.
+    const int row = rowOfTopLevelItem(variable);
+    return row >= 0 && variableOfItem(index(row, 0)) == variable ? index(row, 0) : QModelIndex();
 }
 
 bool DSExplanatoryOutlineDelegate::isVariableExpandable(DSExplanatoryVariable *variable)
@@ -651,18 +713,7 @@ QString DSExplanatoryOutlineDelegate::pasteboardItemType() const
 
 int DSExplanatoryOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    if (!active_model())
-        return 0;
-    if (!parent.isValid())
-        return int(variables().size()) + trailingRowCount();
-    if (parent.internalId() != 0 || parent.column() != 0 || !isVariableItem(parent))
-        return 0;
-    DSExplanatoryVariable *variable = variableOfItem(parent);
-    if (!isVariableExpandable(variable))
-        return 0;
-    if (variable->hasCategories())
-        return int(variable->number_of_estimates());
-    return int(variable->numberOfHigherOrderTerms());
+    return announcedRowCount(parent);
 }
 
 QVariant DSExplanatoryOutlineDelegate::headerData(int section, Qt::Orientation orientation, int role) const
@@ -808,6 +859,9 @@ void DSExplanatoryOutlineDelegate::deleteSelectedVariable()
         if (owner())
             owner()->refreshView(nullptr);
     }
+    // The deleted variable's row goes now, whether or not a refresh reached
+    // this outline.
+    reloadData();
 }
 
 bool DSExplanatoryOutlineDelegate::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
@@ -839,6 +893,10 @@ bool DSExplanatoryOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropA
         document->activeModelNeedsUnload(nullptr);
     else if (owner())
         owner()->refreshView(nullptr);
+    // The rows stand as last announced until a reload, which the refresh
+    // above makes only while the model side shows: the moved rows are found
+    // in their new places once announced.
+    reloadData();
     QModelIndexList items;
     for (DSExplanatoryVariable *variable : moved)
         items.append(itemOfVariable(variable));

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 
+#include <deque>
 #include <memory>
 
 class DSBitmapContext;
@@ -27,8 +28,10 @@ class DSDocumentContext;
 // active coefficient set (all sets: -1).
 //
 // Items: a top-level row (variable or constant) has internal id 0, an
-// estimate row its variable's row plus 1. Rows are read from the model at
-// every question; reloadData() resets them after the entities changed.
+// estimate row its variable's row plus 1. The rows are the variables, the
+// trailing rows and the estimates as last announced; reloadData() announces
+// those that came, went and moved since, and resets only for another
+// model's variables.
 //
 // The pictures are drawn into one 210 x 26 pixel bitmap the data source
 // owns and kept as images until the next reload, so a repaint draws none.
@@ -48,7 +51,7 @@ public:
 
     // The base's, with the picture and bar cells.
     void attachOutline(QTreeView *outline);
-    // Resets the rows and the pictures, hides the columns the model's mask
+    // Announces the rows that changed, forgets the pictures, hides the columns the model's mask
     // leaves out, opens the variables whose is_expanded is set and selects
     // the active variable (its active estimate's row when it has one)
     // without acting on it.
@@ -120,6 +123,8 @@ public:
     void deleteSelectedVariable();
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    QList<const void *> topLevelItemsNow() const override;
+    QList<const void *> childrenNow(const void *item) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -136,6 +141,11 @@ protected:
     void itemWillCollapse(const QModelIndex &item) override;
 
 private:
+    // The threshold a threshold's row shows (its place among the fit's
+    // thresholds), or -1 for any other row.
+    int thresholdOfItem(const QModelIndex &item) const;
+    // The place among a variable's estimates of its first child row's.
+    static int childOffset(DSExplanatoryVariable *variable);
     // The coefficient set the cells show (-1: all of the outcome's).
     qint64 coefficientSet() const;
     // The estimate whose cells a row shows: an estimate row's, the
@@ -152,4 +162,16 @@ private:
     std::unique_ptr<DSBitmapContext> m_preview;
     // Pictures drawn since the last reload, by estimate and set.
     QHash<std::pair<const DSRegressionEstimate *, qint64>, QImage> m_images;
+    // The rows listed at the last reload: the model's variables in row
+    // order, then the trailing rows of that kind and count. (The model is
+    // compared, never read.)
+    const DSRegressionModel *m_listedModel = nullptr;
+    QList<DSExplanatoryVariable *> m_listedVariables;
+    TrailingRows m_listedTrailing = TrailingRows::None;
+    int m_listedTrailingCount = 0;
+    // The keys of the trailing rows: objects of the data source's own, so a
+    // refit (a new constant estimate) keeps the constant's row. A deque:
+    // growing it moves no key.
+    char m_constantKey = 0;
+    std::deque<char> m_thresholdKeys;
 };

@@ -144,7 +144,7 @@ void DSModelViewDelegate::didLoadNib()
     // The window's model pane starts hidden; the document shows it with
     // the model side.
     if (DSDocumentContext *window = document())
-        if (QWidget *pane = window->outlet(QStringLiteral("model_pane")))
+        if (QWidget *pane = window->outlets().modelPane)
             pane->hide();
     for (DSSplitter *splitter : m_modelView->findChildren<DSSplitter *>()) {
         auto *rules = new DSModelSplitViewDelegate(splitter);

@@ -87,8 +87,12 @@ void DSOutcomeOutlineDelegate::reloadData()
     // A selection of several outcomes that holds the active one outlives
     // the reload, so the menus act on all of them.
     const QList<DSOutcomeVariable *> kept = selectedOutcomeVariables();
-    beginResetModel();
-    endResetModel();
+    m_listedOutcomes.clear();
+    if (DSRegressionModel *model = active_model())
+        for (DSOutcomeVariable *outcome : model->sortedOutcomeVariables())
+            if (outcome->index() >= 0)
+                m_listedOutcomes.append(outcome);
+    reloadRows();
     showColumnsOfMask();
     QTreeView *outline = table();
     DSRegressionModel *model = active_model();
@@ -121,8 +125,37 @@ DSOutcomeVariable *DSOutcomeOutlineDelegate::outcomeOfItem(const QModelIndex &it
     DSRegressionModel *model = active_model();
     if (!item.isValid() || !model)
         return nullptr;
-    const qint64 row = topLevelRowOfItem(item);
-    return model->outcomeVariableAtIndex(row);
+    const int row = topLevelRowOfItem(item);
+    return liveItem(itemOfTopLevelRow(row), model->outcomeVariableAtIndex(row), m_listedOutcomes);
+}
+
+QList<const void *> DSOutcomeOutlineDelegate::topLevelItemsNow() const
+{
+    return QList<const void *>(m_listedOutcomes.cbegin(), m_listedOutcomes.cend());
+}
+
+QList<const void *> DSOutcomeOutlineDelegate::childrenNow(const void *item) const
+{
+    DSRegressionModel *model = active_model();
+    const int row = rowOfTopLevelItem(item);
+    DSOutcomeVariable *outcome = liveItem(item, model ? model->outcomeVariableAtIndex(row) : nullptr, m_listedOutcomes);
+    QList<const void *> keys;
+    if (isOutcomeExpandable(outcome))
+        for (qint64 i = 0, n = outcome->category_count(); i < n; ++i)
+            keys.append(outcome->categoryAtIndex(i).get());
+    return keys;
+}
+
+qint64 DSOutcomeOutlineDelegate::categoryIndexOfItem(const QModelIndex &item) const
+{
+    DSOutcomeVariable *outcome = outcomeOfItem(item);
+    const void *key = keyOfChild(item);
+    if (!outcome || !key || outcome->categoryAtIndex(item.row()).get() == key)
+        return item.row();
+    for (qint64 i = 0, n = outcome->category_count(); i < n; ++i)
+        if (outcome->categoryAtIndex(i).get() == key)
+            return i;
+    return item.row();
 }
 
 std::shared_ptr<DSColumnCategory> DSOutcomeOutlineDelegate::categoryOfItem(const QModelIndex &item) const
@@ -130,14 +163,17 @@ std::shared_ptr<DSColumnCategory> DSOutcomeOutlineDelegate::categoryOfItem(const
     if (!item.isValid() || item.internalId() == 0)
         return nullptr;
     DSOutcomeVariable *outcome = outcomeOfItem(item);
-    return outcome ? outcome->categoryAtIndex(item.row()) : nullptr;
+    return outcome ? outcome->categoryAtIndex(categoryIndexOfItem(item)) : nullptr;
 }
 
 QModelIndex DSOutcomeOutlineDelegate::itemOfOutcome(const DSOutcomeVariable *outcome) const
 {
     DSRegressionModel *model = active_model();
-    const qint64 row = model && outcome ? model->indexOfOutcomeVariable(outcome) : -1;
-    return row >= 0 && row < rowCount() ? index(int(row), 0) : QModelIndex();
+    // The outcome's index is its row unless rows changed since the last
+    // announcement; a row shows its outcome only where the model lists it.
+    const qint64 position = model && outcome ? model->indexOfOutcomeVariable(outcome) : -1;
+    const int row = itemOfTopLevelRow(int(position)) == outcome ? int(position) : rowOfTopLevelItem(outcome);
+    return row >= 0 && outcomeOfItem(index(row, 0)) == outcome ? index(row, 0) : QModelIndex();
 }
 
 bool DSOutcomeOutlineDelegate::isOutcomeExpandable(DSOutcomeVariable *outcome)
@@ -257,7 +293,7 @@ QVariant DSOutcomeOutlineDelegate::valueForItem(const QModelIndex &item, const Q
         return {};
     if (item.internalId() == 0)
         return valueForOutcome(outcome, identifier);
-    return valueForCategory(outcome, item.row(), identifier);
+    return valueForCategory(outcome, categoryIndexOfItem(item), identifier);
 }
 
 QVariant DSOutcomeOutlineDelegate::placeholderValueForItem(const QModelIndex &, const QString &) const
@@ -285,12 +321,13 @@ QColor DSOutcomeOutlineDelegate::textColorForItem(const QModelIndex &item, const
 {
     if (item.internalId() != 0)
         if (DSOutcomeVariable *outcome = outcomeOfItem(item)) {
-            const auto category = outcome->categoryAtIndex(item.row());
+            const qint64 at = categoryIndexOfItem(item);
+            const auto category = outcome->categoryAtIndex(at);
             const auto &lookup = outcome->category_lookup();
             const bool isBase = outcome->treat_as_categories()
                                 && outcome->category_model() == k_categoryModelMultinomial
-                                && size_t(item.row()) < lookup.size()
-                                && lookup[size_t(item.row())] == double(outcome->base_category());
+                                && size_t(at) < lookup.size()
+                                && lookup[size_t(at)] == double(outcome->base_category());
             if ((category && category->count() == 0) || isBase)
                 return Qt::lightGray;
         }
@@ -299,18 +336,7 @@ QColor DSOutcomeOutlineDelegate::textColorForItem(const QModelIndex &item, const
 
 int DSOutcomeOutlineDelegate::rowCount(const QModelIndex &parent) const
 {
-    DSRegressionModel *model = active_model();
-    if (!model)
-        return 0;
-    if (!parent.isValid()) {
-        const QList<DSOutcomeVariable *> outcomes = model->sortedOutcomeVariables();
-        return int(std::count_if(outcomes.begin(), outcomes.end(),
-                                 [](const DSOutcomeVariable *outcome) { return outcome->index() >= 0; }));
-    }
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    DSOutcomeVariable *outcome = outcomeOfItem(parent);
-    return isOutcomeExpandable(outcome) ? int(outcome->category_count()) : 0;
+    return announcedRowCount(parent);
 }
 
 Qt::ItemFlags DSOutcomeOutlineDelegate::flags(const QModelIndex &index) const
@@ -399,6 +425,9 @@ void DSOutcomeOutlineDelegate::deleteSelectedOutcome()
     document->activeModelNeedsUnload(nullptr);
     if (DSModelOutlineHost *host = model_delegate())
         host->rebuildResultsTable();
+    // The deleted outcome's row goes now, whether or not the window's
+    // refresh reached this outline.
+    reloadData();
 }
 
 QStringList DSOutcomeOutlineDelegate::mimeTypes() const
@@ -421,7 +450,7 @@ QMimeData *DSOutcomeOutlineDelegate::mimeData(const QModelIndexList &indexes) co
         if (!outcome)
             return nullptr;
         parts.append(outcomes ? QString::asprintf("%lld", outcome->index())
-                              : QString::asprintf("%lld:%d", outcome->index(), item.row()));
+                              : QString::asprintf("%lld:%lld", outcome->index(), categoryIndexOfItem(item)));
     }
     auto *data = new DSDataSourceMimeData(this);
     data->setData(QString::fromLatin1(outcomes ? k_outcomesType : k_categoriesType), parts.join(QLatin1Char('-')).toUtf8());
@@ -559,6 +588,10 @@ bool DSOutcomeOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropActio
         model->insertOutcomeVariable(outcomes[i], target - before + i);
     if (DSDocumentContext *document = this->document())
         document->refreshView(nullptr);
+    // The rows stand as last announced until a reload, and the window's
+    // refresh reloads this outline only while the model side shows: the
+    // moved rows are found in their new places once announced.
+    reloadData();
     selectAfterDrop(outcomes, categoriesOutcome, categories);
     return true;
 }

@@ -21,8 +21,9 @@ class DSDocumentContext;
 // reorder; an explanatory variable dropped here becomes an outcome.
 //
 // Items: an outcome row has internal id 0, a category row the outcome's
-// row plus 1. Rows are read from the model at every question; reloadData()
-// resets them after the entities changed.
+// row plus 1. The rows are the outcomes and categories as last announced;
+// reloadData() announces those that came, went and moved since, and resets
+// only for another model's outcomes.
 //
 // Main thread only. The owner (the model pane) outlives the data source.
 class DSOutcomeOutlineDelegate : public DSModelOutlineDelegate
@@ -69,6 +70,8 @@ public:
     void deleteSelectedOutcome();
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    QList<const void *> topLevelItemsNow() const override;
+    QList<const void *> childrenNow(const void *item) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Outcome rows write their indexes ("0-2"), category rows
@@ -86,6 +89,9 @@ protected:
     void itemWillCollapse(const QModelIndex &item) override;
 
 private:
+    // The index among its outcome's categories of a category row's category:
+    // the row's own while the categories stand as announced.
+    qint64 categoryIndexOfItem(const QModelIndex &item) const;
     // Whether the drag comes from the explanatory outline of the same pane.
     bool isFromExplanatoryOutline(const QMimeData *data) const;
     // The drop steps; each answers what it moved.
@@ -94,4 +100,7 @@ private:
     QList<qint64> dropCategories(const QString &text, DSOutcomeVariable *outcome, int row);
     void selectAfterDrop(const QList<DSOutcomeVariable *> &outcomes, DSOutcomeVariable *categoriesOutcome,
                          const QList<qint64> &categories);
+
+    // The outcomes listed at the last reload, in row order.
+    QList<DSOutcomeVariable *> m_listedOutcomes;
 };

@@ -21,7 +21,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -137,22 +139,50 @@ int64_t DSRecordsTableDelegate::rebuildIndexIfNeeded()
 int64_t DSRecordsTableDelegate::reload()
 {
     DSTable *t = table();
-    const QList<DSColumn *> columns = t ? t->sortedColumns() : QList<DSColumn *>();
-    const int64_t oldRows = m_rows;
+    QList<DSColumn *> columns = t ? t->sortedColumns() : QList<DSColumn *>();
     rebuildIndexIfNeeded();
-    const bool reset = columns != m_columns || oldRows != m_rows;
-    if (reset)
+    // The view's selection changes as rows go; the pane, which refreshes
+    // (and reloads) on a selection change, waits while the grid rebuilds.
+    const QScopedValueRollback rebuilding(m_isRebuilding, true);
+    if (t != m_shownTable || rowsAreNew(m_columns, columns)) {
         beginResetModel();
-    m_columns = columns;
-    m_formatters.clear();
-    m_formatters.resize(size_t(m_columns.size()));
-    if (reset)
+        m_shownTable = t;
+        m_columns = std::move(columns);
+        m_formatters.clear();
+        m_formatters.resize(size_t(m_columns.size()));
+        m_shownRows = m_rows;
         endResetModel();
-    else if (m_rows > 0 && !m_columns.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows) - 1, int(m_columns.size())),
-                           {Qt::DisplayRole, Qt::ForegroundRole, Qt::FontRole});
+    } else {
+        announceColumnsOf(std::move(columns));
+        announceRowCount();
+        // Formats and values may have changed in any cell.
+        announceCells(int(m_shownRows));
+    }
     updateCountLabel();
     return m_rows;
+}
+
+void DSRecordsTableDelegate::announceColumnsOf(QList<DSColumn *> columns)
+{
+    // Formatters are made afresh (a column's format may have changed); a
+    // slot for each column of both lists while the columns are in flux.
+    m_formatters.clear();
+    m_formatters.resize(size_t(std::max(m_columns.size(), columns.size())));
+    announceColumns(m_columns, std::move(columns), 1);
+    m_formatters.resize(size_t(m_columns.size()));
+}
+
+void DSRecordsTableDelegate::announceRowCount()
+{
+    if (m_rows < m_shownRows) {
+        beginRemoveRows({}, int(m_rows), int(m_shownRows) - 1);
+        m_shownRows = m_rows;
+        endRemoveRows();
+    } else if (m_rows > m_shownRows) {
+        beginInsertRows({}, int(m_shownRows), int(m_rows) - 1);
+        m_shownRows = m_rows;
+        endInsertRows();
+    }
 }
 
 void DSRecordsTableDelegate::updateCountLabel()
@@ -280,7 +310,7 @@ QString DSRecordsTableDelegate::indicatorText(DSColumn *column, int64_t record) 
 
 int DSRecordsTableDelegate::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows);
+    return parent.isValid() ? 0 : int(m_shownRows);
 }
 
 int DSRecordsTableDelegate::columnCount(const QModelIndex &parent) const
@@ -306,9 +336,9 @@ QVariant DSRecordsTableDelegate::data(const QModelIndex &index, int role) const
         bool grey = false;
         if (column && editing()) {
             grey = !column->isEditable();
-        } else if (column) {
+        } else if (const int64_t record = m_index.recordAtRow(index.row()); column && record >= 0) {
+            // (A row being taken away shows no record.)
             const uint8_t *missing = nullptr;
-            const int64_t record = m_index.recordAtRow(index.row());
             const qint64 length = column->getMissingMask(&missing, record, 1);
             grey = bitSet(missing, length, record);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSRowMask.h"
+#include "ui/DSRowAnnouncingModel.h"
 #include "ui/panes/DSRecordIndex.h"
 
 #include <QAbstractTableModel>
@@ -26,8 +27,15 @@ class DSTable;
 // their formatters, rebuilds the record index only when what it depends on
 // moved, and data() is then a read of one value.
 //
+// The grid's columns are the table's columns as last announced, its rows
+// the record index's as last announced: reload() announces the columns
+// that came, went and moved, the rows added or taken at the end, and every
+// cell as changed; it resets only for another table (or columns none of
+// which it showed), so the view keeps its selection, scroll position and
+// column widths across an edit.
+//
 // Main thread only.
-class DSRecordsTableDelegate : public QAbstractTableModel
+class DSRecordsTableDelegate : public DSRowAnnouncingModel<QAbstractTableModel>
 {
 public:
     // The pane is not owned and outlives the delegate.
@@ -39,8 +47,8 @@ public:
     static int64_t numberOfIdentifier(const QString &identifier);
 
     // Refetches the columns, rebuilds the record index when its key moved
-    // and tells the views: a reset when the rows or columns changed, else
-    // every cell changed. Sets the count label. Returns the row count.
+    // and tells the views what changed (a reset only for another table).
+    // Sets the count label. Returns the row count.
     int64_t reload();
     const DSRecordIndex &recordIndex() const { return m_index; }
 
@@ -114,6 +122,11 @@ private:
     QString textText(DSColumn *column, int64_t record) const;
     QString indicatorText(DSColumn *column, int64_t record) const;
     void updateCountLabel();
+    // Brings the grid's columns to `columns`, announcing each change.
+    void announceColumnsOf(QList<DSColumn *> columns);
+    // Brings the rows the grid shows to the record index's, added or taken
+    // at the end.
+    void announceRowCount();
 
     DSRecordsViewDelegate *m_pane;
     QPointer<QLabel> m_countLabel;
@@ -124,5 +137,8 @@ private:
     DSRecordIndex m_index;
     IndexKey m_key;
     int64_t m_rows = 0;
+    // The rows and the table the view was last told of.
+    int64_t m_shownRows = 0;
+    const DSTable *m_shownTable = nullptr;
     bool m_isRebuilding = false;
 };

@@ -158,7 +158,7 @@ void DSRecordsViewDelegate::refreshView(QObject *)
             m_table->setColumnHidden(c, hide);
     refreshControls(table);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document()->statDocument());
+        host->refreshFormattingOptionsForDocument(document());
 }
 
 void DSRecordsViewDelegate::refreshControls(DSTable *table)

@@ -85,16 +85,20 @@ void DSResultsTableDelegate::rebuildColumns()
     DSRegressionModel *model = active_model();
     if (!model)
         return;
-    beginResetModel();
-    while (m_identifiers.size() > 2 && variableIndexOfIdentifier(m_identifiers.last()) >= 0) {
-        m_identifiers.removeLast();
-        m_titles.removeLast();
-    }
+    QList<Column> next;
     for (DSExplanatoryVariable *variable : model->sortedExplanatoryVariables())
-        if (auto *column = ds_object_cast<DSExplanatoryColumnVariable>(variable)) {
-            m_identifiers.append(k_variablePrefix + QString::number(column->index()));
-            m_titles.append(column->name());
-        }
+        if (auto *column = ds_object_cast<DSExplanatoryColumnVariable>(variable))
+            next.append({k_variablePrefix + QString::number(column->index()), column->name()});
+    const auto identifierOf = [](const Column &column) { return column.identifier; };
+    if (model == m_columnsModel && !rowsAreNew(m_variableColumns, next, identifierOf)) {
+        announceColumns(m_variableColumns, std::move(next), 2, identifierOf);
+        // Titles follow their variables' names.
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        announceCells(rowCount());
+        return;
+    }
+    beginResetModel();
+    m_variableColumns = std::move(next);
     m_columnsModel = model;
     endResetModel();
 }
@@ -113,7 +117,7 @@ void DSResultsTableDelegate::refresh()
     // A model chosen, or variables made, moved or deleted, since the columns
     // were made: the table would name variables the model no longer has.
     if (DSRegressionModel *model = active_model();
-        model && (model != m_columnsModel || m_identifiers.mid(2) != variableIdentifiers(model)))
+        model && (model != m_columnsModel || variableColumnIdentifiers() != variableIdentifiers(model)))
         rebuildColumns();
     {
         // A row the reload takes out moves the view's selection, which is
@@ -234,18 +238,29 @@ int DSResultsTableDelegate::rowCount(const QModelIndex &parent) const
 
 int DSResultsTableDelegate::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_identifiers.size());
+    return parent.isValid() ? 0 : k_outcomeColumns + int(m_variableColumns.size());
 }
 
 QString DSResultsTableDelegate::columnIdentifier(int section) const
 {
-    return m_identifiers.value(section);
+    if (section < k_outcomeColumns)
+        return section < 0 ? QString() : k_outcomeIdentifiers[section];
+    return m_variableColumns.value(section - k_outcomeColumns).identifier;
+}
+
+QStringList DSResultsTableDelegate::variableColumnIdentifiers() const
+{
+    QStringList identifiers;
+    for (const Column &column : m_variableColumns)
+        identifiers.append(column.identifier);
+    return identifiers;
 }
 
 QVariant DSResultsTableDelegate::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_titles.value(section);
+        return section < k_outcomeColumns ? (section < 0 ? QString() : k_outcomeTitles[section])
+                                          : m_variableColumns.value(section - k_outcomeColumns).title;
     return DSStatDocumentTableDelegate::headerData(section, orientation, role);
 }
 

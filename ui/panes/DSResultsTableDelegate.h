@@ -33,7 +33,8 @@ public:
     DSPrediction *predictionAtRow(int row) const;
 
     // The variable columns made again for the model's column variables
-    // (nothing changes without a model).
+    // (nothing changes without a model): the same model's columns that
+    // came, went and moved are announced, another model's reset the table.
     void rebuildColumns();
     // Brings the rows to the model's predictions (announcing those that
     // came, went and moved), selects the active prediction's row and
@@ -92,12 +93,27 @@ public:
     void setClickedRow(int row) { m_clickedRow = row; }
 
 private:
+    // The outcome's two columns, always first.
+    static constexpr int k_outcomeColumns = 2;
+    static inline const QString k_outcomeIdentifiers[k_outcomeColumns] = {QStringLiteral("outcome_name"),
+                                                                          QStringLiteral("outcome_value")};
+    static inline const QString k_outcomeTitles[k_outcomeColumns] = {QStringLiteral("Outcome"),
+                                                                     QStringLiteral("Prediction")};
+
     DSModelViewDelegate *pane() const;
+    // The identifiers of the variable columns as last announced.
+    QStringList variableColumnIdentifiers() const;
     void refreshDocument(QObject *sender) const;
     int clickedOrSelectedRow() const;
 
-    QStringList m_identifiers{QStringLiteral("outcome_name"), QStringLiteral("outcome_value")};
-    QStringList m_titles{QStringLiteral("Outcome"), QStringLiteral("Prediction")};
+    struct Column
+    {
+        QString identifier;
+        QString title;
+    };
+    // The columns after the outcome's two, as last announced: one per
+    // column variable.
+    QList<Column> m_variableColumns;
     int m_clickedRow = -1;
     const DSRegressionModel *m_columnsModel = nullptr;
     bool m_reloading = false;

@@ -32,6 +32,7 @@
 #include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSDocumentContext.h"
+#include "ui/window/DSTableOutlineView.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -258,7 +259,7 @@ DSColumn *DSStatsOutlineDelegate::columnOfItem(const QModelIndex &item) const
         return nullptr;
     // Only columns are listed.
     const int row = topLevelRowOfItem(item);
-    return liveColumn(itemOfTopLevelRow(row), m_owner->columnAtFilteredIndex(row), m_listedColumns);
+    return liveItem(itemOfTopLevelRow(row), m_owner->columnAtFilteredIndex(row), m_listedColumns);
 }
 
 QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
@@ -268,7 +269,7 @@ QList<const void *> DSStatsOutlineDelegate::topLevelItemsNow() const
 
 QList<const void *> DSStatsOutlineDelegate::childrenNow(const void *item) const
 {
-    DSColumn *column = liveColumn(item, m_owner->columnAtFilteredIndex(rowOfTopLevelItem(item)), m_listedColumns);
+    DSColumn *column = liveItem(item, m_owner->columnAtFilteredIndex(rowOfTopLevelItem(item)), m_listedColumns);
     return isColumnExpandable(column) ? keysOfCategories(*summaryOfColumn(column)) : QList<const void *>();
 }
 
@@ -810,7 +811,7 @@ void DSStatsOutlineDelegate::selectionDidChange()
     m_owner->columnSelectionDidChange(outline);
     outline->viewport()->update();
     if (DSDocumentContext *document = m_owner->document())
-        if (QWidget *sidebar = document->outlet(QStringLiteral("tables_table")))
+        if (QWidget *sidebar = document->tables_table())
             sidebar->update();
 }
 

@@ -374,7 +374,7 @@ void DSSummaryViewDelegate::refreshSummaryViewNoTable(QObject *sender)
                                                                          : QStringLiteral("Format…"));
     refreshConfidenceViews(sender);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document()->statDocument());
+        host->refreshFormattingOptionsForDocument(document());
 }
 
 DSTutorialDelegate *DSSummaryViewDelegate::tutorial() const

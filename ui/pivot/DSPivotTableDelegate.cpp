@@ -47,8 +47,11 @@ void DSPivotTableDelegate::setColumns(QList<Column> columns)
     };
     m_numberFormatters.clear();
     m_dateFormatters.clear();
-    if (pivot == m_pivot && rows == m_rows && identifiers(columns) == identifiers(m_columns)) {
-        m_columns = std::move(columns);
+    // Functions added or removed are columns announced as such (a column is
+    // named by its function's place: a drag changes cells); other rows
+    // (other categories) or none of the columns shown make the grid afresh.
+    if (pivot == m_pivot && rows == m_rows && !rowsAreNew(identifiers(m_columns), identifiers(columns))) {
+        announceColumns(m_columns, std::move(columns), 0, [](const Column &column) { return column.identifier; });
         if (!m_columns.isEmpty())
             Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
         announceCells(m_rows);

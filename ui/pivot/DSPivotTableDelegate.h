@@ -41,9 +41,10 @@ public:
     DSPivotViewDelegate *pivot_delegate() const;
     DSPivot *active_pivot() const;
 
-    // Replaces the columns and reloads every row: the same pivot with the
-    // same columns and as many rows announces its cells (and titles) as
-    // changed, anything else resets the model.
+    // Replaces the columns and reloads every row: the same pivot with as
+    // many rows announces the columns that came and went (by their
+    // identifiers) and its cells (and titles) as changed; another pivot,
+    // another number of rows or none of the columns shown resets the model.
     void setColumns(QList<Column> columns);
     const QList<Column> &columns() const { return m_columns; }
     QString columnIdentifier(int section) const override;

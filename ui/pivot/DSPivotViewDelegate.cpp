@@ -394,7 +394,7 @@ void DSPivotViewDelegate::refreshView(QObject *sender)
     m_ui.sortWithinCheckbox->setChecked(pivot && pivot->fixed_input_count() != 0);
     m_ui.exportButton->setEnabled(pivot != nullptr);
     if (DSDocumentWindowHost *host = document() ? document()->host() : nullptr)
-        host->refreshFormattingOptionsForDocument(document()->statDocument());
+        host->refreshFormattingOptionsForDocument(document());
 }
 
 void DSPivotViewDelegate::showHideFormattingOptions(QObject *sender)

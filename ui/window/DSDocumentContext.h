@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSRowMask.h"
+#include "ui/window/DSStatDocumentNib.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +58,8 @@ public:
     // The application's side, or null when the document runs without one.
     virtual DSDocumentWindowHost *host() const = 0;
     virtual bool is_closed() const = 0;
+    // Tears the window side down and closes the window; idempotent.
+    virtual void close() = 0;
     virtual bool is_refreshing() const = 0;
     virtual bool is_updating() const = 0;
     virtual void setIs_updating(bool updating) = 0;
@@ -127,7 +130,9 @@ public:
     virtual QWidget *windowForSheet() const = 0;
     // The sidebar of tables and models.
     virtual DSTableOutlineView *tables_table() const = 0;
-    virtual QWidget *outlet(const QString &name) const = 0;
+    // The window's fixed parts (the model pane, the filter pane's view, the
+    // open panels' accessories); all null when there is no window.
+    virtual const DSStatDocumentNib::Outlets &outlets() const = 0;
     virtual DSStatDocumentSheetDelegate *sheetDelegate(const QString &property) const = 0;
     virtual DSStatDocumentSheetDelegate *attached_sheet() const = 0;
     virtual void setAttached_sheet(DSStatDocumentSheetDelegate *sheet) = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 class DSDatabaseServerListDelegate;
+class DSDocumentContext;
 class DSStatDocument;
 class DSTutorialDelegate;
 class QMenu;
@@ -74,7 +75,7 @@ public:
     virtual bool isFormattingOptionsVisible() const { return false; }
     virtual void showFormattingOptions(QObject *sender) { (void)sender; }
     virtual void hideFormattingOptions(QObject *sender) { (void)sender; }
-    virtual void refreshFormattingOptionsForDocument(DSStatDocument *document) { (void)document; }
+    virtual void refreshFormattingOptionsForDocument(DSDocumentContext *document) { (void)document; }
     // Orders the inspector out when it is visible, to the front otherwise.
     void showHideFormattingOptions(QObject *sender)
     {

@@ -193,13 +193,14 @@ QList<QMetaObject::Connection> DSFilterViewHost::connectButtons()
 {
     QList<QMetaObject::Connection> connections;
     DSStatDocumentWindow *document = m_document;
-    if (auto *add = qobject_cast<QAbstractButton *>(document->outlet(QStringLiteral("filter_add_button"))))
+    const DSStatDocumentNib::Outlets &ui = document->outlets();
+    if (QAbstractButton *add = ui.filterAddButton)
         connections << QObject::connect(add, &QAbstractButton::clicked, document,
                                         [document, add] { document->createFilter(add); });
-    if (auto *sets = qobject_cast<QAbstractButton *>(document->outlet(QStringLiteral("filter_set_button"))))
+    if (QAbstractButton *sets = ui.filterSetButton)
         connections << QObject::connect(sets, &QAbstractButton::clicked, document,
                                         [document, sets] { document->showFilterSetPopover(sets); });
-    if (auto *zoom = qobject_cast<QAbstractButton *>(document->outlet(QStringLiteral("filter_zoom_button")))) {
+    if (QAbstractButton *zoom = ui.filterZoomButton) {
         zoom->setCheckable(true);
         connections << QObject::connect(zoom, &QAbstractButton::clicked, document,
                                         [this, zoom] { setZoomToFilteredValues(zoom); });
@@ -226,9 +227,10 @@ void DSFilterViewHost::refreshFilterViews(QObject *sender)
         for (const auto &filter : m_filterDelegates)
             if (filter)
                 filter->refreshView(sender);
-    if (auto *add = qobject_cast<QAbstractButton *>(m_document->outlet(QStringLiteral("filter_add_button"))))
+    const DSStatDocumentNib::Outlets &ui = m_document->outlets();
+    if (QAbstractButton *add = ui.filterAddButton)
         add->setEnabled(numberOfFilters() < maxFilters);
-    if (auto *zoom = qobject_cast<QAbstractButton *>(m_document->outlet(QStringLiteral("filter_zoom_button")))) {
+    if (QAbstractButton *zoom = ui.filterZoomButton) {
         const bool enabled = table && ((table->showTable() && (table->showSummary() || table->showPivot())) ||
                                        (table->showModel() && table->showPredictor()));
         zoom->setEnabled(enabled);

@@ -143,17 +143,19 @@ void DSImportExportRunner::importData()
 
 void DSImportExportRunner::refreshImportAccessory()
 {
-    if (auto *instructions =
-            qobject_cast<QLabel *>(m_document->outlet(QStringLiteral("general_import_accessory_instructions"))))
+    const DSStatDocumentNib::Outlets &ui = m_document->outlets();
+    if (QLabel *instructions = ui.generalImportInstructions)
         instructions->setText(QStringLiteral("Spreadsheets and plain-text files should have variable names on the first "
                                              "line.\nTo import data using custom delimiters%1, use the File menu.")
                                   .arg(QStringLiteral(" or a command file")));
     const QStringList formats{QStringLiteral("SPSS binary"), QStringLiteral("SPSS portable"),
                               QStringLiteral("Stata binary"), QStringLiteral("SAS binary")};
-    for (int k = 1; k <= 4; ++k)
-        if (auto *feature = qobject_cast<QLabel *>(
-                m_document->outlet(QStringLiteral("general_import_accessory_feature%1").arg(k))))
-            feature->setText(k <= formats.size() ? QStringLiteral("• %1").arg(formats[k - 1]) : QString());
+    qsizetype line = 0;
+    for (QLabel *feature : ui.generalImportFeatures) {
+        if (feature)
+            feature->setText(line < formats.size() ? QStringLiteral("• %1").arg(formats[line]) : QString());
+        ++line;
+    }
 }
 
 void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)

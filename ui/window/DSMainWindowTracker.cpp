@@ -8,6 +8,17 @@
 
 #include <utility>
 
+namespace {
+
+// The document window the widget is, or null.
+DSStatDocumentWindow *windowDocument(const QWidget *window)
+{
+    return window ? qobject_cast<DSStatDocumentWindow *>(window->property("ds_document").value<QObject *>())
+                  : nullptr;
+}
+
+} // namespace
+
 DSMainWindowTracker::DSMainWindowTracker(BecameMain becameMain, QObject *parent)
     : QObject(parent), m_becameMain(std::move(becameMain))
 {
@@ -24,21 +35,20 @@ DSMainWindowTracker::~DSMainWindowTracker()
     disconnect(m_focusWindowObserver);
 }
 
-DSStatDocumentWindow *DSMainWindowTracker::documentOfWindow(const QWidget *window)
+DSDocumentContext *DSMainWindowTracker::documentOfWindow(const QWidget *window)
 {
-    return window ? qobject_cast<DSStatDocumentWindow *>(window->property("ds_document").value<QObject *>())
-                  : nullptr;
+    return windowDocument(window);
 }
 
-DSStatDocumentWindow *DSMainWindowTracker::mainDocument() const
+DSDocumentContext *DSMainWindowTracker::mainDocument() const
 {
     return m_main && !m_main->is_closed() ? m_main.data() : nullptr;
 }
 
 void DSMainWindowTracker::activeWindowChanged()
 {
-    DSStatDocumentWindow *front = documentOfWindow(QApplication::activeWindow());
-    if (!front || front->is_closed() || front == mainDocument())
+    DSStatDocumentWindow *front = windowDocument(QApplication::activeWindow());
+    if (!front || front->is_closed() || front == m_main)
         return;
     m_main = front;
     if (m_becameMain)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DSDocumentContext;
 class DSStatDocumentWindow;
 class QWidget;
 
@@ -19,17 +20,17 @@ class QWidget;
 class DSMainWindowTracker : public QObject
 {
 public:
-    using BecameMain = std::function<void(DSStatDocumentWindow *document)>;
+    using BecameMain = std::function<void(DSDocumentContext *document)>;
 
     explicit DSMainWindowTracker(BecameMain becameMain, QObject *parent = nullptr);
     ~DSMainWindowTracker() override;
 
     // The main document window, or null when none is open.
-    DSStatDocumentWindow *mainDocument() const;
+    DSDocumentContext *mainDocument() const;
 
     // The document window the widget is (a document window marks itself
     // with the property "ds_document"), or null.
-    static DSStatDocumentWindow *documentOfWindow(const QWidget *window);
+    static DSDocumentContext *documentOfWindow(const QWidget *window);
 
 private:
     void activeWindowChanged();

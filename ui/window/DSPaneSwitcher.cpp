@@ -21,10 +21,6 @@
 
 namespace {
 
-// The toolbars in their fixed order; a toolbar's number is its place + 1.
-const QStringList k_toolbarNames{QStringLiteral("summary_toolbar"), QStringLiteral("summary_toolbar_no_model"),
-                                 QStringLiteral("model_toolbar")};
-
 // The registered panes in registration order, by placeholder view.
 std::vector<std::pair<QString, DSPaneSwitcher::Maker>> &registeredPanes()
 {
@@ -194,7 +190,7 @@ void DSPaneSwitcher::setPaneVisible(const QString &name, bool visible)
 
 QSplitter *DSPaneSwitcher::filtersSplitter() const
 {
-    return m_document->filters_splitter();
+    return m_document->outlets().filtersSplitter;
 }
 
 bool DSPaneSwitcher::filtersPaneCollapsed() const
@@ -274,8 +270,8 @@ void DSPaneSwitcher::hideFiltersPane()
 void DSPaneSwitcher::setupToolbars()
 {
     QMainWindow *window = m_document->document_window();
-    for (const QString &name : k_toolbarNames)
-        if (auto *toolbar = window->findChild<QToolBar *>(name)) {
+    for (QToolBar *toolbar : m_document->outlets().toolbars)
+        if (toolbar) {
             m_toolbars.append(toolbar);
             window->removeToolBar(toolbar);
         }

@@ -1,8 +1,8 @@
 #include "ui/window/DSStatDocumentNib.h"
 
 #include "model/DSStatDocument.h"
-#include "ui/ds_nib_views.h"
 #include "ui/DSNib.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/panes/DSRecordsNib.h"
@@ -13,6 +13,7 @@
 #include "ui/window/ds_pane_views.h"
 #include "ui/window/DSTableOutlineView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -78,8 +79,7 @@ QWidget *filtersPane()
     layout->addWidget(add);
     layout->addWidget(named(new QPushButton(QStringLiteral("Zoom")), QStringLiteral("filter_zoom_button")));
     // No "refresh_table_data_button": the window has nothing for it to do,
-    // and a button that does nothing is left out (the refresh enables one
-    // only where an interface has it).
+    // and a button that does nothing is left out.
     return pane;
 }
 
@@ -230,6 +230,40 @@ QObjectList buildDocumentWindow(QObject *)
 }
 
 } // namespace
+
+DSStatDocumentNib::Outlets DSStatDocumentNib::bind(const QObjectList &objects)
+{
+    Outlets outlets{
+        .window = ds_bind_outlet<QMainWindow>(objects, "document_window"),
+        .toolbars = {ds_bind_outlet<QToolBar>(objects, "summary_toolbar"),
+                     ds_bind_outlet<QToolBar>(objects, "summary_toolbar_no_model"),
+                     ds_bind_outlet<QToolBar>(objects, "model_toolbar")},
+        .sidebar = ds_bind_outlet<DSTableOutlineView>(objects, "tables_table"),
+        .filtersSplitter = ds_bind_outlet<QSplitter>(objects, "filters_splitter"),
+        .filtersPane = ds_bind_outlet<DSStatDocumentPaneView>(objects, "filters_pane"),
+        .filtersView = ds_bind_outlet<QWidget>(objects, "filters_view"),
+        .filterSetButton = ds_bind_outlet<QAbstractButton>(objects, "filter_set_button"),
+        .filterAddButton = ds_bind_outlet<QAbstractButton>(objects, "filter_add_button"),
+        .filterZoomButton = ds_bind_outlet<QAbstractButton>(objects, "filter_zoom_button"),
+        .statView = ds_bind_outlet<QWidget>(objects, "stat_view"),
+        .statPane = ds_bind_outlet<DSStatDocumentPaneView>(objects, "stat_pane"),
+        .modelPane = ds_bind_outlet<QWidget>(objects, "model_pane"),
+        .importDataMessage = ds_bind_outlet<QLabel>(objects, "import_data_message"),
+        .generalImportAccessory = ds_bind_outlet<QWidget>(objects, "general_import_accessory"),
+        .generalImportInstructions = ds_bind_outlet<QLabel>(objects, "general_import_accessory_instructions"),
+        .generalImportFeatures = {},
+        .csvImportAccessory = ds_bind_outlet<QWidget>(objects, "csv_import_accessory"),
+        .spreadsheetImportAccessory = ds_bind_outlet<QWidget>(objects, "spreadsheet_import_accessory"),
+        .delimitedTextImportAccessory = ds_bind_outlet<QWidget>(objects, "delimited_text_import_accessory"),
+        .delimitedTextImportMatrix = ds_bind_outlet<QWidget>(objects, "delimited_text_import_matrix"),
+        .delimitedTextImportField = ds_bind_outlet<QLineEdit>(objects, "delimited_text_import_field"),
+    };
+    for (size_t k = 0; k < outlets.generalImportFeatures.size(); ++k) {
+        const QByteArray name = "general_import_accessory_feature" + QByteArray::number(qulonglong(k + 1));
+        outlets.generalImportFeatures[k] = ds_bind_outlet<QLabel>(objects, name.constData());
+    }
+    return outlets;
+}
 
 void DSStatDocumentNib::registerNib()
 {

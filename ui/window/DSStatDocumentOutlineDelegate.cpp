@@ -80,14 +80,14 @@ QList<const void *> DSStatDocumentOutlineDelegate::childrenNow(const void *) con
     return {};
 }
 
-void DSStatDocumentOutlineDelegate::reloadRows()
+void DSStatDocumentOutlineDelegate::reloadRows(bool afresh)
 {
     const QScopedValueRollback announcing(m_announcing, true);
     QList<TopLevelRow> next;
     for (const void *item : topLevelItemsNow())
         next.append({item, std::nullopt});
     const auto itemOf = [](const TopLevelRow &row) { return row.item; };
-    if (rowsAreNew(m_rows, next, itemOf)) {
+    if (afresh || rowsAreNew(m_rows, next, itemOf)) {
         beginResetModel();
         m_rows = std::move(next);
         endResetModel();
@@ -187,20 +187,6 @@ const void *DSStatDocumentOutlineDelegate::keyOfChild(const QModelIndex &item) c
         return nullptr;
     const QList<const void *> &children = *m_rows[parentRow].children;
     return item.row() < children.size() ? children[item.row()] : nullptr;
-}
-
-DSColumn *DSStatDocumentOutlineDelegate::liveColumn(const void *item, DSColumn *listedAtRow,
-                                                   const QList<DSColumn *> &listed) const
-{
-    if (!item)
-        return nullptr;
-    if (listedAtRow && static_cast<const void *>(listedAtRow) == item)
-        return listedAtRow;
-    if (m_announcing)
-        for (DSColumn *column : listed)
-            if (static_cast<const void *>(column) == item)
-                return column;
-    return nullptr;
 }
 
 std::shared_ptr<DSColumnCategory> DSStatDocumentOutlineDelegate::categoryOfChild(const DSColumnSummary &summary,

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class DSColumn;
 class DSColumnCategory;
 class DSColumnSummary;
 class DSPlatformDateFormatter;
@@ -116,8 +115,10 @@ protected:
     // seen to childrenNow(). Another list of items altogether resets the
     // model; new children of a row (a new summary's categories) replace the
     // row's children; anything else is announced row by row, and the cells
-    // of the rows that stay as changed.
-    void reloadRows();
+    // of the rows that stay as changed. `afresh`: the rows are another
+    // document's (another model's), and the model resets whatever their
+    // keys.
+    void reloadRows(bool afresh = false);
     // The rows under parent as last announced; a row's children are read
     // when first asked for.
     int announcedRowCount(const QModelIndex &parent) const;
@@ -132,14 +133,27 @@ protected:
     // The key of a child row as last announced, or null (a top-level row,
     // or children not yet read).
     const void *keyOfChild(const QModelIndex &item) const;
-    // The column a top-level item names, or null. listedAtRow is the column
-    // the pane lists at the item's row now (read from the live table);
-    // listed, the columns it listed at the last reload. Outside an
-    // announcement a row shows its column only where the pane lists it now:
-    // a row whose column went or moved since the last reload shows none (a
-    // gone column's memory must not be read). During one the rows are in
-    // flux, and a row shows its column wherever the new list holds it.
-    DSColumn *liveColumn(const void *item, DSColumn *listedAtRow, const QList<DSColumn *> &listed) const;
+    // The entity a top-level item names (a column, a variable), or null.
+    // listedAtRow is the entity the pane lists at the item's row now (read
+    // from the live document); listed, the entities it listed at the last
+    // reload. Outside an announcement a row shows its entity only where the
+    // pane lists it now: a row whose entity went or moved since the last
+    // reload shows none (a gone entity's memory must not be read). During
+    // one the rows are in flux, and a row shows its entity wherever the new
+    // list holds it.
+    template <class T>
+    T *liveItem(const void *item, T *listedAtRow, const QList<T *> &listed) const
+    {
+        if (!item)
+            return nullptr;
+        if (listedAtRow && static_cast<const void *>(listedAtRow) == item)
+            return listedAtRow;
+        if (m_announcing)
+            for (T *entity : listed)
+                if (static_cast<const void *>(entity) == item)
+                    return entity;
+        return nullptr;
+    }
     // The category of summary a child row shows: the one its key names, or
     // while the row's children are not yet announced anew, the one at its
     // row. Rows keep their category through an announcement in progress.

@@ -10,6 +10,8 @@ class DSDocumentContext;
 // pane): a click in one closes the filter-set popover.
 class DSStatDocumentPaneView : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit DSStatDocumentPaneView(QWidget *parent = nullptr) : QWidget(parent) {}
 

@@ -6,7 +6,6 @@
 #include "model/DSColumnSummary.h"
 #include "model/DSDataColumn.h"
 #include "model/DSDataRoot.h"
-#include "model/DSDataTable.h"
 #include "model/DSTable.h"
 #include "model/DSUserDefaultsChanges.h"
 #include "model/util/ds_memory.h"
@@ -31,13 +30,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QSplitter>
 #include <new>
 
 #include <algorithm>
@@ -47,6 +43,13 @@ namespace {
 bool isFault(const DSManagedObject *object)
 {
     return object && object->isFault();
+}
+
+// A fixed part of the window shows or hides; none without a window.
+void setFixedPartVisible(QWidget *part, bool visible)
+{
+    if (part)
+        part->setVisible(visible);
 }
 
 } // namespace
@@ -82,6 +85,7 @@ bool DSStatDocumentWindow::makeWindowControllers()
             delete object;
     if (!m_window)
         return false;
+    m_ui = DSStatDocumentNib::bind({m_window.data()});
     windowControllerDidLoadNib();
     return true;
 }
@@ -91,24 +95,10 @@ QWidget *DSStatDocumentWindow::outlet(const QString &name) const
     return m_window ? m_window->findChild<QWidget *>(name) : nullptr;
 }
 
-QWidget *DSStatDocumentWindow::stat_pane() const
+const DSStatDocumentNib::Outlets &DSStatDocumentWindow::outlets() const
 {
-    return outlet(QStringLiteral("stat_pane"));
-}
-
-QSplitter *DSStatDocumentWindow::filters_splitter() const
-{
-    return qobject_cast<QSplitter *>(outlet(QStringLiteral("filters_splitter")));
-}
-
-QLabel *DSStatDocumentWindow::import_data_message() const
-{
-    return qobject_cast<QLabel *>(outlet(QStringLiteral("import_data_message")));
-}
-
-DSTableOutlineView *DSStatDocumentWindow::tables_table() const
-{
-    return qobject_cast<DSTableOutlineView *>(outlet(QStringLiteral("tables_table")));
+    static const DSStatDocumentNib::Outlets none{};
+    return m_window ? m_ui : none;
 }
 
 void DSStatDocumentWindow::windowControllerDidLoadNib()
@@ -121,11 +111,9 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
         m_host->orderOutSplashWindow();
     m_window->setProperty("ds_document", QVariant::fromValue<QObject *>(this));
     m_window->setWindowTitle(displayName() + QStringLiteral("[*]"));
-    for (const QString &name : {QStringLiteral("stat_pane"), QStringLiteral("filters_pane")})
-        if (auto *pane = dynamic_cast<DSStatDocumentPaneView *>(outlet(name)))
-            pane->setDocument(this);
-    if (DSTableOutlineView *sidebar = tables_table())
-        sidebar->setDocument(this);
+    for (DSStatDocumentPaneView *pane : {m_ui.statPane, m_ui.filtersPane})
+        pane->setDocument(this);
+    m_ui.sidebar->setDocument(this);
     auto *splitRules = new DSSplitViewDelegate(m_window);
     splitRules->setDocument(this);
     // A pane's split views come with their own rules.
@@ -243,12 +231,12 @@ void DSStatDocumentWindow::close()
         // and its sidebar holds no row, so that a timer of the view (the
         // scroll to a row just clicked) finds none of the objects that go
         // with the document.
-        if (DSTableOutlineView *sidebar = tables_table())
-            sidebar->setDocument(nullptr);
+        m_ui.sidebar->setDocument(nullptr);
         m_window->setProperty("ds_document", QVariant());
         m_window->hide();
         m_window->deleteLater();
         m_window = nullptr;
+        m_ui = {};
     }
     Q_EMIT closed();
 }
@@ -436,18 +424,12 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
         if (DSTable *table = active_table())
             table->row_masks().invalidate();
         rebuildToolbar();
-        auto *refreshButton = qobject_cast<QAbstractButton *>(outlet(QStringLiteral("refresh_table_data_button")));
         DSTable *table = active_table();
+        setFixedPartVisible(outlets().statView, table != nullptr);
         if (!table) {
-            if (refreshButton)
-                refreshButton->setEnabled(false);
-            setPaneVisible(QStringLiteral("stat_view"), false);
-            setPaneVisible(QStringLiteral("import_data_message"), true);
+            setFixedPartVisible(outlets().importDataMessage, true);
             closePopovers(sender);
         } else {
-            if (refreshButton)
-                refreshButton->setEnabled(ds_object_cast<DSDataTable>(table) && !table->columns().isEmpty());
-            setPaneVisible(QStringLiteral("stat_view"), true);
             if (table->show_filters)
                 showFiltersPane();
             else
@@ -458,8 +440,8 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
             if (table->showTable()) {
                 // The estimation-command window stays: it shows the data
                 // side's test as well, and goes only when the user closes it.
-                setPaneVisible(QStringLiteral("model_pane"), false);
-                setPaneVisible(QStringLiteral("import_data_message"), false);
+                setFixedPartVisible(outlets().modelPane, false);
+                setFixedPartVisible(outlets().importDataMessage, false);
                 refreshSummaryViewForColumns(m_statisticsBasis.columnsToPurge(table));
             } else if (table->showModel()) {
                 refreshModelSide(table);
@@ -476,8 +458,8 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
     // A failed fit stays with the model, whose pane shows it.
     if (DSRegressionModel *model = table->active_model())
         ensureFitted(model);
-    setPaneVisible(QStringLiteral("model_pane"), true);
-    setPaneVisible(QStringLiteral("import_data_message"), false);
+    setFixedPartVisible(outlets().modelPane, true);
+    setFixedPartVisible(outlets().importDataMessage, false);
     const bool predict = table->showPredictor();
     // The Predict view takes the place of the model's outlines, over the
     // predictions table they share.

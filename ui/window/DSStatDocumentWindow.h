@@ -8,6 +8,7 @@
 #include "ui/window/DSImportExportRunner.h"
 #include "ui/window/DSPaneSwitcher.h"
 #include "ui/window/DSSheetRegistry.h"
+#include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
@@ -25,11 +26,8 @@ class DSManagedObject;
 class DSDocumentWindowHost;
 class DSFilterViewDelegate;
 class DSRegressionModel;
-class DSStatDocumentPaneView;
 class DSTable;
-class QLabel;
 class QMessageBox;
-class QSplitter;
 class DSTableOutlineView;
 class QWidget;
 struct DSObjectsDidChange;
@@ -82,7 +80,7 @@ public:
     void windowControllerDidLoadNib();
     // Tears the window side down (observers, controllers) and closes the
     // window; the document may be deleted afterwards. Idempotent.
-    void close();
+    void close() override;
 
     // The change ladder (the store's objects-did-change notification).
     void managedObjectsDidChange(const DSObjectsDidChange &change);
@@ -251,13 +249,14 @@ public:
     bool is_closed() const override { return m_closed; }
     DSDocumentWindowHost *host() const override { return m_host; }
 
-    // Outlets of the interface file.
+    // Outlets of the interface file; none once the window is gone.
     QMainWindow *document_window() const override { return m_window; }
-    QWidget *stat_pane() const;
-    QSplitter *filters_splitter() const;
-    QLabel *import_data_message() const;
-    DSTableOutlineView *tables_table() const override;
-    QWidget *outlet(const QString &name) const override;
+    DSTableOutlineView *tables_table() const override { return outlets().sidebar; }
+    const DSStatDocumentNib::Outlets &outlets() const override;
+    // A pane's view, or its placeholder until the pane is installed, by
+    // its name in the interface file ("summary_view", "model_view", ...);
+    // or null.
+    QWidget *outlet(const QString &name) const;
 
     // Pane controllers (DSPaneSwitcher; a missing one makes its steps do
     // nothing).
@@ -317,7 +316,6 @@ public:
     void finishExport(const std::shared_ptr<DSExporter> &exporter) { m_runner->finishExport(exporter); }
     void importData(QObject *) override { m_runner->importData(); }
     void refreshImportAccessory() override { m_runner->refreshImportAccessory(); }
-    QWidget *general_import_accessory() const { return outlet(QStringLiteral("general_import_accessory")); }
     void waitForBackgroundRuns() { m_runner->waitForBackgroundRuns(); }
     // The window became main for the first time: a file opened from the
     // desktop or the command line starts its import (at the top of the
@@ -362,6 +360,7 @@ private:
 
     DSDocumentWindowHost *m_host;
     QPointer<QMainWindow> m_window;
+    DSStatDocumentNib::Outlets m_ui{};
     QList<QMetaObject::Connection> m_observers;
     bool m_isRefreshing = false;
     bool m_isUpdating = false;

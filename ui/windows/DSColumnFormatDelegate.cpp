@@ -18,7 +18,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/window/DSDocumentPanes.h"
 #include "ui/window/DSMainWindowTracker.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSColumnFormatNib.h"
 #include "ui/windows/DSHuePickerView.h"
 #include "ui/windows/DSHueSwatchView.h"
@@ -48,14 +48,14 @@ constexpr int k_durationStyle = DSPlatformNumberFormatter::DurationStyle;
 constexpr qint64 k_allUnits = 16 | 32 | 64 | 128 | 4096;
 const int k_unitTags[] = {4096, 16, 32, 64, 128, 0};
 
-bool usable(const DSStatDocumentWindow *document)
+bool usable(const DSDocumentContext *document)
 {
     return document && !document->is_closed();
 }
 
 // The document's pivot pane while it shows, else null: then the inspector
 // formats the pane's selected aggregations instead of columns.
-DSPivotViewDelegate *shownPivotPane(DSStatDocumentWindow *document)
+DSPivotViewDelegate *shownPivotPane(DSDocumentContext *document)
 {
     DSTable *table = usable(document) ? document->active_table() : nullptr;
     if (!table || !table->showTable() || !table->showPivot())
@@ -166,11 +166,11 @@ QWidget *DSColumnFormatDelegate::window() const
     return m_ui.window;
 }
 
-DSStatDocumentWindow *DSColumnFormatDelegate::document() const
+DSDocumentContext *DSColumnFormatDelegate::document() const
 {
-    if (DSStatDocumentWindow *front = mainDocument())
+    if (DSDocumentContext *front = mainDocument())
         return front;
-    return usable(m_document) ? m_document.data() : nullptr;
+    return usable(m_document) ? m_document.get() : nullptr;
 }
 
 void DSColumnFormatDelegate::didLoadNib()
@@ -179,7 +179,7 @@ void DSColumnFormatDelegate::didLoadNib()
     m_ui.window->setAttribute(Qt::WA_ShowWithoutActivating);
     connectControls();
     // Another document window in front: the inspector follows it.
-    m_mainWindow = std::make_unique<DSMainWindowTracker>([this](DSStatDocumentWindow *front) {
+    m_mainWindow = std::make_unique<DSMainWindowTracker>([this](DSDocumentContext *front) {
         if (front != m_document)
             refreshViewForDocument(front);
     });
@@ -198,7 +198,7 @@ void DSColumnFormatDelegate::unregisterObservers()
     m_mainWindow.reset();
 }
 
-DSStatDocumentWindow *DSColumnFormatDelegate::mainDocument() const
+DSDocumentContext *DSColumnFormatDelegate::mainDocument() const
 {
     return m_mainWindow ? m_mainWindow->mainDocument() : nullptr;
 }
@@ -245,7 +245,7 @@ void DSColumnFormatDelegate::connectControls()
     m_ui.hueSwatchView->setCategorySource([this] { return selectedCategory(); });
 }
 
-QList<DSColumn *> DSColumnFormatDelegate::selectedColumnsForDocument(DSStatDocumentWindow *document)
+QList<DSColumn *> DSColumnFormatDelegate::selectedColumnsForDocument(DSDocumentContext *document)
 {
     if (!usable(document))
         return {};
@@ -260,13 +260,13 @@ QList<DSColumn *> DSColumnFormatDelegate::selectedColumnsForDocument(DSStatDocum
     return columns;
 }
 
-QList<DSAggregation *> DSColumnFormatDelegate::selectedAggregationsForDocument(DSStatDocumentWindow *document)
+QList<DSAggregation *> DSColumnFormatDelegate::selectedAggregationsForDocument(DSDocumentContext *document)
 {
     const DSPivotViewDelegate *pivot = shownPivotPane(document);
     return pivot ? pivot->active_aggregations() : QList<DSAggregation *>();
 }
 
-QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDocument(DSStatDocumentWindow *document)
+QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDocument(DSDocumentContext *document)
 {
     QList<DSNumberFormatter *> formatters;
     if (shownPivotPane(document)) {
@@ -282,7 +282,7 @@ QList<DSNumberFormatter *> DSColumnFormatDelegate::selectedNumberFormattersForDo
     return formatters;
 }
 
-QList<DSTextFormatter *> DSColumnFormatDelegate::selectedTextFormattersForDocument(DSStatDocumentWindow *document)
+QList<DSTextFormatter *> DSColumnFormatDelegate::selectedTextFormattersForDocument(DSDocumentContext *document)
 {
     QList<DSTextFormatter *> formatters;
     if (shownPivotPane(document)) {
@@ -300,7 +300,7 @@ QList<DSTextFormatter *> DSColumnFormatDelegate::selectedTextFormattersForDocume
 
 std::shared_ptr<DSColumnCategory> DSColumnFormatDelegate::selectedCategory() const
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!table || !table->showTable() || !table->showSummary())
         return nullptr;
@@ -312,16 +312,15 @@ QString DSColumnFormatDelegate::spelledOut(double value)
     return DSPlatformNumberFormatter(DSPlatformNumberFormatter::SpellOutStyle).stringFromNumber(value);
 }
 
-void DSColumnFormatDelegate::refreshViewForDocument(DSStatDocument *refreshed)
+void DSColumnFormatDelegate::refreshViewForDocument(DSDocumentContext *refreshed)
 {
     QWidget *window = this->window();
     if (!window || m_refreshing)
         return;
     const QScopedValueRollback<bool> guard(m_refreshing, true);
-    if (auto *candidate = qobject_cast<DSStatDocumentWindow *>(refreshed);
-        usable(candidate) && (!usable(m_document) || mainDocument() == candidate))
-        m_document = candidate;
-    DSStatDocumentWindow *document = this->document();
+    if (usable(refreshed) && (!usable(m_document) || mainDocument() == refreshed))
+        m_document = refreshed;
+    DSDocumentContext *document = this->document();
     if (document)
         m_document = document;
     DSTable *table = document ? document->active_table() : nullptr;
@@ -520,9 +519,9 @@ void DSColumnFormatDelegate::disableTextControls()
     setButton(m_ui.addEllipsesCheckbox, false, false);
 }
 
-void DSColumnFormatDelegate::edit(const std::function<void(DSStatDocumentWindow *)> &change)
+void DSColumnFormatDelegate::edit(const std::function<void(DSDocumentContext *)> &change)
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     if (!document)
         return;
     DSUndoManager *undo = document->managedObjectContext()->undoManager();
@@ -537,7 +536,7 @@ void DSColumnFormatDelegate::edit(const std::function<void(DSStatDocumentWindow 
 
 void DSColumnFormatDelegate::editNumbers(const std::function<void(DSNumberFormatter *)> &change)
 {
-    edit([&change](DSStatDocumentWindow *document) {
+    edit([&change](DSDocumentContext *document) {
         for (DSNumberFormatter *formatter : selectedNumberFormattersForDocument(document))
             change(formatter);
     });
@@ -545,7 +544,7 @@ void DSColumnFormatDelegate::editNumbers(const std::function<void(DSNumberFormat
 
 void DSColumnFormatDelegate::editTexts(const std::function<void(DSTextFormatter *)> &change)
 {
-    edit([&change](DSStatDocumentWindow *document) {
+    edit([&change](DSDocumentContext *document) {
         for (DSTextFormatter *formatter : selectedTextFormattersForDocument(document))
             change(formatter);
     });
@@ -663,18 +662,18 @@ void DSColumnFormatDelegate::addLabel()
     if (!category || !field || field->text().isEmpty())
         return;
     const QString label = field->text();
-    edit([&](DSStatDocumentWindow *) { labelCategory(category.get(), label); });
+    edit([&](DSDocumentContext *) { labelCategory(category.get(), label); });
 }
 
 void DSColumnFormatDelegate::addAllLabels()
 {
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSColumn *column = table ? table->active_column() : nullptr;
     const std::shared_ptr<DSColumnSummary> summary = column ? column->temp_summary() : nullptr;
     if (!summary)
         return;
-    edit([&](DSStatDocumentWindow *) {
+    edit([&](DSDocumentContext *) {
         for (const auto &category : summary->categories()) {
             auto *number = ds_kind_cast<DSNumericColumnCategory>(category.get());
             if (number && category->label().isEmpty() && !std::isnan(number->value()))
@@ -686,12 +685,12 @@ void DSColumnFormatDelegate::addAllLabels()
 void DSColumnFormatDelegate::pickHue(double hue)
 {
     const std::shared_ptr<DSColumnCategory> category = selectedCategory();
-    DSStatDocumentWindow *document = this->document();
+    DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (!category || !table)
         return;
     const QString key = category->longValue();
-    edit([&](DSStatDocumentWindow *target) {
+    edit([&](DSDocumentContext *target) {
         table->replaceHueForLabel(key, hue);
         target->purgeImagesForColumsDisplayingLabel(key);
     });

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/window/DSDocumentContextPointer.h"
 #include "ui/windows/DSColumnFormatNib.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,10 +13,9 @@
 class DSAggregation;
 class DSColumn;
 class DSColumnCategory;
+class DSDocumentContext;
 class DSMainWindowTracker;
 class DSNumberFormatter;
-class DSStatDocument;
-class DSStatDocumentWindow;
 class DSTable;
 class DSTextFormatter;
 class QAbstractButton;
@@ -50,26 +49,26 @@ public:
     QWidget *window() const override;
 
     // The document the inspector edits, or null.
-    DSStatDocumentWindow *document() const;
+    DSDocumentContext *document() const;
     // Chooses the panel, the title and the control states for the main
     // window's document; a document window that refreshed becomes the
     // inspector's document when it is in front or there is none.
-    virtual void refreshViewForDocument(DSStatDocument *document);
+    virtual void refreshViewForDocument(DSDocumentContext *document);
     Panel shown_panel() const { return m_panel; }
 
     // What the inspector edits in the document (none without one):
     // the selected columns, else the summary's active column when the
     // summary shows one, else the predicted outcome's column while the
     // Predict view shows;
-    static QList<DSColumn *> selectedColumnsForDocument(DSStatDocumentWindow *document);
+    static QList<DSColumn *> selectedColumnsForDocument(DSDocumentContext *document);
     // the selected aggregations of the pivot pane while it shows (the
     // number and text formatters below are then theirs, not the columns');
-    static QList<DSAggregation *> selectedAggregationsForDocument(DSStatDocumentWindow *document);
+    static QList<DSAggregation *> selectedAggregationsForDocument(DSDocumentContext *document);
     // the number formatters of those that are numeric;
-    static QList<DSNumberFormatter *> selectedNumberFormattersForDocument(DSStatDocumentWindow *document);
+    static QList<DSNumberFormatter *> selectedNumberFormattersForDocument(DSDocumentContext *document);
     // the text formatters of those that are not numeric or are treated as
     // categories.
-    static QList<DSTextFormatter *> selectedTextFormattersForDocument(DSStatDocumentWindow *document);
+    static QList<DSTextFormatter *> selectedTextFormattersForDocument(DSDocumentContext *document);
 
     // The controls' actions. Each writes every selected formatter in one
     // undo group, then refreshes the document.
@@ -117,8 +116,8 @@ protected:
     void unregisterObservers() override;
 
 private:
-    // The main document window while it is open, or null.
-    DSStatDocumentWindow *mainDocument() const;
+    // The main window's document while it is open, or null.
+    DSDocumentContext *mainDocument() const;
     // The summary's selected category of the document, or null.
     std::shared_ptr<DSColumnCategory> selectedCategory() const;
     void showPanel(Panel panel);
@@ -128,14 +127,14 @@ private:
     void disableTextControls();
     // Runs change as one undo step of the document's store, then refreshes
     // the document.
-    void edit(const std::function<void(DSStatDocumentWindow *)> &change);
+    void edit(const std::function<void(DSDocumentContext *)> &change);
     void editNumbers(const std::function<void(DSNumberFormatter *)> &change);
     void editTexts(const std::function<void(DSTextFormatter *)> &change);
     void labelCategory(DSColumnCategory *category, const QString &label);
     void connectControls();
 
     DSColumnFormatNib::Outlets m_ui{};
-    QPointer<DSStatDocumentWindow> m_document;
+    DSDocumentContextPointer m_document;
     Panel m_panel = Panel::None;
     bool m_refreshing = false;
     std::unique_ptr<DSMainWindowTracker> m_mainWindow;

@@ -5,7 +5,7 @@
 #include "model/DSUserDefaults.h"
 #include "ui/DSFileMenuDelegate.h"
 #include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/windows/DSTutorialNib.h"
 #include "ui/windows/ds_tutorial_steps.h"
 
@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-DSStatDocumentWindow *DSTutorialDelegate::document() const
+DSDocumentContext *DSTutorialDelegate::document() const
 {
     return m_document;
 }
@@ -59,23 +59,26 @@ void DSTutorialDelegate::teardown()
     DSNibController::teardown();
 }
 
-void DSTutorialDelegate::setDocument(DSStatDocumentWindow *document)
+void DSTutorialDelegate::setDocument(DSDocumentContext *document)
 {
-    QObject::disconnect(m_documentClosed);
     m_document = document;
-    // The sample's window closed by the user ends the run.
-    if (document)
-        m_documentClosed = connect(document, &DSStatDocumentWindow::closed, this, [this] {
-            m_document = nullptr;
-            if (QWidget *window = this->window())
-                window->hide();
-        });
+}
+
+void DSTutorialDelegate::documentDidClose(const DSDocumentContext *document)
+{
+    // The tutorial forgets its sample before closing it itself, so only
+    // the user's close ends the run here.
+    if (!document || document != m_document.get())
+        return;
+    m_document = nullptr;
+    if (QWidget *window = this->window())
+        window->hide();
 }
 
 void DSTutorialDelegate::closeDocument()
 {
-    QObject::disconnect(m_documentClosed);
-    DSStatDocumentWindow *document = std::exchange(m_document, nullptr).data();
+    DSDocumentContext *document = m_document.get();
+    m_document = nullptr;
     if (document && !document->is_closed())
         document->close();
 }

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "ui/DSNibController.h"
+#include "ui/window/DSDocumentContextPointer.h"
 #include "ui/windows/DSTutorialNib.h"
 
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
 class DSDocumentContext;
-class DSStatDocumentWindow;
 class QWidget;
 
 // The tutorial: 43 numbered steps and a closing one on the read-only sample
@@ -42,8 +41,12 @@ public:
     // 1 after creation and after reset().
     qint64 current_step() const { return m_step; }
     // The sample document the tutorial runs on (not owned), or null.
-    DSStatDocumentWindow *document() const;
-    virtual void setDocument(DSStatDocumentWindow *document);
+    DSDocumentContext *document() const;
+    virtual void setDocument(DSDocumentContext *document);
+    // The document's window side was torn down: when it is the sample's
+    // and the user closed it, the run ends and the window goes. The
+    // application tells the tutorial (the document window's closed()).
+    void documentDidClose(const DSDocumentContext *document);
 
     // Back to step 1; closes the sample document's window.
     virtual void reset();
@@ -82,7 +85,6 @@ private:
 
     DSTutorialNib::Outlets m_ui{};
     qint64 m_step = 1;
-    QPointer<DSStatDocumentWindow> m_document;
-    QMetaObject::Connection m_documentClosed;
+    DSDocumentContextPointer m_document;
     std::function<void(const QUrl &)> m_openFile;
 };

@@ -33,6 +33,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "tests/support/ds_model_tester.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -380,6 +381,65 @@ TEST_F(CovariatePaneTest, CheckAllLeavesTheOutcomeOut)
     EXPECT_FALSE(regressors.contains(x));
     EXPECT_FALSE(regressors.contains(y)) << "never checked: it was the outcome then";
     EXPECT_EQ(regressors.size(), 3) << "g, h and t";
+}
+
+// The covariate outline through a user's session under Qt's model tester:
+// a covariate made categorical, a search typed and cleared, another table,
+// each announced as what it is; only the other table resets.
+TEST_F(CovariatePaneTest, TheOutlineAnnouncesEachStepOfTheUsersPath)
+{
+    using Announced = DSModelTesterScope::Announced;
+    chooseColumn(y);
+    DSCovariateMenuDelegate *menus = pane->menu_delegate();
+    std::unique_ptr<QMenu> menu(menus->makeMenu(nullptr));
+    const auto item = [&](const char *title) -> QAction * {
+        menus->menuNeedsUpdate(menu.get());
+        for (QAction *action : menu->actions())
+            if (action->text().endsWith(QLatin1String(title)))
+                return action;
+        return nullptr;
+    };
+    QLineEdit *search = pane->outlets().covariateFilterField;
+    // Another table last left with its summary shown.
+    DSTable *other = addTestTable(*document, QStringLiteral("Other"));
+    other->setShowSummary(true);
+    int before = 0;
+    expectModelSteps(model, {
+        {"a covariate treated as categories",
+         [&] {
+             chooseCovariate(x);
+             ASSERT_TRUE(item("Treat as Categories"));
+             item("Treat as Categories")->trigger();
+             EXPECT_TRUE(x->treat_as_categories());
+             before = model->rowCount();
+         },
+         &Announced::changed},
+        {"a search typed",
+         [&] {
+             QTest::keyClicks(search, QStringLiteral("when"));
+             EXPECT_EQ(model->rowCount(), 1);
+             EXPECT_EQ(model->columnOfItem(model->index(0, 0)), t);
+         },
+         &Announced::removed},
+        {"the search cleared",
+         [&] {
+             search->selectAll();
+             QTest::keyClick(search, Qt::Key_Backspace);
+             EXPECT_EQ(model->rowCount(), before);
+         },
+         &Announced::inserted},
+        {"another table",
+         [&] {
+             addTestColumn(other, QStringLiteral("u"));
+             addTestColumn(other, QStringLiteral("v"));
+             context->processPendingChanges();
+             document->refreshView(nullptr);
+             clickSidebarRow(document.get(), other);
+             ASSERT_EQ(document->active_table(), other);
+             EXPECT_GT(model->rowCount(), 0);
+         },
+         &Announced::resets},
+    });
 }
 
 TEST_F(CovariatePaneTest, TheContextMenuSwapsDeselectsAndValidates)

@@ -3,6 +3,7 @@
 // significance bars, odds ratios, colours, drags and drops, Delete, and
 // pictures of both outlines for a multinomial and a Cox model.
 #include "model_outline_support.h"
+#include "tests/support/ds_model_tester.h"
 
 #include "model/DSColumnCategory.h"
 #include "ui/window/DSDataSourceMimeData.h"
@@ -417,6 +418,52 @@ TEST_F(OutcomeDrops, CategoriesReorderWithinTheirOutcomeOnly)
     // A mixed drag writes nothing.
     const QModelIndex raceAgain = pane->outcomes->itemOfOutcome(race);
     EXPECT_EQ(pane->outcomes->mimeData({raceAgain, pane->outcomes->index(0, 0, raceAgain)}), nullptr);
+}
+
+// Qt's model tester watches the outcome outline through an edit, an
+// insertion, a move, a removal and another model's outcomes: each step is
+// announced as what it is, and only the last resets.
+TEST_F(OutcomeDrops, TheOutlineAnnouncesWhatChangedUnderQtsModelTester)
+{
+    using Announced = DSModelTesterScope::Announced;
+    DSModelTesterScope tester(pane->outcomes.get());
+    const auto expectAnnounced = [&](const char *what, int Announced::*count) {
+        SCOPED_TRACE(what);
+        EXPECT_GE(tester.announced().*count, 1);
+        EXPECT_EQ(tester.announced().resets, 0);
+        tester.clear();
+    };
+
+    columns.at("race")->setName(QStringLiteral("ethnicity"));
+    document->managedObjectContext()->processPendingChanges();
+    pane->refreshView(nullptr);
+    EXPECT_EQ(outcomeCell(pane->outcomes->index(2, 0), "variable"), QStringLiteral("ethnicity"));
+    expectAnnounced("a column renamed", &Announced::changed);
+
+    std::unique_ptr<QMimeData> data(pane->explanatory->mimeData({pane->explanatory->index(0, 0)}));
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(pane->outcomes->dropMimeData(data.get(), Qt::MoveAction, 1, 0, {}));
+    EXPECT_EQ(pane->outcomes->rowCount(), 6);
+    EXPECT_EQ(outcomeCell(pane->outcomes->index(1, 0), "variable"), QStringLiteral("age"));
+    expectAnnounced("a variable dropped in", &Announced::inserted);
+
+    dropOutcomes({0}, 3);
+    EXPECT_EQ(outcomeCell(pane->outcomes->index(2, 0), "variable"), QStringLiteral("low"));
+    expectAnnounced("an outcome dragged down", &Announced::moved);
+
+    pane->outcomeView->selectionModel()->select(pane->outcomes->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(pane->outcomeView, Qt::Key_Delete);
+    EXPECT_EQ(pane->outcomes->rowCount(), 5);
+    expectAnnounced("an outcome deleted", &Announced::removed);
+
+    newModel();
+    addOutcome("lwt", DSOutcomeModelLinear, false);
+    document->managedObjectContext()->processPendingChanges();
+    pane->refreshView(nullptr);
+    EXPECT_EQ(pane->outcomes->rowCount(), 1);
+    EXPECT_EQ(tester.announced().resets, 1);
+    EXPECT_TRUE(tester.failures().isEmpty()) << tester.failureText();
 }
 
 TEST_F(OutcomeDrops, DeleteMakesTheNeighbourActive)

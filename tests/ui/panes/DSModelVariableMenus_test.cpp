@@ -3,6 +3,7 @@
 // model, the Column menu's Include in Model from a real window, and the
 // prediction-distribution and stratum menus.
 #include "model_outline_support.h"
+#include "tests/support/ds_model_tester.h"
 
 #include "model/DSColumnCategory.h"
 #include "model/DSTextDataColumn.h"
@@ -17,6 +18,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
 
 namespace {
 
@@ -198,6 +201,58 @@ TEST_F(ModelVariableMenus, InteractionIsListedRightAfterItsVariable)
     ASSERT_TRUE(made);
     EXPECT_EQ(model->active_explanatory_variable(), made);
     EXPECT_EQ(order[3], race) << "the variables after lwt moved down one";
+}
+
+// Qt's model tester watches the explanatory outline through a user's
+// session: each step is announced as what it is, the constant's row stays
+// the last row through them (the view keeps its index), and only another
+// model's variables reset.
+TEST_F(ModelVariableMenus, TheExplanatoryOutlineAnnouncesEachStep)
+{
+    using Announced = DSModelTesterScope::Announced;
+    DSExplanatoryOutlineDelegate *outline = pane->explanatory.get();
+    DSModelTesterScope tester(outline);
+    const QPersistentModelIndex constant = outline->index(outline->rowCount() - 1, 0);
+    ASSERT_TRUE(outline->isConstantItem(constant));
+    const auto expectStep = [&](const char *what, int Announced::*kind, int rows) {
+        tester.expectStep(what, kind);
+        EXPECT_EQ(outline->rowCount(), rows) << what;
+        EXPECT_TRUE(outline->isConstantItem(constant)) << what;
+        EXPECT_EQ(constant.row(), outline->rowCount() - 1) << what;
+    };
+
+    columns.at("lwt")->setName(QStringLiteral("weight"));
+    context->processPendingChanges();
+    document->refreshView(nullptr);
+    EXPECT_EQ(explanatoryCell(outline->itemOfVariable(lwt), "variable"), QStringLiteral("weight"));
+    expectStep("a column renamed", &Announced::changed, 7);
+
+    selectVariables({lwt});
+    itemTitled(submenu(explanatoryQMenu.get(), "Interact With Variable"), QStringLiteral("race"))->trigger();
+    EXPECT_TRUE(dynamic_cast<DSExplanatoryInteractionVariable *>(outline->variableOfItem(outline->index(2, 0))));
+    expectStep("an interaction made", &Announced::inserted, 8);
+
+    // age, weight, weight x race, race, ...: age dropped at 3 lands after
+    // the interaction.
+    std::unique_ptr<QMimeData> data(outline->mimeData({outline->itemOfVariable(age)}));
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(outline->dropMimeData(data.get(), Qt::MoveAction, 3, 0, {}));
+    EXPECT_EQ(outline->variableOfItem(outline->index(2, 0)), age);
+    EXPECT_EQ(outline->selectedExplanatoryVariables(), QList<DSExplanatoryVariable *>{age});
+    expectStep("a variable dragged down", &Announced::moved, 8);
+
+    selectVariables({letter});
+    QTest::keyClick(pane->explanatoryView, Qt::Key_Delete);
+    EXPECT_EQ(model->sortedExplanatoryVariables().size(), 6);
+    expectStep("a variable deleted", &Announced::removed, 7);
+
+    newModel();
+    addVariable("age");
+    addOutcome("low", DSOutcomeModelLogit, true);
+    showModel();
+    EXPECT_EQ(outline->variableOfItem(outline->index(0, 0)), model->explanatoryVariableAtIndex(0));
+    EXPECT_EQ(outline->rowCount(), 2);
+    tester.expectStep("another model", &Announced::resets);
 }
 
 TEST_F(ModelVariableMenus, OmittedCategoryAndPowersComeFromTheirSubmenus)

@@ -38,6 +38,7 @@
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
+#include "tests/support/ds_model_tester.h"
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
@@ -954,6 +955,67 @@ TEST_F(PredictionsTableTest, PredictionsAreDuplicatedAfterTheirSourceAndDeletedT
     QTest::keyClick(pane->results_table(), Qt::Key_Delete);
     EXPECT_EQ(results->rowCount(), 3);
     EXPECT_EQ(model->active_prediction(), prediction(1));
+}
+
+// The predictions table under Qt's model tester through a user's steps:
+// each is announced as what it is (a variable deleted from the model is its
+// column removed), and only another model's predictions reset the table.
+TEST_F(PredictionsTableTest, TheTableAnnouncesEachStepAndResetsOnlyForAnotherModel)
+{
+    using Announced = DSModelTesterScope::Announced;
+    // A second model with a prediction of its own; then the first again.
+    DSRegressionModel *first = model;
+    DSRegressionModel *second = makeModel(y, {x});
+    QTest::mouseClick(ui().predictionAddButton, Qt::LeftButton);
+    ASSERT_EQ(results->rowCount(), 1);
+    clickSidebarRow(document, first);
+    ASSERT_EQ(table->active_model(), first);
+    ASSERT_EQ(results->rowCount(), 0);
+    const int assumed = columnOf(QStringLiteral("variable%1").arg(first->explanatoryVariableAtIndex(0)->index()));
+    expectModelSteps(results, {
+        {"a prediction added",
+         [&] {
+             QTest::mouseClick(ui().predictionAddButton, Qt::LeftButton);
+             EXPECT_EQ(results->rowCount(), 1);
+         },
+         &Announced::inserted},
+        {"an assumed value typed",
+         [&] {
+             ASSERT_GE(assumed, 2);
+             ASSERT_TRUE(results->setData(results->index(0, assumed), QStringLiteral("2"), Qt::EditRole));
+             EXPECT_EQ(cell(0, QStringLiteral("outcome_value")), QStringLiteral("2.9"));
+         },
+         &Announced::changed},
+        {"a prediction deleted",
+         [&] {
+             QTest::mouseClick(ui().predictionAddButton, Qt::LeftButton);
+             ASSERT_EQ(results->rowCount(), 2);
+             selectRow(1);
+             pane->results_table()->setFocus();
+             QTest::keyClick(pane->results_table(), Qt::Key_Delete);
+             EXPECT_EQ(results->rowCount(), 1);
+         },
+         &Announced::removed},
+        {"its variable deleted from the model",
+         [&] {
+             DSExplanatoryOutlineView *outline = pane->explanatory_table();
+             outline->selectionModel()->select(outline->model()->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                                  | QItemSelectionModel::Rows);
+             outline->setFocus();
+             QTest::keyClick(outline, Qt::Key_Delete);
+             EXPECT_TRUE(first->sortedExplanatoryVariables().isEmpty());
+             EXPECT_EQ(results->columnCount(), 2);
+             EXPECT_EQ(results->rowCount(), 1) << "the prediction stays";
+         },
+         &Announced::columnsRemoved},
+        {"another model",
+         [&] {
+             clickSidebarRow(document, second);
+             ASSERT_EQ(table->active_model(), second);
+             EXPECT_EQ(results->predictionAtRow(0), second->active_prediction());
+         },
+         &Announced::resets},
+    });
 }
 
 TEST_F(PredictionsTableTest, TheViewMenuShowsTheModelAndThePredictions)

@@ -13,6 +13,7 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "model/DSRowFilter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "tests/support/ds_model_tester.h"
 
 #include <QApplication>
 #include <QCborMap>
@@ -384,6 +385,79 @@ TEST_F(RecordsPaneTest, TheAddColumnSheetAppendsAnEmptyColumnOfTheChosenKind)
     QTest::mouseClick(sheet->outlets().cancelButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(table->columns().size(), before) << "cancel changes nothing";
+}
+
+// Qt's model tester watches the grid through a user's edits: a typed
+// cell is announced as changed, an added, deleted or dragged column as
+// inserted, removed or moved, a record added or dropped as a row inserted
+// or removed; the column the user works in keeps its place in the view
+// throughout, and only another table resets the grid.
+TEST_F(RecordsPaneTest, TheGridAnnouncesEachEditAndResetsOnlyForAnotherTable)
+{
+    using Announced = DSModelTesterScope::Announced;
+    DSNumericDataColumn *a = numbers(QStringLiteral("a"), {1, 2, 3});
+    DSNumericDataColumn *b = numbers(QStringLiteral("b"), {4, 5, 6});
+    DSNumericDataColumn *c = numbers(QStringLiteral("c"), {7, 8, 9});
+    show(3, true);
+    DSModelTesterScope tester(model);
+    // The cell the user works in, as the view holds it.
+    const QPersistentModelIndex held = model->index(1, model->gridColumnOfColumn(c));
+    const auto expectStep = [&](const char *what, int Announced::*kind, int rows, int gridColumns) {
+        tester.expectStep(what, kind);
+        EXPECT_EQ(model->rowCount(), rows) << what;
+        EXPECT_EQ(model->columnCount(), gridColumns) << what;
+        EXPECT_EQ(model->columnAtGridColumn(held.column()), c) << what;
+        EXPECT_EQ(held.row(), 1) << what;
+    };
+
+    type(1, model->gridColumnOfColumn(b), QStringLiteral("50"));
+    EXPECT_EQ(cell(1, model->gridColumnOfColumn(b)), QStringLiteral("50"));
+    expectStep("a cell typed", &Announced::changed, 3, 4);
+
+    // Return opened the cell below: the user leaves it first.
+    if (QLineEdit *open = openEditor())
+        QTest::keyClick(open, Qt::Key_Escape);
+    // a chosen (in the summary, say), then Delete in the grid.
+    pane->revealColumns({a});
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(table->columns().size(), 2);
+    EXPECT_EQ(model->columnAtGridColumn(1), b);
+    expectStep("a column deleted", &Announced::columnsRemoved, 3, 3);
+
+    // The user drags b's header after c's.
+    grid->horizontalHeader()->moveSection(1, 2);
+    EXPECT_EQ(table->sortedColumns(), (QList<DSColumn *>{c, b}));
+    EXPECT_EQ(model->columnAtGridColumn(1), c);
+    expectStep("a column dragged", &Announced::moved, 3, 3);
+
+    DSCreateDataColumnSheetDelegate *sheet = pane->create_column_sheet_delegate();
+    ASSERT_TRUE(sheet);
+    pane->addColumn();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->sheet()));
+    sheet->outlets().nameField->setText(QStringLiteral("d"));
+    QTest::mouseClick(sheet->outlets().saveButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 1000));
+    QTest::keyClick(openEditor(), Qt::Key_Escape);
+    EXPECT_EQ(model->columnAtGridColumn(3), table->sortedColumns().last());
+    expectStep("a column added", &Announced::columnsInserted, 3, 4);
+
+    type(2, model->columnCount() - 1, QStringLiteral("1"), Qt::Key_Tab);
+    EXPECT_EQ(table->num_records(), 4);
+    expectStep("a record added", &Announced::inserted, 4, 4);
+
+    pane->selectRecords({3});
+    QTest::mouseClick(pane->outlets().dropRowsButton, Qt::LeftButton);
+    EXPECT_EQ(table->num_records(), 3);
+    expectStep("a record dropped", &Announced::removed, 3, 4);
+    keepPicture(document->document_window(), QStringLiteral("records_grid_after_announced_edits.png"));
+
+    DSTable *other = addTestTable(*document, QStringLiteral("Other"));
+    context->processPendingChanges();
+    document->setActive_table(other);
+    document->refreshView(nullptr);
+    EXPECT_EQ(model->columnCount(), 1);
+    EXPECT_FALSE(held.isValid());
+    tester.expectStep("another table", &Announced::resets);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "model/DSRowFilter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "tests/support/ds_model_tester.h"
 #include "tests/support/ds_test_sizes.h"
 
 #include <QApplication>
@@ -622,6 +623,65 @@ TEST_F(StatsOutlineTest, RowsWhoseColumnWentOrMovedBeforeTheReloadShowNoColumn)
     show();
     EXPECT_EQ(columnsOfRows(), (QList<DSColumn *>{veg, fruit}));
     EXPECT_EQ(model->itemOfColumn(fruit).row(), 1);
+}
+
+// The outline through a user's session under Qt's model tester: a typed
+// description, a new column, a drag, a Delete and another table, each
+// announced as what it is; only the other table resets.
+TEST_F(StatsOutlineTest, TheOutlineAnnouncesEachStepOfTheUsersPath)
+{
+    using Announced = DSModelTesterScope::Announced;
+    DSColumn *fruit = texts(QStringLiteral("fruit"), {"apple", "pear", "plum", "apple"});
+    fruit->setTreat_as_categories(true);
+    DSColumn *b = numbers(QStringLiteral("b"), {1, 2, 3, 4});
+    DSColumn *c = numbers(QStringLiteral("c"), {4, 3, 2, 1});
+    show();
+    outline->expand(model->itemOfColumn(fruit));
+    // Another table last left with its summary shown.
+    DSTable *other = addTestTable(*document, QStringLiteral("Other"));
+    other->setShowSummary(true);
+    expectModelSteps(model, {
+        {"a description typed",
+         [&] {
+             typeInto(model->itemOfColumn(b), "title", QStringLiteral("bee"), Qt::Key_Tab);
+             EXPECT_EQ(text(model->itemOfColumn(b), "title"), QStringLiteral("bee"));
+         },
+         &Announced::changed},
+        {"a column added",
+         [&] {
+             numbers(QStringLiteral("d"), {0, 0, 1, 1});
+             show();
+             EXPECT_EQ(model->rowCount(), 4);
+         },
+         &Announced::inserted},
+        {"a column dragged to the top",
+         [&] {
+             const std::unique_ptr<QMimeData> data(model->mimeData({model->itemOfColumn(c)}));
+             ASSERT_TRUE(data);
+             ASSERT_TRUE(model->dropMimeData(data.get(), Qt::CopyAction, 0, 0, {}));
+             EXPECT_EQ(model->columnOfItem(model->index(0, 0)), c);
+             EXPECT_EQ(model->rowCount(model->itemOfColumn(fruit)), 3) << "fruit's categories stay open";
+         },
+         &Announced::moved},
+        {"a column deleted",
+         [&] {
+             outline->selectionModel()->select(model->itemOfColumn(b),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+             outline->setFocus();
+             QTest::keyClick(outline, Qt::Key_Delete);
+             EXPECT_EQ(columnNames(), (QStringList{"c", "fruit", "d"}));
+         },
+         &Announced::removed},
+        {"another table",
+         [&] {
+             addTestColumn(other, QStringLiteral("z"));
+             show();
+             clickSidebarRow(document.get(), other);
+             ASSERT_EQ(document->active_table(), other);
+             EXPECT_EQ(model->rowCount(), 1);
+         },
+         &Announced::resets},
+    });
 }
 
 TEST_F(StatsOutlineTest, InputsOfTheActiveColumnAreTintedByTheirRole)

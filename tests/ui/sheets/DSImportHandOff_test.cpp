@@ -291,7 +291,7 @@ TEST_F(ImportTest, AnExportRunsInTheBackgroundThenClosesItsSheetAndPresentsItsEr
 TEST_F(ImportTest, TheImportAccessoryListsTheBinaryFormatsAndTheCommandFileWording)
 {
     document->refreshImportAccessory();
-    QWidget *accessory = document->general_import_accessory();
+    QWidget *accessory = document->outlets().generalImportAccessory;
     ASSERT_TRUE(accessory);
     const auto text = [&](const QString &name) { return accessory->findChild<QLabel *>(name)->text(); };
     EXPECT_EQ(text(QStringLiteral("general_import_accessory_instructions")),

@@ -271,7 +271,7 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     for (const char *id : {"raw_data2", "summary2", "pivot2", "filters2"})
         EXPECT_FALSE(toolbarItem(QString::fromLatin1(id))->isEnabled()) << id;
     EXPECT_FALSE(toolbarItem(QStringLiteral("summary2"))->isChecked());
-    EXPECT_TRUE(document->import_data_message()->isVisibleTo(document->document_window()));
+    EXPECT_TRUE(document->outlets().importDataMessage->isVisibleTo(document->document_window()));
     EXPECT_FALSE(document->outlet(QStringLiteral("stat_view"))->isVisibleTo(document->document_window()));
     keepPicture(document->document_window(), QStringLiteral("document_window_no_table.png"));
     document->document_window()->hide();
@@ -282,7 +282,7 @@ TEST_F(WindowTest, TheFilterPaneReopensAtItsLastHeight)
     QMainWindow *window = document->document_window();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QSplitter *splitter = document->filters_splitter();
+    QSplitter *splitter = document->outlets().filtersSplitter;
     EXPECT_EQ(splitter->sizes().value(0), 0) << "collapsed after set-up";
     EXPECT_EQ(document->lastFiltersPaneHeight(), 180);
 

@@ -512,7 +512,7 @@ TEST_F(SidebarTest, DeleteActivatesTheNeighbour)
     QTest::keyClick(sidebar, Qt::Key_Delete);
     EXPECT_TRUE(root->tables().isEmpty());
     EXPECT_EQ(document->active_table(), nullptr);
-    EXPECT_FALSE(document->import_data_message()->isHidden());
+    EXPECT_FALSE(document->outlets().importDataMessage->isHidden());
     EXPECT_EQ(host.beeps, 1);
 }
 
@@ -622,7 +622,7 @@ TEST_F(SidebarTest, TheTableAndModelMenusDuplicateAndDelete)
     ASSERT_TRUE(document->active_table());
     EXPECT_EQ(document->active_table()->name(), QStringLiteral("New Table"));
     EXPECT_TRUE(document->active_table()->edit_data_unlocked());
-    EXPECT_TRUE(document->import_data_message()->isHidden());
+    EXPECT_TRUE(document->outlets().importDataMessage->isHidden());
 }
 
 // The window's split views under the offscreen platform.

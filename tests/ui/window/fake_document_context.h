@@ -26,6 +26,7 @@ public:
     void presentError(const DSError &) override { asked("presentError"); }
     DSDocumentWindowHost *host() const override { return nullptr; }
     bool is_closed() const override { return false; }
+    void close() override { asked("close"); }
     bool is_refreshing() const override { return false; }
     bool is_updating() const override { return false; }
     void setIs_updating(bool) override {}
@@ -82,7 +83,7 @@ public:
     QMainWindow *document_window() const override { return nullptr; }
     QWidget *windowForSheet() const override { return nullptr; }
     DSTableOutlineView *tables_table() const override { return nullptr; }
-    QWidget *outlet(const QString &) const override { return nullptr; }
+    const DSStatDocumentNib::Outlets &outlets() const override { return noOutlets; }
     DSStatDocumentSheetDelegate *sheetDelegate(const QString &) const override { return nullptr; }
     DSStatDocumentSheetDelegate *attached_sheet() const override { return nullptr; }
     void setAttached_sheet(DSStatDocumentSheetDelegate *) override {}
@@ -101,6 +102,8 @@ public:
     // The row mask every getMask() answers; null is every row.
     DSRowMaskRef mask;
     DSStatDocument document;
+    // No window: no fixed parts.
+    DSStatDocumentNib::Outlets noOutlets{};
 
 private:
     void asked(const char *name) { calls << QString::fromLatin1(name); }

@@ -67,8 +67,11 @@ protected:
     void begin()
     {
         choose(opener, QStringLiteral("&Help"), QStringLiteral("Ostrel Tutorial"));
-        sample = tutorial->document();
-        ASSERT_TRUE(sample) << "the sample document opened";
+        DSDocumentContext *opened = tutorial->document();
+        ASSERT_TRUE(opened) << "the sample document opened";
+        // The test drives the whole window the sample opened in.
+        sample = qobject_cast<DSStatDocumentWindow *>(opened->statDocument());
+        ASSERT_TRUE(sample);
         ASSERT_TRUE(sample->document_window()->isVisible());
         sample->document_window()->resize(1100, 700);
     }
