@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,107 @@ bool readSideBySide(int handle, char *to, qint64 size)
 DSCSVFileText::~DSCSVFileText()
 {
     releaseAll();
+}
+
+bool DSCSVFileText::stream(QFile &file, qint64 smallest)
+{
+    if (file.isSequential() || file.handle() < 0 || file.size() < std::max<qint64>(smallest, 1))
+        return false;
+    releaseAll();
+    m_file = &file;
+    m_streamedSize = file.size();
+    return true;
+}
+
+void DSCSVFileText::readWhole()
+{
+    if (!m_file)
+        return;
+    QFile &file = *m_file;
+    m_file = nullptr;
+    m_streamedSize = 0;
+    file.seek(0);
+    read(file);
+}
+
+DSCSVFileText::Stretch::Block DSCSVFileText::takeBlock(size_t bytes)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_blocksLock);
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if (it->capacity >= bytes) {
+                const Stretch::Block block = *it;
+                m_blocks.erase(it);
+                return block;
+            }
+    }
+    // A sixteenth more than asked, so that a block made for one piece fits
+    // the next, a few bytes longer or shorter, and reserves little more
+    // than it holds.
+    const size_t page = pageSize();
+    const size_t capacity = (bytes + bytes / 16 + page - 1) / page * page;
+    void *map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return map == MAP_FAILED ? Stretch::Block{} : Stretch::Block{static_cast<char *>(map), capacity};
+}
+
+void DSCSVFileText::keepBlock(Stretch::Block block)
+{
+    if (!block.data)
+        return;
+    const std::lock_guard<std::mutex> lock(m_blocksLock);
+    m_blocks.push_back(block);
+}
+
+DSCSVFileText::Stretch DSCSVFileText::load(qint64 from, qint64 to)
+{
+    Stretch stretch;
+    if (!m_file || from < 0 || to < from || to > m_streamedSize)
+        return stretch;
+    const qint64 size = to - from;
+    Stretch::Block block = takeBlock(size_t(size) + 1);
+    stretch.m_outOfMemory = !block.data;
+    if (!block.data)
+        return stretch;
+    for (qint64 at = 0; at < size;) {
+        const ssize_t got = ::pread(m_file->handle(), block.data + at, size_t(size - at), off_t(from + at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            keepBlock(block);
+            return stretch;
+        }
+        at += got;
+    }
+    block.data[size] = '\0';
+    stretch.m_owner = this;
+    stretch.m_block = block;
+    stretch.m_size = qsizetype(size);
+    return stretch;
+}
+
+DSCSVFileText::Stretch::Stretch(Stretch &&other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_block(std::exchange(other.m_block, {})),
+      m_size(std::exchange(other.m_size, 0)), m_outOfMemory(std::exchange(other.m_outOfMemory, false))
+{
+}
+
+DSCSVFileText::Stretch &DSCSVFileText::Stretch::operator=(Stretch &&other) noexcept
+{
+    if (this != &other) {
+        if (m_owner)
+            m_owner->keepBlock(m_block);
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_block = std::exchange(other.m_block, {});
+        m_size = std::exchange(other.m_size, 0);
+        m_outOfMemory = std::exchange(other.m_outOfMemory, false);
+    }
+    return *this;
+}
+
+DSCSVFileText::Stretch::~Stretch()
+{
+    if (m_owner)
+        m_owner->keepBlock(m_block);
 }
 
 void DSCSVFileText::read(QFile &file)
@@ -94,6 +196,12 @@ void DSCSVFileText::release(qsizetype from, qsizetype to)
 
 void DSCSVFileText::releaseAll()
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_blocksLock);
+        for (const Stretch::Block &block : m_blocks)
+            ::munmap(block.data, block.capacity);
+        m_blocks.clear();
+    }
     m_bytes.clear();
     if (!m_map)
         return;

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -272,19 +273,65 @@ void writePiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i, qint6
     }
 }
 
-// The pieces in file order, read side by side.
+// The pieces in file order, read side by side: from a text held whole, or
+// from a file left on disk, each piece read from it when it is read.
 struct Pieces
 {
     const char *text = nullptr;
+    DSCSVFileText *file = nullptr;
+    // Where the text the cuts are offsets into starts in the file.
+    qint64 fileOffset = 0;
     std::vector<qsizetype> cuts;
     std::vector<DSCSVChunk> chunks;
     std::vector<DSCSVChunk::Outcome> outcomes;
     std::vector<size_t> deciders;
+    // The records of each piece of a file, counted as its pieces are
+    // checked (countInFile()).
+    std::vector<qint64> counted;
 
     Pieces(const char *body, qsizetype size, qsizetype pieceBytes)
         : text(body), cuts(ds_csv_record_pieces(body, size, pieceBytes)), chunks(cuts.size() - 1),
           outcomes(chunks.size(), DSCSVChunk::Parsed)
     {
+    }
+    Pieces(DSCSVFileText *streamed, qint64 offset, std::vector<qsizetype> pieceCuts)
+        : file(streamed), fileOffset(offset), cuts(std::move(pieceCuts)), chunks(cuts.size() - 1),
+          outcomes(chunks.size(), DSCSVChunk::Parsed)
+    {
+    }
+
+    // Piece p of a file read into memory (see DSCSVFileText::load()).
+    DSCSVFileText::Stretch load(size_t p) const { return file->load(fileOffset + cuts[p], fileOffset + cuts[p + 1]); }
+
+    // Reads each piece of a file side by side, checks that it is text the
+    // file's encoding check keeps as it is (ds_text_is_plain_utf8) and
+    // counts its records into `counted`. False when a piece is not, or no
+    // longer reads.
+    bool countInFile(unsigned char delimiter)
+    {
+        counted.assign(chunks.size(), 0);
+        std::atomic<bool> plain{true};
+        ds_dispatch_apply(chunks.size(), [&](uint64_t p) {
+            const DSCSVFileText::Stretch piece = load(p);
+            if (!piece.isRead() || !ds_text_is_plain_utf8(piece.data(), piece.size())) {
+                plain = false;
+                return;
+            }
+            counted[p] = ds_csv_count_records(piece.data(), piece.size(), delimiter);
+        });
+        return plain;
+    }
+    // The records of each piece: counted side by side in a text held
+    // whole, as countInFile() counted them in a file.
+    std::vector<qint64> records(unsigned char delimiter) const
+    {
+        if (!text)
+            return counted;
+        std::vector<qint64> records(chunks.size());
+        ds_dispatch_apply(records.size(), [&](uint64_t p) {
+            records[p] = ds_csv_count_records(text + cuts[p], cuts[p + 1] - cuts[p], delimiter);
+        });
+        return records;
     }
 
     // Reads the pieces at the given indexes side by side.
@@ -316,8 +363,14 @@ struct Pieces
                 d.intervals = d.intervals ? d.intervals + rowAt[i] : nullptr;
                 d.offsets = d.offsets ? d.offsets + rowAt[i] : nullptr;
             }
-            outcomes[i] = chunks[i].parseInto(text + cuts[i], cuts[i + 1] - cuts[i], settings, rows,
-                                              rowAt[i + 1] - rowAt[i], report);
+            const DSCSVFileText::Stretch piece = text ? DSCSVFileText::Stretch() : load(i);
+            const char *bytes = text ? text + cuts[i] : piece.data();
+            // A file that no longer holds what was counted: its records
+            // would not be the ones counted.
+            outcomes[i] = bytes                ? chunks[i].parseInto(bytes, cuts[i + 1] - cuts[i], settings, rows,
+                                                                     rowAt[i + 1] - rowAt[i], report)
+                          : piece.outOfMemory() ? DSCSVChunk::OutOfMemory
+                                                : DSCSVChunk::Miscounted;
             done(i);
         });
     }
@@ -518,12 +571,15 @@ constexpr qsizetype k_probeBytes = qsizetype(1) << 20;
 // kinds a whole pass decides, as the first values are the file's first.
 // False (nothing set) when a position has no value there or the records
 // do not read: the kinds are then decided once the pieces are read.
-bool probeKinds(DSCSVChunk *probe, const char *body, qsizetype size, DSCSVChunk::Settings *settings,
+// Of a body of size bytes, the first `held` are at body.
+bool probeKinds(DSCSVChunk *probe, const char *body, qsizetype size, qsizetype held, DSCSVChunk::Settings *settings,
                 std::vector<qsizetype> *order)
 {
     if (settings->delimiter == '"')
         return false;
-    const qsizetype end = size <= k_probeBytes ? size : ds_csv_record_end(body, size, k_probeBytes);
+    const qsizetype end = size <= k_probeBytes ? size : ds_csv_record_end(body, held, k_probeBytes);
+    if (end > held || (end == held && held < size))
+        return false;
     if (probe->parse(body, end, *settings, [](qint64) { return true; }) != DSCSVChunk::Parsed)
         return false;
     std::vector<int> kinds(size_t(settings->columns));
@@ -543,7 +599,7 @@ bool probeKinds(DSCSVChunk *probe, const char *body, qsizetype size, DSCSVChunk:
 }
 
 // Reads the pieces straight into the columns, each value written once:
-// counts every piece's records side by side, makes the columns of the
+// counts every piece's records side by side (unless they were counted), makes the columns of the
 // positions in order (of the kinds the settings name, styled by the
 // probe's first cells) over all of them, then reads the pieces into their
 // rows side by side, publishing progress from start to end of total bytes
@@ -555,12 +611,7 @@ QString readInPlace(Pieces &pieces, const DSCSVChunk::Settings &settings, const 
                     DSDataImporterCSV *importer, double start, double end, qint64 total,
                     ds_function_ref<void(size_t)> done, std::vector<qint64> *rowAt)
 {
-    std::vector<qint64> records(pieces.chunks.size());
-    ds_dispatch_apply(records.size(), [&](uint64_t p) {
-        records[p] = ds_csv_count_records(pieces.text + pieces.cuts[p], pieces.cuts[p + 1] - pieces.cuts[p],
-                                          settings.delimiter);
-    });
-    *rowAt = rowStarts(records);
+    *rowAt = rowStarts(pieces.records(settings.delimiter));
     const QString placed = placeColumns(
         settings.kinds, order, [&](qsizetype i) -> const std::string & { return probe.column(i).firstCell; }, pool,
         slots, table);
@@ -590,6 +641,163 @@ QString readInPlace(Pieces &pieces, const DSCSVChunk::Settings &settings, const 
     progress.start = start;
     progress.end = end;
     pieces.readInto(into, *rowAt, settings, [&](qint64 n) { return progress.add(n); }, done);
+    return {};
+}
+
+// The stretch of a file left on disk read first, for its preamble, header,
+// delimiter and first records.
+constexpr qint64 k_streamedHead = qint64(4) << 20;
+// Pieces of such a file are smaller than those of a text held whole: the
+// pieces being read are all of it held in memory at once.
+constexpr qsizetype k_largestStreamedPiece = qsizetype(4) << 20;
+
+// What an import learns of a text before its pieces are read: where its
+// header starts, the header's names, the pieces, and whether they are read
+// into the columns in place (the first records, read by the probe, then
+// decided every kind, and order holds the positions in the order their
+// first values come).
+struct ReadPlan
+{
+    qint64 textStart = 0;
+    QStringList names;
+    std::unique_ptr<Pieces> pieces;
+    bool inPlace = false;
+    DSCSVChunk probe;
+    std::vector<qsizetype> order;
+};
+
+// Plans the reading of a file left on disk (file.isStreamed()) a stretch at
+// a time: its first stretch gives the preamble's end, the delimiter (the
+// given one, or sniffed), the header's names and the kinds of every column
+// from the first records, into *settings; then the body is cut into pieces
+// from its stretches read side by side, and each piece checked and its
+// records counted. False when any of that needs the whole text (a file not
+// UTF-8 text as it is, ";" or '"' between fields, a header or first records
+// longer than the first stretch, a record longer than a stretch, a column
+// without a value in the first records, a file that changed): the whole
+// file is then read and parsed as text held whole, which reads the same
+// table. The parser is left set up for nothing in particular.
+bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 pieceBytes,
+                DSCSVChunk::Settings *settings, ReadPlan *plan)
+{
+    const qint64 size = file.streamedSize();
+    const DSCSVFileText::Stretch head = file.load(0, std::min(size, k_streamedHead));
+    if (!head.isRead())
+        return false;
+    const bool whole = head.size() == size;
+    const qsizetype textStart = preambleEnd(QByteArray::fromRawData(head.data(), head.size()));
+    if (textStart < 0)
+        return false;
+    const QByteArray data = QByteArray::fromRawData(head.data() + textStart, head.size() - textStart);
+    csv_free(parser);
+    if (csv_init(parser, k_strict) != 0)
+        return false;
+    if (delimiter != 0)
+        csv_set_delim(parser, (unsigned char)(delimiter & 0xFF));
+    else
+        ds_sniff_delimiter(parser, data.constData(), size_t(data.size()));
+    settings->delimiter = csv_get_delim(parser);
+    qsizetype bodyStart = 0;
+    if (settings->delimiter == ';' || settings->delimiter == '"' ||
+        !readHeader(parser, data, &plan->names, &bodyStart) || (!whole && bodyStart >= data.size()))
+        return false;
+    settings->columns = plan->names.size();
+    const qint64 bodyOffset = textStart + bodyStart;
+    if (!ds_text_is_plain_utf8(head.data(), bodyOffset) || !ds_text_holds_printable(head.data(), bodyOffset))
+        return false;
+    const qsizetype bodySize = size - bodyOffset;
+    if (!probeKinds(&plan->probe, data.constData() + bodyStart, bodySize, data.size() - bodyStart, settings,
+                    &plan->order))
+        return false;
+    const qsizetype stretchBytes =
+        pieceBytes > 0 ? pieceBytes : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestStreamedPiece);
+    const qsizetype n = (bodySize + stretchBytes - 1) / stretchBytes;
+    std::vector<DSCSVStretchEnds> stretches(size_t(std::max<qsizetype>(n, 0)));
+    std::atomic<bool> read{true};
+    if (n > 1)
+        ds_dispatch_apply(uint64_t(n), [&](uint64_t i) {
+            const qint64 from = bodyOffset + qint64(i) * stretchBytes;
+            const DSCSVFileText::Stretch stretch = file.load(from, std::min(from + stretchBytes, size));
+            if (!stretch.isRead())
+                read = false;
+            else
+                stretches[i] = ds_csv_stretch_ends(stretch.data(), stretch.size());
+        });
+    std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, bodySize, stretchBytes);
+    if (!read || cuts.empty())
+        return false;
+    plan->pieces = std::make_unique<Pieces>(&file, bodyOffset, std::move(cuts));
+    plan->textStart = textStart;
+    plan->inPlace = true;
+    return plan->pieces->countInFile(settings->delimiter);
+}
+
+// How the importer was asked to read its files.
+struct ReadChoices
+{
+    qint64 delimiter = 0;
+    qint64 pieceBytes = 0;
+    bool inPlace = true;
+};
+
+// Plans the import of a text held whole (file.bytes()): decides its
+// encoding, finds the end of its preamble, the delimiter (the chosen one or
+// sniffed) and the columns of decimal commas, reads the header, cuts the
+// body into pieces and probes the first records for the kinds, into
+// *settings and *plan; makes the table in the pool (*table). An error
+// message when the text is refused; none and *table null when the header
+// is malformed (the parser's error tells how).
+QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *parser, const ReadChoices &choices,
+                  DSObjectPool &pool, DSCSVChunk::Settings *settings, ReadPlan *plan, DSDataTable **table)
+{
+    csv_free(parser);
+    if (csv_init(parser, k_strict) != 0)
+        return QStringLiteral("Failed to initialize CSV parser");
+    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName); !refused.isEmpty())
+        return refused;
+    const qsizetype textStart = preambleEnd(file.bytes());
+    if (textStart < 0)
+        return QStringLiteral("“%1” holds no data.").arg(fileName);
+    // The text past the preamble, over the file's bytes (no copy).
+    const QByteArray data =
+        QByteArray::fromRawData(file.bytes().constData() + textStart, file.bytes().size() - textStart);
+    *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    if (!*table)
+        return QStringLiteral("The document has no tables to import into.");
+    if (choices.delimiter != 0)
+        csv_set_delim(parser, (unsigned char)(choices.delimiter & 0xFF));
+    else
+        ds_sniff_delimiter(parser, data.constData(), size_t(data.size()));
+    settings->delimiter = csv_get_delim(parser);
+    // Files written with ";" between fields, chosen or found, are those of
+    // the locales that write "1,5" for one and a half.
+    if (settings->delimiter == ';') {
+        settings->decimalComma = decimalCommaColumns(parser, data);
+        csv_free(parser);
+        if (csv_init(parser, k_strict) != 0)
+            return QStringLiteral("Failed to initialize CSV parser");
+        csv_set_delim(parser, settings->delimiter);
+    }
+    qsizetype bodyStart = 0;
+    if (!readHeader(parser, data, &plan->names, &bodyStart)) {
+        *table = nullptr;
+        return {};
+    }
+    settings->columns = plan->names.size();
+    const qsizetype bodySize = data.size() - bodyStart;
+    // Where '"' separates fields, quotes cannot tell where records end.
+    const qsizetype pieceBytes = settings->delimiter == '"' ? bodySize
+                                 : choices.pieceBytes > 0
+                                     ? choices.pieceBytes
+                                     : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestPiece);
+    plan->textStart = textStart;
+    plan->pieces = std::make_unique<Pieces>(data.constData() + bodyStart, bodySize, pieceBytes);
+    plan->pieces->fileOffset = textStart + bodyStart;
+    // When the first records decide every kind, the pieces are read into
+    // the columns in place and each piece's text given back once read;
+    // otherwise every piece is read into buffers of its own, then joined.
+    plan->inPlace = choices.inPlace &&
+                    probeKinds(&plan->probe, plan->pieces->text, bodySize, bodySize, settings, &plan->order);
     return {};
 }
 
@@ -623,68 +831,47 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
         *error = ds_make_error(1, message);
         return nullptr;
     };
-    csv_free(m_parser.get());
-    if (csv_init(m_parser.get(), k_strict) != 0)
-        return failure(QStringLiteral("Failed to initialize CSV parser"));
-    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName); !refused.isEmpty())
-        return failure(refused);
-    const qsizetype textStart = preambleEnd(file.bytes());
-    if (textStart < 0)
-        return failure(QStringLiteral("“%1” holds no data.").arg(fileName));
-    // The text past the preamble, over the file's bytes (no copy).
-    const QByteArray data =
-        QByteArray::fromRawData(file.bytes().constData() + textStart, file.bytes().size() - textStart);
-    auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
-    if (!table)
-        return failure(QStringLiteral("The document has no tables to import into."));
-
+    auto plan = std::make_unique<ReadPlan>();
     DSCSVChunk::Settings settings;
-    if (m_delimiter != 0)
-        csv_set_delim(m_parser.get(), (unsigned char)(m_delimiter & 0xFF));
-    else
-        ds_sniff_delimiter(m_parser.get(), data.constData(), size_t(data.size()));
-    settings.delimiter = csv_get_delim(m_parser.get());
-    // Files written with ";" between fields, chosen or found, are those of
-    // the locales that write "1,5" for one and a half.
-    if (settings.delimiter == ';') {
-        settings.decimalComma = decimalCommaColumns(m_parser.get(), data);
-        csv_free(m_parser.get());
-        if (csv_init(m_parser.get(), k_strict) != 0)
-            return failure(QStringLiteral("Failed to initialize CSV parser"));
-        csv_set_delim(m_parser.get(), settings.delimiter);
+    DSDataTable *table = nullptr;
+    if (file.isStreamed()) {
+        if (planStream(file, m_parser.get(), m_delimiter, m_pieceBytes, &settings, plan.get())) {
+            table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+            if (!table)
+                return failure(QStringLiteral("The document has no tables to import into."));
+        } else {
+            plan = std::make_unique<ReadPlan>();
+            settings = DSCSVChunk::Settings();
+            file.readWhole();
+        }
     }
-
-    QStringList names;
-    qsizetype bodyStart = 0;
-    if (!readHeader(m_parser.get(), data, &names, &bodyStart))
-        return csvError(csv_error(m_parser.get()));
-    settings.columns = names.size();
-
-    const qsizetype bodySize = data.size() - bodyStart;
-    // Where '"' separates fields, quotes cannot tell where records end.
-    const qsizetype pieceBytes = settings.delimiter == '"' ? bodySize
-                                 : m_pieceBytes > 0
-                                     ? m_pieceBytes
-                                     : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestPiece);
-    Pieces pieces(data.constData() + bodyStart, bodySize, pieceBytes);
+    if (!table) {
+        const QString failed = planWhole(file, fileName, m_parser.get(), {m_delimiter, m_pieceBytes, m_readsInPlace},
+                                         pool, &settings, plan.get(), &table);
+        if (!failed.isEmpty())
+            return failure(failed);
+        if (!table)
+            return csvError(csv_error(m_parser.get()));
+    }
+    Pieces &pieces = *plan->pieces;
+    const bool inPlace = plan->inPlace;
+    const std::vector<qsizetype> &order = plan->order;
     DSColumnSlots slots;
-    slots.reset(names);
-    std::vector<qsizetype> order;
-    // When the first records decide every kind, the pieces are read into
-    // the columns in place and each piece's text given back once read;
-    // otherwise every piece is read into buffers of its own, then joined.
-    DSCSVChunk probe;
-    const bool inPlace = m_readsInPlace && probeKinds(&probe, pieces.text, bodySize, &settings, &order);
+    slots.reset(plan->names);
+    // The text's bytes from its header on, over which progress is told.
+    const qint64 total = (file.isStreamed() ? file.streamedSize() : file.bytes().size()) - plan->textStart;
     std::vector<qint64> rowAt;
     if (inPlace) {
-        const qsizetype bodyOffset = textStart + bodyStart;
         const QString failed = readInPlace(
-            pieces, settings, order, probe, pool, &slots, table, this, progressStart, progressEnd, data.size(),
-            [&](size_t p) { file.release(bodyOffset + pieces.cuts[p], bodyOffset + pieces.cuts[p + 1]); }, &rowAt);
+            pieces, settings, order, plan->probe, pool, &slots, table, this, progressStart, progressEnd, total,
+            [&](size_t p) {
+                file.release(pieces.fileOffset + pieces.cuts[p], pieces.fileOffset + pieces.cuts[p + 1]);
+            },
+            &rowAt);
         if (!failed.isEmpty())
             return failure(failed);
     } else {
-        readPieces(pieces, &settings, this, progressStart, progressEnd, data.size(), &order);
+        readPieces(pieces, &settings, this, progressStart, progressEnd, total, &plan->order);
     }
     file.releaseAll();
     const size_t n = pieces.chunks.size();
@@ -737,7 +924,8 @@ bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)
                 1, ds_not_enough_memory(QStringLiteral("import “%1”").arg(url.fileName()), needed, available));
         } else {
             DSCSVFileText text;
-            text.read(file);
+            if (!m_readsInPlace || !text.stream(file, m_streamsFrom))
+                text.read(file);
             if (!parseText(text, url.fileName(), pool, double(i) / n, double(i + 1) / n, &failure) && !failure &&
                 !asyncAbort())
                 failure = ds_make_error(1, QStringLiteral("“%1” could not be imported.").arg(url.fileName()));

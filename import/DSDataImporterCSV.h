@@ -53,6 +53,10 @@ public:
     // piece into buffers of its own, then joins them. Either gives the same
     // tables.
     void setReadsInPlace(bool inPlace) { m_readsInPlace = inPlace; }
+    // Files of at least this many bytes (16 MB unless set) are left on disk
+    // and read a piece at a time, never held whole, where they allow it (UTF-8
+    // text read in place); any size gives the same tables.
+    void setStreamsFrom(qint64 bytes) { m_streamsFrom = bytes; }
 
 private:
     // parseData() of the file's text, giving back its bytes as they are
@@ -64,4 +68,5 @@ private:
     qint64 m_delimiter = 0;
     qint64 m_pieceBytes = 0;
     bool m_readsInPlace = true;
+    qint64 m_streamsFrom = qint64(16) << 20;
 };

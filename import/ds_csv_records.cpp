@@ -7,9 +7,9 @@
 
 namespace {
 
-// The first record end at or after from, where inQuotes says whether from
-// lies inside a quoted field.
-qsizetype recordEnd(const char *text, qsizetype size, qsizetype from, bool inQuotes)
+// The first record end at or after from (just past it), where inQuotes
+// says whether from lies inside a quoted field; none when there is none.
+qsizetype recordEnd(const char *text, qsizetype size, qsizetype from, bool inQuotes, qsizetype none)
 {
     for (qsizetype i = from; i < size; ++i) {
         const char c = text[i];
@@ -18,7 +18,7 @@ qsizetype recordEnd(const char *text, qsizetype size, qsizetype from, bool inQuo
         else if ((c == '\n' || c == '\r') && !inQuotes)
             return i + 1;
     }
-    return size;
+    return none;
 }
 
 // The quotes in [first, end): memchr skips the long stretches without one
@@ -35,8 +35,38 @@ qint64 quotesIn(const char *first, const char *end)
 
 qsizetype ds_csv_record_end(const char *text, qsizetype size, qsizetype from)
 {
-    return recordEnd(text, size, from, false);
+    return recordEnd(text, size, from, false, size);
 }
+
+namespace {
+
+// The cuts of text of size bytes from where each stretch of pieceBytes
+// after the first has its first record end (ends[i - 1] for stretch i,
+// size for none): those that lie past the cut before and before the end.
+std::vector<qsizetype> cutsAt(const std::vector<qsizetype> &ends, qsizetype size)
+{
+    std::vector<qsizetype> pieces{0};
+    for (qsizetype end : ends)
+        if (end > pieces.back() && end < size)
+            pieces.push_back(end);
+    pieces.push_back(size);
+    return pieces;
+}
+
+// Whether each of the n stretches starts inside quotes, from each one's
+// count of quotes.
+std::vector<char> startsQuoted(const std::vector<qint64> &quotes)
+{
+    std::vector<char> quoted(quotes.size(), 0);
+    qint64 before = 0;
+    for (size_t i = 0; i < quotes.size(); ++i) {
+        quoted[i] = char(before & 1);
+        before += quotes[i];
+    }
+    return quoted;
+}
+
+} // namespace
 
 std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qsizetype pieceBytes)
 {
@@ -54,25 +84,45 @@ std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qs
         const qsizetype end = std::min(first + pieceBytes, size);
         quotes[i] = quotesIn(text + first, text + end);
     });
-    std::vector<qsizetype> ends(size_t(n), size);
-    std::vector<char> quoted(size_t(n), 0);
-    qint64 before = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        quoted[size_t(i)] = char(before & 1);
-        before += quotes[size_t(i)];
-    }
+    const std::vector<char> quoted = startsQuoted(quotes);
+    std::vector<qsizetype> ends(size_t(n - 1), size);
     // A stretch's first record end is usually a few bytes in; one inside a
     // long quoted field may lie stretches further on.
     ds_dispatch_apply(uint64_t(n - 1), [&](uint64_t i) {
         const qsizetype from = qsizetype(i + 1) * pieceBytes;
-        ends[i] = recordEnd(text, size, from, quoted[i + 1]);
+        ends[i] = recordEnd(text, size, from, quoted[i + 1], size);
     });
-    std::vector<qsizetype> pieces{0};
-    for (qsizetype i = 0; i + 1 < n; ++i)
-        if (ends[size_t(i)] > pieces.back() && ends[size_t(i)] < size)
-            pieces.push_back(ends[size_t(i)]);
-    pieces.push_back(size);
-    return pieces;
+    return cutsAt(ends, size);
+}
+
+DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size)
+{
+    DSCSVStretchEnds ends;
+    ends.quotes = quotesIn(stretch, stretch + size);
+    for (int quoted : {0, 1})
+        ends.end[quoted] = recordEnd(stretch, size, 0, quoted != 0, -1);
+    return ends;
+}
+
+std::vector<qsizetype> ds_csv_pieces_from_stretches(const std::vector<DSCSVStretchEnds> &stretches, qsizetype size,
+                                                    qsizetype pieceBytes)
+{
+    if (stretches.size() <= 1)
+        return size <= 0 ? std::vector<qsizetype>{0} : std::vector<qsizetype>{0, size};
+    std::vector<qint64> quotes;
+    for (const DSCSVStretchEnds &stretch : stretches)
+        quotes.push_back(stretch.quotes);
+    const std::vector<char> quoted = startsQuoted(quotes);
+    std::vector<qsizetype> ends;
+    for (size_t i = 1; i < stretches.size(); ++i) {
+        const qsizetype end = stretches[i].end[int(quoted[i])];
+        // A record end the stretch does not hold lies further on, which
+        // only the whole text tells.
+        if (end < 0)
+            return {};
+        ends.push_back(qsizetype(i) * pieceBytes + end);
+    }
+    return cutsAt(ends, size);
 }
 
 namespace {

@@ -39,10 +39,6 @@ qsizetype lineOfNul(const QByteArray &bytes)
     return at < 0 ? 0 : bytes.first(at).count('\n') + 1;
 }
 
-bool holdsPrintableByte(const QByteArray &bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) > ' ' && uchar(c) != 0x7F; });
-}
 
 bool isBlank(char c)
 {
@@ -151,7 +147,7 @@ QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
         if (!decodeUtf16(bytes, little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE))
             return refusal("“%1” is not valid UTF-16 text.", fileName);
     }
-    const bool printable = holdsPrintableByte(*bytes);
+    const bool printable = ds_text_holds_printable(bytes->constData(), bytes->size());
     if (!printable && !std::all_of(bytes->begin(), bytes->end(), isBlank))
         return refusal("“%1” holds no readable text.", fileName);
     if (const qsizetype line = lineOfNul(*bytes))
@@ -166,4 +162,14 @@ QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
     if (readsAsUtf8OrWindows1252(*bytes) || isOneOf(encoding, k_latin))
         return {};
     return refusal("“%1” is neither UTF-8 nor Windows-1252 text, and its encoding could not be told.", fileName);
+}
+
+bool ds_text_is_plain_utf8(const char *text, qsizetype size)
+{
+    return !std::memchr(text, '\0', size_t(size)) && ds_is_valid_utf8(text, size_t(size));
+}
+
+bool ds_text_holds_printable(const char *text, qsizetype size)
+{
+    return std::any_of(text, text + size, [](char c) { return uchar(c) > ' ' && uchar(c) != 0x7F; });
 }

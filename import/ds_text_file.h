@@ -26,3 +26,12 @@
 // UTF-8/Windows-1252) and answers an empty string, or leaves them and
 // answers why the file is refused, naming it by fileName.
 QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName);
+
+// Whether ds_text_file_to_utf8 keeps this stretch of a file as it is: no
+// NUL byte and valid UTF-8. A file whose every stretch passes (cut between
+// UTF-8 sequences) and which holds a byte above a space other than DEL is
+// taken as it is, so a file never held whole can be checked a stretch at a
+// time.
+bool ds_text_is_plain_utf8(const char *text, qsizetype size);
+// Whether the text holds a byte above a space other than DEL.
+bool ds_text_holds_printable(const char *text, qsizetype size);

@@ -14,10 +14,13 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSObjectPool.h"
+#include "tests/support/ds_address_limit.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -437,23 +440,10 @@ void expectSameTables(const TableImage &a, const TableImage &b, const std::strin
     EXPECT_EQ(a.texts, b.texts) << what;
 }
 
-// Reads the text as the file "data.csv", in pieces of pieceBytes (0: the
-// importer's own choice, one piece for so little), straight into the
-// columns where it can (inPlace) or always through each piece's buffers.
-TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes, bool inPlace = true)
+// What a test compares of an imported table.
+TableImage imageOf(DSDataTable *table)
 {
-    DSObjectPool pool(ds_import_test_model());
-    DSDataImporterCSV importer({});
-    importer.setDelimiter(delimiter);
-    importer.setPieceBytes(pieceBytes);
-    importer.setReadsInPlace(inPlace);
-    std::optional<DSError> error;
     TableImage image;
-    DSDataTable *table = importer.parseData(text, QStringLiteral("data.csv"), pool, 0, 1, &error);
-    if (!table) {
-        image.error = error ? QStringLiteral("%1 %2").arg(error->code).arg(error->localizedDescription) : "none";
-        return image;
-    }
     image.records = table->num_records();
     for (DSColumn *column : table->sortedColumns()) {
         QString look = column->treat_as_categories() ? "categories" : "";
@@ -475,6 +465,51 @@ TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBy
     return image;
 }
 
+// How a text is read: through each piece's buffers, straight into the
+// columns (as bytes handed over), or straight into the columns from a file
+// left on disk and read a piece at a time.
+enum class Reading
+{
+    ThroughBuffers,
+    InPlace,
+    FromDisk,
+};
+
+// Reads the text as the file "data.csv", in pieces of pieceBytes (0: the
+// importer's own choice, one piece for so little), as `reading` says.
+TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBytes,
+                        Reading reading = Reading::InPlace)
+{
+    TableImage image;
+    if (reading == Reading::FromDisk) {
+        ImportFiles files;
+        auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("data.csv", text)});
+        importer->setDelimiter(delimiter);
+        importer->setPieceBytes(pieceBytes);
+        importer->setStreamsFrom(1);
+        ImportRun run(importer);
+        run.run();
+        const QList<DSDataTable *> tables = run.tables();
+        if (tables.size() == 1)
+            return imageOf(tables.first());
+        image.error = run.errorText();
+        return image;
+    }
+    DSObjectPool pool(ds_import_test_model());
+    DSDataImporterCSV importer({});
+    importer.setDelimiter(delimiter);
+    importer.setPieceBytes(pieceBytes);
+    importer.setReadsInPlace(reading == Reading::InPlace);
+    std::optional<DSError> error;
+    DSDataTable *table = importer.parseData(text, QStringLiteral("data.csv"), pool, 0, 1, &error);
+    if (!table) {
+        image.error = error ? QStringLiteral("%1 %2").arg(error->code).arg(error->localizedDescription) : "none";
+        return image;
+    }
+    return imageOf(table);
+}
+
+
 // A file read in pieces side by side is the file read in one pass, wherever
 // the pieces' edges fall: inside quoted fields that hold line breaks,
 // between a carriage return and its line feed, after a byte-order mark and
@@ -482,7 +517,9 @@ TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBy
 // columns whose first value comes in a later piece or whose later pieces
 // would on their own take another kind, and at the fault of malformed text,
 // which fails with the same error; read straight into the columns (their
-// records counted first) as through each piece's own buffers.
+// records counted first) as through each piece's own buffers, and from a
+// file left on disk and read a piece at a time as from its bytes in
+// memory.
 TEST_F(CSVImportTest, PiecesReadAsOnePass)
 {
     const struct
@@ -513,12 +550,12 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
     };
     for (const auto &c : cases) {
-        const TableImage whole = readInPieces(c.text, c.delimiter, 0, false);
+        const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);
         for (qint64 bytes = 0; bytes <= c.text.size(); ++bytes)
-            for (bool inPlace : {false, true})
-                expectSameTables(readInPieces(c.text, c.delimiter, bytes, inPlace), whole,
-                                 std::string(c.what) + ", pieces of " + std::to_string(bytes) +
-                                     (inPlace ? ", in place" : ""));
+            for (Reading reading : {Reading::ThroughBuffers, Reading::InPlace, Reading::FromDisk})
+                expectSameTables(readInPieces(c.text, c.delimiter, bytes, reading), whole,
+                                 std::string(c.what) + ", pieces of " + std::to_string(bytes) + ", reading " +
+                                     std::to_string(int(reading)));
     }
     // The one-pass reading itself, for the cases whose values are told.
     const TableImage late = readInPieces(cases[7].text, 0, 0);
@@ -654,10 +691,106 @@ TEST_F(CSVImportTest, LargeFileReadSideBySide)
     EXPECT_EQ(s.back(), "t" + std::to_string((rows - 1) % 7));
 }
 
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), -1 unknown.
+int64_t statusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key).append(':')))
+            return line.mid(qsizetype(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// An import's address space stays near what it holds resident (the file is
+// never held whole beside the columns, nor reserved): a file read a piece
+// at a time imports whole under an address-space limit of 1.2 times the
+// resident memory the same import took without one, while a quarter of it
+// is refused with the memory message and leaves no table. (How much less
+// than its resident size an import would fail under depends on what the
+// allocator kept from earlier tests, which the limit does not count.) The
+// process starts as the application does (the pool's workers started), and
+// one import runs first so that threads and the allocator's arenas are as
+// they stay.
+TEST_F(CSVImportTest, AnImportFitsAnAddressLimitNearItsResidentSize)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    ds_start_workers();
+    constexpr int rows = 2000000;
+    QByteArray text = "a,b,c,d\n";
+    text.reserve(rows * 12);
+    for (int i = 0; i < rows; ++i)
+        text += QByteArray::number(i % 10) + ',' + QByteArray::number(i % 7) + ",1" + QByteArray::number(i % 3) +
+                ',' + QByteArray::number(i % 100) + '\n';
+    ASSERT_GT(text.size(), 16 << 20);
+    const QUrl url = files.write("large.csv", text);
+    text = QByteArray();
+    // On this thread, whose stack and arena are there already.
+    struct Import
+    {
+        DSObjectPool pool{ds_import_test_model()};
+        DSError error;
+        bool done = false;
+        QList<DSDataTable *> tables() const
+        {
+            QList<DSDataTable *> out;
+            if (done)
+                for (DSManagedObject *object : pool.objectsOfEntity(QStringLiteral("DSDataTable")))
+                    out.append(ds_object_cast<DSDataTable>(object));
+            return out;
+        }
+        std::string errorText() const { return error.localizedDescription.toStdString(); }
+    };
+    const auto importOnce = [&] {
+        auto import = std::make_unique<Import>();
+        import->done = DSDataImporterCSV({url}).parseIntoPool(import->pool, &import->error);
+        return import;
+    };
+    ASSERT_EQ(importOnce()->tables().size(), 1);
+    // The peak resident size starts again from what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    clear.close();
+    const int64_t before = statusBytes("VmRSS");
+    std::unique_ptr<Import> free = importOnce();
+    const int64_t grown = statusBytes("VmHWM") - before;
+    ASSERT_EQ(free->tables().size(), 1);
+    free.reset();
+    ASSERT_GT(grown, 0);
+
+    std::unique_ptr<Import> limited;
+    {
+        const DSAddressLimit limit(grown * 6 / 5);
+        ASSERT_TRUE(limit.isSet());
+        limited = importOnce();
+    }
+    ASSERT_EQ(limited->tables().size(), 1) << limited->errorText() << ", grown " << grown;
+    DSDataTable *table = limited->tables().first();
+    ASSERT_EQ(table->num_records(), rows);
+    const std::vector<double> d = ds_column_values(column(table, 3));
+    for (int i = 0; i < rows; i += 99991)
+        EXPECT_EQ(d[size_t(i)], i % 100);
+    limited.reset();
+
+    std::unique_ptr<Import> refused;
+    {
+        const DSAddressLimit limit(grown / 4);
+        ASSERT_TRUE(limit.isSet());
+        refused = importOnce();
+    }
+    EXPECT_TRUE(refused->tables().isEmpty());
+    EXPECT_TRUE(refused->error.localizedDescription.contains(QRegularExpression(QStringLiteral("memory"))))
+        << refused->errorText();
+}
+
 // A large file's text reads as the file, and a stretch given back leaves
 // the process at once (its whole pages are no longer mapped: mincore
-// refuses them) while the rest still reads as the file; text handed over as
-// bytes is kept whatever is given back.
+// refuses them) while the rest still reads as the file; a file left on disk
+// reads a stretch at a time; text handed over as bytes is kept whatever is
+// given back.
 TEST_F(CSVImportTest, FileTextGivesBackWhatWasRead)
 {
     QByteArray bytes(17 << 20, Qt::Uninitialized);
@@ -683,6 +816,30 @@ TEST_F(CSVImportTest, FileTextGivesBackWhatWasRead)
     EXPECT_TRUE(QByteArrayView(base + 9 * page, bytes.size() - 9 * page) == QByteArrayView(bytes).sliced(9 * page));
     text.releaseAll();
     EXPECT_TRUE(text.bytes().isEmpty());
+
+    // Left on disk, any stretch reads as the file, ended by a NUL, until
+    // the file no longer holds it; read whole, the text is the file.
+    DSCSVFileText onDisk;
+    ASSERT_TRUE(onDisk.stream(file, 1));
+    const struct
+    {
+        qint64 from, to;
+    } stretches[] = {{0, 10}, {page - 3, 3 * page + 1}, {bytes.size() - 5, bytes.size()}, {7, 7}};
+    for (const auto &s : stretches) {
+        const DSCSVFileText::Stretch stretch = onDisk.load(s.from, s.to);
+        ASSERT_TRUE(stretch.isRead()) << s.from;
+        EXPECT_TRUE(QByteArrayView(stretch.data(), stretch.size()) == QByteArrayView(bytes).sliced(s.from, s.to - s.from));
+        EXPECT_EQ(stretch.data()[stretch.size()], '\0');
+    }
+    EXPECT_FALSE(onDisk.load(bytes.size() - 5, bytes.size() + 1).isRead());
+    QFile shrunk(file.fileName());
+    ASSERT_TRUE(shrunk.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(shrunk.resize(bytes.size() - 100));
+    EXPECT_FALSE(onDisk.load(bytes.size() - 200, bytes.size() - 50).isRead());
+    EXPECT_TRUE(onDisk.load(0, 10).isRead());
+    onDisk.readWhole();
+    EXPECT_FALSE(onDisk.isStreamed());
+    EXPECT_EQ(onDisk.bytes(), bytes.first(bytes.size() - 100));
 
     DSCSVFileText handed(QByteArray("a,b\n1,2\n"));
     handed.release(0, handed.bytes().size());

@@ -674,27 +674,6 @@ void DSStatDocumentWindow::toggleTreatAsSurvivalTimesForColumns(const QList<DSCo
     refreshSummaryViewForColumns(columns);
 }
 
-void DSStatDocumentWindow::toggleTreatAsCategoriesForClickedRecordColumn(qint64 position)
-{
-    if (DSColumn *column = columnAtIndex(position)) {
-        column->setTreat_as_categories(!column->treat_as_categories());
-        refreshView(nullptr);
-    }
-}
-
-void DSStatDocumentWindow::deleteClickedRecordColumn(qint64 position)
-{
-    DSColumn *column = columnAtIndex(position);
-    if (!column)
-        return;
-    managedObjectContext()->deleteObject(column);
-    managedObjectContext()->processPendingChanges();
-    if (DSStatDocumentViewDelegate *records = records_delegate())
-        records->columnsDidChange();
-    refreshFiltersWithButtons(nullptr);
-    refreshView(nullptr);
-}
-
 void DSStatDocumentWindow::selectExistingColumns(const QList<DSColumn *> &columns)
 {
     DSTable *table = active_table();

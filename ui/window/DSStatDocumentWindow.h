@@ -120,10 +120,6 @@ public:
     void toggleTreatAsCategoriesForColumns(const QList<DSColumn *> &columns) override;
     // The same rule for survival times.
     void toggleTreatAsSurvivalTimesForColumns(const QList<DSColumn *> &columns) override;
-    // The records grid's header menu: the column at the position (the
-    // menu item's tag) flips treat-as-categories, or is deleted.
-    void toggleTreatAsCategoriesForClickedRecordColumn(qint64 position);
-    void deleteClickedRecordColumn(qint64 position);
     // The table's column selection becomes exactly these columns.
     void selectExistingColumns(const QList<DSColumn *> &columns) override;
     // After a sheet or menu made columns: the search texts are cleared, the
@@ -152,7 +148,6 @@ public:
     void showSummary(QObject *sender) override { m_panes->showSummary(sender); }
     void showModeler(QObject *sender) override { m_panes->showModeler(sender); }
     void showPredictor(QObject *sender) override { m_panes->showPredictor(sender); }
-    void showHideInstruments(QObject *) {}
     void showHideFilters(QObject *sender) override { m_panes->showHideFilters(sender); }
     void showFiltersPane() { m_panes->showFiltersPane(); }
     void hideFiltersPane() override { m_panes->hideFiltersPane(); }
@@ -164,7 +159,6 @@ public:
     void rebuildToolbar() { m_panes->rebuildToolbar(); }
     bool validateToolbarItem(const QAction *item) { return m_panes->validateToolbarItem(item); }
     QToolBar *installedToolbar() const { return m_panes->installedToolbar(); }
-    DSPaneSwitcher &pane_switcher() { return *m_panes; }
 
     // Row masks of the active table under its filters, asked of the table
     // through the filter pane (DSFilterViewHost): null means every row. A
@@ -233,9 +227,6 @@ public:
     // ("revert_alert": Revert / Cancel), since the changes cannot be undone
     // afterwards; reverts on Revert.
     void askToRevertToSaved();
-    // A warning alert of that name, window-modal on the window, without
-    // buttons yet; it deletes itself when closed.
-    QMessageBox *windowModalAlert(const QString &name, const QString &text, const QString &informative) const;
     void undo();
     void redo();
 
@@ -277,8 +268,6 @@ public:
     // The sheet registry (DSSheetRegistry): one controller of each
     // registered sheet class, made at window set-up and torn down at close.
     static const QList<std::pair<QString, QString>> &sheetDelegateInfo() { return DSSheetRegistry::sheetDelegateInfo(); }
-    void setupSheetDelegates() { m_sheets->setup(); }
-    void teardownSheetDelegates() { m_sheets->teardown(); }
     // The controller kept under the property name, or null when its class
     // is not registered.
     DSStatDocumentSheetDelegate *sheetDelegate(const QString &property) const override { return m_sheets->sheetDelegate(property); }
@@ -339,6 +328,11 @@ Q_SIGNALS:
     void closed();
 
 private:
+    // A warning alert of that name, window-modal on the window, without
+    // buttons yet; it deletes itself when closed.
+    QMessageBox *windowModalAlert(const QString &name, const QString &text, const QString &informative) const;
+    void setupSheetDelegates() { m_sheets->setup(); }
+    void teardownSheetDelegates() { m_sheets->teardown(); }
     // refreshViewNoTable() past its guard.
     void refreshPanes(QObject *sender);
     void undoRedoHandler();
