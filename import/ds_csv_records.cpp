@@ -99,8 +99,11 @@ DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size)
 {
     DSCSVStretchEnds ends;
     ends.quotes = quotesIn(stretch, stretch + size);
-    for (int quoted : {0, 1})
-        ends.end[quoted] = recordEnd(stretch, size, 0, quoted != 0, -1);
+    ends.end[0] = recordEnd(stretch, size, 0, false, -1);
+    // Inside quotes, the first quote closes them (memchr finds it at the
+    // speed of memory, where a stretch holds none or few).
+    const auto *close = static_cast<const char *>(std::memchr(stretch, '"', size_t(size)));
+    ends.end[1] = close ? recordEnd(stretch, size, close - stretch + 1, false, -1) : -1;
     return ends;
 }
 

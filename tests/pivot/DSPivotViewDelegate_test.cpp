@@ -422,6 +422,18 @@ TEST_F(PivotListSteps, ThePivotsListAnnouncesEachStep)
              EXPECT_EQ(list->index(1, 0).data().toString(), QStringLiteral("h"));
          },
          &Announced::changed},
+        {"a second input slot",
+         [&] {
+             chooseInputCount(2);
+             EXPECT_EQ(list->columnCount(), 2);
+         },
+         &Announced::columnsInserted},
+        {"back to one input slot",
+         [&] {
+             chooseInputCount(1);
+             EXPECT_EQ(list->columnCount(), 1);
+         },
+         &Announced::columnsRemoved},
         {"a pivot deleted",
          [&] {
              pane()->pivot_list_table()->selectRow(0);

@@ -16,10 +16,15 @@ DSPivotViewDelegate *DSPivotListTableDelegate::pivot_delegate() const
 
 void DSPivotListTableDelegate::setNumberOfColumns(int count)
 {
-    if (count != m_columns) {
-        beginResetModel();
+    // Input columns come and go at the end, each keeping its place.
+    if (count > m_columns) {
+        beginInsertColumns({}, m_columns, count - 1);
         m_columns = count;
-        endResetModel();
+        endInsertColumns();
+    } else if (count < m_columns) {
+        beginRemoveColumns({}, count, m_columns - 1);
+        m_columns = count;
+        endRemoveColumns();
     }
     reloadObjects();
 }

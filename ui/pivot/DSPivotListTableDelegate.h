@@ -16,9 +16,10 @@ public:
     explicit DSPivotListTableDelegate(DSPivotViewDelegate *owner);
 
     DSPivotViewDelegate *pivot_delegate() const;
-    // The columns: count slots (the pane's input count); a new count resets
-    // the model. Then brings the rows to the table's pivots, announcing those
-    // that came, went and moved.
+    // The columns: count slots (the pane's input count); a new count is
+    // announced as columns inserted or removed at the end. Then brings the
+    // rows to the table's pivots, announcing those that came, went and
+    // moved.
     void setNumberOfColumns(int count);
     DSObjectList listedObjects() const override;
     QString objectValue(int section, int row) const;
