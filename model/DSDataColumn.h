@@ -40,9 +40,9 @@ public:
     virtual bool save() = 0;
     // Releases the decoded values and purges the caches.
     virtual void teardown() = 0;
-    // Reads the stored arrays in from the document's file: the store is
-    // read on one thread, after which checkStoredArrays() of several
-    // columns may run side by side.
+    // Reads the stored arrays in from the document's file; several columns
+    // may read side by side while their store allows concurrent reads
+    // (DSPersistentStore::beginConcurrentReads()).
     virtual void fetchStoredArrays() const = 0;
     // Reads the stored arrays back whole, as a reader does, against maxRows
     // rows: false when they are damaged, else true with the rows they hold

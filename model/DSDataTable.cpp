@@ -3,8 +3,15 @@
 #include "model/DSColumn.h"
 #include "model/DSDataColumn.h"
 #include "platform/dispatch/ds_parallel_for.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSPersistentStore.h"
 
 #include <QDebug>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
 
 bool DSDataTable::checkStoredRows(QList<DSColumn *> *damagedColumns)
 {
@@ -18,18 +25,41 @@ bool DSDataTable::checkStoredRows(QList<DSColumn *> *damagedColumns)
     std::vector<const DSDataColumn *> data(n, nullptr);
     std::vector<qint64> rows(n, 0);
     std::vector<char> sound(n, 0);
-    // The store is read here, on this thread, a column at a time; each
-    // column's arrays are inflated on the pool as soon as they are read,
-    // and the check lets go of the stored bytes. At most a few columns wait
-    // between the two, so the open holds the inflated table and no more
-    // than those columns' stored bytes beside it.
-    ds_pipeline(
-        n, uint64_t(k_columnsReadAhead),
-        [&](uint64_t i) {
-            if ((data[i] = dynamic_cast<const DSDataColumn *>(columns[qsizetype(i)])))
-                data[i]->fetchStoredArrays();
-        },
-        [&](uint64_t i) { sound[i] = data[i] && data[i]->checkStoredArrays(limit, &rows[i]); });
+    // A few columns at a time, each read in from the store (on a connection
+    // of its own, so that the reads run side by side too) and checked on
+    // the pool: the check lets go of the stored bytes, so the open holds
+    // the inflated table and no more than those columns' stored bytes
+    // beside it. The first failure (memory running out) stops the columns
+    // not begun and is rethrown here.
+    DSManagedObjectContext *context = managedObjectContext();
+    DSPersistentStore *store = context ? context->persistentStore() : nullptr;
+    if (store)
+        store->beginConcurrentReads();
+    const auto endReads = qScopeGuard([store] {
+        if (store)
+            store->endConcurrentReads();
+    });
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::exception_ptr failed;
+    ds_dispatch_apply(uint64_t(std::min<qint64>(qint64(n), k_columnsReadAhead)), [&](uint64_t) {
+        for (size_t i = next++; i < n && !stop; i = next++) {
+            try {
+                if ((data[i] = dynamic_cast<const DSDataColumn *>(columns[qsizetype(i)]))) {
+                    data[i]->fetchStoredArrays();
+                    sound[i] = data[i]->checkStoredArrays(limit, &rows[i]);
+                }
+            } catch (...) {
+                const std::lock_guard held(lock);
+                if (!failed)
+                    failed = std::current_exception();
+                stop = true;
+            }
+        }
+    });
+    if (failed)
+        std::rethrow_exception(failed);
     for (size_t i = 0; i < n; ++i) {
         if (!data[i])
             continue;

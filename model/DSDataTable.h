@@ -51,7 +51,7 @@ public:
     // way are appended to damagedColumns when it is given. Memory running
     // out throws std::bad_alloc and marks nothing damaged.
     bool checkStoredRows(QList<DSColumn *> *damagedColumns = nullptr);
-    // Columns read from the store ahead of their check.
+    // Columns whose stored arrays are read and checked at once.
     static constexpr qint64 k_columnsReadAhead = 4;
     bool isDamaged() const { return m_damagedRows >= 0; }
 

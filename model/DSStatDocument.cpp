@@ -274,7 +274,7 @@ qint64 DSStatDocument::openMemoryEstimate()
                 total += columnBytes.back();
             }
     }
-    // The columns read ahead hold their stored bytes too, at most about
+    // The columns being read hold their stored bytes too, at most about
     // what they inflate to.
     std::sort(columnBytes.begin(), columnBytes.end(), std::greater<>());
     for (size_t i = 0; i < std::min<size_t>(columnBytes.size(), size_t(DSDataTable::k_columnsReadAhead)); ++i)

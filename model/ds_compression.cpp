@@ -182,13 +182,14 @@ bool resizeExactly(QByteArray &out, qsizetype size)
     return true;
 }
 
-// A zlib stream of data in one call, through libdeflate.
-std::optional<QByteArray> zlibDeflateWhole(const QByteArray &data)
+// A zlib stream of data in one call, through libdeflate at that level (0:
+// stored blocks only).
+std::optional<QByteArray> zlibDeflateWhole(const QByteArray &data, int level)
 {
     if (data.isEmpty())
         return data;
     useColumnAllocator();
-    libdeflate_compressor *compressor = libdeflate_alloc_compressor(kLibdeflateLevel);
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(level);
     if (!compressor)
         return std::nullopt;
     QByteArray out;
@@ -268,7 +269,16 @@ std::optional<QByteArray> zlibInflateUpTo(const QByteArray &data, qsizetype maxB
 
 } // namespace
 
-std::optional<QByteArray> zlibDeflate(const QByteArray &data) { return zlibDeflateWhole(data); }
+std::optional<QByteArray> zlibDeflate(const QByteArray &data) { return zlibDeflateWhole(data, kLibdeflateLevel); }
+
+std::optional<QByteArray> zlibDeflateOrStore(const QByteArray &data)
+{
+    std::optional<QByteArray> deflated = zlibDeflateWhole(data, kLibdeflateLevel);
+    if (!deflated || deflated->size() <= data.size() - data.size() / 10)
+        return deflated;
+    deflated.reset();
+    return zlibDeflateWhole(data, 0);
+}
 std::optional<QByteArray> zlibInflate(const QByteArray &data) { return zlibInflateUpTo(data, kNoLimit); }
 std::optional<QByteArray> gzipDeflate(const QByteArray &data) { return deflateWith(data, MAX_WBITS + 16); }
 std::optional<QByteArray> gzipInflate(const QByteArray &data) { return inflateWith(data, MAX_WBITS + 32, kNoLimit); }

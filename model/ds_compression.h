@@ -25,6 +25,12 @@
 // cannot start (no memory): a partial stream is never returned.
 std::optional<QByteArray> zlibDeflate(const QByteArray &data);
 
+// The same stream, or, when deflating saves less than a tenth of the bytes,
+// a zlib stream of stored blocks: doubles of full precision look random to
+// deflate (it saves 3 %), and stored they inflate at the speed of a copy,
+// about eight times faster, which is what opening a document waits for.
+std::optional<QByteArray> zlibDeflateOrStore(const QByteArray &data);
+
 // The bytes of a zlib stream. Damaged, truncated or foreign data, and a
 // stream asking for a preset dictionary, give std::nullopt; no memory for
 // the inflater or the bytes throws std::bad_alloc.

@@ -14,7 +14,7 @@ std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return QByteArray("");
-    return zlibDeflate(bytes);
+    return zlibDeflateOrStore(bytes);
 }
 
 qint64 ds_inflated_bytes_estimate(qint64 entries, qint64 storedBytes)

@@ -98,8 +98,8 @@ inline bool ds_append_to_buffer(DSColumnBuffer<T> &buffer, T x)
 // entries' bytes.
 qint64 ds_inflated_bytes_estimate(qint64 entries, qint64 storedBytes);
 
-// A stored array's zlib stream of the bytes: "" for none (how an empty
-// array is stored), none when deflating fails.
+// A stored array's zlib stream of the bytes (zlibDeflateOrStore()): "" for
+// none (how an empty array is stored), none when deflating fails.
 std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes);
 
 // Sets the bit of row in a NaN mask over rows rows, allocating the mask

@@ -3,32 +3,38 @@
 // array checked by reading it back whole), and on to the first statistics
 // of every column (extremes, moments, quartiles and the median absolute
 // deviation, as the summary pane asks for them), and the memory the process
-// holds then.
+// holds then. The window's own path too: File ▸ Open to the window shown and
+// painted, and on to the summary pane drawn with those statistics.
 //
-// The package is written once to /tmp/ostrel_open_bench_<rows>.ostrel and
-// reused by later runs (delete it after a change of the stored format);
+// The package is written once to <folder>/ostrel_open_summary_<rows>.ostrel
+// and reused by later runs (delete it after a change of the stored format;
+// OSTREL_OPEN_BENCH_DIR names the folder, /tmp by default);
 // its values are those of open_peers.py: value r of column c from
 // splitmix64((c << 32) | r) in [-500000, 500000), every tenth row of
 // column 0 missing. OSTREL_OPEN_BENCH_ROWS sets the rows (10,000,000).
 //
-//   build/test/bench/document/document_open_bench
+//   QT_QPA_PLATFORM=offscreen build/test/bench/document/document_open_bench
 //   /usr/bin/python3 bench/document/open_peers.py
 
 #include "../ds_bench_main.h"
 #include "../ds_bench_memory.h"
 #include "../ds_bench_minimum.h"
+#include "../ds_bench_window.h"
 #include "../util/bench_data.h"
-#include "app/ds_register_model_classes.h"
+#include "model/DSColumn.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSStatDocument.h"
-#include "model/ds_application_defaults.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/window/DSDocumentController.h"
+#include "ui/window/DSStatDocumentWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -36,10 +42,13 @@
 #include <iostream>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr int kColumns = 10;
+// The summary pane's columns: the name, the picture and every statistic.
+constexpr qint64 kSummaryShowsAll = 0xFFFF;
 
 qint64 rows()
 {
@@ -57,23 +66,16 @@ double benchValue(int c, int64_t r)
     return (double(bench_splitmix64((uint64_t(c) << 32) | uint64_t(r)) >> 11) * 0x1.0p-53 - 0.5) * 1e6;
 }
 
-void setUp()
-{
-    static const bool done = [] {
-        ds_register_application_defaults();
-        ds_register_model_classes();
-        return true;
-    }();
-    (void)done;
-}
-
 // The package's path, written on the first call of a process that finds
 // none.
 QString package()
 {
     static const QString path = [] {
-        setUp();
-        const QString at = QStringLiteral("/tmp/ostrel_open_bench_%1.ostrel").arg(rows());
+        ds_bench_window_application();
+        const QByteArray folder = qgetenv("OSTREL_OPEN_BENCH_DIR");
+        const QString at = QStringLiteral("%1/ostrel_open_summary_%2.ostrel")
+                               .arg(folder.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(folder))
+                               .arg(rows());
         if (QFileInfo::exists(at))
             return at;
         DSStatDocument document;
@@ -81,6 +83,9 @@ QString package()
         DSManagedObjectContext *context = document.managedObjectContext();
         auto *table = ds_object_cast<DSDataTable>(document.active_table());
         table->setNum_records(rows());
+        // Every statistic shows in the summary pane, as a user who turned
+        // them on saved it.
+        table->setPrimitiveValue(kSummaryShowsAll, QStringLiteral("summary_table_column_mask"));
         QList<DSDataColumn *> columns;
         for (int c = 0; c < kColumns; ++c) {
             auto *column = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
@@ -198,10 +203,103 @@ BENCHMARK(BM_OpenToFirstStatistics)
     ->ComputeStatistics("min", ds_bench_minimum)
     ->ReportAggregatesOnly(true);
 
+// Runs the event loop until every column of the active table has its
+// chart (a large table's charts are drawn one a turn after the list), for
+// at most two minutes; whether they all came.
+bool waitForCharts(DSStatDocumentWindow *document)
+{
+    const auto drawn = [document] {
+        for (DSColumn *column : document->active_table()->sortedColumns())
+            if (!column->temp_image())
+                return false;
+        return true;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawn()) {
+        if (waited.elapsed() > 120000)
+            return false;
+        QApplication::processEvents();
+        QThread::usleep(100);
+    }
+    document->document_window()->repaint();
+    return true;
+}
+
+// The package opened as File ▸ Open opens it, in a window of its own, and
+// the window drawn; then, when summary is set, the window maximized and the
+// summary pane shown as its toolbar item shows it, drawn with every
+// column's statistics and then its chart. The time is wall time: the
+// open's work runs on the pool too.
+void openInWindow(benchmark::State &state, bool summary)
+{
+    package();
+    static DSBenchFittingHost host;
+    double held = 0, peak = 0, opened = 0, painted = 0, statistics = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto controller = std::make_unique<DSDocumentController>(&host);
+        QApplication::processEvents();
+        resetPeakResident();
+        state.ResumeTiming();
+        QElapsedTimer stages;
+        stages.start();
+        DSStatDocumentWindow *document = controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(package()));
+        if (!document) {
+            state.SkipWithError("the open failed");
+            return;
+        }
+        opened = double(stages.nsecsElapsed()) / 1e6;
+        QApplication::processEvents();
+        document->document_window()->repaint();
+        painted = double(stages.nsecsElapsed()) / 1e6;
+        if (summary) {
+            document->document_window()->showMaximized();
+            document->showSummary(nullptr);
+            QApplication::processEvents();
+            document->document_window()->repaint();
+            statistics = double(stages.nsecsElapsed()) / 1e6;
+            if (!waitForCharts(document)) {
+                state.SkipWithError("the charts did not come");
+                return;
+            }
+        }
+        state.PauseTiming();
+        held = residentMegabytes();
+        peak = peakResidentMegabytes();
+        controller.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["held_MB"] = held;
+    state.counters["peak_MB"] = peak;
+    state.counters["peak_bytes_a_row"] = peak * 1e6 / double(rows());
+    // The stages of an open: the window made and shown, then painted, then
+    // the summary drawn with its statistics (before the charts).
+    state.counters["shown_ms"] = opened;
+    state.counters["painted_ms"] = painted;
+    if (summary)
+        state.counters["statistics_ms"] = statistics;
+}
+
+// BM_OpenToShownWindow: to the window painted; BM_OpenToSummaryInWindow: on
+// to the summary's statistics and charts.
+const bool k_windowBenchmarks = [] {
+    for (const auto &[name, summary] : {std::pair{"BM_OpenToShownWindow", false}, {"BM_OpenToSummaryInWindow", true}})
+        benchmark::RegisterBenchmark(name, [summary = summary](benchmark::State &state) { openInWindow(state, summary); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->ComputeStatistics("min", ds_bench_minimum)
+            ->ReportAggregatesOnly(true);
+    return true;
+}();
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    ds_bench_window_application();
     return ds_bench_main(argc, argv);
 }

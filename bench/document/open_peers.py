@@ -3,14 +3,16 @@
 10,000,000 values, value r of column c from splitmix64((c << 32) | r) in
 [-500000, 500000), every tenth row of column 0 missing (OSTREL_OPEN_BENCH_ROWS
 sets the rows). pandas opens the frame pickled once to
-/tmp/ostrel_open_bench_<rows>.pkl (its nearest to a saved document), then
+<folder>/ostrel_open_bench_<rows>.pkl (OSTREL_OPEN_BENCH_DIR, /tmp by default; its nearest to a saved document), then
 takes its first statistics: describe() and scipy's median_abs_deviation, what
 the summary pane shows. Prints min and median of 3 runs in milliseconds, the
 frame's own bytes and the process's resident memory while it holds the frame
 and its statistics.
 
 Run with Debian's interpreter: /usr/bin/python3 bench/document/open_peers.py
+(--json: one line of the minima and memory, for run_open_bench.py)
 """
+import json
 import os
 import pickle
 import statistics
@@ -27,7 +29,7 @@ from numpy_peers import table_column  # noqa: E402
 
 ROWS = int(os.environ.get("OSTREL_OPEN_BENCH_ROWS", "10000000"))
 COLUMNS = 10
-PATH = Path(f"/tmp/ostrel_open_bench_{ROWS}.pkl")
+PATH = Path(os.environ.get("OSTREL_OPEN_BENCH_DIR", "/tmp")) / f"ostrel_open_bench_{ROWS}.pkl"
 
 
 def column(c):
@@ -57,6 +59,10 @@ def main():
         held = resident_mb()
         frame_mb = frame.memory_usage(deep=True).sum() / 1e6
         del frame, described, mad
+    if "--json" in sys.argv[1:]:
+        print(json.dumps({"open_ms": min(opened), "first_statistics_ms": min(first), "held_MB": held,
+                          "frame_MB": frame_mb}))
+        return
     print(f"pandas open:                 min {min(opened):8.0f} ms  median {statistics.median(opened):8.0f} ms")
     print(f"pandas open + first stats:   min {min(first):8.0f} ms  median {statistics.median(first):8.0f} ms")
     print(f"frame {frame_mb:.0f} MB, resident while held with its statistics {held:.0f} MB")

@@ -767,14 +767,14 @@ bool DSPersistentStore::load(DSManagedObjectContext *context, DSStoreError *erro
     return ok;
 }
 
-sqlite3_blob *DSPersistentStore::openValueBlob(const DSManagedObject *object,
+sqlite3_blob *DSPersistentStore::openValueBlob(sqlite3 *db, const DSManagedObject *object,
                                               const DSAttributeDescription *attribute) const
 {
     const DSStoreSchema::Table &table = m_schema.tableFor(object->entity());
     const int column = m_schema.columnOf(attribute);
     sqlite3_blob *blob = nullptr;
-    if (!m_db || column < 0
-        || sqlite3_blob_open(m_db, "main", table.columns[size_t(column)].dataTable.toUtf8().constData(), "data",
+    if (!db || column < 0
+        || sqlite3_blob_open(db, "main", table.columns[size_t(column)].dataTable.toUtf8().constData(), "data",
                              object->m_number, 0, &blob) != SQLITE_OK) {
         sqlite3_blob_close(blob);
         return nullptr;
@@ -782,9 +782,50 @@ sqlite3_blob *DSPersistentStore::openValueBlob(const DSManagedObject *object,
     return blob;
 }
 
+void DSPersistentStore::beginConcurrentReads()
+{
+    m_concurrentReads = m_db != nullptr;
+}
+
+void DSPersistentStore::endConcurrentReads()
+{
+    const std::lock_guard held(m_readersLock);
+    m_concurrentReads = false;
+    for (sqlite3 *db : m_idleReaders)
+        sqlite3_close_v2(db);
+    m_idleReaders.clear();
+}
+
+sqlite3 *DSPersistentStore::takeReader()
+{
+    if (!m_concurrentReads)
+        return m_db;
+    {
+        const std::lock_guard held(m_readersLock);
+        if (!m_idleReaders.empty()) {
+            sqlite3 *db = m_idleReaders.back();
+            m_idleReaders.pop_back();
+            return db;
+        }
+    }
+    // The store's connection is serialised: a read falls back to it, one at
+    // a time, when the file takes no other reader.
+    const char *file = sqlite3_db_filename(m_db, "main");
+    sqlite3 *db = file && *file ? openDatabase(QFile::decodeName(file), SQLITE_OPEN_READONLY, nullptr) : nullptr;
+    return db ? db : m_db;
+}
+
+void DSPersistentStore::giveReader(sqlite3 *db)
+{
+    if (db == m_db)
+        return;
+    const std::lock_guard held(m_readersLock);
+    m_idleReaders.push_back(db);
+}
+
 qint64 DSPersistentStore::valueBytes(const DSManagedObject *object, const DSAttributeDescription *attribute) const
 {
-    sqlite3_blob *blob = openValueBlob(object, attribute);
+    sqlite3_blob *blob = openValueBlob(m_db, object, attribute);
     if (!blob)
         return -1;
     const qint64 bytes = sqlite3_blob_bytes(blob);
@@ -794,17 +835,28 @@ qint64 DSPersistentStore::valueBytes(const DSManagedObject *object, const DSAttr
 
 QVariant DSPersistentStore::loadValue(const DSManagedObject *object, const DSAttributeDescription *attribute)
 {
-    sqlite3_blob *blob = openValueBlob(object, attribute);
+    sqlite3 *db = takeReader();
+    sqlite3_blob *blob = openValueBlob(db, object, attribute);
     if (!blob) {
         qWarning("Could not read %s of %s from the store %s: %s", qPrintable(attribute->name()),
-                 qPrintable(objectLabel(object)), qPrintable(m_path), m_db ? sqlite3_errmsg(m_db) : "no file");
+                 qPrintable(objectLabel(object)), qPrintable(m_path), db ? sqlite3_errmsg(db) : "no file");
+        giveReader(db);
         return QVariant();
     }
     // Read straight into the array: a blob of tens of megabytes is never
     // held twice.
-    QByteArray data(sqlite3_blob_bytes(blob), Qt::Uninitialized);
-    const int rc = sqlite3_blob_read(blob, data.data(), int(data.size()), 0);
+    QByteArray data;
+    int rc = SQLITE_NOMEM;
+    try {
+        data = QByteArray(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+        rc = sqlite3_blob_read(blob, data.data(), int(data.size()), 0);
+    } catch (...) {
+        sqlite3_blob_close(blob);
+        giveReader(db);
+        throw;
+    }
     sqlite3_blob_close(blob);
+    giveReader(db);
     if (rc != SQLITE_OK) {
         qWarning("Could not read %s of %s from the store %s: %s", qPrintable(attribute->name()),
                  qPrintable(objectLabel(object)), qPrintable(m_path), sqlite3_errstr(rc));

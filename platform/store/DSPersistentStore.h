@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_blob;
@@ -75,6 +77,17 @@ public:
     using SaveProgressHook = void (*)(qint64 objectsWritten);
     static void setSaveProgressHook(SaveProgressHook hook);
 
+    // Until endConcurrentReads(), binary data waiting in the file may be
+    // read in on several threads at once, each object's by one thread: every
+    // read goes through a read-only connection of its own to the file
+    // (opened on demand and kept for the next read), so that the reads run
+    // side by side rather than one after another on the store's connection,
+    // which serves where no other connection can be opened. Nothing else may
+    // use the store's context meanwhile. Both on the context's thread.
+    void beginConcurrentReads();
+    // Closes the read-only connections.
+    void endConcurrentReads();
+
 private:
     friend class DSManagedObjectContext;
 
@@ -104,10 +117,18 @@ private:
     // On failure the context is left as it was.
     bool load(DSManagedObjectContext *context, DSStoreError *error);
     // Reads binary data left in the file by load(); null on failure (warned).
+    // Safe on several threads at once between beginConcurrentReads() and
+    // endConcurrentReads() (reads of different objects).
     QVariant loadValue(const DSManagedObject *object, const DSAttributeDescription *attribute);
-    // The binary data's blob in the file, open for reading; null when it
-    // cannot be found. The caller closes it.
-    sqlite3_blob *openValueBlob(const DSManagedObject *object, const DSAttributeDescription *attribute) const;
+    // The binary data's blob in the file through a connection to it, open
+    // for reading; null when it cannot be found. The caller closes it.
+    sqlite3_blob *openValueBlob(sqlite3 *db, const DSManagedObject *object,
+                                const DSAttributeDescription *attribute) const;
+    // A connection for one read: a read-only one while concurrent reads are
+    // allowed (one of the idle ones, or a new one), else the store's own.
+    sqlite3 *takeReader();
+    // Gives back what takeReader() answered.
+    void giveReader(sqlite3 *db);
     // The bytes the file holds for that binary data, without reading them;
     // -1 when they cannot be found.
     qint64 valueBytes(const DSManagedObject *object, const DSAttributeDescription *attribute) const;
@@ -135,6 +156,11 @@ private:
     DSStoreSchema m_schema;
     QString m_identifier;
     sqlite3 *m_db = nullptr;
+    // Between beginConcurrentReads() and endConcurrentReads(): the
+    // read-only connections no read is using (under m_readersLock).
+    bool m_concurrentReads = false;
+    std::mutex m_readersLock;
+    std::vector<sqlite3 *> m_idleReaders;
     QHash<const DSEntityDescription *, qint64> m_storedLastNumbers;
     // What the file lacks of the model while it was saved under an earlier
     // form of it; none once a save has filled it in.

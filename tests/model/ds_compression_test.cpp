@@ -275,6 +275,44 @@ TEST(Compression, OtherProgramsReadOurStreams)
     EXPECT_EQ(byGzip, values);
 }
 
+// A stored array is deflated when that saves a tenth or more, else kept in
+// stored blocks (the first block's type bits after the two-byte zlib header
+// are 00); either way it inflates to its bytes, here and in Python's zlib.
+TEST(Compression, ArraysDeflateSavesLittleOfAreStoredBlocks)
+{
+    std::mt19937_64 rng(7);
+    QByteArray fullPrecision(400000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < fullPrecision.size() / 8; ++i)
+        reinterpret_cast<double *>(fullPrecision.data())[i] =
+            std::uniform_real_distribution<double>(-5e5, 5e5)(rng);
+    struct Case {
+        const char *what;
+        QByteArray values;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"doubles of two decimals", randomDoubles(50000), false},
+        {"doubles of full precision", fullPrecision, true},
+        {"zeros", QByteArray(400000, '\0'), false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QByteArray> stream = zlibDeflateOrStore(c.values);
+        ASSERT_TRUE(stream) << c.what;
+        ASSERT_GT(stream->size(), 2) << c.what;
+        EXPECT_EQ((stream->at(2) & 0x06) == 0, c.stored) << c.what;
+        if (c.stored)
+            EXPECT_LT(stream->size(), c.values.size() + c.values.size() / 1000) << c.what;
+        else
+            EXPECT_EQ(*stream, *zlibDeflate(c.values)) << c.what;
+        EXPECT_EQ(zlibInflate(*stream, c.values.size()), c.values) << c.what;
+        EXPECT_EQ(run("/usr/bin/python3",
+                      {"-c", "import sys, zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"},
+                      *stream),
+                  c.values)
+            << c.what;
+    }
+}
+
 // The store's named transformer is deflate forward and inflate in reverse.
 TEST(DSCompressDataTransformer, RegisteredUnderItsNameAsDeflateAndInflate)
 {

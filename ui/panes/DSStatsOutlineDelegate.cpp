@@ -354,18 +354,60 @@ void DSStatsOutlineDelegate::refreshSummaryForColumn(DSColumn *column, const QSt
                 column->setTemp_stats_quantiles(all);
         }
     } else if (auto *numeric = ds_kind_cast<DSNumericColumn>(column)) {
-        if (isOneOf(identifier, k_extremes) && column->temp_stats_minmax().count < 0)
-            column->setTemp_stats_minmax(numeric->calculateStatsWithMask(mask, length, ds_stats_extremes));
-        if (!column->treat_as_categories() && isOneOf(identifier, k_moments) && column->temp_stats_moments().count < 0)
-            column->setTemp_stats_moments(numeric->calculateStatsWithMask(mask, length, ds_stats_moments));
-        if (isOneOf(identifier, k_quantiles) && column->temp_stats_quantiles().count < 0)
-            column->setTemp_stats_quantiles(numeric->calculateStatsWithMask(mask, length, ds_stats_quartiles));
+        refreshNumericStatistics(numeric, identifier, mask, length);
     } else if (auto *time = ds_kind_cast<DSTimeColumn>(column)) {
         if (isOneOf(identifier, k_timeStatistics) && time->temp_time_stats().count < 0)
             time->setTemp_time_stats(time->calculateStatsForMask(mask, length, ds_time_stats_all));
     }
     if (ds_kind_cast<DSIndicatorColumn>(column) || column->treat_as_categories())
         summaryOfColumn(column);
+}
+
+void DSStatsOutlineDelegate::refreshNumericStatistics(DSNumericColumn *column, const QString &identifier,
+                                                      const uint8_t *mask, qint64 length)
+{
+    struct Group {
+        std::initializer_list<const char *> identifiers;
+        uint64_t options;
+        bool missing;
+    };
+    const Group groups[] = {
+        {k_extremes, ds_stats_extremes, column->temp_stats_minmax().count < 0},
+        {k_moments, ds_stats_moments, !column->treat_as_categories() && column->temp_stats_moments().count < 0},
+        {k_quantiles, ds_stats_quartiles, column->temp_stats_quantiles().count < 0},
+    };
+    const bool asked = std::any_of(std::begin(groups), std::end(groups),
+                                   [&](const Group &g) { return g.missing && isOneOf(identifier, g.identifiers); });
+    if (!asked)
+        return;
+    // One pass over the values serves every group the column lacks that the
+    // outline shows: each group on its own passed over them again (and the
+    // extremes' pass sums the moments anyway). The numbers are the same.
+    uint64_t options = 0;
+    for (const Group &g : groups)
+        if (g.missing && (isOneOf(identifier, g.identifiers) || showsAnyOf(g.identifiers)))
+            options |= g.options;
+    const ds_stats_s stats = column->calculateStatsWithMask(mask, length, options);
+    if (options & ds_stats_extremes)
+        column->setTemp_stats_minmax(stats);
+    if (options & ds_stats_moments)
+        column->setTemp_stats_moments(stats);
+    if (options & ds_stats_quartiles)
+        column->setTemp_stats_quantiles(stats);
+}
+
+bool DSStatsOutlineDelegate::showsAnyOf(std::initializer_list<const char *> identifiers) const
+{
+    const QTreeView *outline = table();
+    if (!outline)
+        return false;
+    int section = 0;
+    for (const ds_table_column_info_s &info : ds_summary_table_columns()) {
+        if (!outline->isColumnHidden(section) && isOneOf(QString::fromLatin1(info.identifier), identifiers))
+            return true;
+        ++section;
+    }
+    return false;
 }
 
 QVariant DSStatsOutlineDelegate::valueForNumericOrIndicatorColumn(DSColumn *column, const QString &identifier)

@@ -8,12 +8,14 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class DSColumn;
 class DSColumnCategory;
 class DSColumnSelection;
 class DSMiniChartBuilder;
+class DSNumericColumn;
 class DSSummaryViewDelegate;
 class DSTable;
 class QLabel;
@@ -182,6 +184,13 @@ public:
 
 private:
     bool tutorialRuns() const;
+    // The numeric column's statistics caches that the identifier needs, when
+    // empty, together with the other empty ones the outline shows, in one
+    // computation under the row mask.
+    void refreshNumericStatistics(DSNumericColumn *column, const QString &identifier, const uint8_t *mask,
+                                  qint64 length);
+    // Whether the outline shows a cell column of any of the identifiers.
+    bool showsAnyOf(std::initializer_list<const char *> identifiers) const;
     // Refetches the masks when the document has built its mask again, or the
     // table's row count has changed, since they were fetched: the document
     // then frees (or is about to free) the buffer they point into, so every

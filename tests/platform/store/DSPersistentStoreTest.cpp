@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -145,6 +148,57 @@ TEST_F(DSPersistentStoreTest, ReopenedBinaryDataWaitsInTheFileUntilRead)
     EXPECT_TRUE(main->isValueLoaded(QStringLiteral("archive")));
     EXPECT_EQ(libraries[1]->dataForKey(QStringLiteral("archive")), QByteArray(""));
     EXPECT_FALSE(libraries[1]->dataForKey(QStringLiteral("archive")).isNull()) << "empty data is not none";
+}
+
+// Binary data read in on several threads at once, each object's by one
+// thread, comes back as saved; once concurrent reads end, the store reads
+// and saves on its own connection as before (no reader left holding the
+// file).
+TEST_F(DSPersistentStoreTest, BinaryDataReadsInOnSeveralThreadsAtOnce)
+{
+    const QString file = path("concurrent.sqlite");
+    constexpr int books = 24;
+    {
+        DSManagedObjectContext context(toyModel());
+        for (int i = 0; i < books; ++i) {
+            DSManagedObject *book = context.insertNewObject(QStringLiteral("Book"));
+            book->setPrimitiveValue(i, QStringLiteral("index"));
+            book->setPrimitiveValue(patternBytes((64 << 10) + i, quint32(i)), QStringLiteral("scan"));
+        }
+        ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+        ASSERT_TRUE(context.save());
+    }
+    DSManagedObjectContext context(toyModel());
+    ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+    const DSObjectList stored = context.objectsOfEntity(QStringLiteral("Book"));
+    ASSERT_EQ(stored.size(), books);
+    std::vector<QByteArray> scans(static_cast<size_t>(books));
+    std::atomic<int> next{0};
+    context.persistentStore()->beginConcurrentReads();
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = next++; i < books; i = next++)
+                if (!stored[i]->isValueUnreadable(QStringLiteral("scan")))
+                    scans[size_t(i)] = stored[i]->dataForKey(QStringLiteral("scan"));
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    context.persistentStore()->endConcurrentReads();
+    for (int i = 0; i < books; ++i) {
+        const int index = int(stored[i]->integerForKey(QStringLiteral("index")));
+        EXPECT_EQ(scans[size_t(i)], patternBytes((64 << 10) + index, quint32(index))) << "book " << index;
+        ASSERT_TRUE(stored[i]->releaseStoredValue(QStringLiteral("scan")));
+    }
+    EXPECT_EQ(stored[3]->dataForKey(QStringLiteral("scan")).size(),
+              (64 << 10) + stored[3]->integerForKey(QStringLiteral("index")))
+        << "read again on the store's connection";
+    stored[0]->setPrimitiveValue(QByteArray("edited"), QStringLiteral("scan"));
+    DSStoreError error;
+    ASSERT_TRUE(context.save(&error)) << error.message().toStdString();
+    DSManagedObjectContext reopened(toyModel());
+    ASSERT_TRUE(reopened.addPersistentStore(file, DSStoreOptions()));
+    EXPECT_EQ(reopened.objectForURI(stored[0]->uri())->dataForKey(QStringLiteral("scan")), QByteArray("edited"));
 }
 
 TEST_F(DSPersistentStoreTest, ASavedDeletionCanBeUndoneWithItsBinaryData)

@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -187,16 +188,20 @@ TEST_F(StatsOutlineTest, ShownStatisticsAloneAreComputed)
     DSColumn *x = numbers(QStringLiteral("x"), {3, 1, 4, 1, 5, 9, 2, 6});
     ASSERT_TRUE(dynamic_cast<SpyNumericColumn *>(x));
 
+    // What the shown cells need comes in one request (one pass over the
+    // values), then from the caches; the picture, drawn first, asks for its
+    // range on its own.
     struct Case
     {
         qint64 mask;
-        std::set<uint64_t> requests;
+        std::vector<uint64_t> requests;
     };
     const Case cases[] = {
-        {1 | 8, {ds_stats_extremes}},                          // name and count
-        {1 | 8 | 16 | 32, {ds_stats_extremes, ds_stats_moments}}, // and mean, deviation
-        {1 | 1024, {ds_stats_quartiles}},                      // the median alone
-        {k_everyStatistic, {ds_stats_extremes, ds_stats_moments, ds_stats_quartiles}},
+        {1 | 8, {ds_stats_extremes}},                             // name and count
+        {1 | 8 | 16 | 32, {ds_stats_extremes | ds_stats_moments}}, // and mean, deviation
+        {1 | 1024, {ds_stats_quartiles}},                         // the median alone
+        {k_everyStatistic & ~qint64(4), {ds_stats_extremes | ds_stats_moments | ds_stats_quartiles}},
+        {k_everyStatistic, {ds_stats_extremes, ds_stats_moments | ds_stats_quartiles}},
     };
     for (const Case &c : cases) {
         x->purgeStats();
@@ -204,9 +209,7 @@ TEST_F(StatsOutlineTest, ShownStatisticsAloneAreComputed)
         showColumns(c.mask);
         show();
         outline->grab();  // paints the visible cells, which ask for their values
-        const std::set<uint64_t> requested(g_requests.begin(), g_requests.end());
-        EXPECT_EQ(requested, c.requests) << "mask " << c.mask;
-        EXPECT_EQ(g_requests.size(), c.requests.size()) << "each record is computed once, then cached";
+        EXPECT_EQ(g_requests, c.requests) << "mask " << c.mask;
     }
 }
 
