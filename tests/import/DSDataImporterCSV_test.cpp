@@ -32,6 +32,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <sys/mman.h>
@@ -214,12 +215,14 @@ TEST(TextDecoding, Utf8ElseWindows1252)
     }
 }
 
-// Strict quoting: a quote inside an unquoted field, and a quote left open
-// at the end of the text (which would swallow the rest of the file into one
-// field), fail with the library's code and message after the file's name.
+// Strict quoting: a quote inside an unquoted field, text or a quote after a
+// closing quote, and a quote left open at the end of the text (which would
+// swallow the rest of the file into one field), fail with the library's code
+// and message after the file's name.
 TEST_F(CSVImportTest, StrictQuotes)
 {
-    for (const char *text : {"a,b\n1,x\"y\n2,3\n", "a,b\n1,\"open\n"}) {
+    for (const char *text : {"a,b\n1,x\"y\n2,3\n", "a,b\n1,\"open\n", "a,b\n\"1\"x,2\n", "a,b\n1,\"2\" \"3\"\n",
+                             "a,b\n1,\"x\"\"\n", "a,b\n1, y \"z\"\n2,3\n"}) {
         EXPECT_EQ(import(text), nullptr) << text;
         EXPECT_EQ(run->errorText(), "1 data.csv: CSV error: error parsing data while strict checking enabled") << text;
     }
@@ -571,17 +574,21 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
               "1 data.csv: CSV error: error parsing data while strict checking enabled");
 }
 
-// Text without a quote is split by a direct scan into the fields and
-// records libcsv gives: spaces and tabs around a field dropped (not the
-// delimiter's own), blank and space-only lines no records, carriage
-// returns, short and long records, empty fields, NA and a last record
-// without a line end; every cell lands in the same column buffers.
-TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
+// Text is split by a direct scan into the fields and records libcsv gives
+// under strict quoting: spaces and tabs around a field dropped (not the
+// delimiter's own, not those inside quotes), blank and space-only lines no
+// records, carriage returns, short and long records, empty fields, NA and a
+// last record without a line end; quoted fields holding delimiters, line
+// ends of every kind, doubled quotes and zero bytes, spaces around their
+// quotes; every cell lands in the same column buffers. Malformed text fails
+// as libcsv fails, with its code, wherever the fault stands.
+TEST(CSVChunk, DirectScanSplitsAsLibcsv)
 {
+    using namespace std::string_view_literals;
     const struct
     {
         const char *what;
-        const char *text;
+        std::string_view text;
         unsigned char delimiter;
         qsizetype columns;
     } cases[] = {
@@ -599,25 +606,57 @@ TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
         {"texts", "caf\xC3\xA9,na\xEFve\n\x81,\n", ',', 2},
         {"nothing", "", ',', 2},
         {"line ends only", "\r\n\r\n", ',', 1},
+        {"quoted fields", "\"a\",\"b,c\"\n\"1\",2\n3,\"4\"\n", ',', 2},
+        {"doubled quotes", "\"say \"\"hi\"\"\",\"\"\"\"\n\"\"\"\"\"\",\"a\"\"\"\"b\"\n", ',', 2},
+        {"line ends in quotes", "\"a\nb\",\"c\r\nd\"\n\"\r\",\"\n\n\"\r\n\"x\r\ry\",1\r", ',', 2},
+        {"spaces around quotes", " \"a\" ,\t\"b\"\t\n \"c d\" , e \n\" \",\"\t\"\n", ',', 2},
+        {"empty quoted fields", "\"\",\"\"\n\"\",\n,\"\"\n", ',', 2},
+        {"quoted last record without a line end", "1,2\n3,\"x\ny\"", ',', 2},
+        {"quoted last field then spaces", "1,\"2\"  ", ',', 2},
+        {"quoted NA and numbers", "\"NA\",NA\n\"1.5\",\"2,500\"\n", ',', 2},
+        {"quoted tabs", "\"a\tb\"\t\"c\"\n\t\"d\" \t e\n", '\t', 2},
+        {"quoted spaces, space delimiter", "\"a b\" \"c\"\n\"d\"  \"e f\"\n", ' ', 3},
+        {"quoted semicolons", "\"1;5\";\"x\"\"y\"\n2;\"\"\n", ';', 2},
+        {"zero bytes", "\"a\0b\",c\0d\n\"\0\",1\n"sv, ',', 2},
+        {"quotes, ragged", "\"1\"\n\"2\",\"3\",\"4\"\n,\"\"\n", ',', 2},
+        {"dates and times quoted", "\"2013-04-05\",\"12:30\"\n\"2013-04-06\",\"1:00 PM\"\n", ',', 2},
+        {"quote inside an unquoted field", "1,2\n3,x\"y\n", ',', 2},
+        {"quote after spaces in an unquoted field", "ab \"c\",1\n", ',', 2},
+        {"quote left open", "1,2\n\"3\n4,5\n", ',', 2},
+        {"quote left open after a doubled one", "1,\"\"\"\n", ',', 2},
+        {"text after a closing quote", "\"a\"b,1\n", ',', 2},
+        {"quote after a closing quote and spaces", "\"a\" \"b\",1\n", ',', 2},
+        {"text after a closing quote and spaces", "1,\"a\" x\n", ',', 2},
+        {"fault in the last of many records", "1,2\n3,4\n5,6\n7,8\n9,\"10\"\"\n", ',', 2},
     };
-    const auto read = [](const char *text, unsigned char delimiter, qsizetype columns, bool libcsvOnly) {
-        auto chunk = std::make_unique<DSCSVChunk>();
+    struct Read
+    {
+        std::unique_ptr<DSCSVChunk> chunk = std::make_unique<DSCSVChunk>();
+        DSCSVChunk::Outcome outcome = DSCSVChunk::Parsed;
+    };
+    const auto read = [](std::string_view text, unsigned char delimiter, qsizetype columns, bool libcsvOnly) {
+        Read read;
         DSCSVChunk::Settings settings;
         settings.delimiter = delimiter;
         settings.columns = columns;
         settings.libcsvOnly = libcsvOnly;
-        EXPECT_EQ(chunk->parse(text, qsizetype(std::strlen(text)), settings, [](qint64) { return true; }),
-                  DSCSVChunk::Parsed);
-        return chunk;
+        read.outcome = read.chunk->parse(text.data(), qsizetype(text.size()), settings, [](qint64) { return true; });
+        return read;
     };
     for (const auto &c : cases) {
-        const auto scanned = read(c.text, c.delimiter, c.columns, false);
-        const auto parsed = read(c.text, c.delimiter, c.columns, true);
-        ASSERT_EQ(scanned->records(), parsed->records()) << c.what;
-        EXPECT_EQ(ds_csv_count_records(c.text, qsizetype(std::strlen(c.text)), c.delimiter), parsed->records())
+        const Read scanned = read(c.text, c.delimiter, c.columns, false);
+        const Read parsed = read(c.text, c.delimiter, c.columns, true);
+        ASSERT_EQ(scanned.outcome, parsed.outcome) << c.what;
+        if (parsed.outcome != DSCSVChunk::Parsed) {
+            EXPECT_EQ(parsed.outcome, DSCSVChunk::Malformed) << c.what;
+            EXPECT_EQ(scanned.chunk->errorCode(), parsed.chunk->errorCode()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(scanned.chunk->records(), parsed.chunk->records()) << c.what;
+        EXPECT_EQ(ds_csv_count_records(c.text.data(), qsizetype(c.text.size()), c.delimiter), parsed.chunk->records())
             << c.what;
         for (qsizetype i = 0; i < c.columns; ++i) {
-            const DSCSVChunk::Column &a = scanned->column(i), &b = parsed->column(i);
+            const DSCSVChunk::Column &a = scanned.chunk->column(i), &b = parsed.chunk->column(i);
             const std::string what = std::string(c.what) + ", column " + std::to_string(i);
             EXPECT_EQ(a.kind, b.kind) << what;
             EXPECT_EQ(a.pending, b.pending) << what;
@@ -633,12 +672,22 @@ TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
         }
     }
     // What the scan gave, for the cases whose fields are told.
-    const auto spaces = read(cases[1].text, ',', 3, false);
+    const auto spaces = read(cases[1].text, ',', 3, false).chunk;
     EXPECT_EQ(spaces->records(), 2);
     EXPECT_EQ(spaces->column(2).firstCell, "x  y");
     EXPECT_EQ(std::string(spaces->column(2).text.data() + spaces->column(2).offsets.data()[1]), "y");
-    EXPECT_EQ(read(cases[2].text, ',', 2, false)->records(), 2);
-    EXPECT_EQ(read(cases[9].text, ' ', 4, false)->records(), 2);
+    EXPECT_EQ(read(cases[2].text, ',', 2, false).chunk->records(), 2);
+    EXPECT_EQ(read(cases[9].text, ' ', 4, false).chunk->records(), 2);
+    const auto doubled = read(cases[15].text, ',', 2, false).chunk;
+    const auto textAt = [](const DSCSVChunk::Column &column, qsizetype row) {
+        return std::string(column.text.data() + column.offsets.data()[row]);
+    };
+    EXPECT_EQ(doubled->column(0).firstCell, "say \"hi\"");
+    EXPECT_EQ(textAt(doubled->column(0), 1), "\"\"");
+    EXPECT_EQ(textAt(doubled->column(1), 1), "a\"\"b");
+    const auto around = read(cases[17].text, ',', 2, false).chunk;
+    EXPECT_EQ(textAt(around->column(0), 1), "c d");
+    EXPECT_EQ(textAt(around->column(0), 2), " ");
 }
 
 // Pieces begin at records: never inside quotes, right after a carriage
