@@ -9,14 +9,24 @@ namespace {
 
 // The first record end at or after from (just past it), where inQuotes
 // says whether from lies inside a quoted field; none when there is none.
+// Quoted stretches are skipped by memchr: read with the wrong guess of
+// inQuotes, every line end of a file with a quoted field a line or two
+// lies inside quotes, and a byte loop would run to the end.
 qsizetype recordEnd(const char *text, qsizetype size, qsizetype from, bool inQuotes, qsizetype none)
 {
-    for (qsizetype i = from; i < size; ++i) {
-        const char c = text[i];
-        if (c == '"')
-            inQuotes = !inQuotes;
-        else if ((c == '\n' || c == '\r') && !inQuotes)
-            return i + 1;
+    qsizetype i = from;
+    while (i < size) {
+        if (inQuotes) {
+            const auto *close = static_cast<const char *>(std::memchr(text + i, '"', size_t(size - i)));
+            if (!close)
+                return none;
+            i = close - text + 1;
+        }
+        for (; i < size && text[i] != '"'; ++i)
+            if (text[i] == '\n' || text[i] == '\r')
+                return i + 1;
+        ++i;
+        inQuotes = true;
     }
     return none;
 }
@@ -100,10 +110,7 @@ DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size)
     DSCSVStretchEnds ends;
     ends.quotes = quotesIn(stretch, stretch + size);
     ends.end[0] = recordEnd(stretch, size, 0, false, -1);
-    // Inside quotes, the first quote closes them (memchr finds it at the
-    // speed of memory, where a stretch holds none or few).
-    const auto *close = static_cast<const char *>(std::memchr(stretch, '"', size_t(size)));
-    ends.end[1] = close ? recordEnd(stretch, size, close - stretch + 1, false, -1) : -1;
+    ends.end[1] = recordEnd(stretch, size, 0, true, -1);
     return ends;
 }
 

@@ -299,10 +299,28 @@ TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
 {
     const char *plain[] = {"0", "-0", "7", "-12", "3.25", "-0.125", ".5", "5.", "1e5", "-2.5E-3", "1e308",
                            "123456789012345678901234567890", "0.1", "2.2250738585072014e-308", "4.9e-324",
-                           "9007199254740993", "0.30000000000000004"};
+                           "9007199254740993", "0.30000000000000004", "9007199254740992", "900719925474099.3",
+                           "-90071992547409.93", "0.0000000000000000000001", "0.00000000000000000000001",
+                           "1234567890123456789", "123456789012345678.9", "0.1234567890123456789", "107.808836093778",
+                           "-312077.54", "1139338884.09822", "00012.500", "-0.0"};
     for (const char *text : plain) {
         const double x = ds_parse_csv_number(text, false), oracle = std::strtod(text, nullptr);
         EXPECT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
+    }
+    // Decimals of 1 to 21 digits, the point anywhere, as files hold them:
+    // every one the number strtod reads, to the bit.
+    uint64_t state = 2026;
+    const auto next = [&state] { return (state = state * 6364136223846793005u + 1442695040888963407u) >> 33; };
+    for (int k = 0; k < 50000; ++k) {
+        std::string text = next() % 4 == 0 ? "-" : "";
+        const int digits = 1 + int(next() % 21), point = int(next() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += char('0' + next() % 10);
+        }
+        const double x = ds_scan_csv_number(text.data(), text.size(), false), oracle = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
     }
     const struct
     {
@@ -310,7 +328,7 @@ TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
         double value;
     } other[] = {
         {"1e400", HUGE_VAL}, {"0x10", 16}, {"+3", 3}, {"inf", HUGE_VAL}, {"nan", NAN}, {"25%", 0.25},
-        {"1e", NAN},         {"1.2.3", NAN}, {"-", NAN}, {"5x", NAN},
+        {"1e", NAN},         {"1.2.3", NAN}, {"-", NAN}, {"5x", NAN}, {"1.5.", NAN}, {"1.5e", NAN},
     };
     for (const auto &c : other) {
         const double x = ds_parse_csv_number(c.text, false);
@@ -713,6 +731,38 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
     for (const auto &c : cases)
         EXPECT_EQ(ds_csv_record_pieces(c.text, qsizetype(std::strlen(c.text)), c.pieceBytes), c.cuts)
             << c.text << " in pieces of " << c.pieceBytes;
+    // Cut from its stretches found one by one, a text is cut as whole,
+    // wherever the stretches' edges fall (inside quoted fields of one or two
+    // lines, as files with a quoted text every few records have them);
+    // each stretch's first record end for both guesses of the quotes at its
+    // start is where a byte-by-byte reading puts it.
+    const auto firstEnd = [](std::string_view stretch, bool inQuotes) -> qsizetype {
+        for (size_t i = 0; i < stretch.size(); ++i) {
+            if (stretch[i] == '"')
+                inQuotes = !inQuotes;
+            else if (!inQuotes && (stretch[i] == '\n' || stretch[i] == '\r'))
+                return qsizetype(i + 1);
+        }
+        return -1;
+    };
+    for (std::string_view text : {"a,\"b\"\n1,\"x, y\"\n2,z\n3,\"p\nq\"\n4,\"\"\"\"\n5,w\r\n6,\"v\"\n",
+                                  "\"1\n2\n3\"\n4\n\"\"\"\n\"\n5\n", "1,2\n3,4\n5,6\n"}) {
+        const auto size = qsizetype(text.size());
+        for (qsizetype bytes = 1; bytes <= size; ++bytes) {
+            std::vector<DSCSVStretchEnds> stretches;
+            for (qsizetype from = 0; from < size; from += bytes) {
+                const std::string_view stretch = text.substr(size_t(from), size_t(bytes));
+                stretches.push_back(ds_csv_stretch_ends(stretch.data(), qsizetype(stretch.size())));
+                EXPECT_EQ(stretches.back().quotes, std::count(stretch.begin(), stretch.end(), '"'));
+                for (int inQuotes = 0; inQuotes < 2; ++inQuotes)
+                    EXPECT_EQ(stretches.back().end[inQuotes], firstEnd(stretch, inQuotes))
+                        << text << " at " << from << " of " << bytes << ", in quotes " << inQuotes;
+            }
+            const std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, size, bytes);
+            if (!cuts.empty())
+                EXPECT_EQ(cuts, ds_csv_record_pieces(text.data(), size, bytes)) << text << " in pieces of " << bytes;
+        }
+    }
 }
 
 // A file large enough to be read in pieces side by side into memory reads
