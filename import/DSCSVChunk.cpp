@@ -360,6 +360,8 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
     }
     default:
         // A cell that decodes neither way is missing.
+        if (m_settings->plainUtf8)
+            return addText(column, s, n);
         if (ds_is_valid_utf8(s, n))
             return addText(column, s, strnlen(s, n));
         if (ds_decode_text(s, n, &m_decoded))

@@ -70,6 +70,9 @@ public:
         // malformed) as libcsv would; true reads it by libcsv instead (to
         // compare the two).
         bool libcsvOnly = false;
+        // The text is known to be UTF-8 without a zero byte: its texts are
+        // taken as they are, not checked cell by cell.
+        bool plainUtf8 = false;
     };
 
     // Miscounted: the piece holds another number of records than it was

@@ -9,6 +9,7 @@
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
 #include "import/ds_text_decoding.h"
+#include "import/ds_text_file.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
@@ -212,6 +213,37 @@ TEST(TextDecoding, Utf8ElseWindows1252)
         std::string out = "junk";
         EXPECT_EQ(ds_decode_text(c.bytes.constData(), size_t(c.bytes.size()), &out), c.decodes) << c.bytes.toHex().constData();
         EXPECT_EQ(out, c.utf8) << c.bytes.toHex().constData();
+    }
+}
+
+// A text checked a stretch at a time, cut anywhere (inside two-, three- and
+// four-byte sequences too), is plain UTF-8 exactly when the whole text is:
+// stray and missing continuation bytes, overlong forms, surrogates, a
+// sequence cut by the text's end and zero bytes are found wherever the cuts
+// fall.
+TEST(TextDecoding, PlainCheckedAStretchAtATime)
+{
+    using namespace std::string_view_literals;
+    for (std::string_view text :
+         {"caf\xC3\xA9,na\xC3\xAFve\n\xE6\x97\xA5\xE6\x9C\xAC,\xF0\x9F\x98\x80\n"sv, "plain,ascii\n1,2\n"sv,
+          "caf\xE9\n"sv, "a\xC3\xA9\xA9" "b\n"sv, "ab\xE6\x97\n"sv, "\xA9" "abc"sv, "ab\xF0\x9F\x98"sv, "\xC0\xAFxy"sv,
+          "x\xED\xA0\x80y"sv, "ab\0cd"sv, "\xF0\x9F\x98\x80\x80z"sv, "\xF8\x88\x80\x80\x80"sv}) {
+        const auto size = qsizetype(text.size());
+        const bool whole = ds_text_is_plain_utf8(text.data(), size);
+        for (qsizetype bytes = 1; bytes <= size; ++bytes) {
+            std::vector<DSPlainStretch> stretches;
+            for (qsizetype from = 0; from < size; from += bytes) {
+                const qsizetype to = std::min(from + bytes, size);
+                stretches.push_back(ds_text_plain_stretch(text.data() + from, to - from, std::min(to + 3, size) - to));
+            }
+            // Stretches shorter than a sequence may ask for the whole text;
+            // a text that is not plain is never taken for one.
+            const bool checked = ds_text_stretches_plain(stretches);
+            if (bytes >= 4)
+                EXPECT_EQ(checked, whole) << QByteArray(text.data(), size).toHex().constData() << " in " << bytes;
+            else
+                EXPECT_TRUE(whole || !checked) << QByteArray(text.data(), size).toHex().constData() << " in " << bytes;
+        }
     }
 }
 
@@ -569,6 +601,7 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"closing quote then text", "a,b\n1,2\n\"3\"x,4\n5,6\n", 0},
         {"spaces and tabs around fields", "a,b,c\n 1 ,\t2\t, x y \n \t \n3 ,, \n4\t,5,\t\n", 0},
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
+        {"UTF-8 texts", "name,n\ncaf\xC3\xA9,1\n\"na\xC3\xAFve, \xC3\xBC\",2\n\xE6\x97\xA5\xE6\x9C\xAC,3\n\xF0\x9F\x98\x80,4\n", 0},
     };
     for (const auto &c : cases) {
         const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);
@@ -731,11 +764,13 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
     for (const auto &c : cases)
         EXPECT_EQ(ds_csv_record_pieces(c.text, qsizetype(std::strlen(c.text)), c.pieceBytes), c.cuts)
             << c.text << " in pieces of " << c.pieceBytes;
-    // Cut from its stretches found one by one, a text is cut as whole,
-    // wherever the stretches' edges fall (inside quoted fields of one or two
-    // lines, as files with a quoted text every few records have them);
-    // each stretch's first record end for both guesses of the quotes at its
-    // start is where a byte-by-byte reading puts it.
+    // Cut from its stretches found one by one, a text is cut as whole, and
+    // each piece holds the records counted in it, wherever the stretches'
+    // edges fall (inside quoted fields of one or two lines, as files with a
+    // quoted text every few records have them, between a carriage return
+    // and its line feed, in blank lines and lines of spaces); each
+    // stretch's first record end for both guesses of the quotes at its start
+    // is where a byte-by-byte reading puts it.
     const auto firstEnd = [](std::string_view stretch, bool inQuotes) -> qsizetype {
         for (size_t i = 0; i < stretch.size(); ++i) {
             if (stretch[i] == '"')
@@ -746,21 +781,28 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
         return -1;
     };
     for (std::string_view text : {"a,\"b\"\n1,\"x, y\"\n2,z\n3,\"p\nq\"\n4,\"\"\"\"\n5,w\r\n6,\"v\"\n",
-                                  "\"1\n2\n3\"\n4\n\"\"\"\n\"\n5\n", "1,2\n3,4\n5,6\n"}) {
+                                  "\"1\n2\n3\"\n4\n\"\"\"\n\"\n5\n", "1,2\n3,4\n5,6\n",
+                                  "1,2\r\n\r\n  \n3,4\r\n \t\n\n5,\"6\r\n\"\r\n  7\n8", "\n\n1\n  \n\"2\n\n\"  \n  3  "}) {
         const auto size = qsizetype(text.size());
         for (qsizetype bytes = 1; bytes <= size; ++bytes) {
             std::vector<DSCSVStretchEnds> stretches;
             for (qsizetype from = 0; from < size; from += bytes) {
                 const std::string_view stretch = text.substr(size_t(from), size_t(bytes));
-                stretches.push_back(ds_csv_stretch_ends(stretch.data(), qsizetype(stretch.size())));
+                stretches.push_back(ds_csv_stretch_ends(stretch.data(), qsizetype(stretch.size()), ',', from == 0));
                 EXPECT_EQ(stretches.back().quotes, std::count(stretch.begin(), stretch.end(), '"'));
                 for (int inQuotes = 0; inQuotes < 2; ++inQuotes)
                     EXPECT_EQ(stretches.back().end[inQuotes], firstEnd(stretch, inQuotes))
                         << text << " at " << from << " of " << bytes << ", in quotes " << inQuotes;
             }
-            const std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, size, bytes);
-            if (!cuts.empty())
-                EXPECT_EQ(cuts, ds_csv_record_pieces(text.data(), size, bytes)) << text << " in pieces of " << bytes;
+            std::vector<qint64> records;
+            const std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, size, bytes, &records);
+            if (cuts.empty())
+                continue;
+            EXPECT_EQ(cuts, ds_csv_record_pieces(text.data(), size, bytes)) << text << " in pieces of " << bytes;
+            ASSERT_EQ(records.size() + 1, cuts.size()) << text << " in pieces of " << bytes;
+            for (size_t p = 0; p < records.size(); ++p)
+                EXPECT_EQ(records[p], ds_csv_count_records(text.data() + cuts[p], cuts[p + 1] - cuts[p], ','))
+                    << text << " in pieces of " << bytes << ", piece " << p;
         }
     }
 }
