@@ -252,9 +252,11 @@ void writePiece(DSColumnSlots::Slot &slot, DSCSVChunk &chunk, qsizetype i, qint6
     switch (piece.kind) {
     case DSCSVNumberCell:
     case DSCSVDurationCell: {
-        auto *column = static_cast<DSNumericDataColumn *>(slot.column);
-        return inPlace ? column->writeValues(at, column->extendedRows() + at, chunk.records())
-                       : column->writeValues(at, piece.values.data(), piece.values.used());
+        // Read in place, the rows are written: saveAfterImport() makes
+        // their infinities NaN in the pass that notes the missing ones.
+        if (!inPlace)
+            static_cast<DSNumericDataColumn *>(slot.column)->writeValues(at, piece.values.data(), piece.values.used());
+        return;
     }
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell: {

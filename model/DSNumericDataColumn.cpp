@@ -100,9 +100,15 @@ void DSNumericDataColumn::scanDecoded(const DSHeldScan *scan)
 std::optional<DSHeldScan> DSNumericDataColumn::scanHeldArrays(const std::vector<QByteArray> &held) const
 {
     const QByteArray &values = held.front();
+    const qint64 rows = values.size() / qsizetype(sizeof(double));
+    if (m_importScan && m_importScan->rows == rows) {
+        DSHeldScan scan = *m_importScan;
+        scan.of = values.constData();
+        return scan;
+    }
     if (reinterpret_cast<uintptr_t>(values.constData()) % alignof(double) != 0)
         return std::nullopt;
-    return ds_scan_held_doubles(values, values.size() / qsizetype(sizeof(double)), true);
+    return ds_scan_held_doubles(values, rows, true);
 }
 
 void DSNumericDataColumn::releaseDecoded()
@@ -214,6 +220,20 @@ bool DSNumericDataColumn::reserveRows(qint64 rows)
 
 bool DSNumericDataColumn::saveAfterImport()
 {
+    // One pass over the imported values before anything reads them: an
+    // infinity becomes NaN (a reader that parsed into the rows in place
+    // left them), and the missing rows and fractions are noted for the
+    // first read, over the rows the filling below makes.
+    const qint64 imported = temp_values.used(), rows = std::max(imported, tableRowCount());
+    DSColumnBuffer<uint8_t> missing;
+    bool fraction = false;
+    ds_mark_nan_values_of_import(missing, rows, temp_values.data(), imported, &fraction);
+    ds_mark_nan_rows(missing, rows, imported, rows);
+    m_importScan = DSHeldScan{nullptr, rows,
+                              missing.isEmpty() ? QByteArray()
+                                                : QByteArray(reinterpret_cast<const char *>(missing.data()),
+                                                             qsizetype(missing.used())),
+                              !fraction};
     if (!treat_as_categories()) {
         // At most two distinct non-missing values (or none) make categories;
         // decided before the filling rows exist.
@@ -240,7 +260,9 @@ bool DSNumericDataColumn::saveAfterImport()
             filled = false;
             break;
         }
-    return saveImported() && filled;
+    const bool saved = saveImported();
+    m_importScan.reset();
+    return saved && filled;
 }
 
 bool DSNumericDataColumn::loadEditBuffer(qint64 n)

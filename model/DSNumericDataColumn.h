@@ -68,14 +68,16 @@ public:
     bool extendRows(qint64 rows) override;
     void writeEmptyRows(qint64 at, qint64 n) override;
     // Writes n rows from row at on (rows made by extendRows()) as
-    // appendValues would append them; values may be those very rows.
+    // appendValues would append them.
     void writeValues(qint64 at, const double *values, qint64 n);
-    // The rows extendRows() made, for a reader to parse into in place
-    // before writeValues() over them.
+    // The rows extendRows() made, for a reader to parse into in place (its
+    // infinities made NaN by saveAfterImport()).
     double *extendedRows() const { return temp_values.data(); }
-    // Unless treat_as_categories is YES already, sets it when the appended
-    // values hold at most two distinct non-missing values (none included);
-    // then fills with NaN up to the table's row count and saves. Filling
+    // Makes every infinity of the import buffer NaN, notes the missing rows
+    // for the first read, and unless treat_as_categories is YES already,
+    // sets it when the appended values hold at most two distinct
+    // non-missing values (none included); then fills with NaN up to the
+    // table's row count and saves. Filling
     // stops at the first failed append (and the answer is false): the rows
     // not appended read as missing all the same.
     bool saveAfterImport() override;
@@ -122,6 +124,7 @@ protected:
     void releaseImportBuffers() override { temp_values.release(); }
     std::optional<QByteArray> editedArray(size_t key) const override;
     // The NaN mask and the whole-number flag of the held values.
+    // The import's own scan (saveAfterImport()) when it covers them.
     std::optional<DSHeldScan> scanHeldArrays(const std::vector<QByteArray> &held) const override;
 
 private:
@@ -150,6 +153,8 @@ private:
     bool m_integersStale = false;
     // The decoded array is temp_values (m_count doubles).
     bool m_editable = false;
+    // What saveAfterImport() found in the import buffer, until it is saved.
+    std::optional<DSHeldScan> m_importScan;
 };
 
 // Inline: importers append every cell through it.

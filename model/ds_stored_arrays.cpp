@@ -43,8 +43,14 @@ void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row)
     ds_mask_set(mask.data(), row);
 }
 
-void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
-                        bool *fraction)
+namespace {
+
+// ds_mark_nan_values(), writing NaN over each infinity of writable (the
+// values themselves) first when there is one; the rows side by side, or on
+// the calling thread alone (the scans of an import's columns, which run side
+// by side themselves).
+void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, double *writable, qint64 valued,
+                   bool *fraction, bool sideBySide)
 {
     mask.release();
     valued = std::clamp<qint64>(valued, 0, rows);
@@ -64,25 +70,30 @@ void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double
     // that no NaN needed is dropped.
     std::vector<char> nans(ds_row_chunks, 0), fractions(ds_row_chunks, 0);
     const bool wantFractions = fraction != nullptr;
-    ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment,
-                            [&](uint64_t chunk, int64_t first, int64_t last) {
-                                unsigned any = 0;
-                                bool anyFraction = false;
-                                for (int64_t r = first; r < last; r += 8) {
-                                    unsigned byte = 0;
-                                    for (int64_t k = 0, n = std::min<int64_t>(8, last - r); k < n; ++k) {
-                                        const double x = values[r + k];
-                                        const bool nan = std::isnan(x);
-                                        byte |= unsigned(nan) << k;
-                                        if (wantFractions)
-                                            anyFraction = anyFraction || (!nan && !DSNumericColumn::isWhole(x));
-                                    }
-                                    bits[r >> 3] = uint8_t(byte);
-                                    any |= byte;
-                                }
-                                nans[chunk] = any != 0;
-                                fractions[chunk] = anyFraction;
-                            });
+    const auto scan = [&](uint64_t chunk, int64_t first, int64_t last) {
+        unsigned any = 0;
+        bool anyFraction = false;
+        for (int64_t r = first; r < last; r += 8) {
+            unsigned byte = 0;
+            for (int64_t k = 0, n = std::min<int64_t>(8, last - r); k < n; ++k) {
+                double x = values[r + k];
+                if (writable && std::isinf(x))
+                    x = writable[r + k] = double(NAN);
+                const bool nan = std::isnan(x);
+                byte |= unsigned(nan) << k;
+                if (wantFractions)
+                    anyFraction = anyFraction || (!nan && !DSNumericColumn::isWhole(x));
+            }
+            bits[r >> 3] = uint8_t(byte);
+            any |= byte;
+        }
+        nans[chunk] = any != 0;
+        fractions[chunk] = anyFraction;
+    };
+    if (sideBySide)
+        ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment, scan);
+    else
+        scan(0, 0, valued);
     if (fraction)
         *fraction = std::any_of(fractions.begin(), fractions.end(), [](char f) { return f; });
     if (std::none_of(nans.begin(), nans.end(), [](char n) { return n; })) {
@@ -91,6 +102,20 @@ void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double
     }
     std::memset(bits + bytes, 0, size_t(ds_mask_bytes(rows) - bytes));
     mask.setUsed(ds_mask_bytes(rows));
+}
+
+} // namespace
+
+void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
+                        bool *fraction)
+{
+    markNanValues(mask, rows, values, nullptr, valued, fraction, true);
+}
+
+void ds_mark_nan_values_of_import(DSColumnBuffer<uint8_t> &mask, qint64 rows, double *values, qint64 valued,
+                                  bool *fraction)
+{
+    markNanValues(mask, rows, values, values, valued, fraction, false);
 }
 
 std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 rows, bool fractions)
@@ -103,8 +128,8 @@ std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 
     bool fraction = false;
     try {
         DSColumnBuffer<uint8_t> mask;
-        ds_mark_nan_values(mask, rows, reinterpret_cast<const double *>(values.constData()), rows,
-                           fractions ? &fraction : nullptr);
+        markNanValues(mask, rows, reinterpret_cast<const double *>(values.constData()), nullptr, rows,
+                      fractions ? &fraction : nullptr, false);
         if (!mask.isEmpty())
             scan.missing = QByteArray(reinterpret_cast<const char *>(mask.data()), qsizetype(mask.used()));
     } catch (const std::bad_alloc &) {

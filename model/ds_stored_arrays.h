@@ -117,6 +117,11 @@ void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row);
 // ds_mark_nan_row() does.
 void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
                         bool *fraction = nullptr);
+// The same over an import's buffer, in the same pass writing NaN over
+// every infinity among the values (a column's rows hold none); on the
+// calling thread alone, as an import finishes its columns side by side.
+void ds_mark_nan_values_of_import(DSColumnBuffer<uint8_t> &mask, qint64 rows, double *values, qint64 valued,
+                                  bool *fraction);
 
 // What a scan of an import's array of doubles found: the NaN mask over its
 // rows (empty when none is NaN) and whether every value is NaN or whole.
@@ -130,9 +135,10 @@ struct DSHeldScan
     bool onlyIntegers = true;
 };
 
-// Scans the first rows doubles of values (aligned for doubles), the rows
-// side by side, telling fractions only when asked (else onlyIntegers stays
-// true); none when values holds fewer or memory for the mask runs out.
+// Scans the first rows doubles of values (aligned for doubles) on the
+// calling thread, telling fractions only when asked (else onlyIntegers
+// stays true); none when values holds fewer or memory for the mask runs
+// out.
 std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 rows, bool fractions);
 
 // ORs the bytes of a NaN mask from byte offset / 8 up to length into the

@@ -12,9 +12,11 @@
 #include "import/ds_text_file.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
+#include "model/DSNumericColumn.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/ds_row_mask.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSObjectPool.h"
@@ -43,6 +45,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 class CSVImportTest : public ::testing::Test
 {
@@ -478,6 +481,9 @@ struct TableImage
     QStringList columns;
     std::vector<std::vector<double>> numbers;  // values, then intervals of a time column
     std::vector<std::vector<std::string>> texts;
+    // Columns whose missing rows or whole-number flag, as their first read
+    // gives them, are not what their values say.
+    std::vector<std::string> misread;
 };
 
 void expectSameTables(const TableImage &a, const TableImage &b, const std::string &what)
@@ -491,6 +497,18 @@ void expectSameTables(const TableImage &a, const TableImage &b, const std::strin
             << what << " array " << i << ": " << ::testing::PrintToString(a.numbers[i]) << " vs "
             << ::testing::PrintToString(b.numbers[i]);
     EXPECT_EQ(a.texts, b.texts) << what;
+    EXPECT_THAT(a.misread, IsEmpty()) << what;
+}
+
+// Whether the column's missing rows are exactly its NaN values.
+bool missingAreNan(DSColumn *column, const std::vector<double> &values)
+{
+    const uint8_t *mask = nullptr;
+    column->getMissingMask(&mask, 0, qint64(values.size()));
+    for (size_t r = 0; r < values.size(); ++r)
+        if ((mask && ds_mask_test(mask, int64_t(r))) != std::isnan(values[r]))
+            return false;
+    return true;
 }
 
 // What a test compares of an imported table.
@@ -504,9 +522,17 @@ TableImage imageOf(DSDataTable *table)
             const DSNumberFormatter *formatter = numeric->number_formatter();
             look += QStringLiteral(" style %1").arg(formatter ? formatter->number_style() : 0);
             image.numbers.push_back(ds_column_values(numeric));
+            const std::vector<double> &values = image.numbers.back();
+            const bool whole = std::all_of(values.begin(), values.end(), [](double x) {
+                return std::isnan(x) || DSNumericColumn::isWhole(x);
+            });
+            if (!missingAreNan(numeric, values) || numeric->containsOnlyIntegers() != whole)
+                image.misread.push_back(column->name().toStdString());
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
             look += time->isTimeOfDay() ? " time of day" : " date";
             image.numbers.push_back(ds_time_values(time));
+            if (!missingAreNan(time, image.numbers.back()))
+                image.misread.push_back(column->name().toStdString());
             image.numbers.push_back(ds_time_intervals(time));
         } else if (auto *texts = ds_object_cast<DSTextDataColumn>(column)) {
             image.texts.push_back(ds_text_values(texts));
@@ -602,6 +628,7 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"spaces and tabs around fields", "a,b,c\n 1 ,\t2\t, x y \n \t \n3 ,, \n4\t,5,\t\n", 0},
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
         {"UTF-8 texts", "name,n\ncaf\xC3\xA9,1\n\"na\xC3\xAFve, \xC3\xBC\",2\n\xE6\x97\xA5\xE6\x9C\xAC,3\n\xF0\x9F\x98\x80,4\n", 0},
+        {"infinities and blanks", "a,b,d\n1,inf,2015-03-14\n2,-1e400,\n3,5.5,x\n,,2015-03-15\n5,-inf,\n", 0},
     };
     for (const auto &c : cases) {
         const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);
@@ -619,6 +646,11 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
     ASSERT_EQ(mixed.texts.size(), 1u);
     EXPECT_THAT(mixed.texts[0], ElementsAre("x", "2", "3", "4:30", "5"));
     EXPECT_TRUE(ds_same_values(mixed.numbers[0], {1, 2, 3, 4, NAN}));
+    // Infinities read as missing, however the cells were read.
+    const TableImage infinities = readInPieces(cases[21].text, 0, 0, Reading::FromDisk);
+    ASSERT_EQ(infinities.numbers.size(), 4u);
+    EXPECT_TRUE(ds_same_values(infinities.numbers[1], {NAN, NAN, 5.5, NAN, NAN}))
+        << ::testing::PrintToString(infinities.numbers[1]);
     EXPECT_EQ(readInPieces(cases[15].text, 0, 0).error,
               "1 data.csv: CSV error: error parsing data while strict checking enabled");
     EXPECT_EQ(readInPieces(cases[16].text, 0, 0).error,
