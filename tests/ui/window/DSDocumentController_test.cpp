@@ -1108,11 +1108,11 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // Thread stacks of 2 MB (the system's default for threads is the
-    // process's stack limit) keep the threads the window starts small beside
-    // the table: the limit is about the table's memory, not their reserve.
+    // Thread stacks of 8 MB, the desktop's default (a thread's stack is the
+    // process's stack limit): a thread that painting would start under the
+    // limit cannot get one, and the window must not wait for it.
     child.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("ulimit -s 2048 && exec \"$0\" \"$1\""),
+                {QStringLiteral("-c"), QStringLiteral("ulimit -s 8192 && exec \"$0\" \"$1\""),
                  QCoreApplication::applicationFilePath(),
                  QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
                                                              QString::fromLatin1(test->name()))});
