@@ -1,6 +1,8 @@
 #include "ui/DSApplication.h"
 
+#include "model/DSStatDocument.h"
 #include "model/util/ds_memory.h"
+#include "platform/store/DSManagedObjectModel.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSDocumentContext.h"
@@ -93,6 +95,9 @@ DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(ar
     // painting thread would leave the window waiting for ever.
     ds_start_workers();
     startImageWorkers();
+    // The documents' entity model, read once for the process: a File ▸ New
+    // short of memory then needs no read of it.
+    DSManagedObjectModel::modelNamed(DSStatDocument::storeModels().last());
 }
 
 bool DSApplication::notify(QObject *receiver, QEvent *event)
