@@ -1,5 +1,6 @@
 #include "ui/DSApplication.h"
 
+#include "model/DSError.h"
 #include "model/DSStatDocument.h"
 #include "model/util/ds_memory.h"
 #include "platform/store/DSManagedObjectModel.h"
