@@ -48,6 +48,9 @@ protected:
     // the objects the other keeps keep their places. The caller numbers them
     // and clears the marks.
     std::vector<DSManagedObject *> takeObjectsFrom(DSObjectOwner &from);
+    // Destroys the objects given (each owned here, none referring to an
+    // object that stays), last made first, and forgets them.
+    void destroyOwned(const std::vector<DSManagedObject *> &objects);
     void setIdentifier(const QString &identifier) { m_identifier = identifier; }
     // Every object made here, in order; null where one was taken away.
     const std::vector<std::unique_ptr<DSManagedObject>> &ownedObjects() const { return m_objects; }
