@@ -12,8 +12,11 @@ class DSManagedObjectModel;
 // What keeps objects alive: a context or a pool. It makes its objects through
 // DSObjectFactory, numbers them, and destroys them when it goes, after every
 // object that is not a fault has had didTurnIntoFault(). An object lives as
-// long as its owner, deleted ones too (undo may bring them back), so raw
-// pointers between objects of one owner never dangle.
+// long as its owner, deleted ones too while undo may bring them back, so raw
+// pointers between objects of one owner never dangle; a context destroys
+// earlier only objects that nothing can bring back and no object staying
+// refers to, and announces them first (DSManagedObjectContext::
+// objectsWillBeFreed()).
 class DSObjectOwner
 {
 public:

@@ -279,6 +279,11 @@ void DSStatDocumentWindow::objectsWillBeFreed(const DSObjectList &objects)
         if (isFreed(table->active_pivot()))
             table->setActive_pivot(nullptr);
     }
+    m_filterHost->forgetFreedObjects(freed);
+    // The sidebar's items are the objects themselves: it lets go of them
+    // while they can still be read. The panes' data sources let go of
+    // theirs on their own.
+    reloadSidebar();
     queueRefresh();
 }
 
