@@ -1,5 +1,6 @@
 #include "ui/DSApplication.h"
 
+#include "model/DSError.h"
 #include "model/util/ds_memory.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "ui/window/DSMainWindowTracker.h"

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 
 #include <algorithm>
