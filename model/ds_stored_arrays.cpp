@@ -8,9 +8,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -54,24 +56,17 @@ void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *val
 {
     mask.release();
     valued = std::clamp<qint64>(valued, 0, rows);
-    const qint64 bytes = ds_mask_bytes(valued);
-    if (bytes == 0) {
-        if (fraction)
-            *fraction = false;
-        return;
-    }
-    uint8_t *bits = mask.reserve(ds_mask_bytes(rows));
-    if (!bits) {
-        qCritical("Error in malloc()");
-        throw std::bad_alloc();
-    }
     // One pass: each chunk, of whole mask bytes, assembles its rows' bits a
-    // byte at a time and tells whether it met a NaN (or a fraction); a mask
-    // that no NaN needed is dropped.
-    std::vector<char> nans(ds_row_chunks, 0), fractions(ds_row_chunks, 0);
+    // byte at a time and tells whether it met a fraction; the first chunk
+    // to meet a NaN makes the mask, zeroed, so a column without missing rows
+    // never has one (not even for a moment: an open near its memory's end
+    // must not fail for it).
+    std::once_flag made;
+    uint8_t *bits = nullptr;
+    std::atomic<bool> failed{false};
+    std::vector<char> fractions(ds_row_chunks, 0);
     const bool wantFractions = fraction != nullptr;
     const auto scan = [&](uint64_t chunk, int64_t first, int64_t last) {
-        unsigned any = 0;
         bool anyFraction = false;
         for (int64_t r = first; r < last; r += 8) {
             unsigned byte = 0;
@@ -84,24 +79,31 @@ void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *val
                 if (wantFractions)
                     anyFraction = anyFraction || (!nan && !DSNumericColumn::isWhole(x));
             }
-            bits[r >> 3] = uint8_t(byte);
-            any |= byte;
+            if (byte == 0)
+                continue;
+            std::call_once(made, [&] {
+                if ((bits = mask.reserve(ds_mask_bytes(rows))))
+                    std::memset(bits, 0, size_t(ds_mask_bytes(rows)));
+                else
+                    failed = true;
+            });
+            if (bits)
+                bits[r >> 3] = uint8_t(byte);
         }
-        nans[chunk] = any != 0;
         fractions[chunk] = anyFraction;
     };
     if (sideBySide)
         ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment, scan);
     else
         scan(0, 0, valued);
+    if (failed) {
+        qCritical("Error in malloc()");
+        throw std::bad_alloc();
+    }
     if (fraction)
         *fraction = std::any_of(fractions.begin(), fractions.end(), [](char f) { return f; });
-    if (std::none_of(nans.begin(), nans.end(), [](char n) { return n; })) {
-        mask.release();
-        return;
-    }
-    std::memset(bits + bytes, 0, size_t(ds_mask_bytes(rows) - bytes));
-    mask.setUsed(ds_mask_bytes(rows));
+    if (bits)
+        mask.setUsed(ds_mask_bytes(rows));
 }
 
 } // namespace
