@@ -47,8 +47,13 @@ public:
 
     // A new, empty document: a root and, unless an importer is pending, one
     // empty table "New Table" at index 0, active and unlocked. Creating it
-    // leaves nothing to undo and nothing the user need save.
+    // leaves nothing to undo and nothing the user need save. False, with
+    // newDocumentMemoryError(), when the entity model could not be read for
+    // want of memory.
     bool initWithType(const QString &type, DSError *error = nullptr);
+    // That error: "There is not enough memory to make a new document.", with
+    // the figures of ds_not_enough_memory() when they are given.
+    static DSError newDocumentMemoryError(qint64 needed = -1, qint64 available = -1);
 
     // Opens a file. An importable type makes an untitled native document
     // with a root, no table and the pending importer. Anything else is read

@@ -12,6 +12,8 @@
 #include "ui/window/DSFileDropTarget.h"
 #include "ui/window/DSRecentDocuments.h"
 #include "import/DSDataImporterMultiple.h"
+#include "model/DSStatDocument.h"
+#include "model/util/ds_memory.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -26,6 +28,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+
+#include <new>
 
 namespace {
 
@@ -124,12 +128,40 @@ DSStatDocumentWindow *DSDocumentController::openDocumentWithContentsOfURL(const 
 
 DSStatDocumentWindow *DSDocumentController::openUntitledDocument()
 {
-    auto document = std::make_unique<DSStatDocumentWindow>(m_host);
-    document->initWithType(DSStatDocument::nativeType);
-    return adopt(document.release());
+    // A new window's widgets take some 7 MB of address space, its first
+    // paint a backing store of its size. Qt's own allocations on the way
+    // are not all checked (a failed one ends the process), so the step is
+    // refused before it starts where that much is not there.
+    constexpr qint64 k_newWindowBytes = qint64(32) << 20;
+    qint64 available = 0;
+    if (!ds_memory_suffices(k_newWindowBytes, &available)) {
+        presentError(nullptr, DSStatDocument::newDocumentMemoryError(k_newWindowBytes, available));
+        return nullptr;
+    }
+    DSError failure;
+    try {
+        auto document = std::make_unique<DSStatDocumentWindow>(m_host);
+        if (document->initWithType(DSStatDocument::nativeType, &failure))
+            return adopt(document.release());
+    } catch (const std::bad_alloc &) {
+        failure = DSStatDocument::newDocumentMemoryError();
+    }
+    presentError(nullptr, failure);
+    return nullptr;
 }
 
 DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document)
+{
+    try {
+        return install(document);
+    } catch (...) {
+        m_documents.removeAll(document);
+        delete document;
+        throw;
+    }
+}
+
+DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *document)
 {
     document->setParent(this);
     connect(document, &DSStatDocument::errorPresented, document,

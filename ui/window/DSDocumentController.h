@@ -35,7 +35,9 @@ public:
     // its window forward. The document, or null with the error set (and
     // presented when no error was asked for).
     DSStatDocumentWindow *openDocumentWithContentsOfURL(const QUrl &url, DSError *error = nullptr);
-    // A new empty document with one table, in its own window.
+    // A new empty document with one table, in its own window; null, with
+    // "There is not enough memory to make a new document." presented, when
+    // memory does not suffice for it.
     DSStatDocumentWindow *openUntitledDocument();
     // Runs the open panel (window-modal to nothing; it never enters a
     // package: choosing one opens it) and opens the choice.
@@ -74,8 +76,12 @@ private:
     // text still showing on the window is answered instead of a second.
     static QMessageBox *presentWarning(QWidget *window, const QString &text, const QString &name);
     // Shows the window of a document taken in; a document opened with
-    // damage then presents its one warning ("damage_alert") on it.
+    // damage then presents its one warning ("damage_alert") on it. A step
+    // that runs out of memory part way deletes the document and its window
+    // (no hidden document stays behind) and rethrows.
     DSStatDocumentWindow *adopt(DSStatDocumentWindow *document);
+    // adopt() without the clean-up.
+    DSStatDocumentWindow *install(DSStatDocumentWindow *document);
     // Places a new document window on the screen of the front document
     // window, cascaded from it (at the screen's top left when it is the
     // first), and no larger than that screen.
