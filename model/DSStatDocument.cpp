@@ -6,6 +6,7 @@
 #include "model/DSDataTable.h"
 #include "model/DSDataColumn.h"
 #include "model/DSSmallNumberFormatter.h"
+#include "model/DSTable.h"
 #include "model/util/ds_memory.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -151,6 +152,19 @@ DSStatDocument::DSStatDocument(QObject *parent)
     // initWithType() and readFromURL() then refuse.
     m_smallDecimalFormatter->setUsesScientificFormatter(true);
     connect(m_context.get(), &DSManagedObjectContext::objectsDidChange, this, &DSStatDocument::contextDidChange);
+    connect(m_context.get(), &DSManagedObjectContext::objectsWillBeFreed, this, &DSStatDocument::objectsWillBeFreed);
+}
+
+void DSStatDocument::objectsWillBeFreed(const DSObjectList &objects)
+{
+    DSDataRoot *root = data_root();
+    if (!root)
+        return;
+    const QSet<const DSManagedObject *> freed(objects.begin(), objects.end());
+    if (freed.contains(root->active_table()))
+        root->setActive_table(nullptr);
+    for (DSTable *table : root->tables())
+        table->forgetFreedObjects(freed);
 }
 
 DSStatDocument::~DSStatDocument() = default;

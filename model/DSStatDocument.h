@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSError.h"
+#include "platform/store/DSObjectSet.h"
 
 #include <QObject>
 #include <QStringList>
@@ -206,6 +207,9 @@ private:
     static bool moveStoresIntoPackage(const QUrl &folder, const QUrl &package, const QStringList &fileNames,
                                       DSError *error);
     void contextDidChange();
+    // Objects the context is about to destroy: the active table and each
+    // table's selections let go of them.
+    void objectsWillBeFreed(const DSObjectList &objects);
     // Emits documentEditedChanged() when isDocumentEdited() is not what it
     // last announced.
     void announceEdited();

@@ -110,8 +110,19 @@ DSStatDocumentWindow *DSDocumentController::openDocumentWithContentsOfURL(const 
             document->document_window()->activateWindow();
             return document;
         }
-    auto document = std::make_unique<DSStatDocumentWindow>(m_host);
     DSError failure;
+    qint64 needed = 0, available = 0;
+    if (!roomForWindow(&needed, &available)) {
+        failure = ds_make_error(
+            1, ds_not_enough_memory(QStringLiteral("open “%1”").arg(QFileInfo(url.toLocalFile()).fileName()), needed,
+                                    available));
+        if (error)
+            *error = failure;
+        else
+            presentError(nullptr, failure);
+        return nullptr;
+    }
+    auto document = std::make_unique<DSStatDocumentWindow>(m_host);
     const QString type = DSStatDocument::typeForURL(url);
     if (!document->readFromURL(url, type, &failure)) {
         if (failure.localizedDescription.isEmpty())
@@ -126,16 +137,19 @@ DSStatDocumentWindow *DSDocumentController::openDocumentWithContentsOfURL(const 
     return adopt(document.release());
 }
 
-DSStatDocumentWindow *DSDocumentController::openUntitledDocument()
+bool DSDocumentController::roomForWindow(qint64 *needed, qint64 *available)
 {
     // A new window's widgets take some 7 MB of address space, its first
-    // paint a backing store of its size. Qt's own allocations on the way
-    // are not all checked (a failed one ends the process), so the step is
-    // refused before it starts where that much is not there.
-    constexpr qint64 k_newWindowBytes = qint64(32) << 20;
-    qint64 available = 0;
-    if (!ds_memory_suffices(k_newWindowBytes, &available)) {
-        presentError(nullptr, DSStatDocument::newDocumentMemoryError(k_newWindowBytes, available));
+    // paint a backing store of its size.
+    *needed = qint64(32) << 20;
+    return ds_memory_suffices(*needed, available);
+}
+
+DSStatDocumentWindow *DSDocumentController::openUntitledDocument()
+{
+    qint64 needed = 0, available = 0;
+    if (!roomForWindow(&needed, &available)) {
+        presentError(nullptr, DSStatDocument::newDocumentMemoryError(needed, available));
         return nullptr;
     }
     DSError failure;

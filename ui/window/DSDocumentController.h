@@ -33,7 +33,9 @@ public:
     // Opens the file (a package, or an importable file as an untitled
     // document) in a window of its own; a package already open only brings
     // its window forward. The document, or null with the error set (and
-    // presented when no error was asked for).
+    // presented when no error was asked for); short of the memory a window
+    // takes, "There is not enough memory to open “name”: it needs about …"
+    // before the file is read.
     DSStatDocumentWindow *openDocumentWithContentsOfURL(const QUrl &url, DSError *error = nullptr);
     // A new empty document with one table, in its own window; null, with
     // "There is not enough memory to make a new document." presented, when
@@ -82,6 +84,11 @@ private:
     DSStatDocumentWindow *adopt(DSStatDocumentWindow *document);
     // adopt() without the clean-up.
     DSStatDocumentWindow *install(DSStatDocumentWindow *document);
+    // Whether a new document window fits in the memory available, with the
+    // figures. Qt's own allocations while a window is built are not all
+    // checked (one that fails ends the process), so a step that makes a
+    // window is refused before it starts where the room is not there.
+    static bool roomForWindow(qint64 *needed, qint64 *available);
     // Places a new document window on the screen of the front document
     // window, cascaded from it (at the screen's top left when it is the
     // first), and no larger than that screen.
