@@ -8,6 +8,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,32 @@ int kindOfCell(const char *s)
 bool isMissingMark(const char *s, size_t length)
 {
     return length == 2 && s[0] == 'N' && s[1] == 'A';
+}
+
+// What a byte does to the splitting of delimited text, the bytes of a field
+// that go on being read (Plain, Space) first.
+enum ByteRole : unsigned char { Plain, Space, Delimiter, LineEnd, Quote };
+
+struct ByteRoles
+{
+    std::array<ByteRole, 256> role{};
+
+    explicit ByteRoles(unsigned char delimiter)
+    {
+        role[' '] = role['\t'] = Space;
+        role['\n'] = role['\r'] = LineEnd;
+        role['"'] = Quote;
+        role[delimiter] = Delimiter;
+    }
+    ByteRole operator()(char c) const { return role[static_cast<unsigned char>(c)]; }
+};
+
+// Whether the direct scan splits text of this delimiter: a quote or a line
+// end between fields makes libcsv's order of tests tell a field's end, which
+// no file written to be read back does.
+bool scans(unsigned char delimiter)
+{
+    return delimiter != '"' && delimiter != '\n' && delimiter != '\r';
 }
 
 } // namespace
@@ -75,8 +102,11 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_rowsSinceReport = 0;
     m_outcome = Parsed;
     m_errorCode = 0;
-    if (!settings.libcsvOnly && !std::memchr(text, '"', size_t(length))) {
-        scanUnquoted(text, length);
+    if (!settings.libcsvOnly && scans(settings.delimiter)) {
+        if (!scan(text, length)) {
+            m_errorCode = CSV_EPARSE;
+            m_outcome = Malformed;
+        }
         if (m_outcome == Parsed && !report(std::exchange(m_fieldBytes, 0)))
             m_outcome = Stopped;
         m_report = nullptr;
@@ -101,40 +131,93 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     return m_outcome;
 }
 
-void DSCSVChunk::scanUnquoted(const char *text, qsizetype length)
+bool DSCSVChunk::scan(const char *text, qsizetype length)
 {
-    const char delimiter = char(m_settings->delimiter);
-    const auto isSpace = [delimiter](char c) { return (c == ' ' || c == '\t') && c != delimiter; };
-    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    const ByteRoles roles(m_settings->delimiter);
+    bool reserved = m_rowLimit >= 0;
     qsizetype i = 0;
-    while (i < length && m_outcome == Parsed) {
-        if (isSpace(text[i]) || isLineEnd(text[i])) {
+    while (i < length) {
+        const ByteRole between = roles(text[i]);
+        if (between == Space || between == LineEnd) {
             ++i;
             continue;
         }
+        // Once the outcome is settled only a fault can still change it, and
+        // text without a quote holds none.
+        if (m_outcome != Parsed && !std::memchr(text + i, '"', size_t(length - i)))
+            return true;
         for (;;) {
-            while (i < length && isSpace(text[i]))
+            while (i < length && roles(text[i]) == Space)
                 ++i;
-            const qsizetype start = i;
-            while (i < length && text[i] != delimiter && !isLineEnd(text[i]))
-                ++i;
-            qsizetype end = i;
-            while (end > start && isSpace(text[end - 1]))
-                --end;
-            addField(text + start, size_t(end - start));
-            if (i == length || text[i] != delimiter)
-                break;
+            ByteRole role = i < length ? roles(text[i]) : LineEnd;
+            if (role == Quote) {
+                if (!addQuotedField(text, length, &i))
+                    return false;
+                while (i < length && roles(text[i]) == Space)
+                    ++i;
+                role = i < length ? roles(text[i]) : LineEnd;
+                if (role != Delimiter && role != LineEnd)
+                    return false;
+            } else {
+                const qsizetype start = i;
+                while (i < length && (role = roles(text[i])) <= Space)
+                    ++i;
+                if (i == length)
+                    role = LineEnd;
+                else if (role == Quote)
+                    return false;
+                qsizetype end = i;
+                while (end > start && roles(text[end - 1]) == Space)
+                    --end;
+                addField(text + start, size_t(end - start));
+            }
             ++i;
+            if (role == LineEnd)
+                break;
         }
         endRecord();
-        ++i;
         // The first records tell about how many the piece holds (each
         // takes two bytes at least).
-        if (m_records == k_recordsPerReport && m_rowLimit < 0) {
-            const qint64 estimate = m_records * length / i;
+        if (!reserved && m_records == k_recordsPerReport) {
+            reserved = true;
+            const qint64 estimate = m_records * length / std::min(i, length);
             reserveRecords(std::min(estimate + estimate / 16 + k_recordsPerReport, length / 2 + 1));
         }
     }
+    return true;
+}
+
+bool DSCSVChunk::addQuotedField(const char *text, qsizetype length, qsizetype *at)
+{
+    const qsizetype start = *at + 1;
+    bool doubled = false;
+    qsizetype close = start;
+    for (;;) {
+        const auto *quote = static_cast<const char *>(std::memchr(text + close, '"', size_t(length - close)));
+        if (!quote)
+            return false;
+        close = quote - text;
+        if (close + 1 < length && text[close + 1] == '"') {
+            doubled = true;
+            close += 2;
+            continue;
+        }
+        break;
+    }
+    *at = close + 1;
+    if (!doubled) {
+        addField(text + start, size_t(close - start));
+        return true;
+    }
+    // Every quote between the two is one of a doubled pair.
+    m_unquoted.clear();
+    for (qsizetype k = start; k < close; ++k) {
+        m_unquoted.push_back(text[k]);
+        if (text[k] == '"')
+            ++k;
+    }
+    addField(m_unquoted.data(), m_unquoted.size());
+    return true;
 }
 
 void DSCSVChunk::reserveRecords(qint64 records)
@@ -277,6 +360,8 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
     }
     default:
         // A cell that decodes neither way is missing.
+        if (m_settings->plainUtf8)
+            return addText(column, s, n);
         if (ds_is_valid_utf8(s, n))
             return addText(column, s, strnlen(s, n));
         if (ds_decode_text(s, n, &m_decoded))

@@ -66,9 +66,13 @@ public:
         // The kind to read each position by, DSCSVUndecided to take it from
         // the piece's first non-empty cell there; empty for all undecided.
         std::vector<int> kinds;
-        // Text without a quote is read by a direct scan, which splits it as
-        // libcsv would; true reads it by libcsv too (to compare the two).
+        // Text is read by a direct scan, which splits it (and finds it
+        // malformed) as libcsv would; true reads it by libcsv instead (to
+        // compare the two).
         bool libcsvOnly = false;
+        // The text is known to be UTF-8 without a zero byte: its texts are
+        // taken as they are, not checked cell by cell.
+        bool plainUtf8 = false;
     };
 
     // Miscounted: the piece holds another number of records than it was
@@ -77,10 +81,12 @@ public:
 
     // Reads text[0, length), which begins at a record's first byte, under
     // strict quoting (a final record without a line end counts; a quote
-    // left open fails; text without a quote is read by a direct scan that
-    // gives the same fields and records). report gets the field bytes read since its last
-    // call every 64 records and once at the end; answering false stops the
-    // reading (Stopped). Malformed leaves libcsv's code in errorCode().
+    // inside an unquoted field, text after a closing quote or a quote left
+    // open fails), by a direct scan that gives libcsv's fields, records and
+    // faults. report gets the field bytes read since its last call every 64
+    // records and once at the end; answering false stops the reading
+    // (Stopped). Malformed leaves libcsv's code for the fault in
+    // errorCode().
     // Reading again starts afresh.
     Outcome parse(const char *text, qsizetype length, const Settings &settings, ds_function_ref<bool(qint64)> report);
     // Reads as parse() does with every position's kind named by the
@@ -97,12 +103,19 @@ public:
     void release(qsizetype i);
 
 private:
-    // Splits text that holds no quote into fields and records as libcsv
-    // does: spaces and tabs (other than the delimiter) around a field
-    // dropped, a record ends at a carriage return or line feed, blank lines
-    // (spaces and tabs only) are no records, a last record without a line
-    // end counts.
-    void scanUnquoted(const char *text, qsizetype length);
+    // Splits text into fields and records as libcsv does under strict
+    // quoting: spaces and tabs (other than the delimiter) around a field
+    // dropped, a quoted field read through delimiters and line ends to its
+    // closing quote with each doubled quote one, a record ends at a carriage
+    // return or line feed outside quotes, blank lines (spaces and tabs only)
+    // are no records, a last record without a line end counts. False at the
+    // first fault libcsv would stop at (a quote in an unquoted field,
+    // anything but spaces, tabs, a delimiter or a line end after a closing
+    // quote, a quote left open at the end).
+    bool scan(const char *text, qsizetype length);
+    // Reads the quoted field whose opening quote is at text[*at], leaving
+    // *at just past its closing quote. False when it is never closed.
+    bool addQuotedField(const char *text, qsizetype length, qsizetype *at);
     Outcome read(const char *text, qsizetype length, const Settings &settings, ds_function_ref<bool(qint64)> report);
     // Writes a number or time (and its length) of the current record.
     bool addNumber(Column &column, double value);
@@ -134,5 +147,6 @@ private:
     Outcome m_outcome = Parsed;
     int m_errorCode = 0;
     std::string m_decoded;
+    std::string m_unquoted;   // a quoted field with its doubled quotes made one
     const ds_function_ref<bool(qint64)> *m_report = nullptr;
 };

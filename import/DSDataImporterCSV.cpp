@@ -285,8 +285,8 @@ struct Pieces
     std::vector<DSCSVChunk> chunks;
     std::vector<DSCSVChunk::Outcome> outcomes;
     std::vector<size_t> deciders;
-    // The records of each piece of a file, counted as its pieces are
-    // checked (countInFile()).
+    // The records of each piece of a file, counted as its stretches are
+    // read to cut it (planStream()).
     std::vector<qint64> counted;
 
     Pieces(const char *body, qsizetype size, qsizetype pieceBytes)
@@ -303,26 +303,8 @@ struct Pieces
     // Piece p of a file read into memory (see DSCSVFileText::load()).
     DSCSVFileText::Stretch load(size_t p) const { return file->load(fileOffset + cuts[p], fileOffset + cuts[p + 1]); }
 
-    // Reads each piece of a file side by side, checks that it is text the
-    // file's encoding check keeps as it is (ds_text_is_plain_utf8) and
-    // counts its records into `counted`. False when a piece is not, or no
-    // longer reads.
-    bool countInFile(unsigned char delimiter)
-    {
-        counted.assign(chunks.size(), 0);
-        std::atomic<bool> plain{true};
-        ds_dispatch_apply(chunks.size(), [&](uint64_t p) {
-            const DSCSVFileText::Stretch piece = load(p);
-            if (!piece.isRead() || !ds_text_is_plain_utf8(piece.data(), piece.size())) {
-                plain = false;
-                return;
-            }
-            counted[p] = ds_csv_count_records(piece.data(), piece.size(), delimiter);
-        });
-        return plain;
-    }
     // The records of each piece: counted side by side in a text held
-    // whole, as countInFile() counted them in a file.
+    // whole, as planStream() counted them in a file.
     std::vector<qint64> records(unsigned char delimiter) const
     {
         if (!text)
@@ -669,9 +651,10 @@ struct ReadPlan
 // Plans the reading of a file left on disk (file.isStreamed()) a stretch at
 // a time: its first stretch gives the preamble's end, the delimiter (the
 // given one, or sniffed), the header's names and the kinds of every column
-// from the first records, into *settings; then the body is cut into pieces
-// from its stretches read side by side, and each piece checked and its
-// records counted. False when any of that needs the whole text (a file not
+// from the first records, into *settings; then the body's stretches are
+// read side by side, each checked and its quotes, record ends and records
+// counted, which cut the body into pieces and tell each piece's records.
+// False when any of that needs the whole text (a file not
 // UTF-8 text as it is, ";" or '"' between fields, a header or first records
 // longer than the first stretch, a record longer than a stretch, a column
 // without a value in the first records, a file that changed): the whole
@@ -713,23 +696,30 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
         pieceBytes > 0 ? pieceBytes : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestStreamedPiece);
     const qsizetype n = (bodySize + stretchBytes - 1) / stretchBytes;
     std::vector<DSCSVStretchEnds> stretches(size_t(std::max<qsizetype>(n, 0)));
+    std::vector<DSPlainStretch> plain(stretches.size());
     std::atomic<bool> read{true};
-    if (n > 1)
-        ds_dispatch_apply(uint64_t(n), [&](uint64_t i) {
-            const qint64 from = bodyOffset + qint64(i) * stretchBytes;
-            const DSCSVFileText::Stretch stretch = file.load(from, std::min(from + stretchBytes, size));
-            if (!stretch.isRead())
-                read = false;
-            else
-                stretches[i] = ds_csv_stretch_ends(stretch.data(), stretch.size());
-        });
-    std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, bodySize, stretchBytes);
-    if (!read || cuts.empty())
+    ds_dispatch_apply(stretches.size(), [&](uint64_t i) {
+        const qint64 from = bodyOffset + qint64(i) * stretchBytes, to = std::min(from + stretchBytes, size);
+        // With the bytes that end a UTF-8 sequence cut at its end.
+        const DSCSVFileText::Stretch stretch = file.load(from, std::min(to + 3, size));
+        if (!stretch.isRead()) {
+            read = false;
+            return;
+        }
+        const auto length = qsizetype(to - from);
+        stretches[i] = ds_csv_stretch_ends(stretch.data(), length, settings->delimiter, i == 0);
+        plain[i] = ds_text_plain_stretch(stretch.data(), length, stretch.size() - length);
+    });
+    std::vector<qint64> records;
+    std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, bodySize, stretchBytes, &records);
+    if (!read || cuts.empty() || !ds_text_stretches_plain(plain))
         return false;
     plan->pieces = std::make_unique<Pieces>(&file, bodyOffset, std::move(cuts));
+    plan->pieces->counted = std::move(records);
     plan->textStart = textStart;
     plan->inPlace = true;
-    return plan->pieces->countInFile(settings->delimiter);
+    settings->plainUtf8 = true;
+    return true;
 }
 
 // How the importer was asked to read its files.

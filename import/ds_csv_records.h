@@ -20,25 +20,35 @@
 // fault. One piece (0, size) when size <= pieceBytes; {0} for no text.
 std::vector<qsizetype> ds_csv_record_pieces(const char *text, qsizetype size, qsizetype pieceBytes);
 
-// What cutting a text into pieces needs of one stretch of it, found from
-// that stretch alone: its quotes, and where its first record end lies
-// (offset just past it) when the stretch starts outside quotes (end[0])
-// and inside them (end[1]); -1 where the stretch holds no such end.
+// What cutting a text into pieces, and counting each piece's records,
+// needs of one stretch of it, found from that stretch alone: its quotes,
+// and where its first record end lies (offset just past it) when the
+// stretch starts outside quotes (end[0]) and inside them (end[1]), -1 where
+// the stretch holds no such end; for each, the records that begin past that
+// end (past its start for the text's first stretch, which starts at a
+// record) as ds_csv_count_records counts them, and whether the stretch ends
+// between records (outside quotes, with nothing but spaces and tabs since
+// the last record's end); whether a record begins before end[0] when the
+// stretch starts between records.
 struct DSCSVStretchEnds
 {
     qint64 quotes = 0;
     qsizetype end[2] = {-1, -1};
+    qint64 records[2] = {0, 0};
+    bool endsBetween[2] = {false, false};
+    bool headHoldsRecord = false;
 };
-DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size);
+DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size, unsigned char delimiter, bool first);
 
 // The cuts ds_csv_record_pieces(text, size, pieceBytes) answers, found from
 // the ends of the text's stretches of pieceBytes ([i x pieceBytes, (i + 1)
 // x pieceBytes) and the rest last), each found on its own, so that a text
-// never held whole can be cut. Empty when a stretch holds no record end
-// where it is needed (a record longer than a stretch): only the whole text
-// then tells the cuts.
+// never held whole can be cut; in *records the records of each piece, as
+// ds_csv_count_records counts them. Empty when a stretch holds no record
+// end where it is needed (a record longer than a stretch): only the whole
+// text then tells the cuts.
 std::vector<qsizetype> ds_csv_pieces_from_stretches(const std::vector<DSCSVStretchEnds> &stretches, qsizetype size,
-                                                    qsizetype pieceBytes);
+                                                    qsizetype pieceBytes, std::vector<qint64> *records);
 
 // The offset just past the first record end (carriage return or line feed
 // outside quotes) at or after from, starting outside quotes; size when

@@ -169,6 +169,37 @@ bool ds_text_is_plain_utf8(const char *text, qsizetype size)
     return !std::memchr(text, '\0', size_t(size)) && ds_is_valid_utf8(text, size_t(size));
 }
 
+DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype after)
+{
+    DSPlainStretch stretch;
+    const auto continues = [text](qsizetype i) { return (uchar(text[i]) & 0xC0) == 0x80; };
+    while (stretch.leading < 4 && stretch.leading < size && continues(stretch.leading))
+        ++stretch.leading;
+    // The last byte that starts a sequence, among the last three.
+    for (qsizetype k = 1; k <= std::min<qsizetype>(3, size); ++k) {
+        if (continues(size - k))
+            continue;
+        const uchar c = uchar(text[size - k]);
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        stretch.spill = int(std::max<qsizetype>(length - k, 0));
+        break;
+    }
+    stretch.plain = stretch.leading < 4 && stretch.spill <= after && !std::memchr(text, '\0', size_t(size)) &&
+                    ds_is_valid_utf8(text + stretch.leading, size_t(size + stretch.spill - stretch.leading));
+    return stretch;
+}
+
+bool ds_text_stretches_plain(const std::vector<DSPlainStretch> &stretches)
+{
+    int spill = 0;
+    for (const DSPlainStretch &stretch : stretches) {
+        if (!stretch.plain || stretch.leading != spill)
+            return false;
+        spill = stretch.spill;
+    }
+    return true;
+}
+
 bool ds_text_holds_printable(const char *text, qsizetype size)
 {
     return std::any_of(text, text + size, [](char c) { return uchar(c) > ' ' && uchar(c) != 0x7F; });

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // The encoding of a delimited-text file, decided once for the whole file
 // before it is split into fields, so that no cell is read in an encoding
 // its file is not in:
@@ -35,3 +37,23 @@ QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName);
 bool ds_text_is_plain_utf8(const char *text, qsizetype size);
 // Whether the text holds a byte above a space other than DEL.
 bool ds_text_holds_printable(const char *text, qsizetype size);
+
+// What checking a text for ds_text_is_plain_utf8 a stretch at a time, cut
+// anywhere (inside a UTF-8 sequence too), needs of one stretch: whether it
+// holds no NUL and every sequence that starts in it is whole and valid
+// (reading up to 3 bytes past it for the last), how many continuation
+// bytes it starts with (up to 4), and how many bytes past its end its last
+// sequence takes.
+struct DSPlainStretch
+{
+    bool plain = false;
+    int leading = 0;
+    int spill = 0;
+};
+// Of the stretch text[0, size), whose next `after` bytes of the text
+// (0 to 3) follow it at text[size].
+DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype after);
+// Whether the text those stretches make in order is one that
+// ds_text_is_plain_utf8 accepts: each is, and each starts with exactly the
+// continuation bytes the sequence before it left.
+bool ds_text_stretches_plain(const std::vector<DSPlainStretch> &stretches);

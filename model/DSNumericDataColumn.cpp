@@ -42,7 +42,9 @@ void DSNumericDataColumn::decode()
     // small stream that would inflate to gigabytes costs no more than the
     // table's rows.
     const qint64 limit = storedRowLimit();
+    const DSHeldScan *scan = nullptr;
     if (auto checked = takeCheckedInflate(limit)) {
+        scan = heldScanOf(*checked, decodedRows());
         m_decompressed = std::move(checked->front());
     } else if (isValueUnreadable(k_values) || !ds_inflate_stored_doubles(values(), limit, &m_decompressed)) {
         setDamaged();
@@ -60,7 +62,7 @@ void DSNumericDataColumn::decode()
         m_values = aligned;
     }
     m_editable = false;
-    scanDecoded();
+    scanDecoded(scan && scan->rows == m_count ? scan : nullptr);
 }
 
 bool DSNumericDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
@@ -78,49 +80,29 @@ qint64 DSNumericDataColumn::decodedBytesEstimate(qint64 rows) const
     return ds_inflated_bytes_estimate(rows, binaryValueBytes(k_values));
 }
 
-void DSNumericDataColumn::scanDecoded()
+void DSNumericDataColumn::scanDecoded(const DSHeldScan *scan)
 {
     const qint64 n = decodedRows();
-    m_onlyIntegers = true;
     m_integersStale = false;
+    if (scan) {
+        readMissingRows(*scan);
+        m_onlyIntegers = scan->onlyIntegers;
+        return;
+    }
     m_missingRows.release();
     const qint64 valued = std::max<qint64>(std::min(m_count, n), 0);
-    // Chunks of whole mask bytes side by side: each tells whether its rows
-    // hold a NaN or a fraction, then (only when some NaN was seen) marks its
-    // own bytes of the mask, which no other chunk writes.
-    std::vector<char> nan(ds_row_chunks, 0), fraction(ds_row_chunks, 0);
-    ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment,
-                            [&](uint64_t chunk, int64_t first, int64_t last) {
-                                bool anyNan = false, anyFraction = false;
-                                for (int64_t i = first; i < last; ++i) {
-                                    const double x = m_values[i];
-                                    anyNan = anyNan || std::isnan(x);
-                                    anyFraction = anyFraction || (!std::isnan(x) && !isWhole(x));
-                                }
-                                nan[chunk] = anyNan;
-                                fraction[chunk] = anyFraction;
-                            });
-    m_onlyIntegers = std::none_of(fraction.begin(), fraction.end(), [](char f) { return f; });
-    if (std::any_of(nan.begin(), nan.end(), [](char f) { return f; })) {
-        // The mask made once, zeroed, before the chunks mark their rows.
-        const qint64 bytes = ds_mask_bytes(n);
-        uint8_t *mask = m_missingRows.reserve(bytes);
-        if (!mask) {
-            qCritical("Error in malloc()");
-            throw std::bad_alloc();
-        }
-        std::memset(mask, 0, size_t(bytes));
-        m_missingRows.setUsed(bytes);
-        ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment,
-                                [&](uint64_t chunk, int64_t first, int64_t last) {
-                                    if (!nan[chunk])
-                                        return;
-                                    for (int64_t i = first; i < last; ++i)
-                                        if (std::isnan(m_values[i]))
-                                            ds_mask_set(mask, i);
-                                });
-    }
+    bool fraction = false;
+    ds_mark_nan_values(m_missingRows, n, m_values, valued, &fraction);
+    m_onlyIntegers = !fraction;
     ds_mark_nan_rows(m_missingRows, n, valued, n);
+}
+
+std::optional<DSHeldScan> DSNumericDataColumn::scanHeldArrays(const std::vector<QByteArray> &held) const
+{
+    const QByteArray &values = held.front();
+    if (reinterpret_cast<uintptr_t>(values.constData()) % alignof(double) != 0)
+        return std::nullopt;
+    return ds_scan_held_doubles(values, values.size() / qsizetype(sizeof(double)), true);
 }
 
 void DSNumericDataColumn::releaseDecoded()

@@ -121,6 +121,8 @@ protected:
     QByteArray takeImportedArray(size_t) override { return temp_values.takeBytes(); }
     void releaseImportBuffers() override { temp_values.release(); }
     std::optional<QByteArray> editedArray(size_t key) const override;
+    // The NaN mask and the whole-number flag of the held values.
+    std::optional<DSHeldScan> scanHeldArrays(const std::vector<QByteArray> &held) const override;
 
 private:
     // Makes temp_values hold exactly n doubles: the stored values of the
@@ -131,8 +133,9 @@ private:
     // doubles (NaN past what was stored). False when memory runs out.
     bool makeEditable(qint64 n);
     // Builds the NaN mask over the table's rows and the whole-number flag
-    // from the decoded array.
-    void scanDecoded();
+    // from the decoded array, or takes them from the import's scan of it
+    // (which covers the table's rows).
+    void scanDecoded(const DSHeldScan *scan = nullptr);
     // Writes x at row of the edited array, keeps the mask in step, marks
     // the column unsaved, purges and registers the undo of the cell.
     bool editCell(qint64 row, double x);

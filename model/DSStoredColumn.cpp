@@ -164,6 +164,7 @@ std::optional<std::vector<QByteArray>> DSStoredColumn<Base>::takeCheckedInflate(
             return m_held;
         }
         m_held.clear();
+        m_heldScan.reset();
     }
     const qint64 kept = m_checkedLimit;
     const std::vector<quint64> from = std::move(m_checkedFrom);
@@ -312,10 +313,36 @@ bool DSStoredColumn<Base>::saveImported()
     for (size_t key = 0; key < m_keys.size(); ++key)
         held[key] = takeImportedArray(key);
     m_held = std::move(held);
+    m_heldScan = scanHeldArrays(m_held);
     releaseImportBuffers();
     m_loaded = false;
     teardown();
     return true;
+}
+
+template <class Base>
+const DSHeldScan *DSStoredColumn<Base>::heldScanOf(const std::vector<QByteArray> &arrays, qint64 rows) const
+{
+    if (!m_heldScan || arrays.empty() || m_held.empty() || m_heldScan->rows != rows)
+        return nullptr;
+    const char *of = m_heldScan->of;
+    return arrays[0].constData() == of && m_held[0].constData() == of ? &*m_heldScan : nullptr;
+}
+
+template <class Base>
+void DSStoredColumn<Base>::readMissingRows(const DSHeldScan &scan)
+{
+    m_missingRows.release();
+    const qint64 bytes = scan.missing.size();
+    if (bytes == 0)
+        return;
+    uint8_t *mask = m_missingRows.reserve(bytes);
+    if (!mask) {
+        qCritical("Error in malloc()");
+        throw std::bad_alloc();
+    }
+    std::memcpy(mask, scan.missing.constData(), size_t(bytes));
+    m_missingRows.setUsed(bytes);
 }
 
 template <class Base>
@@ -337,6 +364,8 @@ void DSStoredColumn<Base>::takeHeldValuesFrom(const DSManagedObject *source)
         held[key] = from->m_dirty ? QByteArray(array.constData(), array.size()) : array;
     }
     m_held = std::move(held);
+    // The scan is of the source's held arrays, which edits no longer are.
+    m_heldScan = from->m_dirty ? std::nullopt : from->m_heldScan;
     teardown();
     this->markUnsavedEdit();
 }
@@ -460,6 +489,7 @@ void DSStoredColumn<Base>::commitSavePreparation()
             this->setPrimitiveValue(*m_prepared[key], m_keys[key]);
     discardSavePreparation();
     m_held.clear();
+    m_heldScan.reset();
     // The edited arrays stay the decoded data of what is now stored.
     for (size_t key = 0; key < m_keys.size(); ++key)
         m_decodedFrom[key] = storedGeneration(key);

@@ -3,6 +3,7 @@
 #include "model/DSColumnBuffer.h"
 #include "model/DSDataColumn.h"
 #include "model/DSStoredColumnState.h"
+#include "model/ds_stored_arrays.h"
 #include "platform/store/DSManagedObject.h"
 
 #include <QByteArray>
@@ -143,6 +144,15 @@ protected:
     virtual std::optional<QByteArray> editedArray(size_t key) const = 0;
     // After the edits were stored by a save.
     virtual void didStoreEdits() {}
+    // Scans the arrays saveImported() holds, on the import's thread (the
+    // columns side by side), so that the first read of the column, on the
+    // window's thread, need not; none by default.
+    virtual std::optional<DSHeldScan> scanHeldArrays(const std::vector<QByteArray> &) const { return std::nullopt; }
+    // That scan, when the arrays a decode read (takeCheckedInflate()) are
+    // the held ones it was made of and it covers rows rows; null otherwise.
+    const DSHeldScan *heldScanOf(const std::vector<QByteArray> &arrays, qint64 rows) const;
+    // Makes a held scan's NaN mask the decoded one (a copy of its bytes).
+    void readMissingRows(const DSHeldScan &scan);
     // Inflates the stored arrays whole against maxRows rows, as a decode
     // would: false when they are damaged, else true with the rows they
     // hold in *rows, what was inflated kept by keepCheckedInflate().
@@ -224,8 +234,10 @@ private:
     // count then.
     std::vector<quint64> m_decodedFrom;
     qint64 m_decodedRows = 0;
-    // An import's arrays, plain, a key each (empty when none is held).
+    // An import's arrays, plain, a key each (empty when none is held), and
+    // what scanHeldArrays() found in them.
     std::vector<QByteArray> m_held;
+    std::optional<DSHeldScan> m_heldScan;
     // What prepareForSave() deflated, a key each (none for a key not edited).
     std::vector<std::optional<QByteArray>> m_prepared;
     // keepCheckedInflate(): the stored arrays' generations, their inflated

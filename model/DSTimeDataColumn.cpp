@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "stored times are little-endian doubles");
 
@@ -18,30 +22,21 @@ namespace {
 const QString k_values = QStringLiteral("time_values");
 const QString k_intervals = QStringLiteral("time_intervals");
 
-// Copies inflated doubles into the buffer; their count, 0 when there are
-// none. No memory for them throws std::bad_alloc.
-qint64 copyInto(const QByteArray &bytes, DSColumnBuffer<double> &buffer)
+// Copies the first n of inflated doubles into the buffer. No memory for
+// them throws std::bad_alloc.
+void copyInto(const QByteArray &bytes, qint64 n, DSColumnBuffer<double> &buffer)
 {
     buffer.release();
-    const qint64 n = bytes.size() / qsizetype(sizeof(double));
-    if (n == 0)
-        return 0;
     if (!buffer.reserve(n))
         throw std::bad_alloc();
     std::memcpy(buffer.data(), bytes.constData(), size_t(n) * sizeof(double));
     buffer.setUsed(n);
-    return n;
 }
 
-// Inflates a stored array into the buffer; its count as copyInto() says,
-// -1 when the array is damaged.
-qint64 inflateInto(const QByteArray &stored, qint64 maxRows, DSColumnBuffer<double> &buffer)
+// Whether inflated doubles can be read where they lie.
+bool alignedForDoubles(const QByteArray &bytes)
 {
-    QByteArray bytes;
-    buffer.release();
-    if (!ds_inflate_stored_doubles(stored, maxRows, &bytes))
-        return -1;
-    return copyInto(bytes, buffer);
+    return reinterpret_cast<uintptr_t>(bytes.constData()) % alignof(double) == 0;
 }
 
 } // namespace
@@ -60,34 +55,83 @@ void DSTimeDataColumn::awakeFromInsert()
 void DSTimeDataColumn::decode()
 {
     const qint64 limit = storedRowLimit();
-    const std::optional<std::vector<QByteArray>> checked = takeCheckedInflate(limit);
-    const qint64 values = checked ? copyInto((*checked)[0], m_values) : inflateInto(time_values(), limit, m_values);
-    const qint64 intervals =
-        checked ? copyInto((*checked)[1], m_intervals) : inflateInto(time_intervals(), limit, m_intervals);
-    if (values < 0 || intervals < 0 || isValueUnreadable(k_values) || isValueUnreadable(k_intervals)) {
+    std::optional<std::vector<QByteArray>> arrays = takeCheckedInflate(limit);
+    if (!arrays) {
+        QByteArray values, intervals;
+        if (ds_inflate_stored_doubles(time_values(), limit, &values) &&
+            ds_inflate_stored_doubles(time_intervals(), limit, &intervals))
+            arrays = std::vector<QByteArray>{std::move(values), std::move(intervals)};
+    }
+    const DSHeldScan *scan = nullptr;
+    if (!arrays || isValueUnreadable(k_values) || isValueUnreadable(k_intervals)) {
         setDamaged();
         qWarning("The column “%s” is damaged: its stored times do not read back whole", qPrintable(name()));
-        m_values.release();
-        m_intervals.release();
-        m_count = 0;
+        releaseDecoded();
     } else {
-        // Rows without both a value and an interval read as missing.
-        m_count = std::min(values, intervals);
+        scan = heldScanOf(*arrays, decodedRows());
+        readDecoded(std::move(*arrays));
     }
     m_edited = false;
-    scanMissingRows();
+    markMissingRows(scan);
+}
+
+void DSTimeDataColumn::readDecoded(std::vector<QByteArray> arrays)
+{
+    releaseDecoded();
+    // Rows without both a value and an interval read as missing.
+    const qint64 n = std::min(arrays[0].size(), arrays[1].size()) / qsizetype(sizeof(double));
+    if (n == 0)
+        return;
+    if (alignedForDoubles(arrays[0]) && alignedForDoubles(arrays[1])) {
+        // Read where the import or the inflate left them (an imported
+        // column's arrays are shared, not copied): a copy of both would
+        // write 16 bytes a row to fresh memory before the first paint.
+        m_readValues = reinterpret_cast<const double *>(arrays[0].constData());
+        m_readIntervals = reinterpret_cast<const double *>(arrays[1].constData());
+        m_readArrays = std::move(arrays);
+    } else {
+        copyInto(arrays[0], n, m_values);
+        copyInto(arrays[1], n, m_intervals);
+        m_readValues = m_values.data();
+        m_readIntervals = m_intervals.data();
+    }
+    m_count = n;
+}
+
+bool DSTimeDataColumn::ownDecodedRows()
+{
+    if (m_readArrays.empty())
+        return true;
+    try {
+        copyInto(m_readArrays[0], m_count, m_values);
+        copyInto(m_readArrays[1], m_count, m_intervals);
+    } catch (const std::bad_alloc &) {
+        m_values.release();
+        m_intervals.release();
+        return false;
+    }
+    m_readArrays.clear();
+    m_readValues = m_values.data();
+    m_readIntervals = m_intervals.data();
+    return true;
 }
 
 void DSTimeDataColumn::scanMissingRows()
 {
+    markMissingRows(nullptr);
+}
+
+void DSTimeDataColumn::markMissingRows(const DSHeldScan *scan)
+{
     const qint64 n = table() ? decodedRows() : m_count;
-    m_missingRows.release();
-    const double *v = m_values.data();
     const qint64 valued = std::min(m_count, n);
-    for (qint64 row = 0; row < valued; ++row)
-        if (std::isnan(v[row]))
-            ds_mark_nan_row(m_missingRows, n, row);
-    ds_mark_nan_rows(m_missingRows, n, valued, n);
+    if (scan && scan->rows == n && valued == n) {
+        readMissingRows(*scan);
+    } else {
+        m_missingRows.release();
+        ds_mark_nan_values(m_missingRows, n, m_readValues, valued);
+        ds_mark_nan_rows(m_missingRows, n, valued, n);
+    }
     // The calendar fields of the values are set up when first asked for
     // (getGregorianDates()), not for every column a document opens.
     temp_gregorian_dates.setUsed(0);
@@ -115,6 +159,9 @@ bool DSTimeDataColumn::inflateForCheck(qint64 maxRows, qint64 *rows) const
 
 void DSTimeDataColumn::releaseDecoded()
 {
+    m_readArrays.clear();
+    m_readValues = nullptr;
+    m_readIntervals = nullptr;
     m_values.release();
     m_intervals.release();
     m_count = 0;
@@ -129,9 +176,9 @@ qint64 DSTimeDataColumn::getTimeValues(const double **values, const double **int
         count = std::min(count, decodedRows());
     count = std::max<qint64>(count, 0);
     if (values)
-        *values = count ? m_values.data() : nullptr;
+        *values = count ? m_readValues : nullptr;
     if (intervals)
-        *intervals = count ? m_intervals.data() : nullptr;
+        *intervals = count ? m_readIntervals : nullptr;
     return count;
 }
 
@@ -140,7 +187,7 @@ qint64 DSTimeDataColumn::getGregorianDates(const ds_gmt_date_s **dates, const ds
 {
     const qint64 count = getTimeValues(nullptr, nullptr);
     if (temp_gregorian_dates.used() != count || temp_gregorian_intervals.used() != count)
-        setupGregorianDatesForTimeValues(m_values.data(), m_intervals.data(), count);
+        setupGregorianDatesForTimeValues(m_readValues, m_readIntervals, count);
     offset = std::max<qint64>(offset, 0);
     const qint64 answered = offset < count ? std::clamp<qint64>(limit, 0, count - offset) : 0;
     const ds_gmt_date_s *allDates = temp_gregorian_dates.data();
@@ -258,8 +305,8 @@ bool DSTimeDataColumn::loadEditBuffers(qint64 n)
     }
     const qint64 stored = std::clamp<qint64>(std::min(m_count, decodedRows()), 0, n);
     if (stored > 0) {
-        std::memcpy(values, m_values.data(), size_t(stored) * sizeof(double));
-        std::memcpy(intervals, m_intervals.data(), size_t(stored) * sizeof(double));
+        std::memcpy(values, m_readValues, size_t(stored) * sizeof(double));
+        std::memcpy(intervals, m_readIntervals, size_t(stored) * sizeof(double));
     }
     std::fill(values + stored, values + n, double(NAN));
     std::fill(intervals + stored, intervals + n, 0.0);
@@ -302,6 +349,12 @@ bool DSTimeDataColumn::replaceTimeValueAtIndex(qint64 row, double value, double 
 
 bool DSTimeDataColumn::coverRows(qint64 n)
 {
+    // Arrays read in place are the import's or the store's: an edit writes
+    // copies of its own.
+    if (!ownDecodedRows()) {
+        qCritical("Error in malloc()");
+        return false;
+    }
     if (n <= m_count)
         return true;
     // Both arrays grow in step, the rows past the stored ones empty.
@@ -313,6 +366,8 @@ bool DSTimeDataColumn::coverRows(qint64 n)
     std::fill(m_intervals.data() + m_count, m_intervals.data() + n, 0.0);
     m_values.setUsed(n);
     m_intervals.setUsed(n);
+    m_readValues = m_values.data();
+    m_readIntervals = m_intervals.data();
     m_count = n;
     return true;
 }
@@ -330,8 +385,8 @@ bool DSTimeDataColumn::editCell(qint64 row, double value, double interval)
         ensureDecoded();
         if (!coverRows(std::max(decodedRows(), row + 1)))
             return false;
-        oldValue = m_values.data()[row];
-        oldInterval = m_intervals.data()[row];
+        oldValue = m_readValues[row];
+        oldInterval = m_readIntervals[row];
         set(value, interval);
         m_edited = true;
         return true;
@@ -368,8 +423,18 @@ void DSTimeDataColumn::releaseImportBuffers()
     temp_time_intervals.release();
 }
 
+std::optional<DSHeldScan> DSTimeDataColumn::scanHeldArrays(const std::vector<QByteArray> &held) const
+{
+    // A row is missing when its value is NaN, or it has no interval (rows
+    // past the shorter array).
+    const QByteArray &values = held[0];
+    if (reinterpret_cast<uintptr_t>(values.constData()) % alignof(double) != 0)
+        return std::nullopt;
+    return ds_scan_held_doubles(values, std::min(values.size(), held[1].size()) / qsizetype(sizeof(double)), false);
+}
+
 std::optional<QByteArray> DSTimeDataColumn::editedArray(size_t key) const
 {
-    const double *data = key == 0 ? m_values.data() : m_intervals.data();
+    const double *data = key == 0 ? m_readValues : m_readIntervals;
     return QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(m_count) * qsizetype(sizeof(double)));
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 // The time column whose values and intervals are stored in the document.
 //
 // Stored form: "time_values" and "time_intervals" hold the zlib streams of
@@ -13,9 +15,10 @@
 // read as missing (NaN, interval 0). An empty row has interval 0.
 //
 // Its life cycle (import, decode, cell edits held until the document
-// saves, fault) is DSStoredColumn's. Decoded are the inflated arrays (the
-// column's own copies, which a cell edit writes in place), the NaN mask and
-// the calendar dates. The import buffers are temp_time_values and
+// saves, fault) is DSStoredColumn's. Decoded are the inflated arrays (read
+// where the inflate or the import left them until a cell edit makes the
+// column copies of its own, which it then writes in place), the NaN mask
+// and the calendar dates. The import buffers are temp_time_values and
 // temp_time_intervals; a row change (dropRows, addRows) and an edit outside
 // a context rewrite both stored arrays.
 //
@@ -100,8 +103,14 @@ protected:
     QByteArray takeImportedArray(size_t key) override;
     void releaseImportBuffers() override;
     std::optional<QByteArray> editedArray(size_t key) const override;
+    // The NaN mask of the held values.
+    std::optional<DSHeldScan> scanHeldArrays(const std::vector<QByteArray> &held) const override;
 
 private:
+    // Builds the NaN mask over the decoded rows (rows without a value
+    // missing) or takes it from the import's scan where that covers them
+    // all, and drops the calendar dates.
+    void markMissingRows(const DSHeldScan *scan);
     // Fills the buffers with exactly n rows: the stored ones, then empty.
     bool loadEditBuffers(qint64 n);
     // Makes the decoded arrays cover at least n rows (NaN values and zero
@@ -114,6 +123,20 @@ private:
     // The value as stored: seconds since midnight for a time-of-day column.
     double storedValue(double value) const;
 
+    // Reads the decoded rows from the inflated arrays (values, intervals):
+    // where they lie when they are aligned, else from copies.
+    void readDecoded(std::vector<QByteArray> arrays);
+    // Makes the decoded rows the column's own buffers, copied from the
+    // arrays they were read from in place (nothing when they already are).
+    // False when memory runs out, the rows then read in place as before.
+    bool ownDecodedRows();
+
+    // The decoded rows: m_count values and intervals, in m_readArrays (read
+    // in place) or in the buffers below.
+    const double *m_readValues = nullptr;
+    const double *m_readIntervals = nullptr;
+    std::vector<QByteArray> m_readArrays;
+    // The decoded rows once copied or edited.
     DSColumnBuffer<double> m_values;
     DSColumnBuffer<double> m_intervals;
     qint64 m_count = 0;

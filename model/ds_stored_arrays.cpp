@@ -1,14 +1,19 @@
 #include "model/ds_stored_arrays.h"
 
+#include "model/DSNumericColumn.h"
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
+#include "platform/dispatch/ds_parallel_for.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <vector>
 
 std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes)
 {
@@ -36,6 +41,78 @@ void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row)
         mask.setUsed(bytes);
     }
     ds_mask_set(mask.data(), row);
+}
+
+void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
+                        bool *fraction)
+{
+    mask.release();
+    valued = std::clamp<qint64>(valued, 0, rows);
+    const qint64 bytes = ds_mask_bytes(valued);
+    if (bytes == 0) {
+        if (fraction)
+            *fraction = false;
+        return;
+    }
+    uint8_t *bits = mask.reserve(ds_mask_bytes(rows));
+    if (!bits) {
+        qCritical("Error in malloc()");
+        throw std::bad_alloc();
+    }
+    // One pass: each chunk, of whole mask bytes, assembles its rows' bits a
+    // byte at a time and tells whether it met a NaN (or a fraction); a mask
+    // that no NaN needed is dropped.
+    std::vector<char> nans(ds_row_chunks, 0), fractions(ds_row_chunks, 0);
+    const bool wantFractions = fraction != nullptr;
+    ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment,
+                            [&](uint64_t chunk, int64_t first, int64_t last) {
+                                unsigned any = 0;
+                                bool anyFraction = false;
+                                for (int64_t r = first; r < last; r += 8) {
+                                    unsigned byte = 0;
+                                    for (int64_t k = 0, n = std::min<int64_t>(8, last - r); k < n; ++k) {
+                                        const double x = values[r + k];
+                                        const bool nan = std::isnan(x);
+                                        byte |= unsigned(nan) << k;
+                                        if (wantFractions)
+                                            anyFraction = anyFraction || (!nan && !DSNumericColumn::isWhole(x));
+                                    }
+                                    bits[r >> 3] = uint8_t(byte);
+                                    any |= byte;
+                                }
+                                nans[chunk] = any != 0;
+                                fractions[chunk] = anyFraction;
+                            });
+    if (fraction)
+        *fraction = std::any_of(fractions.begin(), fractions.end(), [](char f) { return f; });
+    if (std::none_of(nans.begin(), nans.end(), [](char n) { return n; })) {
+        mask.release();
+        return;
+    }
+    std::memset(bits + bytes, 0, size_t(ds_mask_bytes(rows) - bytes));
+    mask.setUsed(ds_mask_bytes(rows));
+}
+
+std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 rows, bool fractions)
+{
+    if (rows < 0 || values.size() / qsizetype(sizeof(double)) < rows)
+        return std::nullopt;
+    DSHeldScan scan;
+    scan.of = values.constData();
+    scan.rows = rows;
+    bool fraction = false;
+    try {
+        DSColumnBuffer<uint8_t> mask;
+        ds_mark_nan_values(mask, rows, reinterpret_cast<const double *>(values.constData()), rows,
+                           fractions ? &fraction : nullptr);
+        if (!mask.isEmpty())
+            scan.missing = QByteArray(reinterpret_cast<const char *>(mask.data()), qsizetype(mask.used()));
+    } catch (const std::bad_alloc &) {
+        // The column's first read scans instead.
+        return std::nullopt;
+    }
+    scan.onlyIntegers = !fraction;
+    return scan;
 }
 
 void ds_or_nan_mask(uint8_t *shared, const DSColumnBuffer<uint8_t> &mask, qint64 offset, qint64 length)

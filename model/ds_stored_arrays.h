@@ -108,6 +108,33 @@ std::optional<QByteArray> ds_deflate_stored_array(const QByteArray &bytes);
 // std::bad_alloc: a mask short of its rows would read them as values.
 void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row);
 
+// Makes the NaN mask over rows rows of the first `valued` of values (the
+// rows past them left unmarked), the rows side by side; none (the mask
+// released) when no value is NaN, so a column without missing rows has
+// none. With fraction, also tells whether any of those values is neither
+// NaN nor a whole number (DSNumericColumn::isWhole()). Memory for the mask
+// running out logs "Error in malloc()" and throws std::bad_alloc, as
+// ds_mark_nan_row() does.
+void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
+                        bool *fraction = nullptr);
+
+// What a scan of an import's array of doubles found: the NaN mask over its
+// rows (empty when none is NaN) and whether every value is NaN or whole.
+// `of` is the array's first byte, which tells whether a later read is of
+// the same array.
+struct DSHeldScan
+{
+    const char *of = nullptr;
+    qint64 rows = 0;
+    QByteArray missing;
+    bool onlyIntegers = true;
+};
+
+// Scans the first rows doubles of values (aligned for doubles), the rows
+// side by side, telling fractions only when asked (else onlyIntegers stays
+// true); none when values holds fewer or memory for the mask runs out.
+std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 rows, bool fractions);
+
 // ORs the bytes of a NaN mask from byte offset / 8 up to length into the
 // shared missing mask.
 void ds_or_nan_mask(uint8_t *shared, const DSColumnBuffer<uint8_t> &mask, qint64 offset, qint64 length);

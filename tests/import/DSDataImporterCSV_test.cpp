@@ -9,6 +9,7 @@
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
 #include "import/ds_text_decoding.h"
+#include "import/ds_text_file.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <sys/mman.h>
@@ -214,12 +216,45 @@ TEST(TextDecoding, Utf8ElseWindows1252)
     }
 }
 
-// Strict quoting: a quote inside an unquoted field, and a quote left open
-// at the end of the text (which would swallow the rest of the file into one
-// field), fail with the library's code and message after the file's name.
+// A text checked a stretch at a time, cut anywhere (inside two-, three- and
+// four-byte sequences too), is plain UTF-8 exactly when the whole text is:
+// stray and missing continuation bytes, overlong forms, surrogates, a
+// sequence cut by the text's end and zero bytes are found wherever the cuts
+// fall.
+TEST(TextDecoding, PlainCheckedAStretchAtATime)
+{
+    using namespace std::string_view_literals;
+    for (std::string_view text :
+         {"caf\xC3\xA9,na\xC3\xAFve\n\xE6\x97\xA5\xE6\x9C\xAC,\xF0\x9F\x98\x80\n"sv, "plain,ascii\n1,2\n"sv,
+          "caf\xE9\n"sv, "a\xC3\xA9\xA9" "b\n"sv, "ab\xE6\x97\n"sv, "\xA9" "abc"sv, "ab\xF0\x9F\x98"sv, "\xC0\xAFxy"sv,
+          "x\xED\xA0\x80y"sv, "ab\0cd"sv, "\xF0\x9F\x98\x80\x80z"sv, "\xF8\x88\x80\x80\x80"sv}) {
+        const auto size = qsizetype(text.size());
+        const bool whole = ds_text_is_plain_utf8(text.data(), size);
+        for (qsizetype bytes = 1; bytes <= size; ++bytes) {
+            std::vector<DSPlainStretch> stretches;
+            for (qsizetype from = 0; from < size; from += bytes) {
+                const qsizetype to = std::min(from + bytes, size);
+                stretches.push_back(ds_text_plain_stretch(text.data() + from, to - from, std::min(to + 3, size) - to));
+            }
+            // Stretches shorter than a sequence may ask for the whole text;
+            // a text that is not plain is never taken for one.
+            const bool checked = ds_text_stretches_plain(stretches);
+            if (bytes >= 4)
+                EXPECT_EQ(checked, whole) << QByteArray(text.data(), size).toHex().constData() << " in " << bytes;
+            else
+                EXPECT_TRUE(whole || !checked) << QByteArray(text.data(), size).toHex().constData() << " in " << bytes;
+        }
+    }
+}
+
+// Strict quoting: a quote inside an unquoted field, text or a quote after a
+// closing quote, and a quote left open at the end of the text (which would
+// swallow the rest of the file into one field), fail with the library's code
+// and message after the file's name.
 TEST_F(CSVImportTest, StrictQuotes)
 {
-    for (const char *text : {"a,b\n1,x\"y\n2,3\n", "a,b\n1,\"open\n"}) {
+    for (const char *text : {"a,b\n1,x\"y\n2,3\n", "a,b\n1,\"open\n", "a,b\n\"1\"x,2\n", "a,b\n1,\"2\" \"3\"\n",
+                             "a,b\n1,\"x\"\"\n", "a,b\n1, y \"z\"\n2,3\n"}) {
         EXPECT_EQ(import(text), nullptr) << text;
         EXPECT_EQ(run->errorText(), "1 data.csv: CSV error: error parsing data while strict checking enabled") << text;
     }
@@ -296,10 +331,28 @@ TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
 {
     const char *plain[] = {"0", "-0", "7", "-12", "3.25", "-0.125", ".5", "5.", "1e5", "-2.5E-3", "1e308",
                            "123456789012345678901234567890", "0.1", "2.2250738585072014e-308", "4.9e-324",
-                           "9007199254740993", "0.30000000000000004"};
+                           "9007199254740993", "0.30000000000000004", "9007199254740992", "900719925474099.3",
+                           "-90071992547409.93", "0.0000000000000000000001", "0.00000000000000000000001",
+                           "1234567890123456789", "123456789012345678.9", "0.1234567890123456789", "107.808836093778",
+                           "-312077.54", "1139338884.09822", "00012.500", "-0.0"};
     for (const char *text : plain) {
         const double x = ds_parse_csv_number(text, false), oracle = std::strtod(text, nullptr);
         EXPECT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
+    }
+    // Decimals of 1 to 21 digits, the point anywhere, as files hold them:
+    // every one the number strtod reads, to the bit.
+    uint64_t state = 2026;
+    const auto next = [&state] { return (state = state * 6364136223846793005u + 1442695040888963407u) >> 33; };
+    for (int k = 0; k < 50000; ++k) {
+        std::string text = next() % 4 == 0 ? "-" : "";
+        const int digits = 1 + int(next() % 21), point = int(next() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += char('0' + next() % 10);
+        }
+        const double x = ds_scan_csv_number(text.data(), text.size(), false), oracle = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
     }
     const struct
     {
@@ -307,7 +360,7 @@ TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
         double value;
     } other[] = {
         {"1e400", HUGE_VAL}, {"0x10", 16}, {"+3", 3}, {"inf", HUGE_VAL}, {"nan", NAN}, {"25%", 0.25},
-        {"1e", NAN},         {"1.2.3", NAN}, {"-", NAN}, {"5x", NAN},
+        {"1e", NAN},         {"1.2.3", NAN}, {"-", NAN}, {"5x", NAN}, {"1.5.", NAN}, {"1.5e", NAN},
     };
     for (const auto &c : other) {
         const double x = ds_parse_csv_number(c.text, false);
@@ -548,6 +601,7 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"closing quote then text", "a,b\n1,2\n\"3\"x,4\n5,6\n", 0},
         {"spaces and tabs around fields", "a,b,c\n 1 ,\t2\t, x y \n \t \n3 ,, \n4\t,5,\t\n", 0},
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
+        {"UTF-8 texts", "name,n\ncaf\xC3\xA9,1\n\"na\xC3\xAFve, \xC3\xBC\",2\n\xE6\x97\xA5\xE6\x9C\xAC,3\n\xF0\x9F\x98\x80,4\n", 0},
     };
     for (const auto &c : cases) {
         const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);
@@ -571,17 +625,21 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
               "1 data.csv: CSV error: error parsing data while strict checking enabled");
 }
 
-// Text without a quote is split by a direct scan into the fields and
-// records libcsv gives: spaces and tabs around a field dropped (not the
-// delimiter's own), blank and space-only lines no records, carriage
-// returns, short and long records, empty fields, NA and a last record
-// without a line end; every cell lands in the same column buffers.
-TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
+// Text is split by a direct scan into the fields and records libcsv gives
+// under strict quoting: spaces and tabs around a field dropped (not the
+// delimiter's own, not those inside quotes), blank and space-only lines no
+// records, carriage returns, short and long records, empty fields, NA and a
+// last record without a line end; quoted fields holding delimiters, line
+// ends of every kind, doubled quotes and zero bytes, spaces around their
+// quotes; every cell lands in the same column buffers. Malformed text fails
+// as libcsv fails, with its code, wherever the fault stands.
+TEST(CSVChunk, DirectScanSplitsAsLibcsv)
 {
+    using namespace std::string_view_literals;
     const struct
     {
         const char *what;
-        const char *text;
+        std::string_view text;
         unsigned char delimiter;
         qsizetype columns;
     } cases[] = {
@@ -599,25 +657,57 @@ TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
         {"texts", "caf\xC3\xA9,na\xEFve\n\x81,\n", ',', 2},
         {"nothing", "", ',', 2},
         {"line ends only", "\r\n\r\n", ',', 1},
+        {"quoted fields", "\"a\",\"b,c\"\n\"1\",2\n3,\"4\"\n", ',', 2},
+        {"doubled quotes", "\"say \"\"hi\"\"\",\"\"\"\"\n\"\"\"\"\"\",\"a\"\"\"\"b\"\n", ',', 2},
+        {"line ends in quotes", "\"a\nb\",\"c\r\nd\"\n\"\r\",\"\n\n\"\r\n\"x\r\ry\",1\r", ',', 2},
+        {"spaces around quotes", " \"a\" ,\t\"b\"\t\n \"c d\" , e \n\" \",\"\t\"\n", ',', 2},
+        {"empty quoted fields", "\"\",\"\"\n\"\",\n,\"\"\n", ',', 2},
+        {"quoted last record without a line end", "1,2\n3,\"x\ny\"", ',', 2},
+        {"quoted last field then spaces", "1,\"2\"  ", ',', 2},
+        {"quoted NA and numbers", "\"NA\",NA\n\"1.5\",\"2,500\"\n", ',', 2},
+        {"quoted tabs", "\"a\tb\"\t\"c\"\n\t\"d\" \t e\n", '\t', 2},
+        {"quoted spaces, space delimiter", "\"a b\" \"c\"\n\"d\"  \"e f\"\n", ' ', 3},
+        {"quoted semicolons", "\"1;5\";\"x\"\"y\"\n2;\"\"\n", ';', 2},
+        {"zero bytes", "\"a\0b\",c\0d\n\"\0\",1\n"sv, ',', 2},
+        {"quotes, ragged", "\"1\"\n\"2\",\"3\",\"4\"\n,\"\"\n", ',', 2},
+        {"dates and times quoted", "\"2013-04-05\",\"12:30\"\n\"2013-04-06\",\"1:00 PM\"\n", ',', 2},
+        {"quote inside an unquoted field", "1,2\n3,x\"y\n", ',', 2},
+        {"quote after spaces in an unquoted field", "ab \"c\",1\n", ',', 2},
+        {"quote left open", "1,2\n\"3\n4,5\n", ',', 2},
+        {"quote left open after a doubled one", "1,\"\"\"\n", ',', 2},
+        {"text after a closing quote", "\"a\"b,1\n", ',', 2},
+        {"quote after a closing quote and spaces", "\"a\" \"b\",1\n", ',', 2},
+        {"text after a closing quote and spaces", "1,\"a\" x\n", ',', 2},
+        {"fault in the last of many records", "1,2\n3,4\n5,6\n7,8\n9,\"10\"\"\n", ',', 2},
     };
-    const auto read = [](const char *text, unsigned char delimiter, qsizetype columns, bool libcsvOnly) {
-        auto chunk = std::make_unique<DSCSVChunk>();
+    struct Read
+    {
+        std::unique_ptr<DSCSVChunk> chunk = std::make_unique<DSCSVChunk>();
+        DSCSVChunk::Outcome outcome = DSCSVChunk::Parsed;
+    };
+    const auto read = [](std::string_view text, unsigned char delimiter, qsizetype columns, bool libcsvOnly) {
+        Read read;
         DSCSVChunk::Settings settings;
         settings.delimiter = delimiter;
         settings.columns = columns;
         settings.libcsvOnly = libcsvOnly;
-        EXPECT_EQ(chunk->parse(text, qsizetype(std::strlen(text)), settings, [](qint64) { return true; }),
-                  DSCSVChunk::Parsed);
-        return chunk;
+        read.outcome = read.chunk->parse(text.data(), qsizetype(text.size()), settings, [](qint64) { return true; });
+        return read;
     };
     for (const auto &c : cases) {
-        const auto scanned = read(c.text, c.delimiter, c.columns, false);
-        const auto parsed = read(c.text, c.delimiter, c.columns, true);
-        ASSERT_EQ(scanned->records(), parsed->records()) << c.what;
-        EXPECT_EQ(ds_csv_count_records(c.text, qsizetype(std::strlen(c.text)), c.delimiter), parsed->records())
+        const Read scanned = read(c.text, c.delimiter, c.columns, false);
+        const Read parsed = read(c.text, c.delimiter, c.columns, true);
+        ASSERT_EQ(scanned.outcome, parsed.outcome) << c.what;
+        if (parsed.outcome != DSCSVChunk::Parsed) {
+            EXPECT_EQ(parsed.outcome, DSCSVChunk::Malformed) << c.what;
+            EXPECT_EQ(scanned.chunk->errorCode(), parsed.chunk->errorCode()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(scanned.chunk->records(), parsed.chunk->records()) << c.what;
+        EXPECT_EQ(ds_csv_count_records(c.text.data(), qsizetype(c.text.size()), c.delimiter), parsed.chunk->records())
             << c.what;
         for (qsizetype i = 0; i < c.columns; ++i) {
-            const DSCSVChunk::Column &a = scanned->column(i), &b = parsed->column(i);
+            const DSCSVChunk::Column &a = scanned.chunk->column(i), &b = parsed.chunk->column(i);
             const std::string what = std::string(c.what) + ", column " + std::to_string(i);
             EXPECT_EQ(a.kind, b.kind) << what;
             EXPECT_EQ(a.pending, b.pending) << what;
@@ -633,12 +723,22 @@ TEST(CSVChunk, UnquotedScanSplitsAsLibcsv)
         }
     }
     // What the scan gave, for the cases whose fields are told.
-    const auto spaces = read(cases[1].text, ',', 3, false);
+    const auto spaces = read(cases[1].text, ',', 3, false).chunk;
     EXPECT_EQ(spaces->records(), 2);
     EXPECT_EQ(spaces->column(2).firstCell, "x  y");
     EXPECT_EQ(std::string(spaces->column(2).text.data() + spaces->column(2).offsets.data()[1]), "y");
-    EXPECT_EQ(read(cases[2].text, ',', 2, false)->records(), 2);
-    EXPECT_EQ(read(cases[9].text, ' ', 4, false)->records(), 2);
+    EXPECT_EQ(read(cases[2].text, ',', 2, false).chunk->records(), 2);
+    EXPECT_EQ(read(cases[9].text, ' ', 4, false).chunk->records(), 2);
+    const auto doubled = read(cases[15].text, ',', 2, false).chunk;
+    const auto textAt = [](const DSCSVChunk::Column &column, qsizetype row) {
+        return std::string(column.text.data() + column.offsets.data()[row]);
+    };
+    EXPECT_EQ(doubled->column(0).firstCell, "say \"hi\"");
+    EXPECT_EQ(textAt(doubled->column(0), 1), "\"\"");
+    EXPECT_EQ(textAt(doubled->column(1), 1), "a\"\"b");
+    const auto around = read(cases[17].text, ',', 2, false).chunk;
+    EXPECT_EQ(textAt(around->column(0), 1), "c d");
+    EXPECT_EQ(textAt(around->column(0), 2), " ");
 }
 
 // Pieces begin at records: never inside quotes, right after a carriage
@@ -664,6 +764,47 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
     for (const auto &c : cases)
         EXPECT_EQ(ds_csv_record_pieces(c.text, qsizetype(std::strlen(c.text)), c.pieceBytes), c.cuts)
             << c.text << " in pieces of " << c.pieceBytes;
+    // Cut from its stretches found one by one, a text is cut as whole, and
+    // each piece holds the records counted in it, wherever the stretches'
+    // edges fall (inside quoted fields of one or two lines, as files with a
+    // quoted text every few records have them, between a carriage return
+    // and its line feed, in blank lines and lines of spaces); each
+    // stretch's first record end for both guesses of the quotes at its start
+    // is where a byte-by-byte reading puts it.
+    const auto firstEnd = [](std::string_view stretch, bool inQuotes) -> qsizetype {
+        for (size_t i = 0; i < stretch.size(); ++i) {
+            if (stretch[i] == '"')
+                inQuotes = !inQuotes;
+            else if (!inQuotes && (stretch[i] == '\n' || stretch[i] == '\r'))
+                return qsizetype(i + 1);
+        }
+        return -1;
+    };
+    for (std::string_view text : {"a,\"b\"\n1,\"x, y\"\n2,z\n3,\"p\nq\"\n4,\"\"\"\"\n5,w\r\n6,\"v\"\n",
+                                  "\"1\n2\n3\"\n4\n\"\"\"\n\"\n5\n", "1,2\n3,4\n5,6\n",
+                                  "1,2\r\n\r\n  \n3,4\r\n \t\n\n5,\"6\r\n\"\r\n  7\n8", "\n\n1\n  \n\"2\n\n\"  \n  3  "}) {
+        const auto size = qsizetype(text.size());
+        for (qsizetype bytes = 1; bytes <= size; ++bytes) {
+            std::vector<DSCSVStretchEnds> stretches;
+            for (qsizetype from = 0; from < size; from += bytes) {
+                const std::string_view stretch = text.substr(size_t(from), size_t(bytes));
+                stretches.push_back(ds_csv_stretch_ends(stretch.data(), qsizetype(stretch.size()), ',', from == 0));
+                EXPECT_EQ(stretches.back().quotes, std::count(stretch.begin(), stretch.end(), '"'));
+                for (int inQuotes = 0; inQuotes < 2; ++inQuotes)
+                    EXPECT_EQ(stretches.back().end[inQuotes], firstEnd(stretch, inQuotes))
+                        << text << " at " << from << " of " << bytes << ", in quotes " << inQuotes;
+            }
+            std::vector<qint64> records;
+            const std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, size, bytes, &records);
+            if (cuts.empty())
+                continue;
+            EXPECT_EQ(cuts, ds_csv_record_pieces(text.data(), size, bytes)) << text << " in pieces of " << bytes;
+            ASSERT_EQ(records.size() + 1, cuts.size()) << text << " in pieces of " << bytes;
+            for (size_t p = 0; p < records.size(); ++p)
+                EXPECT_EQ(records[p], ds_csv_count_records(text.data() + cuts[p], cuts[p + 1] - cuts[p], ','))
+                    << text << " in pieces of " << bytes << ", piece " << p;
+        }
+    }
 }
 
 // A file large enough to be read in pieces side by side into memory reads

@@ -7,6 +7,7 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_compression.h"
+#include "model/ds_row_mask.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectPool.h"
 #include "platform/store/DSUndoManager.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,6 +113,18 @@ std::string mismatchOf(const Columns &c, const char *when)
         if (r < k_timeRows && (times[r] != timeAt(r) || intervals[r] != 86400))
             return std::string(when) + ": time at row " + std::to_string(r);
     }
+    // The missing rows: the NaN numbers, the times past the imported ones.
+    const uint8_t *numbersMissing = nullptr, *timesMissing = nullptr;
+    c.x->getMissingMask(&numbersMissing, 0, k_rows);
+    c.d->getMissingMask(&timesMissing, 0, k_rows);
+    for (qint64 r = 0; r < k_rows; ++r) {
+        if ((numbersMissing && ds_mask_test(numbersMissing, r)) != std::isnan(numberAt(r)))
+            return std::string(when) + ": missing number at row " + std::to_string(r);
+        if ((timesMissing && ds_mask_test(timesMissing, r)) != (r >= k_timeRows))
+            return std::string(when) + ": missing time at row " + std::to_string(r);
+    }
+    if (c.x->containsOnlyIntegers())
+        return std::string(when) + ": quarters read as whole numbers";
     return {};
 }
 
@@ -154,6 +168,13 @@ protected:
         document.managedObjectContext()->processPendingChanges();
         undo->endUndoGrouping();
         return copy;
+    }
+
+    // The columns of importIntoDocument()'s table; none when it failed.
+    Columns importedColumns()
+    {
+        DSTable *table = importIntoDocument();
+        return table ? columnsOf(table) : Columns{};
     }
 
     bool save(const QString &name)
@@ -256,6 +277,48 @@ TEST_F(DSImportedColumnsTest, ASaveAfterOneEditDeflatesOneColumn)
     EXPECT_EQ(values[3], 42);
 }
 
+// A cell edit after the first read writes the column's own copy of its
+// rows, never the held arrays it read them from: once the column drops its
+// unsaved edit as a fault does, it reads the imported rows again. For each
+// kind, the edit shows while it stands.
+TEST_F(DSImportedColumnsTest, EditsAfterTheFirstReadLeaveTheHeldArraysAsImported)
+{
+    const Columns c = importedColumns();
+    ASSERT_TRUE(c.x && c.t && c.d);
+    ASSERT_EQ(mismatchOf(c, "first read"), "");
+    struct Edit
+    {
+        const char *kind;
+        DSManagedObject *column;
+        std::function<bool()> write;
+        std::function<bool()> shows;
+    };
+    const double *values = nullptr, *times = nullptr, *intervals = nullptr;
+    const char *const *texts = nullptr;
+    const Edit edits[] = {
+        {"number", c.x, [&] { return c.x->replaceNumericValueAtIndex(8, 1e6); },
+         [&] { return c.x->getValues(&values) == k_rows && values[8] == 1e6; }},
+        {"text", c.t, [&] { return c.t->replaceTextValueAtIndex(8, "edited"); },
+         [&] { return c.t->getTextValues(&texts, 0, k_rows) == k_rows && std::string(texts[8]) == "edited"; }},
+        {"time", c.d, [&] { return c.d->replaceTimeValueAtIndex(8, timeAt(5000), 60); },
+         [&] { return c.d->getTimeValues(&times, &intervals) >= k_timeRows && times[8] == timeAt(5000) &&
+                      intervals[8] == 60; }},
+    };
+    DSManagedObjectContext *context = document.managedObjectContext();
+    DSUndoManager *undo = context->undoManager();
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.kind);
+        undo->beginUndoGrouping();
+        ASSERT_TRUE(edit.write());
+        context->processPendingChanges();
+        undo->endUndoGrouping();
+        EXPECT_TRUE(edit.shows());
+        edit.column->didTurnIntoFault();
+        EXPECT_TRUE(holds(c));
+        EXPECT_EQ(mismatchOf(c, edit.kind), "");
+    }
+}
+
 // What a document does with an import's columns before its first save
 // keeps their values: undo of the import and its redo, a row change, a copy
 // through the pasteboard's encoding, and a copy within the document.
@@ -302,6 +365,10 @@ TEST_F(DSImportedColumnsTest, HeldValuesSurviveWhatADocumentDoes)
     ASSERT_EQ(copy->getValues(&values), k_rows);
     EXPECT_EQ(values[0], 7);
     EXPECT_EQ(values[4], numberAt(4));
+    const uint8_t *missing = nullptr;
+    copy->getMissingMask(&missing, 0, k_rows);
+    EXPECT_FALSE(missing && ds_mask_test(missing, 0)) << "the edited row is no longer missing in the copy";
+    EXPECT_TRUE(missing && ds_mask_test(missing, 7));
     undo->beginUndoGrouping();
     ASSERT_TRUE(c.x->replaceNumericValueAtIndex(0, numberAt(0)));
     undo->endUndoGrouping();
