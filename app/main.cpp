@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,42 @@
 
 #include "ds_version.h"
 
+#include <sys/sysinfo.h>
+
+// OpenBLAS's own: the threads it starts when it is loaded, and the threads
+// a call may use. Weak, so that a build of the library without threads
+// (which has neither) loads all the same.
+extern "C" {
+extern int blas_num_threads __attribute__((weak));
+extern int blas_cpu_number __attribute__((weak));
+}
+
 namespace {
+
+// OpenBLAS starts a thread a core when it is loaded, before main(), and
+// each reserves a 128 MB buffer: 1.9 GB of address space on a 16-core
+// machine, which an address-space limit (ulimit -v) counts as used. The
+// fits call it for matrices of the regressors' size, and the one large call
+// (a least-squares QR of the design) gains nothing past four threads, so no
+// more are started unless the user's environment asks for them. The
+// library takes a thread count set before it starts as given; this runs
+// before any library's initialiser (the executable's pre-initialisers do),
+// where the environment is only the array handed to it.
+void limitBlasThreads(int, char **, char **environment)
+{
+    constexpr int k_blasThreads = 4;
+    if (!&blas_num_threads || !&blas_cpu_number || get_nprocs() <= k_blasThreads)
+        return;
+    for (char **entry = environment; entry && *entry; ++entry)
+        for (const char *name : {"OPENBLAS_NUM_THREADS=", "GOTO_NUM_THREADS=", "OMP_NUM_THREADS="})
+            if (std::strncmp(*entry, name, std::strlen(name)) == 0)
+                return;
+    blas_num_threads = k_blasThreads;
+    blas_cpu_number = k_blasThreads;
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const k_limitBlasThreads)(int, char **, char **) =
+    limitBlasThreads;
 
 // Whether the welcome window shows, with the menus of its menu bar.
 void reportWelcomeWindow(const DSAppDelegate &delegate)

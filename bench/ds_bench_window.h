@@ -1,6 +1,7 @@
 #pragma once
 // What a benchmark of a document window needs before its first window: one
-// application for the program, settings in a scratch folder, and the
+// application for the program (the program's own, so that its threads and
+// allocator are set up as the program's are), settings in a scratch folder, and the
 // defaults, entity classes, nib and sheets registered as the program does.
 #include "app/ds_register_model_classes.h"
 #include "model/DSDataRoot.h"
@@ -12,6 +13,7 @@
 #include "model/ds_application_defaults.h"
 #include "app/ds_register_pane_classes.h"
 #include "app/ds_register_sheet_classes.h"
+#include "ui/DSApplication.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -30,7 +32,7 @@ inline void ds_bench_window_application()
     static char *argv[] = {name, nullptr};
     // Never destroyed: destroying an application from the exit handlers,
     // after Qt's own statics are gone, crashes in its input devices.
-    static QApplication *application = new QApplication(argc, argv);
+    static QApplication *application = new DSApplication(argc, argv);
     (void)application;
     static QTemporaryDir settings;
     static const bool registered = [] {

@@ -74,7 +74,10 @@ std::vector<DSPoint> stepsByPixelColumn(const double *times, const ds_survival_s
 
 DSMiniChartBuilder::DSMiniChartBuilder(InputsSource inputs, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)),
-      m_canvas(std::make_unique<DSBitmapContext>(preview_image_width, preview_image_height))
+      m_canvas(std::make_unique<DSBitmapContext>(preview_image_width, preview_image_height)),
+      m_freedWatch(this, [this](const DSFreedObjectsWatch::Freed &freed) {
+          m_pending.removeIf([&freed](const DSColumn *column) { return freed.contains(column); });
+      })
 {
 }
 
@@ -92,12 +95,15 @@ void DSMiniChartBuilder::refreshImageForColumn(DSColumn *column, QObject *target
     if (m_pending.contains(column))
         return;
     m_pending.insert(column);
+    m_freedWatch.watch(column->managedObjectContext());
     // The timer's context is the builder: a build still waiting when the
-    // builder goes is dropped with it.
+    // builder goes is dropped with it. A build whose column was destroyed
+    // meanwhile finds it no longer waiting, and reads nothing of it.
     QTimer::singleShot(0, this,
                        [this, column, table, context = QPointer(column->managedObjectContext()),
                         request = Request{column, target, std::move(reload)}] {
-                           m_pending.remove(column);
+                           if (!m_pending.remove(column))
+                               return;
                            if (isLive(context, column) && !column->temp_image() && inputsAreFor(table))
                                updateImage(request);
                        });

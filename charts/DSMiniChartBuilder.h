@@ -3,6 +3,7 @@
 #include "model/DSRowMask.h"
 #include "model/util/ds_stats.h"
 #include "platform/graphics/ds_geometry.h"
+#include "platform/store/DSFreedObjectsWatch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,7 +49,8 @@ struct DSMiniChartInputs
 //
 // Main thread only. Deferred builds run on the main event loop; one that
 // finds the builder, its column's document or the column gone, or the inputs
-// moved on to another table, does nothing.
+// moved on to another table, does nothing. A column its context destroys
+// leaves the waiting builds first (its build then does nothing).
 class DSMiniChartBuilder : public QObject
 {
 public:
@@ -118,4 +120,5 @@ private:
     InputsSource m_inputs;
     std::unique_ptr<DSBitmapContext> m_canvas;
     QSet<const DSColumn *> m_pending;
+    DSFreedObjectsWatch m_freedWatch;
 };

@@ -6,6 +6,7 @@
 #include "model/DSDataTable.h"
 #include "model/DSDataColumn.h"
 #include "model/DSSmallNumberFormatter.h"
+#include "model/DSTable.h"
 #include "model/util/ds_memory.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -147,9 +148,23 @@ DSStatDocument::DSStatDocument(QObject *parent)
       m_decimalFormatter(std::make_unique<DSPlatformNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle)),
       m_smallDecimalFormatter(std::make_unique<DSSmallNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle))
 {
-    Q_ASSERT(m_model);
+    // m_model is null when reading it failed for want of memory:
+    // initWithType() and readFromURL() then refuse.
     m_smallDecimalFormatter->setUsesScientificFormatter(true);
     connect(m_context.get(), &DSManagedObjectContext::objectsDidChange, this, &DSStatDocument::contextDidChange);
+    connect(m_context.get(), &DSManagedObjectContext::objectsWillBeFreed, this, &DSStatDocument::objectsWillBeFreed);
+}
+
+void DSStatDocument::objectsWillBeFreed(const DSObjectList &objects)
+{
+    DSDataRoot *root = data_root();
+    if (!root)
+        return;
+    const QSet<const DSManagedObject *> freed(objects.begin(), objects.end());
+    if (freed.contains(root->active_table()))
+        root->setActive_table(nullptr);
+    for (DSTable *table : root->tables())
+        table->forgetFreedObjects(freed);
 }
 
 DSStatDocument::~DSStatDocument() = default;
@@ -202,8 +217,13 @@ QString DSStatDocument::typeForURL(const QUrl &url)
     return nativeType;
 }
 
-bool DSStatDocument::initWithType(const QString &, DSError *)
+bool DSStatDocument::initWithType(const QString &, DSError *error)
 {
+    // The entity model is read from the program's resources when the first
+    // document is made; short of memory that read fails, and no object can
+    // be made without it.
+    if (!m_model)
+        return fail(error, newDocumentMemoryError());
     DSUndoManager *undo = m_context->undoManager();
     if (undo)
         undo->disableUndoRegistration();
@@ -224,8 +244,19 @@ bool DSStatDocument::initWithType(const QString &, DSError *)
     return true;
 }
 
+DSError DSStatDocument::newDocumentMemoryError(qint64 needed, qint64 available)
+{
+    return ds_make_error(1, ds_not_enough_memory(QStringLiteral("make a new document"), needed, available));
+}
+
 bool DSStatDocument::readFromURL(const QUrl &url, const QString &type, DSError *error)
 {
+    const QString step = QStringLiteral("open “%1”").arg(QFileInfo(url.toLocalFile()).fileName());
+    // The entity model is read from the program's resources when the first
+    // document is made; short of memory that read fails, and neither a store
+    // nor an import's tables can be made without it.
+    if (!m_model)
+        return fail(error, ds_make_error(1, ds_not_enough_memory(step)));
     if (std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(type, url)) {
         m_initialImporter = std::move(importer);
         initWithType(type, error);
@@ -233,13 +264,7 @@ bool DSStatDocument::readFromURL(const QUrl &url, const QString &type, DSError *
         m_fileURL = QUrl();
         return true;
     }
-    const QString step = QStringLiteral("open “%1”").arg(QFileInfo(url.toLocalFile()).fileName());
     try {
-        // The entity model is read from the program's resources when the
-        // first document is made; short of memory that read fails, and no
-        // store can be opened without it.
-        if (!m_model)
-            return fail(error, ds_make_error(1, ds_not_enough_memory(step)));
         if (!readPackage(url, type, error))
             return false;
         qint64 available = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSError.h"
+#include "platform/store/DSObjectSet.h"
 
 #include <QObject>
 #include <QStringList>
@@ -47,8 +48,13 @@ public:
 
     // A new, empty document: a root and, unless an importer is pending, one
     // empty table "New Table" at index 0, active and unlocked. Creating it
-    // leaves nothing to undo and nothing the user need save.
+    // leaves nothing to undo and nothing the user need save. False, with
+    // newDocumentMemoryError(), when the entity model could not be read for
+    // want of memory.
     bool initWithType(const QString &type, DSError *error = nullptr);
+    // That error: "There is not enough memory to make a new document.", with
+    // the figures of ds_not_enough_memory() when they are given.
+    static DSError newDocumentMemoryError(qint64 needed = -1, qint64 available = -1);
 
     // Opens a file. An importable type makes an untitled native document
     // with a root, no table and the pending importer. Anything else is read
@@ -201,6 +207,9 @@ private:
     static bool moveStoresIntoPackage(const QUrl &folder, const QUrl &package, const QStringList &fileNames,
                                       DSError *error);
     void contextDidChange();
+    // Objects the context is about to destroy: the active table and each
+    // table's selections let go of them.
+    void objectsWillBeFreed(const DSObjectList &objects);
     // Emits documentEditedChanged() when isDocumentEdited() is not what it
     // last announced.
     void announceEdited();

@@ -709,6 +709,18 @@ void DSTable::removeFaultedColumnsFromCovariateSet()
     m_covariateSet.removeIf([](DSColumn *column) { return column->isFault() || column->isDeleted(); });
 }
 
+void DSTable::forgetFreedObjects(const QSet<const DSManagedObject *> &freed)
+{
+    for (DSColumnSelection *selection : {column_selection(), covariate_selection()})
+        for (qsizetype i = selection->count() - 1; i >= 0; --i)
+            if (freed.contains(selection->columnAtIndex(i)))
+                selection->removeColumnAtIndex(i);
+    m_covariateSet.removeIf([&freed](DSColumn *column) { return freed.contains(column); });
+    if (std::any_of(m_columnLookup.begin(), m_columnLookup.end(),
+                    [&freed](const DSColumn *column) { return freed.contains(column); }))
+        tearDownColumnArray();
+}
+
 void DSTable::resetPivotFunctions()
 {
     m_pivotNumericFunctions = {0};

@@ -224,6 +224,11 @@ public:
     QList<DSColumn *> sortedCovariateSet() const;
     bool covariateSetContainsOnlyNames(const QStringList &names) const;
     void removeFaultedColumnsFromCovariateSet();
+    // Lets go of every column among the objects, which are about to be
+    // destroyed, that the table keeps outside its stored values (selections,
+    // covariate set, column lookup). The active model, pivot and filter set
+    // are the window's to drop.
+    void forgetFreedObjects(const QSet<const DSManagedObject *> &freed);
 
     // Pivot functions offered for numeric, category, time and text columns.
     void resetPivotFunctions();

@@ -1,16 +1,26 @@
 #include "ui/DSApplication.h"
 
 #include "model/DSError.h"
+#include "model/DSStatDocument.h"
 #include "model/util/ds_memory.h"
+#include "platform/store/DSManagedObjectModel.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <new>
+
+#include <malloc.h>
 
 namespace {
 
@@ -29,13 +39,66 @@ QWidget *windowOf(QObject *receiver)
     return QApplication::activeWindow();
 }
 
+// Qt's raster engine and image conversions cut large fills into pieces run
+// on the global pool, which starts its threads on demand and waits for each
+// piece; a thread the system cannot start then (address space used up)
+// leaves the piece unrun and the window waiting for ever. The pool's threads
+// are started here once and kept, so painting never starts one. The pieces
+// are short loops over pixels: a small stack serves them.
+void startImageWorkers()
+{
+    constexpr uint k_stackBytes = 512 * 1024;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setStackSize(k_stackBytes);
+    pool->setExpiryTimeout(-1);
+    const int threads = pool->maxThreadCount();
+    // Shared with the tasks, which may outlive the wait below on a busy
+    // machine.
+    struct Start
+    {
+        std::atomic<int> running{0};
+        QSemaphore done;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    auto start = std::make_shared<Start>();
+    start->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // One task a thread, each held until all run, so that the pool starts
+    // every thread it may have.
+    for (int i = 0; i < threads; ++i)
+        pool->start([start, threads] {
+            start->running.fetch_add(1);
+            while (start->running.load() < threads && std::chrono::steady_clock::now() < start->deadline)
+                QThread::yieldCurrentThread();
+            start->done.release();
+        });
+    start->done.tryAcquire(threads, 1000);
+}
+
+// The allocator gives each thread that allocates while the others do an
+// arena of its own, up to eight a core, and each arena reserves 64 MB of
+// address space: with the worker pool, the painting pool and the libraries'
+// threads some 15 of them, about 1 GB, which an address-space limit
+// (ulimit -v) counts as used. Four serve the threads that allocate at once.
+// Set before the first thread starts: the allocator fixes its bound when it
+// first needs more arenas. Returns argc, so that it runs before the base.
+int &capArenas(int &argc)
+{
+    mallopt(M_ARENA_MAX, 4);
+    return argc;
+}
+
 } // namespace
 
-DSApplication::DSApplication(int &argc, char **argv) : QApplication(argc, argv)
+DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(argc), argv)
 {
     // While memory is plentiful: a worker the pool failed to start later,
-    // short of memory, would end the process with the user's work.
+    // short of memory, would end the process with the user's work, and a
+    // painting thread would leave the window waiting for ever.
     ds_start_workers();
+    startImageWorkers();
+    // The documents' entity model, read once for the process: a File ▸ New
+    // short of memory then needs no read of it.
+    DSManagedObjectModel::modelNamed(DSStatDocument::storeModels().last());
 }
 
 bool DSApplication::notify(QObject *receiver, QEvent *event)

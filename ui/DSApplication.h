@@ -13,7 +13,9 @@
 class DSApplication : public QApplication
 {
 public:
-    // Also starts the worker pool's threads (ds_start_workers()).
+    // Also bounds the allocator's arenas, starts the worker pool's threads
+    // (ds_start_workers()) and Qt's painting pool's threads for the life of
+    // the process, and reads the documents' entity model.
     DSApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;

@@ -83,6 +83,23 @@ protected:
         return announceRows(rows, std::move(next), [](const Key &key) { return key; }, parent);
     }
 
+    // Takes out of `rows` (parent's rows as last announced) those that
+    // `gone` names, announcing each run removed, last run first; the rows
+    // left are not announced (their cells are as they were). For items
+    // about to be destroyed: nothing here reads an item beyond `gone`.
+    template <class Key, class Gone>
+    void announceRowsGone(QList<Key> &rows, Gone gone, const QModelIndex &parent = {})
+    {
+        removeGone(rows, gone, {parent, Qt::Vertical, 0});
+    }
+
+    // The same of the columns from `first` on.
+    template <class Key, class Gone>
+    void announceColumnsGone(QList<Key> &columns, Gone gone, int first)
+    {
+        removeGone(columns, gone, {{}, Qt::Horizontal, first});
+    }
+
     // Whether going from rows to next calls for a reset: no row of a
     // non-empty list is among the rows of a non-empty next one, or a key
     // stands twice in either (a subclass with children resets them with
@@ -144,6 +161,21 @@ private:
         moveRows(rows, next, oldRows, keyOf, span);
         insertRows(rows, next, oldRows, keyOf, span);
         rows = std::move(next);
+    }
+
+    template <class Key, class Gone>
+    void removeGone(QList<Key> &rows, Gone gone, const Span &span)
+    {
+        QList<Key> kept;
+        kept.reserve(rows.size());
+        for (const Key &row : rows)
+            if (!gone(row))
+                kept.append(row);
+        if (kept.size() == rows.size())
+            return;
+        watchOnce();
+        const auto self = [](const Key &key) { return key; };
+        removeRows(rows, positions<Key>(kept, self), self, span);
     }
 
     template <class Key, class Row, class KeyOf>

@@ -299,6 +299,10 @@ private:
     quint8 m_flags = 0;
     // Position in the context's change cycle, -1 when untouched in this cycle.
     int m_pendingIndex = -1;
+    // How many undo and redo records of the context name the object (as the
+    // object changed or as a relationship's value): one that left the graph
+    // with none left can never come back.
+    quint32 m_historyRefs = 0;
     // The attribute values the object holds, in slot order: only slots given
     // a value (set, read from the store, or left there as null); any other
     // slot reads as its attribute's default. Most attributes of a column,

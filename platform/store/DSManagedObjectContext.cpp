@@ -43,6 +43,56 @@ struct DSManagedObjectContext::ObjectChange
     std::vector<PropertyChange> changes;
 };
 
+// The changes of one processing cycle, as an undo or redo action holds them:
+// while it lives, every object it names (changed, or a relationship's value
+// before or after) counts it, so an object that left the graph is known to
+// be out of reach of undo once no record names it.
+class DSManagedObjectContext::HistoryRecord
+{
+public:
+    HistoryRecord(DSManagedObjectContext *context, std::vector<ObjectChange> changes)
+        : m_context(context), m_changes(std::move(changes))
+    {
+        forEachNamed([](DSManagedObject *o) { ++o->m_historyRefs; });
+    }
+    ~HistoryRecord()
+    {
+        forEachNamed([this](DSManagedObject *o) {
+            if (--o->m_historyRefs == 0)
+                m_context->noteUnreferenced(o);
+        });
+    }
+    HistoryRecord(const HistoryRecord &) = delete;
+    HistoryRecord &operator=(const HistoryRecord &) = delete;
+
+    const std::vector<ObjectChange> &changes() const { return m_changes; }
+
+private:
+    // Each time an object is named: counted up and down alike.
+    template <class Visit>
+    void forEachNamed(const Visit &visit) const
+    {
+        const auto visitValue = [&](const QVariant &value) {
+            if (DSManagedObject *o = ds_object_from_variant(value))
+                visit(o);
+            else if (value.metaType() == QMetaType::fromType<DSObjectList>())
+                for (DSManagedObject *o : value.value<DSObjectList>())
+                    visit(o);
+        };
+        for (const ObjectChange &change : m_changes) {
+            visit(change.object);
+            for (const PropertyChange &p : change.changes)
+                if (p.property->isRelationship()) {
+                    visitValue(p.oldValue);
+                    visitValue(p.newValue);
+                }
+        }
+    }
+
+    DSManagedObjectContext *m_context;
+    std::vector<ObjectChange> m_changes;
+};
+
 namespace {
 
 // The memory one recorded value holds: its byte array's data (binary
@@ -497,12 +547,12 @@ void DSManagedObjectContext::processPendingChanges()
         // beside.
         std::vector<PendingEntry>().swap(entries);
         if (!changes.empty() && m_undoManager && m_undoManager->isUndoRegistrationEnabled()) {
-            auto recorded = std::make_shared<const std::vector<ObjectChange>>(std::move(changes));
+            auto recorded = std::make_shared<const HistoryRecord>(this, std::move(changes));
             qint64 bytes = 0;
-            for (const ObjectChange &change : *recorded)
+            for (const ObjectChange &change : recorded->changes())
                 for (const PropertyChange &property : change.changes)
                     bytes += valueBytes(property.oldValue) + valueBytes(property.newValue);
-            m_undoManager->registerUndo([this, recorded] { revert(*recorded); }, bytes);
+            m_undoManager->registerUndo([this, recorded] { revert(recorded->changes()); }, bytes);
         }
         std::vector<ObjectChange>().swap(changes);
         if (!note.isEmpty())
@@ -640,6 +690,102 @@ void DSManagedObjectContext::relist(std::vector<DSManagedObject *> revived)
     }
 }
 
+void DSManagedObjectContext::noteUnreferenced(DSManagedObject *object)
+{
+    if (object->hasFlag(DSManagedObject::Live) || object->hasFlag(DSManagedObject::Persisted))
+        return;
+    m_unreferenced.push_back(object);
+    if (m_freeingScheduled || !QCoreApplication::instance() || QThread::currentThread() != thread())
+        return;
+    m_freeingScheduled = true;
+    // At the end of the event: the change that dropped the step is complete
+    // and announced, and the window has had its say about it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_freeingScheduled = false;
+            freeDeadObjects();
+        },
+        Qt::QueuedConnection);
+}
+
+bool DSManagedObjectContext::mayBeFreed(const DSManagedObject *object) const
+{
+    return object->m_owner == this && object->m_historyRefs == 0 && object->m_pendingIndex < 0 &&
+           object->hasFlag(DSManagedObject::Fault) && !object->hasFlag(DSManagedObject::Live) &&
+           !object->hasFlag(DSManagedObject::Persisted) && !object->hasFlag(DSManagedObject::Unsaved) &&
+           !object->hasFlag(DSManagedObject::Adopting) && !object->hasFlag(DSManagedObject::StandIn);
+}
+
+void DSManagedObjectContext::freeDeadObjects()
+{
+    if (m_processing || m_unreferenced.empty())
+        return;
+    // A change still pending may drop more steps, or touch a candidate.
+    processPendingChanges();
+    std::vector<DSManagedObject *> candidates = std::move(m_unreferenced);
+    m_unreferenced.clear();
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::erase_if(candidates, [this](const DSManagedObject *o) { return !mayBeFreed(o); });
+    // An object pointing at one that stays keeps both: the relationship may
+    // have no inverse to clear, or the other may read it back.
+    QSet<const DSManagedObject *> dead(candidates.begin(), candidates.end());
+    const auto refersOutside = [&dead](const DSManagedObject *o) {
+        for (const DSManagedObject *target : o->m_toOne)
+            if (target && !dead.contains(target))
+                return true;
+        for (const DSObjectSet &members : o->m_toMany)
+            for (const DSManagedObject *member : members)
+                if (!dead.contains(member))
+                    return true;
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const DSManagedObject *o : candidates)
+            if (dead.contains(o) && refersOutside(o)) {
+                dead.remove(o);
+                changed = true;
+            }
+    }
+    // Nor may an object that stays point at a dead one through a
+    // relationship without an inverse (its target never hears of it).
+    for (const auto &owned : ownedObjects()) {
+        const DSManagedObject *o = owned.get();
+        if (!o || dead.contains(o))
+            continue;
+        for (const DSRelationshipDescription *r : o->m_entity->relationships()) {
+            if (r->inverseRelationship())
+                continue;
+            if (r->isToMany()) {
+                for (const DSManagedObject *member : o->m_toMany[size_t(r->slot())])
+                    dead.remove(member);
+            } else {
+                dead.remove(o->m_toOne[size_t(r->slot())]);
+            }
+        }
+    }
+    std::erase_if(candidates, [&dead](const DSManagedObject *o) { return !dead.contains(o); });
+    if (candidates.empty())
+        return;
+    Q_EMIT objectsWillBeFreed(DSObjectList(candidates.begin(), candidates.end()));
+    std::erase_if(m_observers, [&dead](const Observer &o) { return dead.contains(o.object); });
+    for (DSManagedObject *o : candidates) {
+        const DSEntityDescription *root = o->m_entity->rootEntity();
+        auto numbers = m_byNumber.find(root);
+        if (numbers != m_byNumber.end() && numbers->value(o->m_number) == o)
+            numbers->remove(o->m_number);
+    }
+    QSet<const DSEntityDescription *> roots;
+    for (const DSManagedObject *o : candidates)
+        if (!o->hasFlag(DSManagedObject::Unlisted))
+            roots.insert(o->m_entity->rootEntity());
+    for (const DSEntityDescription *root : std::as_const(roots))
+        m_objectsByRoot[root].removeIf([&dead](const DSManagedObject *o) { return dead.contains(o); });
+    destroyOwned(candidates);
+}
+
 void DSManagedObjectContext::turnIntoFault(DSManagedObject *object)
 {
     object->setFlag(DSManagedObject::Fault, true);
@@ -718,6 +864,8 @@ void DSManagedObjectContext::reset()
     m_observers.clear();
     if (m_undoManager)
         m_undoManager->removeAllActions();
+    // A reset forgets its objects but keeps them: holders may still ask.
+    m_unreferenced.clear();
     for (const auto &object : ownedObjects()) {
         if (!object->hasFlag(DSManagedObject::Fault))
             turnIntoFault(object.get());

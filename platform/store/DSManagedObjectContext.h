@@ -153,9 +153,23 @@ public:
     // Forgets everything: every object turns into a fault, undo is cleared.
     void reset();
 
+    // Objects that left the graph and that no undo or redo step can bring
+    // back (the step that could was dropped: a new change cleared the redo
+    // steps, or undo was cleared) are destroyed at the end of the event
+    // that dropped it, after objectsWillBeFreed(): a holder of raw pointers
+    // to objects of this context lets go of those there. A dead object is
+    // one that is not in the graph, not in the store, has no change to
+    // save and is out of every undo and redo step, and that no object
+    // staying refers to.
+    // Destroys the dead objects now (tests; the event loop does it itself).
+    void freeDeadObjects();
+
 Q_SIGNALS:
     void objectsDidChange(const DSObjectsDidChange &change);
     void didSave();
+    // The objects about to be destroyed: none is in the graph, the store or
+    // undo; each pointer held to one dangles once the handlers return.
+    void objectsWillBeFreed(const DSObjectList &objects);
 
 private:
     friend class DSManagedObject;
@@ -185,6 +199,7 @@ private:
     struct PropertyChange;
     struct ObjectChange;
     struct Observer;
+    class HistoryRecord;
 
     // Change tracking, called by DSManagedObject around every tracked store.
     void willChange(DSManagedObject *object, const DSPropertyDescription *property);
@@ -220,6 +235,10 @@ private:
     void relist(std::vector<DSManagedObject *> revived);
     static QHash<QString, DSManagedObject *> formerToOneTargets(const PendingEntry &entry);
     void turnIntoFault(DSManagedObject *object);
+    // An object no undo or redo record names any more: it may be dead, and
+    // the end of the event frees it if it is (freeDeadObjects()).
+    void noteUnreferenced(DSManagedObject *object);
+    bool mayBeFreed(const DSManagedObject *object) const;
     void registerObject(DSManagedObject *object);
 
     // For a store loading into this context.
@@ -243,6 +262,9 @@ private:
     std::vector<std::pair<DSManagedObject *, const DSPropertyDescription *>> m_notifications;
     bool m_processing = false;
     bool m_processingScheduled = false;
+    // Objects left without an undo or redo record since the last freeing.
+    std::vector<DSManagedObject *> m_unreferenced;
+    bool m_freeingScheduled = false;
 };
 
 Q_DECLARE_METATYPE(DSObjectsDidChange)

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <cassert>
+#include <unordered_set>
 
 DSObjectOwner::DSObjectOwner(std::shared_ptr<const DSManagedObjectModel> model)
     : m_model(std::move(model)), m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -74,4 +75,27 @@ void DSObjectOwner::destroyObjects()
     // after it gone while one made before it is still there.
     while (!m_objects.empty())
         m_objects.pop_back();
+}
+
+void DSObjectOwner::destroyOwned(const std::vector<DSManagedObject *> &objects)
+{
+    if (objects.empty())
+        return;
+    const std::unordered_set<const DSManagedObject *> doomed(objects.begin(), objects.end());
+    std::vector<std::unique_ptr<DSManagedObject>> destroyed;
+    destroyed.reserve(objects.size());
+    // Those kept keep their order, empty places included.
+    size_t kept = 0;
+    for (std::unique_ptr<DSManagedObject> &object : m_objects) {
+        if (object && doomed.count(object.get())) {
+            assert(object->m_owner == this && object->hasFlag(DSManagedObject::Fault));
+            destroyed.push_back(std::move(object));
+            continue;
+        }
+        m_objects[kept++] = std::move(object);
+    }
+    m_objects.resize(kept);
+    // As destroyObjects(): last made, first destroyed.
+    while (!destroyed.empty())
+        destroyed.pop_back();
 }

@@ -12,8 +12,11 @@ class DSManagedObjectModel;
 // What keeps objects alive: a context or a pool. It makes its objects through
 // DSObjectFactory, numbers them, and destroys them when it goes, after every
 // object that is not a fault has had didTurnIntoFault(). An object lives as
-// long as its owner, deleted ones too (undo may bring them back), so raw
-// pointers between objects of one owner never dangle.
+// long as its owner, deleted ones too while undo may bring them back, so raw
+// pointers between objects of one owner never dangle; a context destroys
+// earlier only objects that nothing can bring back and no object staying
+// refers to, and announces them first (DSManagedObjectContext::
+// objectsWillBeFreed()).
 class DSObjectOwner
 {
 public:
@@ -48,6 +51,9 @@ protected:
     // the objects the other keeps keep their places. The caller numbers them
     // and clears the marks.
     std::vector<DSManagedObject *> takeObjectsFrom(DSObjectOwner &from);
+    // Destroys the objects given (each owned here, none referring to an
+    // object that stays), last made first, and forgets them.
+    void destroyOwned(const std::vector<DSManagedObject *> &objects);
     void setIdentifier(const QString &identifier) { m_identifier = identifier; }
     // Every object made here, in order; null where one was taken away.
     const std::vector<std::unique_ptr<DSManagedObject>> &ownedObjects() const { return m_objects; }

@@ -29,7 +29,18 @@
 
 #include <memory>
 
-DSPartitionViewDelegate::DSPartitionViewDelegate() = default;
+DSPartitionViewDelegate::DSPartitionViewDelegate()
+    : m_freedWatch(this, [this](const DSFreedObjectsWatch::Freed &freed) {
+          if (!freed.contains(m_partition))
+              return;
+          // Closed, the popover forgets the partition (eventFilter()).
+          if (QWidget *shown = popover())
+              shown->hide();
+          m_partition = nullptr;
+          m_mask = nullptr;
+      })
+{
+}
 
 DSPartitionViewDelegate::~DSPartitionViewDelegate()
 {
@@ -82,6 +93,8 @@ void DSPartitionViewDelegate::showWithPartition(DSPartition *partition, DSRowMas
 {
     m_partition = partition;
     m_mask = std::move(mask);
+    DSDocumentContext *window = document();
+    m_freedWatch.watch(window ? window->managedObjectContext() : nullptr);
     if (popover() && !popover()->isVisible() && m_partition)
         popoverWillShow();
     showPopoverRelativeToView(view, edge);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSRowMask.h"
+#include "platform/store/DSFreedObjectsWatch.h"
 #include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 
 #include <QList>
@@ -47,7 +48,9 @@ public:
     static DSPartitionViewDelegate *controllerForPartition(DSDocumentContext *document, DSManagedObject *partition);
 
     // Keeps the partition and the mask (null: every record), then closes the
-    // popover when it is shown, else shows it at the view's edge.
+    // popover when it is shown, else shows it at the view's edge. A
+    // partition the document's context is about to destroy closes the
+    // popover first.
     void showWithPartition(DSPartition *partition, DSRowMaskRef mask, QWidget *view, int edge);
 
     // The partition being edited, null while the popover is closed.
@@ -134,4 +137,5 @@ private:
     DSRowMaskRef m_mask;
     std::unique_ptr<DSPartitionCutoffsTableDelegate> m_cutoffs;
     SharedOutlets m_shared{};
+    DSFreedObjectsWatch m_freedWatch;
 };

@@ -79,7 +79,10 @@ bool bitSet(const uint8_t *mask, int64_t length, int64_t record)
 
 } // namespace
 
-DSRecordsTableDelegate::DSRecordsTableDelegate(DSRecordsViewDelegate *pane) : m_pane(pane) {}
+DSRecordsTableDelegate::DSRecordsTableDelegate(DSRecordsViewDelegate *pane)
+    : m_pane(pane), m_freedWatch(this, [this](const DSFreedObjectsWatch::Freed &freed) { forgetFreedObjects(freed); })
+{
+}
 
 DSRecordsTableDelegate::~DSRecordsTableDelegate() = default;
 
@@ -138,6 +141,8 @@ int64_t DSRecordsTableDelegate::rebuildIndexIfNeeded()
 
 int64_t DSRecordsTableDelegate::reload()
 {
+    DSDocumentContext *document = m_pane->document();
+    m_freedWatch.watch(document ? document->managedObjectContext() : nullptr);
     DSTable *t = table();
     QList<DSColumn *> columns = t ? t->sortedColumns() : QList<DSColumn *>();
     rebuildIndexIfNeeded();
@@ -169,6 +174,32 @@ void DSRecordsTableDelegate::announceColumnsOf(QList<DSColumn *> columns)
     m_formatters.clear();
     m_formatters.resize(size_t(std::max(m_columns.size(), columns.size())));
     announceColumns(m_columns, std::move(columns), 1);
+    m_formatters.resize(size_t(m_columns.size()));
+}
+
+void DSRecordsTableDelegate::forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed)
+{
+    // The index's key names its table and sort column only to compare them:
+    // another object may take a freed one's address, so the next reload
+    // rebuilds.
+    if (freed.contains(m_key.table) || freed.contains(m_key.sortColumn))
+        m_key = {};
+    if (freed.contains(m_shownTable)) {
+        beginResetModel();
+        m_shownTable = nullptr;
+        m_columns.clear();
+        m_formatters.clear();
+        m_rows = m_shownRows = 0;
+        endResetModel();
+        return;
+    }
+    const auto isFreed = [&freed](const DSColumn *column) { return freed.contains(column); };
+    if (std::none_of(m_columns.cbegin(), m_columns.cend(), isFreed))
+        return;
+    // Formatters go by position: made afresh after the columns move.
+    m_formatters.clear();
+    m_formatters.resize(size_t(m_columns.size()));
+    announceColumnsGone(m_columns, isFreed, 1);
     m_formatters.resize(size_t(m_columns.size()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSRowMask.h"
+#include "platform/store/DSFreedObjectsWatch.h"
 #include "ui/DSRowAnnouncingModel.h"
 #include "ui/panes/DSRecordIndex.h"
 
@@ -48,7 +49,9 @@ public:
 
     // Refetches the columns, rebuilds the record index when its key moved
     // and tells the views what changed (a reset only for another table).
-    // Sets the count label. Returns the row count.
+    // Sets the count label. Returns the row count. From then on, columns
+    // the document's context is about to destroy leave the grid
+    // (announced) before they go, and a destroyed table empties it.
     int64_t reload();
     const DSRecordIndex &recordIndex() const { return m_index; }
 
@@ -127,6 +130,8 @@ private:
     // Brings the rows the grid shows to the record index's, added or taken
     // at the end.
     void announceRowCount();
+    // Lets go of the objects about to be destroyed (they can still be read).
+    void forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed);
 
     DSRecordsViewDelegate *m_pane;
     QPointer<QLabel> m_countLabel;
@@ -141,4 +146,5 @@ private:
     int64_t m_shownRows = 0;
     const DSTable *m_shownTable = nullptr;
     bool m_isRebuilding = false;
+    DSFreedObjectsWatch m_freedWatch;
 };

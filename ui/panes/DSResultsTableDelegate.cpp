@@ -112,6 +112,12 @@ QStringList DSResultsTableDelegate::variableIdentifiers(const DSRegressionModel 
     return identifiers;
 }
 
+void DSResultsTableDelegate::forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed)
+{
+    if (freed.contains(m_columnsModel))
+        m_columnsModel = nullptr;
+}
+
 void DSResultsTableDelegate::refresh()
 {
     // A model chosen, or variables made, moved or deleted, since the columns

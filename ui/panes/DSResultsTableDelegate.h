@@ -77,6 +77,9 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A freed model whose variables the columns name: the next refresh
+    // rebuilds them (a new model may take its address).
+    void forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed) override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QString columnIdentifier(int section) const override;

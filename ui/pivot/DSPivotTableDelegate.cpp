@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 
 #include <cmath>
+#include <iterator>
 
 const QString DSPivotTableDelegate::dittoMark = QStringLiteral("〃");
 
@@ -35,8 +36,26 @@ DSPivot *DSPivotTableDelegate::active_pivot() const
     return table ? table->active_pivot() : nullptr;
 }
 
+void DSPivotTableDelegate::forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed)
+{
+    const auto forget = [&freed](auto &formatters) {
+        for (auto it = formatters.begin(); it != formatters.end();)
+            it = freed.contains(it.key()) ? formatters.erase(it) : std::next(it);
+    };
+    forget(m_numberFormatters);
+    forget(m_dateFormatters);
+    if (!freed.contains(m_pivot))
+        return;
+    beginResetModel();
+    m_pivot = nullptr;
+    m_rows = 0;
+    m_columns.clear();
+    endResetModel();
+}
+
 void DSPivotTableDelegate::setColumns(QList<Column> columns)
 {
+    watchFreedObjects();
     DSPivot *pivot = active_pivot();
     const int rows = pivot ? int(std::min<int64_t>(pivot->numberOfRows(), INT32_MAX)) : 0;
     const auto identifiers = [](const QList<Column> &list) {

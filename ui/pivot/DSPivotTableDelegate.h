@@ -69,6 +69,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A freed pivot empties the grid; freed aggregations lose their
+    // formatters (a new one may take the address).
+    void forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed) override;
 
 private:
     const DSDurationFormatter *numberFormatterForAggregation(DSAggregation *aggregation) const;

@@ -12,6 +12,8 @@
 #include "ui/window/DSFileDropTarget.h"
 #include "ui/window/DSRecentDocuments.h"
 #include "import/DSDataImporterMultiple.h"
+#include "model/DSStatDocument.h"
+#include "model/util/ds_memory.h"
 #include "ui/window/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -26,6 +28,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+
+#include <new>
 
 namespace {
 
@@ -106,8 +110,19 @@ DSStatDocumentWindow *DSDocumentController::openDocumentWithContentsOfURL(const 
             document->document_window()->activateWindow();
             return document;
         }
-    auto document = std::make_unique<DSStatDocumentWindow>(m_host);
     DSError failure;
+    qint64 needed = 0, available = 0;
+    if (!roomForWindow(&needed, &available)) {
+        failure = ds_make_error(
+            1, ds_not_enough_memory(QStringLiteral("open “%1”").arg(QFileInfo(url.toLocalFile()).fileName()), needed,
+                                    available));
+        if (error)
+            *error = failure;
+        else
+            presentError(nullptr, failure);
+        return nullptr;
+    }
+    auto document = std::make_unique<DSStatDocumentWindow>(m_host);
     const QString type = DSStatDocument::typeForURL(url);
     if (!document->readFromURL(url, type, &failure)) {
         if (failure.localizedDescription.isEmpty())
@@ -122,14 +137,45 @@ DSStatDocumentWindow *DSDocumentController::openDocumentWithContentsOfURL(const 
     return adopt(document.release());
 }
 
+bool DSDocumentController::roomForWindow(qint64 *needed, qint64 *available)
+{
+    // A new window's widgets take some 7 MB of address space, its first
+    // paint a backing store of its size.
+    *needed = qint64(32) << 20;
+    return ds_memory_suffices(*needed, available);
+}
+
 DSStatDocumentWindow *DSDocumentController::openUntitledDocument()
 {
-    auto document = std::make_unique<DSStatDocumentWindow>(m_host);
-    document->initWithType(DSStatDocument::nativeType);
-    return adopt(document.release());
+    qint64 needed = 0, available = 0;
+    if (!roomForWindow(&needed, &available)) {
+        presentError(nullptr, DSStatDocument::newDocumentMemoryError(needed, available));
+        return nullptr;
+    }
+    DSError failure;
+    try {
+        auto document = std::make_unique<DSStatDocumentWindow>(m_host);
+        if (document->initWithType(DSStatDocument::nativeType, &failure))
+            return adopt(document.release());
+    } catch (const std::bad_alloc &) {
+        failure = DSStatDocument::newDocumentMemoryError();
+    }
+    presentError(nullptr, failure);
+    return nullptr;
 }
 
 DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document)
+{
+    try {
+        return install(document);
+    } catch (...) {
+        m_documents.removeAll(document);
+        delete document;
+        throw;
+    }
+}
+
+DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *document)
 {
     document->setParent(this);
     connect(document, &DSStatDocument::errorPresented, document,

@@ -33,9 +33,13 @@ public:
     // Opens the file (a package, or an importable file as an untitled
     // document) in a window of its own; a package already open only brings
     // its window forward. The document, or null with the error set (and
-    // presented when no error was asked for).
+    // presented when no error was asked for); short of the memory a window
+    // takes, "There is not enough memory to open “name”: it needs about …"
+    // before the file is read.
     DSStatDocumentWindow *openDocumentWithContentsOfURL(const QUrl &url, DSError *error = nullptr);
-    // A new empty document with one table, in its own window.
+    // A new empty document with one table, in its own window; null, with
+    // "There is not enough memory to make a new document." presented, when
+    // memory does not suffice for it.
     DSStatDocumentWindow *openUntitledDocument();
     // Runs the open panel (window-modal to nothing; it never enters a
     // package: choosing one opens it) and opens the choice.
@@ -74,8 +78,17 @@ private:
     // text still showing on the window is answered instead of a second.
     static QMessageBox *presentWarning(QWidget *window, const QString &text, const QString &name);
     // Shows the window of a document taken in; a document opened with
-    // damage then presents its one warning ("damage_alert") on it.
+    // damage then presents its one warning ("damage_alert") on it. A step
+    // that runs out of memory part way deletes the document and its window
+    // (no hidden document stays behind) and rethrows.
     DSStatDocumentWindow *adopt(DSStatDocumentWindow *document);
+    // adopt() without the clean-up.
+    DSStatDocumentWindow *install(DSStatDocumentWindow *document);
+    // Whether a new document window fits in the memory available, with the
+    // figures. Qt's own allocations while a window is built are not all
+    // checked (one that fails ends the process), so a step that makes a
+    // window is refused before it starts where the room is not there.
+    static bool roomForWindow(qint64 *needed, qint64 *available);
     // Places a new document window on the screen of the front document
     // window, cascaded from it (at the screen's top left when it is the
     // first), and no larger than that screen.

@@ -216,6 +216,12 @@ void DSFilterViewHost::setZoomToFilteredValues(QObject *button)
     m_document->refreshView(button);
 }
 
+void DSFilterViewHost::forgetFreedObjects(const QSet<const DSManagedObject *> &freed)
+{
+    if (freed.contains(m_buttonsTable))
+        m_buttonsTable = nullptr;
+}
+
 void DSFilterViewHost::refreshFilterViews(QObject *sender)
 {
     DSTable *table = activeTable();

@@ -3,6 +3,7 @@
 #include "model/DSRowMask.h"
 
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -72,6 +73,10 @@ public:
     // without an active filter set.
     bool createFilter();
     void refreshFilterButtons();
+    // The objects about to be destroyed: a freed table is no longer the
+    // pop-ups' (another may take its address), so the next refresh brings
+    // the active table's columns in.
+    void forgetFreedObjects(const QSet<const DSManagedObject *> &freed);
     // For a table of a document just opened: the filter sets show a slot
     // for each filter they hold, and the first set whose filters select
     // rows becomes the active set with the filter pane open, so filters

@@ -11,7 +11,13 @@
 #include <algorithm>
 #include <set>
 
-DSStatDocumentTableDelegate::DSStatDocumentTableDelegate(DSStatDocumentViewDelegate *owner) : m_owner(owner) {}
+DSStatDocumentTableDelegate::DSStatDocumentTableDelegate(DSStatDocumentViewDelegate *owner)
+    : m_owner(owner), m_freedWatch(this, [this](const DSFreedObjectsWatch::Freed &freed) {
+          announceRowsGone(m_objects, [&freed](const DSManagedObject *object) { return freed.contains(object); });
+          forgetFreedObjects(freed);
+      })
+{
+}
 
 DSStatDocumentTableDelegate::~DSStatDocumentTableDelegate()
 {
@@ -39,8 +45,17 @@ DSObjectList DSStatDocumentTableDelegate::listedObjects() const
 
 void DSStatDocumentTableDelegate::reloadObjects()
 {
+    watchFreedObjects();
     announceRows(m_objects, listedObjects());
 }
+
+void DSStatDocumentTableDelegate::watchFreedObjects()
+{
+    DSDocumentContext *document = m_owner ? m_owner->document() : nullptr;
+    m_freedWatch.watch(document ? document->managedObjectContext() : nullptr);
+}
+
+void DSStatDocumentTableDelegate::forgetFreedObjects(const DSFreedObjectsWatch::Freed &) {}
 
 DSManagedObject *DSStatDocumentTableDelegate::objectAtRow(int row) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/DSFreedObjectsWatch.h"
 #include "platform/store/DSObjectSet.h"
 #include "ui/DSRowAnnouncingModel.h"
 
@@ -48,7 +49,9 @@ public:
     // Brings the rows to listedObjects(), announcing the rows that went,
     // moved and came and the cells of the others, so the view keeps its
     // selection and scroll position. A list with no object in common with
-    // the last one (another table's) resets the model.
+    // the last one (another table's) resets the model. From then on, rows
+    // whose objects the document's context is about to destroy are taken
+    // out (announced) before they go, and forgetFreedObjects() runs.
     void reloadObjects();
     // The object a row shows as last announced, or null out of range.
     DSManagedObject *objectAtRow(int row) const;
@@ -57,6 +60,9 @@ public:
     int rowOfObject(const DSManagedObject *object) const { return int(m_objects.indexOf(object)); }
 
     // Hooks.
+    // Objects the context is about to destroy (they can still be read): a
+    // subclass lets go of those it keeps itself. Nothing by default.
+    virtual void forgetFreedObjects(const DSFreedObjectsWatch::Freed &freed);
     virtual bool shouldRearrange() const;
     virtual QString pasteboardItemType() const;
     // Takes the item at the row out of the subclass's list and answers it.
@@ -87,9 +93,16 @@ public:
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
 
+protected:
+    // Follows the frees of the owner's document's context (reloadObjects()
+    // does): a subclass that keeps objects of its own and lists none calls
+    // it where it takes them.
+    void watchFreedObjects();
+
 private:
     DSStatDocumentViewDelegate *m_owner;
     QPointer<QTableView> m_table;
     // The objects of the rows as the view was last told.
     DSObjectList m_objects;
+    DSFreedObjectsWatch m_freedWatch;
 };

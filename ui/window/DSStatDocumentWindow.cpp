@@ -140,6 +140,8 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
     DSManagedObjectContext *context = managedObjectContext();
     m_observers << connect(context, &DSManagedObjectContext::objectsDidChange, this,
                            &DSStatDocumentWindow::managedObjectsDidChange);
+    m_observers << connect(context, &DSManagedObjectContext::objectsWillBeFreed, this,
+                           &DSStatDocumentWindow::objectsWillBeFreed);
     if (DSUndoManager *undo = context->undoManager()) {
         m_observers << connect(undo, &DSUndoManager::didUndo, this, &DSStatDocumentWindow::undoRedoHandler);
         m_observers << connect(undo, &DSUndoManager::didRedo, this, &DSStatDocumentWindow::undoRedoHandler);
@@ -252,6 +254,37 @@ void DSStatDocumentWindow::managedObjectsDidChange(const DSObjectsDidChange &cha
     const DSLadderDecision decision = ds_change_ladder(change, table);
     if (ds_apply_ladder_action(decision.action, table))
         queueRefresh();
+}
+
+void DSStatDocumentWindow::objectsWillBeFreed(const DSObjectList &objects)
+{
+    DSDataRoot *root = data_root();
+    if (!root)
+        return;
+    const QSet<const DSManagedObject *> freed(objects.begin(), objects.end());
+    const auto isFreed = [&freed](const DSManagedObject *object) { return object && freed.contains(object); };
+    for (DSTable *table : root->tables()) {
+        for (DSRegressionModel *model : ds_objects_cast<DSRegressionModel>(table->sortedRegressionModels())) {
+            if (isFreed(model->active_outcome()))
+                model->setActive_outcome(nullptr);
+            if (isFreed(model->active_instrument()))
+                model->setActive_instrument(nullptr);
+            if (isFreed(model->active_explanatory_variable()))
+                model->setActive_explanatory_variable(nullptr);
+        }
+        if (isFreed(table->active_model()))
+            table->setActive_model(nullptr);
+        if (isFreed(table->active_filter_set()))
+            table->setActive_filter_set(nullptr);
+        if (isFreed(table->active_pivot()))
+            table->setActive_pivot(nullptr);
+    }
+    m_filterHost->forgetFreedObjects(freed);
+    // The sidebar's items are the objects themselves: it lets go of them
+    // while they can still be read. The panes' data sources let go of
+    // theirs on their own.
+    reloadSidebar();
+    queueRefresh();
 }
 
 void DSStatDocumentWindow::queueRefresh()

@@ -84,6 +84,10 @@ public:
 
     // The change ladder (the store's objects-did-change notification).
     void managedObjectsDidChange(const DSObjectsDidChange &change);
+    // Objects the context is about to destroy: each table's active model,
+    // pivot and filter set, and each model's active variables, let go of
+    // them.
+    void objectsWillBeFreed(const DSObjectList &objects);
 
     // The invalidation ladder; each rung ends in refreshView(sender).
     void allModelsNeedRegression(QObject *sender) override;

@@ -827,3 +827,87 @@ TEST_F(DSPersistentStoreTest, AnUndoneInsertionHoldsNothingUnsavedAndItsRedoSave
     ASSERT_TRUE(context.save());
     EXPECT_EQ(dumpOf(file), withBook);
 }
+
+// An inserted book and its part, undone: they stay while a redo can bring
+// them back (or while the file still holds them, a deletion to save), and
+// are destroyed once no step can, the rest of the graph, the file and the
+// numbers handed out after them as if they had never been.
+TEST_F(DSPersistentStoreTest, AnInsertionNoStepCanBringBackIsDestroyedAndNothingElse)
+{
+    enum class Drop { NewChange, UndoCleared };
+    const struct
+    {
+        const char *name;
+        bool savedFirst;
+        Drop drop;
+        bool destroyed;
+    } cases[] = {
+        {"a new change drops the redo", false, Drop::NewChange, true},
+        {"undo is cleared", false, Drop::UndoCleared, true},
+        {"saved before the undo: the deletion is still to save", true, Drop::NewChange, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("freed.sqlite");
+        QFile::remove(file);
+        makeStore(file);
+        DSManagedObjectContext context(toyModel());
+        ASSERT_TRUE(context.addPersistentStore(file, DSStoreOptions()));
+        DSUndoManager *undo = context.undoManager();
+        DSManagedObject *lib = context.objectsOfEntity(QStringLiteral("Library")).value(0);
+        ASSERT_TRUE(lib);
+        std::vector<const DSManagedObject *> freed;
+        QObject::connect(&context, &DSManagedObjectContext::objectsWillBeFreed, [&](const DSObjectList &objects) {
+            freed.insert(freed.end(), objects.begin(), objects.end());
+        });
+
+        undo->beginUndoGrouping();
+        DSManagedObject *book = context.insertNewObject(QStringLiteral("Book"));
+        DSManagedObject *part = context.insertNewObject(QStringLiteral("Part"));
+        book->setValue(QStringLiteral("Gone"), QStringLiteral("name"));
+        book->setValue(patternBytes(3000, 3), QStringLiteral("scan"));
+        book->setObject(lib, QStringLiteral("library"));
+        part->setObject(book, QStringLiteral("item"));
+        context.processPendingChanges();
+        undo->endUndoGrouping();
+        if (c.savedFirst)
+            ASSERT_TRUE(context.save());
+        const QUrl bookURI = book->uri(), partURI = part->uri();
+        undo->undo();
+        context.freeDeadObjects();
+        EXPECT_TRUE(freed.empty()) << "a redo still brings them back";
+        ASSERT_EQ(context.objectForURI(bookURI), book);
+
+        if (c.drop == Drop::NewChange) {
+            lib->setValue(QStringLiteral("Renamed"), QStringLiteral("name"));
+            context.processPendingChanges();
+        } else {
+            undo->removeAllActions();
+        }
+        const QString graph = dumpGraph(context);
+        context.freeDeadObjects();
+        std::vector<const DSManagedObject *> expected;
+        if (c.destroyed)
+            expected = {book, part};
+        std::sort(freed.begin(), freed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(freed, expected);
+        EXPECT_EQ(context.objectForURI(bookURI) != nullptr, !c.destroyed);
+        EXPECT_EQ(context.objectForURI(partURI) != nullptr, !c.destroyed);
+        EXPECT_EQ(dumpGraph(context), graph);
+
+        // The next book takes the number the destroyed one had, and the
+        // file holds what the graph does.
+        DSManagedObject *next = context.insertNewObject(QStringLiteral("Book"));
+        next->setValue(QStringLiteral("Next"), QStringLiteral("name"));
+        if (c.destroyed)
+            EXPECT_EQ(next->uri(), bookURI);
+        ASSERT_TRUE(context.save());
+        EXPECT_EQ(dumpOf(file), dumpGraph(context));
+        undo->undo();
+        EXPECT_TRUE(next->isDeleted());
+        undo->redo();
+        ASSERT_TRUE(context.save());
+        EXPECT_EQ(dumpOf(file), dumpGraph(context));
+    }
+}

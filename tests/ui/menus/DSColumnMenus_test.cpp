@@ -22,10 +22,14 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSTableOutlineDelegate.h"
+#include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTest>
 
@@ -425,16 +429,86 @@ TEST_F(ColumnMenuTest, DeletingTellsTheSummaryPaneTheIndexOfOneColumn)
     }
 }
 
+// A column tried out, shown in the records grid, and taken back while the
+// summary shows, then put out of reach of undo by a step that leaves the
+// hidden grid as it was (Duplicate Table from the sidebar's context menu), which destroys the
+// column at the end of the event: the grid has let go of it by then (it
+// announced the column gone, hidden and unreloaded as it is), so that the
+// window drawn, and the grid shown again, show the table's columns only. The same when the grid shows at the undo, and after Redo (the
+// redone column stays).
+TEST_F(ColumnMenuTest, AGridThatShowedAColumnNowOutOfReachOfUndoShowsOnlyTheTablesColumns)
+{
+    struct Case
+    {
+        const char *name;
+        bool gridShownAtUndo;
+        bool redo;
+    };
+    const Case cases[] = {{"grid hidden", false, false}, {"grid shown", true, false}, {"redone", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        const QStringList before = columnNames();
+        select(columnsNamed({"num", "cat", "flag"}));
+        chooseColumnCommand(QStringLiteral("Sum Columns"));
+        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("raw_data")));
+        auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        ASSERT_TRUE(records && records->records_table());
+        QHeaderView *header = records->records_table()->horizontalHeader();
+        ASSERT_EQ(header->count(), before.size() + 2) << "the grid shows the new column";
+        if (!c.gridShownAtUndo)
+            ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("summary")));
+        QMenu *edit = menuBarMenu(QStringLiteral("&Edit"));
+        ASSERT_TRUE(edit);
+        for (const QString &step : c.redo ? QStringList{"Undo Sum Columns", "Redo Sum Columns"}
+                                          : QStringList{"Undo Sum Columns"}) {
+            open(edit);
+            QAction *action = item(edit, step);
+            ASSERT_TRUE(action && action->isEnabled()) << step.toStdString();
+            action->trigger();
+            QCoreApplication::processEvents();
+        }
+        if (c.gridShownAtUndo)
+            ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("summary")));
+        const QStringList after = columnNames();
+        ASSERT_EQ(after.size(), before.size() + (c.redo ? 1 : 0));
+        // The new step: a column undone is now out of reach, and destroyed
+        // at the end of the event.
+        DSTableOutlineView *sidebar = document->tables_table();
+        ASSERT_TRUE(sidebar);
+        const QPoint at = sidebar->visualRect(sidebar->outlineDelegate()->indexOfItem(table)).center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, sidebar->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(sidebar->viewport(), &rightClick);
+        QMenu *context = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (context = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }));
+        QAction *duplicate = item(context, QStringLiteral("Duplicate Table"));
+        ASSERT_TRUE(duplicate && duplicate->isEnabled());
+        QTest::mouseClick(context, Qt::LeftButton, {}, context->actionGeometry(duplicate).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(document->data_root()->tables().size(), 2);
+        // The hidden grid, not reloaded since, names no column that went.
+        EXPECT_EQ(header->model()->columnCount(), after.size() + 1);
+        document->document_window()->grab();
+        ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("raw_data")));
+        ASSERT_EQ(columnNames(), after);
+        QStringList shown;
+        for (int section = 1; section < header->count(); ++section)
+            shown.append(header->model()->headerData(header->logicalIndex(section), Qt::Horizontal).toString());
+        EXPECT_EQ(shown, after);
+    }
+}
+
 // A column tried out and taken back, again and again (Sum Columns, then
 // Edit ▸ Undo). The undo and redo stacks end each round as they began (one
 // step to redo), and a new step drops the redo step of the round before, so
-// nothing can bring that column back: what it held for the document (its
-// values, the unsaved list's entries, its observers) is given back. The
-// context still keeps the objects themselves, the column with its
-// formatters, partitions and input links, about 2.7 KB a round, because
-// holders in the window and the model may still ask whether they are
-// deleted; the bound holds that and nothing more (before the objects let go
-// of what they held, a round left 3.9 KB).
+// nothing can bring that column back: the context destroys it, with its
+// formatters, partitions and input links, at the end of that step's event,
+// and what it held for the document (its values, the unsaved list's
+// entries, its observers) goes with it. The heap then holds what the undo
+// stack holds and no more: the bound is the allocator's own slack, against
+// 3.9 KB a round when the objects and what they held were all kept, and
+// 3.1 KB when only the objects were.
 TEST_F(ColumnMenuTest, AColumnAddedAndUndoneOverAndOverGivesBackWhatItHeld)
 {
     const QList<DSColumn *> inputs = columnsNamed({"num", "cat", "flag"});
@@ -462,7 +536,7 @@ TEST_F(ColumnMenuTest, AColumnAddedAndUndoneOverAndOverGivesBackWhatItHeld)
         ASSERT_NO_FATAL_FAILURE(round());
     const std::int64_t grown = ds_live_heap_bytes() - before;
     EXPECT_EQ(undo->heldBytes(), heldBefore) << "the stacks hold the same steps";
-    constexpr std::int64_t boundPerRound = 3500;
+    constexpr std::int64_t boundPerRound = 200;
     EXPECT_LT(grown, boundPerRound * rounds) << grown / rounds << " bytes a round";
     std::printf("[ heap     ] %lld bytes a round over %d rounds\n", static_cast<long long>(grown / rounds), rounds);
 }

@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -1108,11 +1109,11 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // Thread stacks of 2 MB (the system's default for threads is the
-    // process's stack limit) keep the threads the window starts small beside
-    // the table: the limit is about the table's memory, not their reserve.
+    // Thread stacks of 8 MB, the desktop's default (a thread's stack is the
+    // process's stack limit): a thread that painting would start under the
+    // limit cannot get one, and the window must not wait for it.
     child.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("ulimit -s 2048 && exec \"$0\" \"$1\""),
+                {QStringLiteral("-c"), QStringLiteral("ulimit -s 8192 && exec \"$0\" \"$1\""),
                  QCoreApplication::applicationFilePath(),
                  QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
                                                              QString::fromLatin1(test->name()))});
@@ -1122,6 +1123,91 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
+}
+
+// File ▸ New and File ▸ Open Recent with less memory than a new window
+// takes are refused before anything is made or read, with the figures; the
+// open document stays as it was, and with memory back each makes its window.
+TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    // "Second" enters Open Recent as the user's documents do: opened, then
+    // closed.
+    {
+        DSStatDocumentWindow *second = openDocument(makePackage(QStringLiteral("second.ostrel")));
+        ASSERT_TRUE(second);
+        choose(second->document_window(), QStringLiteral("&File"), QStringLiteral("Close"));
+        ASSERT_TRUE(controller.documents().isEmpty());
+    }
+    DSStatDocumentWindow *first = openDocument(makePackage(QStringLiteral("first.ostrel")));
+    ASSERT_TRUE(first);
+    QMainWindow *window = first->document_window();
+    const auto topLevelAlerts = [] {
+        QList<QMessageBox *> alerts;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *alert = qobject_cast<QMessageBox *>(widget); alert && alert->isVisible())
+                alerts << alert;
+        return alerts;
+    };
+    struct Step
+    {
+        const char *name;
+        QStringList items;
+        const char *step;  // of the message
+        const char *table; // of the window made with memory back
+    };
+    const Step steps[] = {
+        {"File ▸ New", {QStringLiteral("New")}, "make a new document", "New Table"},
+        {"File ▸ Open Recent", {QStringLiteral("Open &Recent"), QStringLiteral("second.ostrel")},
+         "open “second.ostrel”", "First"},
+    };
+    struct Room
+    {
+        const char *name;
+        int64_t bytes;
+    };
+    const Room rooms[] = {{"1 MB", int64_t(1) << 20}, {"8 MB", int64_t(8) << 20}, {"24 MB", int64_t(24) << 20}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const QRegularExpression refusal(
+            QStringLiteral("^There is not enough memory to %1: it needs about 32 MB, and ([0-9]+) MB is available\\.$")
+                .arg(QRegularExpression::escape(QString::fromUtf8(step.step))));
+        for (const Room &room : rooms) {
+            SCOPED_TRACE(room.name);
+            {
+                const DSAddressLimit limit(room.bytes);
+                ASSERT_TRUE(limit.isSet());
+                ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&File"), step.items));
+            }
+            settle();
+            EXPECT_EQ(controller.documents(), QList<DSStatDocumentWindow *>{first}) << "no document made";
+            const QList<QMessageBox *> alerts = topLevelAlerts();
+            ASSERT_EQ(alerts.size(), 1);
+            const QRegularExpressionMatch figures = refusal.match(alerts.front()->text());
+            ASSERT_TRUE(figures.hasMatch()) << alerts.front()->text().toStdString();
+            EXPECT_LE(figures.captured(1).toLongLong(), std::max<int64_t>(room.bytes >> 20, 1))
+                << "what was available under the limit";
+            if (room.bytes == int64_t(8) << 20 && step.items.size() == 1)
+                keepPictureWithPopup(window, alerts.front(), QStringLiteral("new_document_memory_alert.png"));
+            QTest::mouseClick(alerts.front()->button(QMessageBox::Ok), Qt::LeftButton);
+            settle();
+        }
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(first->active_table()->name(), QStringLiteral("First"));
+        EXPECT_FALSE(first->isDocumentEdited());
+
+        // Memory back: the same menu item makes its window.
+        ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&File"), step.items));
+        settle();
+        ASSERT_EQ(controller.documents().size(), 2);
+        DSStatDocumentWindow *made = controller.documents().last();
+        EXPECT_TRUE(made->document_window()->isVisible());
+        EXPECT_EQ(made->active_table()->name(), QString::fromUtf8(step.table));
+        EXPECT_TRUE(topLevelAlerts().isEmpty());
+        choose(made->document_window(), QStringLiteral("&File"), QStringLiteral("Close"));
+        ASSERT_EQ(controller.documents(), QList<DSStatDocumentWindow *>{first});
+    }
 }
 
 } // namespace
@@ -1240,3 +1326,4 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     EXPECT_EQ(edited->num_records(), records);
     expectItems("Undo", true, "Redo Add Row", true);
 }
+

@@ -108,6 +108,8 @@ void ensureWindowTestApplication()
         static int argc = 1;
         static char name[] = "ostrel_window_tests";
         static char *argv[] = {name, nullptr};
+        // Before the application starts the painting pool's threads.
+        ds_limit_qt_image_workers();
         // The application's own, whose event delivery is the last edge of
         // a user action that runs out of memory.
         auto *application = new DSApplication(argc, argv);
@@ -119,7 +121,6 @@ void ensureWindowTestApplication()
         DSStatDocumentNib::registerNib();
         ds_register_sheet_classes();
         ds_register_pane_classes();
-        ds_limit_qt_image_workers();
         // Every model that announces its rows runs under Qt's model tester,
         // which stops the program at the first broken promise.
         DSRowAnnouncing::watchModel = [](QAbstractItemModel *model) {
