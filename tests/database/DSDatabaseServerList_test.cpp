@@ -268,20 +268,55 @@ TEST_F(ServerListTest, ThreeKeystrokesGiveOneCheckASecondAfterTheLast)
     StateRecorder recorder;
     field.setReachability_delegate(&recorder);
     field.show();
-    field.startCheckingReachability();
-    for (const char *key : {"d", "b", "1"}) {
-        QTest::keyClicks(&field, QString::fromLatin1(key));
-        QTest::qWait(150);
+    // The keystrokes come 150 ms apart, so each restarts the second's wait.
+    // A machine that stalls for a second between two of them makes the
+    // field check in between, rightly: that typing shows nothing, and is
+    // typed again. A check in between without such a stall is a fault.
+    // Times are read just before the step that (re)starts the wait, so that
+    // the wait is known to end no earlier than a second after them.
+    qint64 lastKey = -1;
+    for (int attempt = 0; attempt < 3 && lastKey < 0; ++attempt) {
+        field.stopCheckingReachability();
+        field.clear();
+        recorder.states.clear();
+        resolver->asked.clear();
+        resolver->askedAt.clear();
+        qint64 waitStarted = resolver->clock.elapsed();
+        field.startCheckingReachability();
+        qint64 longestWait = 0;
+        for (const char *key : {"d", "b", "1"}) {
+            if (key[0] != 'd')
+                QTest::qWait(150);
+            lastKey = resolver->clock.elapsed();
+            longestWait = std::max(longestWait, lastKey - waitStarted);
+            QTest::keyClicks(&field, QString::fromLatin1(key));
+            waitStarted = lastKey;
+        }
+        if (!resolver->asked.isEmpty()) {
+            ASSERT_GE(longestWait, 999) << "a check came while typing, with keystrokes at most " << longestWait
+                                        << " ms apart";
+            lastKey = -1;
+        }
     }
-    const qint64 lastKey = resolver->clock.elapsed() - 150;
-    EXPECT_EQ(recorder.states, (QList<int>{0, 1, 1, 1}));
-    QTRY_COMPARE_WITH_TIMEOUT(resolver->asked.size(), 1, 3000);
+    ASSERT_GE(lastKey, 0) << "the machine stalled for a second between keystrokes three times over";
+    // A timer of the same second started just after the last keystroke:
+    // the field's own wait began earlier, so its check must have come by
+    // the time this fires, however late a loaded machine runs both.
+    bool secondPassed = false;
+    qsizetype askedWithinTheSecond = -1;
+    QTimer::singleShot(1000, Qt::PreciseTimer, [&] {
+        secondPassed = true;
+        askedWithinTheSecond = resolver->asked.size();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(secondPassed, 20000);
+    EXPECT_EQ(askedWithinTheSecond, 1);
+    ASSERT_EQ(resolver->asked.size(), 1);
     EXPECT_EQ(resolver->asked.front(), QStringLiteral("db1"));
-    const qint64 delay = resolver->askedAt.front() - lastKey;
-    EXPECT_GE(delay, 950);
-    EXPECT_LE(delay, 1400);
+    // Precise timers never fire early; whole milliseconds on the clock
+    // allow one of rounding.
+    EXPECT_GE(resolver->askedAt.front() - lastKey, 999);
     QTRY_COMPARE(recorder.states.last(), 4);
-    EXPECT_EQ(recorder.states.mid(4), (QList<int>{2, 4}));
+    EXPECT_EQ(recorder.states, (QList<int>{0, 1, 1, 1, 2, 4}));
     QTest::qWait(300);
     EXPECT_EQ(resolver->asked.size(), 1) << "the next check waits 10 seconds";
 

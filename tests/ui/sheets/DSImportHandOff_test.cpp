@@ -22,7 +22,70 @@
 
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The writing end of a named pipe, opened only once a reader has the pipe
+// open: a test then knows the reader has started, and holds it waiting for
+// the bytes for as long as it likes, however the threads are scheduled.
+class PipeWriter
+{
+public:
+    explicit PipeWriter(const QString &path) : m_path(QFile::encodeName(path)) {}
+    ~PipeWriter() { close(); }
+    PipeWriter(const PipeWriter &) = delete;
+    PipeWriter &operator=(const PipeWriter &) = delete;
+
+    // Runs the event loop until a reader has the pipe open; false if none
+    // came within the time.
+    bool waitForReader(int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [this] {
+                m_fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return m_fd >= 0;
+            },
+            timeoutMs);
+    }
+    // Writes the bytes as the reader takes them; stops early, without a
+    // signal, if the reader lets go of the pipe.
+    void write(const QByteArray &bytes)
+    {
+        struct sigaction ignore = {};
+        struct sigaction before = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &before);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t written = ::write(m_fd, bytes.constData() + at, size_t(bytes.size() - at));
+            if (written > 0) {
+                at += written;
+            } else if (written < 0 && errno == EAGAIN) {
+                pollfd room = {m_fd, POLLOUT, 0};
+                ::poll(&room, 1, 1000);
+            } else if (written < 0 && errno != EINTR) {
+                break;
+            }
+        }
+        ::sigaction(SIGPIPE, &before, nullptr);
+    }
+    // The reader then sees the end of the file.
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 class ImportTest : public ::testing::Test
 {
@@ -135,8 +198,15 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(text), text.size());
         file.close();
+        beginFileImport(file.fileName());
+    }
+
+    // Starts the import of the file at path as a CSV file, with the
+    // importer the document makes for that type.
+    void beginFileImport(const QString &path)
+    {
         std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
-            QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(file.fileName()));
+            QStringLiteral("public.comma-separated-values-text"), QUrl::fromLocalFile(path));
         ASSERT_TRUE(importer);
         ASSERT_EQ(importer->className(), QStringLiteral("DSDataImporterCSV"));
         ASSERT_TRUE(document->beginImport(std::move(importer), 0));
@@ -178,17 +248,25 @@ TEST_F(FileImportTest, CancellingARealParseRightAfterItStartsAddsNothing)
     QByteArray text = "x,y\n";
     for (int i = 0; i < 200000; ++i)
         text += QByteArray::number(i) + ',' + QByteArray::number(i * 0.5) + '\n';
-    importFile(QStringLiteral("large.csv"), text);
+    // The file is a named pipe, so that the click is known to come after the
+    // parse has started (it has the file open) and before its end (half the
+    // bytes are still to come).
+    const QString path = dir.filePath(QStringLiteral("large.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    beginFileImport(path);
     std::shared_ptr<DSImportRun> run = sheet->importer();
     ASSERT_TRUE(run);
+    PipeWriter writer(path);
+    ASSERT_TRUE(writer.waitForReader(20000)) << "the parse never opened the file";
+    writer.write(text.left(text.size() / 2));
     auto *cancel = sheet->sheet()->findChild<QPushButton *>(QStringLiteral("cancel_button"));
     ASSERT_TRUE(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_TRUE(run->asyncAbort()) << "the click ends the run at once";
+    writer.write(text.mid(text.size() / 2));
+    writer.close();
     finish();
 
-    // The importer clears its own flag as its parse starts, which may come
-    // after the click: the run tells it again, and it stops all the same.
     EXPECT_TRUE(run->asyncAbort());
     EXPECT_TRUE(run->importer()->asyncAbort()) << "the importer itself is told to stop";
     // Stopped at a polling point, not parsed to the end.
