@@ -100,14 +100,17 @@ double ds_parse_csv_number(const char *text, bool decimalComma)
 
 double ds_scan_csv_number(const char *text, size_t n, bool decimalComma)
 {
+    // Most cells are short plain decimals, read in one pass over their bytes.
+    double value;
+    const char *end;
+    if (!decimalComma && ds_scan_short_decimal(text, text + n, &value, &end) && end == text + n)
+        return value;
     // Past k_maxLength bytes only a zero byte among the first of them
     // leaves a number, which then ends there.
     if (n >= k_maxLength)
         return std::memchr(text, 0, k_maxLength) ? ds_parse_csv_number(text, decimalComma) : NAN;
     // A plain number that takes all n bytes holds no zero byte: it reads as
     // the same bytes followed by a NUL do.
-    double value;
-    const char *end;
     if (!decimalComma && std::none_of(text, text + n, needsCleaning) &&
         ds_scan_plain_decimal(text, text + n, &value, &end) && end == text + n)
         return value;

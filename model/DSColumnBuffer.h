@@ -42,6 +42,13 @@ QByteArray ds_column_block_adopt(void *block, qsizetype used, qsizetype capacity
 // smaller block, or where the kernel declines; the block is unchanged.
 void ds_advise_huge_pages(void *block, size_t bytes);
 
+// The pages a new block is backed with. Huge pages fault a large array in
+// with fewer faults, but on a machine whose memory is fragmented each one
+// may first have the kernel compact memory, in the faulting thread: where
+// fresh blocks are written once side by side (an import filling its
+// columns), that costs more than the faults it saves.
+enum class DSBlockPages { Huge, Small };
+
 // Asks the kernel to back the whole pages inside [block, block + bytes)
 // now, in one call, where writing them would fault once a page. Nothing
 // where the kernel declines; the contents are unchanged.
@@ -77,14 +84,15 @@ public:
     // Room for at least n elements. The first `used` elements move along
     // when the block is replaced; the rest is uninitialised. Answers the
     // block, or null when memory runs out (the buffer is then unchanged).
-    T *reserve(qint64 n)
+    T *reserve(qint64 n, DSBlockPages pages = DSBlockPages::Huge)
     {
         if (n <= m_capacity && m_data)
             return m_data;
         T *block = static_cast<T *>(ds_column_block_allocate(bytes(n)));
         if (!block)
             return nullptr;
-        ds_advise_huge_pages(block, bytes(n));
+        if (pages == DSBlockPages::Huge)
+            ds_advise_huge_pages(block, bytes(n));
         if (m_data && m_used > 0)
             std::memcpy(static_cast<void *>(block), m_data, bytes(qMin(m_used, n)));
         ds_column_block_free(m_retired);
@@ -97,12 +105,13 @@ public:
     // Grows or shrinks the block in place to exactly n elements (contents
     // kept up to n). Answers false when memory runs out, leaving the buffer
     // as it was.
-    bool reallocate(qint64 n)
+    bool reallocate(qint64 n, DSBlockPages pages = DSBlockPages::Huge)
     {
         void *block = ds_column_block_reallocate(m_data, bytes(n));
         if (!block)
             return false;
-        ds_advise_huge_pages(block, bytes(n));
+        if (pages == DSBlockPages::Huge)
+            ds_advise_huge_pages(block, bytes(n));
         m_data = static_cast<T *>(block);
         m_capacity = qMax<qint64>(n, 1);
         m_used = qMin(m_used, m_capacity);

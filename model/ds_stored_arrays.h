@@ -17,9 +17,10 @@
 // 100,000 columns and one row has as many buffers (64 entries each were 53 MB
 // of the import's peak): a long column costs a few more doublings, where it
 // is not reserved at once, and the copies of all doublings together stay
-// under the column's final size. False on allocation
-// failure ("Error in malloc()" or "Error in realloc()" logged), the buffer
-// as it was.
+// under the column's final size. Import buffers are written once, side by
+// side, as soon as they are made: small pages (DSBlockPages). False on
+// allocation failure ("Error in malloc()" or "Error in realloc()" logged),
+// the buffer as it was.
 template <class T>
 bool ds_grow_import_buffer(DSColumnBuffer<T> &buffer, qint64 needed)
 {
@@ -27,12 +28,12 @@ bool ds_grow_import_buffer(DSColumnBuffer<T> &buffer, qint64 needed)
     while (capacity < needed)
         capacity *= 2;
     if (buffer.isEmpty()) {
-        if (!buffer.reserve(capacity)) {
+        if (!buffer.reserve(capacity, DSBlockPages::Small)) {
             qCritical("Error in malloc()");
             return false;
         }
         buffer.setUsed(0);
-    } else if (capacity > buffer.capacity() && !buffer.reallocate(capacity)) {
+    } else if (capacity > buffer.capacity() && !buffer.reallocate(capacity, DSBlockPages::Small)) {
         qCritical("Error in realloc()");
         return false;
     }
@@ -48,12 +49,12 @@ bool ds_reserve_import_buffer(DSColumnBuffer<T> &buffer, qint64 n)
     if (!buffer.isEmpty() && n <= buffer.capacity())
         return true;
     if (buffer.isEmpty()) {
-        if (!buffer.reserve(n)) {
+        if (!buffer.reserve(n, DSBlockPages::Small)) {
             qCritical("Error in malloc()");
             return false;
         }
         buffer.setUsed(0);
-    } else if (!buffer.reallocate(n)) {
+    } else if (!buffer.reallocate(n, DSBlockPages::Small)) {
         qCritical("Error in realloc()");
         return false;
     }

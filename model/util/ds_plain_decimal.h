@@ -1,9 +1,42 @@
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
+
+// Adds the digits at *p (up to last) to *m, as m = m * 10 + digit each,
+// leaving *p past them; eight at a time where eight bytes are at hand (on a
+// little-endian machine, where the first is the word's lowest byte). *m
+// wraps past 19 digits, which callers refuse.
+inline void ds_scan_decimal_digits(const char **p, const char *last, uint64_t *m)
+{
+    const char *q = *p;
+    uint64_t v = *m;
+    while (std::endian::native == std::endian::little && last - q >= 8) {
+        uint64_t word;
+        std::memcpy(&word, q, 8);
+        // Every byte '0' to '9': its high nibble 3, and no carry out of its
+        // low nibble when 6 is added.
+        if ((word & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u ||
+            ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u)
+            break;
+        // The eight digits, first byte most significant, as one number:
+        // pairs, then fours, then the eight.
+        word -= 0x3030303030303030u;
+        word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+        word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+        word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+        v = v * 100000000 + word;
+        q += 8;
+    }
+    while (q < last && static_cast<unsigned>(*q - '0') < 10)
+        v = v * 10 + static_cast<unsigned>(*q++ - '0');
+    *p = q;
+    *m = v;
+}
 
 // The decimal number of at most 19 digits "[-]digits[.digits]" that
 // [first, last) starts with, when it is followed by no more of a number
@@ -21,15 +54,13 @@ inline bool ds_scan_short_decimal(const char *first, const char *last, double *v
     p += negative ? 1 : 0;
     const char *digits = p;
     uint64_t m = 0;
-    while (p < last && static_cast<unsigned>(*p - '0') < 10)
-        m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    ds_scan_decimal_digits(&p, last, &m);
     if (p == digits)
         return false;
     ptrdiff_t fraction = 0;
     if (p < last && *p == '.') {
         const char *after = ++p;
-        while (p < last && static_cast<unsigned>(*p - '0') < 10)
-            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        ds_scan_decimal_digits(&p, last, &m);
         fraction = p - after;
         if (fraction == 0)
             return false;
