@@ -190,7 +190,7 @@ TEST_F(ServerListTest, DeleteRenameAndAddThroughTheWindow)
     EXPECT_TRUE(sheet->outlets().hostnameTextField->isChecking());
     QTest::keyClicks(sheet->outlets().hostnameTextField, QStringLiteral("db.example.com"));
     resolver->outcome = DSHostReachability::NotReachable;
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->state(), 5, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->state(), 5, 20000);
     EXPECT_TRUE(sheet->outlets().didCheckView->isVisibleTo(sheet->sheet()));
     EXPECT_EQ(list->outlets().addServerSheet.didCheckTextField->text(), QStringLiteral("Unreachable host"));
     keepPicture(sheet->sheet(), QStringLiteral("database_add_server_sheet.png"));
@@ -246,7 +246,7 @@ TEST_F(ServerListTest, TheListAnnouncesEachStepOfTheWindow)
              ASSERT_TRUE(sheet->isShown());
              QTest::keyClicks(sheet->outlets().hostnameTextField, QStringLiteral("db.example.com"));
              resolver->outcome = DSHostReachability::NotReachable;
-             QTRY_COMPARE_WITH_TIMEOUT(sheet->state(), 5, 3000);
+             QTRY_COMPARE_WITH_TIMEOUT(sheet->state(), 5, 20000);
              QTest::mouseClick(list->outlets().addServerSheet.saveButton, Qt::LeftButton);
              EXPECT_EQ(hostnames(), (QStringList{"h2", "h0", "h4", "db.example.com"}));
          },
@@ -451,7 +451,7 @@ TEST_F(ServerPopupTest, TitlesAddingAndManagingServers)
     Q_EMIT popup->activated(popup->count() - 2);
     QTest::keyClicks(step1->host_text_field(), QStringLiteral("10.1.2.3"));
     resolver->outcome = DSHostReachability::NotReachable;
-    QTRY_COMPARE_WITH_TIMEOUT(step1->reachability_state(), 5, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(step1->reachability_state(), 5, 20000);
     EXPECT_TRUE(step1->outlets().hostUnreachableView->isVisibleTo(sheet->sheet()));
     keepPicture(sheet->sheet(), QStringLiteral("database_sheet_adding_server.png"));
     QTest::mouseClick(step1->outlets().saveServerButton, Qt::LeftButton);

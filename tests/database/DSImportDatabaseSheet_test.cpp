@@ -38,6 +38,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 #include "database/ds_database_timeout.h"
 
@@ -178,16 +181,19 @@ TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
     EXPECT_FALSE(h.step1->next_button()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!accepted.isEmpty(), 5000);
 
-    QElapsedTimer timer;
-    timer.start();
+    // A second's timer started just before the click: the sheet must be
+    // idle again by the time it fires, however late a loaded machine runs
+    // both. (Its own wait starts later and is shorter.)
+    std::optional<DSImportDatabaseStep1ViewDelegate::State> stateAfterASecond;
+    QTimer::singleShot(1000, Qt::PreciseTimer, [&] { stateAfterASecond = h.step1->state(); });
     QTest::mouseClick(h.step1->outlets().cancelButton, Qt::LeftButton);
     EXPECT_EQ(h.step1->state(), DSImportDatabaseStep1ViewDelegate::Cancelling);
     EXPECT_EQ(h.step1->connection_progress_text_field()->text(), QStringLiteral("Cancelling..."));
     EXPECT_TRUE(h.step1->outlets().connectionProgressView->isVisibleTo(h.sheet->sheet()));
     EXPECT_FALSE(h.step1->next_button()->isEnabled());
     keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_cancelling.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(h.step1->state() == DSImportDatabaseStep1ViewDelegate::Idle, 1000);
-    EXPECT_LT(timer.elapsed(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(stateAfterASecond.has_value(), 20000);
+    EXPECT_EQ(*stateAfterASecond, DSImportDatabaseStep1ViewDelegate::Idle);
     EXPECT_TRUE(h.sheet->isShown());
     EXPECT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step1);
     EXPECT_EQ(h.errorShown(), QString());
