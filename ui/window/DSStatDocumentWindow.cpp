@@ -45,6 +45,21 @@ bool isFault(const DSManagedObject *object)
     return object && object->isFault();
 }
 
+// Lets go of the model's active prediction and variables that gone() says
+// are no longer there (faulted by an undo, or about to be destroyed).
+template <typename Gone>
+void forgetActiveParts(DSRegressionModel *model, Gone gone)
+{
+    if (gone(model->active_prediction()))
+        model->setActive_prediction(nullptr);
+    if (gone(model->active_outcome()))
+        model->setActive_outcome(nullptr);
+    if (gone(model->active_instrument()))
+        model->setActive_instrument(nullptr);
+    if (gone(model->active_explanatory_variable()))
+        model->setActive_explanatory_variable(nullptr);
+}
+
 // A fixed part of the window shows or hides; none without a window.
 void setFixedPartVisible(QWidget *part, bool visible)
 {
@@ -264,14 +279,8 @@ void DSStatDocumentWindow::objectsWillBeFreed(const DSObjectList &objects)
     const QSet<const DSManagedObject *> freed(objects.begin(), objects.end());
     const auto isFreed = [&freed](const DSManagedObject *object) { return object && freed.contains(object); };
     for (DSTable *table : root->tables()) {
-        for (DSRegressionModel *model : ds_objects_cast<DSRegressionModel>(table->sortedRegressionModels())) {
-            if (isFreed(model->active_outcome()))
-                model->setActive_outcome(nullptr);
-            if (isFreed(model->active_instrument()))
-                model->setActive_instrument(nullptr);
-            if (isFreed(model->active_explanatory_variable()))
-                model->setActive_explanatory_variable(nullptr);
-        }
+        for (DSRegressionModel *model : ds_objects_cast<DSRegressionModel>(table->sortedRegressionModels()))
+            forgetActiveParts(model, isFreed);
         if (isFreed(table->active_model()))
             table->setActive_model(nullptr);
         if (isFreed(table->active_filter_set()))
@@ -309,14 +318,7 @@ void DSStatDocumentWindow::undoRedoHandler()
         return;
     if (DSTable *table = active_table()) {
         if (DSRegressionModel *model = table->active_model()) {
-            if (isFault(model->active_prediction()))
-                model->setActive_prediction(nullptr);
-            if (isFault(model->active_outcome()))
-                model->setActive_outcome(nullptr);
-            if (isFault(model->active_instrument()))
-                model->setActive_instrument(nullptr);
-            if (isFault(model->active_explanatory_variable()))
-                model->setActive_explanatory_variable(nullptr);
+            forgetActiveParts(model, isFault);
             if (isFault(model))
                 table->setActive_model(nullptr);
         }
