@@ -238,7 +238,8 @@ std::optional<DSCSVStretchScan> scanSlices(qsizetype size, qsizetype after, unsi
     qsizetype from = 0;
     do {
         const qsizetype to = sliceEnd(from, size, sliceBytes);
-        const char *bytes = source(from, to);
+        // An empty stretch has no bytes to ask for.
+        const char *bytes = to > from ? source(from, to) : "";
         if (!bytes)
             return std::nullopt;
         scan.startSlice(bytes, from, to);

@@ -49,6 +49,8 @@ struct DSPlainStretch
     bool plain = false;
     int leading = 0;
     int spill = 0;
+
+    bool operator==(const DSPlainStretch &) const = default;
 };
 // Of the stretch text[0, size), whose next `after` bytes of the text
 // (0 to 3) follow it at text[size].
