@@ -20,6 +20,8 @@ struct DSCSVStretchScan
 {
     DSCSVStretchEnds ends;
     DSPlainStretch plain;
+
+    bool operator==(const DSCSVStretchScan &) const = default;
 };
 
 // The ways of reading a block of 64 bytes, each giving the same answers:

@@ -985,17 +985,19 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
                         EXPECT_EQ(byBytes.ends.end[inQuotes], firstEnd(stretch, inQuotes))
                             << where << " at " << from << ", in quotes " << inQuotes;
                     for (DSCSVScanPath path : paths) {
-                        ASSERT_EQ(described(ds_csv_scan_stretch(path, stretch.data(), length, after, delimiter,
-                                                                from == 0)),
-                                  described(byBytes))
-                            << where << " at " << from << ", read by path " << int(path);
+                        const DSCSVStretchScan whole =
+                            ds_csv_scan_stretch(path, stretch.data(), length, after, delimiter, from == 0);
+                        ASSERT_TRUE(whole == byBytes) << described(whole) << " against " << described(byBytes)
+                                                      << ": " << where << " at " << from << ", read by path "
+                                                      << int(path);
                         for (qsizetype sliceBytes : {64, 128}) {
                             if (length <= sliceBytes)
                                 continue;
-                            ASSERT_EQ(described(inSlices(path, stretch, after, delimiter, from == 0, sliceBytes)),
-                                      described(byBytes))
-                                << where << " at " << from << ", read by path " << int(path) << " in slices of "
-                                << sliceBytes;
+                            const DSCSVStretchScan sliced =
+                                inSlices(path, stretch, after, delimiter, from == 0, sliceBytes);
+                            ASSERT_TRUE(sliced == byBytes)
+                                << described(sliced) << " against " << described(byBytes) << ": " << where << " at "
+                                << from << ", read by path " << int(path) << " in slices of " << sliceBytes;
                         }
                     }
                 }
