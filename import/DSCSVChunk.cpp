@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,13 @@ bool scans(unsigned char delimiter)
     return delimiter != '"' && delimiter != '\n' && delimiter != '\r';
 }
 
+// Whether a number or a date may be read whole from a field's first byte
+// (DSCSVChunk::readWhole()): the delimiter is none of their bytes.
+bool readsWhole(unsigned char delimiter)
+{
+    return !std::isalnum(delimiter) && !std::strchr("+-.: ", delimiter);
+}
+
 } // namespace
 
 DSCSVChunk::Outcome DSCSVChunk::parse(const char *text, qsizetype length, const Settings &settings,
@@ -102,6 +110,7 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_rowsSinceReport = 0;
     m_outcome = Parsed;
     m_errorCode = 0;
+    m_readsWhole = readsWhole(settings.delimiter);
     if (!settings.libcsvOnly && scans(settings.delimiter)) {
         if (!scan(text, length)) {
             m_errorCode = CSV_EPARSE;
@@ -158,6 +167,9 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
                 role = i < length ? roles(text[i]) : LineEnd;
                 if (role != Delimiter && role != LineEnd)
                     return false;
+            } else if (const qsizetype read = m_readsWhole ? readWhole(text + i, text + length) : 0; read > 0) {
+                i += read;
+                role = i == length ? LineEnd : roles(text[i]);
             } else {
                 const qsizetype start = i;
                 while (i < length && (role = roles(text[i])) <= Space)
@@ -257,21 +269,59 @@ void DSCSVChunk::onRow(int, void *data)
     static_cast<DSCSVChunk *>(data)->endRecord();
 }
 
-void DSCSVChunk::addField(const char *s, size_t n)
+qsizetype DSCSVChunk::nextField(size_t n)
 {
-    if (m_outcome != Parsed)
-        return;
     m_fieldBytes += qint64(n);
     const qsizetype i = m_fieldIndex++;
     if (i == 0 && ++m_records > m_rowLimit && m_rowLimit >= 0) {
         m_outcome = Miscounted;
-        return;
+        return -1;
     }
-    if (i >= qsizetype(m_columns.size()))
+    return i < qsizetype(m_columns.size()) ? i : -1;
+}
+
+void DSCSVChunk::addField(const char *s, size_t n)
+{
+    if (m_outcome != Parsed)
+        return;
+    const qsizetype i = nextField(n);
+    if (i < 0)
         return;
     const bool empty = n == 0 || isMissingMark(s, n);
     if (!addCell(i, empty ? nullptr : s, n))
         m_outcome = OutOfMemory;
+}
+
+qsizetype DSCSVChunk::readWhole(const char *first, const char *last)
+{
+    if (m_outcome != Parsed || m_fieldIndex >= qsizetype(m_columns.size()))
+        return 0;
+    Column &column = m_columns[size_t(m_fieldIndex)];
+    double value, interval = 0;
+    const char *end = nullptr;
+    switch (column.kind) {
+    case DSCSVNumberCell:
+        if ((m_fieldIndex < m_settings->decimalComma.size() && m_settings->decimalComma[m_fieldIndex]) ||
+            !ds_scan_short_decimal(first, last, &value, &end))
+            return 0;
+        break;
+    case DSCSVDateCell:
+        if (!ds_scan_common_date(first, last, &value, &interval, &end))
+            return 0;
+        break;
+    default:
+        return 0;
+    }
+    // Spaces after it are the long way's to drop; anything else makes the
+    // field more than the value.
+    const char c = end < last ? *end : '\n';
+    if (c != char(m_settings->delimiter) && c != '\n' && c != '\r')
+        return 0;
+    const qsizetype n = end - first;
+    const qsizetype i = nextField(size_t(n));
+    if (i >= 0 && !(column.kind == DSCSVNumberCell ? addNumber(column, value) : addTime(column, value, interval)))
+        m_outcome = OutOfMemory;
+    return n;
 }
 
 void DSCSVChunk::endRecord()
