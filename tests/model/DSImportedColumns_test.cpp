@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
@@ -609,6 +610,10 @@ TEST_F(DSImportedColumnsTest, FinishingScansAgreeWithOnePassAtChunkEdges)
         {"nothing appended", 600, 0, whole, noText},
     };
     for (const ScanCase &c : cases) {
+        // The chunk edges show at 12,289 rows too; the long cases are for
+        // the plain build.
+        if (ds_test_under_sanitizer && c.rows > 20000)
+            continue;
         SCOPED_TRACE(c.what);
         DSObjectPool pool(document.managedObjectModel());
         auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
