@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,31 @@ struct ByteRoles
 bool scans(unsigned char delimiter)
 {
     return delimiter != '"' && delimiter != '\n' && delimiter != '\r';
+}
+
+// The first byte from `at` on that ends an unquoted field: a delimiter, a
+// line end or a quote (length when none does). Eight bytes at a time where
+// eight are at hand, on a little-endian machine: a byte equal to one of
+// them makes its byte of the word XORed with it zero, and the lowest zero
+// byte is told right (only a byte that is zero can borrow into the bytes
+// after it).
+qsizetype fieldEnd(const char *text, qsizetype at, qsizetype length, unsigned char delimiter)
+{
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto zeros = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; length - at >= 8; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + at, 8);
+            const uint64_t ends = zeros(word ^ (ones * delimiter)) | zeros(word ^ (ones * '\n')) |
+                                  zeros(word ^ (ones * '\r')) | zeros(word ^ (ones * '"'));
+            if (ends != 0)
+                return at + std::countr_zero(ends) / 8;
+        }
+    }
+    while (at < length && text[at] != char(delimiter) && text[at] != '\n' && text[at] != '\r' && text[at] != '"')
+        ++at;
+    return at;
 }
 
 // Whether a number or a date may be read whole from a field's first byte
@@ -172,8 +198,9 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
                 role = i == length ? LineEnd : roles(text[i]);
             } else {
                 const qsizetype start = i;
-                while (i < length && (role = roles(text[i])) <= Space)
-                    ++i;
+                i = fieldEnd(text, i, length, m_settings->delimiter);
+                if (i < length)
+                    role = roles(text[i]);
                 if (i == length)
                     role = LineEnd;
                 else if (role == Quote)
@@ -269,7 +296,25 @@ void DSCSVChunk::onRow(int, void *data)
     static_cast<DSCSVChunk *>(data)->endRecord();
 }
 
-qsizetype DSCSVChunk::nextField(size_t n)
+// Inline: every cell of a file comes through these.
+inline bool DSCSVChunk::addNumber(Column &column, double value)
+{
+    if (!column.into.values)
+        return ds_append_to_buffer(column.values, value);
+    column.into.values[m_records - 1] = value;
+    return true;
+}
+
+inline bool DSCSVChunk::addTime(Column &column, double value, double interval)
+{
+    if (!column.into.values)
+        return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, value);
+    column.into.values[m_records - 1] = value;
+    column.into.intervals[m_records - 1] = interval;
+    return true;
+}
+
+inline qsizetype DSCSVChunk::nextField(size_t n)
 {
     m_fieldBytes += qint64(n);
     const qsizetype i = m_fieldIndex++;
@@ -374,22 +419,6 @@ bool DSCSVChunk::addMissing(Column &column)
     }
 }
 
-bool DSCSVChunk::addNumber(Column &column, double value)
-{
-    if (!column.into.values)
-        return ds_append_to_buffer(column.values, value);
-    column.into.values[m_records - 1] = value;
-    return true;
-}
-
-bool DSCSVChunk::addTime(Column &column, double value, double interval)
-{
-    if (!column.into.values)
-        return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, value);
-    column.into.values[m_records - 1] = value;
-    column.into.intervals[m_records - 1] = interval;
-    return true;
-}
 
 bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
 {

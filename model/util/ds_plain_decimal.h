@@ -8,30 +8,44 @@
 #include <limits>
 #include <system_error>
 
+// The number of the n <= 8 digits that start the little-endian word (its
+// lowest byte the first, each byte less '0'), shifted so that they end it:
+// pairs, then fours, then the eight, the first byte most significant.
+inline uint64_t ds_eight_digits_value(uint64_t digits, int n)
+{
+    uint64_t word = n == 0 ? 0 : digits << (8 * (8 - n));
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+    return (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+}
+
 // Adds the digits at *p (up to last) to *m, as m = m * 10 + digit each,
-// leaving *p past them; eight at a time where eight bytes are at hand (on a
-// little-endian machine, where the first is the word's lowest byte). *m
-// wraps past 19 digits, which callers refuse.
+// leaving *p past them; eight bytes at a time where eight are at hand (on a
+// little-endian machine, where the first is the word's lowest byte), the
+// run's end found in the word rather than a byte at a time. *m wraps past
+// 19 digits, which callers refuse.
 inline void ds_scan_decimal_digits(const char **p, const char *last, uint64_t *m)
 {
+    static constexpr uint64_t k_scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     const char *q = *p;
     uint64_t v = *m;
     while (std::endian::native == std::endian::little && last - q >= 8) {
         uint64_t word;
         std::memcpy(&word, q, 8);
-        // Every byte '0' to '9': its high nibble 3, and no carry out of its
-        // low nibble when 6 is added.
-        if ((word & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u ||
-            ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u)
-            break;
-        // The eight digits, first byte most significant, as one number:
-        // pairs, then fours, then the eight.
-        word -= 0x3030303030303030u;
-        word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
-        word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
-        word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
-        v = v * 100000000 + word;
-        q += 8;
+        // A byte is a digit when its high nibble is 3 and adding 6 carries
+        // nothing out of its low nibble. The first byte that is no digit
+        // is told right: only a byte that is none can carry or borrow into
+        // the bytes after it.
+        const uint64_t others = ((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ^
+                                0x3333333333333333u;
+        const int n = others == 0 ? 8 : std::countr_zero(others) / 8;
+        v = v * k_scales[n] + ds_eight_digits_value(word - 0x3030303030303030u, n);
+        q += n;
+        if (n < 8) {
+            *p = q;
+            *m = v;
+            return;
+        }
     }
     while (q < last && static_cast<unsigned>(*q - '0') < 10)
         v = v * 10 + static_cast<unsigned>(*q++ - '0');

@@ -171,6 +171,14 @@ TEST_F(Parsing, PlainDecimalsReadAsStrtodReadsThem)
         if (random() % 3 == 0)
             text += "e" + std::to_string(int(random() % 640) - 320);
         check(text);
+        // As a cell in a row of a file: bytes after it that end it, among
+        // them ones that carry or borrow when eight are taken at a time.
+        static const char after[] = {',', ';', '\n', '\r', ' ', '\t', '"', 'x', '/', ':', '%', '\0', '\x2f', '\x3a',
+                                     '\x40', '\x7f', '\x80', '\xfa', '\xff'};
+        const size_t tail = random() % 12;
+        for (size_t k = 0; k < tail; ++k)
+            text += after[random() % sizeof after];
+        check(text);
     }
 }
 
