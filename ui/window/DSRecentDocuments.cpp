@@ -52,10 +52,15 @@ void DSRecentDocuments::noteURL(const QUrl &url)
     if (!url.isLocalFile())
         return;
     const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    QStringList paths = storedPaths();
+    const QStringList stored = storedPaths();
+    QStringList paths = stored;
     paths.removeAll(path);
     paths.prepend(path);
-    store(paths.mid(0, maximumCount));
+    paths = paths.mid(0, maximumCount);
+    // A file opened again while it heads the list changes nothing: the
+    // defaults are not written (a file write and flush on this thread).
+    if (paths != stored)
+        store(paths);
 }
 
 void DSRecentDocuments::clear()

@@ -23,6 +23,7 @@ public:
     QList<QUrl> urls() const;
     // Puts a local file (a document package or an imported file) first;
     // other addresses (a database server's) are not files and are skipped.
+    // changed() is emitted only when the list changes.
     void noteURL(const QUrl &url);
     void clear();
 

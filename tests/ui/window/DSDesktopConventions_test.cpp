@@ -40,6 +40,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -154,6 +155,16 @@ TEST_F(DesktopConventionsTest, OpenRecentListsAnImportedFileAndClears)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isImporting(); }, 20000));
     EXPECT_EQ(again->active_table()->name(), QStringLiteral("people"));
     EXPECT_EQ(again->active_table()->num_records(), 2);
+
+    // Opened again while it heads the list: nothing changes, nothing is
+    // written.
+    EXPECT_EQ(titles(menu), (QStringList{QStringLiteral("people.csv"), QStringLiteral("places.csv"),
+                                         QStringLiteral("Clear Menu")}));
+    QSignalSpy changed(&DSRecentDocuments::shared(), &DSRecentDocuments::changed);
+    ASSERT_NE(openAndWait(people), nullptr);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(titles(menu), (QStringList{QStringLiteral("people.csv"), QStringLiteral("places.csv"),
+                                         QStringLiteral("Clear Menu")}));
 
     QAction *clear = itemNamed(again->document_window(), "clear_recent_item");
     ASSERT_NE(clear, nullptr);
