@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,38 @@ bool scans(unsigned char delimiter)
     return delimiter != '"' && delimiter != '\n' && delimiter != '\r';
 }
 
+// The first byte from `at` on that ends an unquoted field: a delimiter, a
+// line end or a quote (length when none does). Eight bytes at a time where
+// eight are at hand, on a little-endian machine: a byte equal to one of
+// them makes its byte of the word XORed with it zero, and the lowest zero
+// byte is told right (only a byte that is zero can borrow into the bytes
+// after it).
+qsizetype fieldEnd(const char *text, qsizetype at, qsizetype length, unsigned char delimiter)
+{
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto zeros = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; length - at >= 8; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + at, 8);
+            const uint64_t ends = zeros(word ^ (ones * delimiter)) | zeros(word ^ (ones * '\n')) |
+                                  zeros(word ^ (ones * '\r')) | zeros(word ^ (ones * '"'));
+            if (ends != 0)
+                return at + std::countr_zero(ends) / 8;
+        }
+    }
+    while (at < length && text[at] != char(delimiter) && text[at] != '\n' && text[at] != '\r' && text[at] != '"')
+        ++at;
+    return at;
+}
+
+// Whether a number or a date may be read whole from a field's first byte
+// (DSCSVChunk::readWhole()): the delimiter is none of their bytes.
+bool readsWhole(unsigned char delimiter)
+{
+    return !std::isalnum(delimiter) && !std::strchr("+-.: ", delimiter);
+}
+
 } // namespace
 
 DSCSVChunk::Outcome DSCSVChunk::parse(const char *text, qsizetype length, const Settings &settings,
@@ -102,6 +136,7 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_rowsSinceReport = 0;
     m_outcome = Parsed;
     m_errorCode = 0;
+    m_readsWhole = readsWhole(settings.delimiter);
     if (!settings.libcsvOnly && scans(settings.delimiter)) {
         if (!scan(text, length)) {
             m_errorCode = CSV_EPARSE;
@@ -158,10 +193,14 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
                 role = i < length ? roles(text[i]) : LineEnd;
                 if (role != Delimiter && role != LineEnd)
                     return false;
+            } else if (const qsizetype read = m_readsWhole ? readWhole(text + i, text + length) : 0; read > 0) {
+                i += read;
+                role = i == length ? LineEnd : roles(text[i]);
             } else {
                 const qsizetype start = i;
-                while (i < length && (role = roles(text[i])) <= Space)
-                    ++i;
+                i = fieldEnd(text, i, length, m_settings->delimiter);
+                if (i < length)
+                    role = roles(text[i]);
                 if (i == length)
                     role = LineEnd;
                 else if (role == Quote)
@@ -257,21 +296,77 @@ void DSCSVChunk::onRow(int, void *data)
     static_cast<DSCSVChunk *>(data)->endRecord();
 }
 
-void DSCSVChunk::addField(const char *s, size_t n)
+// Inline: every cell of a file comes through these.
+inline bool DSCSVChunk::addNumber(Column &column, double value)
 {
-    if (m_outcome != Parsed)
-        return;
+    if (!column.into.values)
+        return ds_append_to_buffer(column.values, value);
+    column.into.values[m_records - 1] = value;
+    return true;
+}
+
+inline bool DSCSVChunk::addTime(Column &column, double value, double interval)
+{
+    if (!column.into.values)
+        return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, value);
+    column.into.values[m_records - 1] = value;
+    column.into.intervals[m_records - 1] = interval;
+    return true;
+}
+
+inline qsizetype DSCSVChunk::nextField(size_t n)
+{
     m_fieldBytes += qint64(n);
     const qsizetype i = m_fieldIndex++;
     if (i == 0 && ++m_records > m_rowLimit && m_rowLimit >= 0) {
         m_outcome = Miscounted;
-        return;
+        return -1;
     }
-    if (i >= qsizetype(m_columns.size()))
+    return i < qsizetype(m_columns.size()) ? i : -1;
+}
+
+void DSCSVChunk::addField(const char *s, size_t n)
+{
+    if (m_outcome != Parsed)
+        return;
+    const qsizetype i = nextField(n);
+    if (i < 0)
         return;
     const bool empty = n == 0 || isMissingMark(s, n);
     if (!addCell(i, empty ? nullptr : s, n))
         m_outcome = OutOfMemory;
+}
+
+qsizetype DSCSVChunk::readWhole(const char *first, const char *last)
+{
+    if (m_outcome != Parsed || m_fieldIndex >= qsizetype(m_columns.size()))
+        return 0;
+    Column &column = m_columns[size_t(m_fieldIndex)];
+    double value, interval = 0;
+    const char *end = nullptr;
+    switch (column.kind) {
+    case DSCSVNumberCell:
+        if ((m_fieldIndex < m_settings->decimalComma.size() && m_settings->decimalComma[m_fieldIndex]) ||
+            !ds_scan_short_decimal(first, last, &value, &end))
+            return 0;
+        break;
+    case DSCSVDateCell:
+        if (!ds_scan_common_date(first, last, &value, &interval, &end))
+            return 0;
+        break;
+    default:
+        return 0;
+    }
+    // Spaces after it are the long way's to drop; anything else makes the
+    // field more than the value.
+    const char c = end < last ? *end : '\n';
+    if (c != char(m_settings->delimiter) && c != '\n' && c != '\r')
+        return 0;
+    const qsizetype n = end - first;
+    const qsizetype i = nextField(size_t(n));
+    if (i >= 0 && !(column.kind == DSCSVNumberCell ? addNumber(column, value) : addTime(column, value, interval)))
+        m_outcome = OutOfMemory;
+    return n;
 }
 
 void DSCSVChunk::endRecord()
@@ -324,22 +419,6 @@ bool DSCSVChunk::addMissing(Column &column)
     }
 }
 
-bool DSCSVChunk::addNumber(Column &column, double value)
-{
-    if (!column.into.values)
-        return ds_append_to_buffer(column.values, value);
-    column.into.values[m_records - 1] = value;
-    return true;
-}
-
-bool DSCSVChunk::addTime(Column &column, double value, double interval)
-{
-    if (!column.into.values)
-        return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, value);
-    column.into.values[m_records - 1] = value;
-    column.into.intervals[m_records - 1] = interval;
-    return true;
-}
 
 bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
 {

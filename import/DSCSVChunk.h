@@ -126,6 +126,16 @@ private:
     // cell reads up to a zero byte among them, as the C string libcsv hands
     // over would).
     void addField(const char *s, size_t n);
+    // Counts the next field of the record, of n bytes: its position, or -1
+    // when it is past the header's fields or past the records that
+    // parseInto() was told of (then Miscounted).
+    qsizetype nextField(size_t n);
+    // Reads the unquoted field that starts at `first` (the text ending at
+    // `last`) by its column's decided kind where that reading alone finds
+    // the field's end: a number or a common date followed by a delimiter,
+    // a line end or the end of the text. Its length, the cell added as
+    // addField() would add it; else 0 with nothing read or counted.
+    qsizetype readWhole(const char *first, const char *last);
     void endRecord();
     // Adds the cell at position i: s null for an empty cell or NA.
     bool addCell(qsizetype i, const char *s, size_t n);
@@ -144,6 +154,7 @@ private:
     qsizetype m_fieldIndex = 0;
     qint64 m_fieldBytes = 0;
     int m_rowsSinceReport = 0;
+    bool m_readsWhole = false;
     Outcome m_outcome = Parsed;
     int m_errorCode = 0;
     std::string m_decoded;

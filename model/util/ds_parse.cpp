@@ -178,6 +178,14 @@ bool scanDateTail(Cursor &c, bool iso, Clock *out)
     return scanClock(c, true, out) && c.atEnd();
 }
 
+// The two digits at p as a number, or -1.
+int twoDigits(const char *p)
+{
+    const unsigned tens = static_cast<unsigned char>(p[0]) - unsigned('0');
+    const unsigned ones = static_cast<unsigned char>(p[1]) - unsigned('0');
+    return tens < 10 && ones < 10 ? int(tens * 10 + ones) : -1;
+}
+
 int64_t twoDigitYear(uint64_t y) { return y <= 25 ? 2000 + int64_t(y) : 1900 + int64_t(y); }
 
 } // namespace
@@ -246,10 +254,47 @@ double ds_parse_time_of_day(const char *text, double *precision)
     return text ? ds_scan_time_of_day(text, strlen(text), precision) : kNaN;
 }
 
+bool ds_scan_common_date(const char *first, const char *last, double *value, double *precision, const char **end)
+{
+    if (last - first < 10 || first[4] != '-' || first[7] != '-')
+        return false;
+    const int century = twoDigits(first), year = twoDigits(first + 2);
+    const int month = twoDigits(first + 5), day = twoDigits(first + 8);
+    if (century < 10 || century > 29 || year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    const char *p = first + 10;
+    int64_t seconds = 0;
+    double unit = 86400;
+    if (p < last && (*p == 'T' || *p == ' ')) {
+        if (last - p < 9 || p[3] != ':' || p[6] != ':')
+            return false;
+        const int hour = twoDigits(p + 1), minute = twoDigits(p + 4), second = twoDigits(p + 7);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return false;
+        seconds = hour * 3600 + minute * 60 + second;
+        unit = 1;
+        p += 9;
+        p += p < last && *p == 'Z' ? 1 : 0;
+    }
+    // Whole seconds well inside 2^53: the double the long way's sum of
+    // exact terms gives.
+    *value = double(ds_gmt_days_from_epoch(century * 100 + year, month, day) * 86400 + seconds);
+    *precision = unit;
+    *end = p;
+    return true;
+}
+
 double ds_scan_date(const char *bytes, size_t length, double *precision)
 {
     if (!bytes)
         return kNaN;
+    double value, unit;
+    const char *end;
+    if (ds_scan_common_date(bytes, bytes + length, &value, &unit, &end) && end == bytes + length) {
+        if (precision)
+            *precision = unit;
+        return value;
+    }
     Cursor c{bytes, bytes + length};
     uint64_t first, month, day;
     int64_t year;

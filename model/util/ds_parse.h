@@ -44,6 +44,14 @@ double ds_parse_time_of_day(const char *text, double *precision);
 // "+01:00", "-0500", "+01"), which is applied to reach GMT. The day is not
 // checked against its month: 2/30/2003 is 2 March 2003.
 double ds_scan_date(const char *bytes, size_t length, double *precision);
+// The date "YYYY-MM-DD" (year 1000-2999, month 01-12, day 01-31), alone or
+// followed by "T" or one space, a 24-hour "HH:MM:SS" and an optional "Z",
+// that [first, last) starts with: true with its value and precision as
+// ds_scan_date gives them for that text, and where it ends. False (all left
+// alone) for any other start, a date followed by "T" or a space without
+// such a time among them: ds_scan_date reads those the long way. These are
+// the forms most files write their dates in, read in a few steps.
+bool ds_scan_common_date(const char *first, const char *last, double *value, double *precision, const char **end);
 double ds_parse_date(const char *text, double *precision);
 
 // Seconds of "2w 3d 4h 5m 6s" (components in any order, spaces optional, a

@@ -7,26 +7,14 @@ namespace {
 
 constexpr double kDay = 86400.0;
 
-// Days from 1970-01-01 to a proleptic Gregorian date, in 64-bit integers
-// throughout (the 400-year cycle of 146,097 days), so no year of the
-// calendar's range overflows. Month 1 to 12, day 1 to 31.
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 struct Civil
 {
     int64_t year;
     int month, day;
 };
 
-// The date of a day counted from 1970-01-01; the inverse of daysFromCivil.
+// The date of a day counted from 1970-01-01; the inverse of
+// ds_gmt_days_from_epoch, but for the epoch.
 Civil civilFromDays(int64_t z)
 {
     z += 719468;
@@ -41,12 +29,13 @@ Civil civilFromDays(int64_t z)
 }
 
 // Day 0 of absolute time, 2001-01-01, counted from 1970-01-01.
-const int64_t kEpochDay = daysFromCivil(2001, 1, 1);
+constexpr int64_t kEpochDay = 11323;
+static_assert(ds_gmt_days_from_epoch(1970, 1, 1) == -kEpochDay && ds_gmt_days_from_epoch(2001, 1, 1) == 0);
 
 // The calendar's range in seconds either side of the epoch: the first
 // second of its first year to the last of its last.
-const double kFirstTime = double(daysFromCivil(-kDSGMTYearLimit, 1, 1) - kEpochDay) * kDay;
-const double kEndTime = double(daysFromCivil(kDSGMTYearLimit + 1, 1, 1) - kEpochDay) * kDay;
+const double kFirstTime = double(ds_gmt_days_from_epoch(-kDSGMTYearLimit, 1, 1)) * kDay;
+const double kEndTime = double(ds_gmt_days_from_epoch(kDSGMTYearLimit + 1, 1, 1)) * kDay;
 
 // Days since the epoch of the month that is `months` after January of `y`,
 // plus `dayOffset` days. The year lies in the calendar's range, so the
@@ -56,7 +45,7 @@ double daysFrom(int64_t y, int64_t months, int64_t dayOffset)
     const int64_t totalMonths = y * 12 + months;
     const int64_t yearPart = totalMonths >= 0 ? totalMonths / 12 : -((-totalMonths + 11) / 12);
     const int64_t monthPart = totalMonths - yearPart * 12 + 1;
-    return double(daysFromCivil(yearPart, monthPart, 1) - kEpochDay + dayOffset);
+    return double(ds_gmt_days_from_epoch(yearPart, monthPart, 1) + dayOffset);
 }
 
 // Seconds from the start of the date's month, to tell whether a date lies
@@ -171,7 +160,7 @@ void ds_gmt_iso_week(double time, int64_t *week_year, int *week)
     const int64_t day = dayNumber(time);
     const int64_t thursday = day - weekdayIndex(day) + 3;
     const int64_t year = civilFromDays(thursday + kEpochDay).year;
-    const int64_t firstDay = daysFromCivil(year, 1, 1) - kEpochDay;
+    const int64_t firstDay = ds_gmt_days_from_epoch(year, 1, 1);
     *week_year = year;
     *week = int((thursday - firstDay) / 7) + 1;
 }

@@ -51,6 +51,21 @@ enum ds_gmt_unit
     DS_GMT_SECONDS,
 };
 
+// Days from 2001-01-01 to a proleptic Gregorian date, in 64-bit integers
+// throughout (the 400-year cycle of 146,097 days), so no year of the
+// calendar's range overflows. Month 1 to 12; the day carries over as
+// ds_gmt_absolute_time's does (day 30 of February is a day in March).
+constexpr int64_t ds_gmt_days_from_epoch(int64_t year, int64_t month, int64_t day)
+{
+    const int64_t y = year - (month <= 2 ? 1 : 0);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    // 730,791: the count of 2001-01-01 from 0000-03-01, the cycle's start.
+    return era * 146097 + doe - 730791;
+}
+
 // The absolute time of `date`, exact to the second over the calendar's
 // range. Fields outside their range carry over rather than fail: month 13
 // is January of the next year, day 30 of February is a day in March, hour

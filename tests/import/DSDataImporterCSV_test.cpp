@@ -31,9 +31,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -357,6 +359,46 @@ TEST(CSVNumbers, PlainDecimalsAsStrtodReadsThem)
         const double x = ds_scan_csv_number(text.data(), text.size(), false), oracle = std::strtod(text.c_str(), nullptr);
         ASSERT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
     }
+    const auto expectStrtods = [](const std::string &text) {
+        const double x = ds_scan_csv_number(text.data(), text.size(), false), oracle = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&x, &oracle, sizeof x), 0) << text << " gave " << x << ", strtod " << oracle;
+        return std::memcmp(&x, &oracle, sizeof x) == 0;
+    };
+    // With exponents, as R and spreadsheets write them ("-1.11112332121815e-09",
+    // "1E5"): 1 to 19 digits, the exponent taking the value past the digits
+    // a double holds, up to its limits and beyond.
+    for (int k = 0; k < 50000; ++k) {
+        std::string text = next() % 4 == 0 ? "-" : "";
+        const int digits = 1 + int(next() % 19), point = int(next() % digits);
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += char('0' + next() % 10);
+        }
+        const int exponent = next() % 8 == 0 ? int(next() % 700) - 350 : int(next() % 71) - 35;
+        char e[8];
+        std::snprintf(e, sizeof e, next() % 2 ? "e%+03d" : "E%d", exponent);
+        if (!expectStrtods(text + e))
+            break;
+    }
+    // Decimals of 17 to 19 digits a hair from halfway between two doubles
+    // (and exactly there, where that fits 19 digits), where a rounding that
+    // is not the value's own would show.
+    std::mt19937_64 bits(103);
+    for (int k = 0; k < 20000; ++k) {
+        const int binary = int(bits() % 180) - 85;
+        const double x = std::ldexp(double((bits() >> 11) | (uint64_t(1) << 52)), binary);
+        const long double half = ((long double)(x) + (long double)(std::nextafter(x, HUGE_VAL))) / 2;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*Le", 16 + int(bits() % 3), half);
+        if (!expectStrtods(text))
+            break;
+        if (half < 1e19L) {
+            std::snprintf(text, sizeof text, "%.0Lf", half);
+            if (!expectStrtods(text))
+                break;
+        }
+    }
     const struct
     {
         const char *text;
@@ -629,6 +671,9 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
         {"UTF-8 texts", "name,n\ncaf\xC3\xA9,1\n\"na\xC3\xAFve, \xC3\xBC\",2\n\xE6\x97\xA5\xE6\x9C\xAC,3\n\xF0\x9F\x98\x80,4\n", 0},
         {"infinities and blanks", "a,b,d\n1,inf,2015-03-14\n2,-1e400,\n3,5.5,x\n,,2015-03-15\n5,-inf,\n", 0},
+        {"numbers and dates, then more", "n,d,t\n1.5,2013-04-05,2013-04-05T10:20:30Z\n-1.5e-9 ,2013-04-05 ,2013-04-05 10:20:30\n"
+         "1E5,2013-02-31,2013-04-05T10:20:30.5Z\n12%,2013-04-05x,\nNA,,2013-04-05T10:20\n9007199254740993,1000-01-01,"
+         "2013-04-05T10:20:30\r\n-0,2999-12-31,2013-04-05T10:20:30Z", 0},
     };
     for (const auto &c : cases) {
         const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);
@@ -711,6 +756,14 @@ TEST(CSVChunk, DirectScanSplitsAsLibcsv)
         {"quote after a closing quote and spaces", "\"a\" \"b\",1\n", ',', 2},
         {"text after a closing quote and spaces", "1,\"a\" x\n", ',', 2},
         {"fault in the last of many records", "1,2\n3,4\n5,6\n7,8\n9,\"10\"\"\n", ',', 2},
+        {"numbers and dates, then more",
+         "1.5,2013-04-05,2013-04-05T10:20:30Z\n-1.5e-9 ,2013-04-05 ,2013-04-05 10:20:30\n1E5\t,2013-02-31,"
+         "2013-04-05T10:20:30.5Z\n12%,2013-04-05x,2013-04-05T24:00:00\nNA,NA,\n-0,2999-12-31,2013-04-05T10:20\n"
+         "9007199254740993,1000-01-01\r\n1e400,2013-04-05T10:20:30Z,2013-04-05\n0.1e-330,1.5,x\n1.5",
+         ',', 3},
+        {"numbers and dates, tabs", "1.5\t2013-04-05\n2e3\t2013-04-05T10:20:30Z\n3 \t 2013-04-06 \n", '\t', 2},
+        {"quote after a number", "1,2\n3\"x,4\n", ',', 2},
+        {"quote after a date", "2013-04-05,1\n2013-04-05\",2\n", ',', 2},
     };
     struct Read
     {

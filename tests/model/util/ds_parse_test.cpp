@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <random>
@@ -170,6 +171,14 @@ TEST_F(Parsing, PlainDecimalsReadAsStrtodReadsThem)
         if (random() % 3 == 0)
             text += "e" + std::to_string(int(random() % 640) - 320);
         check(text);
+        // As a cell in a row of a file: bytes after it that end it, among
+        // them ones that carry or borrow when eight are taken at a time.
+        static const char after[] = {',', ';', '\n', '\r', ' ', '\t', '"', 'x', '/', ':', '%', '\0', '\x2f', '\x3a',
+                                     '\x40', '\x7f', '\x80', '\xfa', '\xff'};
+        const size_t tail = random() % 12;
+        for (size_t k = 0; k < tail; ++k)
+            text += after[random() % sizeof after];
+        check(text);
     }
 }
 
@@ -261,6 +270,32 @@ TEST_F(Parsing, Dates)
         {"2/30/2003", 68256000, 86400},
         {"0999-01-01", kNaN},
         {"", kNaN},
+        // Near the forms read in a few steps: each reads as the long way
+        // reads it.
+        {"2003-01-02T12:34:56Z", jan2 + 12 * 3600 + 34 * 60 + 56, 1},
+        {"2003-01-02 12:34:56Z", jan2 + 12 * 3600 + 34 * 60 + 56, 1},
+        {"2003-01-02  12:34:56", jan2 + 12 * 3600 + 34 * 60 + 56, 1},
+        {"2003-01-02 12:34:56 AM", jan2 + 34 * 60 + 56, 1},
+        {"2003-01-02 12:34:56.5", jan2 + 12 * 3600 + 34 * 60 + 56.5, 1},
+        {"2003-02-31", 68342400, 86400},
+        {"2003-1-02", jan2, 86400},
+        {"2999-12-31T23:59:59Z", 31525372799, 1},
+        {"1000-01-01", -31588531200, 86400},
+        {"3000-01-01", kNaN},
+        {"2003-01-02T24:00:00", kNaN},
+        {"2003-01-02T12:60:00", kNaN},
+        {"2003-01-02T12:34:60", kNaN},
+        {"2003-00-02", kNaN},
+        {"2003-13-02", kNaN},
+        {"2003-01-00", kNaN},
+        {"2003-01-32", kNaN},
+        {"2003-01-02T12:34:56ZZ", kNaN},
+        {"2003-01-02T", kNaN},
+        {"2003-01-02T12:34:5", kNaN},
+        {"2003-01-02T12:34:567", kNaN},
+        {"2003-01-023", kNaN},
+        {"2003-01-02x", kNaN},
+        {"2003/01/02", kNaN},
     };
     for (const auto &c : cases) {
         double precision = kNone;
@@ -382,6 +417,57 @@ TEST_F(Parsing, ScannersSurviveArbitraryBytes)
         const double number = ds_parse_number(bytes.data(), "$,");
         EXPECT_TRUE(std::isnan(number) || std::strpbrk(bytes.data(), "0123456789in")) << bytes.data();
     }
+}
+
+// Every day of years 1000 to 2999 (and the days past each month's end,
+// which carry over), counted one by one from 1000-01-01 (day -365,608 of
+// absolute time, as Python's date.toordinal() tells), in the forms most
+// files write: "YYYY-MM-DD", and with a time after "T" (with and without
+// "Z") or a space. Each reads as its count of seconds, with its precision,
+// and as the same moment spelled in forms read the long way ("M/D/YYYY",
+// a "+00:00" zone).
+TEST_F(Parsing, CommonDatesReadAsTheirCountedDays)
+{
+    int64_t day = -365608;
+    int wrong = 0;
+    const auto check = [&wrong](const std::string &text, double expected, double unit, const std::string &longWay) {
+        double precision = kNone, longPrecision = kNone;
+        const double value = ds_scan_date(text.data(), text.size(), &precision);
+        const double other = ds_scan_date(longWay.data(), longWay.size(), &longPrecision);
+        if (std::memcmp(&value, &expected, sizeof value) != 0 || precision != unit ||
+            std::memcmp(&other, &expected, sizeof other) != 0 || longPrecision != unit) {
+            ADD_FAILURE() << text << " read " << value << " (" << precision << "), " << longWay << " " << other
+                          << " (" << longPrecision << "), counted " << expected << " (" << unit << ")";
+            ++wrong;
+        }
+    };
+    for (int y = 1000; y <= 2999 && wrong < 10; ++y) {
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= 31; ++d, ++day) {
+                char text[40], longWay[40];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+                std::snprintf(longWay, sizeof longWay, "%d/%d/%d", m, d, y);
+                check(text, double(day) * 86400, 86400, longWay);
+                if (day % 7 != 0)
+                    continue;
+                const int seconds = int((day * 7919) % 86400 + 86400) % 86400;
+                const int hh = seconds / 3600, mm = seconds / 60 % 60, ss = seconds % 60;
+                const double expected = double(day) * 86400 + seconds;
+                for (const char *form : {"%04d-%02d-%02dT%02d:%02d:%02dZ", "%04d-%02d-%02dT%02d:%02d:%02d"}) {
+                    std::snprintf(text, sizeof text, form, y, m, d, hh, mm, ss);
+                    std::snprintf(longWay, sizeof longWay, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", y, m, d, hh, mm, ss);
+                    check(text, expected, 1, longWay);
+                }
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, ss);
+                std::snprintf(longWay, sizeof longWay, "%d/%d/%d %02d:%02d:%02d", m, d, y, hh, mm, ss);
+                check(text, expected, 1, longWay);
+            }
+            day -= 31 - lengths[m - 1];
+        }
+    }
+    EXPECT_EQ(day, 364877) << "the walk's end, 3000-01-01";
 }
 
 // Ten thousand dates and times in every accepted form against the values

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -45,6 +46,40 @@ TEST(ds_gmt_calendar, FarDatesEqualPythonsCalendarBothWays)
         ++rows;
     }
     EXPECT_GT(rows, 1000);
+}
+
+// Every day of years 1 to 9999, counted one by one from 0001-01-01 (day
+// -730,485 of absolute time, as Python's date.toordinal() tells), is the
+// day count ds_gmt_days_from_epoch gives and the time ds_gmt_absolute_time
+// gives, to the bit; days past a month's end carry over alike.
+TEST(ds_gmt_calendar, DayCountsWalkTheCalendarDayByDay)
+{
+    int64_t day = -730485;
+    int wrong = 0;
+    for (int64_t y = 1; y <= 9999; ++y) {
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= 31; ++d, ++day) {
+                ds_gmt_date_s date;
+                date.year = y;
+                date.month = m;
+                date.day = d;
+                const double seconds = double(day) * 86400;
+                const double absolute = ds_gmt_absolute_time(date);
+                if (ds_gmt_days_from_epoch(y, m, d) != day ||
+                    std::memcmp(&absolute, &seconds, sizeof seconds) != 0) {
+                    ADD_FAILURE() << y << "-" << m << "-" << d << ": " << ds_gmt_days_from_epoch(y, m, d) << ", "
+                                  << absolute << ", counted " << day;
+                    if (++wrong == 10)
+                        return;
+                }
+            }
+            // Past the month's end the count ran on into the next month.
+            day -= 31 - lengths[m - 1];
+        }
+    }
+    EXPECT_EQ(day, 2921574) << "the walk's end, 10000-01-01";
 }
 
 TEST(ds_gmt_calendar, OutsideTheRangeIsMissing)
