@@ -5,6 +5,7 @@
 #include "import/DSColumnSlots.h"
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
+#include "import/ds_csv_stretch_scan.h"
 #include "import/ds_text_decoding.h"
 #include "import/ds_text_file.h"
 #include "model/DSColumnBuffer.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -635,6 +637,10 @@ constexpr qint64 k_streamedHead = qint64(4) << 20;
 // pieces being read are all of it held in memory at once.
 constexpr qsizetype k_largestStreamedPiece = qsizetype(4) << 20;
 
+// The slices the stretches of a file left on disk are read in to be cut:
+// small enough to stay in a processor's cache from the copy to the scan.
+constexpr qsizetype k_scannedSlice = qsizetype(256) << 10;
+
 // What an import learns of a text before its pieces are read: where its
 // header starts, the header's names, the pieces, and whether they are read
 // into the columns in place (the first records, read by the probe, then
@@ -653,9 +659,10 @@ struct ReadPlan
 // Plans the reading of a file left on disk (file.isStreamed()) a stretch at
 // a time: its first stretch gives the preamble's end, the delimiter (the
 // given one, or sniffed), the header's names and the kinds of every column
-// from the first records, into *settings; then the body's stretches are
-// read side by side, each checked and its quotes, record ends and records
-// counted, which cut the body into pieces and tell each piece's records.
+// from the first records, into *settings; beside the reading of those
+// records, the body's stretches are read side by side, each in one pass
+// over its bytes that checks it and counts its quotes, record ends and
+// records, which cut the body into pieces and tell each piece's records.
 // False when any of that needs the whole text (a file not
 // UTF-8 text as it is, ";" or '"' between fields, a header or first records
 // longer than the first stretch, a record longer than a stretch, a column
@@ -691,27 +698,43 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
     if (!ds_text_is_plain_utf8(head.data(), bodyOffset) || !ds_text_holds_printable(head.data(), bodyOffset))
         return false;
     const qsizetype bodySize = size - bodyOffset;
-    if (!probeKinds(&plan->probe, data.constData() + bodyStart, bodySize, data.size() - bodyStart, settings,
-                    &plan->order))
-        return false;
     const qsizetype stretchBytes =
         pieceBytes > 0 ? pieceBytes : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestStreamedPiece);
     const qsizetype n = (bodySize + stretchBytes - 1) / stretchBytes;
     std::vector<DSCSVStretchEnds> stretches(size_t(std::max<qsizetype>(n, 0)));
     std::vector<DSPlainStretch> plain(stretches.size());
     std::atomic<bool> read{true};
-    ds_dispatch_apply(stretches.size(), [&](uint64_t i) {
+    bool probed = false;
+    const unsigned char fieldDelimiter = settings->delimiter;
+    // The probe reads only the head, already in memory: it runs as the
+    // first task beside the stretches' pass rather than before it.
+    ds_dispatch_apply(stretches.size() + 1, [&](uint64_t task) {
+        if (task == 0) {
+            probed = probeKinds(&plan->probe, data.constData() + bodyStart, bodySize, data.size() - bodyStart,
+                                settings, &plan->order);
+            return;
+        }
+        const uint64_t i = task - 1;
         const qint64 from = bodyOffset + qint64(i) * stretchBytes, to = std::min(from + stretchBytes, size);
-        // With the bytes that end a UTF-8 sequence cut at its end.
-        const DSCSVFileText::Stretch stretch = file.load(from, std::min(to + 3, size));
-        if (!stretch.isRead()) {
+        // Each slice with the bytes that end a UTF-8 sequence cut at its end.
+        DSCSVFileText::Stretch slice;
+        const auto source = [&](qsizetype sliceFrom, qsizetype sliceTo) -> const char * {
+            slice = {};
+            slice = file.load(from + sliceFrom, std::min(from + sliceTo + 3, size));
+            return slice.isRead() ? slice.data() : nullptr;
+        };
+        const auto after = qsizetype(std::min<qint64>(size - to, 3));
+        const std::optional<DSCSVStretchScan> scan = ds_csv_scan_stretch_in_slices(
+            ds_csv_fastest_scan_path(), qsizetype(to - from), after, fieldDelimiter, i == 0, k_scannedSlice, source);
+        if (!scan) {
             read = false;
             return;
         }
-        const auto length = qsizetype(to - from);
-        stretches[i] = ds_csv_stretch_ends(stretch.data(), length, settings->delimiter, i == 0);
-        plain[i] = ds_text_plain_stretch(stretch.data(), length, stretch.size() - length);
+        stretches[i] = scan->ends;
+        plain[i] = scan->plain;
     });
+    if (!probed)
+        return false;
     std::vector<qint64> records;
     std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, bodySize, stretchBytes, &records);
     if (!read || cuts.empty() || !ds_text_stretches_plain(plain))

@@ -37,6 +37,8 @@ struct DSCSVStretchEnds
     qint64 records[2] = {0, 0};
     bool endsBetween[2] = {false, false};
     bool headHoldsRecord = false;
+
+    bool operator==(const DSCSVStretchEnds &) const = default;
 };
 DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size, unsigned char delimiter, bool first);
 

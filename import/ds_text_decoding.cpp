@@ -32,13 +32,41 @@ void appendUtf8(std::string *out, char16_t c)
 
 } // namespace
 
+size_t ds_utf8_sequence_length(const char *bytes, size_t available)
+{
+    const auto *s = reinterpret_cast<const uint8_t *>(bytes);
+    const uint8_t c = s[0];
+    if (c < 0x80)
+        return 1;
+    size_t n;
+    uint32_t min;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0)
+        n = 1, min = 0x80, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        n = 2, min = 0x800, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        n = 3, min = 0x10000, cp = c & 0x07;
+    else
+        return 0;
+    if (available <= n)
+        return 0;
+    for (size_t k = 1; k <= n; ++k) {
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n + 1;
+}
+
 bool ds_is_valid_utf8(const char *bytes, size_t length)
 {
     const auto *s = reinterpret_cast<const uint8_t *>(bytes);
     size_t i = 0;
     while (i < length) {
-        const uint8_t c = s[i];
-        if (c < 0x80) {
+        if (s[i] < 0x80) {
             // Whole files pass through here: ASCII goes eight bytes at a time.
             uint64_t word;
             while (i + 8 <= length && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0))
@@ -47,27 +75,10 @@ bool ds_is_valid_utf8(const char *bytes, size_t length)
                 ++i;
             continue;
         }
-        size_t n;
-        uint32_t min;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0)
-            n = 1, min = 0x80, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2, min = 0x800, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            n = 3, min = 0x10000, cp = c & 0x07;
-        else
+        const size_t n = ds_utf8_sequence_length(bytes + i, length - i);
+        if (n == 0)
             return false;
-        if (length - i <= n)
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
+        i += n;
     }
     return true;
 }

@@ -11,6 +11,11 @@
 // code points above U+10FFFF).
 bool ds_is_valid_utf8(const char *bytes, size_t length);
 
+// The length of the well-formed UTF-8 sequence (1 for an ASCII byte) that
+// starts at bytes, reading at most `available` bytes (1 at least); 0 when
+// none starts there.
+size_t ds_utf8_sequence_length(const char *bytes, size_t available);
+
 // Sets *utf8 to the text as UTF-8: the bytes themselves when valid UTF-8,
 // else their Windows-1252 reading. False, leaving *utf8 empty, when neither
 // applies (one of the five bytes Windows-1252 leaves undefined: 81, 8D, 8F,

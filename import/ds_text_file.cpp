@@ -169,7 +169,7 @@ bool ds_text_is_plain_utf8(const char *text, qsizetype size)
     return !std::memchr(text, '\0', size_t(size)) && ds_is_valid_utf8(text, size_t(size));
 }
 
-DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype after)
+DSPlainStretch ds_text_stretch_edges(const char *text, qsizetype size)
 {
     DSPlainStretch stretch;
     const auto continues = [text](qsizetype i) { return (uchar(text[i]) & 0xC0) == 0x80; };
@@ -184,6 +184,12 @@ DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype
         stretch.spill = int(std::max<qsizetype>(length - k, 0));
         break;
     }
+    return stretch;
+}
+
+DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype after)
+{
+    DSPlainStretch stretch = ds_text_stretch_edges(text, size);
     stretch.plain = stretch.leading < 4 && stretch.spill <= after && !std::memchr(text, '\0', size_t(size)) &&
                     ds_is_valid_utf8(text + stretch.leading, size_t(size + stretch.spill - stretch.leading));
     return stretch;

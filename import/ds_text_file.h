@@ -49,10 +49,16 @@ struct DSPlainStretch
     bool plain = false;
     int leading = 0;
     int spill = 0;
+
+    bool operator==(const DSPlainStretch &) const = default;
 };
 // Of the stretch text[0, size), whose next `after` bytes of the text
 // (0 to 3) follow it at text[size].
 DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype after);
+// The leading continuation bytes and the spill of the stretch text[0, size)
+// as ds_text_plain_stretch answers them, plain left false: what a check of
+// the bytes between needs to know of the stretch's edges.
+DSPlainStretch ds_text_stretch_edges(const char *text, qsizetype size);
 // Whether the text those stretches make in order is one that
 // ds_text_is_plain_utf8 accepts: each is, and each starts with exactly the
 // continuation bytes the sequence before it left.

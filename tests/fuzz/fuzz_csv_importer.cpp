@@ -4,17 +4,23 @@
 // is read back, so saving and decoding its columns run on what the parse
 // stored; the text read in one piece must give the same rows or the same
 // failure. The direct scan of the text must split it as libcsv does: the
-// same outcome, records and cells of every column.
+// same outcome, records and cells of every column. Every way this processor
+// runs of scanning the text's stretches of the pieces' size, whole and a
+// block at a time, must find the quotes, record ends, records and UTF-8
+// edges that reading them a byte at a time finds.
 #include "fuzz_support.h"
 
 #include "import/DSCSVChunk.h"
 #include "import/DSDataImporterCSV.h"
+#include "import/ds_csv_stretch_scan.h"
 #include "model/DSDataTable.h"
 #include "platform/store/DSObjectPool.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,6 +59,30 @@ bool scanSplitsAsLibcsv(const QByteArray &text, unsigned char delimiter)
     return true;
 }
 
+// Whether every scan of the stretch [0, size) of text, followed by `after`
+// bytes, answers what reading it a byte at a time answers; the scan in
+// slices reads each slice from a copy of just the bytes it may read.
+bool scansAsBytes(const char *stretch, qsizetype size, qsizetype after, unsigned char delimiter, bool first)
+{
+    const DSCSVStretchEnds ends = ds_csv_stretch_ends(stretch, size, delimiter, first);
+    const DSPlainStretch plain = ds_text_plain_stretch(stretch, size, after);
+    std::vector<char> slice;
+    const auto source = [&](qsizetype from, qsizetype to) -> const char * {
+        slice.assign(stretch + from, stretch + std::min(to + 3, size + after));
+        return slice.data();
+    };
+    for (DSCSVScanPath path : {DSCSVScanPath::Portable, DSCSVScanPath::Sse2, DSCSVScanPath::Avx2}) {
+        if (!ds_csv_scan_path_runs(path))
+            continue;
+        const DSCSVStretchScan whole = ds_csv_scan_stretch(path, stretch, size, after, delimiter, first);
+        const DSCSVStretchScan sliced = *ds_csv_scan_stretch_in_slices(path, size, after, delimiter, first, 64, source);
+        for (const DSCSVStretchScan &scan : {whole, sliced})
+            if (!(scan.ends == ends) || !(scan.plain == plain))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -76,7 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (records[0] != records[1])
         __builtin_trap();
-    if (!scanSplitsAsLibcsv(text, delimiters[data[0] % 4] ? (unsigned char)delimiters[data[0] % 4] : ','))
+    const unsigned char delimiter = delimiters[data[0] % 4] ? (unsigned char)delimiters[data[0] % 4] : ',';
+    if (!scanSplitsAsLibcsv(text, delimiter))
         __builtin_trap();
+    const qsizetype stretchBytes = 1 + data[0] / 4;
+    for (qsizetype from = 0; from < text.size(); from += stretchBytes) {
+        const qsizetype length = std::min(stretchBytes, text.size() - from);
+        const qsizetype after = std::min<qsizetype>(text.size() - from - length, 3);
+        if (!scansAsBytes(text.constData() + from, length, after, delimiter, from == 0))
+            __builtin_trap();
+    }
     return 0;
 }

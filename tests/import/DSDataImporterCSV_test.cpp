@@ -8,6 +8,7 @@
 #include "import/DSDataImporterCSV.h"
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
+#include "import/ds_csv_stretch_scan.h"
 #include "import/ds_text_decoding.h"
 #include "import/ds_text_file.h"
 #include "model/DSDataTable.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -826,6 +828,67 @@ TEST(CSVChunk, DirectScanSplitsAsLibcsv)
     EXPECT_EQ(textAt(around->column(0), 2), " ");
 }
 
+// Texts of a few hundred bytes, made the same way every run, that hold
+// what a stretch's edges and a reading 64 bytes at a time must meet:
+// records of numbers, words and quoted fields (holding delimiters, line
+// ends and doubled quotes) ended by line feeds, carriage returns or both,
+// with blank lines, lines of spaces and tabs, and two-, three- and
+// four-byte UTF-8 sequences; and bytes in any order, stray quotes, zero
+// bytes and broken UTF-8 among them.
+std::vector<std::string> generatedCSVTexts()
+{
+    std::vector<std::string> texts;
+    const std::vector<std::string> fields = {
+        "12.5", "abc", "", " x ", "\"q\"", "\"a,b\"", "\"l\nm\"", "\"\"", "\"r\r\nn\"", "\"say \"\"hi\"\"\"",
+        "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80"};
+    const struct
+    {
+        std::vector<std::string> lineEnds;
+        std::vector<std::string> lines;  // drawn now and then in place of a record
+        bool quoted;                     // whether fields may be quoted and hold other UTF-8
+        bool finalLineEnd;
+    } kinds[] = {
+        {{"\n"}, {}, false, true},
+        {{"\n"}, {"", "  ", "\t", " \t "}, true, false},
+        {{"\r\n"}, {"", "   "}, true, true},
+        {{"\n", "\r", "\r\n"}, {"", " "}, true, false},
+    };
+    std::mt19937 draw(20261213);
+    const auto pick = [&draw](const std::vector<std::string> &from) { return from[draw() % from.size()]; };
+    for (const auto &kind : kinds) {
+        std::string text;
+        const std::vector<std::string> usable =
+            kind.quoted ? fields : std::vector<std::string>{"12.5", "abc", "", " x ", "caf\xC3\xA9"};
+        while (text.size() < 500) {
+            if (!kind.lines.empty() && draw() % 6 == 0) {
+                text += pick(kind.lines) + pick(kind.lineEnds);
+                continue;
+            }
+            for (int f = 0; f < 4; ++f)
+                text += (f ? "," : "") + pick(usable);
+            text += pick(kind.lineEnds);
+        }
+        if (!kind.finalLineEnd)
+            text += "9,\"x\ny\"";
+        texts.push_back(text);
+    }
+    const std::vector<std::string> bytes = {"\"", "\"\"", "\n", "\r", "\r\n", " ", "\t", ",", "ab", "7",
+                                            std::string(1, '\0'), "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+                                            "\xC3", "\xA9", "\xED\xA0\x80", "\xC0\xAF", std::string(70, 'z')};
+    // The first soup of plain UTF-8 only.
+    std::vector<std::string> plain;
+    for (const std::string &b : bytes)
+        if (ds_text_is_plain_utf8(b.data(), qsizetype(b.size())))
+            plain.push_back(b);
+    for (int soup = 0; soup < 3; ++soup) {
+        std::string text;
+        while (text.size() < 400)
+            text += pick(soup == 0 ? plain : bytes);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 // Pieces begin at records: never inside quotes, right after a carriage
 // return or line feed, and a long quoted field makes one piece of what
 // would be several.
@@ -853,9 +916,12 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
     // each piece holds the records counted in it, wherever the stretches'
     // edges fall (inside quoted fields of one or two lines, as files with a
     // quoted text every few records have them, between a carriage return
-    // and its line feed, in blank lines and lines of spaces); each
-    // stretch's first record end for both guesses of the quotes at its start
-    // is where a byte-by-byte reading puts it.
+    // and its line feed, in blank lines and lines of spaces, inside UTF-8
+    // sequences); each stretch's first record end for both guesses of the
+    // quotes at its start is where a byte-by-byte reading puts it; and every
+    // way of reading a stretch this processor runs answers what the reading
+    // a byte at a time answers, for its records and its UTF-8 check alike,
+    // with a space, a tab or a comma between fields.
     const auto firstEnd = [](std::string_view stretch, bool inQuotes) -> qsizetype {
         for (size_t i = 0; i < stretch.size(); ++i) {
             if (stretch[i] == '"')
@@ -865,29 +931,86 @@ TEST(CSVRecordPieces, CutAtRecordEnds)
         }
         return -1;
     };
-    for (std::string_view text : {"a,\"b\"\n1,\"x, y\"\n2,z\n3,\"p\nq\"\n4,\"\"\"\"\n5,w\r\n6,\"v\"\n",
-                                  "\"1\n2\n3\"\n4\n\"\"\"\n\"\n5\n", "1,2\n3,4\n5,6\n",
-                                  "1,2\r\n\r\n  \n3,4\r\n \t\n\n5,\"6\r\n\"\r\n  7\n8", "\n\n1\n  \n\"2\n\n\"  \n  3  "}) {
+    const auto described = [](const DSCSVStretchScan &scan) {
+        const DSCSVStretchEnds &e = scan.ends;
+        std::ostringstream out;
+        out << "quotes " << e.quotes << ", ends " << e.end[0] << " " << e.end[1] << ", records " << e.records[0]
+            << " " << e.records[1] << ", between " << e.endsBetween[0] << e.endsBetween[1] << ", head "
+            << e.headHoldsRecord << "; plain " << scan.plain.plain << ", leading " << scan.plain.leading
+            << ", spill " << scan.plain.spill;
+        return out.str();
+    };
+    std::vector<DSCSVScanPath> paths;
+    for (DSCSVScanPath path : {DSCSVScanPath::Portable, DSCSVScanPath::Sse2, DSCSVScanPath::Avx2})
+        if (ds_csv_scan_path_runs(path))
+            paths.push_back(path);
+    // A stretch read in slices of a block or two, each slice with only the
+    // bytes past it that a reader promises (so reading further is caught
+    // under the address sanitizer).
+    const auto inSlices = [](DSCSVScanPath path, std::string_view stretch, qsizetype after, unsigned char delimiter,
+                             bool first, qsizetype sliceBytes) {
+        std::vector<char> slice;
+        const auto length = qsizetype(stretch.size());
+        const auto source = [&](qsizetype from, qsizetype to) -> const char * {
+            const qsizetype end = std::min(to + 3, length + after);
+            slice.assign(stretch.data() + from, stretch.data() + end);
+            return slice.data();
+        };
+        return *ds_csv_scan_stretch_in_slices(path, length, after, delimiter, first, sliceBytes, source);
+    };
+    std::vector<std::string> texts = {"a,\"b\"\n1,\"x, y\"\n2,z\n3,\"p\nq\"\n4,\"\"\"\"\n5,w\r\n6,\"v\"\n",
+                                      "\"1\n2\n3\"\n4\n\"\"\"\n\"\n5\n", "1,2\n3,4\n5,6\n",
+                                      "1,2\r\n\r\n  \n3,4\r\n \t\n\n5,\"6\r\n\"\r\n  7\n8",
+                                      "\n\n1\n  \n\"2\n\n\"  \n  3  "};
+    for (const std::string &text : generatedCSVTexts())
+        texts.push_back(text);
+    for (const std::string &whole : texts) {
+        const std::string_view text = whole;
         const auto size = qsizetype(text.size());
-        for (qsizetype bytes = 1; bytes <= size; ++bytes) {
-            std::vector<DSCSVStretchEnds> stretches;
-            for (qsizetype from = 0; from < size; from += bytes) {
-                const std::string_view stretch = text.substr(size_t(from), size_t(bytes));
-                stretches.push_back(ds_csv_stretch_ends(stretch.data(), qsizetype(stretch.size()), ',', from == 0));
-                EXPECT_EQ(stretches.back().quotes, std::count(stretch.begin(), stretch.end(), '"'));
-                for (int inQuotes = 0; inQuotes < 2; ++inQuotes)
-                    EXPECT_EQ(stretches.back().end[inQuotes], firstEnd(stretch, inQuotes))
-                        << text << " at " << from << " of " << bytes << ", in quotes " << inQuotes;
+        for (unsigned char delimiter : {',', ' ', '\t'}) {
+            for (qsizetype bytes = 1; bytes <= size; ++bytes) {
+                const std::string where = QByteArray(text.data(), size).toHex().toStdString() + " in stretches of " +
+                                          std::to_string(bytes) + " between fields " + char(delimiter);
+                std::vector<DSCSVStretchEnds> stretches;
+                for (qsizetype from = 0; from < size; from += bytes) {
+                    const std::string_view stretch = text.substr(size_t(from), size_t(bytes));
+                    const auto length = qsizetype(stretch.size());
+                    const qsizetype after = std::min<qsizetype>(size - from - length, 3);
+                    const DSCSVStretchScan byBytes = {
+                        ds_csv_stretch_ends(stretch.data(), length, delimiter, from == 0),
+                        ds_text_plain_stretch(stretch.data(), length, after)};
+                    stretches.push_back(byBytes.ends);
+                    EXPECT_EQ(byBytes.ends.quotes, std::count(stretch.begin(), stretch.end(), '"'));
+                    for (int inQuotes = 0; inQuotes < 2; ++inQuotes)
+                        EXPECT_EQ(byBytes.ends.end[inQuotes], firstEnd(stretch, inQuotes))
+                            << where << " at " << from << ", in quotes " << inQuotes;
+                    for (DSCSVScanPath path : paths) {
+                        const DSCSVStretchScan whole =
+                            ds_csv_scan_stretch(path, stretch.data(), length, after, delimiter, from == 0);
+                        ASSERT_TRUE(whole == byBytes) << described(whole) << " against " << described(byBytes)
+                                                      << ": " << where << " at " << from << ", read by path "
+                                                      << int(path);
+                        for (qsizetype sliceBytes : {64, 128}) {
+                            if (length <= sliceBytes)
+                                continue;
+                            const DSCSVStretchScan sliced =
+                                inSlices(path, stretch, after, delimiter, from == 0, sliceBytes);
+                            ASSERT_TRUE(sliced == byBytes)
+                                << described(sliced) << " against " << described(byBytes) << ": " << where << " at "
+                                << from << ", read by path " << int(path) << " in slices of " << sliceBytes;
+                        }
+                    }
+                }
+                std::vector<qint64> records;
+                const std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, size, bytes, &records);
+                if (cuts.empty())
+                    continue;
+                EXPECT_EQ(cuts, ds_csv_record_pieces(text.data(), size, bytes)) << where;
+                ASSERT_EQ(records.size() + 1, cuts.size()) << where;
+                for (size_t p = 0; p < records.size(); ++p)
+                    EXPECT_EQ(records[p], ds_csv_count_records(text.data() + cuts[p], cuts[p + 1] - cuts[p], delimiter))
+                        << where << ", piece " << p;
             }
-            std::vector<qint64> records;
-            const std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, size, bytes, &records);
-            if (cuts.empty())
-                continue;
-            EXPECT_EQ(cuts, ds_csv_record_pieces(text.data(), size, bytes)) << text << " in pieces of " << bytes;
-            ASSERT_EQ(records.size() + 1, cuts.size()) << text << " in pieces of " << bytes;
-            for (size_t p = 0; p < records.size(); ++p)
-                EXPECT_EQ(records[p], ds_csv_count_records(text.data() + cuts[p], cuts[p + 1] - cuts[p], ','))
-                    << text << " in pieces of " << bytes << ", piece " << p;
         }
     }
 }
