@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/DSImportScan.h"
+
 #include <QList>
+
+#include <memory>
 
 // The import protocol of the stored columns (numeric, text, time): a reader
 // appends one value per row in row order (each kind has its own append),
@@ -35,6 +39,12 @@ public:
     // document's save deflates them (DSStoredColumn). False when filling or
     // saving failed; what was appended is saved when it can be.
     virtual bool saveAfterImport() = 0;
+    // The pass over the appended rows that saveAfterImport() reads, to run
+    // (DSImportScan::runAll()) before it, after the last append and with
+    // the table's row count set: saveAfterImport() then takes what it found
+    // instead of reading the rows again. Null when the column reads none.
+    // A column finished without it scans its rows itself.
+    virtual std::unique_ptr<DSImportScan> importScan() { return nullptr; }
     // Writes the appended values as the stored ones and empties the buffer.
     // False, keeping the buffer, when they cannot be written.
     virtual bool save() = 0;
@@ -59,9 +69,11 @@ public:
     // as their stored stream.
     virtual qint64 decodedBytesEstimate(qint64 rows) const = 0;
 
-    // saveAfterImport() of every column: as parallel tasks, one a column,
-    // for columns of a pool (an import's); one by one on this thread when
-    // any belongs to a context. Each column's stored bytes are the same
-    // either way. True when every column succeeded.
+    // saveAfterImport() of every column: for columns of a pool (an
+    // import's), their scans first, the row chunks of all of them side by
+    // side, then each column on this thread; one by one on this thread,
+    // each scanning for itself, when any belongs to a context. Each
+    // column's stored bytes are the same either way. True when every column
+    // succeeded.
     static bool saveAfterImport(const QList<DSDataColumn *> &columns);
 };

@@ -1,5 +1,6 @@
 #include "model/DSNumericDataColumn.h"
 
+#include "model/DSDoublesImportScan.h"
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_stored_arrays.h"
@@ -101,11 +102,8 @@ std::optional<DSHeldScan> DSNumericDataColumn::scanHeldArrays(const std::vector<
 {
     const QByteArray &values = held.front();
     const qint64 rows = values.size() / qsizetype(sizeof(double));
-    if (m_importScan && m_importScan->rows == rows) {
-        DSHeldScan scan = *m_importScan;
-        scan.of = values.constData();
+    if (std::optional<DSHeldScan> scan = ds_import_scan_of(m_importScan, values, rows))
         return scan;
-    }
     if (reinterpret_cast<uintptr_t>(values.constData()) % alignof(double) != 0)
         return std::nullopt;
     return ds_scan_held_doubles(values, rows, true);
@@ -218,42 +216,28 @@ bool DSNumericDataColumn::reserveRows(qint64 rows)
     return ds_reserve_import_buffer(temp_values, rows);
 }
 
+std::unique_ptr<DSImportScan> DSNumericDataColumn::importScan()
+{
+    return std::make_unique<DSDoublesImportScan>(m_importFindings, temp_values.data(), temp_values.used(),
+                                                 tableRowCount(),
+                                                 treat_as_categories() ? DSDoublesImportScan::Numbers
+                                                                       : DSDoublesImportScan::NumbersOrCategories);
+}
+
 bool DSNumericDataColumn::saveAfterImport()
 {
-    // One pass over the imported values before anything reads them: an
-    // infinity becomes NaN (a reader that parsed into the rows in place
-    // left them), and the missing rows and fractions are noted for the
-    // first read, over the rows the filling below makes.
-    const qint64 imported = temp_values.used(), rows = std::max(imported, tableRowCount());
-    DSColumnBuffer<uint8_t> missing;
-    bool fraction = false;
-    ds_mark_nan_values_of_import(missing, rows, temp_values.data(), imported, &fraction);
-    ds_mark_nan_rows(missing, rows, imported, rows);
-    m_importScan = DSHeldScan{nullptr, rows,
-                              missing.isEmpty() ? QByteArray()
-                                                : QByteArray(reinterpret_cast<const char *>(missing.data()),
-                                                             qsizetype(missing.used())),
-                              !fraction};
-    if (!treat_as_categories()) {
-        // At most two distinct non-missing values (or none) make categories;
-        // decided before the filling rows exist.
-        const double *v = temp_values.data();
-        double first = NAN, second = NAN;
-        bool third = false;
-        for (qint64 i = 0, n = temp_values.used(); i < n && !third; ++i) {
-            const double x = v[i];
-            if (std::isnan(x) || x == first || x == second)
-                continue;
-            if (std::isnan(first))
-                first = x;
-            else if (std::isnan(second))
-                second = x;
-            else
-                third = true;
-        }
-        if (!third)
-            setTreat_as_categories(true);
-    }
+    // One pass over the imported values before anything reads them (the
+    // import's, or one now): an infinity becomes NaN (a reader that parsed
+    // into the rows in place left them), and the missing rows and fractions
+    // are noted for the first read, over the rows the filling below makes.
+    if (!m_importFindings || !m_importFindings->cover(temp_values.data(), temp_values.used(), tableRowCount()))
+        DSImportScan::runAlone(importScan());
+    const std::unique_ptr<DSImportFindings> found = std::move(m_importFindings);
+    m_importScan = found->heldScan();
+    // At most two distinct non-missing values (or none) make categories;
+    // decided before the filling rows exist.
+    if (!treat_as_categories() && found->fewValues)
+        setTreat_as_categories(true);
     bool filled = true;
     while (temp_values.used() < tableRowCount())
         if (!appendEmptyValue()) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cmath>
+#include <memory>
 
 // The numeric column whose values are stored in the document.
 //
@@ -81,6 +82,8 @@ public:
     // stops at the first failed append (and the answer is false): the rows
     // not appended read as missing all the same.
     bool saveAfterImport() override;
+    // The pass saveAfterImport() makes over the import buffer, in chunks.
+    std::unique_ptr<DSImportScan> importScan() override;
 
     // Editing (refused, logged, when the column is damaged; a row change
     // rewrites the whole stored array, a cell edit
@@ -155,6 +158,9 @@ private:
     bool m_editable = false;
     // What saveAfterImport() found in the import buffer, until it is saved.
     std::optional<DSHeldScan> m_importScan;
+    // What the scan of the import buffer found, from importScan() until
+    // saveAfterImport() takes it.
+    std::unique_ptr<DSImportFindings> m_importFindings;
 };
 
 // Inline: importers append every cell through it.

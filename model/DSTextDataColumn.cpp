@@ -1,5 +1,6 @@
 #include "model/DSTextDataColumn.h"
 
+#include "model/DSImportScan.h"
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_stored_arrays.h"
@@ -9,6 +10,7 @@
 #include "platform/store/DSUndoManager.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -218,68 +220,112 @@ bool DSTextDataColumn::reserveRows(qint64 rows)
     return ds_reserve_import_buffer(temp_offsets, rows);
 }
 
+// The text column's count of distinct texts over its appended rows, blank
+// ones (and the rows still to fill up to the table's row count) as one
+// entry: whether it stays under the limit, the length the saved column's
+// index would have, counted only up to the limit. Each chunk gathers its
+// own distinct texts and stops once they reach the limit; their union is
+// the column's. A column of few texts is read on every core, one of many
+// stops early.
+class DSTextDataColumn::ImportScan final : public DSImportScan
+{
+public:
+    ImportScan(DSTextDataColumn &column, qint64 limit)
+        : m_column(column), m_limit(limit),
+          m_count{column.temp_offsets.data(), column.temp_offsets.used(), column.tableRowCount(), false},
+          m_rows(std::min(m_count.appended, m_count.tableRows)), m_padded(m_rows < m_count.tableRows)
+    {
+        m_column.m_importCount.reset();
+    }
+
+    qint64 rows() const override { return m_rows; }
+
+    void scanChunk(uint64_t chunk, int64_t first, int64_t end) override
+    {
+        std::unordered_set<std::string_view> &seen = m_texts[chunk];
+        const int64_t *offsets = m_count.of;
+        const char *text = m_column.temp_text.data();
+        bool blank = false;
+        // insert() looks for the text before it makes a node; emplace()
+        // would make one (an allocation) for every row.
+        for (int64_t row = first; row < end; ++row) {
+            const int64_t offset = offsets[row];
+            if (offset < 0 || text[offset] == '\0')
+                blank = true;
+            else
+                seen.insert(std::string_view(text + offset));
+            if (qint64(seen.size()) + (blank || m_padded ? 1 : 0) >= m_limit) {
+                m_enough = true;
+                break;
+            }
+            if ((row & 4095) == 0 && m_enough.load(std::memory_order_relaxed))
+                break;
+        }
+        m_blanks[chunk] = blank;
+    }
+
+    void finish() override
+    {
+        m_count.fewTexts = !m_enough && fewTexts();
+        m_column.m_importCount = m_count;
+    }
+
+private:
+    // The chunks' texts together, below the limit.
+    bool fewTexts()
+    {
+        std::unordered_set<std::string_view> all = std::move(m_texts[0]);
+        bool blank = m_padded;
+        for (uint64_t chunk = 0; chunk < ds_row_chunks; ++chunk) {
+            blank = blank || m_blanks[chunk];
+            if (chunk > 0)
+                all.insert(m_texts[chunk].begin(), m_texts[chunk].end());
+        }
+        return qint64(all.size()) + (blank ? 1 : 0) < m_limit;
+    }
+
+    DSTextDataColumn &m_column;
+    const qint64 m_limit;
+    ImportCount m_count;
+    const qint64 m_rows;
+    const bool m_padded;
+    std::array<std::unordered_set<std::string_view>, ds_row_chunks> m_texts;
+    std::array<char, ds_row_chunks> m_blanks{};
+    std::atomic<bool> m_enough{false};
+};
+
+std::unique_ptr<DSImportScan> DSTextDataColumn::importScan()
+{
+    // Fewer than 151 entries make categories.
+    return treat_as_categories() ? nullptr : std::make_unique<ImportScan>(*this, 151);
+}
+
 bool DSTextDataColumn::saveAfterImport()
 {
+    // Decided on the rows to be saved, the filling blanks counting as one
+    // entry, as they would in the saved column's index: counted before the
+    // filling (the import's count, else one now), which they would join as
+    // that one entry.
+    bool categories = treat_as_categories();
+    if (!categories) {
+        const ImportCount *count = m_importCount ? &*m_importCount : nullptr;
+        if (!count || count->of != temp_offsets.data() || count->appended != temp_offsets.used() ||
+            count->tableRows != tableRowCount())
+            DSImportScan::runAlone(importScan());
+        categories = m_importCount->fewTexts;
+        m_importCount.reset();
+    }
     bool filled = true;
     while (temp_offsets.used() < tableRowCount())
         if (!appendEmptyValue()) {
             filled = false;
             break;
         }
-    // Decided on the rows to be saved, so the filling blanks count as one
-    // entry, as they would in the saved column's index.
-    const bool categories = treat_as_categories() || fewerTextsThan(151);
     if (!saveImported())
         return false;
     if (!treat_as_categories())
         setTreat_as_categories(categories);
     return filled;
-}
-
-bool DSTextDataColumn::fewerTextsThan(qint64 limit) const
-{
-    const qint64 rows = std::min(temp_offsets.used(), tableRowCount());
-    const bool padded = rows < tableRowCount();
-    // Each chunk gathers its own distinct texts and stops once they reach
-    // the limit; their union is the column's. A column of few texts is read
-    // on every core, one of many stops early.
-    constexpr uint64_t k_parallelRows = 65536;
-    const uint64_t chunks = uint64_t(rows) >= k_parallelRows ? ds_row_chunks : 1;
-    std::vector<std::unordered_set<std::string_view>> texts(chunks);
-    std::vector<char> blanks(chunks, 0);
-    std::atomic<bool> enough{false};
-    const auto gather = [&](uint64_t chunk, int64_t first, int64_t last) {
-        std::unordered_set<std::string_view> &seen = texts[chunk];
-        bool blank = false;
-        for (qint64 row = first; row < last; ++row) {
-            const int64_t offset = temp_offsets.data()[row];
-            if (offset < 0 || temp_text.data()[offset] == '\0')
-                blank = true;
-            else
-                seen.emplace(temp_text.data() + offset);
-            if (qint64(seen.size()) + (blank || padded ? 1 : 0) >= limit) {
-                enough = true;
-                break;
-            }
-            if ((row & 4095) == 0 && enough.load(std::memory_order_relaxed))
-                break;
-        }
-        blanks[chunk] = blank;
-    };
-    if (chunks > 1)
-        ds_parallel_for(chunks, uint64_t(rows), gather);
-    else
-        gather(0, 0, rows);
-    if (enough)
-        return false;
-    std::unordered_set<std::string_view> all = std::move(texts[0]);
-    bool blank = padded;
-    for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        blank = blank || blanks[chunk];
-        if (chunk > 0)
-            all.insert(texts[chunk].begin(), texts[chunk].end());
-    }
-    return qint64(all.size()) + (blank ? 1 : 0) < limit;
 }
 
 QByteArray DSTextDataColumn::importedArray(size_t key) const

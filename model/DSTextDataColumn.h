@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +88,9 @@ public:
     // (the filling blanks counting as its blank entry) has fewer than 151
     // entries. False when filling or saving failed.
     bool saveAfterImport() override;
+    // The count of distinct texts that saveAfterImport() makes, in chunks;
+    // null once treat_as_categories is YES.
+    std::unique_ptr<DSImportScan> importScan() override;
 
     // Editing: each rewrites the offsets (and, replacing with a non-empty
     // text, appends it to the texts), then purges this column and everything
@@ -132,11 +136,6 @@ protected:
     void scanMissingRows() override { scanBlanks(); }
     QByteArray importedArray(size_t key) const override;
     QByteArray takeImportedArray(size_t key) override;
-    // Whether the appended rows, blank ones (and the rows still to fill up
-    // to the table's row count) as one entry, hold fewer than limit
-    // distinct texts: the length the saved column's index would have,
-    // counted only up to the limit.
-    bool fewerTextsThan(qint64 limit) const;
     void releaseImportBuffers() override;
     std::optional<QByteArray> editedArray(size_t key) const override;
     void didStoreEdits() override { m_textsEdited = false; }
@@ -166,4 +165,17 @@ private:
 
     DSColumnBuffer<char> temp_text;
     DSColumnBuffer<int64_t> temp_offsets;
+
+    class ImportScan;
+    // What the import's count of distinct texts found, from importScan()
+    // until saveAfterImport() takes it: of the buffer at `of` with
+    // `appended` rows in a table of tableRows rows.
+    struct ImportCount
+    {
+        const int64_t *of = nullptr;
+        qint64 appended = 0;
+        qint64 tableRows = 0;
+        bool fewTexts = false;
+    };
+    std::optional<ImportCount> m_importCount;
 };

@@ -1,5 +1,6 @@
 #include "model/DSTimeDataColumn.h"
 
+#include "model/DSDoublesImportScan.h"
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_stored_arrays.h"
@@ -278,15 +279,34 @@ bool DSTimeDataColumn::reserveRows(qint64 rows)
     return ds_reserve_import_buffer(temp_time_values, rows) && ds_reserve_import_buffer(temp_time_intervals, rows);
 }
 
+std::unique_ptr<DSImportScan> DSTimeDataColumn::importScan()
+{
+    // Rows without both a value and an interval are not stored.
+    return std::make_unique<DSDoublesImportScan>(m_importFindings, temp_time_values.data(),
+                                                 std::min(temp_time_values.used(), temp_time_intervals.used()),
+                                                 tableRowCount(), DSDoublesImportScan::Times);
+}
+
 bool DSTimeDataColumn::saveAfterImport()
 {
+    // The missing rows of the times as appended (the import's scan, else
+    // one now) and the filling rows: the held arrays' mask, read at the
+    // first decode instead of a pass on the window's thread.
+    const qint64 appended = std::min(temp_time_values.used(), temp_time_intervals.used());
+    if (!m_importFindings || !m_importFindings->cover(temp_time_values.data(), appended, tableRowCount()))
+        DSImportScan::runAlone(importScan());
+    const std::unique_ptr<DSImportFindings> found = std::move(m_importFindings);
     bool filled = true;
     while (temp_time_values.used() < tableRowCount())
         if (!appendEmptyValue()) {
             filled = false;
             break;
         }
-    return saveImported() && filled;
+    if (std::min(temp_time_values.used(), temp_time_intervals.used()) == found->rows)
+        m_importScan = found->heldScan();
+    const bool saved = saveImported();
+    m_importScan.reset();
+    return saved && filled;
 }
 
 bool DSTimeDataColumn::loadEditBuffers(qint64 n)
@@ -428,9 +448,12 @@ std::optional<DSHeldScan> DSTimeDataColumn::scanHeldArrays(const std::vector<QBy
     // A row is missing when its value is NaN, or it has no interval (rows
     // past the shorter array).
     const QByteArray &values = held[0];
+    const qint64 rows = std::min(values.size(), held[1].size()) / qsizetype(sizeof(double));
+    if (std::optional<DSHeldScan> scan = ds_import_scan_of(m_importScan, values, rows))
+        return scan;
     if (reinterpret_cast<uintptr_t>(values.constData()) % alignof(double) != 0)
         return std::nullopt;
-    return ds_scan_held_doubles(values, std::min(values.size(), held[1].size()) / qsizetype(sizeof(double)), false);
+    return ds_scan_held_doubles(values, rows, false);
 }
 
 std::optional<QByteArray> DSTimeDataColumn::editedArray(size_t key) const

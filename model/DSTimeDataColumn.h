@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 
+#include <memory>
+#include <optional>
+
 #include <vector>
 
 // The time column whose values and intervals are stored in the document.
@@ -67,6 +70,9 @@ public:
     double *extendedIntervals() const { return temp_time_intervals.data(); }
     // Pads with empty rows up to the table's row count, then saves.
     bool saveAfterImport() override;
+    // The pass over the appended times that finds the missing rows, in
+    // chunks.
+    std::unique_ptr<DSImportScan> importScan() override;
 
     // Editing (refused, logged, when the column is damaged), each called
     // before the table changes its row count; rows outside the table are
@@ -142,4 +148,9 @@ private:
     qint64 m_count = 0;
     // A cell edit wrote the decoded arrays: they are the column's data.
     bool m_edited = false;
+    // What the scan of the import buffer found, from importScan() until
+    // saveAfterImport() takes it; what it makes of the held arrays, until
+    // they are held.
+    std::unique_ptr<DSImportFindings> m_importFindings;
+    std::optional<DSHeldScan> m_importScan;
 };

@@ -1,6 +1,6 @@
 #include "model/ds_stored_arrays.h"
 
-#include "model/DSNumericColumn.h"
+#include "model/DSNanMaskScan.h"
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "platform/dispatch/ds_parallel_for.h"
@@ -8,11 +8,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -47,63 +45,20 @@ void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row)
 
 namespace {
 
-// ds_mark_nan_values(), writing NaN over each infinity of writable (the
-// values themselves) first when there is one; the rows side by side, or on
-// the calling thread alone (the scans of an import's columns, which run side
-// by side themselves).
-void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, double *writable, qint64 valued,
-                   bool *fraction, bool sideBySide)
+// ds_mark_nan_values(), the rows side by side or on the calling thread
+// alone.
+void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued, bool *fraction,
+                   bool sideBySide)
 {
-    mask.release();
-    valued = std::clamp<qint64>(valued, 0, rows);
-    // One pass: each chunk, of whole mask bytes, assembles its rows' bits a
-    // byte at a time and tells whether it met a fraction; the first chunk
-    // to meet a NaN makes the mask, zeroed, so a column without missing rows
-    // never has one (not even for a moment: an open near its memory's end
-    // must not fail for it).
-    std::once_flag made;
-    uint8_t *bits = nullptr;
-    std::atomic<bool> failed{false};
-    std::vector<char> fractions(ds_row_chunks, 0);
-    const bool wantFractions = fraction != nullptr;
-    const auto scan = [&](uint64_t chunk, int64_t first, int64_t last) {
-        bool anyFraction = false;
-        for (int64_t r = first; r < last; r += 8) {
-            unsigned byte = 0;
-            for (int64_t k = 0, n = std::min<int64_t>(8, last - r); k < n; ++k) {
-                double x = values[r + k];
-                if (writable && std::isinf(x))
-                    x = writable[r + k] = double(NAN);
-                const bool nan = std::isnan(x);
-                byte |= unsigned(nan) << k;
-                if (wantFractions)
-                    anyFraction = anyFraction || (!nan && !DSNumericColumn::isWhole(x));
-            }
-            if (byte == 0)
-                continue;
-            std::call_once(made, [&] {
-                if ((bits = mask.reserve(ds_mask_bytes(rows))))
-                    std::memset(bits, 0, size_t(ds_mask_bytes(rows)));
-                else
-                    failed = true;
-            });
-            if (bits)
-                bits[r >> 3] = uint8_t(byte);
-        }
-        fractions[chunk] = anyFraction;
-    };
+    DSNanMaskScan scan(mask, rows, values, nullptr, valued, fraction != nullptr);
+    const auto chunk = [&](uint64_t i, int64_t first, int64_t end) { scan.scanChunk(i, first, end); };
     if (sideBySide)
-        ds_parallel_for_aligned(ds_row_chunks, uint64_t(valued), ds_mask_alignment, scan);
+        ds_parallel_for_aligned(ds_row_chunks, uint64_t(scan.valued()), ds_mask_alignment, chunk);
     else
-        scan(0, 0, valued);
-    if (failed) {
-        qCritical("Error in malloc()");
-        throw std::bad_alloc();
-    }
+        chunk(0, 0, scan.valued());
+    const bool anyFraction = scan.finish();
     if (fraction)
-        *fraction = std::any_of(fractions.begin(), fractions.end(), [](char f) { return f; });
-    if (bits)
-        mask.setUsed(ds_mask_bytes(rows));
+        *fraction = anyFraction;
 }
 
 } // namespace
@@ -111,13 +66,27 @@ void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *val
 void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
                         bool *fraction)
 {
-    markNanValues(mask, rows, values, nullptr, valued, fraction, true);
+    markNanValues(mask, rows, values, valued, fraction, true);
 }
 
-void ds_mark_nan_values_of_import(DSColumnBuffer<uint8_t> &mask, qint64 rows, double *values, qint64 valued,
-                                  bool *fraction)
+DSHeldScan DSImportFindings::heldScan()
 {
-    markNanValues(mask, rows, values, values, valued, fraction, false);
+    ds_mark_nan_rows(missing, rows, imported, rows);
+    return DSHeldScan{nullptr, rows,
+                      missing.isEmpty()
+                          ? QByteArray()
+                          : QByteArray(reinterpret_cast<const char *>(missing.data()), qsizetype(missing.used())),
+                      !fraction};
+}
+
+std::optional<DSHeldScan> ds_import_scan_of(const std::optional<DSHeldScan> &importScan, const QByteArray &values,
+                                            qint64 rows)
+{
+    if (!importScan || importScan->rows != rows)
+        return std::nullopt;
+    DSHeldScan scan = *importScan;
+    scan.of = values.constData();
+    return scan;
 }
 
 std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 rows, bool fractions)
@@ -130,7 +99,7 @@ std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 
     bool fraction = false;
     try {
         DSColumnBuffer<uint8_t> mask;
-        markNanValues(mask, rows, reinterpret_cast<const double *>(values.constData()), nullptr, rows,
+        markNanValues(mask, rows, reinterpret_cast<const double *>(values.constData()), rows,
                       fractions ? &fraction : nullptr, false);
         if (!mask.isEmpty())
             scan.missing = QByteArray(reinterpret_cast<const char *>(mask.data()), qsizetype(mask.used()));

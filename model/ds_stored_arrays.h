@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -118,11 +119,6 @@ void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row);
 // ds_mark_nan_row() does.
 void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
                         bool *fraction = nullptr);
-// The same over an import's buffer, in the same pass writing NaN over
-// every infinity among the values (a column's rows hold none); on the
-// calling thread alone, as an import finishes its columns side by side.
-void ds_mark_nan_values_of_import(DSColumnBuffer<uint8_t> &mask, qint64 rows, double *values, qint64 valued,
-                                  bool *fraction);
 
 // What a scan of an import's array of doubles found: the NaN mask over its
 // rows (empty when none is NaN) and whether every value is NaN or whole.
@@ -135,6 +131,38 @@ struct DSHeldScan
     QByteArray missing;
     bool onlyIntegers = true;
 };
+
+// What the import's scan of a column's buffer of doubles found (its NaN
+// mask, DSNanMaskScan), held from the scan until the column is finished.
+struct DSImportFindings
+{
+    // The buffer and its appended rows when scanned.
+    const double *of = nullptr;
+    qint64 imported = 0;
+    // The rows the mask covers: the appended ones and the table's rows past
+    // them, which finishing fills as missing.
+    qint64 rows = 0;
+    DSColumnBuffer<uint8_t> missing;
+    bool fraction = false;
+    // At most two distinct non-missing values (none included), where asked.
+    bool fewValues = false;
+
+    // Whether they are of the buffer at `buffer` as it is: `imported` rows
+    // appended, in a table of tableRows rows.
+    bool cover(const double *buffer, qint64 appended, qint64 tableRows) const
+    {
+        return of == buffer && imported == appended && rows == std::max(appended, tableRows);
+    }
+    // The scan of the held array they make once the rows past the appended
+    // ones are filled as missing (marked here); `of` left for the held
+    // array. Memory for the mask running out throws as ds_mark_nan_row().
+    DSHeldScan heldScan();
+};
+
+// A copy of the import's scan for the held array values of rows rows, when
+// there is one over as many rows.
+std::optional<DSHeldScan> ds_import_scan_of(const std::optional<DSHeldScan> &importScan, const QByteArray &values,
+                                            qint64 rows);
 
 // Scans the first rows doubles of values (aligned for doubles) on the
 // calling thread, telling fractions only when asked (else onlyIntegers

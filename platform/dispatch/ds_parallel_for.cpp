@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 // libtbb itself is not built with ThreadSanitizer, so the hand-offs it makes
@@ -96,6 +97,16 @@ void ds_parallel_for(uint64_t n, uint64_t count, ds_chunk_body body)
     });
 }
 
+// Chunk i of n of [0, count), its ends on multiples of align (count >= align).
+static void run_aligned_chunk(uint64_t n, uint64_t count, uint64_t align, uint64_t i, ds_chunk_body body)
+{
+    const uint64_t chunk = chunk_length(n, count);
+    const uint64_t first = std::min(i * chunk / align * align, count);
+    const uint64_t stop = (i + 1) * chunk;
+    const uint64_t end = std::min(i + 1 == n ? stop : stop / align * align, count);
+    body(i, static_cast<int64_t>(first), static_cast<int64_t>(end));
+}
+
 void ds_parallel_for_aligned(uint64_t n, uint64_t count, uint64_t align, ds_chunk_body body)
 {
     if (n == 0)
@@ -105,12 +116,27 @@ void ds_parallel_for_aligned(uint64_t n, uint64_t count, uint64_t align, ds_chun
         body(0, 0, static_cast<int64_t>(count));
         return;
     }
-    const uint64_t chunk = chunk_length(n, count);
-    ds_dispatch_apply(n, [&](uint64_t i) {
-        const uint64_t first = std::min(i * chunk / align * align, count);
-        const uint64_t stop = (i + 1) * chunk;
-        const uint64_t end = std::min(i + 1 == n ? stop : stop / align * align, count);
-        body(i, static_cast<int64_t>(first), static_cast<int64_t>(end));
+    ds_dispatch_apply(n, [&](uint64_t i) { run_aligned_chunk(n, count, align, i, body); });
+}
+
+void ds_parallel_for_ranges_aligned(const uint64_t *counts, uint64_t ranges, uint64_t n, uint64_t align,
+                                    ds_function_ref<void(uint64_t, uint64_t, int64_t, int64_t)> body)
+{
+    if (n == 0)
+        return;
+    align = std::max<uint64_t>(align, 1);
+    // The tasks of range r are firstTask[r] .. firstTask[r + 1] - 1.
+    std::vector<uint64_t> firstTask(ranges + 1, 0);
+    for (uint64_t r = 0; r < ranges; ++r)
+        firstTask[r + 1] = firstTask[r] + (counts[r] == 0 ? 0 : counts[r] < align ? 1 : n);
+    ds_dispatch_apply(firstTask[ranges], [&](uint64_t task) {
+        const uint64_t r = uint64_t(std::upper_bound(firstTask.begin(), firstTask.end(), task) - firstTask.begin()) - 1;
+        const uint64_t i = task - firstTask[r];
+        const auto chunk = [&](uint64_t c, int64_t first, int64_t end) { body(r, c, first, end); };
+        if (counts[r] < align)
+            chunk(0, 0, static_cast<int64_t>(counts[r]));
+        else
+            run_aligned_chunk(n, counts[r], align, i, chunk);
     });
 }
 

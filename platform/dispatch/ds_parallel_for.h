@@ -58,6 +58,15 @@ void ds_parallel_for(uint64_t n, uint64_t count, ds_chunk_body body);
 // align 0 counts as 1.
 void ds_parallel_for_aligned(uint64_t n, uint64_t count, uint64_t align, ds_chunk_body body);
 
+// ds_parallel_for_aligned() over several row ranges at once: the chunks of
+// every range (counts[r] rows, cut as that function cuts them: n chunks, or
+// one below the alignment) run as one set of tasks, body(r, chunk, first,
+// end), and the call returns when all have returned. For passes over many
+// columns whose chunks must balance over the cores together, without a loop
+// inside another. A range of no rows runs nothing.
+void ds_parallel_for_ranges_aligned(const uint64_t *counts, uint64_t ranges, uint64_t n, uint64_t align,
+                                    ds_function_ref<void(uint64_t, uint64_t, int64_t, int64_t)> body);
+
 // A bounded pipeline: runs first(i) for i = 0 .. n - 1 in order on the
 // calling thread, and second(i) on the worker pool once first(i) has
 // returned, with at most inFlight indexes (1 at least) whose first has run

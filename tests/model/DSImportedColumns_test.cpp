@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
@@ -489,5 +490,160 @@ TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
         EXPECT_EQ(mismatchOf(r, name), "");
         EXPECT_EQ(reopened.data_root()->tables().size(), opened.data_root()->tables().size())
             << name << ": the copy was saved too";
+    }
+}
+
+namespace {
+
+// One case of the finishing scans: a table of `rows` rows whose numbers,
+// times and texts are appended for the first `appended` rows only (the rest
+// filled as missing when the columns are finished).
+struct ScanCase
+{
+    const char *what;
+    qint64 rows;
+    qint64 appended;
+    // The number of row r of n appended ones, written in place as a reader
+    // parsing into the column's rows does (infinities included).
+    std::function<double(qint64 r, qint64 n)> number;
+    // The text of row r (empty: blank).
+    std::function<std::string(qint64 r, qint64 n)> text;
+};
+
+// What one plain pass over the appended rows says the finished columns
+// hold: the reference the chunked scans are held to.
+struct ScanReference
+{
+    std::vector<char> numberMissing, timeMissing;
+    bool onlyIntegers = true;
+    bool numberCategories = false;
+    bool textCategories = false;
+};
+
+ScanReference referenceOf(const ScanCase &c)
+{
+    ScanReference ref;
+    ref.numberMissing.assign(size_t(c.rows), 1);
+    ref.timeMissing.assign(size_t(c.rows), 1);
+    std::vector<double> distinct;
+    std::vector<std::string> texts;
+    bool blank = c.appended < c.rows;
+    for (qint64 r = 0; r < c.appended; ++r) {
+        const double x = std::isinf(c.number(r, c.appended)) ? NAN : c.number(r, c.appended);
+        ref.numberMissing[size_t(r)] = std::isnan(x);
+        ref.timeMissing[size_t(r)] = std::isnan(x);
+        if (!std::isnan(x)) {
+            ref.onlyIntegers = ref.onlyIntegers && std::trunc(x) == x && std::fabs(x) < 0x1p63;
+            if (distinct.size() < 3 && std::none_of(distinct.begin(), distinct.end(), [&](double y) { return y == x; }))
+                distinct.push_back(x);
+        }
+        const std::string text = c.text(r, c.appended);
+        if (text.empty())
+            blank = true;
+        else if (texts.size() < 200 && std::find(texts.begin(), texts.end(), text) == texts.end())
+            texts.push_back(text);
+    }
+    ref.numberCategories = distinct.size() <= 2;
+    ref.textCategories = qint64(texts.size()) + (blank ? 1 : 0) < 151;
+    return ref;
+}
+
+// The first row whose bit in mask (over rows rows) differs from expected;
+// -1 when none does.
+qint64 firstMaskMismatch(const uint8_t *mask, const std::vector<char> &expected)
+{
+    for (size_t r = 0; r < expected.size(); ++r)
+        if ((mask && ds_mask_test(mask, qint64(r))) != bool(expected[r]))
+            return qint64(r);
+    return -1;
+}
+
+} // namespace
+
+// An import finishes its columns with passes over their rows cut into
+// chunks (of 512-row multiples, all columns' chunks side by side), merged
+// after: the missing rows, infinities made NaN, whole numbers, and whether
+// a column makes categories are what one plain pass over the rows finds,
+// at row counts around the chunks' and the mask bytes' edges, with the
+// one NaN, third value or 151st text in the last row (a fraction in the
+// one before), or none.
+TEST_F(DSImportedColumnsTest, FinishingScansAgreeWithOnePassAtChunkEdges)
+{
+    const auto whole = [](qint64 r, qint64) { return double(r % 1000); };
+    const auto lastNan = [](qint64 r, qint64 n) { return r + 1 == n ? NAN : double(r); };
+    const auto lastInf = [](qint64 r, qint64 n) { return r + 1 == n ? -INFINITY : double(r % 3); };
+    const auto fractionNextToLast = [](qint64 r, qint64 n) { return r + 2 == n ? 0.5 : double(r); };
+    const auto twoThenThird = [](qint64 r, qint64 n) { return r + 1 == n ? 3.0 : r % 2 ? -0.0 : 1.0; };
+    const auto twoOnly = [](qint64 r, qint64) { return r % 3 == 0 ? 0.0 : r % 3 == 1 ? -0.0 : 7.0; };
+    // NaN and infinity on either side of every 512-row edge, fractions
+    // past 2^52 whole, huge values not.
+    const auto edges = [](qint64 r, qint64) {
+        const qint64 at = r % 512;
+        return at == 0 ? double(INFINITY) : at == 511 ? NAN : at == 1 ? 0x1p53 + 2 : at == 2 ? 1e300 : -double(r);
+    };
+    const auto noText = [](qint64, qint64) { return std::string("same"); };
+    const auto text150 = [](qint64 r, qint64) { return "t" + std::to_string(r % 150); };
+    const auto text150ThenBlank = [](qint64 r, qint64 n) {
+        return r + 1 == n ? std::string() : "t" + std::to_string(r % 150);
+    };
+    const auto text151Last = [](qint64 r, qint64 n) {
+        return r + 1 == n ? std::string("last") : "t" + std::to_string(r % 150);
+    };
+    const ScanCase cases[] = {
+        {"one row", 1, 1, lastNan, noText},
+        {"a byte less one", 7, 7, lastInf, text150},
+        {"a byte", 8, 8, fractionNextToLast, text150ThenBlank},
+        {"a byte and one", 9, 9, twoThenThird, noText},
+        {"below the alignment", 511, 511, edges, text151Last},
+        {"the alignment", 512, 512, lastNan, text150},
+        {"the alignment and one", 513, 513, edges, text150ThenBlank},
+        {"a chunk each, less one", 24 * 512 - 1, 24 * 512 - 1, lastInf, text151Last},
+        {"a chunk each", 24 * 512, 24 * 512, twoOnly, text150},
+        {"a chunk each and one", 24 * 512 + 1, 24 * 512 + 1, lastNan, text150ThenBlank},
+        {"long, no NaN", 100003, 100003, whole, noText},
+        {"long, NaN last", 100003, 100003, lastNan, text151Last},
+        {"long, a fraction next to last", 70001, 70001, fractionNextToLast, text150},
+        {"long, a third value last", 70001, 70001, twoThenThird, text150},
+        {"long, edges", 100003, 100003, edges, text150},
+        {"filled past the appended rows", 12300, 12289, whole, text150},
+        {"filled, a third value last", 12300, 12289, twoThenThird, text151Last},
+        {"nothing appended", 600, 0, whole, noText},
+    };
+    for (const ScanCase &c : cases) {
+        // The chunk edges show at 12,289 rows too; the long cases are for
+        // the plain build.
+        if (ds_test_under_sanitizer && c.rows > 20000)
+            continue;
+        SCOPED_TRACE(c.what);
+        DSObjectPool pool(document.managedObjectModel());
+        auto *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+        auto *x = pool.insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+        auto *t = pool.insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
+        auto *d = pool.insertNewObject<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
+        table->insertNewColumns({x, t, d}, 0);
+        ASSERT_TRUE(x->extendRows(c.appended) && d->extendRows(c.appended));
+        for (qint64 r = 0; r < c.appended; ++r) {
+            x->extendedRows()[r] = c.number(r, c.appended);
+            d->extendedTimes()[r] = std::isinf(c.number(r, c.appended)) ? NAN : c.number(r, c.appended);
+            d->extendedIntervals()[r] = 1;
+            ASSERT_TRUE(t->appendTextValue(c.text(r, c.appended).c_str()));
+        }
+        d->writeTimeValues(0, d->extendedTimes(), d->extendedIntervals(), c.appended);
+        table->setNum_records(c.rows);
+        ASSERT_TRUE(DSDataColumn::saveAfterImport({x, t, d}));
+
+        const ScanReference ref = referenceOf(c);
+        const double *values = nullptr;
+        ASSERT_EQ(x->getValues(&values), c.rows);
+        for (qint64 r = 0; r < c.rows; ++r)
+            ASSERT_FALSE(std::isinf(values[r])) << "row " << r;
+        const uint8_t *numbers = nullptr, *times = nullptr;
+        x->getMissingMask(&numbers, 0, c.rows);
+        d->getMissingMask(&times, 0, c.rows);
+        EXPECT_EQ(firstMaskMismatch(numbers, ref.numberMissing), -1);
+        EXPECT_EQ(firstMaskMismatch(times, ref.timeMissing), -1);
+        EXPECT_EQ(x->containsOnlyIntegers(), ref.onlyIntegers);
+        EXPECT_EQ(x->treat_as_categories(), ref.numberCategories);
+        EXPECT_EQ(t->treat_as_categories(), ref.textCategories);
     }
 }

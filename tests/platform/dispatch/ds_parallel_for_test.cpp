@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <thread>
 #include <vector>
@@ -121,6 +122,28 @@ TEST(ParallelFor, PlainChunksCoverLargeCounts)
             covered += std::max<int64_t>(0, b.end - b.first);
         EXPECT_EQ(covered, int64_t(count));
         EXPECT_EQ(seen.back().end, int64_t(count));
+    }
+}
+
+// Several ranges at once: each range's chunks are those the aligned loop
+// cuts for it alone, each run once, and a range of no rows runs none.
+TEST(ParallelFor, RangesRunTheChunksOfEachAlignedLoop)
+{
+    const uint64_t counts[] = {0, 1, 511, 512, 513, 12287, 12288, 12289, 100003, 0, 7};
+    const uint64_t ranges = std::size(counts);
+    std::vector<std::vector<Bounds>> seen(ranges, std::vector<Bounds>(24, Bounds{-1, -1}));
+    std::vector<std::atomic<int>> calls(ranges * 24);
+    ds_parallel_for_ranges_aligned(counts, ranges, 24, 512, [&](uint64_t r, uint64_t i, int64_t first, int64_t end) {
+        seen[r][i] = {first, end};
+        calls[r * 24 + i]++;
+    });
+    for (uint64_t r = 0; r < ranges; ++r) {
+        std::vector<Bounds> alone(24, Bounds{-1, -1});
+        if (counts[r] > 0)
+            alone = record_aligned(24, counts[r], 512);
+        EXPECT_EQ(seen[r], alone) << "count " << counts[r];
+        for (uint64_t i = 0; i < 24; ++i)
+            EXPECT_EQ(calls[r * 24 + i].load(), alone[i].first < 0 ? 0 : 1) << "count " << counts[r] << " chunk " << i;
     }
 }
 
