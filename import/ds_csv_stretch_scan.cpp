@@ -2,7 +2,6 @@
 
 #include "import/ds_text_decoding.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
