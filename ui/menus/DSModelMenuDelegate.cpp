@@ -11,6 +11,7 @@
 #include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
 #include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/menus/ds_model_result_columns.h"
+#include "ui/ds_undo_step.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSDocumentPanes.h"
@@ -129,17 +130,22 @@ void DSModelMenuDelegate::createPrediction(QObject *sender)
     DSRegressionModel *model = table ? table->active_model() : nullptr;
     if (!model)
         return;
-    DSPrediction *prediction = DSPredictorViewDelegate::insertNewPrediction(model);
-    if (!prediction)
-        return;
-    document->managedObjectContext()->processPendingChanges();
-    table->setShowModel(true);
-    table->setShowPredictor(true);
-    if (auto *predictor = document->panes().predictor.data())
-        predictor->rebuildPredictor();
-    if (DSTableOutlineView *sidebar = document->tables_table())
-        sidebar->reloadData();
-    if (!model->active_outcome())
-        model->setActive_outcome(prediction->outcome_variable());
-    document->refreshView(sender);
+    // The prediction, its assumptions and the starting values the Predict
+    // view gives them as it first shows it: undone, it goes whole.
+    DSManagedObjectContext *context = document->managedObjectContext();
+    ds_as_one_undo_step(context, [&] {
+        DSPrediction *prediction = DSPredictorViewDelegate::insertNewPrediction(model);
+        if (!prediction)
+            return;
+        context->processPendingChanges();
+        table->setShowModel(true);
+        table->setShowPredictor(true);
+        if (auto *predictor = document->panes().predictor.data())
+            predictor->rebuildPredictor();
+        if (DSTableOutlineView *sidebar = document->tables_table())
+            sidebar->reloadData();
+        if (!model->active_outcome())
+            model->setActive_outcome(prediction->outcome_variable());
+        document->refreshView(sender);
+    });
 }

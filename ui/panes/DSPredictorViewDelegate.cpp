@@ -331,8 +331,19 @@ void DSPredictorViewDelegate::rebuildPredictor()
                 prediction->setActive_explanatory(column);
                 break;
             }
-    if (DSManagedObjectContext *store = model->managedObjectContext())
+    DSManagedObjectContext *store = model->managedObjectContext();
+    if (store)
         store->processPendingChanges();
+    // A slider gives an assumption outside its range a starting value: what
+    // showing the prediction does, not a step of the user's. Recorded as a
+    // step, undoing it would only have the refresh store it again (Undo
+    // would never get past it) and drop the redo steps; so it is recorded
+    // only inside the step of a command that shows the view (New
+    // Prediction), and goes with that step.
+    DSUndoManager *undo = store ? store->undoManager() : nullptr;
+    const bool unrecorded = undo && undo->groupingLevel() == 0;
+    if (unrecorded)
+        undo->disableUndoRegistration();
 
     qint64 rowCount = model->hasConstantTerm() ? 1 : 0;
     qint64 row = 0;
@@ -364,6 +375,10 @@ void DSPredictorViewDelegate::rebuildPredictor()
         }
         ++row;
         ++rowCount;
+    }
+    if (unrecorded) {
+        store->processPendingChanges();
+        undo->enableUndoRegistration();
     }
     if (DSScrollablePredictionView *view = m_ui.predictionView)
         view->setMin_height(kRow * double(rowCount));
@@ -482,6 +497,10 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
         const QSignalBlocker quiet(results);
         results->setChecked(table->show_results);
     }
+    // The predictions table below the view lists what the prediction
+    // commands made or took back.
+    if (DSModelViewDelegate *pane = window ? window->panes().model.data() : nullptr)
+        pane->refreshResults(sender);
     DSOutcomeVariable *outcome = prediction->outcome_variable();
     const bool odds = outcome->displayOddsRatios();
     for (QLabel *label : m_ui.coefficientLabels)

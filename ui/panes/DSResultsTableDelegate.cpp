@@ -15,6 +15,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/ds_prediction_formatters.h"
+#include "ui/ds_undo_step.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QItemSelectionModel>
@@ -433,15 +434,27 @@ int DSResultsTableDelegate::clickedOrSelectedRow() const
 
 void DSResultsTableDelegate::duplicateSelectedItem(QObject *sender)
 {
-    duplicatePrediction(predictionAtRow(clickedOrSelectedRow()));
-    refreshDocument(sender);
+    // The copy and the starting values the Predict view gives it as it
+    // shows it are one step.
+    ds_as_one_undo_step(context(), [&] {
+        duplicatePrediction(predictionAtRow(clickedOrSelectedRow()));
+        refreshDocument(sender);
+    });
 }
 
 void DSResultsTableDelegate::deleteSelectedItem(QObject *sender)
 {
-    if (DSPrediction *prediction = predictionAtRow(clickedOrSelectedRow()))
-        deletePrediction(prediction);
-    refreshDocument(sender);
+    ds_as_one_undo_step(context(), [&] {
+        if (DSPrediction *prediction = predictionAtRow(clickedOrSelectedRow()))
+            deletePrediction(prediction);
+        refreshDocument(sender);
+    });
+}
+
+DSManagedObjectContext *DSResultsTableDelegate::context() const
+{
+    DSDocumentContext *document = owner() ? owner()->document() : nullptr;
+    return document ? document->managedObjectContext() : nullptr;
 }
 
 void DSResultsTableDelegate::refreshDocument(QObject *sender) const

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class DSExplanatoryColumnVariable;
+class DSManagedObjectContext;
 class DSModelViewDelegate;
 class DSPrediction;
 class DSPredictionAssumption;
@@ -68,7 +69,8 @@ public:
     // before, becomes active.
     void deletePrediction(DSPrediction *prediction);
     // Menu actions on the clicked, else the selected row; each ends with the
-    // document's refresh.
+    // document's refresh, and is one undo step with what that refresh
+    // changes.
     void duplicateSelectedItem(QObject *sender);
     void deleteSelectedItem(QObject *sender);
 
@@ -107,6 +109,8 @@ private:
     // The identifiers of the variable columns as last announced.
     QStringList variableColumnIdentifiers() const;
     void refreshDocument(QObject *sender) const;
+    // The owner's document's context; null without a document.
+    DSManagedObjectContext *context() const;
     int clickedOrSelectedRow() const;
 
     struct Column

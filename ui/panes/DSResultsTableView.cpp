@@ -5,6 +5,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
+#include "ui/ds_undo_step.h"
 #include "ui/window/DSDocumentContext.h"
 
 #include <QComboBox>
@@ -94,14 +95,19 @@ void DSResultsTableView::deleteActivePrediction()
     DSDocumentContext *document = m_modelDelegate ? m_modelDelegate->document() : nullptr;
     if (!document)
         return;
-    document->setIs_updating(true);
-    if (respondsToDelete())
-        m_modelDelegate->results_table_delegate()->deletePrediction(
-            ds_object_cast<DSPrediction>(m_modelDelegate->active_model()->active_prediction()));
-    else
-        document->beep();
-    document->setIs_updating(false);
-    document->refreshView(this);
+    // The deletion, the prediction made active in its place and what the
+    // refresh that shows it changes are one step: undone, the prediction
+    // comes back as the active one.
+    ds_as_one_undo_step(document->managedObjectContext(), [&] {
+        document->setIs_updating(true);
+        if (respondsToDelete())
+            m_modelDelegate->results_table_delegate()->deletePrediction(
+                ds_object_cast<DSPrediction>(m_modelDelegate->active_model()->active_prediction()));
+        else
+            document->beep();
+        document->setIs_updating(false);
+        document->refreshView(this);
+    });
 }
 
 void DSResultsTableView::keyPressEvent(QKeyEvent *event)

@@ -93,13 +93,17 @@ void DSUndoActionNamer::watchMenu(QMenu *menu)
 void DSUndoActionNamer::watchButton(QAbstractButton *button)
 {
     // The panes' command buttons, each a step of its own.
-    static const QStringList commands = {QStringLiteral("add_column_button"), QStringLiteral("add_rows_button"),
-                                         QStringLiteral("drop_rows_button"), QStringLiteral("build_model_button")};
+    static const QStringList commands = {QStringLiteral("add_column_button"),      QStringLiteral("add_rows_button"),
+                                         QStringLiteral("drop_rows_button"),       QStringLiteral("build_model_button"),
+                                         QStringLiteral("prediction_add_button"), QStringLiteral("prediction_delete_button")};
     if (button->property(k_watched).toBool() || !commands.contains(button->objectName()) ||
         button->window() != m_document->document_window())
         return;
     button->setProperty(k_watched, true);
-    connect(button, &QAbstractButton::clicked, this, [this, button] { commandChosen(plainTitle(button->text())); });
+    // A button that shows a symbol ("+") is named by what a screen reader says.
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+        commandChosen(plainTitle(button->accessibleName().isEmpty() ? button->text() : button->accessibleName()));
+    });
 }
 
 void DSUndoActionNamer::titleEditItems(QAction *undo, QAction *redo)

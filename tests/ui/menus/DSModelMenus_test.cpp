@@ -20,29 +20,43 @@
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
+#include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "ui/window/DSTableOutlineDelegate.h"
+#include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QSlider>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ranges>
 #include <set>
 
 namespace {
@@ -152,6 +166,38 @@ protected:
         table->setActive_model(model);
         document->showModeler(nullptr);
         return model;
+    }
+
+    // Fits a model as a user does on the summary side: the outcome's row
+    // clicked in the summary outline, the padlock opened, each regressor's
+    // check box clicked in the covariate outline, then Build Model.
+    DSRegressionModel *buildModelByClicks(const QString &outcomeName, const QStringList &regressors)
+    {
+        clickToolbarItem(document, QStringLiteral("summary"));
+        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        EXPECT_TRUE(summary);
+        if (!summary)
+            return nullptr;
+        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+        QTreeView *statsView = summary->stats_table();
+        const QModelIndex outcomeRow = stats->index(stats->rowOfColumn(column(outcomeName)), 0);
+        QTest::mouseClick(statsView->viewport(), Qt::LeftButton, {}, statsView->visualRect(outcomeRow).center());
+        EXPECT_EQ(table->active_column(), column(outcomeName));
+        QTest::mouseClick(summary->outlets().buildModelLockButton, Qt::LeftButton);
+        EXPECT_TRUE(table->build_model_unlocked());
+        DSCovariateViewDelegate *covariates = summary->covariate_delegate();
+        QTreeView *outline = covariates->covariates_table();
+        for (const QString &name : regressors) {
+            const QModelIndex row = covariates->outline_delegate()->itemOfColumn(column(name));
+            outline->scrollTo(row);
+            QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+            EXPECT_TRUE(table->covariateSetContainsColumn(column(name))) << name.toStdString();
+        }
+        QPushButton *build = summary->outlets().buildModelButton;
+        EXPECT_TRUE(build->isVisible() && build->isEnabled());
+        QTest::mouseClick(build, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return table->active_model();
     }
 
     QMenu *menuBarMenu(const QString &title) const
@@ -564,6 +610,186 @@ TEST_F(ModelMenuTest, ThePredictViewShowsAndExportsThePredictions)
     QTest::mouseClick(predictions, Qt::LeftButton);
     EXPECT_FALSE(table->show_results);
     EXPECT_TRUE(pane->resultsPaneCollapsed());
+}
+
+// What the window shows of a model's predictions: each prediction's
+// outcome and assumed values, the predictions table's rows as drawn, the
+// prediction the Predict view shows and where its sliders stand, and the
+// sidebar's rows of the table (its models: predictions have no row there).
+struct PredictionsShown
+{
+    struct Prediction
+    {
+        const DSOutcomeVariable *outcome;
+        std::vector<std::pair<double, qint64>> assumed;  // numeric and category value of each assumption
+        bool operator==(const Prediction &) const = default;
+    };
+    std::vector<Prediction> predictions;
+    std::vector<QStringList> tableRows;
+    qsizetype shownInPredictView = -1;  // position among the predictions; -1: none of them
+    std::vector<int> sliders;
+    int sidebarModelRows = 0;
+    bool operator==(const PredictionsShown &) const = default;
+};
+
+void PrintTo(const PredictionsShown &shown, std::ostream *out)
+{
+    *out << shown.predictions.size() << " predictions, table rows";
+    for (const QStringList &row : shown.tableRows)
+        *out << " [" << row.join(QLatin1Char('|')).toStdString() << "]";
+    *out << ", the Predict view on " << shown.shownInPredictView << " with sliders at";
+    for (int value : shown.sliders)
+        *out << " " << value;
+    *out << ", " << shown.sidebarModelRows << " model rows in the sidebar";
+}
+
+// A new prediction made from the Model menu or from the predictions table's
+// add button, and one deleted from the Model menu or with the table's
+// delete button, are each one step of the Edit menu, named after the
+// command: Undo (its menu item or Ctrl+Z) gives
+// back exactly what the window showed before, in the model, the predictions
+// table, the Predict view and the sidebar; Redo (its item or Ctrl+Shift+Z)
+// what it showed after, with the same values.
+TEST_F(ModelMenuTest, UndoAndRedoTakeBackAndBringBackAPredictionStep)
+{
+    importCSV(QStringLiteral("birthwt.csv"));
+    QMainWindow *window = document->document_window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    DSRegressionModel *model = buildModelByClicks(QStringLiteral("bwt"), {QStringLiteral("age"), QStringLiteral("lwt")});
+    ASSERT_TRUE(model);
+    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+    ASSERT_TRUE(pane && predictor);
+    // The Predict view with the predictions table below it. Showing the
+    // model's first prediction gives it its starting values, which is no
+    // step of the Edit menu's.
+    clickToolbarItem(document, QStringLiteral("predict"));
+    ASSERT_TRUE(table->showPredictor());
+    QTest::mouseClick(predictor->outlets().resultsDrawerButton, Qt::LeftButton);
+    ASSERT_TRUE(table->show_results);
+    const EditItems built = editItems(window);
+    EXPECT_EQ(built.undo, QStringLiteral("Undo Build Model"));
+    // The first prediction's age moved to its largest value, so that it
+    // differs from the predictions made next at the starting values.
+    const QList<QWidget *> controls = predictor->predictor_value_controls();
+    auto *age = controls.isEmpty() ? nullptr : qobject_cast<QSlider *>(controls.first());
+    ASSERT_TRUE(age && age->isVisible());
+    QTest::mouseClick(age, Qt::LeftButton, {}, age->rect().center());
+    QTest::keyClick(age, Qt::Key_End);
+    QCoreApplication::processEvents();
+
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        PredictionsShown now;
+        const QList<DSPrediction *> predictions = ds_objects_cast<DSPrediction>(model->sortedPredictions());
+        for (DSPrediction *prediction : predictions) {
+            PredictionsShown::Prediction p{prediction->outcome_variable(), {}};
+            for (DSPredictionAssumption *assumption : prediction->sortedPredictionAssumptions())
+                p.assumed.emplace_back(assumption->numeric_value(), assumption->category_value());
+            now.predictions.push_back(p);
+        }
+        QAbstractItemModel *rows = pane->results_table()->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < rows->columnCount(); ++column)
+                cells << rows->index(row, column).data().toString();
+            now.tableRows.push_back(cells);
+        }
+        now.shownInPredictView = predictions.indexOf(predictor->active_prediction());
+        for (QWidget *control : predictor->predictor_value_controls())
+            if (auto *slider = qobject_cast<QSlider *>(control); slider && slider->isVisible())
+                now.sliders.push_back(slider->value());
+        DSTableOutlineView *sidebar = document->tables_table();
+        now.sidebarModelRows = sidebar->model()->rowCount(sidebar->outlineDelegate()->indexOfItem(table));
+        return now;
+    };
+    const PredictionsShown moved = shown();
+    ASSERT_EQ(moved.predictions.size(), 1u);
+    ASSERT_FALSE(moved.predictions[0].assumed.empty());
+    EXPECT_EQ(moved.predictions[0].assumed[0].first, age->property("ds_max").toDouble());
+    const auto addButton = [&] {
+        QTest::mouseClick(pane->outlets().predictionAddButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const auto newPredictionItem = [&] {
+        clickMenuPath(window, QStringLiteral("&Model"), {QStringLiteral("New Prediction")});
+    };
+    const auto deletePredictionItem = [&] {
+        clickMenuPath(window, QStringLiteral("&Model"), {QStringLiteral("Delete Prediction")});
+    };
+    const auto deleteButton = [&] {
+        QToolButton *button = pane->outlets().predictionDeleteButton;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> step;
+        const char *name;     // the step's name in the Edit menu
+        qsizetype change;     // in the number of predictions
+        bool byKeys;          // undone and redone with the keys, else the Edit menu's items
+    };
+    const Case cases[] = {
+        {"Model > New Prediction, the Edit menu's items", newPredictionItem, "New Prediction", 1, false},
+        {"Model > New Prediction, the keys", newPredictionItem, "New Prediction", 1, true},
+        {"the predictions table's add button", addButton, "Add Prediction", 1, true},
+        {"Model > Delete Prediction", deletePredictionItem, "Delete Prediction", -1, false},
+        {"the predictions table's delete button", deleteButton, "Delete Prediction", -1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PredictionsShown before = shown();
+        const EditItems edit = editItems(window);
+        ASSERT_NO_FATAL_FAILURE(c.step());
+        const PredictionsShown after = shown();
+        ASSERT_EQ(qsizetype(after.predictions.size()), qsizetype(before.predictions.size()) + c.change);
+        const QString undo = QStringLiteral("Undo ") + QLatin1String(c.name);
+        const QString redo = QStringLiteral("Redo ") + QLatin1String(c.name);
+        // The Edit menu's item of that title, or its key.
+        const auto choose = [&](const QString &item, QKeySequence::StandardKey key) {
+            if (c.byKeys)
+                pressShortcut(window, key);
+            else
+                clickMenuPath(window, QStringLiteral("&Edit"), {item});
+        };
+        EditItems items = editItems(window);
+        EXPECT_EQ(items.undo, undo);
+        EXPECT_TRUE(items.canUndo);
+
+        ASSERT_NO_FATAL_FAILURE(choose(undo, QKeySequence::Undo));
+        EXPECT_EQ(shown(), before);
+        items = editItems(window);
+        EXPECT_EQ(items.undo, edit.undo) << "the step before it is next";
+        EXPECT_EQ(items.redo, redo);
+        EXPECT_TRUE(items.canRedo);
+        if (&c == &cases[0])
+            keepPicture(window, QStringLiteral("new_prediction_undone.png"));
+
+        ASSERT_NO_FATAL_FAILURE(choose(redo, QKeySequence::Redo));
+        EXPECT_EQ(shown(), after);
+        items = editItems(window);
+        EXPECT_EQ(items.undo, undo);
+        EXPECT_EQ(items.redo, QStringLiteral("Redo"));
+        EXPECT_FALSE(items.canRedo);
+    }
+
+    // Each step undone in turn from the Predict view, down to the model.
+    for (const Case &c : std::ranges::reverse_view(cases)) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Undo));
+        EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo ") + QLatin1String(c.name));
+    }
+    EXPECT_EQ(shown(), moved);
+    // The move of the slider, then the model.
+    EXPECT_EQ(editItems(window).undo, QStringLiteral("Undo"));
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Undo));
+    ASSERT_EQ(editItems(window).undo, built.undo);
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Edit"), {built.undo}));
+    EXPECT_TRUE(table->sortedRegressionModels().isEmpty()) << "the model is taken back whole";
+    EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo Build Model"));
 }
 
 } // namespace

@@ -152,68 +152,6 @@ void choose(QMainWindow *window, const QString &menuTitle, const QString &itemTi
     settle();
 }
 
-// Presses a key of the window's menus (Ctrl+Q...) on the window.
-void pressShortcut(QMainWindow *window, const QKeySequence &keys)
-{
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keySequence(window, keys);
-    settle();
-}
-
-// Opens the menu bar's menu with a click on its title and clicks down the
-// path of items (a submenu's title, then its item), as a user does.
-void clickMenuPath(QMainWindow *window, const QString &menuTitle, const QStringList &path)
-{
-    QMenuBar *bar = window->menuBar();
-    QAction *top = nullptr;
-    for (QAction *candidate : bar->actions())
-        if (candidate->text() == menuTitle)
-            top = candidate;
-    ASSERT_TRUE(top && top->menu()) << menuTitle.toStdString();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-    QMenu *menu = top->menu();
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << menuTitle.toStdString();
-    for (const QString &title : path) {
-        QAction *item = nullptr;
-        for (QAction *candidate : menu->actions())
-            if (candidate->text() == title)
-                item = candidate;
-        ASSERT_TRUE(item && item->isEnabled()) << title.toStdString();
-        QTest::mouseMove(menu, menu->actionGeometry(item).center());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        if (QMenu *submenu = item->menu()) {
-            ASSERT_TRUE(QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 2000)) << title.toStdString();
-            menu = submenu;
-        }
-    }
-    settle();
-}
-
-// The Edit menu's Undo and Redo items, as the menu shows them.
-struct EditItems
-{
-    QString undo, redo;
-    bool canUndo = false, canRedo = false;
-};
-
-EditItems editItems(QMainWindow *window)
-{
-    EditItems items;
-    for (QAction *top : window->menuBar()->actions())
-        if (QMenu *menu = top->menu(); menu && top->text() == QStringLiteral("&Edit")) {
-            menu->popup(window->mapToGlobal(QPoint(20, 20)));
-            for (QAction *item : menu->actions()) {
-                if (item->objectName() == QStringLiteral("undo_item"))
-                    items = {item->text(), items.redo, item->isEnabled(), items.canRedo};
-                if (item->objectName() == QStringLiteral("redo_item"))
-                    items = {items.undo, item->text(), items.canUndo, item->isEnabled()};
-            }
-            menu->hide();
-        }
-    return items;
-}
-
 class DocumentControllerTest : public ::testing::Test
 {
 protected:

@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -97,6 +98,14 @@ void useDesktopSizedOffscreenScreen()
                  "\"windowFrameMargins\": false}");
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+}
+
+// Lets the event loop run what the last step queued, and what that queued
+// in turn (the store announces a change from the event loop).
+void runQueuedWork()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -236,6 +245,65 @@ void clickToolbarItem(DSStatDocumentWindow *document, const QString &base)
             return;
         }
     FAIL() << "no toolbar item " << base.toStdString();
+}
+
+void pressShortcut(QMainWindow *window, const QKeySequence &keys)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // After a pop-up (a menu) closed, the offscreen platform can keep the
+    // window focused while the application has no active window left, and
+    // the request above changes nothing it would tell: the window's keys
+    // would reach no shortcut.
+    if (QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QTest::keySequence(window, keys);
+    runQueuedWork();
+}
+
+void clickMenuPath(QMainWindow *window, const QString &menuTitle, const QStringList &path)
+{
+    QMenuBar *bar = window->menuBar();
+    QAction *top = nullptr;
+    for (QAction *candidate : bar->actions())
+        if (candidate->text() == menuTitle)
+            top = candidate;
+    ASSERT_TRUE(top && top->menu()) << menuTitle.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu *menu = top->menu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << menuTitle.toStdString();
+    for (const QString &title : path) {
+        QAction *item = nullptr;
+        for (QAction *candidate : menu->actions())
+            if (candidate->text() == title)
+                item = candidate;
+        ASSERT_TRUE(item && item->isEnabled()) << title.toStdString();
+        QTest::mouseMove(menu, menu->actionGeometry(item).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (QMenu *submenu = item->menu()) {
+            ASSERT_TRUE(QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 2000)) << title.toStdString();
+            menu = submenu;
+        }
+    }
+    runQueuedWork();
+}
+
+EditItems editItems(QMainWindow *window)
+{
+    EditItems items;
+    for (QAction *top : window->menuBar()->actions())
+        if (QMenu *menu = top->menu(); menu && top->text() == QStringLiteral("&Edit")) {
+            menu->popup(window->mapToGlobal(QPoint(20, 20)));
+            for (QAction *item : menu->actions()) {
+                if (item->objectName() == QStringLiteral("undo_item"))
+                    items = {item->text(), items.redo, item->isEnabled(), items.canRedo};
+                if (item->objectName() == QStringLiteral("redo_item"))
+                    items = {items.undo, item->text(), items.canUndo, item->isEnabled()};
+            }
+            menu->hide();
+        }
+    return items;
 }
 
 void keepPictureWithPopup(QWidget *window, QWidget *popup, const QString &fileName)

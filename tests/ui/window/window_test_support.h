@@ -26,6 +26,8 @@ class DSTable;
 class DSStatDocumentWindow;
 class QComboBox;
 class QFileDialog;
+class QKeySequence;
+class QMainWindow;
 class QMenu;
 class QSplitter;
 class QWidget;
@@ -146,6 +148,20 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry);
 void clickComboEntry(QComboBox *combo, int entry);
 // The same for the entry of that text; a failure when there is none.
 void chooseWithTheMouse(QComboBox *combo, const QString &text);
+// Presses a key of the window's menus (Ctrl+Q, Ctrl+Z...) on the window,
+// active as a user's window is, and lets the event loop run what it queued.
+void pressShortcut(QMainWindow *window, const QKeySequence &keys);
+// Opens the menu bar's menu with a click on its title and clicks down the
+// path of items (a submenu's title, then its item), as a user does; a test
+// failure when an item is missing or disabled.
+void clickMenuPath(QMainWindow *window, const QString &menuTitle, const QStringList &path);
+// The Edit menu's Undo and Redo items, as the menu shows them when opened.
+struct EditItems
+{
+    QString undo, redo;
+    bool canUndo = false, canRedo = false;
+};
+EditItems editItems(QMainWindow *window);
 // Clicks the installed toolbar's item of that base identifier ("raw_data",
 // "filters"); a test failure when it has none or it is disabled.
 void clickToolbarItem(DSStatDocumentWindow *document, const QString &base);
