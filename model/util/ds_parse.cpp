@@ -178,6 +178,42 @@ bool scanDateTail(Cursor &c, bool iso, Clock *out)
     return scanClock(c, true, out) && c.atEnd();
 }
 
+// The first and last years of the dates read in a few steps.
+constexpr int kFirstCommonYear = 1000, kLastCommonYear = 2999;
+
+// Days from the epoch to January 1 of each of those years (and of the year
+// after them), and from January 1 to the first of each month in a common
+// and in a leap year: a date's count is then two look-ups, where the
+// calendar's arithmetic would take as long as reading the date.
+struct CommonDays
+{
+    int32_t years[kLastCommonYear - kFirstCommonYear + 2];
+    int16_t months[2][12];
+};
+
+constexpr CommonDays makeCommonDays()
+{
+    CommonDays days{};
+    for (int y = kFirstCommonYear; y <= kLastCommonYear + 1; ++y)
+        days.years[y - kFirstCommonYear] = int32_t(ds_gmt_days_from_epoch(y, 1, 1));
+    for (int m = 1; m <= 12; ++m) {
+        days.months[0][m - 1] = int16_t(ds_gmt_days_from_epoch(2001, m, 1) - ds_gmt_days_from_epoch(2001, 1, 1));
+        days.months[1][m - 1] = int16_t(ds_gmt_days_from_epoch(2004, m, 1) - ds_gmt_days_from_epoch(2004, 1, 1));
+    }
+    return days;
+}
+
+constexpr CommonDays kCommonDays = makeCommonDays();
+
+// Days from the epoch to the date of a common year, month 1-12 and day 1-31
+// (past its month's end carrying over, as ds_gmt_days_from_epoch does).
+int64_t commonDays(int year, int month, int day)
+{
+    const int32_t *years = kCommonDays.years + (year - kFirstCommonYear);
+    const bool leap = years[1] - years[0] == 366;
+    return int64_t(years[0]) + kCommonDays.months[leap][month - 1] + day - 1;
+}
+
 // The two digits at p as a number, or -1.
 int twoDigits(const char *p)
 {
@@ -260,7 +296,8 @@ bool ds_scan_common_date(const char *first, const char *last, double *value, dou
         return false;
     const int century = twoDigits(first), year = twoDigits(first + 2);
     const int month = twoDigits(first + 5), day = twoDigits(first + 8);
-    if (century < 10 || century > 29 || year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+    if (century < kFirstCommonYear / 100 || century > kLastCommonYear / 100 || year < 0 || month < 1 || month > 12 ||
+        day < 1 || day > 31)
         return false;
     const char *p = first + 10;
     int64_t seconds = 0;
@@ -278,7 +315,7 @@ bool ds_scan_common_date(const char *first, const char *last, double *value, dou
     }
     // Whole seconds well inside 2^53: the double the long way's sum of
     // exact terms gives.
-    *value = double(ds_gmt_days_from_epoch(century * 100 + year, month, day) * 86400 + seconds);
+    *value = double(commonDays(century * 100 + year, month, day) * 86400 + seconds);
     *precision = unit;
     *end = p;
     return true;
@@ -418,7 +455,7 @@ int ds_sniff_delimiter(struct csv_parser *parser, const char *bytes, size_t leng
     // Separators between quotes are part of a field, so they do not vote.
     size_t commas = 0, semicolons = 0;
     bool sawSeparator = false, quoted = false;
-    const size_t n = length < 4096 ? length : 4096;
+    const size_t n = length < k_sniffedBytes ? length : k_sniffedBytes;
     for (size_t i = 0; i < n && bytes[i] != '\n'; ++i) {
         switch (bytes[i]) {
         case '\t':
