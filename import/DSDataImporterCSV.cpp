@@ -630,9 +630,14 @@ QString readInPlace(Pieces &pieces, const DSCSVChunk::Settings &settings, const 
     return {};
 }
 
-// The stretch of a file left on disk read first, for its preamble, header,
-// delimiter and first records.
+// The stretch of a file left on disk whose first records are read to learn
+// the kinds (and whose header is read, when the first k_streamedHeader
+// bytes do not hold it).
 constexpr qint64 k_streamedHead = qint64(4) << 20;
+// The stretch of a file left on disk read first, for its preamble,
+// delimiter and header: a little of it, so that the stretches' pass
+// starts at once.
+constexpr qint64 k_streamedHeader = qint64(256) << 10;
 // Pieces of such a file are smaller than those of a text held whole: the
 // pieces being read are all of it held in memory at once.
 constexpr qsizetype k_largestStreamedPiece = qsizetype(4) << 20;
@@ -656,31 +661,35 @@ struct ReadPlan
     std::vector<qsizetype> order;
 };
 
-// Plans the reading of a file left on disk (file.isStreamed()) a stretch at
-// a time: its first stretch gives the preamble's end, the delimiter (the
-// given one, or sniffed), the header's names and the kinds of every column
-// from the first records, into *settings; beside the reading of those
-// records, the body's stretches are read side by side, each in one pass
-// over its bytes that checks it and counts its quotes, record ends and
-// records, which cut the body into pieces and tell each piece's records.
-// False when any of that needs the whole text (a file not
-// UTF-8 text as it is, ";" or '"' between fields, a header or first records
-// longer than the first stretch, a record longer than a stretch, a column
-// without a value in the first records, a file that changed): the whole
-// file is then read and parsed as text held whole, which reads the same
-// table. The parser is left set up for nothing in particular.
-bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 pieceBytes,
-                DSCSVChunk::Settings *settings, ReadPlan *plan)
+// Where the text and the body of a file left on disk start.
+struct StreamedHead
+{
+    qsizetype textStart = 0;
+    qint64 bodyOffset = 0;
+};
+
+// Reads the preamble's end, the delimiter (the given one, or sniffed) and
+// the header's names of a file left on disk (file.isStreamed()) from its
+// first `bytes` alone, into *settings, *names and *head. False when they do
+// not read from those bytes as from the whole file (a preamble or header
+// longer than they are, or less of the first line than the sniffing reads
+// after the preamble), or do not read as the streamed reading takes them
+// (a file not UTF-8 text as it is up to its body, ";" or '"' between
+// fields). The parser is left set up for nothing in particular.
+bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 bytes,
+                      DSCSVChunk::Settings *settings, QStringList *names, StreamedHead *head)
 {
     const qint64 size = file.streamedSize();
-    const DSCSVFileText::Stretch head = file.load(0, std::min(size, k_streamedHead));
-    if (!head.isRead())
+    const DSCSVFileText::Stretch read = file.load(0, std::min(size, bytes));
+    if (!read.isRead())
         return false;
-    const bool whole = head.size() == size;
-    const qsizetype textStart = preambleEnd(QByteArray::fromRawData(head.data(), head.size()));
+    const bool whole = read.size() == size;
+    const qsizetype textStart = preambleEnd(QByteArray::fromRawData(read.data(), read.size()));
     if (textStart < 0)
         return false;
-    const QByteArray data = QByteArray::fromRawData(head.data() + textStart, head.size() - textStart);
+    const QByteArray data = QByteArray::fromRawData(read.data() + textStart, read.size() - textStart);
+    if (!whole && data.size() < qsizetype(k_sniffedBytes))
+        return false;
     csv_free(parser);
     if (csv_init(parser, k_strict) != 0)
         return false;
@@ -691,12 +700,39 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
     settings->delimiter = csv_get_delim(parser);
     qsizetype bodyStart = 0;
     if (settings->delimiter == ';' || settings->delimiter == '"' ||
-        !readHeader(parser, data, &plan->names, &bodyStart) || (!whole && bodyStart >= data.size()))
+        !readHeader(parser, data, names, &bodyStart) || (!whole && bodyStart >= data.size()))
         return false;
-    settings->columns = plan->names.size();
-    const qint64 bodyOffset = textStart + bodyStart;
-    if (!ds_text_is_plain_utf8(head.data(), bodyOffset) || !ds_text_holds_printable(head.data(), bodyOffset))
+    settings->columns = names->size();
+    head->textStart = textStart;
+    head->bodyOffset = textStart + bodyStart;
+    return ds_text_is_plain_utf8(read.data(), head->bodyOffset) &&
+           ds_text_holds_printable(read.data(), head->bodyOffset);
+}
+
+// Plans the reading of a file left on disk (file.isStreamed()) a stretch at
+// a time: its first bytes give the preamble's end, the delimiter (the
+// given one, or sniffed) and the header's names (readStreamedHead), its
+// first records the kinds of every column, into *settings; beside the
+// reading of those records, the body's stretches are read side by side,
+// each in one pass over its bytes that checks it and counts its quotes,
+// record ends and records, which cut the body into pieces and tell each
+// piece's records.
+// False when any of that needs the whole text (a file not
+// UTF-8 text as it is, ";" or '"' between fields, a header or first records
+// longer than the first stretch, a record longer than a stretch, a column
+// without a value in the first records, a file that changed): the whole
+// file is then read and parsed as text held whole, which reads the same
+// table. The parser is left set up for nothing in particular.
+bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 pieceBytes,
+                DSCSVChunk::Settings *settings, ReadPlan *plan)
+{
+    const qint64 size = file.streamedSize();
+    StreamedHead head;
+    if (!readStreamedHead(file, parser, delimiter, k_streamedHeader, settings, &plan->names, &head) &&
+        (size <= k_streamedHeader ||
+         !readStreamedHead(file, parser, delimiter, k_streamedHead, settings, &plan->names, &head)))
         return false;
+    const qint64 bodyOffset = head.bodyOffset;
     const qsizetype bodySize = size - bodyOffset;
     const qsizetype stretchBytes =
         pieceBytes > 0 ? pieceBytes : std::clamp(bodySize / k_piecesOfLargeFile, k_smallestPiece, k_largestStreamedPiece);
@@ -706,12 +742,14 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
     std::atomic<bool> read{true};
     bool probed = false;
     const unsigned char fieldDelimiter = settings->delimiter;
-    // The probe reads only the head, already in memory: it runs as the
-    // first task beside the stretches' pass rather than before it.
+    // The probe reads the first records (those in the file's first
+    // k_streamedHead bytes) as the first task beside the stretches' pass
+    // rather than before it.
     ds_dispatch_apply(stretches.size() + 1, [&](uint64_t task) {
         if (task == 0) {
-            probed = probeKinds(&plan->probe, data.constData() + bodyStart, bodySize, data.size() - bodyStart,
-                                settings, &plan->order);
+            const DSCSVFileText::Stretch first = file.load(bodyOffset, std::min(size, k_streamedHead));
+            probed = first.isRead() &&
+                     probeKinds(&plan->probe, first.data(), bodySize, first.size(), settings, &plan->order);
             return;
         }
         const uint64_t i = task - 1;
@@ -741,7 +779,7 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
         return false;
     plan->pieces = std::make_unique<Pieces>(&file, bodyOffset, std::move(cuts));
     plan->pieces->counted = std::move(records);
-    plan->textStart = textStart;
+    plan->textStart = head.textStart;
     plan->inPlace = true;
     settings->plainUtf8 = true;
     return true;

@@ -94,8 +94,33 @@ struct Reading
     }
 };
 
-// The state of a scan between blocks.
-struct Scan
+// What a scan counts of the blocks read so far. Kept apart from the UTF-8
+// check, which rarely runs, so that it stays in registers.
+struct Counts
+{
+    bool nul = false;
+    qint64 quotes = 0;
+    // All ones when the quotes before the block are odd.
+    uint64_t inside = 0;
+    Reading readings[2];
+
+    // Reads the block at the stretch's byte `at`, whose bytes past `valid`
+    // lie past the stretch (bytes 1, which no mask but record bytes' holds).
+    void add(const BlockMasks &m, qsizetype at, uint64_t valid)
+    {
+        nul = nul || m.holdsNul;
+        quotes += __builtin_popcountll(m.quotes);
+        const uint64_t quoted = m.quoted ^ inside;
+        inside = uint64_t(int64_t(quoted) >> 63);
+        const uint64_t recordBytes = valid & ~(m.blanks | m.lineEnds);
+        readings[0].add(recordBytes, m.lineEnds & ~quoted, at);
+        readings[1].add(recordBytes, m.lineEnds & quoted, at);
+    }
+};
+
+// The UTF-8 check of a stretch read a slice at a time: its edges, and the
+// sequences that start at its high bytes.
+struct Utf8Check
 {
     qsizetype size = 0;
     qsizetype after = 0;
@@ -103,17 +128,12 @@ struct Scan
     // The slice being read: its bytes, from the stretch's byte `from`.
     const char *slice = nullptr;
     qsizetype from = 0;
-    // How far the UTF-8 check may read (to the end of the stretch's last
+    // How far the check may read (to the end of the stretch's last
     // sequence, or the bytes read past the slice), and where the sequences
     // it checked end.
     qsizetype checkEnd = 0;
     qsizetype checked = 0;
     bool utf8 = true;
-    bool nul = false;
-    qint64 quotes = 0;
-    // All ones when the quotes before the block are odd.
-    uint64_t inside = 0;
-    Reading readings[2];
 
     // Starts reading the slice [from, to) at bytes, which holds the
     // stretch's bytes to the end of the stretch's last UTF-8 sequence or 3
@@ -140,9 +160,10 @@ struct Scan
         utf8 = utf8 && edges.spill <= after;
     }
 
-    // Checks the UTF-8 sequences that start at the block's high bytes
-    // (those not inside a sequence checked before).
-    void checkSequences(uint64_t high, qsizetype at)
+    // Checks the UTF-8 sequences that start at the high bytes of the block
+    // at the stretch's byte `at` (those not inside a sequence checked
+    // before).
+    void add(uint64_t high, qsizetype at)
     {
         for (; high != 0 && utf8; high &= high - 1) {
             const qsizetype p = at + __builtin_ctzll(high);
@@ -153,48 +174,33 @@ struct Scan
             checked = p + qsizetype(length);
         }
     }
-
-    // Reads the block at the stretch's byte `at`, whose bytes past `valid`
-    // lie past the stretch (bytes 1, which no mask but record bytes' holds).
-    void add(const BlockMasks &m, qsizetype at, uint64_t valid)
-    {
-        nul = nul || m.holdsNul;
-        if (m.high != 0)
-            checkSequences(m.high, at);
-        quotes += __builtin_popcountll(m.quotes);
-        const uint64_t quoted = m.quoted ^ inside;
-        inside = uint64_t(int64_t(quoted) >> 63);
-        const uint64_t recordBytes = valid & ~(m.blanks | m.lineEnds);
-        readings[0].add(recordBytes, m.lineEnds & ~quoted, at);
-        readings[1].add(recordBytes, m.lineEnds & quoted, at);
-    }
 };
 
-DSCSVStretchScan finishScan(const Scan &scan, bool first)
+DSCSVStretchScan finishScan(const Counts &counts, const Utf8Check &check, bool first)
 {
     DSCSVStretchScan result;
-    result.plain = scan.edges;
-    result.plain.plain = scan.utf8 && !scan.nul;
+    result.plain = check.edges;
+    result.plain.plain = check.utf8 && !counts.nul;
     DSCSVStretchEnds &ends = result.ends;
-    ends.quotes = scan.quotes;
+    ends.quotes = counts.quotes;
     for (int q = 0; q < 2; ++q)
-        ends.end[q] = scan.readings[q].end;
+        ends.end[q] = counts.readings[q].end;
     // The first stretch starts at a record: its records are counted from
     // its start, the line before its first line end among them.
     if (first) {
-        const Reading &r = scan.readings[0];
+        const Reading &r = counts.readings[0];
         ends.records[0] = r.recordsEnded + qint64(r.open);
         ends.endsBetween[0] = r.open == 0;
         return result;
     }
     for (int q = 0; q < 2; ++q) {
-        const Reading &r = scan.readings[q];
+        const Reading &r = counts.readings[q];
         if (r.end < 0)
             continue;
         ends.records[q] = r.recordsEnded - qint64(r.headHoldsRecord) + qint64(r.open);
         ends.endsBetween[q] = r.open == 0;
     }
-    ends.headHoldsRecord = scan.readings[0].end > 0 && scan.readings[0].headHoldsRecord;
+    ends.headHoldsRecord = counts.readings[0].end > 0 && counts.readings[0].headHoldsRecord;
     return result;
 }
 
@@ -232,9 +238,10 @@ std::optional<DSCSVStretchScan> scanSlices(qsizetype size, qsizetype after, unsi
 {
     assert(sliceBytes > 0 && sliceBytes % 64 == 0);
     const BlankBytes blank = blankBytes(delimiter);
-    Scan scan;
-    scan.size = size;
-    scan.after = after;
+    Counts counts;
+    Utf8Check check;
+    check.size = size;
+    check.after = after;
     qsizetype from = 0;
     do {
         const qsizetype to = sliceEnd(from, size, sliceBytes);
@@ -242,17 +249,24 @@ std::optional<DSCSVStretchScan> scanSlices(qsizetype size, qsizetype after, unsi
         const char *bytes = to > from ? source(from, to) : "";
         if (!bytes)
             return std::nullopt;
-        scan.startSlice(bytes, from, to);
+        check.startSlice(bytes, from, to);
         qsizetype at = from;
-        for (; at + 64 <= to; at += 64)
-            scan.add(masks(bytes + (at - from), blank), at, ~uint64_t(0));
+        for (; at + 64 <= to; at += 64) {
+            const BlockMasks m = masks(bytes + (at - from), blank);
+            if (m.high != 0)
+                check.add(m.high, at);
+            counts.add(m, at, ~uint64_t(0));
+        }
         if (to == size) {
             const Tail tail(bytes + (at - from), size - at);
-            scan.add(masks(tail.bytes, blank), at, tail.valid);
+            const BlockMasks m = masks(tail.bytes, blank);
+            if (m.high != 0)
+                check.add(m.high, at);
+            counts.add(m, at, tail.valid);
         }
         from = to;
     } while (from < size);
-    return finishScan(scan, first);
+    return finishScan(counts, check, first);
 }
 
 // The masks of a block read a byte at a time, for processors without the

@@ -455,7 +455,7 @@ int ds_sniff_delimiter(struct csv_parser *parser, const char *bytes, size_t leng
     // Separators between quotes are part of a field, so they do not vote.
     size_t commas = 0, semicolons = 0;
     bool sawSeparator = false, quoted = false;
-    const size_t n = length < 4096 ? length : 4096;
+    const size_t n = length < k_sniffedBytes ? length : k_sniffedBytes;
     for (size_t i = 0; i < n && bytes[i] != '\n'; ++i) {
         switch (bytes[i]) {
         case '\t':

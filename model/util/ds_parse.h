@@ -62,8 +62,11 @@ double ds_parse_date(const char *text, double *precision);
 double ds_scan_duration(const char *bytes, size_t length);
 double ds_parse_duration(const char *text);
 
+// The most of a text's first line that ds_sniff_delimiter reads.
+constexpr size_t k_sniffedBytes = 4096;
+
 // Chooses the field delimiter of delimited text from its first line (at most
-// 4096 bytes), set on `parser` with csv_set_delim: tab when the line holds
+// k_sniffedBytes), set on `parser` with csv_set_delim: tab when the line holds
 // one; else semicolon when more semicolons than commas stand outside double
 // quotes (the files of the locales that write a decimal comma); else comma.
 // Returns -1 when the first line ended with no comma, semicolon or tab,

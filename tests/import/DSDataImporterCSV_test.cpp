@@ -704,6 +704,42 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
               "1 data.csv: CSV error: error parsing data while strict checking enabled");
 }
 
+// A file left on disk whose preamble or header runs past the first bytes
+// read for them (a header of long names, a quoted name holding a line
+// break, a long preamble, one that leaves less than the delimiter's
+// sniffing reads) reads as its bytes in memory, in one piece or several.
+TEST_F(CSVImportTest, LongHeadsReadFromDiskAsInMemory)
+{
+    const QByteArray rows = QByteArray("1,x,2015-03-14\n2,\"y\nz\",\n3,w,2015-03-15\n").repeated(100);
+    QByteArray names;
+    for (int i = 0; i < 3; ++i)
+        names += (i ? "," : "") + QByteArray(100000, char('a' + i));
+    const auto comments = [](qsizetype bytes) -> QByteArray {
+        QByteArray lines;
+        while (lines.size() + 200 <= bytes)
+            lines += "# " + QByteArray(97, 'c') + "\n";
+        return lines + "#" + QByteArray(bytes - lines.size() - 2, 'c') + "\n";
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+    } cases[] = {
+        {"long names", names + "\n" + rows},
+        {"a quoted name with a line break", "\"" + QByteArray(300000, 'q') + "\nr\",b;c,d\n" + rows},
+        {"a long preamble", comments(300000) + "a,b,c\n" + rows},
+        {"a preamble that leaves little of the first line", comments((256 << 10) - 100) + "a,b,c\n" + rows},
+    };
+    for (const auto &c : cases) {
+        const TableImage whole = readInPieces(c.text, 0, 0, Reading::ThroughBuffers);
+        ASSERT_TRUE(whole.error.isEmpty()) << c.what << ": " << whole.error.toStdString();
+        EXPECT_EQ(whole.records, 300) << c.what;
+        for (qint64 bytes : {0, 16, 1 << 16})
+            expectSameTables(readInPieces(c.text, 0, bytes, Reading::FromDisk), whole,
+                             std::string(c.what) + ", pieces of " + std::to_string(bytes));
+    }
+}
+
 // Text is split by a direct scan into the fields and records libcsv gives
 // under strict quoting: spaces and tabs around a field dropped (not the
 // delimiter's own, not those inside quotes), blank and space-only lines no
