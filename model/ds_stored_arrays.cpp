@@ -72,11 +72,8 @@ void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double
 DSHeldScan DSImportFindings::heldScan()
 {
     ds_mark_nan_rows(missing, rows, imported, rows);
-    return DSHeldScan{nullptr, rows,
-                      missing.isEmpty()
-                          ? QByteArray()
-                          : QByteArray(reinterpret_cast<const char *>(missing.data()), qsizetype(missing.used())),
-                      !fraction};
+    // The mask's block handed over as it is, not copied.
+    return DSHeldScan{nullptr, rows, missing.takeBytes(), !fraction};
 }
 
 std::optional<DSHeldScan> ds_import_scan_of(const std::optional<DSHeldScan> &importScan, const QByteArray &values,

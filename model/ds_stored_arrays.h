@@ -154,8 +154,9 @@ struct DSImportFindings
         return of == buffer && imported == appended && rows == std::max(appended, tableRows);
     }
     // The scan of the held array they make once the rows past the appended
-    // ones are filled as missing (marked here); `of` left for the held
-    // array. Memory for the mask running out throws as ds_mark_nan_row().
+    // ones are filled as missing (marked here), taking the mask over; `of`
+    // left for the held array. Memory for the mask running out throws as
+    // ds_mark_nan_row().
     DSHeldScan heldScan();
 };
 
