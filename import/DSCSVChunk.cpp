@@ -419,7 +419,6 @@ bool DSCSVChunk::addMissing(Column &column)
     }
 }
 
-
 bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
 {
     switch (column.kind) {

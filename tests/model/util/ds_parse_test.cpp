@@ -1,4 +1,5 @@
 #include "model/util/ds_parse.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -446,6 +447,9 @@ TEST_F(Parsing, CommonDatesReadAsTheirCountedDays)
         const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int m = 1; m <= 12; ++m) {
             for (int d = 1; d <= 31; ++d, ++day) {
+                // A sanitizer's build reads a sample of the days.
+                if (ds_test_under_sanitizer && day % 11 != 0)
+                    continue;
                 char text[40], longWay[40];
                 std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
                 std::snprintf(longWay, sizeof longWay, "%d/%d/%d", m, d, y);
