@@ -40,6 +40,8 @@ struct DSCSVStretchEnds
 
     bool operator==(const DSCSVStretchEnds &) const = default;
 };
+// Read a byte at a time: the reference the vector scan of a stretch
+// (ds_csv_stretch_scan.h, which the import uses) is checked against.
 DSCSVStretchEnds ds_csv_stretch_ends(const char *stretch, qsizetype size, unsigned char delimiter, bool first);
 
 // The cuts ds_csv_record_pieces(text, size, pieceBytes) answers, found from

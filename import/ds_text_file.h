@@ -54,6 +54,8 @@ struct DSPlainStretch
 };
 // Of the stretch text[0, size), whose next `after` bytes of the text
 // (0 to 3) follow it at text[size].
+// Read a byte at a time: the reference the vector scan of a stretch
+// (ds_csv_stretch_scan.h, which the import uses) is checked against.
 DSPlainStretch ds_text_plain_stretch(const char *text, qsizetype size, qsizetype after);
 // The leading continuation bytes and the spill of the stretch text[0, size)
 // as ds_text_plain_stretch answers them, plain left false: what a check of
