@@ -15,6 +15,7 @@
 #include "model/ds_time_units.h"
 #include "model/util/ds_quantiles.h"
 #include "model/util/ds_select.h"
+#include "pivot/DSPercentileBrackets.h"
 #include "pivot/DSPivot.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -82,6 +83,8 @@ struct DSColumnAggregation::Records
         return (kind == Numeric || kind == Time) && i >= valueCount;
     }
     double value(int64_t i) const { return i < valueCount ? values[i] : NAN; }
+    // A numeric value, or an indicator's as 0 or 1.
+    double number(int64_t i) const { return kind == Indicator ? (bit(i) ? 1.0 : 0.0) : value(i); }
     bool bit(int64_t i) const
     {
         return i >> 3 < int64_t(bits.size()) && (bits[size_t(i >> 3)] >> (i & 7)) & 1;
@@ -137,6 +140,21 @@ struct DSColumnAggregation::Records
         });
     }
 
+    // f(i, g) for every step-th record (0, step, 2 step, ...) that is
+    // taken, in a valid group and not missing.
+    template <class F>
+    void forEverySampledPresent(int64_t step, const F &f) const
+    {
+        const int64_t last = end();
+        for (int64_t i = 0; i < last; i += step) {
+            if (mask && !((mask[i >> 3] >> (i & 7)) & 1))
+                continue;
+            const int32_t g = group[i];
+            if (g >= 0 && g < groups && !isMissing(i))
+                f(i, g);
+        }
+    }
+
     // How many chunks a pass that keeps `width` partial entries a chunk
     // runs in: side by side when the records are many and the partials few
     // beside them (a pivot of a million groups sums on one thread rather
@@ -165,22 +183,53 @@ struct DSColumnAggregation::Records
     void sumByChunks(std::vector<T> &total, int64_t width, const Visit &visit) const
     {
         const uint64_t chunks = chunksFor(width);
+        std::vector<T> partials = partialsFor<T>(chunks, width);
+        if (partials.empty())
+            return visit(total.data(), int64_t(0), end());
+        inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
+            if (first < last)
+                visit(partials.data() + chunk * uint64_t(width), first, last);
+        });
+        addPartials(total, partials, chunks, width);
+    }
+    // The same for two sums of their own types in one pass:
+    // visit(sumsA, sumsB, first, last).
+    template <class A, class B, class Visit>
+    void sumBothByChunks(std::vector<A> &totalA, int64_t widthA, std::vector<B> &totalB, int64_t widthB,
+                         const Visit &visit) const
+    {
+        const uint64_t chunks = chunksFor(widthA + widthB);
+        std::vector<A> partialsA = partialsFor<A>(chunks, widthA);
+        std::vector<B> partialsB = partialsFor<B>(chunks, widthB);
+        if (partialsA.empty() || partialsB.empty())
+            return visit(totalA.data(), totalB.data(), int64_t(0), end());
+        inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
+            if (first < last)
+                visit(partialsA.data() + chunk * uint64_t(widthA), partialsB.data() + chunk * uint64_t(widthB), first,
+                      last);
+        });
+        addPartials(totalA, partialsA, chunks, widthA);
+        addPartials(totalB, partialsB, chunks, widthB);
+    }
+    // Zeroed partials of width entries for each of chunks chunks; none
+    // for one chunk, or when memory runs out (the pass then runs whole).
+    template <class T>
+    static std::vector<T> partialsFor(uint64_t chunks, int64_t width)
+    {
         std::vector<T> partials;
-        if (chunks > 1) {
+        if (chunks > 1 && width > 0) {
             try {
                 partials.assign(size_t(chunks) * size_t(width), T(0));
             } catch (const std::bad_alloc &) {
                 partials.clear();
             }
         }
-        if (partials.empty()) {
-            visit(total.data(), int64_t(0), end());
-            return;
-        }
-        inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
-            if (first < last)
-                visit(partials.data() + chunk * uint64_t(width), first, last);
-        });
+        return partials;
+    }
+    // Adds each chunk's partials into total, in chunk order.
+    template <class T>
+    static void addPartials(std::vector<T> &total, const std::vector<T> &partials, uint64_t chunks, int64_t width)
+    {
         for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
             const T *from = partials.data() + chunk * uint64_t(width);
             for (int64_t j = 0; j < width; ++j)
@@ -486,25 +535,41 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
     default:
         break;
     }
+    const bool moments = t == 0 || t == 1 || t == 30 || t == 31;
+    // Whether m_values holds the sums of w x, found with the counts.
+    bool summed = false;
     SharedMoments *shared = sharedMoments(records);
     if (shared && shared->hasCounts) {
         m_counts = shared->counts;
         m_counts2 = shared->counts2;
     } else {
         // The weighted and the plain counts in one pass: weighted at g,
-        // plain at groups + g.
+        // plain at groups + g; with them the sums a mean needs.
         std::vector<int64_t> both;
         if (!grow(both, 2 * m_groups, "counts")) {
             m_groups = 0;
             return;
         }
         const int64_t groups = m_groups;
-        records.sumByChunks(both, 2 * groups, [&](int64_t *counts, int64_t first, int64_t last) {
-            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
-                counts[g] += records.weight(i);
-                counts[groups + g] += 1;
+        const auto count = [&](int64_t *counts, int64_t i, int32_t g) {
+            counts[g] += records.weight(i);
+            counts[groups + g] += 1;
+        };
+        if (moments && (numeric || indicator)) {
+            std::fill(m_values.begin(), m_values.end(), 0);
+            records.sumBothByChunks(both, 2 * groups, m_values, groups,
+                                    [&](int64_t *counts, double *sums, int64_t first, int64_t last) {
+                records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                    count(counts, i, g);
+                    sums[g] += records.number(i) * records.weight(i);
+                });
             });
-        });
+            summed = true;
+        } else {
+            records.sumByChunks(both, 2 * groups, [&](int64_t *counts, int64_t first, int64_t last) {
+                records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) { count(counts, i, g); });
+            });
+        }
         std::copy_n(both.begin(), groups, m_counts.begin());
         std::copy_n(both.begin() + groups, groups, m_counts2.begin());
         if (shared) {
@@ -533,8 +598,8 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
                 present += m_categoryCounts[size_t(g * k + c)] > 0;
             m_counts[size_t(g)] = present;
         }
-    } else if (t == 0 || t == 1 || t == 30 || t == 31) {
-        accumulateMoments(records);
+    } else if (moments) {
+        accumulateMoments(records, summed);
     } else if (isPercentile(t)) {
         accumulatePercentiles(records);
     }
@@ -545,19 +610,21 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
 // the deviations corrects the mean's rounding, so data far from zero
 // (1e9 + U(0, 1)) keeps its variance: M2 = sum w d^2 - (sum w d)^2 / n.
 // Each pass sums in chunks side by side, merged in chunk order.
-void DSColumnAggregation::accumulateMoments(const Records &records)
+void DSColumnAggregation::accumulateMoments(const Records &records, bool summed)
 {
-    std::fill(m_values.begin(), m_values.end(), 0);
+    if (!summed)
+        std::fill(m_values.begin(), m_values.end(), 0);
     std::fill(m_values2.begin(), m_values2.end(), 0);
     SharedMoments *shared = sharedMoments(records);
     if (records.kind == Records::Numeric)
-        accumulateMoments(records, [&](int64_t i) { return records.value(i); }, shared);
+        accumulateMoments(records, [&](int64_t i) { return records.value(i); }, summed, shared);
     else if (records.kind == Records::Indicator)
-        accumulateMoments(records, [&](int64_t i) { return records.bit(i) ? 1.0 : 0.0; }, shared);
+        accumulateMoments(records, [&](int64_t i) { return records.bit(i) ? 1.0 : 0.0; }, summed, shared);
 }
 
 template <class Value>
-void DSColumnAggregation::accumulateMoments(const Records &records, const Value &x, SharedMoments *shared)
+void DSColumnAggregation::accumulateMoments(const Records &records, const Value &x, bool summed,
+                                            SharedMoments *shared)
 {
     // A copy into the pass's entry that fails only costs the sharing.
     const auto keep = [&](auto &to, const auto &from, bool &has) {
@@ -568,7 +635,10 @@ void DSColumnAggregation::accumulateMoments(const Records &records, const Value 
             shared = nullptr;
         }
     };
-    if (shared && shared->hasSums) {
+    if (summed) {
+        if (shared)
+            keep(shared->sums, m_values, shared->hasSums);
+    } else if (shared && shared->hasSums) {
         m_values = shared->sums;
     } else {
         records.sumByChunks(m_values, m_groups, [&](double *sums, int64_t first, int64_t last) {
@@ -648,6 +718,9 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
         return;
     if (!records.categories && records.kind == Records::Time)
         m_timeUnit = static_cast<DSTimeColumn *>(column())->minimumTimeUnit();
+
+    if (!records.categories && accumulatePercentilesInBrackets(records, int(p)))
+        return;
 
     const int64_t k = m_categoryCount;
     const auto valueOf = [&](int64_t i) {
@@ -752,6 +825,46 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
     else
         for (int64_t g = 0; g < m_groups; ++g)
             selectGroup(uint64_t(g));
+}
+
+// A sample of every step-th record gives each group some k_samples / groups
+// values to bracket its percentile by; groups too many for that copy their
+// values whole. So do weighted records, whose positions a count of records
+// cannot bracket.
+bool DSColumnAggregation::accumulatePercentilesInBrackets(const Records &records, int percent)
+{
+    constexpr int64_t k_samples = 1 << 17, k_leastSamplesPerGroup = 1024;
+    const int64_t last = records.end();
+    if (records.weights || last < Records::k_parallelRecords || m_groups * k_leastSamplesPerGroup > k_samples)
+        return false;
+    try {
+        DSPercentileBrackets brackets(m_groups, percent);
+        std::vector<std::vector<double>> samples(static_cast<size_t>(m_groups));
+        records.forEverySampledPresent(std::max<int64_t>(1, last / k_samples), [&](int64_t i, int32_t g) {
+            const double x = records.value(i);
+            if (!std::isnan(x))
+                samples[size_t(g)].push_back(x);
+        });
+        brackets.chooseBrackets(samples);
+        const uint64_t chunks = records.chunksFor(4 * m_groups);
+        const DSPercentileBrackets::Tally empty(brackets);
+        std::vector<DSPercentileBrackets::Tally> tallies(static_cast<size_t>(chunks), empty);
+        records.inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t end) {
+            DSPercentileBrackets::Tally &tally = tallies[size_t(chunk)];
+            records.forEachPresentIn(first, end, [&](int64_t i, int32_t g) {
+                const double x = records.value(i);
+                if (!std::isnan(x))
+                    tally.add(g, x);
+            });
+        });
+        std::vector<double> results(static_cast<size_t>(m_groups));
+        if (!brackets.finish(tallies, results.data()))
+            return false;
+        std::copy(results.begin(), results.end(), m_values.begin());
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 double DSColumnAggregation::doubleValueAtIndex(int64_t g, int64_t c)

@@ -103,11 +103,17 @@ private:
     bool resizeArrays(int64_t groups, int64_t categories);
     void accumulateExtremes(const Records &records);
     void accumulateCounts(const Records &records);
-    void accumulateMoments(const Records &records);
+    // The sums and deviations of the values; summed when m_values already
+    // holds the sums of w x (found with the counts).
+    void accumulateMoments(const Records &records, bool summed);
     // accumulateMoments() over the value x(i) of record i.
     template <class Value>
-    void accumulateMoments(const Records &records, const Value &x, SharedMoments *shared);
+    void accumulateMoments(const Records &records, const Value &x, bool summed, SharedMoments *shared);
     void accumulatePercentiles(const Records &records);
+    // The percentile of each group from the values a sample brackets it
+    // by; false, nothing written, when the sample misjudged a group or the
+    // records are unfit (weighted, or groups too many for the sample).
+    bool accumulatePercentilesInBrackets(const Records &records, int percent);
     bool isTimeColumn() const;
 
     std::vector<int64_t> m_counts;          // weighted count per group

@@ -1,8 +1,9 @@
 // Every aggregation tag per pivot group of a generated table of 1,000,000
 // records (frequency weights 0 to 3, missing values, a row mask, two
-// inputs) against R on the weight-expanded rows (fixtures/make_aggregations.R,
-// which holds the same formulas), once on values around 0 and once on
-// 1e9 + U(0, 1), where sums of squares about zero lose every digit.
+// inputs), weighted and not, against R on the weight-expanded rows
+// (fixtures/make_aggregations.R, which holds the same formulas), once on
+// values around 0 and once on 1e9 + U(0, 1), where sums of squares about
+// zero lose every digit.
 
 #include "PivotTestSupport.h"
 
@@ -20,11 +21,11 @@ namespace {
 
 constexpr int64_t k_rows = 1000000;
 
-// "column,a,b,tag" -> value.
-QHash<QString, double> rValues()
+// "column,a,b,tag" -> value, from fixtures/NAME.
+QHash<QString, double> rValues(const char *name)
 {
     QHash<QString, double> values;
-    QFile file(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/aggregations.csv"));
+    QFile file(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         return values;
     file.readLine();
@@ -40,8 +41,10 @@ QHash<QString, double> rValues()
 TEST(DSColumnAggregationOracle, EveryTagPerGroupEqualsR)
 {
     ds_columns_test_setup();
-    const QHash<QString, double> expected = rValues();
+    const QHash<QString, double> expected = rValues("aggregations.csv");
+    const QHash<QString, double> unweighted = rValues("aggregations_unweighted.csv");
     ASSERT_EQ(expected.size(), 2664);
+    ASSERT_EQ(unweighted.size(), 2664);
 
     ColumnsFixture tables;
     std::vector<double> a(k_rows), w(k_rows), y(k_rows), x(k_rows), big(k_rows);
@@ -106,26 +109,35 @@ TEST(DSColumnAggregationOracle, EveryTagPerGroupEqualsR)
         distinct->managedObjectContext()->deleteObject(distinct);
     }
 
-    pivot->recomputeValuesWithMask(mask.data(), qint64(mask.size()));
-    ASSERT_EQ(pivot->numberOfRows(), 12);
-    int compared = 0;
-    for (int64_t r = 0; r < pivot->numberOfRows(); ++r) {
-        const int64_t g = pivot->convertRowToValueIndex(r);
-        const QString group = pivot->labelForPivot(0, pivot->labelPositionForRow(0, r)) + u',' +
-                              pivot->labelForPivot(1, pivot->labelPositionForRow(1, r));
-        for (const Check &check : checks) {
-            const QString key = check.column + u',' + group + u',' + QString::number(check.tag);
-            ASSERT_TRUE(expected.contains(key)) << key.toStdString();
-            const double want = expected.value(key), got = check.aggregation->doubleValueAtIndex(g);
-            if (std::isnan(want))
-                EXPECT_TRUE(std::isnan(got)) << key.toStdString();
-            else
-                EXPECT_LE(std::fabs(got - want), 1e-10 * std::max(1.0, std::fabs(want)))
-                    << key.toStdString() << ": " << got << " against " << want;
-            ++compared;
+    // Every check of every group against want, after a recomputation.
+    const auto compareEveryGroup = [&](const QHash<QString, double> &want, const char *weighting) {
+        pivot->recomputeValuesWithMask(mask.data(), qint64(mask.size()));
+        ASSERT_EQ(pivot->numberOfRows(), 12);
+        int compared = 0;
+        for (int64_t r = 0; r < pivot->numberOfRows(); ++r) {
+            const int64_t g = pivot->convertRowToValueIndex(r);
+            const QString group = pivot->labelForPivot(0, pivot->labelPositionForRow(0, r)) + u',' +
+                                  pivot->labelForPivot(1, pivot->labelPositionForRow(1, r));
+            for (const Check &check : checks) {
+                const QString key = check.column + u',' + group + u',' + QString::number(check.tag);
+                ASSERT_TRUE(want.contains(key)) << key.toStdString();
+                const double value = want.value(key), got = check.aggregation->doubleValueAtIndex(g);
+                if (std::isnan(value))
+                    EXPECT_TRUE(std::isnan(got)) << weighting << ' ' << key.toStdString();
+                else
+                    EXPECT_LE(std::fabs(got - value), 1e-10 * std::max(1.0, std::fabs(value)))
+                        << weighting << ' ' << key.toStdString() << ": " << got << " against " << value;
+                ++compared;
+            }
         }
-    }
-    EXPECT_EQ(compared, 12 * 2 * int(tags.size()));
+        EXPECT_EQ(compared, 12 * 2 * int(tags.size()));
+    };
+    compareEveryGroup(expected, "weighted");
+    // Unweighted, each group's some 75,000 records find their percentiles
+    // from a sample's brackets rather than from a copy of every value.
+    table->setApply_frequency_weights(false);
+    compareEveryGroup(unweighted, "unweighted");
+    table->setApply_frequency_weights(true);
 
     // Rows: the distinct keys among the records in the mask, for several
     // input sets (x cut at -50, 0 and 50, with its missing values).

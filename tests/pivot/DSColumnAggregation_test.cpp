@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -147,6 +149,37 @@ TEST_F(DSColumnAggregationTest, AccumulationEdgeCases)
         else
             EXPECT_NEAR(got, c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected))) << c.what;
         EXPECT_TRUE(std::isnan(aggregation->doubleValueAtIndex(1))) << c.what << ": no group 1";
+    }
+}
+
+// A million records find their percentiles from a sample of every eighth;
+// values that are large exactly where it looks defeat its brackets, and
+// the percentiles are still the exact ones.
+TEST_F(DSColumnAggregationTest, PercentilesOfManyRecordsAreExactWhateverTheSampleSaw)
+{
+    constexpr int n = 1 << 20;
+    std::vector<double> spread(n), defeating(n);
+    for (int i = 0; i < n; ++i) {
+        spread[size_t(i)] = i % 17 == 0 ? NAN : double((uint64_t(i) * 2654435761u) % 1000003u) / 7;
+        defeating[size_t(i)] = i % 8 == 0 ? 1e9 + i : double((uint64_t(i) * 7919u) % 1000u);
+    }
+    for (const std::vector<double> *values : {&spread, &defeating}) {
+        std::vector<double> sorted;
+        std::copy_if(values->begin(), values->end(), std::back_inserter(sorted), [](double x) { return !std::isnan(x); });
+        std::sort(sorted.begin(), sorted.end());
+        const size_t m = sorted.size();
+        const double median = m % 2 ? sorted[m / 2] : 0.5 * sorted[m / 2 - 1] + 0.5 * sorted[m / 2];
+        const struct
+        {
+            int64_t tag;
+            double expected;
+        } cases[] = {{150, median}, {101, sorted[m / 100]}, {129, sorted[size_t(double(m) * 0.29)]},
+                     {199, sorted[size_t(double(m) * 0.99)]}};
+        for (const auto &c : cases) {
+            TimeColumnsFixture tables;
+            DSColumnAggregation *aggregation = accumulate(tables, Kind::Numeric, *values, {}, k_everyRecord, c.tag);
+            EXPECT_EQ(aggregation->doubleValueAtIndex(0), c.expected) << c.tag;
+        }
     }
 }
 
