@@ -14,3 +14,16 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:librdata.so\n"
            "leak:__argz_add_sep\n";
 }
+
+// The runtime's __tls_get_addr interceptor (GCC 12's) takes a dynamic TLS
+// block that happens to start 16 bytes past a page boundary for one behind
+// a header of glibc before 2.25, and reads its address and size from the
+// two words in front of it: LeakSanitizer's tracer then faults at exit
+// ("Tracer caught signal 11"), after every case has passed, whenever a
+// thread's block lands there (the model pane's tests on an AMD EPYC, every
+// run). glibc has had no such header since 2.25, and the blocks stay
+// reachable through each thread's own vector of them, which is scanned.
+extern "C" const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
