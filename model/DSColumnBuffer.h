@@ -49,6 +49,14 @@ void ds_advise_huge_pages(void *block, size_t bytes);
 // columns), that costs more than the faults it saves.
 enum class DSBlockPages { Huge, Small };
 
+// The pages for an import's fresh buffers: huge while the kernel holds at
+// least 1 GB free in whole blocks of 2 MB or more (/proc/buddyinfo), so
+// that no fault has to wait for it to compact memory; small otherwise, or
+// where the kernel does not tell. Where a fault costs a trip through a
+// hypervisor, huge pages take a third off a large import. Looked up at most
+// once a second; safe from any thread.
+DSBlockPages ds_import_block_pages();
+
 // Asks the kernel to back the whole pages inside [block, block + bytes)
 // now, in one call, where writing them would fault once a page. Nothing
 // where the kernel declines; the contents are unchanged.
