@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -321,7 +322,10 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
         return;
     }
     const uint8_t *missing = nullptr;
-    std::vector<int32_t> bins;
+    // Every entry is written by the indexing below: left unfilled, its
+    // pages are first touched by the indexing's own threads rather than
+    // zeroed here one after another.
+    std::unique_ptr<int32_t[]> bins;
     std::vector<uint8_t> keptBin;
     bool keepMissing = false;
     int64_t n = 0;
@@ -333,8 +337,8 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
         const int32_t *sorted = nullptr;
         qint64 entries = 0;
         n = std::min<int64_t>(text->getIndexedValues(&sorted, &entries), rows);
-        bins.resize(size_t(std::max<int64_t>(n, 0)));
-        ds_index_by_int_cutoffs(sorted, bins.data(), n, nullptr, 0, cuts.data(), int64_t(cuts.size()));
+        bins = std::make_unique_for_overwrite<int32_t[]>(size_t(std::max<int64_t>(n, 1)));
+        ds_index_by_int_cutoffs(sorted, bins.get(), n, nullptr, 0, cuts.data(), int64_t(cuts.size()));
         const int64_t m = int64_t(cuts.size());
         keptBin.assign(size_t(m + 1), 0);
         for (qint64 s : within(selected, 0, m))
@@ -345,9 +349,9 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
         const QList<double> cuts = numericCutoffs(numeric, &resolution);
         const double *values = nullptr;
         n = std::min<int64_t>(numeric->getValues(&values), rows);
-        bins.resize(size_t(std::max<int64_t>(n, 0)));
+        bins = std::make_unique_for_overwrite<int32_t[]>(size_t(std::max<int64_t>(n, 1)));
         const int64_t u = cuts.size();
-        ds_index_by_double_cutoffs(values, bins.data(), n, nullptr, 0, cuts.constData(), u, resolution);
+        ds_index_by_double_cutoffs(values, bins.get(), n, nullptr, 0, cuts.constData(), u, resolution);
         // Index 0 is the highest bin.
         keptBin.assign(size_t(u + 1), 0);
         for (qint64 s : within(selected, 0, u))
@@ -357,7 +361,7 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
         return;
     }
     const int64_t missingLength = filtered->getMissingMask(&missing);
-    keepBins(mask, n, bins.data(), missing, missingLength, keptBin, keepMissing);
+    keepBins(mask, n, bins.get(), missing, missingLength, keptBin, keepMissing);
 }
 
 QString DSTableFilter::stringForYearIndexSet() const
