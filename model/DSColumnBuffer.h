@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/ds_fresh_pages.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -36,12 +38,6 @@ void ds_column_block_free(void *block);
 // then on (its last copy frees it). No bytes are copied.
 QByteArray ds_column_block_adopt(void *block, qsizetype used, qsizetype capacity);
 
-// Asks the kernel to back the whole 2 MB pages inside a block of at least
-// 4 MB with transparent huge pages, so that first touching a large column
-// array faults once per 2 MB rather than once per 4 KB. Nothing for a
-// smaller block, or where the kernel declines; the block is unchanged.
-void ds_advise_huge_pages(void *block, size_t bytes);
-
 // The pages a new block is backed with. Huge pages fault a large array in
 // with fewer faults, but on a machine whose memory is fragmented each one
 // may first have the kernel compact memory, in the faulting thread: where
@@ -49,13 +45,9 @@ void ds_advise_huge_pages(void *block, size_t bytes);
 // columns), that costs more than the faults it saves.
 enum class DSBlockPages { Huge, Small };
 
-// The pages for an import's fresh buffers: huge while the kernel holds at
-// least 1 GB free in whole blocks of 2 MB or more (/proc/buddyinfo), so
-// that no fault has to wait for it to compact memory; small otherwise, or
-// where the kernel does not tell. Where a fault costs a trip through a
-// hypervisor, huge pages take a third off a large import. Looked up at most
-// once a second; safe from any thread.
-DSBlockPages ds_import_block_pages();
+// The pages for fresh buffers written once, side by side (an import's
+// columns): huge while ds_huge_pages_are_free(), else small.
+DSBlockPages ds_fresh_block_pages();
 
 // Asks the kernel to back the whole pages inside [block, block + bytes)
 // now, in one call, where writing them would fault once a page. Nothing

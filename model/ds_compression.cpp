@@ -230,6 +230,8 @@ Whole zlibInflateWhole(const QByteArray &data, qsizetype maxBytes, QByteArray &o
             out = QByteArray();
             throw std::bad_alloc();
         }
+        // Written once, front to back, straight after.
+        ds_advise_fresh_pages(out.data(), size_t(out.size()));
         size_t produced = 0, consumed = 0;
         const libdeflate_result status = libdeflate_zlib_decompress_ex(
             decompressor, data.constData(), size_t(data.size()), out.data(), size_t(room), &consumed, &produced);

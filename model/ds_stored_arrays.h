@@ -19,7 +19,7 @@
 // of the import's peak): a long column costs a few more doublings, where it
 // is not reserved at once, and the copies of all doublings together stay
 // under the column's final size. Import buffers are written once, side by
-// side, as soon as they are made: ds_import_block_pages(). False on
+// side, as soon as they are made: ds_fresh_block_pages(). False on
 // allocation failure ("Error in malloc()" or "Error in realloc()" logged),
 // the buffer as it was.
 template <class T>
@@ -29,12 +29,12 @@ bool ds_grow_import_buffer(DSColumnBuffer<T> &buffer, qint64 needed)
     while (capacity < needed)
         capacity *= 2;
     if (buffer.isEmpty()) {
-        if (!buffer.reserve(capacity, ds_import_block_pages())) {
+        if (!buffer.reserve(capacity, ds_fresh_block_pages())) {
             qCritical("Error in malloc()");
             return false;
         }
         buffer.setUsed(0);
-    } else if (capacity > buffer.capacity() && !buffer.reallocate(capacity, ds_import_block_pages())) {
+    } else if (capacity > buffer.capacity() && !buffer.reallocate(capacity, ds_fresh_block_pages())) {
         qCritical("Error in realloc()");
         return false;
     }
@@ -50,12 +50,12 @@ bool ds_reserve_import_buffer(DSColumnBuffer<T> &buffer, qint64 n)
     if (!buffer.isEmpty() && n <= buffer.capacity())
         return true;
     if (buffer.isEmpty()) {
-        if (!buffer.reserve(n, ds_import_block_pages())) {
+        if (!buffer.reserve(n, ds_fresh_block_pages())) {
             qCritical("Error in malloc()");
             return false;
         }
         buffer.setUsed(0);
-    } else if (!buffer.reallocate(n, ds_import_block_pages())) {
+    } else if (!buffer.reallocate(n, ds_fresh_block_pages())) {
         qCritical("Error in realloc()");
         return false;
     }

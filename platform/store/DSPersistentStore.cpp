@@ -9,6 +9,7 @@
 #include "platform/store/DSSqliteStatement.h"
 #include "platform/store/DSStoreFile.h"
 #include "platform/store/DSValueTransformer.h"
+#include "platform/store/ds_fresh_pages.h"
 
 #include <QDebug>
 #include <QFile>
@@ -849,6 +850,7 @@ QVariant DSPersistentStore::loadValue(const DSManagedObject *object, const DSAtt
     int rc = SQLITE_NOMEM;
     try {
         data = QByteArray(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+        ds_advise_fresh_pages(data.data(), size_t(data.size()));
         rc = sqlite3_blob_read(blob, data.data(), int(data.size()), 0);
     } catch (...) {
         sqlite3_blob_close(blob);
