@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,6 +110,18 @@ tm_zip dosTime(const QDateTime &date)
                   uInt(d.year())};
 }
 
+// The process's umask, read without changing it (umask() would, for
+// every thread, while it is read); 022 where the system does not tell.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 022;
+}
+
 // A file beside `path` for the writer, which the caller removes or renames;
 // empty when the folder cannot take one. With `copyOf`, it starts as a copy
 // of that file (its permissions too); empty when the copy fails.
@@ -117,9 +130,17 @@ QString makeScratchFile(const QString &path, const QString &copyOf)
     QTemporaryFile scratch(path + QStringLiteral(".XXXXXX"));
     if (!scratch.open())
         return QString();
+    // The archive keeps the permissions of the file it replaces; a new one
+    // gets what the umask leaves of 0666, as any new file (a scratch file
+    // starts private).
+    struct stat replaced{};
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &replaced) == 0 ? replaced.st_mode & 07777
+                                                                                     : 0666 & ~processUmask();
+    if (::fchmod(scratch.handle(), mode) != 0)
+        return QString();
     if (!copyOf.isEmpty()) {
         QFile source(copyOf);
-        if (!source.open(QIODevice::ReadOnly) || !scratch.setPermissions(source.permissions()))
+        if (!source.open(QIODevice::ReadOnly))
             return QString();
         QByteArray block(1 << 20, Qt::Uninitialized);
         for (qint64 n; (n = source.read(block.data(), block.size())) != 0;)

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -202,6 +203,22 @@ TEST(ZipWriterTest, CreatesAndAppends)
         expectHolds(path, holds, c.what);
         // No scratch file stays beside the archive.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QString::fromLatin1(c.what)).size(), 1) << c.what;
+    }
+
+    // A new archive takes what the umask leaves of 0666; one written over a
+    // file, or appended to, keeps that file's permissions.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.zip"));
+    writeArchive(fresh, ZipFileModeCreate, {});
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    ASSERT_EQ(::chmod(QFile::encodeName(fresh).constData(), 0640), 0);
+    for (const int32_t mode : {ZipFileModeAppend, ZipFileModeCreate}) {
+        writeArchive(fresh, mode, {});
+        ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << mode;
     }
 
     // A stream let go without finishedWriting is closed by the next entry
