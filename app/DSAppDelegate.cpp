@@ -8,6 +8,7 @@
 #include "model/DSUserDefaults.h"
 #include "model/ds_application_defaults.h"
 #include "model/ds_number_format_options.h"
+#include "model/util/ds_memory.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
 #include "model/DSTable.h"
@@ -30,6 +31,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -59,6 +63,44 @@ QString openSentence(const QStringList &items)
     return text;
 }
 
+// The address space the OpenCL CPU driver takes, with what the first
+// window and a small document need after it. The driver maps its compiler
+// (about 350 MB, more while it builds the programs) and starts a worker
+// thread per processor, each with a stack of the process's stack limit;
+// it ends the process when it cannot have them. The window and its first
+// paint take about 50 MB more.
+qint64 computeContextRoom()
+{
+    constexpr qint64 mb = 1024 * 1024;
+    rlimit stack{};
+    const qint64 stackBytes = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                  ? qint64(stack.rlim_cur)
+                                  : 8 * mb;
+    return 384 * mb + qint64(std::max(QThread::idealThreadCount(), 1)) * stackBytes + 128 * mb;
+}
+
+// The CPU driver's context, or null when there is none or when an
+// address-space limit leaves too little room for it: the application then
+// starts without it, as without a driver (a fit says it cannot run), rather
+// than end inside the driver or leave its windows no memory.
+VRWContext_s *makeComputeContext()
+{
+    const qint64 room = ds_address_space_room(), needed = computeContextRoom();
+    if (room >= 0 && room < needed) {
+        qWarning("No OpenCL CPU device: it needs about %s of address space and the limit leaves %s; model fits "
+                 "will report an error",
+                 qPrintable(ds_memory_size_text(needed)), qPrintable(ds_memory_size_text(room)));
+        return nullptr;
+    }
+    int32_t status = 0;
+    VRWContext_s *context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
+    if (context)
+        ds_load_vrw_programs(0x80, context, nullptr);
+    else
+        qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
+    return context;
+}
+
 } // namespace
 
 const QUrl DSAppDelegate::userManualURL(QStringLiteral("https://www.quillmoth.org/ostrel/ostrel-user-guide.pdf"));
@@ -72,12 +114,7 @@ void DSAppDelegate::initialize()
 
 DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
 {
-    int32_t status = 0;
-    m_varrowContext = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
-    if (m_varrowContext)
-        ds_load_vrw_programs(0x80, m_varrowContext, nullptr);
-    else
-        qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
+    m_varrowContext = makeComputeContext();
 
     // Every window the application opens stays on the screen.
     DSOnScreenKeeper::install();
