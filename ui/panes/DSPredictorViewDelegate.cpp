@@ -318,8 +318,9 @@ void DSPredictorViewDelegate::rebuildPredictor()
     const DSRowMaskRef zoom = window ? window->getZoomMask() : nullptr;
     const DSRowMaskRef modelMask = outcome->modelMask(zoom);
 
+    prediction->chooseModelledOutcomeCategory();
     fillOutcomePopUp(model, prediction);
-    prediction->createMissingPredictionAssumptions();
+    prediction->createMissingPredictionAssumptions(ds_mask_data(modelMask), ds_mask_length(modelMask));
     // The response picture and the equation follow the active variable: the
     // view opens on the first one with an assumed value, so that the
     // picture shows the response at the assumed values before any control
