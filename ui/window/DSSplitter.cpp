@@ -2,7 +2,9 @@
 
 #include "ui/window/DSSplitViewDelegate.h"
 
+#include <QChildEvent>
 #include <QMouseEvent>
+#include <QVariant>
 
 namespace {
 
@@ -13,12 +15,64 @@ int pick(Qt::Orientation orientation, const QPoint &point)
 
 } // namespace
 
+namespace {
+
+// The focus policy a control had before its side was shut.
+constexpr char k_openFocusPolicy[] = "ds_open_focus_policy";
+
+void setShut(QWidget *side, bool shut)
+{
+    QList<QWidget *> widgets = side->findChildren<QWidget *>();
+    widgets.prepend(side);
+    for (QWidget *w : widgets) {
+        const QVariant open = w->property(k_openFocusPolicy);
+        if (shut && !open.isValid() && w->focusPolicy() != Qt::NoFocus) {
+            w->setProperty(k_openFocusPolicy, int(w->focusPolicy()));
+            w->setFocusPolicy(Qt::NoFocus);
+        } else if (!shut && open.isValid()) {
+            w->setFocusPolicy(Qt::FocusPolicy(open.toInt()));
+            w->setProperty(k_openFocusPolicy, QVariant());
+        }
+    }
+}
+
+} // namespace
+
 DSSplitter::DSSplitter(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
 {
     connect(this, &QSplitter::splitterMoved, this, [this] {
         if (m_delegate)
             m_delegate->splitViewDidResizeSubviews(this);
+        keepShutSidesOutOfTheFocusChain();
     });
+}
+
+void DSSplitter::keepShutSidesOutOfTheFocusChain()
+{
+    // Before the splitter has laid its sides out they all have no room.
+    if (!isVisible())
+        return;
+    // A collapsed side keeps its size but is moved out of sight: the
+    // splitter's sizes say which sides have no room.
+    const QList<int> room = sizes();
+    for (int i = 0; i < count(); ++i)
+        if (QWidget *side = widget(i); side && !side->isHidden())
+            setShut(side, room.value(i) <= 0);
+}
+
+void DSSplitter::childEvent(QChildEvent *event)
+{
+    QSplitter::childEvent(event);
+    // A side's room changes without the splitter's own (sizes set in code).
+    if (event->added() && event->child()->isWidgetType() && !qobject_cast<QSplitterHandle *>(event->child()))
+        event->child()->installEventFilter(this);
+}
+
+bool DSSplitter::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched->parent() == this)
+        keepShutSidesOutOfTheFocusChain();
+    return QSplitter::eventFilter(watched, event);
 }
 
 void DSSplitter::setSplitDelegate(DSSplitViewDelegate *delegate)

@@ -22,6 +22,8 @@
 #include "app/ds_register_pane_classes.h"
 #include "model/ds_number_format_options.h"
 #include "app/ds_register_sheet_classes.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
+#include "ui/window/DSFilterViewDelegate.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -471,4 +473,17 @@ QStringList unnamedControls(QWidget *window)
                                                            widget->objectName(), name);
     }
     return unnamed;
+}
+
+RegisteredFilterPane::RegisteredFilterPane()
+{
+    DSTableFilterViewDelegate::registerFilterClass();
+}
+
+RegisteredFilterPane::~RegisteredFilterPane()
+{
+    DSFilterViewDelegate::registerClass(nullptr);
+    DSFilterViewDelegate::registerFilterSetClass(nullptr);
+    DSFilterViewDelegate::registerPartitionPopover(nullptr);
+    DSTableRowMasks::registerFilterSource(nullptr);
 }
