@@ -659,6 +659,7 @@ struct ReadPlan
     bool inPlace = false;
     DSCSVChunk probe;
     std::vector<qsizetype> order;
+    QString encoding;  // a text not UTF-8 was read as, for the import's notes
 };
 
 // Where the text and the body of a file left on disk start.
@@ -791,6 +792,7 @@ struct ReadChoices
     qint64 delimiter = 0;
     qint64 pieceBytes = 0;
     bool inPlace = true;
+    qsizetype maxFieldBytes = k_csvMaxFieldBytes;
 };
 
 // Plans the import of a text held whole (file.bytes()): decides its
@@ -806,7 +808,7 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
     csv_free(parser);
     if (csv_init(parser, k_strict) != 0)
         return QStringLiteral("Failed to initialize CSV parser");
-    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName); !refused.isEmpty())
+    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName, &plan->encoding); !refused.isEmpty())
         return refused;
     const qsizetype textStart = preambleEnd(file.bytes());
     if (textStart < 0)
@@ -832,6 +834,22 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
         csv_set_delim(parser, settings->delimiter);
     }
     qsizetype bodyStart = 0;
+    // A field too long for any cell is refused before a parse gathers it;
+    // only a record longer than the limit (a header or a piece) can hold one.
+    const auto longField = [&](qsizetype from, qsizetype to) {
+        if (to - from <= choices.maxFieldBytes)
+            return QString();
+        const qsizetype field =
+            ds_csv_long_field(data.constData() + from, to - from, settings->delimiter, choices.maxFieldBytes);
+        if (field < 0)
+            return QString();
+        const qsizetype line = std::count(file.bytes().constData(), data.constData() + from + field, '\n') + 1;
+        return QStringLiteral("“%1” holds a field of more than %2 on line %3, more text than a cell takes.")
+            .arg(fileName, ds_memory_size_text(choices.maxFieldBytes))
+            .arg(line);
+    };
+    if (const QString refused = longField(0, ds_csv_record_end(data.constData(), data.size(), 0)); !refused.isEmpty())
+        return refused;
     if (!readHeader(parser, data, &plan->names, &bodyStart)) {
         *table = nullptr;
         return {};
@@ -846,6 +864,10 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
     plan->textStart = textStart;
     plan->pieces = std::make_unique<Pieces>(data.constData() + bodyStart, bodySize, pieceBytes);
     plan->pieces->fileOffset = textStart + bodyStart;
+    const std::vector<qsizetype> &cuts = plan->pieces->cuts;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        if (const QString refused = longField(bodyStart + cuts[i], bodyStart + cuts[i + 1]); !refused.isEmpty())
+            return refused;
     // When the first records decide every kind, the pieces are read into
     // the columns in place and each piece's text given back once read;
     // otherwise every piece is read into buffers of its own, then joined.
@@ -899,7 +921,8 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
         }
     }
     if (!table) {
-        const QString failed = planWhole(file, fileName, m_parser.get(), {m_delimiter, m_pieceBytes, m_readsInPlace},
+        const ReadChoices choices{m_delimiter, m_pieceBytes, m_readsInPlace, m_maxFieldBytes};
+        const QString failed = planWhole(file, fileName, m_parser.get(), choices,
                                          pool, &settings, plan.get(), &table);
         if (!failed.isEmpty())
             return failure(failed);
@@ -959,6 +982,8 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     table->setName(QFileInfo(fileName).completeBaseName());
     if (!slots.finish())
         return failure(QStringLiteral("Out of memory"));
+    if (!plan->encoding.isEmpty())
+        addAsyncNote(QStringLiteral("“%1” is not UTF-8 text; it was read as %2.").arg(fileName, plan->encoding));
     return table;
 }
 

@@ -7,6 +7,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -98,9 +100,14 @@ bool isOneOf(const QByteArray &name, const std::array<const char *, N> &names)
 // ICU reads this much of a file to tell its encoding.
 constexpr qsizetype k_sample = qsizetype(1) << 16;
 
-// The name of the encoding ICU's detector finds most likely for the file;
-// empty when it finds none.
-QByteArray detectedEncoding(const QByteArray &bytes)
+// The confidence (0 to 100) from which the detector's answer is taken over
+// UTF-8 and Windows-1252: ICU gives 100 to long text in a multi-byte
+// encoding and rarely passes 30 on a few lines of it.
+constexpr int32_t k_confident = 50;
+
+// The name of the encoding ICU's detector finds most likely for the file,
+// and its confidence; empty when it finds none.
+QByteArray detectedEncoding(const QByteArray &bytes, int32_t *confidence = nullptr)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, DetectorClose> detector(ucsdet_open(&status));
@@ -112,7 +119,20 @@ QByteArray detectedEncoding(const QByteArray &bytes)
     if (U_FAILURE(status) || !best)
         return {};
     const char *name = ucsdet_getName(best, &status);
+    if (confidence)
+        *confidence = ucsdet_getConfidence(best, &status);
     return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
+}
+
+// The encoding of the process's locale when it is not UTF-8 (nor ASCII,
+// which any text of a file that is not UTF-8 exceeds); empty otherwise.
+QByteArray localeEncoding()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    const QByteArray name = codeset ? QByteArray(codeset).toUpper() : QByteArray();
+    if (name.isEmpty() || name == "UTF-8" || name == "UTF8" || name == "ANSI_X3.4-1968" || name == "ASCII")
+        return {};
+    return name;
 }
 
 // The file converted from the encoding to UTF-8, stopping at the first byte
@@ -138,8 +158,15 @@ bool convertToUtf8(QByteArray *bytes, const char *encoding)
 
 } // namespace
 
-QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
+QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName, QString *encoding)
 {
+    if (encoding)
+        encoding->clear();
+    const auto readAs = [encoding](const QByteArray &name) {
+        if (encoding)
+            *encoding = QString::fromLatin1(name);
+        return QString();
+    };
     if (bytes->startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) || bytes->startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
         return refusal("“%1” is UTF-32 text, which cannot be imported.", fileName);
     if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
@@ -154,13 +181,21 @@ QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
         return refusal("“%1” holds a NUL byte on line %2: it is not a text file.", fileName).arg(line);
     if (ds_is_valid_utf8(bytes->constData(), size_t(bytes->size())))
         return {};
-    const QByteArray encoding = detectedEncoding(*bytes);
-    if (isOneOf(encoding, k_eastAsian) && convertToUtf8(bytes, encoding.constData()))
-        return {};
+    int32_t confidence = 0;
+    const QByteArray detected = detectedEncoding(*bytes, &confidence);
+    // Windows-1252 (and its subset Latin-1) is read below, cell by cell.
+    const bool western = detected == "ISO-8859-1" || detected == "windows-1252";
+    // A multi-byte encoding of Chinese, Japanese or Korean that converts
+    // the whole file without a fault is one, whatever the confidence.
+    if ((confidence >= k_confident || isOneOf(detected, k_eastAsian)) && !western && !detected.isEmpty() &&
+        convertToUtf8(bytes, detected.constData()))
+        return readAs(detected);
+    if (const QByteArray local = localeEncoding(); !local.isEmpty() && convertToUtf8(bytes, local.constData()))
+        return readAs(local);
     // A stray byte of no encoding in Latin text leaves its cell missing, as
     // ever; text in another encoding would lose cells throughout.
-    if (readsAsUtf8OrWindows1252(*bytes) || isOneOf(encoding, k_latin))
-        return {};
+    if (readsAsUtf8OrWindows1252(*bytes) || isOneOf(detected, k_latin))
+        return readAs("Windows-1252");
     return refusal("“%1” is neither UTF-8 nor Windows-1252 text, and its encoding could not be told.", fileName);
 }
 

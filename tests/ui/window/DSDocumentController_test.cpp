@@ -674,6 +674,47 @@ TEST_F(DocumentControllerTest, TheOpenPanelImportsADataFile)
     }
 }
 
+// A workbook whose number and date columns hold text that is no value of
+// theirs imports with those cells missing, and the window says so once the
+// tables are in: one alert naming the file, sheet, column, count and first
+// cell of each.
+TEST_F(DocumentControllerTest, AnImportThatReadCellsAsMissingSaysSo)
+{
+    const QString path =
+        QFileInfo(QStringLiteral("../../import/fixtures/excel/layouts/text_cells.xlsx")).absoluteFilePath();
+    controller.openDocument();
+    QFileDialog *panel = controller.openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    panel->setDirectory(QFileInfo(path).absolutePath());
+    auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QFileInfo(path).fileName());
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.documents().isEmpty(); }));
+    DSStatDocumentWindow *document = controller.documents().last();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isImporting(); }, 20000));
+    QMainWindow *window = document->document_window();
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        alert = window->findChild<QMessageBox *>(QStringLiteral("import_notice_alert"));
+        return alert && alert->isVisible();
+    }));
+    EXPECT_EQ(tableLines(document), QStringList{QStringLiteral("Cells records 5 columns 3")});
+    EXPECT_EQ(alert->text(),
+              QStringLiteral("“text_cells.xlsx”, sheet “Cells”, column “weight”: 2 cells hold text that is not a "
+                             "number (the first, “3 kg”, in A3); they are missing.\n"
+                             "“text_cells.xlsx”, sheet “Cells”, column “day”: 1 cell holds text that is not a date "
+                             "or time (the first, “12”, in B4); it is missing."));
+    EXPECT_EQ(window->findChildren<QMessageBox *>().size(), 1) << "one alert";
+    keepPictureWithPopup(window, alert, QStringLiteral("import_notice_window.png"));
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document->isDocumentEdited()) << "telling changes nothing";
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }));
+}
+
 } // namespace
 
 namespace {
