@@ -68,6 +68,13 @@ void DSSplitter::childEvent(QChildEvent *event)
         event->child()->installEventFilter(this);
 }
 
+void DSSplitter::showEvent(QShowEvent *event)
+{
+    QSplitter::showEvent(event);
+    // Sides collapsed while the splitter was hidden.
+    keepShutSidesOutOfTheFocusChain();
+}
+
 bool DSSplitter::eventFilter(QObject *watched, QEvent *event)
 {
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched->parent() == this)

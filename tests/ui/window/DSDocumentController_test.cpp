@@ -911,7 +911,8 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         const QModelIndexList found =
             values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(value), 1,
                                    Qt::MatchStartsWith);
-        ASSERT_EQ(found.size(), 1) << value;
+        ASSERT_EQ(found.size(), 1) << value << ": " << values->model()->rowCount() << " rows, first "
+                                   << values->model()->index(0, 0).data().toString().toStdString();
         QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(found[0]).center());
         settle();
     };
@@ -1004,12 +1005,13 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
         std::function<void()> change;
         std::function<bool()> applied;
         // What the Edit menu's items say after "Undo" and "Redo": the menu
-        // item's name for a change a menu made, nothing for another.
+        // item's name for a change a menu made, "Typing" for a typed value,
+        // nothing for another.
         const char *step = "";
     };
     const Case cases[] = {
         {"a value typed into the grid", [&] { typeIntoGrid(document, 0, 1, QStringLiteral("42")); },
-         [&] { return cell() == 42; }},
+         [&] { return cell() == 42; }, " Typing"},
         {"a derived column (Column ▸ Standardize)",
          [&] {
              clickToolbarItem(document, QStringLiteral("summary"));
