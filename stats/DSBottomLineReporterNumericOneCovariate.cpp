@@ -81,9 +81,11 @@ QString DSBottomLineReporterNumericOneCovariate::commandBody(qint64 syntax, cons
                                                              const DSColumnSelection *covariates)
 {
     // By kind of test and syntax code (SAS, SPSS, Stata); %1 the column, %2
-    // the covariate or its grouping variable. R's commands are written apart.
+    // the covariate or its grouping variable. R's commands and Stata's
+    // correlation are written apart; SAS's Fisher z is ours without its
+    // bias adjustment.
     static const char *const templates[][3] = {
-        {"proc corr fisher;\n  var %1;\n  with %2;\n", "correlations /variables = %1 %2.", "pwcorr %1 %2, sig"},
+        {"proc corr fisher(biasadj=no);\n  var %1;\n  with %2;\n", "correlations /variables = %1 %2.", nullptr},
         {"proc npar1way anova;\n  class %2;\n  var %1;\n", "oneway %1 by %2.", "oneway %1 %2"},
         {"proc npar1way wilcoxon;\n  class %2;\n  var %1;\n", nullptr, "kwallis %1, by(%2)"},
         {"proc npar1way edf;\n  class %2;\n  var %1;\n",
@@ -189,6 +191,14 @@ QString DSBottomLineReporterNumericOneCovariate::StataEstimationCommandForResult
                                                                                  const DSColumnSelection *columns,
                                                                                  const DSColumnSelection *covariates)
 {
+    // The p-value of Fisher's z, as ours (pwcorr's is its t test's), from
+    // the correlation and count of correlate, which takes the weights.
+    if (kindOf(result) == Kind::correlation) {
+        const QString weights = weightsName(columns);
+        return fill("correlate %1 %2%3\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))",
+                    {columns->columnAtIndex(0)->name(), covariates->columnAtIndex(0)->name(),
+                     weights.isNull() ? QString() : QStringLiteral(" [fweight=%1]").arg(weights)});
+    }
     return stataCommand(columns, commandBody(syntaxStata, result, columns, covariates));
 }
 

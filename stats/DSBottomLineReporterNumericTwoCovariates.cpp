@@ -58,8 +58,10 @@ QString DSBottomLineReporterNumericTwoCovariates::StataEstimationCommandForResul
 {
     QString text;
     const auto [g1, g2] = groupingVariables(covariates, syntaxStata, &text);
+    // Stata writes an interaction with "#" ("*" was its syntax before
+    // factor variables).
     return stataCommand(columns,
-                        text + QStringLiteral("anova %1 %2 %3 %2*%3").arg(columns->columnAtIndex(0)->name(), g1, g2));
+                        text + QStringLiteral("anova %1 %2 %3 %2#%3").arg(columns->columnAtIndex(0)->name(), g1, g2));
 }
 
 QString DSBottomLineReporterNumericTwoCovariates::SASEstimationCommandForResult(const DSStatisticalTest *,

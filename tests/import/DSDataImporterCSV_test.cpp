@@ -283,10 +283,13 @@ TEST_F(CSVImportTest, FieldsPastTheLimitAreRefused)
         {"a,b\n1,\"" + longText + "\n" + longText + "\"\n", "line 2"},
         {"a,b\n1,\"" + longText.left(40) + "\n" + longText.left(40) + "\"\n2," + longText.left(99) + "\n", nullptr},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : cases)
+    for (const bool streamed : {false, true}) {
         auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("long.csv", c.text)});
         importer->setMaxFieldBytes(100);
         importer->setPieceBytes(64);
+        // Left on disk and read a stretch at a time, or read whole.
+        importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
         run = std::make_unique<ImportRun>(importer);
         run->run();
         if (!c.line) {

@@ -278,6 +278,34 @@ TEST_F(BottomLineTest, KolmogorovSmirnovOfTwoGroups)
     }
 }
 
+// The texts Stata and SAS cannot run here: a correlation's p-value is
+// Fisher's z, as ours, in both (Stata's from correlate's r and N, which
+// take the weights; SAS's without its bias adjustment); Stata writes an
+// interaction with "#".
+TEST_F(BottomLineTest, CorrelationAndInteractionInStataAndSas)
+{
+    DSNumericColumn *y = numeric(QStringLiteral("y"), {1, 4, 2, 8, 5, 7});
+    DSNumericColumn *x = numeric(QStringLiteral("x"), {2, 3, 1, 9, 4, 8});
+    setSetting("covariate_graph_type", 1);
+    const DSColumnSelection columns = selectionOf({y}), covariates = selectionOf({x});
+    DSBottomLineReporter *reporter = chain.reporterForColumns(&columns, &covariates);
+    ASSERT_TRUE(reporter);
+    auto result = reporter->resultForColumns(&columns, &covariates, nullptr, 0);
+    const QString fisher = QStringLiteral("\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))");
+    EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &covariates), "correlate y x" + fisher);
+    EXPECT_EQ(reporter->SASEstimationCommandForResult(result.get(), &columns, &covariates),
+              "proc corr fisher(biasadj=no);\n  var y;\n  with x;\nrun;");
+    weighBy(QStringLiteral("w"));
+    EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &covariates),
+              "correlate y x [fweight=w]" + fisher);
+
+    const DSColumnSelection two = selectionOf({categorical(QStringLiteral("h")), categorical(QStringLiteral("k"))});
+    reporter = chain.reporterForColumns(&columns, &two);
+    ASSERT_TRUE(reporter);
+    result = reporter->resultForColumns(&columns, &two, nullptr, 0);
+    EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &two), "anova y h k h#k [fweight=w]");
+}
+
 TEST_F(BottomLineTest, NormalityBySizeAndDistribution)
 {
     std::mt19937_64 random(7);
