@@ -264,7 +264,8 @@ QWidget *DSPredictorViewDelegate::newControlForAssumption(DSPredictionAssumption
         control = slider;
     }
     // Named after its variable's column, as the equation shows it.
-    control->setAccessibleName(variable->column() ? variable->column()->name() : sliderTemplate->accessibleName());
+    control->setAccessibleName(variable->column() ? QStringLiteral("Value of %1").arg(variable->column()->name())
+                                                  : sliderTemplate->accessibleName());
     control->setProperty("tag", qlonglong(variable->index()));
     control->move(origin);
     return control;

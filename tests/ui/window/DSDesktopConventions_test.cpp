@@ -555,7 +555,8 @@ TEST_F(DesktopConventionsTest, AFileDroppedAnywhereIsImported)
 
 // The document on each pane a table shows without a model: the records,
 // the summary of a numeric and of a text column, the pivot; then the model
-// pane of a model built in the summary. visit(pane name) runs on each.
+// pane of a model built in the summary, and its Predict view. visit(pane
+// name) runs on each.
 void visitPanes(DSStatDocumentWindow *document, const std::function<void(const QString &)> &visit)
 {
     DSTable *table = document->active_table();
@@ -591,6 +592,10 @@ void visitPanes(DSStatDocumentWindow *document, const std::function<void(const Q
     visit(QStringLiteral("pivot of five columns"));
     buildModelInSummary(document, table->columnAtIndex(1), {table->columnAtIndex(0)});
     visit(QStringLiteral("model"));
+    // The toolbar's Predict item: the model's prediction with a slider for x.
+    clickToolbarItem(document, QStringLiteral("predict"));
+    ASSERT_TRUE(table->showModel() && table->showPredictor());
+    visit(QStringLiteral("predict"));
 }
 
 // visitPanes() with each pane visited twice: with the filter pane shut and
