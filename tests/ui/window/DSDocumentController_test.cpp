@@ -1172,7 +1172,12 @@ void showLargeSurveyUnderLimit(DSDocumentController &controller, const QString &
 // window shows with the memory message instead of the application ending,
 // the document stays sound and unchanged, and with memory back the grid
 // orders its rows. The child process runs with glibc's mmap threshold fixed,
-// so that every large block is its own mapping and the limit decides.
+// so that every large block is its own mapping and the limit decides, and
+// with one malloc arena (the application keeps a bound the environment
+// gives): a block the limit refuses a mapping for is otherwise carved out
+// of another thread's arena, whose 64 MB of address space were reserved
+// before the limit, and the more processors the process may use, the more
+// such arenas there are and the more room the limit leaves.
 TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocument)
 {
     if (!ds_address_limit_works())
@@ -1202,7 +1207,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     environment.insert(QString::fromLatin1(k_limitedWindowPackage), path);
     // The child makes its own screen: this process's file is gone.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.mmap_threshold=131072"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
