@@ -215,6 +215,13 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
 
 void clickComboEntry(QComboBox *combo, int entry)
 {
+    // The pointer goes to the button before it clicks, as a hand's does:
+    // Qt drops a move to where the pointer already is, and a pop-up that
+    // opened with its entry under a pointer left there by an earlier choice
+    // would never hear the move that picks the entry (nor leave the grace
+    // time in which a pop-up ignores the release of the click that opened
+    // it).
+    QTest::mouseMove(combo, combo->rect().center());
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *list = combo->view();
     ASSERT_TRUE(list && list->isVisible()) << "the pop-up of " << combo->objectName().toStdString() << " opens";
