@@ -15,6 +15,7 @@
 #include "model/DSColumnSelection.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
@@ -50,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -261,6 +263,86 @@ TEST_F(CovariatePaneTest, APValueAtTheLevelIsLightGrey)
     table->setConfidence_level(0.95);
     EXPECT_EQ(model->data(model->itemOfColumn(x).siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color(),
               QColor(Qt::black));
+}
+
+// What the outline shows of every row, cell by cell: its text and colour.
+struct ShownCell
+{
+    QString text;
+    QColor colour;
+    bool operator==(const ShownCell &other) const = default;
+};
+
+// Off the window's thread (as the application computes them) the outline
+// shows every statistic and colour it shows when they are computed at once
+// on the window's thread, once they have arrived: for a numeric, a
+// categorical and a time column, and a category, as active column. Until a
+// row's statistics arrive its statistic cells are empty and plainly
+// coloured.
+TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseComputedAtOnce)
+{
+    outline->expand(model->itemOfColumn(g));
+    const auto shownCells = [this] {
+        QList<ShownCell> cells;
+        const auto add = [&](const QModelIndex &item) {
+            for (int section = 0; section < model->columnCount(); ++section)
+                if (!outline->isColumnHidden(section))
+                    cells.append({model->data(item.siblingAtColumn(section), Qt::DisplayRole).toString(),
+                                  model->data(item.siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color()});
+        };
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex item = model->index(row, 0);
+            add(item);
+            for (int child = 0; child < model->rowCount(item); ++child)
+                add(model->index(child, 0, item));
+        }
+        return cells;
+    };
+    const auto chooseCategory = [this] {
+        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+        summary->stats_table()->expand(stats->itemOfColumn(g));
+        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(second).center());
+    };
+    const std::function<void()> choices[] = {[this] { chooseColumn(y); }, [this] { chooseColumn(g); },
+                                             [this] { chooseColumn(t); }, chooseCategory};
+    QList<QList<ShownCell>> atOnce;
+    for (const auto &choose : choices) {
+        choose();
+        atOnce.append(shownCells());
+    }
+    ASSERT_TRUE(table->active_column_category()) << "the last choice is a category";
+
+    DSStatisticsQueue::setAsynchronous(true);
+    struct Synchronous
+    {
+        ~Synchronous()
+        {
+            DSStatisticsQueue::waitForIdle();
+            DSStatisticsQueue::setAsynchronous(false);
+        }
+    } backToSynchronous;
+    // Statistics kept from before are forgotten with a change of the store.
+    table->setConfidence_level(0.95);
+    context->processPendingChanges();
+    for (qsizetype i = 0; i < std::size(choices); ++i) {
+        SCOPED_TRACE(i);
+        // Held, no job runs: what shows before any statistic arrives.
+        DSStatisticsQueue::hold();
+        choices[i]();
+        const QModelIndex xRow = model->itemOfColumn(x);
+        const int pValue = model->sectionOfIdentifier(QStringLiteral("p-value"));
+        if (i == 0) {
+            EXPECT_EQ(model->data(xRow.siblingAtColumn(pValue), Qt::DisplayRole).toString(), QString());
+            EXPECT_EQ(model->data(xRow.siblingAtColumn(pValue), Qt::ForegroundRole).value<QBrush>().color(),
+                      QColor(Qt::black));
+            EXPECT_TRUE(DSStatisticsQueue::pending());
+        }
+        DSStatisticsQueue::release();
+        DSStatisticsQueue::waitForIdle();
+        EXPECT_EQ(shownCells(), atOnce[i]);
+    }
 }
 
 TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)
