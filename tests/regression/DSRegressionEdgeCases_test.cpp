@@ -14,6 +14,7 @@
 #include "regression/DSRegression.h"
 #include "tests/model/ds_test_pspp.h"
 #include "tests/support/ds_oracles.h"
+#include "tests/varrow/vrw_fit_support.h"
 #include "tests/varrow/vrw_test_support.h"
 #include "platform/sterna/sterna.h"
 
@@ -101,6 +102,36 @@ const EdgeCase kCases[] = {
      nullptr, nullptr, nullptr, -1, "x predicts y perfectly"},
     {.name = "redundant", .data = "heavy", .outcome = "y", .code = DSOutcomeModelLinear, .binary = false,
      .numbers = {"x", "twox"}, .categories = {}, .interactions = {}, .message = "x and twox are redundant"},
+    // x2 = 2x + 1: the constant takes part, noise does not.
+    {.name = "redundant_with_constant", .data = "heavy", .outcome = "y", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"noise", "x", "x2"}, .categories = {}, .interactions = {},
+     .message = "the constant, x and x2 are redundant"},
+    // Each row keeps its analytic weight beside the fixed effects.
+    {.name = "weighted_fixed_effects", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .panels = "gear",
+     .weight = "qsec", .tolerance = 1e-8},
+    // survival's pbc: from 0 a full Newton step on the skewed bilirubin
+    // overshoots, and edema's values as categories did the like.
+    {.name = "cox_pbc_bili", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"bili"}, .categories = {}, .interactions = {}, .censoredWhereZero = "died", .tolerance = 1e-8},
+    {.name = "cox_pbc_bili_age", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"bili", "age"}, .categories = {}, .interactions = {}, .censoredWhereZero = "died",
+     .tolerance = 1e-8},
+    {.name = "cox_pbc_edema", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {}, .categories = {"edema"}, .interactions = {}, .censoredWhereZero = "died", .tolerance = 1e-8},
+    // A Cox fit's variance inverts its Hessian, which would keep some five
+    // digits: refused, naming the two.
+    {.name = "cox_nearly_redundant", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"bili", "age", "near_age"}, .categories = {}, .interactions = {}, .censoredWhereZero = "died",
+     .message = "age and near_age are nearly redundant"},
+    // Panels of one outcome leave a fixed-effects binary fit: their effects
+    // would run to an infinity the iteration stops short of.
+    {.name = "fe_logit_uninformative_panels", .data = "binary_panels", .outcome = "y", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x"}, .categories = {}, .interactions = {}, .panels = "p", .droppedPanels = 3,
+     .tolerance = 1e-8},
+    {.name = "fe_probit_uninformative_panels", .data = "binary_panels", .outcome = "y",
+     .code = DSOutcomeModelProbit, .binary = true, .numbers = {"x"}, .categories = {}, .interactions = {},
+     .panels = "p", .droppedPanels = 3, .tolerance = 1e-8},
     {"one_row", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr,
      nullptr, 1, "Not enough observations"},
     {"empty", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -179,10 +210,26 @@ protected:
         }
         const size_t length = texts.begin()->second.size();
         data["none"].assign(length, NAN);
-        // x twice over: a regressor redundant beside x.
+        // x twice over: a regressor redundant beside x; 2x + 1 one redundant
+        // beside x and the constant; noise one that is not.
         if (data.count("x"))
-            for (double x : data.at("x"))
+            for (double x : data.at("x")) {
                 data["twox"].push_back(2 * x);
+                data["x2"].push_back(2 * x + 1);
+                data["noise"].push_back(std::sin(double(data["noise"].size()) + 1));
+            }
+        // age but for a 1e-5 part of its spread: a Hessian condition of some
+        // 1e11 beside age.
+        if (data.count("age"))
+            for (size_t i = 0; i < length; ++i)
+                data["near_age"].push_back(data.at("age")[i] + 1e-4 * std::sin(double(i) + 1));
+        // wt and hp at the ends of the range of doubles.
+        if (data.count("wt") && data.count("hp"))
+            for (size_t i = 0; i < length; ++i) {
+                data["wt_tiny"].push_back(data.at("wt")[i] * 1e-300);
+                data["wt_huge"].push_back(data.at("wt")[i] * 1e200);
+                data["hp_tiny"].push_back(data.at("hp")[i] * 1e-200);
+            }
         for (auto &[name, values] : data)
             columns[name] = numeric(QString::fromStdString(name), values);
         if (c.frequency) {
@@ -307,6 +354,45 @@ TEST_P(DSRegressionEdgeCaseTest, FitEqualsROrSaysWhyItCannot)
         EXPECT_NEAR(se[i], wantedSE[i], c.tolerance * std::max(1.0, wantedSE[i])) << "standard error " << i;
     }
     EXPECT_EQ(r->dropped_panel_count(), c.droppedPanels);
+}
+
+// An ordered model's thresholds (its cut points less the constant) and
+// their standard errors equal polr's, and stay when wt is scaled by 1e-300,
+// or by 1e200 beside hp scaled by 1e-200: the variances of those slopes lie
+// beyond the range of doubles, the thresholds' do not.
+TEST_F(DSRegressionEdgeCaseTest, OrderedThresholdsHoldAtExtremeScales)
+{
+    const std::pair<qint64, const char *> models[] = {{DSOutcomeModelOrderedLogit, "ordered_logit_thresholds"},
+                                                      {DSOutcomeModelOrderedProbit, "ordered_probit_thresholds"}};
+    const std::vector<const char *> designs[] = {{"wt", "hp"}, {"wt_tiny", "hp"}, {"wt_huge", "hp_tiny"}};
+    for (const auto &[code, name] : models) {
+        std::vector<double> plainB, plainSE;
+        for (const std::vector<const char *> &numbers : designs) {
+            SCOPED_TRACE(std::string(name) + " " + numbers[0]);
+            const EdgeCase c{.name = name, .data = "mtcars", .outcome = "gear", .code = code, .binary = true,
+                             .numbers = numbers, .categories = {}, .interactions = {}};
+            DSError error;
+            DSOutcomeVariable *outcome = fit(c, &error);
+            const DSRegression *r = outcome->temp_regression();
+            ASSERT_EQ(r->error_code(), 0);
+            std::vector<double> b, se;
+            for (const DSRegressionEstimate &threshold : r->threshold_estimates()) {
+                b.push_back(threshold.coefficientForCoefficientSet(outcome->coefficient_offset()));
+                se.push_back(threshold.standardErrorForCoefficientSet(outcome->coefficient_offset()));
+            }
+            if (plainB.empty()) {
+                // polr's optimiser and numerical Hessian stop some 1e-7 short.
+                vrw_test_expect_near(b, expected().at(std::string(name) + "/coefficients"), 1e-6, "thresholds");
+                vrw_test_expect_near(se, expected().at(std::string(name) + "/standard_errors"), 1e-6,
+                                     "their standard errors");
+                plainB = b;
+                plainSE = se;
+                continue;
+            }
+            vrw_test_expect_near(b, plainB, 1e-8, "thresholds of the scaled design");
+            vrw_test_expect_near(se, plainSE, 1e-8, "their standard errors");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DSRegressionEdgeCaseTest, ::testing::ValuesIn(kCases),
