@@ -251,8 +251,9 @@ TEST_F(DSAppDelegateTest, TheFittingContextIsMadeByTheFirstFit)
     const bool loadedBefore = computeDriverLoaded();
     DSAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    if (!loadedBefore)
+    if (!loadedBefore) {
         EXPECT_FALSE(computeDriverLoaded()) << "the launch loaded the compute driver";
+    }
     VRWContext_s *context = delegate.varrow_context();
     ASSERT_TRUE(context) << "no OpenCL CPU device";
     EXPECT_TRUE(computeDriverLoaded());
@@ -264,13 +265,22 @@ TEST_F(DSAppDelegateTest, TheFittingContextIsMadeByTheFirstFit)
 }
 
 // A preparation of the fitting library runs its steps in order on a thread
-// of its own while the window's thread handles its events; one that takes
-// long shows "Preparing the model-fitting kernels…" with a bar of the
-// steps, which goes at the next turn of the event loop. The first failing
-// step ends it with its status. A preparation asked for by an event handled
-// meanwhile waits for the running one, then runs its steps at once.
+// of its own; one that takes long shows "Preparing the model-fitting
+// kernels…" with a bar of the steps while the window's thread handles its
+// events, and the window goes at the next turn of the event loop. A short
+// one handles no event (it runs inside the fit's command). The first
+// failing step ends it with its status. A preparation asked for by an event
+// handled meanwhile waits for the running one, then runs its steps at once.
 TEST_F(DSAppDelegateTest, PreparingTheFittingLibraryKeepsTheWindowAnswering)
 {
+    // The message shows sooner than in the application, so that the case
+    // stays short.
+    struct MessageDelay
+    {
+        const int kept = DSFittingPreparation::messageDelay();
+        MessageDelay() { DSFittingPreparation::setMessageDelay(300); }
+        ~MessageDelay() { DSFittingPreparation::setMessageDelay(kept); }
+    } const delay;
     const Qt::HANDLE windowThread = QThread::currentThreadId();
     QList<int> ran;
     bool offThread = true;
@@ -288,7 +298,9 @@ TEST_F(DSAppDelegateTest, PreparingTheFittingLibraryKeepsTheWindowAnswering)
             if (const auto *bar = window->findChild<QProgressBar *>())
                 barValueSeen = bar->value();
         }
-        if (timerTicks == 5 && nestedStatus < 0)
+        // A fit asked for from an event while the message shows waits for
+        // the running preparation, then prepares on this thread.
+        if (timerTicks > 10 && !messageSeen.isEmpty() && nestedStatus < 0)
             nestedStatus = DSFittingPreparation::run(2, [&](int step) {
                 nestedRan << step;
                 EXPECT_EQ(QThread::currentThreadId(), windowThread);
@@ -299,7 +311,7 @@ TEST_F(DSAppDelegateTest, PreparingTheFittingLibraryKeepsTheWindowAnswering)
     const int status = DSFittingPreparation::run(3, [&](int step) {
         offThread = offThread && QThread::currentThreadId() != windowThread;
         ran << step;
-        QThread::msleep(step == 1 ? 600 : 20);
+        QThread::msleep(step == 1 ? 900 : 20);
         return 0;
     });
     ticker.stop();
@@ -318,13 +330,18 @@ TEST_F(DSAppDelegateTest, PreparingTheFittingLibraryKeepsTheWindowAnswering)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ran.clear();
+    const int ticksBefore = timerTicks;
+    ticker.start(1);
     EXPECT_EQ(DSFittingPreparation::run(3, [&](int step) {
                   ran << step;
+                  QThread::msleep(30);
                   return step == 1 ? 7 : 0;
               }),
               7);
+    ticker.stop();
     EXPECT_EQ(ran, (QList<int>{0, 1}));
     EXPECT_FALSE(DSFittingPreparation::window()) << "a short preparation showed its window";
+    EXPECT_EQ(timerTicks, ticksBefore) << "a short preparation handled events inside the fit";
 }
 
 // The application itself, in new processes under the offscreen platform: it

@@ -21,9 +21,9 @@
 
 namespace {
 
-// A preparation shorter than this (the kernels found in PoCL's cache)
-// shows nothing.
-constexpr qint64 k_showAfterMs = 300;
+// A preparation shorter than this (the kernels found in PoCL's cache: 0.2
+// to 0.8 s measured, the longer on a machine at load 24) shows nothing.
+int g_messageDelayMs = 2000;
 
 // The steps of the running preparation, shared between the window's thread
 // and the worker, which the window's thread always joins.
@@ -106,6 +106,16 @@ QWidget *DSFittingPreparation::window()
     return messageWindow().widget;
 }
 
+int DSFittingPreparation::messageDelay()
+{
+    return g_messageDelayMs;
+}
+
+void DSFittingPreparation::setMessageDelay(int milliseconds)
+{
+    g_messageDelayMs = milliseconds;
+}
+
 void DSFittingPreparation::install()
 {
     ds_set_fitting_step_runner(&DSFittingPreparation::run);
@@ -157,8 +167,13 @@ int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
                 break;
             done = progress.done;
         }
-        if (clock.elapsed() >= k_showAfterMs || messageWindow().widget)
-            showProgress(done, count);
+        // A short preparation (the kernels found in the cache) keeps the
+        // window's thread waiting, as the fit's own computation does: events
+        // handled inside a command would run code that expects the command
+        // to have finished (the naming of its undo step, a refresh).
+        if (clock.elapsed() < g_messageDelayMs && !messageWindow().widget)
+            continue;
+        showProgress(done, count);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     worker.join();
