@@ -53,6 +53,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -271,6 +272,10 @@ struct ShownCell
     QString text;
     QColor colour;
     bool operator==(const ShownCell &other) const = default;
+    friend void PrintTo(const ShownCell &cell, std::ostream *out)
+    {
+        *out << '"' << cell.text.toStdString() << "\" " << cell.colour.name().toStdString();
+    }
 };
 
 // Off the window's thread (as the application computes them) the outline
@@ -282,20 +287,23 @@ struct ShownCell
 TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseComputedAtOnce)
 {
     outline->expand(model->itemOfColumn(g));
-    const auto shownCells = [this] {
+    const auto everyRow = [this] {
+        QList<QModelIndex> items;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex item = model->index(row, 0);
+            items.append(item);
+            for (int child = 0; child < model->rowCount(item); ++child)
+                items.append(model->index(child, 0, item));
+        }
+        return items;
+    };
+    const auto shownCells = [&] {
         QList<ShownCell> cells;
-        const auto add = [&](const QModelIndex &item) {
+        for (const QModelIndex &item : everyRow())
             for (int section = 0; section < model->columnCount(); ++section)
                 if (!outline->isColumnHidden(section))
                     cells.append({model->data(item.siblingAtColumn(section), Qt::DisplayRole).toString(),
                                   model->data(item.siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color()});
-        };
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex item = model->index(row, 0);
-            add(item);
-            for (int child = 0; child < model->rowCount(item); ++child)
-                add(model->index(child, 0, item));
-        }
         return cells;
     };
     const auto chooseCategory = [this] {
@@ -323,10 +331,14 @@ TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseCompute
             DSStatisticsQueue::setAsynchronous(false);
         }
     } backToSynchronous;
-    // Statistics kept from before are forgotten with a change of the store.
-    table->setConfidence_level(0.95);
+    // Statistics kept from before are forgotten with a change of the store
+    // (the level goes and comes back: the colours stay those of before).
+    const double level = table->confidence_level();
+    table->setConfidence_level(level == 0.9 ? 0.95 : 0.9);
     context->processPendingChanges();
-    for (qsizetype i = 0; i < std::size(choices); ++i) {
+    table->setConfidence_level(level);
+    context->processPendingChanges();
+    for (size_t i = 0; i < std::size(choices); ++i) {
         SCOPED_TRACE(i);
         // Held, no job runs: what shows before any statistic arrives.
         DSStatisticsQueue::hold();
@@ -340,8 +352,19 @@ TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseCompute
             EXPECT_TRUE(DSStatisticsQueue::pending());
         }
         DSStatisticsQueue::release();
-        DSStatisticsQueue::waitForIdle();
-        EXPECT_EQ(shownCells(), atOnce[i]);
+        // Each row's statistics are asked for as the row shows: the user
+        // scrolls through the list, waiting at each row until it is drawn.
+        for (const QModelIndex &item : everyRow()) {
+            outline->scrollTo(item);
+            QCoreApplication::processEvents();
+            DSStatisticsQueue::waitForIdle();
+        }
+        if (i + 1 == std::size(choices))
+            keepPicture(document->document_window(), QStringLiteral("covariate_pane_statistics_arrived.png"));
+        const QList<ShownCell> shown = shownCells();
+        ASSERT_EQ(shown.size(), atOnce[i].size());
+        for (qsizetype cell = 0; cell < shown.size(); ++cell)
+            EXPECT_EQ(shown[cell], atOnce[i][cell]) << "cell " << cell;
     }
 }
 
