@@ -258,6 +258,8 @@ private:
     std::array<DSNibController *, 6> controllers() const;
     void showSplashWindow();
     bool anyWindowHasDocument() const;
+    // The front document window, else the active window, else none.
+    QWidget *frontWindow() const;
 
     // Makes the fitting context (see varrow_context()).
     void makeVarrowContext() const;
