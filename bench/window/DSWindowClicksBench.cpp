@@ -21,8 +21,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen OSTREL_CLICKS_BENCH_CSV=/tmp/mixed-1000000.csv window_clicks_bench
 //
-// run_clicks_bench.sh makes the files and takes the minimum of fresh
-// processes.
+// tests/import/fread_oracle.R writes such files (1,000,000 or 10,000,000
+// rows); figures are the minimum of a few fresh processes, with the load
+// average beside them.
 
 #include "../ds_bench_main.h"
 #include "../ds_bench_window.h"
