@@ -158,6 +158,20 @@ DSTableFilterViewDelegate::Outlets DSTableFilterViewDelegate::bind(const QObject
 
 DSTableFilterViewDelegate::DSTableFilterViewDelegate(int index) : m_index(index) {}
 
+void DSTableFilterViewDelegate::nameControls()
+{
+    // Six slots of the same controls: a screen reader tells them apart by
+    // the slot's number, as the user counts them from the left.
+    const QString slot = QStringLiteral("Filter %1 ").arg(m_index + 1);
+    m_ui.enableCheckbox->setAccessibleName(slot + QStringLiteral("on"));
+    m_ui.filterButton->setAccessibleName(slot + QStringLiteral("column"));
+    m_ui.configureButton->setAccessibleName(slot + QStringLiteral("intervals"));
+    m_ui.deleteButton->setAccessibleName(QStringLiteral("Remove filter %1").arg(m_index + 1));
+    const char *const tables[] = {"values", "years", "months", "days of the month", "days of the week", "hours"};
+    for (size_t i = 0; i < m_ui.tables.size(); ++i)
+        m_ui.tables[i]->setAccessibleName(slot + QLatin1String(tables[i]));
+}
+
 DSTableFilterViewDelegate::~DSTableFilterViewDelegate()
 {
     DSTableFilterViewDelegate::teardown();
@@ -181,6 +195,7 @@ void DSTableFilterViewDelegate::didLoadNib()
     m_ui.dateView->hide();
     m_ui.configureButton->setToolTip(QStringLiteral("Intervals of the column"));
     m_ui.deleteButton->setToolTip(QStringLiteral("Remove this filter"));
+    nameControls();
     for (size_t i = 0; i < m_ui.tables.size(); ++i) {
         auto table = std::make_unique<SlotTable>();
         table->identifier = *k_tableIdentifiers[i];

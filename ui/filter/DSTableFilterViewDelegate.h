@@ -140,6 +140,8 @@ protected:
     void didLoadNib() override;
 
 private:
+    // Gives each control a name that says which slot it belongs to.
+    void nameControls();
     struct SlotTable;
     SlotTable *slotTable(const QString &identifier) const;
     Rows selectedRows(const SlotTable &table) const;

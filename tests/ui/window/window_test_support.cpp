@@ -22,6 +22,8 @@
 #include "app/ds_register_pane_classes.h"
 #include "model/ds_number_format_options.h"
 #include "app/ds_register_sheet_classes.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
+#include "ui/window/DSFilterViewDelegate.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -213,6 +215,13 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
 
 void clickComboEntry(QComboBox *combo, int entry)
 {
+    // The pointer goes to the button before it clicks, as a hand's does:
+    // Qt drops a move to where the pointer already is, and a pop-up that
+    // opened with its entry under a pointer left there by an earlier choice
+    // would never hear the move that picks the entry (nor leave the grace
+    // time in which a pop-up ignores the release of the click that opened
+    // it).
+    QTest::mouseMove(combo, combo->rect().center());
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *list = combo->view();
     ASSERT_TRUE(list && list->isVisible()) << "the pop-up of " << combo->objectName().toStdString() << " opens";
@@ -471,4 +480,17 @@ QStringList unnamedControls(QWidget *window)
                                                            widget->objectName(), name);
     }
     return unnamed;
+}
+
+RegisteredFilterPane::RegisteredFilterPane()
+{
+    DSTableFilterViewDelegate::registerFilterClass();
+}
+
+RegisteredFilterPane::~RegisteredFilterPane()
+{
+    DSFilterViewDelegate::registerClass(nullptr);
+    DSFilterViewDelegate::registerFilterSetClass(nullptr);
+    DSFilterViewDelegate::registerPartitionPopover(nullptr);
+    DSTableRowMasks::registerFilterSource(nullptr);
 }
