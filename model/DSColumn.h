@@ -426,8 +426,9 @@ public:
     // *times; answers count.
     qint64 getSurvivalTimes(const double **times, qint64 count, const uint8_t *mask, qint64 length,
                             const uint8_t *censored, qint64 censoredLength);
-    // One Nelson-Aalen step per time of times (ascending, holding the
-    // column's own time points) from riskSet at risk; answers count.
+    // One step (Kaplan-Meier level, Nelson-Aalen hazard) per time of times
+    // (ascending, holding the column's own time points) from riskSet at
+    // risk; answers count.
     qint64 getSurvivalFunction(const ds_survival_s **steps, const double *times, qint64 count, qint64 riskSet,
                                const uint8_t *mask, qint64 length, const uint8_t *censored, qint64 censoredLength);
     // The column's survival function under its own censoring: the steps,
