@@ -15,6 +15,7 @@
 #include "model/util/ds_resources.h"
 #include "ui/windows/DSColumnFormatDelegate.h"
 #include "ui/windows/DSFeedbackDelegate.h"
+#include "ui/windows/DSFittingPreparation.h"
 #include "ui/windows/DSPreferencesDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
@@ -80,26 +81,20 @@ qint64 computeContextRoom()
     return 384 * mb + qint64(std::max(QThread::idealThreadCount(), 1)) * stackBytes + 128 * mb;
 }
 
-// The CPU driver's context, or null when there is none or when an
-// address-space limit leaves too little room for it: the application then
-// starts without it, as without a driver (a fit says it cannot run), rather
-// than end inside the driver or leave its windows no memory.
-VRWContext_s *makeComputeContext()
+// Whether an address-space limit leaves room for the CPU driver (see
+// computeContextRoom()); when it does not, says so in the log. Made short
+// of room, the driver would end the process inside itself or leave the
+// windows no memory: the application goes without it, as without a driver
+// installed, and a fit says it cannot run.
+bool roomForComputeContext()
 {
     const qint64 room = ds_address_space_room(), needed = computeContextRoom();
-    if (room >= 0 && room < needed) {
-        qWarning("No OpenCL CPU device: it needs about %s of address space and the limit leaves %s; model fits "
-                 "will report an error",
-                 qPrintable(ds_memory_size_text(needed)), qPrintable(ds_memory_size_text(room)));
-        return nullptr;
-    }
-    int32_t status = 0;
-    VRWContext_s *context = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
-    if (context)
-        ds_load_vrw_programs(0x80, context, nullptr);
-    else
-        qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
-    return context;
+    if (room < 0 || room >= needed)
+        return true;
+    qWarning("No OpenCL CPU device: it needs about %s of address space and the limit leaves %s; model fits "
+             "will report an error",
+             qPrintable(ds_memory_size_text(needed)), qPrintable(ds_memory_size_text(room)));
+    return false;
 }
 
 } // namespace
@@ -115,7 +110,9 @@ void DSAppDelegate::initialize()
 
 DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
 {
-    m_varrowContext = makeComputeContext();
+    // The fitting context and its kernels are made by the first fit that
+    // needs them, with a message while they take long.
+    DSFittingPreparation::install();
 
     // Every window the application opens stays on the screen.
     DSOnScreenKeeper::install();
@@ -160,6 +157,33 @@ DSAppDelegate::~DSAppDelegate()
     vrw_context_free(m_varrowContext);
     for (DSNibController *controller : controllers())
         controller->teardown();
+}
+
+VRWContext_s *DSAppDelegate::varrow_context() const
+{
+    if (!m_varrowContext && !m_varrowContextFailed)
+        makeVarrowContext();
+    return m_varrowContext;
+}
+
+void DSAppDelegate::makeVarrowContext() const
+{
+    if (!roomForComputeContext()) {
+        m_varrowContextFailed = true;
+        return;
+    }
+    int32_t status = 0;
+    // The step may run on another thread while this one waits; a fit asked
+    // for meanwhile finds the context made when its own step runs.
+    ds_run_fitting_steps(1, [this, &status](int) {
+        if (!m_varrowContext)
+            m_varrowContext = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
+        return 0;
+    });
+    if (!m_varrowContext) {
+        m_varrowContextFailed = true;
+        qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
+    }
 }
 
 std::array<DSNibController *, 6> DSAppDelegate::controllers() const
