@@ -229,6 +229,9 @@ public:
     // Counts purges of the index: it moves whenever the values may have
     // changed, so a view keyed on it knows when to read them again.
     quint64 dataVersion() const { return m_dataVersion; }
+    // Counts purges of the statistics or the index: a statistic a view
+    // keeps of its own stays this column's while the count stays.
+    quint64 statisticsVersion() const { return m_statisticsVersion; }
     virtual void purgeStats();
     void recursivePurge();
 
@@ -564,5 +567,6 @@ private:
     bool m_purgingIndex = false;
     bool m_purgingRecursively = false;
     quint64 m_dataVersion = 0;
+    quint64 m_statisticsVersion = 0;
 };
 
