@@ -85,12 +85,12 @@ void reportWelcomeWindow(const DSAppDelegate &delegate)
 // and every error a document presented. Waits for the imports of the files
 // given, then quits.
 void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentController &documents,
-                        const QStringList &errors, const QString &picture)
+                        const QStringList &errors, const QStringList &notices, const QString &picture)
 {
     const QList<DSStatDocumentWindow *> open = documents.documents();
     if (std::any_of(open.begin(), open.end(), [](const DSStatDocumentWindow *d) { return d->isImporting(); })) {
-        QTimer::singleShot(20, [&delegate, &documents, &errors, picture] {
-            reportWhenImported(delegate, documents, errors, picture);
+        QTimer::singleShot(20, [&delegate, &documents, &errors, &notices, picture] {
+            reportWhenImported(delegate, documents, errors, notices, picture);
         });
         return;
     }
@@ -107,6 +107,8 @@ void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentControlle
     }
     for (const QString &error : errors)
         std::printf("error: %s\n", qPrintable(error));
+    for (const QString &notice : notices)
+        std::printf("notice: %s\n", qPrintable(notice));
     std::fflush(stdout);
     if (!picture.isEmpty() && !open.isEmpty())
         open.last()->document_window()->grab().save(picture);
@@ -249,12 +251,16 @@ int main(int argc, char *argv[])
     MainMenu::connectDocuments(delegate, documents);
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &DSAppDelegate::applicationWillTerminate);
     QObject::connect(&documents, &DSDocumentController::didTerminate, &app, &QApplication::quit);
-    QStringList errors;
+    QStringList errors, notices;
     const auto open = [&](const QStringList &paths) {
         for (const QString &file : paths)
-            if (DSStatDocumentWindow *document = documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(file)))
+            if (DSStatDocumentWindow *document = documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(file))) {
                 QObject::connect(document, &DSStatDocument::errorPresented, &delegate,
                                  [&errors](const DSError &error) { errors << error.localizedDescription; });
+                // A launch for the tests reports an import's notes with its errors.
+                QObject::connect(document, &DSStatDocument::noticePresented, &delegate,
+                                 [&notices](const QString &text) { notices << text; });
+            }
     };
 
     // Later launches hand their files to this process.
@@ -267,14 +273,14 @@ int main(int argc, char *argv[])
                              if (paths.isEmpty())
                                  bringForward(delegate, documents);
                              if (reportsHandOff)
-                                 reportWhenImported(delegate, documents, errors, QString());
+                                 reportWhenImported(delegate, documents, errors, notices, QString());
                          });
     }
     QTimer::singleShot(0, &delegate, [&] {
         open(files);
         delegate.applicationDidFinishLaunching();
         if (testLaunch)
-            reportWhenImported(delegate, documents, errors, parser.value(commandLine.picture));
+            reportWhenImported(delegate, documents, errors, notices, parser.value(commandLine.picture));
         if (reportsHandOff) {
             std::printf("ready\n");
             std::fflush(stdout);

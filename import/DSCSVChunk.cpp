@@ -18,9 +18,10 @@ namespace {
 
 constexpr int k_recordsPerReport = 64;
 
-int kindOfCell(const char *s)
+// A column of decimal commas reads its numbers with them.
+int kindOfCell(const char *s, bool decimalComma)
 {
-    if (!std::isnan(ds_parse_csv_number(s, false)))
+    if (!std::isnan(ds_parse_csv_number(s, decimalComma)))
         return DSCSVNumberCell;
     if (!std::isnan(ds_parse_duration(s)))
         return DSCSVDurationCell;
@@ -397,7 +398,8 @@ bool DSCSVChunk::addCell(qsizetype i, const char *s, size_t n)
         }
         column.firstCell.assign(s, strnlen(s, n));
         const int named = size_t(i) < m_settings->kinds.size() ? m_settings->kinds[size_t(i)] : DSCSVUndecided;
-        column.kind = named != DSCSVUndecided ? named : kindOfCell(column.firstCell.c_str());
+        const bool comma = i < m_settings->decimalComma.size() && m_settings->decimalComma[i];
+        column.kind = named != DSCSVUndecided ? named : kindOfCell(column.firstCell.c_str(), comma);
         column.firstRow = m_records - 1;
         for (; column.pending > 0; --column.pending)
             if (!addMissing(column))

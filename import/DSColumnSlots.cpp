@@ -9,6 +9,14 @@ void DSColumnSlots::reset(const QStringList &names)
     m_slots = QList<Slot>(names.size());
 }
 
+void DSColumnSlots::widen(qsizetype size, qint64 emptyCount)
+{
+    while (m_slots.size() < size) {
+        m_names.append(QString());
+        m_slots.append(Slot{emptyCount, nullptr, nullptr, 0});
+    }
+}
+
 bool DSColumnSlots::addEmptyCell(Slot &slot)
 {
     if (!slot.data) {

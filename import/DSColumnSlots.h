@@ -31,7 +31,12 @@ public:
     qsizetype size() const { return m_slots.size(); }
     // The slot at a position, or null past the header's last field.
     Slot *slotAt(qsizetype i) { return i >= 0 && i < m_slots.size() ? &m_slots[i] : nullptr; }
+    const Slot *slotAt(qsizetype i) const { return i >= 0 && i < m_slots.size() ? &m_slots[i] : nullptr; }
     const QString &nameAt(qsizetype i) const { return m_names[i]; }
+
+    // Widens the slots to `size` positions past the header, unnamed, each
+    // counting `emptyCount` empty cells (the records before its first).
+    void widen(qsizetype size, qint64 emptyCount);
 
     // An empty cell: a counting slot counts it, a column gets its missing
     // value. False when memory ran out.

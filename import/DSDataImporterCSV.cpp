@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -659,6 +660,7 @@ struct ReadPlan
     bool inPlace = false;
     DSCSVChunk probe;
     std::vector<qsizetype> order;
+    QString encoding;  // a text not UTF-8 was read as, for the import's notes
 };
 
 // Where the text and the body of a file left on disk start.
@@ -723,8 +725,61 @@ bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter,
 // without a value in the first records, a file that changed): the whole
 // file is then read and parsed as text held whole, which reads the same
 // table. The parser is left set up for nothing in particular.
+// The message refusing a file for a field longer than `limit` that starts
+// on `line`.
+QString longFieldRefusal(const QString &fileName, qsizetype limit, qint64 line)
+{
+    return QStringLiteral("“%1” holds a field of more than %2 on line %3, more text than a cell takes.")
+        .arg(fileName, ds_memory_size_text(limit))
+        .arg(line);
+}
+
+// The line on which the first field of the streamed body [bodyOffset,
+// size) longer than `limit` starts (quotes read by their parity, as the
+// cuts read them), or 0 when none is; read a stretch at a time and no
+// further than that field's first `limit` bytes. `linesBefore` counts the
+// lines above the body.
+qint64 streamedLongField(DSCSVFileText &file, qint64 bodyOffset, qint64 size, qsizetype stretchBytes,
+                         unsigned char delimiter, qsizetype limit, qint64 linesBefore)
+{
+    bool quoted = false;
+    qint64 fieldStart = bodyOffset, lines = linesBefore, fieldLine = linesBefore + 1;
+    for (qint64 from = bodyOffset; from < size; from += stretchBytes) {
+        const DSCSVFileText::Stretch stretch = file.load(from, std::min<qint64>(from + stretchBytes, size));
+        if (!stretch.isRead())
+            return 0;
+        for (qsizetype i = 0; i < stretch.size(); ++i) {
+            const char c = stretch.data()[i];
+            if (c == '\n')
+                ++lines;
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == char(delimiter) || c == '\n' || c == '\r')) {
+                fieldStart = from + i + 1;
+                fieldLine = lines + 1;
+            } else if (from + i - fieldStart >= limit) {
+                return fieldLine;
+            }
+        }
+    }
+    return 0;
+}
+
+// The line of a streamed file that byte `at` stands on, read a stretch at
+// a time.
+qint64 streamedLineOf(DSCSVFileText &file, qint64 at, qsizetype stretchBytes)
+{
+    qint64 lines = 1;
+    for (qint64 from = 0; from < at; from += stretchBytes) {
+        const DSCSVFileText::Stretch stretch = file.load(from, std::min<qint64>(from + stretchBytes, at));
+        if (stretch.isRead())
+            lines += std::count(stretch.data(), stretch.data() + stretch.size(), '\n');
+    }
+    return lines;
+}
+
 bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 pieceBytes,
-                DSCSVChunk::Settings *settings, ReadPlan *plan)
+                DSCSVChunk::Settings *settings, ReadPlan *plan, qsizetype maxFieldBytes, qint64 *longFieldLine)
 {
     const qint64 size = file.streamedSize();
     StreamedHead head;
@@ -771,12 +826,37 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
         stretches[i] = scan->ends;
         plain[i] = scan->plain;
     });
-    if (!probed)
-        return false;
     std::vector<qint64> records;
     std::vector<qsizetype> cuts = ds_csv_pieces_from_stretches(stretches, bodySize, stretchBytes, &records);
-    if (!read || cuts.empty() || !ds_text_stretches_plain(plain))
+    // A record outgrew a stretch: a field in it too long for any cell is
+    // found here, so the file is not read whole to be refused.
+    if (read && cuts.empty() && stretchBytes <= maxFieldBytes) {
+        const DSCSVFileText::Stretch head = file.load(0, bodyOffset);
+        const qint64 linesBefore = head.isRead() ? std::count(head.data(), head.data() + head.size(), '\n') : 0;
+        *longFieldLine =
+            streamedLongField(file, bodyOffset, size, stretchBytes, fieldDelimiter, maxFieldBytes, linesBefore);
+        if (*longFieldLine > 0)
+            return false;
+    }
+    if (!probed || !read || cuts.empty() || !ds_text_stretches_plain(plain))
         return false;
+    // The header, and any piece longer than a field may be, are scanned
+    // for one too long, as a text held whole is.
+    std::vector<std::pair<qint64, qint64>> longRecords;
+    if (bodyOffset - head.textStart > maxFieldBytes)
+        longRecords.emplace_back(head.textStart, bodyOffset);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        if (cuts[i + 1] - cuts[i] > maxFieldBytes)
+            longRecords.emplace_back(bodyOffset + cuts[i], bodyOffset + cuts[i + 1]);
+    for (const auto &[from, to] : longRecords) {
+        const DSCSVFileText::Stretch stretch = file.load(from, to);
+        const qsizetype field =
+            stretch.isRead() ? ds_csv_long_field(stretch.data(), stretch.size(), fieldDelimiter, maxFieldBytes) : -1;
+        if (field >= 0) {
+            *longFieldLine = streamedLineOf(file, from + field, stretchBytes);
+            return false;
+        }
+    }
     plan->pieces = std::make_unique<Pieces>(&file, bodyOffset, std::move(cuts));
     plan->pieces->counted = std::move(records);
     plan->textStart = head.textStart;
@@ -791,6 +871,7 @@ struct ReadChoices
     qint64 delimiter = 0;
     qint64 pieceBytes = 0;
     bool inPlace = true;
+    qsizetype maxFieldBytes = k_csvMaxFieldBytes;
 };
 
 // Plans the import of a text held whole (file.bytes()): decides its
@@ -806,7 +887,7 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
     csv_free(parser);
     if (csv_init(parser, k_strict) != 0)
         return QStringLiteral("Failed to initialize CSV parser");
-    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName); !refused.isEmpty())
+    if (const QString refused = ds_text_file_to_utf8(&file.bytes(), fileName, &plan->encoding); !refused.isEmpty())
         return refused;
     const qsizetype textStart = preambleEnd(file.bytes());
     if (textStart < 0)
@@ -832,6 +913,20 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
         csv_set_delim(parser, settings->delimiter);
     }
     qsizetype bodyStart = 0;
+    // A field too long for any cell is refused before a parse gathers it;
+    // only a record longer than the limit (a header or a piece) can hold one.
+    const auto longField = [&](qsizetype from, qsizetype to) {
+        if (to - from <= choices.maxFieldBytes)
+            return QString();
+        const qsizetype field =
+            ds_csv_long_field(data.constData() + from, to - from, settings->delimiter, choices.maxFieldBytes);
+        if (field < 0)
+            return QString();
+        const qsizetype line = std::count(file.bytes().constData(), data.constData() + from + field, '\n') + 1;
+        return longFieldRefusal(fileName, choices.maxFieldBytes, line);
+    };
+    if (const QString refused = longField(0, ds_csv_record_end(data.constData(), data.size(), 0)); !refused.isEmpty())
+        return refused;
     if (!readHeader(parser, data, &plan->names, &bodyStart)) {
         *table = nullptr;
         return {};
@@ -846,6 +941,10 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
     plan->textStart = textStart;
     plan->pieces = std::make_unique<Pieces>(data.constData() + bodyStart, bodySize, pieceBytes);
     plan->pieces->fileOffset = textStart + bodyStart;
+    const std::vector<qsizetype> &cuts = plan->pieces->cuts;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        if (const QString refused = longField(bodyStart + cuts[i], bodyStart + cuts[i + 1]); !refused.isEmpty())
+            return refused;
     // When the first records decide every kind, the pieces are read into
     // the columns in place and each piece's text given back once read;
     // otherwise every piece is read into buffers of its own, then joined.
@@ -888,10 +987,14 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     DSCSVChunk::Settings settings;
     DSDataTable *table = nullptr;
     if (file.isStreamed()) {
-        if (planStream(file, m_parser.get(), m_delimiter, m_pieceBytes, &settings, plan.get())) {
+        qint64 longFieldLine = 0;
+        if (planStream(file, m_parser.get(), m_delimiter, m_pieceBytes, &settings, plan.get(), m_maxFieldBytes,
+                       &longFieldLine)) {
             table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
             if (!table)
                 return failure(QStringLiteral("The document has no tables to import into."));
+        } else if (longFieldLine > 0) {
+            return failure(longFieldRefusal(fileName, m_maxFieldBytes, longFieldLine));
         } else {
             plan = std::make_unique<ReadPlan>();
             settings = DSCSVChunk::Settings();
@@ -899,7 +1002,8 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
         }
     }
     if (!table) {
-        const QString failed = planWhole(file, fileName, m_parser.get(), {m_delimiter, m_pieceBytes, m_readsInPlace},
+        const ReadChoices choices{m_delimiter, m_pieceBytes, m_readsInPlace, m_maxFieldBytes};
+        const QString failed = planWhole(file, fileName, m_parser.get(), choices,
                                          pool, &settings, plan.get(), &table);
         if (!failed.isEmpty())
             return failure(failed);
@@ -959,6 +1063,8 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     table->setName(QFileInfo(fileName).completeBaseName());
     if (!slots.finish())
         return failure(QStringLiteral("Out of memory"));
+    if (!plan->encoding.isEmpty())
+        addAsyncNote(QStringLiteral("“%1” is not UTF-8 text; it was read as %2.").arg(fileName, plan->encoding));
     return table;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ds_csv_records.h"
 #include "model/DSDataImporter.h"
 
 #include <QByteArray>
@@ -57,6 +58,9 @@ public:
     // and read a piece at a time, never held whole, where they allow it (UTF-8
     // text read in place); any size gives the same tables.
     void setStreamsFrom(qint64 bytes) { m_streamsFrom = bytes; }
+    // The most bytes one field may take (k_csvMaxFieldBytes unless set, as
+    // the tests do): a longer field refuses the file before it is gathered.
+    void setMaxFieldBytes(qint64 bytes) { m_maxFieldBytes = bytes; }
 
 private:
     // parseData() of the file's text, giving back its bytes as they are
@@ -69,4 +73,5 @@ private:
     qint64 m_pieceBytes = 0;
     bool m_readsInPlace = true;
     qint64 m_streamsFrom = qint64(16) << 20;
+    qint64 m_maxFieldBytes = k_csvMaxFieldBytes;
 };

@@ -1,10 +1,15 @@
 #include "import/DSDataImporterDTA.h"
 
 #include "import/dictionary/ds_missing_values.h"
+#include "import/ds_encoding_detector.h"
 #include "import/ds_imported_time.h"
+#include "import/ds_package_time_format.h"
 #include "import/ds_readstat_parse.h"
+#include "import/ds_sas7bdat_rows.h"
 #include "import/ds_text_decoding.h"
 #include "model/DSDataTable.h"
+#include "model/DSNumberFormatter.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
@@ -16,7 +21,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -28,151 +32,7 @@ namespace {
 constexpr double k_epoch1960 = -1293926400.0;  // Stata and SAS
 constexpr double k_epoch1582 = -13197686400.0; // SPSS: 1582-10-14
 
-// How a number in a time format counts from the epoch.
-enum TimeKind {
-    NotTime = 0,
-    Milliseconds = 1,
-    MillisecondsWithLeapSeconds = 2,
-    Seconds = 3,
-    Days = 5,
-    Weeks = 6,
-    Months = 7,
-    Quarters = 8,
-    HalfYears = 9,
-    Years = 10,
-    // SPSS and SAS times: seconds since midnight, shown as a time of day.
-    TimeOfDay = 11,
-};
-
 enum FileKind { Stata, SPSS, SAS };
-
-struct TimeFormat
-{
-    TimeKind kind = NotTime;
-    int64_t unit = 0;
-};
-
-// Stata: "%t" and a letter, then an optional picture of the display; "-"
-// after the "%" only aligns the display left. Stata reads its older "%d"
-// as "%td".
-TimeFormat stataTimeFormat(const char *format)
-{
-    if (!format || *format != '%')
-        return {};
-    std::string time = format[1] == '-' ? std::string("%") + (format + 2) : std::string(format);
-    if (time.compare(0, 2, "%d") == 0)
-        time.insert(1, "t");
-    if (time.compare(0, 2, "%t") != 0)
-        return {};
-    format = time.c_str();
-    static const struct { char letter; TimeKind kind; int64_t unit; } k_letters[] = {
-        {'c', Milliseconds, ds_time_unit_second}, {'C', MillisecondsWithLeapSeconds, ds_time_unit_second},
-        {'s', Seconds, ds_time_unit_second},      {'d', Days, ds_time_unit_day},
-        {'w', Weeks, ds_time_unit_week},          {'m', Months, ds_time_unit_month},
-        {'q', Quarters, ds_time_unit_quarter},    {'h', HalfYears, 13},
-        {'y', Years, ds_time_unit_year},
-    };
-    for (const auto &letter : k_letters) {
-        if (format[2] != letter.letter)
-            continue;
-        TimeFormat time{letter.kind, letter.unit};
-        if (format[3]) {
-            // A picture that shows no calendar field at all keeps the unit.
-            const int64_t finest = ds_format_finest_unit(format + 3, 1);
-            if (finest >= 0 && finest < ds_time_unit_millennium)
-                time.unit = finest;
-        }
-        return time;
-    }
-    return {};
-}
-
-// The letters a SPSS or SAS format name begins with, upper case, without a
-// leading "$".
-std::string formatName(const char *format)
-{
-    std::string name;
-    if (!format)
-        return name;
-    if (*format == '$')
-        ++format;
-    for (; *format && std::isalpha(static_cast<unsigned char>(*format)); ++format)
-        name += char(std::toupper(static_cast<unsigned char>(*format)));
-    return name;
-}
-
-// A named time format of SPSS or SAS.
-struct NamedTimeFormat
-{
-    const char *name;
-    TimeKind kind;
-    int64_t unit;
-};
-
-template <size_t N>
-TimeFormat lookUp(const std::string &name, const NamedTimeFormat (&formats)[N])
-{
-    for (const NamedTimeFormat &entry : formats)
-        if (name == entry.name)
-            return {entry.kind, entry.unit};
-    return {};
-}
-
-// SPSS stores every date and date-time as seconds since 1582-10-14, a time
-// as seconds since midnight.
-TimeFormat spssTimeFormat(const char *format)
-{
-    const std::string name = formatName(format);
-    static const NamedTimeFormat k_formats[] = {
-        {"DATE", Seconds, ds_time_unit_day},      {"ADATE", Seconds, ds_time_unit_day},
-        {"EDATE", Seconds, ds_time_unit_day},     {"SDATE", Seconds, ds_time_unit_day},
-        {"JDATE", Seconds, ds_time_unit_day},     {"WKYR", Seconds, ds_time_unit_week},
-        {"MOYR", Seconds, ds_time_unit_month},    {"QYR", Seconds, ds_time_unit_quarter},
-        {"DATETIME", Seconds, ds_time_unit_second}, {"YMDHMS", Seconds, ds_time_unit_second},
-        {"TIME", TimeOfDay, ds_time_unit_second},
-    };
-    return lookUp(name, k_formats);
-}
-
-// SAS stores dates as days since 1960-01-01, date-times as seconds since
-// then, times as seconds since midnight.
-TimeFormat sasTimeFormat(const char *format)
-{
-    if (format && (std::strncmp(format, "E8601DA", 7) == 0 || std::strncmp(format, "B8601DA", 7) == 0))
-        return {Days, ds_time_unit_day};
-    if (format && (std::strncmp(format, "E8601DT", 7) == 0 || std::strncmp(format, "B8601DT", 7) == 0))
-        return {Seconds, ds_time_unit_second};
-    if (format && (std::strncmp(format, "E8601TM", 7) == 0 || std::strncmp(format, "B8601TM", 7) == 0))
-        return {TimeOfDay, ds_time_unit_second};
-    const std::string name = formatName(format);
-    static const NamedTimeFormat k_formats[] = {
-        {"DATE", Days, ds_time_unit_day},         {"MMDDYY", Days, ds_time_unit_day},
-        {"DDMMYY", Days, ds_time_unit_day},       {"YYMMDD", Days, ds_time_unit_day},
-        {"WORDDATE", Days, ds_time_unit_day},     {"WEEKDATE", Days, ds_time_unit_day},
-        {"JULIAN", Days, ds_time_unit_day},       {"MONYY", Days, ds_time_unit_month},
-        {"YYMM", Days, ds_time_unit_month},       {"YYQ", Days, ds_time_unit_quarter},
-        {"YEAR", Days, ds_time_unit_year},        {"DATETIME", Seconds, ds_time_unit_second},
-        {"DATEAMPM", Seconds, ds_time_unit_second}, {"TIME", TimeOfDay, ds_time_unit_second},
-        {"HHMM", TimeOfDay, ds_time_unit_minute}, {"TOD", TimeOfDay, ds_time_unit_second},
-    };
-    return lookUp(name, k_formats);
-}
-
-// SAS's own formats, which the library reports where a label set would
-// stand; only a user format names labels.
-bool isSasOwnFormat(const char *format)
-{
-    const std::string name = formatName(format);
-    if (name.empty() || sasTimeFormat(format).kind != NotTime)
-        return true;
-    static const char *const k_own[] = {
-        "BEST", "F", "COMMA", "COMMAX", "DOLLAR", "DOLLARX", "E", "PERCENT", "PERCENTN", "Z", "W", "D",
-        "NUMX", "CHAR", "HEX", "OCTAL", "BINARY", "ROMAN", "WORDS", "WORDF", "FRACT", "PVALUE", "NEGPAREN",
-        "SSN", "EURO", "EUROX", "NLNUM", "QTR", "DAY", "DOWNAME", "MONNAME", "MONTH", "WEEKDAY", "HOUR",
-        "MMSS", "DTDATE", "B", "IS", "ND", "NL", "UPCASE", "ASCII", "EBCDIC", "QUOTE", "TRAILSGN",
-    };
-    return std::any_of(std::begin(k_own), std::end(k_own), [&](const char *own) { return name == own; });
-}
 
 // One variable's column and how its numbers read.
 struct Slot
@@ -182,7 +42,7 @@ struct Slot
     DSNumericDataColumn *numeric = nullptr;
     DSTextDataColumn *text = nullptr;
     DSTimeDataColumn *time = nullptr;
-    TimeFormat format;
+    ds_package_time_format_s format;
     QString labelSet;
     // What the file declares missing, and the declared values the column
     // holds.
@@ -208,61 +68,129 @@ struct ds_dta_ctx_s
     double progressStart = 0;
     double progressEnd = 1;
     std::string decoded;
+    QByteArray converted;
+    // The encoding of the file's texts where it can be told (GB18030,
+    // Shift_JIS, ...); empty for texts read as UTF-8 where they are, else as
+    // Windows-1252.
+    QByteArray encoding;
+    // How many texts were read as Windows-1252.
+    qint64 windows1252Texts = 0;
+    // The library's last complaint about the file.
+    QString complaint;
     bool failed = false;
 };
 
-// Names, labels and texts as UTF-8: the library's own conversion, else a
-// Windows-1252 reading of what it let through.
-const char *utf8(const char *text, std::string *buffer)
+bool isAscii(const char *text, size_t length)
+{
+    return std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name, label or text of the file as UTF-8 (pointing into the context's
+// buffers, or at the text itself): in the file's encoding where one was
+// found and reads it, else the bytes themselves when they are UTF-8 (the
+// library's conversion, or the file's own), else their Windows-1252
+// reading; null when none reads them.
+const char *decoded(ds_dta_ctx_s *ctx, const char *text)
 {
     if (!text)
         return nullptr;
     const size_t length = std::strlen(text);
+    if (!ctx->encoding.isEmpty() && !isAscii(text, length)) {
+        ctx->converted = QByteArray(text, qsizetype(length));
+        if (ds_convert_to_utf8(&ctx->converted, ctx->encoding.constData()))
+            return ctx->converted.constData();
+    }
     if (ds_is_valid_utf8(text, length))
         return text;
-    return ds_decode_text(text, length, buffer) ? buffer->c_str() : nullptr;
+    if (!ds_decode_text(text, length, &ctx->decoded))
+        return nullptr;
+    ++ctx->windows1252Texts;
+    return ctx->decoded.c_str();
 }
 
-// Whole calendar months (or years) from a time; NaN beyond what the
-// calendar fields can hold.
-double addCalendar(double from, double count, bool years)
+// 1 January of the year, as a time; NaN beyond what the calendar fields
+// can hold.
+double firstOfYear(double year)
 {
-    const double whole = std::trunc(count);
+    if (!std::isfinite(year) || std::fabs(year) > 1e8)
+        return NAN;
+    ds_gmt_units_s step;
+    step.years = int32_t(year - 2001);
+    return ds_gmt_add_units(0, step);
+}
+
+// Whole calendar months from a time, the count floored as Stata and
+// pandas floor it; NaN beyond what the calendar fields can hold.
+double addMonths(double from, double count)
+{
+    const double whole = std::floor(count);
     if (!std::isfinite(whole) || std::fabs(whole) > 1e8)
         return NAN;
     ds_gmt_units_s step;
-    (years ? step.years : step.months) = int32_t(whole);
+    step.months = int32_t(whole);
     return ds_gmt_add_units(from, step);
 }
 
-double timeOf(double x, TimeKind kind, double epoch)
+// The period a time-format number stands for: its start and length. NaN
+// for a missing number or one beyond the calendar.
+struct Period
 {
-    if (std::isnan(x))
-        return NAN;
+    double start = NAN;
+    double length = 0;
+};
+
+// Stata's week w of year 1960 + w / 52 (rounded down) starts 7 (w mod 52)
+// days after 1 January; the 52nd runs to the end of the year, 8 or 9 days.
+Period stataWeek(double x)
+{
+    const double w = std::floor(x);
+    const double year = 1960 + std::floor(w / 52);
+    const double week = w - 52 * std::floor(w / 52);
+    const double january = firstOfYear(year);
+    if (std::isnan(january))
+        return {};
+    const double start = january + 604800 * week;
+    return {start, week == 51 ? firstOfYear(year + 1) - start : 604800};
+}
+
+// The time a number of the kind stands for, before its flooring to the
+// format's unit.
+double timeOf(double x, ds_package_time_kind kind, double epoch)
+{
     switch (kind) {
-    case Milliseconds:
-    case MillisecondsWithLeapSeconds:
+    case ds_milliseconds:
+    case ds_milliseconds_with_leap_seconds:
         return epoch + x / 1000;
-    case Seconds:
+    case ds_seconds:
         return epoch + x;
-    case Days:
+    case ds_days:
         return epoch + 86400 * x;
-    case Weeks:
-        return epoch + 604800 * x;
-    case Months:
-        return addCalendar(epoch, x, false);
-    case Quarters:
-        return addCalendar(epoch, 3 * x, false);
-    case HalfYears:
-        return addCalendar(epoch, 6 * x, false);
-    case Years:
-        return addCalendar(0, x - 2001, true);
-    case TimeOfDay:
-        return x;
-    case NotTime:
+    case ds_months:
+        return addMonths(epoch, x);
+    case ds_quarters:
+        return addMonths(epoch, 3 * std::floor(x));
+    case ds_half_years:
+        return addMonths(epoch, 6 * std::floor(x));
+    case ds_years:
+        return firstOfYear(std::floor(x));
+    case ds_stata_weeks:
+    case ds_duration_seconds:
+    case ds_not_time:
         break;
     }
     return NAN;
+}
+
+Period periodOf(double x, const ds_package_time_format_s &format, double epoch)
+{
+    if (std::isnan(x))
+        return {};
+    Period period = format.kind == ds_stata_weeks ? stataWeek(x) : Period{timeOf(x, format.kind, epoch), 0};
+    if (!std::isfinite(period.start) || std::fabs(period.start) > kDSMaxImportedTime)
+        return {};
+    if (format.kind != ds_stata_weeks)
+        period.start = ds_time_floor(format.unit, &period.length, period.start);
+    return period;
 }
 
 int dta_handle_info(int64_t observations, int64_t, void *context)
@@ -271,17 +199,26 @@ int dta_handle_info(int64_t observations, int64_t, void *context)
     return 0;
 }
 
-TimeFormat timeFormatOf(FileKind kind, const char *format)
+ds_package_time_format_s timeFormatOf(FileKind kind, const char *format)
 {
     switch (kind) {
     case Stata:
-        return stataTimeFormat(format);
+        return ds_stata_time_format(format);
     case SPSS:
-        return spssTimeFormat(format);
+        return ds_spss_time_format(format);
     case SAS:
-        return sasTimeFormat(format);
+        return ds_sas_time_format(format);
     }
     return {};
+}
+
+// A numeric column whose numbers are seconds of elapsed time.
+void showAsDuration(DSNumericDataColumn *column)
+{
+    // The formatter exists only once the column's dependencies are made.
+    column->makeDependencies();
+    if (DSNumberFormatter *formatter = column->number_formatter())
+        formatter->setNumber_style(DSPlatformNumberFormatter::DurationStyle);
 }
 
 int dta_handle_variable(int32_t, const char *name, const char *format, const char *label, const char *labelSet,
@@ -291,10 +228,11 @@ int dta_handle_variable(int32_t, const char *name, const char *format, const cha
     if (ctx->importer->asyncAbort())
         return 1;
     Slot slot;
-    slot.format = type == 0 ? TimeFormat{} : timeFormatOf(ctx->kind, format);
+    slot.format = type == 0 ? ds_package_time_format_s{} : timeFormatOf(ctx->kind, format);
+    const bool numeric = slot.format.kind == ds_not_time || slot.format.kind == ds_duration_seconds;
     if (type == 0)
         slot.column = slot.text = ctx->pool->insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
-    else if (slot.format.kind == NotTime)
+    else if (numeric)
         slot.column = slot.numeric =
             ctx->pool->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
     else
@@ -305,26 +243,26 @@ int dta_handle_variable(int32_t, const char *name, const char *format, const cha
     }
     slot.data = slot.text ? static_cast<DSDataColumn *>(slot.text)
                           : slot.numeric ? static_cast<DSDataColumn *>(slot.numeric) : slot.time;
-    if (slot.time && slot.format.kind == TimeOfDay)
-        slot.time->setRelative_time_unit(1);
+    if (slot.numeric && slot.format.kind == ds_duration_seconds)
+        showAsDuration(slot.numeric);
     // Room for the rows the file announces, so that appending moves no
     // values; a count beyond the file's bytes (a row takes one at least) is
     // no count to trust, and the buffers then grow as they fill.
     if (ctx->rows > 0 && ctx->rows <= ctx->fileBytes)
         slot.data->reserveRows(ctx->rows);
-    if (const char *decoded = utf8(name, &ctx->decoded))
-        slot.column->setName(QString::fromUtf8(decoded));
+    if (const char *text = decoded(ctx, name))
+        slot.column->setName(QString::fromUtf8(text));
     else
         qWarning("Nil variable name: %s", name ? name : "");
-    if (const char *decoded = utf8(label, &ctx->decoded); decoded && *decoded)
-        slot.column->setTitle(QString::fromUtf8(decoded));
+    if (const char *text = decoded(ctx, label); text && *text)
+        slot.column->setTitle(QString::fromUtf8(text));
     slot.column->setIndex(ctx->slots.size());
     slot.column->setTable(ctx->table);
     if (labelSet && *labelSet) {
         const QString set = QString::fromUtf8(labelSet);
         // A catalogue may name its own formats as SAS names its built-in
         // ones ("D", "F", "$B"): the catalogue's set is the one meant.
-        if (ctx->kind != SAS || (ctx->catalogue && ctx->catalogue->contains(set)) || !isSasOwnFormat(labelSet))
+        if (ctx->kind != SAS || (ctx->catalogue && ctx->catalogue->contains(set)) || !ds_sas_is_own_format(labelSet))
             slot.labelSet = set;
     }
     ctx->slots.append(slot);
@@ -338,7 +276,7 @@ int dta_handle_missing_value(int32_t variable, int32_t type, const void *low, co
         return 0;
     ds_missing_value_s value;
     if (type == 0) {
-        const char *text = utf8(static_cast<const char *>(low), &ctx->decoded);
+        const char *text = decoded(ctx, static_cast<const char *>(low));
         if (!text)
             return 0;
         value.is_text = true;
@@ -354,7 +292,7 @@ int dta_handle_missing_value(int32_t variable, int32_t type, const void *low, co
 bool appendCell(ds_dta_ctx_s *ctx, Slot &slot, const void *value, int32_t type)
 {
     if (slot.text) {
-        const char *text = type == 0 && value ? utf8(static_cast<const char *>(value), &ctx->decoded) : nullptr;
+        const char *text = type == 0 && value ? decoded(ctx, static_cast<const char *>(value)) : nullptr;
         return slot.text->appendTextValue(text ? text : "");
     }
     double x = type == 0 ? NAN : ds_readstat_number(value, type);
@@ -368,13 +306,8 @@ bool appendCell(ds_dta_ctx_s *ctx, Slot &slot, const void *value, int32_t type)
     // file declares missing is a missing cell.
     if (declaredMissing)
         x = NAN;
-    double t = timeOf(x, slot.format.kind, ctx->epoch);
-    double length = 0;
-    if (!std::isfinite(t) || std::fabs(t) > kDSMaxImportedTime)
-        t = NAN;
-    else
-        t = ds_time_floor(slot.format.unit, &length, t);
-    return slot.time->appendTimeValue(t, std::isnan(t) ? 0 : length);
+    const Period period = periodOf(x, slot.format, ctx->epoch);
+    return slot.time->appendTimeValue(period.start, period.length);
 }
 
 int dta_handle_value(int64_t observation, int32_t variable, const void *value, int32_t type, void *context)
@@ -402,16 +335,16 @@ int dta_handle_value_label(const char *labelSet, const void *value, int32_t type
     auto *ctx = static_cast<ds_dta_ctx_s *>(context);
     if (ctx->importer->asyncAbort())
         return 1;
-    const char *text = utf8(label, &ctx->decoded);
+    const char *text = decoded(ctx, label);
     if (!text || !labelSet)
         return 0;
     const QString labelText = QString::fromUtf8(text);
     QCborValue key;
     if (type == 0) {
-        const char *decoded = utf8(static_cast<const char *>(value), &ctx->decoded);
-        if (!decoded)
+        const char *keyText = decoded(ctx, static_cast<const char *>(value));
+        if (!keyText)
             return 0;
-        key = QString::fromUtf8(decoded);
+        key = QString::fromUtf8(keyText);
     } else if (type >= 1 && type <= 5) {
         key = ds_readstat_number(value, type);
     } else {
@@ -421,9 +354,28 @@ int dta_handle_value_label(const char *labelSet, const void *value, int32_t type
     return 0;
 }
 
-constexpr ds_readstat_callbacks_s k_callbacks{dta_handle_info, dta_handle_variable, dta_handle_missing_value,
-                                              dta_handle_value,
-                                              dta_handle_value_label};
+void dta_handle_error(const char *message, void *context)
+{
+    static_cast<ds_dta_ctx_s *>(context)->complaint = QString::fromUtf8(message);
+}
+
+constexpr ds_readstat_callbacks_s k_callbacks{dta_handle_info,  dta_handle_variable,    dta_handle_missing_value,
+                                              dta_handle_value, dta_handle_value_label, dta_handle_error};
+
+// The encoding of a Stata file's texts, told before they are read from a
+// sample of them as a delimited-text file's is told (ds_read_legacy_text);
+// none for UTF-8, or for texts best read as UTF-8 where they are, else as
+// Windows-1252.
+QByteArray stataTextEncoding(const QString &path)
+{
+    // The names, labels and the texts of the first rows tell.
+    constexpr long k_sampleRows = 2000;
+    constexpr qsizetype k_sampleBytes = qsizetype(1) << 16;
+    QByteArray sample = ds_stata_text_sample(QFile::encodeName(path).constData(), k_sampleRows, k_sampleBytes);
+    if (ds_is_valid_utf8(sample.constData(), size_t(sample.size())))
+        return {};
+    return ds_read_legacy_text(&sample).encoding;
+}
 
 struct Reader
 {
@@ -447,6 +399,16 @@ const Reader *readerFor(const QString &fileName)
         if (extension.compare(QLatin1String(reader.extension), Qt::CaseInsensitive) == 0)
             return &reader;
     return nullptr;
+}
+
+// Why the file could not be read: for a SAS file, what its layout shows
+// when that tells (cut short, pages missing), else what the library said.
+QString failureReason(FileKind kind, const QString &path, int result, const QString &complaint)
+{
+    if (kind == SAS)
+        if (const QString fault = ds_sas7bdat_fault(path); !fault.isEmpty())
+            return fault;
+    return ds_readstat_failure_reason(result, complaint);
 }
 
 // Sets the row count and name, finishes every column and gives the labelled
@@ -509,21 +471,31 @@ bool DSDataImporterDTA::parseIntoPool(DSObjectPool &pool, DSError *error)
         }
         if (reader->parse == parse_por)
             setAsyncProgressIsIndeterminate(true);
+        if (reader->kind == Stata)
+            ctx.encoding = stataTextEncoding(path);
         const int result = reader->parse(QFile::encodeName(path).constData(), &ctx, k_callbacks);
+        const auto parseError = [&](int code, const QString &reason) {
+            if (error)
+                *error = ds_make_error(code, QStringLiteral("Error parsing data file: %1. %2.")
+                                                 .arg(fileName, reason.left(1).toUpper() + reason.mid(1)));
+            return false;
+        };
         if (result != 0) {
             if (error && ctx.failed)
                 *error = ds_make_error(1, QStringLiteral("Out of memory"));
-            else if (error && result != ds_readstat_stopped)
-                *error = ds_make_error(result, QStringLiteral("Error parsing data file: %1").arg(fileName));
+            else if (result != ds_readstat_stopped)
+                return parseError(result, failureReason(reader->kind, path, result, ctx.complaint));
             return false;
         }
         // Every SAS data file holds at least one page, and its variables
         // are described there. A file whose pages yield neither a variable
         // nor a row lost them (a zeroed page header makes the library skip
         // the page without a word): it is damaged, not an empty table.
-        if (reader->kind == SAS && ctx.slots.isEmpty() && ctx.lastObservation < 0) {
+        if (reader->kind == SAS && ctx.slots.isEmpty() && ctx.lastObservation < 0)
+            return parseError(1, QStringLiteral("its pages describe no variable"));
+        if (ctx.slots.isEmpty()) {
             if (error)
-                *error = ds_make_error(1, QStringLiteral("Error parsing data file: %1").arg(fileName));
+                *error = ds_make_error(1, QStringLiteral("“%1” holds no data.").arg(fileName));
             return false;
         }
         if (!finishTable(ctx, fileName, ctx.catalogue)) {
@@ -531,6 +503,14 @@ bool DSDataImporterDTA::parseIntoPool(DSObjectPool &pool, DSError *error)
                 *error = ds_make_error(1, QStringLiteral("Out of memory"));
             return false;
         }
+        if (!ctx.encoding.isEmpty())
+            addAsyncNote(QStringLiteral("The texts of “%1” are not UTF-8 and were read as %2.")
+                             .arg(fileName, QString::fromLatin1(ctx.encoding)));
+        else if (ctx.windows1252Texts > 0)
+            addAsyncNote(QStringLiteral("%1 of “%2” are not UTF-8 and were read as Windows-1252.")
+                             .arg(ctx.windows1252Texts == 1 ? QStringLiteral("1 text")
+                                                            : QStringLiteral("%1 texts").arg(ctx.windows1252Texts),
+                                  fileName));
     }
     return true;
 }

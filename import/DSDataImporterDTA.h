@@ -25,10 +25,12 @@ public:
         m_hasValueLabelDict = true;
     }
 
-    // One table per file, in list order. A file of an unknown kind, or one
-    // the library cannot read ("Error parsing data file: %@", code = the
-    // library's result), fails the whole list; an abort ends it without an
-    // error.
+    // One table per file, in list order. A file of an unknown kind, one
+    // the library cannot read ("Error parsing data file: f.dta. It ...",
+    // saying why; code = the library's result) or one without variables
+    // ("“f.dta” holds no data.") fails the whole list; an abort ends it
+    // without an error. Texts not in UTF-8 are read in the encoding they
+    // can be told to be in, else as Windows-1252, and a note says so.
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 
 private:

@@ -91,6 +91,7 @@ bool DSDataImporterMultiple::parseIntoPool(DSObjectPool &pool, DSError *error)
                              : ds_make_error(1, QStringLiteral("“%1” could not be imported.").arg(url.fileName()));
             return false;
         }
+        addAsyncNotes(importer->asyncNotes());
         setAsyncProgress(end);
     }
     return true;

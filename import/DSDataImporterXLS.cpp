@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,29 @@ bool ds_xls_cell_is_empty(const DSXLSWorkbook::Cell &cell)
     if (cell.record == DSXLSWorkbook::Blank || cell.isError)
         return true;
     return cell.isText && cell.text.find_first_not_of(' ') == std::string::npos;
+}
+
+// The sheet row of the header: the first row with a value, unless titles
+// stand above it (DSSpreadsheetColumns::headerRow). The cells are in row
+// order.
+int headerRowOf(const std::vector<DSXLSWorkbook::Cell> &cells)
+{
+    std::vector<DSSpreadsheetColumns::RowShape> shapes;
+    std::vector<int> rows;
+    for (size_t i = 0; i < cells.size() && shapes.size() <= size_t(DSSpreadsheetColumns::k_maxTitleRows); ++i) {
+        if (ds_xls_cell_is_empty(cells[i]))
+            continue;
+        if (rows.empty() || rows.back() != cells[i].row) {
+            shapes.emplace_back();
+            rows.push_back(cells[i].row);
+        }
+        DSSpreadsheetColumns::RowShape &shape = shapes.back();
+        ++shape.values;
+        shape.lastColumn = std::max<qint64>(shape.lastColumn, cells[i].column);
+        shape.allText = shape.allText && cells[i].isText;
+    }
+    const qsizetype header = DSSpreadsheetColumns::headerRow(shapes, true);
+    return header >= 0 && size_t(header) < rows.size() ? rows[size_t(header)] : 0;
 }
 
 // The cell as the shared column rules take it.
@@ -71,6 +96,7 @@ bool DSDataImporterXLS::parseIntoPool(DSObjectPool &pool, DSError *error)
         QFile file(url.toLocalFile());
         const bool read = file.open(QIODevice::ReadOnly) && file.size() <= DSXLSWorkbook::k_maxStreamBytes * 2;
         DSXLSWorkbook::Failure failure = DSXLSWorkbook::Failure::None;
+        m_fileName = url.fileName();
         if (!read || !parseWorkBook(file.readAll(), pool, double(i) / n, double(i + 1) / n, &failure)) {
             if (error && !asyncAbort())
                 *error = errorOfFailure(failure, url);
@@ -102,13 +128,16 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
         bool headerDone = false;
         qint64 records = 0;
         const auto &cells = sheet.cells;
+        const int headerRow = headerRowOf(cells);
         for (size_t first = 0; first < cells.size() && !asyncAbort();) {
             size_t end = first;
             while (end < cells.size() && cells[end].row == cells[first].row)
                 ++end;
             const double shareOfSheet = double(cells[first].row) / double(sheet.lastRow);
             setAsyncProgress(progressStart + (progressEnd - progressStart) * (double(s) + shareOfSheet) / sheets);
-            if (!headerDone) {
+            if (!headerDone && cells[first].row < headerRow) {
+                // A title above the header.
+            } else if (!headerDone) {
                 // Rows above the first with a value (styled, or of spaces)
                 // are no part of the table.
                 QStringList names(sheet.lastColumn + 1);
@@ -123,6 +152,7 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
             } else {
                 qint64 filled = -1;
                 bool ok = true;
+                columns.setSheetRow(qint64(cells[first].row) + 1);
                 for (size_t i = first; i < end && ok; ++i) {
                     const DSXLSWorkbook::Cell &cell = cells[i];
                     ok = columns.addEmptyCells(filled + 1, qint64(cell.column) - 1) &&
@@ -139,6 +169,7 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
         }
         if (!columns.finish(records))
             return false;
+        addAsyncNotes(columns.notes(m_fileName));
     }
     return true;
 }

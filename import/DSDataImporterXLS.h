@@ -33,4 +33,7 @@ public:
     // why) or a column could not be stored; the pool is then for dropping.
     bool parseWorkBook(const QByteArray &file, DSObjectPool &pool, double progressStart, double progressEnd,
                        DSXLSWorkbook::Failure *failure = nullptr);
+
+private:
+    QString m_fileName;  // of the file being read, for the notes
 };

@@ -7,7 +7,12 @@
 #include "import/ZipFile.h"
 #include "import/ds_import_error.h"
 
+#include "model/util/ds_memory.h"
+
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +21,23 @@ bool startsAsZip(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+// What all parts of a workbook may unpack to together: a quarter of the
+// memory this process can take, and no more than 250 times the file and 64
+// MB (workbooks' XML packs 5 to 50 times; deflate's utmost is 1,032 times,
+// a bomb's ratio).
+uint64_t inflateLimit(uint64_t archiveSize)
+{
+    const uint64_t bySize = archiveSize * 250 + (uint64_t(64) << 20);
+    const qint64 available = ds_available_memory();
+    return available > 0 ? std::min(bySize, uint64_t(available) / 4) : bySize;
+}
+
+QString cellTooLongText()
+{
+    return QStringLiteral("A cell of the workbook holds more than 32,767 characters, more than a spreadsheet cell "
+                          "holds");
 }
 
 } // namespace
@@ -30,10 +52,20 @@ bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)
     for (qsizetype i = 0; i < n; ++i) {
         const QUrl &url = urls()[i];
         int result = 1;
+        m_fileName = url.fileName();
+        m_refusal.clear();
         try {
             ZipFile zip(url.toLocalFile());
+            zip.setInflateLimit(inflateLimit(zip.archiveSize()));
             result = parseArchive(zip, pool, double(i) / n, double(i + 1) / n);
             zip.close();
+        } catch (const ZipInflateLimitException &failure) {
+            return ds_fail_import(
+                error, ds_import_file_error(QStringLiteral("The workbook unpacks to more than %1 from %2 of file, more "
+                                                           "than a workbook holds or this computer can take")
+                                                .arg(ds_memory_size_text(qint64(failure.limit())),
+                                                     ds_memory_size_text(qint64(QFileInfo(url.toLocalFile()).size()))),
+                                            url));
         } catch (const ZipException &failure) {
             // A file that starts as a zip archive and does not read as one
             // is damaged; any other is no workbook at all.
@@ -42,7 +74,8 @@ bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)
         }
         if (result != 0) {
             if (error && !asyncAbort())
-                *error = ds_parse_file_error(QStringLiteral("XLSX"), url);
+                *error = m_refusal.isEmpty() ? ds_parse_file_error(QStringLiteral("XLSX"), url)
+                                             : ds_import_file_error(m_refusal, url);
             return false;
         }
         if (asyncAbort())
@@ -58,8 +91,11 @@ int DSDataImporterXLSX::parseArchive(ZipFile &zip, DSObjectPool &pool, double pr
         return 1;
     if (asyncAbort())
         return 0;
-    if (!book.readSharedStrings(zip))
+    if (!book.readSharedStrings(zip)) {
+        if (book.cellTooLong())
+            m_refusal = cellTooLongText();
         return 1;
+    }
     if (asyncAbort())
         return 0;
     if (!book.readStyles(zip) || !book.resolveSheets())
@@ -75,10 +111,15 @@ int DSDataImporterXLSX::parseArchive(ZipFile &zip, DSObjectPool &pool, double pr
         DSXLSXSheetReader reader(book, columns, *this, start, end);
         if (!reader.read(zip, sheet.entry)) {
             columns.teardown();
+            if (reader.cellTooLong())
+                m_refusal = cellTooLongText();
             return reader.aborted() ? 0 : 1;
         }
-        if (reader.headerSize() > 0 && reader.records() > 0 && !columns.finish(reader.records()))
-            return 1;
+        if (reader.headerSize() > 0 && reader.records() > 0) {
+            if (!columns.finish(reader.records()))
+                return 1;
+            addAsyncNotes(columns.notes(m_fileName));
+        }
         setAsyncProgress(end);
     }
     return 0;

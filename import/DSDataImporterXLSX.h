@@ -33,4 +33,8 @@ public:
     // it was read (also when stopped by the abort flag) and 1 when a part
     // failed to parse; the pool is then for dropping.
     int parseArchive(ZipFile &zip, DSObjectPool &pool, double progressStart, double progressEnd);
+
+private:
+    QString m_fileName;  // of the file being read, for the notes
+    QString m_refusal;   // why the file is refused, when it is not a parse failure
 };

@@ -7,10 +7,12 @@
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_time_units.h"
 #include "model/util/ds_excel_format.h"
+#include "model/util/ds_parse.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <QCborMap>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -31,11 +33,13 @@ constexpr int64_t k_day = 9;
 // negative. A serial outside is no time (and would overflow the calendar).
 constexpr double k_serialLimit = 2958466;
 
-// The number a cell stands for in a numeric or time column: a text reads
-// as a number when it is one.
-double numberOfCell(const DSSpreadsheetCell &cell)
+// The column letters of a 0-based position (0 A, 26 AA).
+QString columnLetters(qsizetype position)
 {
-    return cell.kind == DSSpreadsheetCell::Text ? DSSpreadsheetColumns::readNumber(cell.text) : cell.number;
+    QString letters;
+    for (qsizetype n = position + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
+    return letters;
 }
 
 } // namespace
@@ -89,6 +93,17 @@ QString DSSpreadsheetColumns::headerName(const DSSpreadsheetCell &cell)
     return QString::fromLatin1(text);
 }
 
+qsizetype DSSpreadsheetColumns::headerRow(const std::vector<RowShape> &rows, bool complete)
+{
+    qint64 titlesReach = -1;
+    for (size_t i = 0; i < rows.size() && i <= size_t(k_maxTitleRows); ++i) {
+        if (rows[i].values >= 2)
+            return i > 0 && rows[i].allText && rows[i].lastColumn > titlesReach ? qsizetype(i) : 0;
+        titlesReach = std::max(titlesReach, rows[i].lastColumn);
+    }
+    return complete || rows.size() > size_t(k_maxTitleRows) ? 0 : -1;
+}
+
 DSDataTable *DSSpreadsheetColumns::table()
 {
     if (!m_table) {
@@ -108,7 +123,7 @@ bool DSSpreadsheetColumns::addCell(qsizetype position, const DSSpreadsheetCell &
         return DSColumnSlots::addEmptyCell(*slot);
     if (!slot->column && !placeColumn(position, cell))
         return false;
-    return appendCell(*slot, cell);
+    return appendCell(position, *slot, cell);
 }
 
 bool DSSpreadsheetColumns::addEmptyCells(qsizetype from, qsizetype to)
@@ -189,18 +204,66 @@ double DSSpreadsheetColumns::timeOfCell(double serial, const char *format, doubl
     return format ? ds_time_floor(finestUnit(format), interval, t) : t;
 }
 
-bool DSSpreadsheetColumns::appendCell(DSColumnSlots::Slot &slot, const DSSpreadsheetCell &cell)
+bool DSSpreadsheetColumns::appendCell(qsizetype position, DSColumnSlots::Slot &slot, const DSSpreadsheetCell &cell)
 {
     if (slot.kind == TextColumn)
         return static_cast<DSTextDataColumn *>(slot.column)->appendTextValue(cell.text ? cell.text : "");
-    if (slot.kind == NumericColumn || slot.kind == DurationColumn) {
-        const double x = numberOfCell(cell);
-        return static_cast<DSNumericDataColumn *>(slot.column)
-            ->appendValue(slot.kind == DurationColumn ? x * k_secondsPerDay : x);
-    }
     double interval = 0;
-    const double t = timeOfCell(numberOfCell(cell), cell.format, &interval);
+    if (slot.kind == NumericColumn || slot.kind == DurationColumn) {
+        const double scale = slot.kind == DurationColumn ? k_secondsPerDay : 1;
+        const double x = cell.kind != DSSpreadsheetCell::Text ? cell.number * scale
+                                                               : valueOfText(position, slot, cell.text, &interval);
+        return static_cast<DSNumericDataColumn *>(slot.column)->appendValue(x);
+    }
+    const double t = cell.kind != DSSpreadsheetCell::Text ? timeOfCell(cell.number, cell.format, &interval)
+                                                           : valueOfText(position, slot, cell.text, &interval);
     return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, std::isnan(t) ? 0 : interval);
+}
+
+double DSSpreadsheetColumns::valueOfText(qsizetype position, const DSColumnSlots::Slot &slot, const char *text,
+                                         double *interval)
+{
+    // A text is read only where all of it is a value of the column's kind:
+    // "3 kg" is no 3 and "2000-01-01" no serial 2000.
+    double value = NAN;
+    *interval = 0;
+    if (slot.kind == NumericColumn)
+        value = ds_parse_number(text, nullptr);
+    else if (slot.kind == DurationColumn)
+        value = ds_parse_duration(text);
+    else if (static_cast<const DSTimeDataColumn *>(slot.column)->isTimeOfDay())
+        value = ds_parse_time_of_day(text, interval);
+    else
+        value = ds_parse_date(text, interval);
+    if (std::isnan(value)) {
+        LostCells &lost = m_lost[position];
+        if (lost.count++ == 0) {
+            lost.first = QString::fromUtf8(text);
+            lost.cell = columnLetters(position) + QString::number(m_sheetRow);
+        }
+    }
+    return value;
+}
+
+QStringList DSSpreadsheetColumns::notes(const QString &fileName) const
+{
+    QStringList notes;
+    for (const auto &[position, lost] : m_lost) {
+        const DSColumnSlots::Slot *slot = m_slots.slotAt(position);
+        const char *kind = slot->kind == TimeColumn       ? "a date or time"
+                           : slot->kind == DurationColumn ? "a duration"
+                                                          : "a number";
+        QString first = lost.first.left(40);
+        if (first.size() < lost.first.size())
+            first += u'…';
+        notes << QStringLiteral("“%1”, sheet “%2”, column “%3”: %4 %5 text that is not %6 (the first, “%7”, in %8); "
+                                "%9 missing.")
+                     .arg(fileName, m_tableName, m_slots.nameAt(position), QString::number(lost.count),
+                          lost.count == 1 ? QStringLiteral("cell holds") : QStringLiteral("cells hold"),
+                          QLatin1String(kind), first, lost.cell,
+                          lost.count == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    }
+    return notes;
 }
 
 bool DSSpreadsheetColumns::finish(qint64 records)

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 class DSDataTable;
 class DSObjectPool;
@@ -57,6 +59,29 @@ public:
     // One counting slot per header name.
     void setHeader(const QStringList &names) { m_slots.reset(names); }
     qsizetype size() const { return m_slots.size(); }
+    // A record reaching past the header's last name widens the table to
+    // its cell: the sheet's used range, not its first row, is the table's
+    // width; the new columns are unnamed and missing in the `records`
+    // before.
+    void widen(qsizetype size, qint64 records) { m_slots.widen(size, records); }
+
+    // What a row above the records shows, for the choice of the header.
+    struct RowShape
+    {
+        qsizetype values = 0;  // cells with a value
+        qint64 lastColumn = -1;
+        bool allText = true;  // every value a text
+    };
+    // The most rows a title can take above the header.
+    static constexpr qsizetype k_maxTitleRows = 3;
+    // Which of the first rows with a value is the header: the first, as a
+    // sheet's first row names its columns, unless it is a title, one value
+    // narrower than the table: rows of a single value (up to
+    // k_maxTitleRows) above a row of names (texts only, two or more) that
+    // reaches further right are titles, and that row is the header. -1
+    // while the rows given cannot tell and more are to come (`complete`
+    // false).
+    static qsizetype headerRow(const std::vector<RowShape> &rows, bool complete);
 
     // The sheet's table, made with the sheet's name on the first call; null
     // when the pool's model has no tables.
@@ -77,9 +102,26 @@ public:
     // Releases the columns' import buffers after a failure.
     void teardown();
 
+    // The sheet row (1-based, as the sheet shows it) of the cells that
+    // follow, for the notes.
+    void setSheetRow(qint64 row) { m_sheetRow = row; }
+    // What the import should tell of this sheet: for each number, duration
+    // or time column that met text cells which are no whole value of its
+    // kind (read as missing, never by their leading digits), their count,
+    // the first of them and its cell. Named after the file and the sheet.
+    QStringList notes(const QString &fileName) const;
+
 private:
+    struct LostCells
+    {
+        qint64 count = 0;
+        QString first, cell;
+    };
     bool placeColumn(qsizetype position, const DSSpreadsheetCell &cell);
-    bool appendCell(DSColumnSlots::Slot &slot, const DSSpreadsheetCell &cell);
+    bool appendCell(qsizetype position, DSColumnSlots::Slot &slot, const DSSpreadsheetCell &cell);
+    // The value a text cell spells whole in a column of that kind (a time
+    // with its interval), or NaN, noted as a lost cell at the position.
+    double valueOfText(qsizetype position, const DSColumnSlots::Slot &slot, const char *text, double *interval);
     // The finest unit a format code shows (the day when it shows none),
     // read once a code: the codes are the workbook's and outlive the sheet.
     int64_t finestUnit(const char *format);
@@ -96,4 +138,6 @@ private:
     DSDataTable *m_table = nullptr;
     DSColumnSlots m_slots;
     std::unordered_map<const char *, int64_t> m_finestUnits;
+    qint64 m_sheetRow = 0;
+    std::map<qsizetype, LostCells> m_lost;  // by position
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -79,11 +80,16 @@ void DSXLSXSheetReader::startElement(const char *name, const char **attributes)
     } else if (is(name, "sheetData")) {
         m_inSheetData = true;
     } else if (m_inSheetData && is(name, "row")) {
+        // The row as the sheet numbers it, for the notes: its "r", else the
+        // one after the last.
+        const char *number = attribute(attributes, "r");
+        m_sheetRow = number ? std::atoll(number) : m_sheetRow + 1;
+        m_columns.setSheetRow(m_sheetRow);
         m_inRow = true;
         m_rowHasContent = false;
         m_nextColumn = 0;
         m_lastColumn = m_lastCell = -1;
-    } else if (m_inRow && !m_rowDone && is(name, "c")) {
+    } else if (m_inRow && is(name, "c")) {
         startCell(attributes);
     } else if (m_inCell && is(name, "v")) {
         m_inValue = true;
@@ -132,6 +138,8 @@ void DSXLSXSheetReader::endElement(const char *name)
 {
     if (is(name, "sheetData")) {
         m_inSheetData = false;
+        if (!m_headerDone && !m_candidates.empty())
+            chooseHeader(true);
     } else if (m_inRow && is(name, "row")) {
         endRow();
     } else if (is(name, "c")) {
@@ -149,48 +157,46 @@ void DSXLSXSheetReader::endElement(const char *name)
 
 void DSXLSXSheetReader::characters(const char *text, int length)
 {
-    if ((m_inValue || m_inInlineText) && !m_rowDone)
-        m_text.append(text, size_t(length));
+    if (!m_inValue && !m_inInlineText)
+        return;
+    m_text.append(text, size_t(length));
+    if (DSXLSXWorkbook::exceedsCell(m_text)) {
+        m_cellTooLong = true;
+        fail();
+    }
 }
 
 void DSXLSXSheetReader::endRow()
 {
-    if (!m_headerDone) {
-        // A row of styled cells without a name above the table is no header.
-        const bool named = std::any_of(m_names.cbegin(), m_names.cend(),
-                                       [](const QString &name) { return !name.trimmed().isEmpty(); });
-        if (named) {
-            m_columns.setHeader(m_names);
-            m_headerDone = true;
-        } else {
-            m_names.clear();
-        }
+    if (!m_headerDone)
+        endCandidateRow();
+    else
+        endRecord();
+    m_inRow = false;
+}
+
+void DSXLSXSheetReader::endRecord()
+{
+    if (m_rowHasContent) {
+        fillMissingThrough(m_columns.size() - 1);
+        ++m_rows;
     } else {
-        if (m_rowHasContent) {
-            fillMissingThrough(m_columns.size() - 1);
-            ++m_rows;
-        } else {
-            ++m_blankRows;
-        }
-        if (++m_rowElements % 100 == 0) {
-            const double span = double(m_lastRow) + 1 - double(m_firstRow);
-            if (span > 0)
-                m_importer.setAsyncProgress(std::min(m_progressEnd, m_progressStart + double(m_rowElements) *
-                                                                                   (m_progressEnd - m_progressStart) /
-                                                                                   span));
-            if (m_importer.asyncAbort()) {
-                m_aborted = true;
-                fail();
-            }
+        ++m_blankRows;
+    }
+    if (++m_rowElements % 100 == 0) {
+        const double span = double(m_lastRow) + 1 - double(m_firstRow);
+        if (span > 0)
+            m_importer.setAsyncProgress(std::min(
+                m_progressEnd, m_progressStart + double(m_rowElements) * (m_progressEnd - m_progressStart) / span));
+        if (m_importer.asyncAbort()) {
+            m_aborted = true;
+            fail();
         }
     }
-    m_inRow = m_rowDone = false;
 }
 
 void DSXLSXSheetReader::endValue()
 {
-    if (m_rowDone)
-        return;
     // A cell at or left of one already read in this row would give its
     // column a second value: ignored.
     if (m_column <= m_lastCell)
@@ -199,42 +205,117 @@ void DSXLSXSheetReader::endValue()
     if (m_isInline)
         DSXLSXWorkbook::decodeEscapes(&m_text);
     if (!m_headerDone)
-        addHeaderName(m_text.c_str());
+        keepCandidateCell();
     else
         addDataValue(m_text.c_str());
 }
 
-void DSXLSXSheetReader::addHeaderName(const char *text)
+void DSXLSXSheetReader::keepCandidateCell()
 {
-    while (m_names.size() < m_column)
-        m_names.append(QString());
-    DSSpreadsheetCell cell;
-    cell.text = text;
-    if (m_isNumber) {
-        cell.kind = m_isBoolean ? DSSpreadsheetCell::Boolean : DSSpreadsheetCell::Number;
-        cell.number = DSSpreadsheetColumns::readNumber(text);
-        cell.format = m_book.formatOfStyle(m_style);
-    } else {
-        cell.kind = DSSpreadsheetCell::Text;
-        if (!m_isInline) {
-            // A shared-string index outside the list is a damaged file.
-            const std::string *shared = m_book.sharedString(indexOfText(text));
-            if (!shared && m_isShared) {
-                fail();
-                return;
-            }
-            if (shared)
-                cell.text = shared->c_str();
+    Candidate cell;
+    cell.column = m_column;
+    cell.style = m_style;
+    cell.isNumber = m_isNumber;
+    cell.isBoolean = m_isBoolean;
+    cell.isError = m_isError;
+    cell.text = m_text;
+    if (m_isShared && !m_isNumber && !m_isInline) {
+        // A shared-string index outside the list is a damaged file.
+        const std::string *shared = m_book.sharedString(indexOfText(m_text.c_str()));
+        if (!shared) {
+            fail();
+            return;
         }
+        cell.text = *shared;
     }
-    m_names.append(m_columns.headerName(cell));
-    m_lastColumn = m_column;
+    m_candidate.cells.push_back(std::move(cell));
+}
+
+void DSXLSXSheetReader::endCandidateRow()
+{
+    Row row = std::exchange(m_candidate, Row{});
+    const bool hasValue =
+        std::any_of(row.cells.cbegin(), row.cells.cend(), [](const Candidate &c) { return !isBlank(c.text.c_str()); });
+    if (!hasValue) {
+        // Styled cells above the table are no part of it; blank rows
+        // between the header and the records are records, as below.
+        if (!m_candidates.empty())
+            ++m_candidateBlanks;
+        return;
+    }
+    row.sheetRow = m_sheetRow;
+    row.blankRowsBefore = std::exchange(m_candidateBlanks, 0);
+    m_candidates.push_back(std::move(row));
+    chooseHeader(false);
+}
+
+void DSXLSXSheetReader::chooseHeader(bool complete)
+{
+    std::vector<DSSpreadsheetColumns::RowShape> shapes;
+    for (const Row &row : m_candidates) {
+        DSSpreadsheetColumns::RowShape shape;
+        for (const Candidate &cell : row.cells)
+            if (!isBlank(cell.text.c_str())) {
+                ++shape.values;
+                shape.lastColumn = cell.column;
+                shape.allText = shape.allText && !cell.isNumber;
+            }
+        shapes.push_back(shape);
+    }
+    const qsizetype header = DSSpreadsheetColumns::headerRow(shapes, complete);
+    if (header < 0)
+        return;
+    std::vector<Row> rows = std::exchange(m_candidates, {});
+    setHeader(rows[size_t(header)]);
+    // The rows kept after the header are records, read as they would have
+    // been had the header been known.
+    const qint64 sheetRow = m_sheetRow;
+    for (size_t i = size_t(header) + 1; i < rows.size(); ++i) {
+        m_blankRows += rows[i].blankRowsBefore;
+        m_sheetRow = rows[i].sheetRow;
+        m_columns.setSheetRow(m_sheetRow);
+        m_lastColumn = -1;
+        m_rowHasContent = false;
+        for (const Candidate &cell : rows[i].cells) {
+            m_column = cell.column;
+            m_style = cell.style;
+            m_isNumber = cell.isNumber;
+            m_isBoolean = cell.isBoolean;
+            m_isError = cell.isError;
+            m_isShared = m_isInline = false;
+            addDataValue(cell.text.c_str());
+        }
+        endRecord();
+    }
+    m_blankRows += std::exchange(m_candidateBlanks, 0);
+    m_sheetRow = sheetRow;
+    m_columns.setSheetRow(m_sheetRow);
+}
+
+void DSXLSXSheetReader::setHeader(const Row &row)
+{
+    QStringList names;
+    for (const Candidate &cell : row.cells) {
+        while (names.size() < cell.column)
+            names.append(QString());
+        DSSpreadsheetCell header;
+        header.text = cell.text.c_str();
+        if (cell.isNumber) {
+            header.kind = cell.isBoolean ? DSSpreadsheetCell::Boolean : DSSpreadsheetCell::Number;
+            header.number = DSSpreadsheetColumns::readNumber(header.text);
+            header.format = m_book.formatOfStyle(cell.style);
+        } else {
+            header.kind = DSSpreadsheetCell::Text;
+        }
+        names.append(m_columns.headerName(header));
+    }
+    m_names = names;
+    m_columns.setHeader(names);
+    m_headerDone = true;
 }
 
 void DSXLSXSheetReader::addDataValue(const char *text)
 {
-    if (m_column >= m_columns.size())
-        return;
     // Any content makes the row a record, an error value or spaces too;
     // styled cells have none.
     if (*text && !m_rowHasContent) {
@@ -254,6 +335,8 @@ void DSXLSXSheetReader::addDataValue(const char *text)
     }
     // A missing value is filled in by the next value of the row or at its
     // end, and not at all in a row that ends without content.
+    if (!missing && m_column >= m_columns.size())
+        m_columns.widen(m_column + 1, m_rows);
     if (!missing) {
         fillMissingThrough(m_column - 1);
         DSSpreadsheetCell cell;
@@ -271,8 +354,6 @@ void DSXLSXSheetReader::addDataValue(const char *text)
         }
         m_lastColumn = m_column;
     }
-    if (m_column >= m_columns.size() - 1)
-        m_rowDone = true;
 }
 
 void DSXLSXSheetReader::addBlankRows()

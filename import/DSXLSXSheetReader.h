@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 class DSDataImporter;
 class ZipFile;
@@ -13,7 +14,9 @@ class DSXLSXWorkbook;
 
 // Reads one worksheet part of an Excel 2007 workbook into its columns: the
 // first "row" that holds a value gives the column names (rows above it that
-// are only styled are no part of the table), every later one a record, in
+// are only styled are no part of the table, and neither are title rows of
+// one value above a wider row of names: DSSpreadsheetColumns::headerRow),
+// every later one a record, in
 // the order the rows stand in the file (row numbers are not read, so absent
 // rows add nothing). Rows without content (styled cells only) after the
 // last record are left out, as formatting that runs past the data. A cell's place is its
@@ -24,7 +27,8 @@ class DSXLSXWorkbook;
 // Shared-string cells are looked up, texts decoded of their "_xHHHH_"
 // escapes; the seven Excel error values are missing; other error texts are
 // texts. A number or date in the header names its column as the sheet shows
-// it. Cells right of the header's last name are ignored.
+// it. A record with cells right of the header's last name widens the
+// table with unnamed columns: the table is as wide as the sheet's data.
 class DSXLSXSheetReader : public DSXMLReader
 {
 public:
@@ -44,6 +48,8 @@ public:
     qint64 records() const { return m_rows; }
     qsizetype headerSize() const { return m_names.size(); }
     bool aborted() const { return m_aborted; }
+    // A cell held more text than a cell can (DSXLSXWorkbook::exceedsCell).
+    bool cellTooLong() const { return m_cellTooLong; }
 
 protected:
     void startElement(const char *name, const char **attributes) override;
@@ -51,10 +57,30 @@ protected:
     void characters(const char *text, int length) override;
 
 private:
+    // A cell of a row above the records, kept until the header is chosen
+    // (shared strings looked up).
+    struct Candidate
+    {
+        qint64 column = 0, style = -1;
+        bool isNumber = true, isBoolean = false, isError = false;
+        std::string text;
+    };
+    struct Row
+    {
+        qint64 sheetRow = 0, blankRowsBefore = 0;
+        std::vector<Candidate> cells;
+    };
+
     void startCell(const char **attributes);
     void endRow();
+    void endRecord();
     void endValue();
-    void addHeaderName(const char *text);
+    void keepCandidateCell();
+    void endCandidateRow();
+    // Chooses the header among the kept rows when they tell (or, once
+    // `complete`, the first); the rows after it become records.
+    void chooseHeader(bool complete);
+    void setHeader(const Row &row);
     void addDataValue(const char *text);
     // Missing values from the cell after the last one filled through k.
     void fillMissingThrough(qint64 k);
@@ -72,7 +98,12 @@ private:
     QStringList m_names;
     bool m_inSheetData = false, m_inRow = false, m_inCell = false, m_inValue = false;
     bool m_inInline = false, m_inInlineText = false;
-    bool m_headerDone = false, m_rowDone = false, m_aborted = false, m_rowHasContent = false;
+    bool m_headerDone = false, m_aborted = false, m_rowHasContent = false, m_cellTooLong = false;
+    // The rows with a value seen before the header is chosen, the one
+    // being read, and the blank rows since the last kept one.
+    std::vector<Row> m_candidates;
+    Row m_candidate;
+    qint64 m_candidateBlanks = 0;
     qint64 m_rows = 0;         // records
     qint64 m_blankRows = 0;    // rows without content since the last record
     qint64 m_rowElements = 0;  // rows after the header, for the progress
@@ -82,4 +113,5 @@ private:
     // the last column filled in this row and the last cell's column.
     qint64 m_column = 0, m_nextColumn = 0, m_lastColumn = -1, m_lastCell = -1;
     qint64 m_firstRow = 0, m_lastRow = 0;
+    qint64 m_sheetRow = 0;
 };

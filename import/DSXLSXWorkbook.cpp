@@ -75,9 +75,13 @@ public:
     QStringList names, relationships;
 
 protected:
+    // Only the workbook's own properties, a child of its root, set the date
+    // system: Excel 2010 and later repeat "workbookPr" in the extension
+    // list after them (x14:, x15:) without the flag, which would clear it.
     void startElement(const char *name, const char **attributes) override
     {
-        if (is(name, "workbookPr")) {
+        ++m_depth;
+        if (m_depth == 2 && is(name, "workbookPr")) {
             const char *value = attribute(attributes, "date1904");
             date1904 = value && (strcasecmp(value, "true") == 0 || std::string(value) == "1");
         } else if (is(name, "sheet")) {
@@ -88,6 +92,10 @@ protected:
             }
         }
     }
+    void endElement(const char *) override { --m_depth; }
+
+private:
+    int m_depth = 0;
 };
 
 // The part a relationship's target names: a URI relative to the folder of
@@ -166,6 +174,7 @@ public:
     SharedStringsReader() : DSXMLReader(Names::Local) {}
 
     std::vector<std::string> *strings = nullptr;
+    bool tooLong = false;
 
 protected:
     void startElement(const char *name, const char **) override
@@ -193,8 +202,13 @@ protected:
     }
     void characters(const char *text, int length) override
     {
-        if (m_inText)
-            m_text.append(text, size_t(length));
+        if (!m_inText)
+            return;
+        m_text.append(text, size_t(length));
+        if (DSXLSXWorkbook::exceedsCell(m_text)) {
+            tooLong = true;
+            stop();
+        }
     }
 
 private:
@@ -345,15 +359,33 @@ bool DSXLSXWorkbook::readWorkbook(ZipFile &zip)
     return true;
 }
 
+bool DSXLSXWorkbook::exceedsCell(const std::string &text)
+{
+    // A text of no more bytes than that holds no more code units.
+    if (text.size() <= k_maxCellCharacters)
+        return false;
+    size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Every sequence's first byte counts one unit, a 4-byte one two.
+        units += (byte & 0xC0) != 0x80 ? (byte >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units > k_maxCellCharacters;
+}
+
 bool DSXLSXWorkbook::readSharedStrings(ZipFile &zip)
 {
     const QString entry = entryOf(partOfType(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml")));
-    const std::optional<QByteArray> xml = entry.isEmpty() ? std::nullopt : zip.readEntry(entry);
-    if (!xml || xml->isEmpty())
+    if (entry.isEmpty())
         return true;
+    // As it inflates: a large table is never held twice, as its XML and as
+    // its strings.
     SharedStringsReader reader;
     reader.strings = &m_sharedStrings;
-    return reader.parse(*xml);
+    bool present = false;
+    const bool ok = reader.parseEntry(zip, entry, &present);
+    m_cellTooLong = reader.tooLong;
+    return ok;
 }
 
 bool DSXLSXWorkbook::readStyles(ZipFile &zip)

@@ -49,8 +49,16 @@ public:
     // workbook: the date system and the sheets in workbook order. False
     // when a part is not well-formed.
     bool readWorkbook(ZipFile &zip);
-    // The shared strings. False when they are not well-formed.
+    // The most characters one cell can hold, as Excel counts them (UTF-16
+    // code units). A longer text is no spreadsheet's.
+    static constexpr size_t k_maxCellCharacters = 32767;
+    // Whether the UTF-8 text is longer than a cell holds.
+    static bool exceedsCell(const std::string &text);
+
+    // The shared strings, parsed as they inflate. False when they are not
+    // well-formed or one is longer than a cell holds (cellTooLong()).
     bool readSharedStrings(ZipFile &zip);
+    bool cellTooLong() const { return m_cellTooLong; }
     // The styles: the file's formats and the cell styles. False when they
     // are not well-formed.
     bool readStyles(ZipFile &zip);
@@ -81,6 +89,7 @@ public:
     using Relationships = QHash<QString, Relationship>;
 
 private:
+    bool m_cellTooLong = false;
     // The archive's entry of a part: the exact name, else one differing in
     // case (or in "\" for "/"); empty when there is none.
     QString entryOf(const QString &part) const;

@@ -22,3 +22,14 @@ public:
 private:
     int64_t m_error;
 };
+
+// The archive's reads passed the limit set on it (ZipFile::setInflateLimit).
+class ZipInflateLimitException : public ZipException
+{
+public:
+    explicit ZipInflateLimitException(const QString &reason, uint64_t limit) : ZipException(reason), m_limit(limit) {}
+    uint64_t limit() const { return m_limit; }
+
+private:
+    uint64_t m_limit;
+};

@@ -8,6 +8,7 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -264,6 +265,15 @@ bool ZipFile::readEntryInChunks(const QString &fileNameInZip, const ChunkSink &s
         return false;
     const FileInZipInfo info = getCurrentFileInZipInfo();
     checkEntrySizes(info, maxLength);
+    // A read never inflates past the length the directory gives (it throws
+    // short of it, and stops at it), so an entry that would pass the limit
+    // is refused before a byte of it is inflated.
+    if (info.length > m_inflateLimit - std::min(m_inflated, m_inflateLimit))
+        throw ZipInflateLimitException(QStringLiteral("Reading '%1' in '%2' would pass the limit of %3 bytes for the "
+                                                      "archive")
+                                           .arg(info.name, m_fileName)
+                                           .arg(m_inflateLimit),
+                                       m_inflateLimit);
     std::unique_ptr<ZipReadStream> stream = readCurrentFileInZip();
     QByteArray buffer(qsizetype(std::min<uint64_t>(uint64_t(std::max<qsizetype>(chunk, 1)), info.length)), Qt::Uninitialized);
     uint64_t total = 0;
@@ -273,6 +283,15 @@ bool ZipFile::readEntryInChunks(const QString &fileNameInZip, const ChunkSink &s
         if (n == 0)
             break;
         total += n;
+        m_inflated += n;
+        if (m_inflated > m_inflateLimit) {
+            unzCloseCurrentFile(m_unzFile);
+            throw ZipInflateLimitException(
+                QStringLiteral("Reading '%1' in '%2' passed the limit of %3 bytes for the archive")
+                    .arg(info.name, m_fileName)
+                    .arg(m_inflateLimit),
+                m_inflateLimit);
+        }
         if (!sink(buffer.constData(), qsizetype(n))) {
             unzCloseCurrentFile(m_unzFile);
             return true;

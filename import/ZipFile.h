@@ -76,6 +76,15 @@ public:
     bool readEntryInChunks(const QString &fileNameInZip, const ChunkSink &sink, qsizetype chunk = 1 << 20,
                            uint64_t maxLength = k_maxEntryLength);
 
+    // The most bytes all reads of this archive may inflate together, from
+    // here on: a read whose entry's length would pass it throws
+    // ZipInflateLimitException before it inflates anything (and, should the
+    // length lie, as it passes it), so a bomb is refused at once, not after
+    // its gigabytes. Unlimited until set.
+    void setInflateLimit(uint64_t bytes) { m_inflateLimit = bytes; }
+    uint64_t inflated() const { return m_inflated; }
+    uint64_t archiveSize() const { return m_archiveSize; }
+
 private:
     struct MemoryArchive;
     void *handle(); // the open reader, or throws
@@ -85,5 +94,6 @@ private:
     void *m_unzFile = nullptr;
     bool m_empty = false;  // an archive without entries, which minizip does not open
     uint64_t m_archiveSize = 0;
+    uint64_t m_inflated = 0, m_inflateLimit = UINT64_MAX;
     std::unique_ptr<MemoryArchive> m_memory;
 };

@@ -37,6 +37,31 @@ bool needsCleaning(char c)
     return c == '$' || c == '\xE2' || c == '\xC2' || c == ',' || c == ' ' || c == '(';
 }
 
+// Whether every `separator` of the text's first `length` bytes groups
+// thousands: one to three digits start the number, and each separator has
+// a digit before it and exactly three after it, in the integer part (no
+// `decimal` before its group). "1,234,567.5" groups; "1,7", "1,234,5",
+// "12,34" and "1.5,000" do not, and are no number.
+bool separatorsGroupThousands(const char *text, size_t length, char separator, char decimal)
+{
+    const char *end = text + length;
+    for (const char *p = static_cast<const char *>(std::memchr(text, separator, length)); p;
+         p = static_cast<const char *>(std::memchr(p + 1, separator, size_t(end - p - 1)))) {
+        // Offsets from the text's start, so that nothing points before it.
+        const size_t at = size_t(p - text);
+        size_t before = 0;
+        while (before < at && isDigit(text[at - before - 1]))
+            ++before;
+        const bool afterGroup = before == 3 && at >= 4 && text[at - 4] == separator;
+        const char lead = before < at ? text[at - before - 1] : '\0';
+        if (before < 1 || before > 3 || (!afterGroup && (lead == decimal || lead == separator)))
+            return false;
+        if (end - p < 4 || !isDigit(p[1]) || !isDigit(p[2]) || !isDigit(p[3]) || (p + 4 < end && isDigit(p[4])))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 double ds_parse_csv_number(const char *text, bool decimalComma)
@@ -56,6 +81,10 @@ double ds_parse_csv_number(const char *text, bool decimalComma)
     }
     const size_t length = strnlen(text, k_maxLength);
     if (length >= k_maxLength)
+        return NAN;
+    // A grouping separator is dropped only where it groups thousands; any
+    // other is no part of a number ("1,7" is no 17).
+    if (!separatorsGroupThousands(text, length, decimalComma ? '.' : ',', decimalComma ? ',' : '.'))
         return NAN;
     char buffer[k_maxLength];
     size_t n = 0;

@@ -9,8 +9,10 @@
 // 100) after the currency symbols "$", "€", "£" and "¥" are dropped wherever
 // they stand, with an accounting negative "(1,234.50)" read as -1234.5.
 // "," separates thousands and is dropped, unless `decimalComma`, where it is
-// the decimal separator and "." the one dropped. NaN for a cell that is no
-// number, and for one of 200 bytes or more.
+// the decimal separator and "." the one dropped; a separator that does not
+// stand between groups of three digits of the integer part ("1,7",
+// "1,234,5") makes the cell no number. NaN for a cell that is no number,
+// and for one of 200 bytes or more.
 double ds_parse_csv_number(const char *text, bool decimalComma);
 // The same of the cell's n bytes at text, read as ds_parse_csv_number reads
 // them followed by a NUL (so up to a zero byte among them), without copying

@@ -261,3 +261,20 @@ std::vector<qsizetype> ds_csv_pieces_from_stretches(const std::vector<DSCSVStret
     cuts.push_back(size);
     return cuts;
 }
+
+qsizetype ds_csv_long_field(const char *text, qsizetype size, unsigned char delimiter, qsizetype limit)
+{
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i - start > limit)
+            return start;
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == char(delimiter) || c == '\n' || c == '\r'))
+            start = i + 1;
+    }
+    return size - start > limit ? start : -1;
+}
+

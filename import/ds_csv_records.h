@@ -67,3 +67,15 @@ qsizetype ds_csv_record_end(const char *text, qsizetype size, qsizetype from);
 // text that strict quoting accepts; in text it rejects, the same up to the
 // first fault.
 qint64 ds_csv_count_records(const char *text, qsizetype size, unsigned char delimiter);
+
+// The most bytes one field of delimited text may take: more than any cell's
+// text, and a field past it would take minutes and gigabytes to gather.
+constexpr qsizetype k_csvMaxFieldBytes = qsizetype(64) << 20;
+
+// The offset of the first field of text[0, size), which begins at a
+// record's first byte, longer than `limit` bytes (its quotes counted), or
+// -1 when none is; it stops there, so a field of a gigabyte is found after
+// `limit` bytes of it. Quotes are read by their parity, as
+// ds_csv_record_pieces reads them.
+qsizetype ds_csv_long_field(const char *text, qsizetype size, unsigned char delimiter, qsizetype limit);
+

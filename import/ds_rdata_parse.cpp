@@ -103,6 +103,20 @@ int onValueLabel(const char *label, int index, void *data)
     return forward->callbacks->value_label(label, index, forward->context);
 }
 
+int onDims(const char *, rdata_type_t type, void *values, long count, void *data)
+{
+    auto *forward = static_cast<Forward *>(data);
+    if (!forward->callbacks->dims || type != RDATA_TYPE_INT32 || count < 0)
+        return 0;
+    return forward->callbacks->dims(static_cast<const int32_t *>(values), count, forward->context);
+}
+
+int onDimName(const char *name, int index, void *data)
+{
+    auto *forward = static_cast<Forward *>(data);
+    return forward->callbacks->dim_name ? forward->callbacks->dim_name(name, index, forward->context) : 0;
+}
+
 void onError(const char *message, void *)
 {
     ds_import_log_library_message("librdata", message);
@@ -139,6 +153,8 @@ int parseBytes(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_c
     rdata_set_column_name_handler(parser.get(), onColumnName);
     rdata_set_text_value_handler(parser.get(), onText);
     rdata_set_value_label_handler(parser.get(), onValueLabel);
+    rdata_set_dim_handler(parser.get(), onDims);
+    rdata_set_dim_name_handler(parser.get(), onDimName);
     rdata_set_error_handler(parser.get(), onError);
     return rdata_parse(parser.get(), "", &forward);
 }

@@ -26,6 +26,13 @@ struct ds_rdata_callbacks_s
     int (*text_value)(const char *text, int32_t index, void *context);
     // A level name of the next column: R's factor code position + 1.
     int (*value_label)(const char *label, int32_t position, void *context);
+    // The dimensions of the current object (a matrix or array), before its
+    // values when they are numbers, after them when they are texts.
+    int (*dims)(const int32_t *dims, int64_t count, void *context);
+    // The next of the object's dimension names, all of the first dimension
+    // (the rows) first, then all of the second, and so on; a dimension
+    // without names gives as many nulls. May be null.
+    int (*dim_name)(const char *name, int32_t index, void *context);
 };
 
 // Result of a parse that a callback stopped.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -179,9 +180,12 @@ int onValueLabel(const char *labelSet, readstat_value_t value, const char *label
     return handlerResult(forward->callbacks->value_label(labelSet, cell.pointer, cell.type, label, forward->context));
 }
 
-void onError(const char *message, void *)
+void onError(const char *message, void *data)
 {
     ds_import_log_library_message("ReadStat", message);
+    const auto *forward = static_cast<Forward *>(data);
+    if (forward && forward->callbacks->error && message)
+        forward->callbacks->error(message, forward->context);
 }
 
 struct ParserFree
@@ -291,23 +295,10 @@ void mendPortableCharacterTable(QByteArray *bytes)
     }
 }
 
-// The format release of a Stata file: its first byte before Stata 13, the
-// number in its <release> tag since; 0 when the file cannot be read.
-int stataRelease(const char *path)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray head = file.read(64);
-    static const QByteArray k_tagged = "<stata_dta><header><release>";
-    if (head.startsWith(k_tagged))
-        return head.mid(k_tagged.size(), 3).toInt();
-    return head.isEmpty() ? 0 : static_cast<unsigned char>(head[0]);
-}
-
 using Reader = readstat_error_t (*)(readstat_parser_t *, const char *, void *);
 
-int parseWith(Reader read, bool labels, const char *path, void *context, const ds_readstat_callbacks_s &callbacks)
+int parseWith(Reader read, bool labels, const char *path, void *context, const ds_readstat_callbacks_s &callbacks,
+              long rowLimit = 0)
 {
     std::unique_ptr<readstat_parser_t, ParserFree> parser(readstat_parser_init());
     if (!parser)
@@ -325,18 +316,19 @@ int parseWith(Reader read, bool labels, const char *path, void *context, const d
         // The library reads a row at a time.
         setIO(parser.get(), &buffered, openBuffered, closeBuffered, seekBuffered, readBuffered);
     }
-    if (read == readstat_parse_dta && stataRelease(path) < 118) {
+    if (read == readstat_parse_dta) {
         // Files before Stata 14 name no encoding: R and others write UTF-8
-        // into them, Stata itself Latin-1 or Windows-1252. The library,
-        // told either, refuses the file at the first text of the other, so
-        // the bytes are passed through as they are (Latin-1 to Latin-1 is
-        // the identity), and the importer reads each text as UTF-8 when it
-        // is, else as Windows-1252.
+        // into them, Stata itself Latin-1 or Windows-1252, a Chinese Stata
+        // GB18030. Those since name UTF-8, but a file whose texts were never
+        // translated holds them as they were. The library, told one, refuses
+        // the file at the first text of another, so the bytes are passed
+        // through as they are (Latin-1 to Latin-1 is the identity) and the
+        // importer reads them (ds_stata_text_sample).
         readstat_set_file_character_encoding(parser.get(), "ISO-8859-1");
         readstat_set_handler_character_encoding(parser.get(), "ISO-8859-1");
-    } else if (read == readstat_parse_dta) {
-        readstat_set_file_character_encoding(parser.get(), "UTF-8");
     }
+    if (rowLimit > 0)
+        readstat_set_row_limit(parser.get(), rowLimit);
     Forward forward{context, &callbacks};
     if (read == readstat_parse_dta) {
         forward.stata = true;
@@ -375,6 +367,58 @@ double ds_readstat_number(const void *value, int32_t type)
     return NAN;
 }
 
+QString ds_readstat_failure_reason(int result, const QString &complaint)
+{
+    QString reason;
+    switch (result) {
+    case READSTAT_ERROR_OPEN:
+        reason = QStringLiteral("it cannot be opened");
+        break;
+    case READSTAT_ERROR_READ:
+    case READSTAT_ERROR_SEEK:
+        reason = QStringLiteral("it ends before all its header announces");
+        break;
+    case READSTAT_ERROR_MALLOC:
+        reason = QStringLiteral("there is not enough memory to read it");
+        break;
+    case READSTAT_ERROR_UNSUPPORTED_COMPRESSION:
+        reason = QStringLiteral("it is compressed in a way that cannot be read");
+        break;
+    case READSTAT_ERROR_UNSUPPORTED_CHARSET:
+        reason = QStringLiteral("it names a character set that cannot be read");
+        break;
+    case READSTAT_ERROR_COLUMN_COUNT_MISMATCH:
+        reason = QStringLiteral("it holds another number of variables than its header announces");
+        break;
+    case READSTAT_ERROR_ROW_COUNT_MISMATCH:
+        reason = QStringLiteral("it holds another number of rows than its header announces");
+        break;
+    case READSTAT_ERROR_ROW_WIDTH_MISMATCH:
+        reason = QStringLiteral("a row is not as long as its header says");
+        break;
+    case READSTAT_ERROR_CONVERT:
+    case READSTAT_ERROR_CONVERT_BAD_STRING:
+    case READSTAT_ERROR_CONVERT_SHORT_STRING:
+    case READSTAT_ERROR_CONVERT_LONG_STRING:
+        reason = QStringLiteral("a text is not in the character set the file names");
+        break;
+    case READSTAT_ERROR_UNSUPPORTED_FILE_FORMAT_VERSION:
+        reason = QStringLiteral("it is of a version of the format that cannot be read");
+        break;
+    case READSTAT_ERROR_BAD_TIMESTAMP_STRING:
+    case READSTAT_ERROR_BAD_TIMESTAMP_VALUE:
+        reason = QStringLiteral("its time stamp is damaged");
+        break;
+    default:
+        reason = QStringLiteral("its contents are damaged or of a form that cannot be read");
+        break;
+    }
+    QString said = complaint.trimmed();
+    if (said.startsWith(QLatin1String("ReadStat: ")))
+        said.remove(0, 10);
+    return said.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, said);
+}
+
 // Whether a Stata file in the tagged form of Stata 13 and later has lost
 // its end: the library reads one cut inside its value labels or closing
 // tag as whole.
@@ -392,6 +436,55 @@ int parse_dta(const char *path, void *context, const ds_readstat_callbacks_s &ca
     if (isCutTaggedStataFile(path))
         return READSTAT_ERROR_PARSE;
     return parseWith(readstat_parse_dta, true, path, context, callbacks);
+}
+
+namespace {
+
+// The texts a sample keeps: those with a byte above ASCII, one a line.
+struct TextSample
+{
+    QByteArray bytes;
+    qsizetype limit = 0;
+    bool full() const { return bytes.size() >= limit; }
+    int add(const char *text)
+    {
+        if (!text)
+            return 0;
+        const size_t length = std::strlen(text);
+        if (std::any_of(text, text + length, [](char c) { return uchar(c) >= 0x80; })) {
+            bytes.append(text, qsizetype(length));
+            bytes.append('\n');
+        }
+        return full() ? 1 : 0;
+    }
+};
+
+int sampleVariable(int32_t, const char *name, const char *, const char *label, const char *, int32_t, void *context)
+{
+    auto *sample = static_cast<TextSample *>(context);
+    return sample->add(name) || sample->add(label);
+}
+
+int sampleValue(int64_t, int32_t, const void *value, int32_t type, void *context)
+{
+    return type == 0 ? static_cast<TextSample *>(context)->add(static_cast<const char *>(value)) : 0;
+}
+
+int sampleLabel(const char *, const void *value, int32_t type, const char *label, void *context)
+{
+    auto *sample = static_cast<TextSample *>(context);
+    return sample->add(label) || (type == 0 && sample->add(static_cast<const char *>(value)));
+}
+
+} // namespace
+
+QByteArray ds_stata_text_sample(const char *path, long rows, qsizetype limit)
+{
+    TextSample sample;
+    sample.limit = limit;
+    const ds_readstat_callbacks_s callbacks{nullptr, sampleVariable, nullptr, sampleValue, sampleLabel};
+    parseWith(readstat_parse_dta, true, path, &sample, callbacks, rows);
+    return sample.bytes;
 }
 
 int parse_sav(const char *path, void *context, const ds_readstat_callbacks_s &callbacks)

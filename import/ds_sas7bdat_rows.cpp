@@ -1,6 +1,7 @@
 #include "import/ds_sas7bdat_rows.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QtEndian>
 
 namespace {
@@ -21,12 +22,14 @@ T readAt(const QByteArray &bytes, qsizetype at, bool littleEndian)
     return littleEndian ? qFromLittleEndian<T>(bytes.constData() + at) : qFromBigEndian<T>(bytes.constData() + at);
 }
 
+constexpr qsizetype k_headerStart = 256;
+
 // The file header: its size, the page size and count. None for a header
 // that is not one.
 std::optional<Layout> readLayout(QFile &file)
 {
-    const QByteArray header = file.read(256);
-    if (header.size() < 256)
+    const QByteArray header = file.read(k_headerStart);
+    if (header.size() < k_headerStart)
         return std::nullopt;
     Layout layout;
     layout.u64 = uchar(header[32]) == 0x33;
@@ -80,6 +83,29 @@ std::optional<uint64_t> rowCountOnPage(const QByteArray &page, const Layout &lay
     return std::nullopt;
 }
 
+// What a file whose rows are compressed by a method the library does not
+// read holds: the method's mark ("SASYZCR2", RDC), among the descriptions
+// on its first pages. Empty for none, or the one it reads ("SASYZCRL").
+QString compressionFault(QFile &file)
+{
+    static const QByteArray k_mark = "SASYZ";
+    if (!file.seek(0))
+        return {};
+    const QByteArray head = file.read(qint64(1) << 20);
+    const qsizetype at = head.indexOf(k_mark);
+    if (at < 0 || at + 8 > head.size())
+        return {};
+    const QByteArray method = head.mid(at, 8);
+    if (method == "SASYZCRL")
+        return {};
+    if (method == "SASYZCR2")
+        return QStringLiteral("its rows are compressed by the RDC method (“SASYZCR2”), which cannot be read");
+    QString shown;
+    for (const char c : method)
+        shown += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
+    return QStringLiteral("its rows are compressed by an unknown method (“%1”)").arg(shown);
+}
+
 } // namespace
 
 std::optional<uint64_t> ds_sas7bdat_row_count(const QString &path)
@@ -108,4 +134,42 @@ std::optional<uint64_t> ds_sas7bdat_row_count(const QString &path)
             return rows;
     }
     return std::nullopt;
+}
+
+QString ds_sas7bdat_fault(const QString &path)
+{
+    // What every SAS data file starts with.
+    static const QByteArray k_magic =
+        QByteArray::fromHex("000000000000000000000000c2ea8160b31411cfbd92080009c7318c181f1011");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be opened");
+    const qint64 size = file.size();
+    if (size < k_headerStart)
+        return QStringLiteral("it is too short for a SAS data file's header (%1 bytes)").arg(size);
+    if (!file.peek(k_magic.size()).startsWith(k_magic))
+        return QStringLiteral("it does not start as a SAS data file does");
+    const std::optional<Layout> layout = readLayout(file);
+    if (!layout)
+        return QStringLiteral("its header is damaged");
+    const QLocale c = QLocale::c();
+    if (size < layout->headerSize)
+        return QStringLiteral("it ends inside its header, which takes %1 bytes; the file holds %2")
+            .arg(c.toString(layout->headerSize), c.toString(size));
+    const qint64 whole = layout->headerSize + qint64(layout->pageCount) * layout->pageSize;
+    if (size >= whole)
+        return compressionFault(file);
+    const qint64 pages = (size - layout->headerSize) / layout->pageSize;
+    const QString announced =
+        QStringLiteral("its header announces %1 pages of %2 bytes, %3 bytes in all, and it holds %4")
+            .arg(c.toString(qulonglong(layout->pageCount)), c.toString(layout->pageSize), c.toString(whole),
+                 c.toString(size));
+    if ((size - layout->headerSize) % layout->pageSize == 0) {
+        const qulonglong missing = layout->pageCount - quint64(pages);
+        return (missing == 1 ? QStringLiteral("%1 of its pages is missing: %2")
+                             : QStringLiteral("%1 of its pages are missing: %2"))
+            .arg(c.toString(missing), announced);
+    }
+    return QStringLiteral("it ends inside page %1 of %2: %3")
+        .arg(c.toString(pages + 1), c.toString(qulonglong(layout->pageCount)), announced);
 }

@@ -1,17 +1,13 @@
 #include "import/ds_text_file.h"
 
+#include "import/ds_encoding_detector.h"
 #include "import/ds_text_decoding.h"
 
 #include <QStringDecoder>
 
-#include <unicode/ucnv.h>
-#include <unicode/ucsdet.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace {
@@ -72,74 +68,17 @@ bool readsAsUtf8OrWindows1252(const QByteArray &bytes)
     return true;
 }
 
-struct DetectorClose
-{
-    void operator()(UCharsetDetector *detector) const { ucsdet_close(detector); }
-};
-struct ConverterClose
-{
-    void operator()(UConverter *converter) const { ucnv_close(converter); }
-};
-
-// The multi-byte encodings whose bytes constrain each other enough for a
-// clean conversion of a whole file to mean something.
-constexpr std::array<const char *, 5> k_eastAsian = {"GB18030", "Shift_JIS", "EUC-JP", "EUC-KR", "Big5"};
-// The single-byte encodings of Latin script, which the fallback to
-// Windows-1252 reads nearly as they are meant.
-constexpr std::array<const char *, 8> k_latin = {"ISO-8859-1",   "ISO-8859-2",   "ISO-8859-9",   "ISO-8859-15",
-                                                 "windows-1250", "windows-1252", "windows-1254", "UTF-8"};
-
-template <size_t N>
-bool isOneOf(const QByteArray &name, const std::array<const char *, N> &names)
-{
-    return std::any_of(names.begin(), names.end(), [&](const char *known) { return name == known; });
-}
-
-// ICU reads this much of a file to tell its encoding.
-constexpr qsizetype k_sample = qsizetype(1) << 16;
-
-// The name of the encoding ICU's detector finds most likely for the file;
-// empty when it finds none.
-QByteArray detectedEncoding(const QByteArray &bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, DetectorClose> detector(ucsdet_open(&status));
-    if (U_FAILURE(status))
-        return {};
-    const qsizetype length = std::min(bytes.size(), k_sample);
-    ucsdet_setText(detector.get(), bytes.constData(), int32_t(length), &status);
-    const UCharsetMatch *best = ucsdet_detect(detector.get(), &status);
-    if (U_FAILURE(status) || !best)
-        return {};
-    const char *name = ucsdet_getName(best, &status);
-    return U_FAILURE(status) || !name ? QByteArray() : QByteArray(name);
-}
-
-// The file converted from the encoding to UTF-8, stopping at the first byte
-// the encoding does not map; false when there is one.
-bool convertToUtf8(QByteArray *bytes, const char *encoding)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open(encoding, &status));
-    if (U_FAILURE(status))
-        return false;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status) || bytes->size() > INT32_MAX / 2)
-        return false;
-    QString text(bytes->size(), Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                                         bytes->constData(), int32_t(bytes->size()), &status);
-    if (U_FAILURE(status))
-        return false;
-    text.truncate(length);
-    *bytes = text.toUtf8();
-    return true;
-}
-
 } // namespace
 
-QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
+QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName, QString *encoding)
 {
+    if (encoding)
+        encoding->clear();
+    const auto readAs = [encoding](const QByteArray &name) {
+        if (encoding)
+            *encoding = QString::fromLatin1(name);
+        return QString();
+    };
     if (bytes->startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) || bytes->startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
         return refusal("“%1” is UTF-32 text, which cannot be imported.", fileName);
     if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
@@ -154,13 +93,13 @@ QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName)
         return refusal("“%1” holds a NUL byte on line %2: it is not a text file.", fileName).arg(line);
     if (ds_is_valid_utf8(bytes->constData(), size_t(bytes->size())))
         return {};
-    const QByteArray encoding = detectedEncoding(*bytes);
-    if (isOneOf(encoding, k_eastAsian) && convertToUtf8(bytes, encoding.constData()))
-        return {};
+    const ds_legacy_reading_s reading = ds_read_legacy_text(bytes);
+    if (!reading.encoding.isEmpty())
+        return readAs(reading.encoding);
     // A stray byte of no encoding in Latin text leaves its cell missing, as
     // ever; text in another encoding would lose cells throughout.
-    if (readsAsUtf8OrWindows1252(*bytes) || isOneOf(encoding, k_latin))
-        return {};
+    if (readsAsUtf8OrWindows1252(*bytes) || ds_is_latin_encoding(reading.detected))
+        return readAs("Windows-1252");
     return refusal("“%1” is neither UTF-8 nor Windows-1252 text, and its encoding could not be told.", fileName);
 }
 

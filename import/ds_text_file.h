@@ -15,9 +15,12 @@
 //   "holds no readable text" when no byte of the file is printable, as is
 //   a file of control bytes alone;
 // - valid UTF-8 (with or without its mark): as it is;
-// - otherwise a multi-byte encoding of Chinese, Japanese or Korean text
-//   (GB18030, Shift_JIS, EUC-JP, EUC-KR, Big5) where ICU's detector names
-//   it and the whole file converts without a fault: decoded to UTF-8;
+// - otherwise the encoding ICU's detector names with confidence (a short
+//   file seldom gives it: Shift_JIS, Latin-2 and Windows-1252 share their
+//   bytes), where the whole file converts without a fault: decoded to
+//   UTF-8;
+// - otherwise the locale's encoding, when it is not UTF-8 and the whole
+//   file converts;
 // - otherwise text whose every byte outside UTF-8 sequences is a
 //   Windows-1252 character, or that ICU finds to be Latin text: as it is
 //   (each cell then reads as UTF-8 when it is, else as Windows-1252, else
@@ -26,8 +29,10 @@
 //
 // Sets *bytes to the text the field reader takes (UTF-8 or per-cell
 // UTF-8/Windows-1252) and answers an empty string, or leaves them and
-// answers why the file is refused, naming it by fileName.
-QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName);
+// answers why the file is refused, naming it by fileName. *encoding (when
+// not null) gets the encoding a text that is not UTF-8 was read as
+// ("Shift_JIS", "Windows-1252"), for the import to say; empty for UTF-8.
+QString ds_text_file_to_utf8(QByteArray *bytes, const QString &fileName, QString *encoding = nullptr);
 
 // Whether ds_text_file_to_utf8 keeps this stretch of a file as it is: no
 // NUL byte and valid UTF-8. A file whose every stretch passes (cut between

@@ -115,6 +115,7 @@ void DSDataImporter::asyncParse(std::shared_ptr<const DSManagedObjectModel> mode
 {
     m_asyncResult.reset();
     m_asyncError.reset();
+    m_asyncNotes.clear();
     setAsyncProgress(0);
     setAsyncAbort(false);
     try {

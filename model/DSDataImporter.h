@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -78,6 +79,14 @@ public:
     std::shared_ptr<DSObjectPool> asyncResult() const { return m_asyncResult; }
     // The last run's error, if it ended with one.
     const std::optional<DSError> &asyncError() const { return m_asyncError; }
+    // What the user should know of a run that imported: cells read as
+    // missing because they hold no value of their column's kind, the
+    // encoding a text was decoded from. One line each, naming its file, in
+    // the order noted; empty when the files read as they show. Written by
+    // the run (and by the importers it runs), read once it has ended.
+    const QStringList &asyncNotes() const { return m_asyncNotes; }
+    void addAsyncNote(const QString &note) { m_asyncNotes.append(note); }
+    void addAsyncNotes(const QStringList &notes) { m_asyncNotes.append(notes); }
 
     double asyncProgress() const { return m_asyncProgress.load(std::memory_order_relaxed); }
     // Stores p clamped to 0..1 (NaN as 0) and tells the observer on this
@@ -98,6 +107,7 @@ private:
     QList<QUrl> m_urls;
     std::shared_ptr<DSObjectPool> m_asyncResult;
     std::optional<DSError> m_asyncError;
+    QStringList m_asyncNotes;
     std::atomic<double> m_asyncProgress{0};
     std::atomic<bool> m_asyncAbort{false};
     std::atomic<bool> m_indeterminate{false};

@@ -29,9 +29,16 @@ QString DSDurationFormatter::stringFromNumber(double value) const
 
 QString DSDurationFormatter::magnitudeString(double value) const
 {
-    const double x = std::fabs(value);
+    double x = std::fabs(value);
     if (!std::isfinite(x) || x >= 9.2e18)
         return QString();
+    // Rounded to the digits the seconds show before the split: 30,599.9999
+    // seconds (a serial's day fraction) is 8:30:00, not 8:29:60. Half to
+    // even, as the digits themselves are rounded.
+    if (allows(SecondUnit)) {
+        const double scale = std::pow(10.0, std::clamp(maximumFractionDigits(), 0, 9));
+        x = std::nearbyint(x * scale) / scale;
+    }
     if (m_unitsStyle != PositionalStyle && m_unitsStyle != AbbreviatedStyle && m_unitsStyle != ShortStyle)
         return QString();
 

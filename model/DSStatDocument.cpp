@@ -624,6 +624,12 @@ void DSStatDocument::presentError(const DSError &error)
     Q_EMIT errorPresented(error);
 }
 
+void DSStatDocument::presentNotice(const QString &text)
+{
+    qInfo("%s", qPrintable(text));
+    Q_EMIT noticePresented(text);
+}
+
 void DSStatDocument::markClean()
 {
     m_context->processPendingChanges();

@@ -182,9 +182,14 @@ public:
     // Shows an error to the user: logs it and emits errorPresented(), which
     // the window side turns into an alert.
     void presentError(const DSError &error);
+    // Shows what an import that succeeded read differently from what its
+    // files show (its notes, one a line): logs it and emits
+    // noticePresented(), which the window side turns into an alert.
+    void presentNotice(const QString &text);
 
 Q_SIGNALS:
     void errorPresented(const DSError &error);
+    void noticePresented(const QString &text);
     // Emitted when isDocumentEdited() may have changed.
     void documentEditedChanged();
 

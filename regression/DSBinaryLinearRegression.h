@@ -20,8 +20,10 @@ public:
     double CDFValue(double x) const override { return x; }
 
 protected:
-    // Least squares has its estimates on separated rows too.
+    // Least squares has its estimates on separated rows too, and a finite
+    // effect on a panel of one outcome.
     std::optional<int64_t> separatingColumn(const FitView &) const override { return std::nullopt; }
+    bool isInformativePanel(const std::vector<double> &) const override { return true; }
 
 public:
     // t(a, df) x sqrt(g'Vg) around f, both ends clamped to [0, 1].

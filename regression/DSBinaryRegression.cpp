@@ -54,6 +54,13 @@ void DSBinaryRegression::extractCategoryCounts(const int64_t *counts, const doub
         other->setCount(counts[1]);
 }
 
+bool DSBinaryRegression::isInformativePanel(const std::vector<double> &outcomes) const
+{
+    const auto interesting = [this](double y) { return y == m_valueOfInterest; };
+    return std::any_of(outcomes.begin(), outcomes.end(), interesting)
+           && !std::all_of(outcomes.begin(), outcomes.end(), interesting);
+}
+
 std::optional<int64_t> DSBinaryRegression::separatingColumn(const FitView &fit) const
 {
     if (fit.fixedEffects || !fit.data || !fit.frequencyWeights || fit.data->observations <= 0)

@@ -29,6 +29,8 @@ protected:
     void configureVRWRegression(VRWRegression_s *record, DSOutcomeVariable *outcome, int64_t rows) override;
     void extractCategoryCounts(const int64_t *counts, const double *logLikelihoods,
                                DSOutcomeVariable *outcome) override;
+    // A panel of one outcome is not: its effect would be an infinity.
+    bool isInformativePanel(const std::vector<double> &outcomes) const override;
 
 private:
     double m_valueOfInterest = 1.0;

@@ -2,6 +2,10 @@
 
 #include "regression/DSRegression.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 // The base of the count models (log link): coefficients read as incidence
 // risk ratios.
 class DSCountRegression : public DSRegression
@@ -18,5 +22,9 @@ public:
     std::optional<DSRange> predictedRange(const DSPredictionQuery &query, double significance) const override;
 
 protected:
-    bool dropsPanelsWithoutEvents() const override { return true; }
+    // A panel of zero counts is not: its effect would be minus infinity.
+    bool isInformativePanel(const std::vector<double> &outcomes) const override
+    {
+        return std::any_of(outcomes.begin(), outcomes.end(), [](double y) { return y != 0; });
+    }
 };

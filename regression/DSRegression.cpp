@@ -53,6 +53,7 @@ qint64 firstUncountableWeight(DSTable *table)
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int64_t kMaxIterations = 40;
 constexpr int32_t kMulticollinearStatus = 4000;
+constexpr int32_t kIllConditionedStatus = 4001;
 
 // Wall-clock milliseconds, to the microsecond.
 double now_ms()
@@ -300,28 +301,27 @@ double DSRegression::totalWeight(VRWContext_s *context, const VRWMatrixBuffer_s 
     return std::accumulate(weights.begin(), weights.end(), 0.0);
 }
 
-VRWVectorBuffer_s *DSRegression::weightsWithoutEventlessPanels(VRWContext_s *context, const VRWMatrixBuffer_s *data,
-                                                               const VRWVectorBuffer_s *frequencyWeights,
-                                                               const DSRegressionModel *model, int32_t dependent)
+VRWVectorBuffer_s *DSRegression::weightsWithoutUninformativePanels(VRWContext_s *context,
+                                                                   const VRWMatrixBuffer_s *data,
+                                                                   const VRWVectorBuffer_s *frequencyWeights,
+                                                                   const DSRegressionModel *model, int32_t dependent)
 {
     const std::vector<int32_t> &sizes = model->temp_panel_sizes();
     const size_t rows = size_t(std::max<int32_t>(data->observations, 0));
     if (!frequencyWeights || sizes.empty() || rows == 0)
         return nullptr;
-    std::vector<double> weights(rows), counts(rows);
+    std::vector<double> weights(rows), outcomes(rows), weighted;
     if (vrw_read_data_buffer(context, data, frequencyWeights->data, 0, weights.data()) != 0
-        || vrw_read_data_buffer(context, data, data->data, dependent, counts.data()) != 0)
+        || vrw_read_data_buffer(context, data, data->data, dependent, outcomes.data()) != 0)
         return nullptr;
     size_t start = 0;
     for (const int32_t size : sizes) {
         const size_t end = std::min(rows, start + size_t(std::max<int32_t>(size, 0)));
-        bool weighted = false, events = false;
+        weighted.clear();
         for (size_t i = start; i < end; ++i)
-            if (weights[i] > 0) {
-                weighted = true;
-                events = events || counts[i] != 0;
-            }
-        if (weighted && !events) {
+            if (weights[i] > 0)
+                weighted.push_back(outcomes[i]);
+        if (!weighted.empty() && !isInformativePanel(weighted)) {
             std::fill(weights.begin() + qsizetype(start), weights.begin() + qsizetype(end), 0.0);
             ++m_droppedPanels;
         }
@@ -343,6 +343,9 @@ VRWVectorBuffer_s *DSRegression::weightsWithoutEventlessPanels(VRWContext_s *con
 QString DSRegression::nameOfListedColumn(int64_t position, const QList<DSExplanatoryVariable *> &variables,
                                          bool constant)
 {
+    // The constant is listed first; it is no variable's estimate.
+    if (constant && position == 0)
+        return QStringLiteral("the constant");
     int64_t first = constant ? 1 : 0;
     for (DSExplanatoryVariable *variable : variables) {
         const int64_t n = variable->cachedNumberOfRegressors();
@@ -357,20 +360,27 @@ QString DSRegression::nameOfListedColumn(int64_t position, const QList<DSExplana
     return QStringLiteral("constant");
 }
 
-QString DSRegression::redundancyMessage(const int64_t *sets, int64_t listed,
-                                       const QList<DSExplanatoryVariable *> &variables, bool constant)
+QString DSRegression::redundancyMessage(const int64_t *sets, int64_t count, int64_t listed,
+                                       const QList<DSExplanatoryVariable *> &variables, bool constant,
+                                       bool nearly)
 {
     int64_t first = 0;
-    for (int64_t i = 0; i < listed; ++i)
+    for (int64_t i = 0; i < count; i++)
         if (sets[i] > 0 && (first == 0 || sets[i] < first))
             first = sets[i];
     QStringList names;
-    for (int64_t i = 0; i < listed && first > 0; ++i)
-        if (sets[i] == first)
-            names << nameOfListedColumn(i, variables, constant);
+    for (int64_t i = 0; i < count && first > 0 && listed > 0; i++) {
+        const QString name = nameOfListedColumn(i % listed, variables, constant);
+        if (sets[i] == first && !names.contains(name))
+            names << name;
+    }
     if (names.size() < 2)
         return {};
     const QString last = names.takeLast();
+    if (nearly)
+        return QStringLiteral("%1 and %2 are nearly redundant: their standard errors would keep fewer than six "
+                              "digits. Leave one out.")
+            .arg(names.join(QStringLiteral(", ")), last);
     return QStringLiteral("%1 and %2 are redundant: one of them is a combination of the others. Leave one out.")
         .arg(names.join(QStringLiteral(", ")), last);
 }
@@ -471,16 +481,6 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         return fail(DSRegressionErrorNoData, variables, true);
     }
 
-    // Panels a fixed-effects fit cannot use leave it through zero weights.
-    m_droppedPanels = 0;
-    std::unique_ptr<VRWVectorBuffer_s, decltype(&vrw_unload_vector)> kept(nullptr, &vrw_unload_vector);
-    if (fixedEffects && dropsPanelsWithoutEvents()) {
-        kept.reset(weightsWithoutEventlessPanels(context, data, frequencyWeights, model,
-                                                 int32_t(outcome->temp_matrix_col_range().location)));
-        if (kept)
-            frequencyWeights = kept.get();
-    }
-
     std::vector<double> coefficients, errors, variance, fixedEffectValues, nuisance, nuisanceErrors;
     std::vector<int64_t> multicollinear;
     try {
@@ -507,6 +507,17 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
     if (!record)
         return fail(DSRegressionErrorOutOfMemory, variables, true);
     configureVRWRegression(record, outcome, rows);
+    // Panels a fixed-effects fit cannot use leave it through zero weights
+    // (after the configuration, which settles a binary model's value of
+    // interest).
+    m_droppedPanels = 0;
+    std::unique_ptr<VRWVectorBuffer_s, decltype(&vrw_unload_vector)> kept(nullptr, &vrw_unload_vector);
+    if (fixedEffects) {
+        kept.reset(weightsWithoutUninformativePanels(context, data, frequencyWeights, model,
+                                                     int32_t(outcome->temp_matrix_col_range().location)));
+        if (kept)
+            frequencyWeights = kept.get();
+    }
     vrw_set_reg_out_nuisance_coefficients(record, N > 0 ? nuisance.data() : nullptr);
     vrw_set_reg_out_nuisance_standard_errors(record, N > 0 ? nuisanceErrors.data() : nullptr);
     vrw_set_reg_out_per_choice_log_likelihood(record, categoryLogLikelihoods.data());
@@ -538,11 +549,12 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
     }
     const VRWStatus status = vrw_run_regression(record, log);
     vrw_free_regression(record);
-    if (status == kMulticollinearStatus) {
+    if (status == kMulticollinearStatus || status == kIllConditionedStatus) {
         extractMultiCollinearSets(multicollinear.data(), outcome, variables, constant);
         // No error object, so that the model's other outcomes still run; the
         // pane names the columns.
-        m_errorMessage = redundancyMessage(multicollinear.data(), listed, variables, constant);
+        m_errorMessage = redundancyMessage(multicollinear.data(), K, listed, variables, constant,
+                                           status == kIllConditionedStatus);
         return fail(DSRegressionErrorRedundantRegressors, variables, true);
     }
     if (status != 0) {

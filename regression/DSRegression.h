@@ -193,10 +193,12 @@ protected:
     // does not exist (it predicts the outcome perfectly); none when every
     // estimate is finite. The base trusts every converged fit.
     virtual std::optional<int64_t> separatingColumn(const FitView &) const { return std::nullopt; }
-    // Whether a fixed-effects fit leaves out the panels whose outcomes are
-    // all 0 (the count models, whose effect there would run to minus
-    // infinity).
-    virtual bool dropsPanelsWithoutEvents() const { return false; }
+    // Whether a panel whose weighted rows hold these outcomes (one or more)
+    // tells a fixed-effects fit anything about the coefficients. One that
+    // does not, whose effect would run to an infinity (a count model's panel
+    // of zeros, a binary model's panel of one outcome) while the iteration
+    // stops short of it, leaves the fit. The base keeps every panel.
+    virtual bool isInformativePanel(const std::vector<double> &) const { return true; }
 
     // Model-specific inputs of the record; the base sets the omitted and
     // listed dependent values, analytic weights and exposures.
@@ -222,24 +224,28 @@ private:
     // message of the codes that give one in *error (never null).
     int64_t runRegression(DSOutcomeVariable *outcome, const VRWMatrixBuffer_s *data,
                           const VRWVectorBuffer_s *frequencyWeights, VRWContext_s *context, DSError *error);
-    // "x, z and w are redundant: …", naming the listed columns of the first
-    // multicollinear set (set numbers above 0, in listed order); null when
-    // fewer than two columns share one.
-    static QString redundancyMessage(const int64_t *sets, int64_t listed,
-                                     const QList<DSExplanatoryVariable *> &variables, bool constant);
+    // "x, z and w are redundant: …" (or, nearly set, "… are nearly
+    // redundant: …", a set too ill-conditioned to keep the digits of its
+    // standard errors), naming once each listed column of the first
+    // multicollinear set (set numbers above 0) over the count entries of
+    // every coefficient set, in listed order; null when fewer than two
+    // columns share one.
+    static QString redundancyMessage(const int64_t *sets, int64_t count, int64_t listed,
+                                     const QList<DSExplanatoryVariable *> &variables, bool constant,
+                                     bool nearly);
     // The sum of the run's frequency weights; 0 without rows, NaN when they
     // cannot be read.
     static double totalWeight(VRWContext_s *context, const VRWMatrixBuffer_s *data,
                               const VRWVectorBuffer_s *frequencyWeights);
-    // The name of the estimate of the coefficient at position in the
-    // listed order.
     // The frequency weights with the rows of every panel that has weighted
-    // rows but no non-zero outcome set to 0, loaded in the panel layout, and
-    // m_droppedPanels counted; null (nothing dropped) when every panel has
-    // an event or a read or load fails.
-    VRWVectorBuffer_s *weightsWithoutEventlessPanels(VRWContext_s *context, const VRWMatrixBuffer_s *data,
-                                                     const VRWVectorBuffer_s *frequencyWeights,
-                                                     const DSRegressionModel *model, int32_t dependent);
+    // rows but is not informative (isInformativePanel) set to 0, loaded in
+    // the panel layout, and m_droppedPanels counted; null (nothing dropped)
+    // when every panel informs the fit or a read or load fails.
+    VRWVectorBuffer_s *weightsWithoutUninformativePanels(VRWContext_s *context, const VRWMatrixBuffer_s *data,
+                                                         const VRWVectorBuffer_s *frequencyWeights,
+                                                         const DSRegressionModel *model, int32_t dependent);
+    // The name of the estimate of the coefficient at position in the
+    // listed order; "the constant" for the constant.
     static QString nameOfListedColumn(int64_t position, const QList<DSExplanatoryVariable *> &variables,
                                       bool constant);
     int64_t fail(int64_t code, const QList<DSExplanatoryVariable *> &variables, bool purge);

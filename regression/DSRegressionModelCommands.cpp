@@ -1,29 +1,70 @@
 // The command texts that fit a model's outcome in other statistics
-// packages. They depend on the model codes, roles and options alone, never
-// on a fit.
+// packages. They follow the model codes, roles and options; of a fit they
+// read only which regressors it could not estimate for lack of data, so
+// that no text names a column or category the fit left out.
 #include "regression/DSRegressionModel.h"
 
-#include "model/DSColumn.h"
 #include "derived/DSComputeTimeDifferenceColumn.h"
+#include "model/DSColumn.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnCondition.h"
-#include "model/DSColumnConditionBit.h"
-#include "model/DSColumnConditionString.h"
-#include "model/DSColumnConditionValue.h"
-#include "model/ds_column_conditions.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSTable.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTimeColumn.h"
+#include "model/ds_time_units.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSExplanatoryInteractionVariable.h"
 #include "regression/DSOutcomeVariable.h"
+#include "regression/DSRegression.h"
+#include "stats/ds_censoring_commands.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
 enum class Kind { Binary, Categorical, Cardinal };
+
+// A category of a categorical regressor: its value (a number, else a text)
+// and its position among the column's values that are not missing.
+struct Level {
+    bool number = true;
+    double value = NAN;
+    QString text;
+    qint64 position = 0;
+};
+
+// One column as a model's regressors take it: its value, its categories
+// (the omitted one the reference), its powers, or a time counted in days
+// (hours for a time of day) from the start of the day (hour) of the
+// column's earliest time.
+struct Input {
+    QString name;          // the column's name, as the package reads it
+    bool categorical = false;
+    Level base;            // the omitted category
+    QList<Level> levels;   // the other categories that enter the fit
+    qint64 powers = 0;     // the terms beyond the linear one: x^2 ... x^(powers + 1)
+    bool time = false;
+    bool timeOfDay = false;
+    bool dateOnly = false; // a time column of days, not of times of day
+    double origin = 0;     // where the count starts, seconds since 2001 (of the day for a time of day)
+    QString counted;       // the variable that holds the count, as the package names it
+};
+
+// An included term: a column variable, or the interaction of two.
+struct Term {
+    bool interaction = false;
+    Input first, second;
+    // The interaction's cells that enter the fit: a category of each
+    // categorical input, none of a numeric one.
+    QList<std::pair<std::optional<Level>, std::optional<Level>>> cells;
+};
 
 // What every syntax reads of the model and its outcome.
 struct CommandInputs {
@@ -39,35 +80,16 @@ struct CommandInputs {
     QString cluster;  // the panel column, when the fit clusters
     QString panel;    // the panel column, when its panels are fixed effects
     // A Cox outcome's censoring: the conditions that mark a censored row,
-    // joined by all (else any), and the default column whose values stand
-    // in (censored) where the outcome is missing.
-    struct Condition {
-        QString column;
-        qint64 op = ds_condition_equal;
-        QString number;  // the right-hand side as a number; else text below
-        QString text;
-        bool isText = false;
-    };
-    QList<Condition> censoring;
+    // joined by all (else any), the columns they read, and the default
+    // column whose values stand in (censored) where the outcome is missing.
+    QList<DSColumnCondition *> censoring;
     bool censoringByAll = true;
+    QStringList censoringColumns;
     QString defaultColumn;
     QString startTime, endTime; // the inputs of a time-difference outcome
     bool constant = true;
     bool oddsRatios = false;
     bool robust = false;
-    // Included terms in order: a column variable (name, categorical) or an
-    // interaction (both inputs).
-    struct Term {
-        QString name;
-        bool categorical = false;
-        bool interaction = false;
-        QString second;
-        bool secondCategorical = false;
-        // The non-base categories of each input as literals of the
-        // column's kind (numbers bare, texts quoted), for syntaxes that
-        // need the dummies spelled out.
-        QStringList levels, secondLevels;
-    };
     QList<Term> terms;
 };
 
@@ -81,91 +103,125 @@ void addCensoring(DSOutcomeVariable *outcome, CommandInputs *in)
 {
     if (outcome->apply_right_censoring()) {
         in->censoringByAll = outcome->right_censoring_predicate_type() == 1;
-        for (DSColumnCondition *condition : ds_objects_cast<DSColumnCondition>(outcome->sortedCensoringConditions())) {
-            CommandInputs::Condition c;
-            c.column = nameOf(condition->lhs_column());
-            c.op = condition->operatorType();
-            if (auto *value = dynamic_cast<DSColumnConditionValue *>(condition)) {
-                c.number = QString::number(value->rhs_value(), 'g', 17);
-            } else if (auto *bit = dynamic_cast<DSColumnConditionBit *>(condition)) {
-                c.op = ds_condition_equal;
-                c.number = bit->rhs_bit() ? QStringLiteral("1") : QStringLiteral("0");
-            } else if (auto *text = dynamic_cast<DSColumnConditionString *>(condition)) {
-                c.text = text->rhs_string();
-                c.isText = true;
-            } else {
-                continue; // dates have no literal common to the four syntaxes
-            }
-            in->censoring << c;
-        }
+        in->censoring = ds_objects_cast<DSColumnCondition>(outcome->sortedCensoringConditions());
+        for (const DSColumnCondition *condition : in->censoring)
+            if (const DSColumn *column = condition->lhs_column(); column && !in->censoringColumns.contains(column->name()))
+                in->censoringColumns << column->name();
     }
     if (outcome->apply_default() && outcome->default_column() && outcome->default_is_censored())
         in->defaultColumn = nameOf(outcome->default_column());
 }
 
-// How one syntax writes a comparison and joins them: the symbols of
-// operators 0 to 5, the templates of 8 (begins with), 9 (ends with) and 99
-// (contains) with %1 the column and %2 the quoted text, the joints of all
-// and any, and the test of a missing value of column %1.
-struct ConditionSyntax {
-    const char *symbols[6];
-    const char *beginsWith, *endsWith, *contains;
-    const char *all, *any, *missing;
-};
-
-const ConditionSyntax kRConditions = {{"<", "<=", ">", ">=", "==", "!="},
-                                      "startsWith(%1, %2)", "endsWith(%1, %2)", "grepl(%2, %1, fixed = TRUE)",
-                                      " & ", " | ", "is.na(%1)"};
-const ConditionSyntax kStataConditions = {{"<", "<=", ">", ">=", "==", "!="},
-                                          "strpos(%1, %2) == 1", "substr(%1, -ustrlen(%2), .) == %2",
-                                          "strpos(%1, %2) > 0", " & ", " | ", "missing(%1)"};
-const ConditionSyntax kSPSSConditions = {{"<", "<=", ">", ">=", "=", "~="},
-                                         "index(%1, %2) = 1",
-                                         "rindex(rtrim(%1), %2) = length(rtrim(%1)) - length(%2) + 1",
-                                         "index(%1, %2) > 0", " and ", " or ", "missing(%1)"};
-const ConditionSyntax kSASConditions = {{"<", "<=", ">", ">=", "=", "ne"},
-                                        "index(%1, %2) = 1",
-                                        "substr(strip(%1), length(strip(%1)) - length(%2) + 1) = %2",
-                                        "index(%1, %2) > 0", " and ", " or ", "missing(%1)"};
-
-QString conditionText(const CommandInputs::Condition &c, const ConditionSyntax &syntax)
+// The column's index entries as categories: none for the entry of its
+// missing rows.
+QList<std::optional<Level>> levelsOfColumn(DSColumn *column)
 {
-    const QString literal = c.isText ? QStringLiteral("\"%1\"").arg(c.text) : c.number;
-    if (c.op >= 0 && c.op <= 5)
-        return QStringLiteral("%1 %2 %3").arg(c.column, QString::fromLatin1(syntax.symbols[c.op]), literal);
-    const char *form = c.op == ds_condition_begins_with ? syntax.beginsWith
-                       : c.op == ds_condition_ends_with ? syntax.endsWith
-                                                        : syntax.contains;
-    return QString::fromLatin1(form).arg(c.column, literal);
-}
-
-// The expression that is true on a censored row; empty without censoring.
-QString censoredText(const CommandInputs &in, const ConditionSyntax &syntax)
-{
-    QStringList parts;
-    for (const CommandInputs::Condition &c : in.censoring)
-        parts << conditionText(c, syntax);
-    QString censored = parts.join(QString::fromLatin1(in.censoringByAll ? syntax.all : syntax.any));
-    if (!in.defaultColumn.isEmpty()) {
-        const QString missing = QString::fromLatin1(syntax.missing).arg(in.outcome);
-        censored = censored.isEmpty() ? missing
-                                      : QStringLiteral("(%1)%2%3").arg(censored, QString::fromLatin1(syntax.any), missing);
+    QList<std::optional<Level>> levels;
+    qint64 position = 0;
+    if (auto *numeric = dynamic_cast<DSNumericColumn *>(column)) {
+        const double *index = nullptr;
+        const qint64 m = numeric->getIndex(&index);
+        for (qint64 i = 0; i < m; ++i)
+            levels << (std::isnan(index[i]) ? std::nullopt : std::optional<Level>(Level{true, index[i], {}, position++}));
+    } else if (auto *text = dynamic_cast<DSTextColumn *>(column)) {
+        const char *const *index = nullptr;
+        const qint64 m = text->getIndex(&index);
+        for (qint64 i = 0; i < m; ++i)
+            levels << (index[i] ? std::optional<Level>(Level{false, NAN, QString::fromUtf8(index[i]), position++})
+                                : std::nullopt);
     }
-    return censored;
+    return levels;
 }
 
-// The values of a categorical variable's coefficients (every category but
-// the base), as literals; none for a variable without categories.
-QStringList levelsOf(DSExplanatoryColumnVariable *variable)
+// Whether a fit of the outcome ran and left the estimate out for want of
+// data; the texts leave such regressors out, as the fit did.
+bool lacksData(const DSRegressionEstimate *estimate, bool fitted)
 {
-    QStringList levels;
-    if (!variable || !variable->hasCategories())
-        return levels;
-    const bool number = dynamic_cast<const DSNumericColumn *>(variable->column()) != nullptr;
-    for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k)
-        if (const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign))
-            levels << (number ? e->value : QStringLiteral("\"%1\"").arg(e->value));
-    return levels;
+    return fitted && estimate->is_omitted_due_to_lack_of_data;
+}
+
+Input inputOf(DSExplanatoryColumnVariable *variable, bool fitted)
+{
+    Input input;
+    DSColumn *column = variable->column();
+    input.name = nameOf(column);
+    switch (variable->kind()) {
+    case DSExplanatoryColumnVariable::Kind::Categorical: {
+        input.categorical = true;
+        const QList<std::optional<Level>> all = levelsOfColumn(column);
+        if (variable->omitted_category() >= 0 && variable->omitted_category() < all.size()
+            && all[variable->omitted_category()])
+            input.base = *all[variable->omitted_category()];
+        for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
+            const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign);
+            // The missing rows' entry never enters: those rows leave the fit.
+            if (e && e->index && *e->index < all.size() && all[*e->index] && !lacksData(e, fitted))
+                input.levels << *all[*e->index];
+        }
+        break;
+    }
+    case DSExplanatoryColumnVariable::Kind::Time: {
+        auto *times = static_cast<DSTimeColumn *>(column);
+        input.time = true;
+        input.timeOfDay = times->isTimeOfDay();
+        input.dateOnly = !input.timeOfDay && times->minimumTimeUnit() >= ds_time_unit_day;
+        const double unit = input.timeOfDay ? 3600 : 86400;
+        input.origin = std::round(-variable->matrixValueOfTime(0) * unit);
+        input.counted = input.name + (input.timeOfDay ? QStringLiteral("_hours") : QStringLiteral("_days"));
+        input.powers = variable->numberOfHigherOrderTerms();
+        break;
+    }
+    case DSExplanatoryColumnVariable::Kind::Numeric:
+        input.powers = variable->numberOfHigherOrderTerms();
+        break;
+    default:
+        break;
+    }
+    return input;
+}
+
+// Whether a column variable enters the fit with a regressor at least: not
+// a column of one category, nor one whose every regressor lacked data.
+bool entersFit(DSExplanatoryColumnVariable *variable, const Input &input, bool fitted)
+{
+    if (input.categorical)
+        return !input.levels.isEmpty();
+    const qint64 n = variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign);
+    for (qint64 k = 0; k < n; ++k)
+        if (const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign); e && !lacksData(e, fitted))
+            return true;
+    return false;
+}
+
+// The interaction's cells that enter the fit, by the categories of its
+// inputs' index entries.
+QList<std::pair<std::optional<Level>, std::optional<Level>>> cellsOf(DSExplanatoryInteractionVariable *interaction,
+                                                                     bool fitted)
+{
+    QList<std::pair<std::optional<Level>, std::optional<Level>>> cells;
+    DSExplanatoryColumnVariable *a = interaction->input1(), *b = interaction->input2();
+    const QList<std::optional<Level>> first = a->hasCategories() ? levelsOfColumn(a->column()) : QList<std::optional<Level>>();
+    const QList<std::optional<Level>> second = b->hasCategories() ? levelsOfColumn(b->column()) : QList<std::optional<Level>>();
+    for (qint64 k = 0; k < interaction->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
+        const DSRegressionEstimate *e = interaction->estimateAtIndex(k, DSEstimateExcludeByDesign);
+        if (!e || lacksData(e, fitted))
+            continue;
+        const qint64 index = e->index.value_or(0);
+        const qint64 j = a->hasCategories() ? index / e->lda : 0, m = b->hasCategories() ? index % e->lda : 0;
+        std::pair<std::optional<Level>, std::optional<Level>> cell;
+        if (a->hasCategories()) {
+            if (j >= first.size() || !first[j])
+                continue;
+            cell.first = first[j];
+        }
+        if (b->hasCategories()) {
+            if (m >= second.size() || !second[m])
+                continue;
+            cell.second = second[m];
+        }
+        cells << cell;
+    }
+    return cells;
 }
 
 CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outcome)
@@ -208,24 +264,25 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
         in.cluster = nameOf(model->panel_column());
     if (model->hasFixedEffects())
         in.panel = nameOf(model->panel_column());
+    // A fit that ran says which regressors had no data to estimate them.
+    const bool fitted = outcome->temp_regression() && outcome->temp_regression()->error_code() == 0;
     for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
         if (variable->isIncludedAsFixedEffects())
             continue;
-        CommandInputs::Term term;
-        if (auto *interaction = dynamic_cast<DSExplanatoryInteractionVariable *>(variable)) {
+        Term term;
+        if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable)) {
             if (!interaction->input1() || !interaction->input2())
                 continue;
             term.interaction = true;
-            term.name = nameOf(interaction->input1()->column());
-            term.categorical = interaction->input1()->hasCategories();
-            term.levels = levelsOf(interaction->input1());
-            term.second = nameOf(interaction->input2()->column());
-            term.secondCategorical = interaction->input2()->hasCategories();
-            term.secondLevels = levelsOf(interaction->input2());
-        } else if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable)) {
-            term.name = nameOf(column->column());
-            term.categorical = column->hasCategories();
-            term.levels = levelsOf(column);
+            term.first = inputOf(interaction->input1(), fitted);
+            term.second = inputOf(interaction->input2(), fitted);
+            term.cells = cellsOf(interaction, fitted);
+            if (term.cells.isEmpty())
+                continue;
+        } else if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable)) {
+            term.first = inputOf(column, fitted);
+            if (!entersFit(column, term.first, fitted))
+                continue;
         } else {
             continue;
         }
@@ -275,6 +332,21 @@ QString validName(const QString &name, const QString &others, qsizetype longest,
 
 enum class Package { R, Stata, SPSS, SAS };
 
+// The estimation-command window's code of the package.
+qint64 syntaxOf(Package package)
+{
+    switch (package) {
+    case Package::SAS:
+        return 2;
+    case Package::SPSS:
+        return 3;
+    case Package::Stata:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
 QString packageName(const QString &name, Package package)
 {
     switch (package) {
@@ -305,7 +377,7 @@ QString packageName(const QString &name, Package package)
 
 // The inputs with every column named as the package reads it; the names
 // that change are listed in renamed, as pairs (the column's name, the
-// package's).
+// package's). A time's count is named after its column.
 CommandInputs inPackage(CommandInputs in, Package package, QList<std::pair<QString, QString>> *renamed)
 {
     auto name = [&](QString &field) {
@@ -317,12 +389,13 @@ CommandInputs inPackage(CommandInputs in, Package package, QList<std::pair<QStri
     for (QString *field : {&in.outcome, &in.exposure, &in.weight, &in.strata, &in.frequency, &in.cluster, &in.panel,
                            &in.defaultColumn, &in.startTime, &in.endTime})
         name(*field);
-    for (CommandInputs::Condition &c : in.censoring)
-        name(c.column);
-    for (CommandInputs::Term &t : in.terms) {
-        name(t.name);
-        name(t.second);
-    }
+    for (QString &column : in.censoringColumns)
+        name(column);
+    for (Term &t : in.terms)
+        for (Input *input : {&t.first, &t.second}) {
+            name(input->name);
+            input->counted = packageName(input->counted, package);
+        }
     // SAS's data set name follows the same rule; its text never names
     // the table otherwise.
     if (package == Package::SAS)
@@ -350,6 +423,60 @@ QString renamingLines(const QList<std::pair<QString, QString>> &renamed, Package
     return text;
 }
 
+QString shortest(double x)
+{
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
+// A number as R's as.character writes it, which is how factor() names a
+// level: the fewest significant digits, up to 15, that give the number to
+// 15 digits, in fixed notation unless scientific notation is narrower.
+QString rNumberText(double v)
+{
+    const double target = QString::asprintf("%.14e", v).toDouble();
+    int digits = 1;
+    while (digits < 15 && QString::asprintf("%.*e", digits - 1, v).toDouble() != target)
+        ++digits;
+    const QString scientific = QString::asprintf("%.*e", digits - 1, v);
+    const int exponent = scientific.mid(scientific.indexOf(u'e') + 1).toInt();
+    const QString fixed = QString::asprintf("%.*f", std::max(0, digits - 1 - exponent), v);
+    return fixed.size() <= scientific.size() ? fixed : scientific;
+}
+
+// A category as a literal that a comparison with its column reads: a
+// number bare, a text quoted.
+QString levelLiteral(const Level &level, Package package)
+{
+    return level.number ? shortest(level.value) : ds_command_string_literal(level.text, syntaxOf(package));
+}
+
+// The name a category's dummy takes after its column's: the value's
+// letters and digits, others as "_".
+QString levelSuffix(const Level &level)
+{
+    QString suffix = level.number ? shortest(level.value) : level.text;
+    suffix.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    return suffix;
+}
+
+// The expression true on a censored row of the Cox outcome, in the
+// package's syntax; empty without censoring. A default column stands in
+// where the outcome is missing, and such rows are censored.
+QString censoredText(const CommandInputs &in, Package package)
+{
+    QString censored;
+    if (!in.censoring.isEmpty())
+        censored = ds_censored_expression(in.censoring, in.censoringByAll, syntaxOf(package),
+                                          [package](const QString &name) { return packageName(name, package); });
+    if (in.defaultColumn.isEmpty())
+        return censored;
+    static const char *const missing[] = {"is.na(%1)", "missing(%1)", "missing(%1)", "missing(%1)"};
+    static const char *const either[] = {" | ", " | ", " or ", " or "};
+    const QString absent = QString::fromLatin1(missing[int(package)]).arg(in.outcome);
+    return censored.isEmpty() ? absent
+                              : QStringLiteral("(%1)%2%3").arg(censored, QLatin1String(either[int(package)]), absent);
+}
+
 // The Cox outcome's time in R: a time difference as the number of its
 // days, a missing time from the default column.
 QString rSurvivalTime(const CommandInputs &in)
@@ -359,6 +486,104 @@ QString rSurvivalTime(const CommandInputs &in)
     if (!in.defaultColumn.isEmpty())
         return QStringLiteral("ifelse(is.na(%1), %2, %1)").arg(in.outcome, in.defaultColumn);
     return in.outcome;
+}
+
+// Each time input once, in term order.
+QList<Input> timeInputs(const CommandInputs &in)
+{
+    QList<Input> times;
+    QStringList seen;
+    for (const Term &t : in.terms)
+        for (const Input *input : {&t.first, &t.second})
+            if (input->time && !seen.contains(input->counted)) {
+                seen << input->counted;
+                times << *input;
+            }
+    return times;
+}
+
+// The hours from midnight at which a time of day's count starts.
+QString originHours(const Input &time)
+{
+    return shortest(time.origin / 3600);
+}
+
+// The lines, before the fit, that count each time input's days (hours for
+// a time of day) from the start of the day (hour) of its earliest time,
+// as the fit counts them; R reads the column as POSIXct times in GMT (a
+// time of day as its clock text).
+QString rTimeLines(const CommandInputs &in)
+{
+    QString lines;
+    for (const Input &time : timeInputs(in))
+        lines += time.timeOfDay
+                     ? QStringLiteral("%1 <- as.numeric(as.difftime(as.character(%2), format = \"%H:%M:%S\", "
+                                      "units = \"hours\")) - %3\n")
+                           .arg(time.counted, time.name, originHours(time))
+                     : QStringLiteral("%1 <- as.numeric(difftime(as.POSIXct(%2, tz = \"GMT\"), %3, units = \"days\"))\n")
+                           .arg(time.counted, time.name, ds_command_time_literal(time.origin, 1, time.dateOnly));
+    return lines;
+}
+
+// The values a numeric or time input enters with: itself, or its count.
+QString valueOf(const Input &x)
+{
+    return x.time ? x.counted : x.name;
+}
+
+// A categorical input as an R factor whose reference is the omitted
+// category: as.factor when that is the first value of a column of numbers;
+// otherwise relevel names it (a text column's levels follow R's collation,
+// not necessarily our byte order).
+QString rFactor(const Input &x)
+{
+    if (x.base.number && x.base.position == 0)
+        return QStringLiteral("as.factor(%1)").arg(x.name);
+    const QString level = x.base.number ? rNumberText(x.base.value) : x.base.text;
+    return QStringLiteral("relevel(factor(%1), ref = %2)").arg(x.name, ds_command_string_literal(level, 1));
+}
+
+// A category's dummy in R, as a number.
+QString rDummy(const Input &x, const Level &level)
+{
+    return QStringLiteral("as.numeric(%1 == %2)").arg(x.name, levelLiteral(level, Package::R));
+}
+
+// A numeric input's terms: its values, then their powers.
+QStringList rPowers(const Input &x)
+{
+    QStringList terms = {valueOf(x)};
+    for (qint64 k = 2; k <= x.powers + 1; ++k)
+        terms << QStringLiteral("I(%1^%2)").arg(valueOf(x)).arg(k);
+    return terms;
+}
+
+// A term in R. With an intercept (or the panels' dummies standing in for
+// it) R codes factors and their interactions as our fits do: the
+// reference left out where the other regressors span it. Without one R
+// would give the first factor all its levels: the dummies are then spelled
+// out, one a category or cell that enters the fit.
+QStringList rTerm(const Term &t, bool explicitDummies)
+{
+    if (!t.interaction) {
+        if (!t.first.categorical)
+            return rPowers(t.first);
+        if (!explicitDummies)
+            return {rFactor(t.first)};
+        QStringList dummies;
+        for (const Level &level : t.first.levels)
+            dummies << QStringLiteral("I(%1)").arg(rDummy(t.first, level));
+        return dummies;
+    }
+    if (!explicitDummies) {
+        auto part = [](const Input &x) { return x.categorical ? rFactor(x) : valueOf(x); };
+        return {QStringLiteral("%1:%2").arg(part(t.first), part(t.second))};
+    }
+    QStringList products;
+    for (const auto &[a, b] : t.cells)
+        products << QStringLiteral("I(%1 * %2)")
+                        .arg(a ? rDummy(t.first, *a) : valueOf(t.first), b ? rDummy(t.second, *b) : valueOf(t.second));
+    return products;
 }
 
 // R's convergence stops its iterative fits about 1e-4 from the optimum;
@@ -391,29 +616,30 @@ QString rErrorsTable(const CommandInputs &in, bool leastSquares, const QString &
 
 RFit rFit(const CommandInputs &in)
 {
-    auto factor = [](const QString &name, bool categorical) {
-        return categorical ? QStringLiteral("as.factor(%1)").arg(name) : name;
-    };
     const bool cox = in.kind == Kind::Cardinal && in.code == DSOutcomeModelCox;
     const bool ordered = in.kind == Kind::Categorical && in.code != DSOutcomeModelMultinomialLogit;
     // Fixed effects are one intercept a panel: a factor of the panel column
-    // in place of the constant (the thresholds and the baseline hazard
+    // in place of the constant, first, so that it takes every level and the
+    // other factors their contrasts (the thresholds and the baseline hazard
     // already take one level's place in ordered and Cox fits).
     const bool fixedEffects = !in.panel.isEmpty();
+    const bool intercepts = !cox && !ordered;
     QStringList terms;
-    if ((!in.constant || fixedEffects) && !cox && !ordered)
+    if (intercepts && fixedEffects)
+        terms << QStringLiteral("0") << QStringLiteral("factor(%1)").arg(in.panel);
+    else if (intercepts && !in.constant)
         terms << QStringLiteral("0");
-    for (const CommandInputs::Term &t : in.terms)
-        terms << (t.interaction ? QStringLiteral("%1*%2").arg(factor(t.name, t.categorical),
-                                                             factor(t.second, t.secondCategorical))
-                                : factor(t.name, t.categorical));
-    if (fixedEffects)
+    const bool explicitDummies = intercepts && !in.constant && !fixedEffects;
+    for (const Term &t : in.terms)
+        terms << rTerm(t, explicitDummies);
+    if (fixedEffects && !intercepts)
         terms << QStringLiteral("factor(%1)").arg(in.panel);
     if (!in.exposure.isEmpty())
         terms << QStringLiteral("offset(log(%1))").arg(in.exposure);
     if (cox && !in.strata.isEmpty())
         terms << QStringLiteral("strata(%1)").arg(in.strata);
-    const QString T = terms.join(QStringLiteral(" + "));
+    // A model of the constant alone.
+    const QString T = terms.isEmpty() ? QStringLiteral("1") : terms.join(QStringLiteral(" + "));
     const QString &N = in.outcome;
     // Frequency weights count rows and analytic weights (least squares
     // only) weigh them; with both, each row weighs their product.
@@ -478,14 +704,17 @@ RFit rFit(const CommandInputs &in)
         // of 1e-3 that cost its errors three digits; from the optimum, in
         // steps of 1e-6.
         fit.afterFit = QStringLiteral("fit <- update(fit, start = c(coef(fit), fit$zeta), Hess = TRUE, control = list(reltol = 1e-15, "
-                                      "maxit = 1000, ndeps = rep(1e-6, length(coef(fit)) + length(fit$zeta))))\n");
-        fit.table = noRobust + QStringLiteral("lmtest::coeftest(fit, df = Inf)");
+                                      "maxit = 1000, ndeps = rep(1e-6, length(coef(fit)) + length(fit$zeta))))\n"
+                                      "s <- coef(summary(fit))\n");
+        // The slopes, then the thresholds ("1|2", ...) as the model pane
+        // shows them, each with its z test.
+        fit.table = noRobust + QStringLiteral("cbind(s, `Pr(>|z|)` = 2 * pnorm(-abs(s[, \"t value\"])))");
         return fit;
     }
     switch (in.code) {
     case DSOutcomeModelCox: {
         // Without censoring every row is a failure at its time.
-        const QString censored = censoredText(in, kRConditions);
+        const QString censored = censoredText(in, Package::R);
         const QString survival = censored.isEmpty()
                                      ? QStringLiteral("Surv(%1)").arg(rSurvivalTime(in))
                                      : QStringLiteral("Surv(%1, !(%2))").arg(rSurvivalTime(in), censored);
@@ -522,39 +751,90 @@ RFit rFit(const CommandInputs &in)
     }
 }
 
-// The fit, then its table of coefficients, errors and p-values.
+// The counts of time inputs, the fit, then its table of coefficients,
+// errors and p-values.
 QString rCommand(const CommandInputs &in)
 {
     const RFit fit = rFit(in);
-    return QStringLiteral("%1fit <- %2\n%3%4").arg(fit.libraries, fit.call, fit.afterFit, fit.table);
+    return QStringLiteral("%1%2fit <- %3\n%4%5").arg(fit.libraries, rTimeLines(in), fit.call, fit.afterFit, fit.table);
+}
+
+// A categorical input's factor-variable prefix in Stata: i. when the
+// omitted category is the first value; else ib with that value (a whole
+// number of 0 or more, as Stata's factor variables are) or with its
+// position.
+QString stataFactor(const Input &x)
+{
+    if (x.base.position == 0)
+        return QStringLiteral("i.%1").arg(x.name);
+    if (x.base.number && x.base.value >= 0 && std::trunc(x.base.value) == x.base.value && x.base.value < 1e9)
+        return QStringLiteral("ib%1.%2").arg(shortest(x.base.value), x.name);
+    return QStringLiteral("ib(#%1).%2").arg(x.base.position + 1).arg(x.name);
+}
+
+// A numeric input's terms in Stata: its values, then their powers as
+// products of the variable with itself.
+QStringList stataPowers(const Input &x)
+{
+    QStringList terms = {valueOf(x)};
+    for (qint64 k = 2; k <= x.powers + 1; ++k) {
+        QStringList factors;
+        for (qint64 i = 0; i < k; ++i)
+            factors << QStringLiteral("c.%1").arg(valueOf(x));
+        terms << factors.join(u'#');
+    }
+    return terms;
+}
+
+// Stata's lines that count each time input's days (hours) as the fit
+// does: a date column (%td, days) less its first day, a datetime (%tc,
+// milliseconds) from the start of that day in days, a time of day (%tc
+// on 1 January 1960) in hours less the first hour.
+QString stataTimeLines(const CommandInputs &in)
+{
+    QString lines;
+    for (const Input &time : timeInputs(in)) {
+        if (time.timeOfDay)
+            lines += QStringLiteral("generate double %1 = %2 / 3600000 - %3\n").arg(time.counted, time.name, originHours(time));
+        else if (time.dateOnly)
+            lines += QStringLiteral("generate double %1 = %2 - %3\n")
+                         .arg(time.counted, time.name, ds_command_time_literal(time.origin, 4, true));
+        else
+            lines += QStringLiteral("generate double %1 = (%2 - %3) / 86400000\n")
+                         .arg(time.counted, time.name, ds_command_time_literal(time.origin, 4, false));
+    }
+    return lines;
 }
 
 QString stataCommand(const CommandInputs &in)
 {
     QStringList terms;
-    for (const CommandInputs::Term &t : in.terms) {
-        if (t.interaction)
-            terms << QStringLiteral("%1.%2##%3.%4")
-                         .arg(t.categorical ? QStringLiteral("i") : QStringLiteral("c"), t.name,
-                              t.secondCategorical ? QStringLiteral("i") : QStringLiteral("c"), t.second);
-        else
-            terms << (t.categorical ? QStringLiteral("i.%1").arg(t.name) : t.name);
+    for (const Term &t : in.terms) {
+        if (!t.interaction) {
+            terms << (t.first.categorical ? QStringList{stataFactor(t.first)} : stataPowers(t.first));
+            continue;
+        }
+        // One "#": the inputs' own terms enter only where the model
+        // includes them.
+        auto part = [](const Input &x) { return x.categorical ? stataFactor(x) : QStringLiteral("c.%1").arg(valueOf(x)); };
+        terms << QStringLiteral("%1#%2").arg(part(t.first), part(t.second));
     }
     // Fixed effects: least squares absorbs the panels (areg) and Poisson
     // conditions on them (xtpoisson, fe), both the same slopes and errors as
-    // one intercept a panel; every other model takes that intercept as a
-    // factor of the panel column, as our fits do (a conditional logit would
-    // give other numbers).
+    // one intercept a panel (xtpoisson's robust errors are clustered by
+    // panel, so robust errors by row take the intercepts instead); every
+    // other model takes that intercept as a factor of the panel column, as
+    // our fits do (a conditional logit would give other numbers).
     const QString &P = in.panel;
     const bool absorbed = !P.isEmpty() && in.kind == Kind::Cardinal
-                          && (in.code == DSOutcomeModelPoisson
+                          && ((in.code == DSOutcomeModelPoisson && (!in.robust || !in.cluster.isEmpty()))
                               || ((in.code == DSOutcomeModelLinear || in.code == DSOutcomeModelLogLinear)
                                   && in.cluster.isEmpty()));
     if (!P.isEmpty() && !absorbed)
         terms << QStringLiteral("i.%1").arg(P);
     const QString T = terms.join(u' ');
     const QString &N = in.outcome;
-    QString text;
+    QString text = stataTimeLines(in);
     QStringList options;
     const QString exposure = in.exposure.isEmpty() ? QString() : QStringLiteral("exposure(%1)").arg(in.exposure);
     const bool areg = absorbed && in.code != DSOutcomeModelPoisson;
@@ -567,32 +847,37 @@ QString stataCommand(const CommandInputs &in)
         if (in.oddsRatios)
             options << QStringLiteral("irr");
     };
+    // Whether the fit is one of maximum likelihood, whose robust errors
+    // Stata scales by N / (N - 1).
+    bool likelihood = true;
     if (in.kind == Kind::Binary) {
         if (in.code == DSOutcomeModelProbit) {
-            text = QStringLiteral("probit %1 %2").arg(N, T);
+            text += QStringLiteral("probit %1 %2").arg(N, T);
         } else if (in.code == DSOutcomeModelLogit) {
-            text = QStringLiteral("logistic %1 %2").arg(N, T);
+            text += QStringLiteral("logistic %1 %2").arg(N, T);
             if (!in.oddsRatios)
                 options << QStringLiteral("coef");
         } else {
-            text = QStringLiteral("regress %1 %2").arg(N, T);
+            text += QStringLiteral("regress %1 %2").arg(N, T);
+            likelihood = false;
         }
     } else if (in.kind == Kind::Categorical) {
         if (in.code == DSOutcomeModelMultinomialLogit) {
-            text = QStringLiteral("mlogit %1 %2").arg(N, T);
+            text += QStringLiteral("mlogit %1 %2").arg(N, T);
             options << QStringLiteral("baseoutcome(%1)").arg(in.baseValue);
             if (in.oddsRatios)
                 options << QStringLiteral("rrr");
         } else if (in.code == DSOutcomeModelOrderedProbit) {
-            text = QStringLiteral("oprobit %1 %2").arg(N, T);
+            text += QStringLiteral("oprobit %1 %2").arg(N, T);
         } else {
-            text = QStringLiteral("ologit %1 %2").arg(N, T);
+            text += QStringLiteral("ologit %1 %2").arg(N, T);
             if (in.oddsRatios)
                 options << QStringLiteral("or");
         }
     } else {
         switch (in.code) {
         case DSOutcomeModelCox: {
+            likelihood = false;
             QString time = N;
             if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty()) {
                 time = QStringLiteral("%1_time").arg(N);
@@ -600,12 +885,14 @@ QString stataCommand(const CommandInputs &in)
                             ? QStringLiteral("generate %1 = %2 - %3\n").arg(time, in.endTime, in.startTime)
                             : QStringLiteral("generate %1 = cond(missing(%2), %3, %2)\n").arg(time, N, in.defaultColumn);
             }
-            const QString censored = censoredText(in, kStataConditions);
+            const QString censored = censoredText(in, Package::Stata);
+            // Stata's survival commands take their weights through stset.
+            const QString weighting = in.frequency.isEmpty() ? QString() : QStringLiteral(" [fweight=%1]").arg(in.frequency);
             if (censored.isEmpty()) {
-                text += QStringLiteral("stset %1\nstcox %2").arg(time, T);
+                text += QStringLiteral("stset %1%2\nstcox %3").arg(time, weighting, T);
             } else {
-                text += QStringLiteral("generate byte %1_event = !(%2)\nstset %3, failure(%1_event)\nstcox %4")
-                            .arg(N, censored, time, T);
+                text += QStringLiteral("generate byte %1_event = !(%2)\nstset %3%4, failure(%1_event)\nstcox %5")
+                            .arg(N, censored, time, weighting, T);
             }
             if (!in.strata.isEmpty())
                 options << QStringLiteral("strata(%1)").arg(in.strata);
@@ -614,22 +901,22 @@ QString stataCommand(const CommandInputs &in)
             break;
         }
         case DSOutcomeModelNegativeBinomial:
-            text = QStringLiteral("nbreg %1 %2").arg(N, T);
+            text += QStringLiteral("nbreg %1 %2").arg(N, T);
             countOptions();
             break;
         case DSOutcomeModelPoisson:
             if (absorbed) {
-                text = QStringLiteral("xtset %1\nxtpoisson %2 %3").arg(P, N, T);
+                text += QStringLiteral("xtset %1\nxtpoisson %2 %3").arg(P, N, T);
                 options << QStringLiteral("fe");
             } else {
-                text = QStringLiteral("poisson %1 %2").arg(N, T);
+                text += QStringLiteral("poisson %1 %2").arg(N, T);
             }
             countOptions();
             break;
         case DSOutcomeModelGeometric:
             // Stata has no geometric command: the negative binomial of
             // dispersion 1, whose exponentiated coefficients glm calls eform.
-            text = QStringLiteral("glm %1 %2").arg(N, T);
+            text += QStringLiteral("glm %1 %2").arg(N, T);
             options << QStringLiteral("family(nbinomial 1)") << QStringLiteral("link(log)");
             if (!exposure.isEmpty())
                 options << exposure;
@@ -637,20 +924,23 @@ QString stataCommand(const CommandInputs &in)
                 options << QStringLiteral("eform");
             break;
         case DSOutcomeModelLogLinear:
-            text = QStringLiteral("generate ln%1 = ln(%1)\n%2 ln%1 %3").arg(N, leastSquares, T);
+            likelihood = false;
+            text += QStringLiteral("generate ln%1 = ln(%1)\n%2 ln%1 %3").arg(N, leastSquares, T);
             if (!exposure.isEmpty())
                 options << exposure;
             break;
         default:
-            text = QStringLiteral("%1 %2 %3").arg(leastSquares, N, T);
+            likelihood = false;
+            text += QStringLiteral("%1 %2 %3").arg(leastSquares, N, T);
             if (!exposure.isEmpty())
                 options << exposure;
             break;
         }
     }
-    if (!in.weight.isEmpty())
+    const bool survival = in.kind == Kind::Cardinal && in.code == DSOutcomeModelCox;
+    if (!in.weight.isEmpty() && !survival)
         text += QStringLiteral(" [aweight=%1]").arg(in.weight);
-    else if (!in.frequency.isEmpty())
+    else if (!in.frequency.isEmpty() && !survival)
         text += QStringLiteral(" [fweight=%1]").arg(in.frequency);
     if (in.robust)
         options << (in.cluster.isEmpty() ? QStringLiteral("vce(robust)") : QStringLiteral("vce(cluster %1)").arg(in.cluster));
@@ -658,48 +948,74 @@ QString stataCommand(const CommandInputs &in)
         options << QStringLiteral("noconstant");
     if (!options.isEmpty())
         text += QStringLiteral(", %1").arg(options.join(u' '));
+    // Our robust errors of a likelihood fit are the plain sandwich (HC0):
+    // the errors without Stata's factor, from its variance.
+    if (in.robust && in.cluster.isEmpty() && likelihood)
+        text += QStringLiteral("\n* vce(robust) multiplies the variance by N/(N-1); without that factor the errors are:\n"
+                               "mata: sqrt(diagonal(st_matrix(\"e(V)\")) :* (st_numscalar(\"e(N)\") - 1) / "
+                               "st_numscalar(\"e(N)\"))'");
     return text;
 }
 
-// SPSS's REGRESSION reads every variable as a number: the dummies of the
-// categories and the products of interactions are computed first, one
-// "compute" line each, and entered in the model's order.
-struct SpssRegressors {
-    QString computes;
+// The count of a time input as an expression of SPSS (whose dates and
+// times count seconds) or SAS (whose dates count days, its datetimes and
+// times seconds).
+QString countExpression(const Input &time, Package package)
+{
+    if (time.timeOfDay)
+        return QStringLiteral("%1 / 3600 - %2").arg(time.name, originHours(time));
+    const QString origin = ds_command_time_literal(time.origin, syntaxOf(package), time.dateOnly);
+    if (package == Package::SAS && time.dateOnly)
+        return QStringLiteral("%1 - %2").arg(time.name, origin);
+    return QStringLiteral("(%1 - %2) / 86400").arg(time.name, origin);
+}
+
+// The regressors as numeric variables, for procedures that read every
+// variable as a number (SPSS's REGRESSION and the others after it, SAS's
+// least squares): the counts of times, the dummies of the categories that
+// enter the fit, the powers and the products of the interactions' cells,
+// each computed first as "name = expression" (SPSS and SAS read the same
+// expressions), and the regressors' names in the model's order.
+struct NumericRegressors {
+    QStringList assignments;
     QStringList names;
 };
 
-SpssRegressors spssRegressors(const CommandInputs &in)
+NumericRegressors numericRegressors(const CommandInputs &in, Package package)
 {
-    struct Column {
-        QString name, expression;
+    NumericRegressors out;
+    for (const Input &time : timeInputs(in))
+        out.assignments << QStringLiteral("%1 = %2").arg(time.counted, countExpression(time, package));
+    auto add = [&](const QString &name, const QString &expression) {
+        const QString assignment = QStringLiteral("%1 = %2").arg(name, expression);
+        if (name != expression && !out.assignments.contains(assignment))
+            out.assignments << assignment;
+        out.names << name;
     };
-    auto expand = [](const QString &name, bool categorical, const QStringList &levels) {
-        QList<Column> columns;
-        if (!categorical)
-            return QList<Column>{{name, name}};
-        for (const QString &level : levels) {
-            QString suffix = level;
-            suffix.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-            columns << Column{QStringLiteral("%1_%2").arg(name, suffix), QStringLiteral("(%1 = %2)").arg(name, level)};
-        }
-        return columns;
+    auto dummy = [&](const Input &x, const Level &level) {
+        return std::pair<QString, QString>{QStringLiteral("%1_%2").arg(x.name, levelSuffix(level)),
+                                           QStringLiteral("(%1 = %2)").arg(x.name, levelLiteral(level, package))};
     };
-    SpssRegressors out;
-    for (const CommandInputs::Term &t : in.terms) {
-        QList<Column> columns = expand(t.name, t.categorical, t.levels);
-        if (t.interaction) {
-            QList<Column> products;
-            for (const Column &a : columns)
-                for (const Column &b : expand(t.second, t.secondCategorical, t.secondLevels))
-                    products << Column{QStringLiteral("%1_by_%2").arg(a.name, b.name),
-                                       QStringLiteral("%1 * %2").arg(a.expression, b.expression)};
-            columns = products;
+    for (const Term &t : in.terms) {
+        if (!t.interaction) {
+            if (t.first.categorical) {
+                for (const Level &level : t.first.levels) {
+                    const auto [name, expression] = dummy(t.first, level);
+                    add(name, expression);
+                }
+                continue;
+            }
+            add(valueOf(t.first), valueOf(t.first));
+            for (qint64 k = 2; k <= t.first.powers + 1; ++k)
+                add(QStringLiteral("%1_%2").arg(valueOf(t.first)).arg(k),
+                    QStringLiteral("%1 ** %2").arg(valueOf(t.first)).arg(k));
+            continue;
         }
-        for (const Column &c : columns) {
-            if (c.name != c.expression)
-                out.computes += QStringLiteral("compute %1 = %2.\n").arg(c.name, c.expression);
-            out.names << c.name;
+        for (const auto &[a, b] : t.cells) {
+            const auto first = a ? dummy(t.first, *a) : std::pair<QString, QString>{valueOf(t.first), valueOf(t.first)};
+            const auto second = b ? dummy(t.second, *b) : std::pair<QString, QString>{valueOf(t.second), valueOf(t.second)};
+            add(QStringLiteral("%1_by_%2").arg(first.first, second.first),
+                QStringLiteral("%1 * %2").arg(first.second, second.second));
         }
     }
     return out;
@@ -728,19 +1044,32 @@ QString spssErrorsComment(const CommandInputs &in, bool clustersOnly)
 }
 
 // Categorical regressors enter every procedure as their dummies, computed
-// first, so that the first category is the reference as in our fits (SPSS
-// factors take the last); the panels of fixed effects enter as a factor,
-// whose own intercepts are not reported.
+// first, so that the omitted category is the reference as in our fits
+// (SPSS factors take the last); the panels of fixed effects enter as a
+// factor, whose own intercepts are not reported.
 QString spssCommand(const CommandInputs &in)
 {
-    const SpssRegressors regressors = spssRegressors(in);
-    const QString R = regressors.names.join(u' ');
+    NumericRegressors regressors = numericRegressors(in, Package::SPSS);
     const QString &P = in.panel;
     const QString &N = in.outcome;
+    // REGRESSION and LOGISTIC REGRESSION take a regressor at least: the
+    // constant alone is a column of ones through the origin.
+    const bool constantAlone = regressors.names.isEmpty() && P.isEmpty() && in.constant;
+    const bool leastSquares = in.kind == Kind::Binary ? in.code != DSOutcomeModelLogit && in.code != DSOutcomeModelProbit
+                              : in.kind == Kind::Cardinal && in.code != DSOutcomeModelCox && in.code != DSOutcomeModelPoisson
+                                    && in.code != DSOutcomeModelGeometric && in.code != DSOutcomeModelNegativeBinomial;
+    const bool throughOnes = constantAlone && !in.robust
+                             && (leastSquares || (in.kind == Kind::Binary && in.code == DSOutcomeModelLogit));
+    if (throughOnes) {
+        regressors.assignments << QStringLiteral("intercept = 1");
+        regressors.names << QStringLiteral("intercept");
+    }
+    const QString R = regressors.names.join(u' ');
     QString text;
     if (!in.frequency.isEmpty())
         text += QStringLiteral("weight by %1.\n").arg(in.frequency);
-    text += regressors.computes;
+    for (const QString &assignment : regressors.assignments)
+        text += QStringLiteral("compute %1.\n").arg(assignment);
     auto with = [](const QString &names) {
         return names.isEmpty() ? QString() : QStringLiteral(" with %1").arg(names);
     };
@@ -763,7 +1092,7 @@ QString spssCommand(const CommandInputs &in)
         return model + u'.';
     };
     auto origin = [&] {
-        return in.constant ? QString() : QStringLiteral(" /origin");
+        return in.constant && !throughOnes ? QString() : QStringLiteral(" /origin");
     };
     if (in.kind == Kind::Binary && (in.code == DSOutcomeModelLogit || in.code == DSOutcomeModelProbit)) {
         const QString link = in.code == DSOutcomeModelLogit ? QStringLiteral("logit") : QStringLiteral("probit");
@@ -792,7 +1121,7 @@ QString spssCommand(const CommandInputs &in)
     }
     if (in.kind == Kind::Cardinal && in.code == DSOutcomeModelCox) {
         text += spssErrorsComment(in, false);
-        const QString censored = censoredText(in, kSPSSConditions);
+        const QString censored = censoredText(in, Package::SPSS);
         QString time = N;
         if (!in.startTime.isEmpty()) {
             time = QStringLiteral("%1_time").arg(N);
@@ -878,21 +1207,42 @@ QString sasCommand(const CommandInputs &in)
     QStringList steps; // lines of the data step, when one is needed
     QStringList terms, classes;
     if (leastSquares) {
-        const SpssRegressors regressors = spssRegressors(in);
-        for (const QString &line : regressors.computes.split(u'\n', Qt::SkipEmptyParts))
-            steps << QString(line).remove(0, int(strlen("compute "))).replace(QRegularExpression(QStringLiteral("\\.$")),
-                                                                               QStringLiteral(";"));
+        const NumericRegressors regressors = numericRegressors(in, Package::SAS);
+        for (const QString &assignment : regressors.assignments)
+            steps << assignment + u';';
         terms = regressors.names;
     } else {
-        for (const CommandInputs::Term &t : in.terms) {
-            terms << (t.interaction ? QStringLiteral("%1*%2").arg(t.name, t.second) : t.name);
-            if (!t.interaction && t.categorical)
-                classes << t.name;
+        for (const Input &time : timeInputs(in))
+            steps << QStringLiteral("%1 = %2;").arg(time.counted, countExpression(time, Package::SAS));
+        // A class variable takes its reference by value where it is not
+        // the first (a text's always: SAS's order of texts need not be ours).
+        auto classOf = [&](const Input &x) {
+            QString entry = x.name;
+            if (x.base.position != 0 || !x.base.number)
+                entry += QStringLiteral("(ref=%1)").arg(ds_command_string_literal(
+                    x.base.number ? shortest(x.base.value) : x.base.text, syntaxOf(Package::SAS)));
+            if (!classes.contains(entry))
+                classes << entry;
+        };
+        for (const Term &t : in.terms) {
+            if (!t.interaction) {
+                if (t.first.categorical) {
+                    terms << t.first.name;
+                    classOf(t.first);
+                    continue;
+                }
+                QString power = valueOf(t.first);
+                terms << power;
+                for (qint64 k = 2; k <= t.first.powers + 1; ++k)
+                    terms << (power += u'*' + valueOf(t.first));
+                continue;
+            }
             // A categorical input of an interaction is a class variable too.
-            if (t.interaction && t.categorical && !classes.contains(t.name))
-                classes << t.name;
-            if (t.interaction && t.secondCategorical && !classes.contains(t.second))
-                classes << t.second;
+            terms << QStringLiteral("%1*%2").arg(t.first.categorical ? t.first.name : valueOf(t.first),
+                                                 t.second.categorical ? t.second.name : valueOf(t.second));
+            for (const Input *x : {&t.first, &t.second})
+                if (x->categorical)
+                    classOf(*x);
         }
     }
     if (!P.isEmpty())
@@ -932,7 +1282,7 @@ QString sasCommand(const CommandInputs &in)
             proc.classes << P;
     } else if (cox) {
         proc.name = QStringLiteral("phreg");
-        const QString censored = censoredText(in, kSASConditions);
+        const QString censored = censoredText(in, Package::SAS);
         if (!in.startTime.isEmpty())
             steps << QStringLiteral("%1_time = %2 - %3;").arg(in.outcome, in.endTime, in.startTime);
         else if (!in.defaultColumn.isEmpty())

@@ -112,12 +112,19 @@ double DSRegressionPostEstimator::varianceForGradientVector(const double *g, int
 {
     if (L > m_dim || L < 0)
         return kNaN;
-    // The upper triangle alone is trusted, so each off-diagonal pair counts twice.
+    // The upper triangle alone is trusted, so each off-diagonal pair counts
+    // twice. Only the coefficients the combination takes part: the variance
+    // of one it leaves out may lie beyond the range of doubles (a regressor
+    // of 1e-300 has one of some 1e600), and 0 x infinity would make the
+    // whole NaN.
     double sum = 0;
     for (int64_t c = 0; c < L; ++c) {
+        if (g[c] == 0)
+            continue;
         sum += g[c] * g[c] * m_variance[size_t(c + c * m_dim)];
         for (int64_t r = 0; r < c; ++r)
-            sum += 2 * g[r] * g[c] * m_variance[size_t(r + c * m_dim)];
+            if (g[r] != 0)
+                sum += 2 * g[r] * g[c] * m_variance[size_t(r + c * m_dim)];
     }
     return sum;
 }

@@ -2,6 +2,7 @@
 
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnSummary.h"
+#include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTable.h"
@@ -14,6 +15,8 @@
 #include "stats/DSStatisticalTestShapiroWilk.h"
 #include "stats/DSStatisticalTestWilcoxonSignedRank.h"
 #include "stats/DSBottomLineReporterOwner.h"
+#include "stats/ds_censoring_commands.h"
+#include "model/DSNumericColumnCategory.h"
 #include "platform/sterna/sterna.h"
 
 #include <QLocale>
@@ -127,15 +130,19 @@ QString DSBottomLineReporter::shortStringForResult(const DSStatisticalTest *resu
     return result->shortExplanationAtLevel(significance);
 }
 
-QString DSBottomLineReporter::commandForRecodingCovariate(DSColumn *covariate, const QString &variable, qint64 syntax)
+QList<double> DSBottomLineReporter::recodingCutoffs(DSColumn *covariate)
 {
     auto *numeric = dynamic_cast<DSNumericColumn *>(covariate);
     auto *partition = numeric ? dynamic_cast<DSNumericPartition *>(numeric->covariate_partition()) : nullptr;
     if (!numeric || numeric->treat_as_categories() || !partition)
-        return QString();
+        return {};
     const ds_stats_s extremes = numeric->calculateStatsWithMask(nullptr, 0, ds_stats_extremes);
-    const QList<double> cutoffs =
-        partition->cutoffValuesFromValue(extremes.min, extremes.max, nullptr).value_or(QList<double>());
+    return partition->cutoffValuesFromValue(extremes.min, extremes.max, nullptr).value_or(QList<double>());
+}
+
+QString DSBottomLineReporter::commandForRecodingCovariate(DSColumn *covariate, const QString &variable, qint64 syntax)
+{
+    const QList<double> cutoffs = recodingCutoffs(covariate);
     // Without a cut-off every row is one group: there is nothing to recode,
     // and the forms below would name a last cut-off that does not exist.
     if (cutoffs.isEmpty())
@@ -339,6 +346,84 @@ QString DSBottomLineReporter::sasCommand(const DSColumnSelection *columns, const
     if (!weights.isNull())
         text += (procedureFreq ? QStringLiteral("  weight %1;\n") : QStringLiteral("  freq %1;\n")).arg(weights);
     return text + QStringLiteral("run;");
+}
+
+QString DSBottomLineReporter::categoryLiteral(const DSColumnCategory *category, qint64 syntax)
+{
+    if (const auto *numeric = dynamic_cast<const DSNumericColumnCategory *>(category))
+        return number(numeric->value());
+    return ds_command_string_literal(category->longValue(), syntax);
+}
+
+QString DSBottomLineReporter::categoryLiterals(const DSColumnSelection::Categories &categories, qint64 syntax)
+{
+    QStringList literals;
+    for (const auto &category : categories)
+        literals << categoryLiteral(category.get(), syntax);
+    return literals.join(QStringLiteral(", "));
+}
+
+QString DSBottomLineReporter::rAnova(const DSColumnSelection *columns, const QString &formula, const QString &data)
+{
+    const QString weights = weightsName(columns);
+    if (weights.isNull())
+        return QStringLiteral("summary(aov(%1%2))").arg(formula, data);
+    return QStringLiteral("fit <- lm(%1%2, weights = %3, subset = %3 > 0)\n"
+                          "fit$df.residual <- sum(weights(fit)) - fit$rank\nanova(fit)")
+        .arg(formula, data, weights);
+}
+
+QString DSBottomLineReporter::rFisherCorrelation(const DSColumnSelection *columns, const QString &y, DSColumn *x)
+{
+    QString covariate = x->name();
+    if (auto *times = dynamic_cast<DSTimeColumn *>(x))
+        covariate = times->isTimeOfDay()
+                        ? QStringLiteral("as.numeric(as.difftime(as.character(%1), format = \"%H:%M:%S\", units = \"secs\"))").arg(covariate)
+                        : QStringLiteral("as.numeric(as.POSIXct(%1, tz = \"GMT\"))").arg(covariate);
+    const QString weights = weightsName(columns);
+    const QString fisher = QStringLiteral("c(r = r, p = 2 * pnorm(-abs(atanh(r) * sqrt(n - 3))))");
+    if (weights.isNull())
+        return QStringLiteral("ok <- complete.cases(%1, %2)\nr <- cor(%1[ok], %2[ok])\nn <- sum(ok)\n%3")
+            .arg(y, covariate, fisher);
+    return QStringLiteral("ok <- complete.cases(%1, %2, %3) & %3 > 0\n"
+                          "r <- cov.wt(cbind(%1, %2)[ok, ], wt = %3[ok], cor = TRUE)$cor[1, 2]\nn <- sum(%3[ok])\n%4")
+        .arg(y, covariate, weights, fisher);
+}
+
+QString DSBottomLineReporter::spssKruskalWallis(const QString &y, DSColumn *covariate, const QString &g)
+{
+    QString text;
+    qint64 lowest = 0, highest = 0;
+    bool numbered = false;
+    if (g != covariate->name()) {
+        // The recoded groups 0 to n.
+        highest = recodingCutoffs(covariate).size();
+        numbered = true;
+    } else if (auto *numeric = dynamic_cast<DSNumericColumn *>(covariate)) {
+        const double *index = nullptr;
+        qint64 m = numeric->getIndex(&index);
+        while (m > 0 && std::isnan(index[m - 1]))
+            --m;
+        numbered = m > 0;
+        for (qint64 i = 0; i < m; ++i)
+            numbered = numbered && std::trunc(index[i]) == index[i] && std::fabs(index[i]) < 1e9;
+        if (numbered) {
+            lowest = qint64(index[0]);
+            highest = qint64(index[m - 1]);
+        }
+    } else if (dynamic_cast<DSIndicatorColumn *>(covariate)) {
+        highest = 1;
+        numbered = true;
+    }
+    QString group = g;
+    if (!numbered) {
+        // Texts and fractional values are numbered 1 to k, in their order.
+        group = QStringLiteral("%1_code").arg(g);
+        text += QStringLiteral("autorecode %1 /into %2.\n").arg(g, group);
+        lowest = 1;
+        highest = std::max<qint64>(covariate->numberOfUniqueValues(), 1);
+    }
+    return text + QStringLiteral("npar tests /k-w=%1 by %2(%3, %4).").arg(y, group).arg(lowest).arg(highest);
 }
 
 QString DSBottomLineReporter::groupingVariable(DSColumn *covariate, qint64 syntax, QString *text)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class DSColumn;
+class DSColumnCategory;
 class DSNumericColumn;
 class DSStatisticalTest;
 class DSTable;
@@ -125,6 +126,27 @@ protected:
     static QString spssCommand(const DSColumnSelection *columns, const QString &body);
     static QString stataCommand(const DSColumnSelection *columns, const QString &body);
     static QString sasCommand(const DSColumnSelection *columns, const QString &body, bool procedureFreq = false);
+    // A category's value as a literal of the syntax: a number bare, a text
+    // quoted; several joined by ", ".
+    static QString categoryLiteral(const DSColumnCategory *category, qint64 syntax);
+    static QString categoryLiterals(const DSColumnSelection::Categories &categories, qint64 syntax);
+    // R's analysis of variance of formula (data: R's data argument with its
+    // leading comma, or empty): aov's summary, or on a frequency-weighted
+    // table lm weighted by the counts with its residual degrees of freedom
+    // counted in weighted rows, whose anova table is then ours.
+    static QString rAnova(const DSColumnSelection *columns, const QString &formula, const QString &data);
+    // R's correlation of the columns y and x (a time column as its number of
+    // seconds) with the p-value of Fisher's z, as ours; on a
+    // frequency-weighted table weighted by the counts.
+    static QString rFisherCorrelation(const DSColumnSelection *columns, const QString &y, DSColumn *x);
+    // The cut-offs by which commandForRecodingCovariate recodes a numeric
+    // covariate; none for a covariate it does not recode.
+    static QList<double> recodingCutoffs(DSColumn *covariate);
+    // SPSS's Kruskal-Wallis test of y across the groups of g (the
+    // covariate's grouping variable): NPAR TESTS /K-W over the range of
+    // the group codes, after numbering texts and fractional values with
+    // AUTORECODE.
+    static QString spssKruskalWallis(const QString &y, DSColumn *covariate, const QString &g);
     // The name a command groups by: "<name>_r" when the covariate needs a
     // recoding in that syntax (its text then appended to *text), else the
     // covariate's own name.

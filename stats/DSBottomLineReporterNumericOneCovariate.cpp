@@ -1,12 +1,14 @@
 #include "stats/DSBottomLineReporterNumericOneCovariate.h"
 
 #include "model/DSNumericColumn.h"
+#include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "stats/DSStatisticalTestANOVA.h"
 #include "stats/DSStatisticalTestCorrelation.h"
 #include "stats/DSStatisticalTestKSampleKolmogorovSmirnov.h"
 #include "stats/DSStatisticalTestKruskalWallis.h"
 
+#include <cmath>
 #include <typeinfo>
 
 namespace {
@@ -78,36 +80,104 @@ QString DSBottomLineReporterNumericOneCovariate::commandBody(qint64 syntax, cons
                                                              const DSColumnSelection *columns,
                                                              const DSColumnSelection *covariates)
 {
-    // By kind of test and syntax code (R, SAS, SPSS, Stata); %1 the column,
-    // %2 the covariate or its grouping variable, %3 R's data argument. aov
-    // needs a factor to compare groups (a number would be one slope), and
-    // only its summary shows F.
-    static const char *const templates[][4] = {
-        {"cor.test(%1, %2)", "proc corr fisher;\n  var %1;\n  with %2;\n", "correlations /variables = %1 %2.",
-         "pwcorr %1 %2, sig"},
-        {"summary(aov(%1 ~ factor(%2)%3))", "proc npar1way anova;\n  class %2;\n  var %1;\n", "oneway %1 by %2.",
-         "oneway %1 %2"},
-        {"kruskal.test(%1 ~ %2%3)", "proc npar1way wilcoxon;\n  class %2;\n  var %1;\n",
-         "nptests /independent test(%1) group(%2).", "kwallis %1, by(%2)"},
-        {nullptr, "proc npar1way edf;\n  class %2;\n  var %1;\n",
+    // By kind of test and syntax code (SAS, SPSS, Stata); %1 the column, %2
+    // the covariate or its grouping variable. R's commands and Stata's
+    // correlation are written apart; SAS's Fisher z is ours without its
+    // bias adjustment.
+    static const char *const templates[][3] = {
+        {"proc corr fisher(biasadj=no);\n  var %1;\n  with %2;\n", "correlations /variables = %1 %2.", nullptr},
+        {"proc npar1way anova;\n  class %2;\n  var %1;\n", "oneway %1 by %2.", "oneway %1 %2"},
+        {"proc npar1way wilcoxon;\n  class %2;\n  var %1;\n", nullptr, "kwallis %1, by(%2)"},
+        {"proc npar1way edf;\n  class %2;\n  var %1;\n",
          "nptests /independent test(%1) group(%2) kolmogorov_smirnov.", "ksmirnov %1, by(%2)"},
     };
     const Kind kind = kindOf(result);
-    const char *const form = kind == Kind::none ? nullptr : templates[int(kind)][syntax - 1];
-    if (!form)
+    if (kind == Kind::none || syntax < syntaxSAS || syntax > syntaxStata)
         return QString();
     DSColumn *covariate = covariates->columnAtIndex(0);
+    const DSColumnSelection::Categories picked = covariates->categoriesAtIndex(0);
+    // Stata's ksmirnov compares two groups only.
+    if (kind == Kind::kSampleKS && syntax == syntaxStata && !comparesTwoGroups(result, covariate, picked))
+        return QString();
     QString text;
     const QString g = kind == Kind::correlation ? covariate->name() : groupingVariable(covariate, syntax, &text);
-    const QString data = text.isEmpty() ? QString() : QStringLiteral(", data = df");
-    return text + fill(form, {columns->columnAtIndex(0)->name(), g, data});
+    if (kind == Kind::kruskalWallis && syntax == syntaxSPSS)
+        return text + spssKruskalWallis(columns->columnAtIndex(0)->name(), covariate, g);
+    QString by = g;
+    if (kind == Kind::kSampleKS && syntax == syntaxStata && picked.size() == 1) {
+        // The selected category against the covariate's other values.
+        by = QStringLiteral("%1_picked").arg(g);
+        text += QStringLiteral("generate byte %1 = %2 == %3 if !missing(%2)\n")
+                    .arg(by, g, categoryLiteral(picked.first().get(), syntax));
+    }
+    return text + fill(templates[int(kind)][syntax - 2], {columns->columnAtIndex(0)->name(), by});
 }
 
+// R: Fisher's z of the correlation, as ours (cor.test's p-value is its t
+// test's); the analysis of variance with frequency weights as lm's weights;
+// Kruskal-Wallis and two groups' Kolmogorov-Smirnov among repeated rows.
 QString DSBottomLineReporterNumericOneCovariate::REstimationCommandForResult(const DSStatisticalTest *result,
                                                                              const DSColumnSelection *columns,
                                                                              const DSColumnSelection *covariates)
 {
-    return rCommand(columns, commandBody(syntaxR, result, columns, covariates));
+    const Kind kind = kindOf(result);
+    const QString y = columns->columnAtIndex(0)->name();
+    DSColumn *covariate = covariates->columnAtIndex(0);
+    if (kind == Kind::correlation)
+        return rFisherCorrelation(columns, y, covariate);
+    const DSColumnSelection::Categories picked = covariates->categoriesAtIndex(0);
+    if (kind == Kind::none || (kind == Kind::kSampleKS && !comparesTwoGroups(result, covariate, picked)))
+        return QString();
+    QString text;
+    const QString g = groupingVariable(covariate, syntaxR, &text);
+    // A recoded covariate lives in df only.
+    const bool recoded = !text.isEmpty();
+    const QString data = recoded ? QStringLiteral(", data = df") : QString();
+    if (kind == Kind::anova)
+        return text + rAnova(columns, QStringLiteral("%1 ~ factor(%2)").arg(y, g), data);
+    if (kind == Kind::kruskalWallis)
+        return rCommand(columns, text + QStringLiteral("kruskal.test(%1 ~ %2%3)").arg(y, g, data));
+    // Two groups' Kolmogorov-Smirnov. Ours is the limiting distribution's
+    // p-value, which R gives only when asked.
+    const QString x = recoded ? QStringLiteral("df$%1").arg(y) : y;
+    const QString by = recoded ? QStringLiteral("df$%1").arg(g) : g;
+    // A selected category against the covariate's other values.
+    if (picked.size() == 1)
+        return rCommand(columns, text + QStringLiteral("ks.test(%1[%2 == %3], %1[%2 != %3], exact = FALSE)")
+                                            .arg(x, by, categoryLiteral(picked.first().get(), syntaxR)));
+    // The covariate's two groups that hold values.
+    return rCommand(columns, text + QStringLiteral("s <- split(%1[!is.na(%1)], %2[!is.na(%1)], drop = TRUE)\n"
+                                                   "ks.test(s[[1]], s[[2]], exact = FALSE)")
+                                        .arg(x, by));
+}
+
+bool DSBottomLineReporterNumericOneCovariate::comparesTwoGroups(const DSStatisticalTest *result, DSColumn *covariate,
+                                                               const DSColumnSelection::Categories &picked)
+{
+    const auto *ks = dynamic_cast<const DSStatisticalTestKSampleKolmogorovSmirnov *>(result);
+    if (!ks)
+        return false;
+    // The selected categories and the rest.
+    if (!picked.isEmpty())
+        return picked.size() == 1;
+    if (const QList<double> cutoffs = recodingCutoffs(covariate); !cutoffs.isEmpty())
+        return cutoffs.size() == 1;
+    // The categories that hold values: the missing rows' entry is none.
+    qint64 values = -1;
+    if (auto *numeric = dynamic_cast<DSNumericColumn *>(covariate); numeric && numeric->treat_as_categories()) {
+        const double *index = nullptr;
+        const qint64 m = numeric->getIndex(&index);
+        values = 0;
+        for (qint64 i = 0; i < m; ++i)
+            values += !std::isnan(index[i]);
+    } else if (auto *text = dynamic_cast<DSTextColumn *>(covariate)) {
+        const char *const *index = nullptr;
+        const qint64 m = text->getIndex(&index);
+        values = 0;
+        for (qint64 i = 0; i < m; ++i)
+            values += index[i] != nullptr;
+    }
+    return values >= 0 ? values == 2 : ks->degreesOfFreedom() == 1;
 }
 
 QString DSBottomLineReporterNumericOneCovariate::SPSSEstimationCommandForResult(const DSStatisticalTest *result,
@@ -121,6 +191,14 @@ QString DSBottomLineReporterNumericOneCovariate::StataEstimationCommandForResult
                                                                                  const DSColumnSelection *columns,
                                                                                  const DSColumnSelection *covariates)
 {
+    // The p-value of Fisher's z, as ours (pwcorr's is its t test's), from
+    // the correlation and count of correlate, which takes the weights.
+    if (kindOf(result) == Kind::correlation) {
+        const QString weights = weightsName(columns);
+        return fill("correlate %1 %2%3\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))",
+                    {columns->columnAtIndex(0)->name(), covariates->columnAtIndex(0)->name(),
+                     weights.isNull() ? QString() : QStringLiteral(" [fweight=%1]").arg(weights)});
+    }
     return stataCommand(columns, commandBody(syntaxStata, result, columns, covariates));
 }
 

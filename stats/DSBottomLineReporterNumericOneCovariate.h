@@ -22,6 +22,14 @@ public:
                                           const DSColumnSelection *covariates) override;
 
 private:
+    // Whether a k-sample Kolmogorov-Smirnov result compares two groups, the
+    // only comparison R's and Stata's commands make: one selected category
+    // against the covariate's other values, or a covariate of two
+    // categories (the missing rows' entry is none) or of two recoded
+    // groups; where the covariate's groups cannot be counted, the test's
+    // own degree of freedom says.
+    static bool comparesTwoGroups(const DSStatisticalTest *result, DSColumn *covariate,
+                                  const DSColumnSelection::Categories &picked);
     // The command in the syntax (a recoding first where the covariate needs
     // one), before weights; nothing for a test without one there.
     QString commandBody(qint64 syntax, const DSStatisticalTest *result, const DSColumnSelection *columns,

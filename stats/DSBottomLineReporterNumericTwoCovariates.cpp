@@ -35,9 +35,9 @@ QString DSBottomLineReporterNumericTwoCovariates::REstimationCommandForResult(co
     const auto [g1, g2] = groupingVariables(covariates, syntaxR, &text);
     const QString data = text.isEmpty() ? QString() : QStringLiteral(", data = df");
     // Factors, as for the one-way analysis; the interaction is the last
-    // line of the summary.
-    return rCommand(columns, text + QStringLiteral("summary(aov(%1 ~ factor(%2) * factor(%3)%4))")
-                                        .arg(columns->columnAtIndex(0)->name(), g1, g2, data));
+    // line of the table.
+    return text + rAnova(columns, QStringLiteral("%1 ~ factor(%2) * factor(%3)").arg(columns->columnAtIndex(0)->name(), g1, g2),
+                         data);
 }
 
 QString DSBottomLineReporterNumericTwoCovariates::SPSSEstimationCommandForResult(const DSStatisticalTest *,
@@ -46,8 +46,10 @@ QString DSBottomLineReporterNumericTwoCovariates::SPSSEstimationCommandForResult
 {
     QString text;
     const auto [g1, g2] = groupingVariables(covariates, syntaxSPSS, &text);
+    // GLM (UNIANOVA), which PSPP runs too, tests the interaction as ANOVA
+    // did.
     return spssCommand(
-        columns, text + QStringLiteral("anova variables=%1 by %2 %3.").arg(columns->columnAtIndex(0)->name(), g1, g2));
+        columns, text + QStringLiteral("glm %1 by %2 %3.").arg(columns->columnAtIndex(0)->name(), g1, g2));
 }
 
 QString DSBottomLineReporterNumericTwoCovariates::StataEstimationCommandForResult(const DSStatisticalTest *,
@@ -56,8 +58,10 @@ QString DSBottomLineReporterNumericTwoCovariates::StataEstimationCommandForResul
 {
     QString text;
     const auto [g1, g2] = groupingVariables(covariates, syntaxStata, &text);
+    // Stata writes an interaction with "#" ("*" was its syntax before
+    // factor variables).
     return stataCommand(columns,
-                        text + QStringLiteral("anova %1 %2 %3 %2*%3").arg(columns->columnAtIndex(0)->name(), g1, g2));
+                        text + QStringLiteral("anova %1 %2 %3 %2#%3").arg(columns->columnAtIndex(0)->name(), g1, g2));
 }
 
 QString DSBottomLineReporterNumericTwoCovariates::SASEstimationCommandForResult(const DSStatisticalTest *,

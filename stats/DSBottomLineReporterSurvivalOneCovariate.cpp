@@ -1,6 +1,7 @@
 #include "stats/DSBottomLineReporterSurvivalOneCovariate.h"
 
 #include "model/DSColumn.h"
+#include "model/DSTable.h"
 #include "stats/DSStatisticalTestKSampleLogRank.h"
 #include "stats/ds_censoring_commands.h"
 
@@ -26,23 +27,46 @@ DSBottomLineReporter::Result DSBottomLineReporterSurvivalOneCovariate::resultFor
 QString DSBottomLineReporterSurvivalOneCovariate::commandBody(qint64 syntax, const DSColumnSelection *columns,
                                                               const DSColumnSelection *covariates)
 {
-    // By syntax code (R, SAS, SPSS, Stata); %1 the column, %2 the covariate
-    // or its grouping variable, %3 R's event indicator, %4 R's data
-    // argument (a recoded covariate lives in df only).
-    static const char *const templates[] = {
-        "survdiff(Surv(%1, %3) ~ %2%4)",
-        "proc lifetest;\n  time %1;\n  strata %2;\n",
-        "km %1 by %2 /status = censored event(1).",
-        "stset %1\nsts test %2",
-    };
     DSColumn *column = columns->columnAtIndex(0);
-    QString text;
-    const QString g = groupingVariable(covariates->columnAtIndex(0), syntax, &text);
-    if (syntax != syntaxR)
-        return text + fill(templates[syntax - 1], {column->name(), g});
-    const QString data = text.isEmpty() ? QString() : QStringLiteral(", data = df");
-    return QStringLiteral("library(survival)\n") + text
-           + fill(templates[0], {column->name(), g, ds_censoring_r_event(column), data});
+    const QString t = column->name();
+    QString recoding;
+    const QString g = groupingVariable(covariates->columnAtIndex(0), syntax, &recoding);
+    // Every package is told which rows are censored, as the column's own
+    // conditions say: the event is the negation of the censored expression.
+    const QString censored = ds_column_censored_expression(column, syntax);
+    const QString event = QStringLiteral("%1_event").arg(t);
+    switch (syntax) {
+    case syntaxR: {
+        // A recoded covariate lives in df only.
+        const QString data = recoding.isEmpty() ? QString() : QStringLiteral(", data = df");
+        return QStringLiteral("library(survival)\n") + recoding
+               + fill("survdiff(Surv(%1, %3) ~ %2%4)", {t, g, ds_censoring_r_event(column), data});
+    }
+    case syntaxSPSS:
+        return recoding
+               + fill("compute %3 = %4.\nkm %1 by %2 /status = %3 event(1) /test = logrank.",
+                      {t, g, event, censored.isEmpty() ? QStringLiteral("1") : QStringLiteral("~(%1)").arg(censored)});
+    case syntaxStata: {
+        // Stata's survival commands take their weights through stset.
+        const QString weights = weightsName(columns);
+        const QString weighting = weights.isNull() ? QString() : QStringLiteral(" [fweight=%1]").arg(weights);
+        if (censored.isEmpty())
+            return recoding + fill("stset %1%3\nsts test %2", {t, g, weighting});
+        return recoding
+               + fill("generate byte %3 = !(%4)\nstset %1%5, failure(%3)\nsts test %2", {t, g, event, censored, weighting});
+    }
+    case syntaxSAS: {
+        if (censored.isEmpty())
+            return recoding + fill("proc lifetest;\n  time %1;\n  strata %2;\n", {t, g});
+        // The censored flag, and the recoding with it, are made in a data
+        // step of the column's table.
+        const QString table = column->table() ? column->table()->name() : QString();
+        return fill("data %3;\nset %3;\n%4censored = (%5);\nrun;\n\nproc lifetest;\n  time %1*censored(1);\n  strata %2;\n",
+                    {t, g, table, recoding, censored});
+    }
+    default:
+        return QString();
+    }
 }
 
 QString DSBottomLineReporterSurvivalOneCovariate::REstimationCommandForResult(const DSStatisticalTest *,
@@ -63,7 +87,7 @@ QString DSBottomLineReporterSurvivalOneCovariate::StataEstimationCommandForResul
                                                                                   const DSColumnSelection *columns,
                                                                                   const DSColumnSelection *covariates)
 {
-    return stataCommand(columns, commandBody(syntaxStata, columns, covariates));
+    return commandBody(syntaxStata, columns, covariates);
 }
 
 QString DSBottomLineReporterSurvivalOneCovariate::SASEstimationCommandForResult(const DSStatisticalTest *,

@@ -14,8 +14,10 @@ public:
                             const uint8_t *mask, qint64 length) override;
 
     // Whatever the test, the covariate's recoding in the package's syntax
-    // first. R states the column's censoring as the event indicator, so
-    // its survdiff reproduces our statistic.
+    // first. Every package is told the column's censoring, so that its
+    // log-rank test is ours: R as survdiff's event indicator, SPSS and
+    // Stata through an event variable (Stata's weights go to stset), SAS
+    // through a censored flag made in a data step with the recoding.
     QString REstimationCommandForResult(const DSStatisticalTest *result, const DSColumnSelection *columns,
                                         const DSColumnSelection *covariates) override;
     QString SPSSEstimationCommandForResult(const DSStatisticalTest *result, const DSColumnSelection *columns,
@@ -27,6 +29,6 @@ public:
 
 private:
     // The covariate's recoding and the test's lines in the syntax (R's
-    // with the library they need), before the weights.
+    // with the library they need), before the weights (Stata's included).
     QString commandBody(qint64 syntax, const DSColumnSelection *columns, const DSColumnSelection *covariates);
 };

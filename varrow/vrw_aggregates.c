@@ -315,16 +315,16 @@ VRWStatus vrw_compute_fixed_effects(VRWContext_s *context, const VRWMatrixBuffer
 }
 
 /* A kernel of one work item a listed column (data, weights, blocks, the
-** column list, one result a column), read back as ints or reals. */
+** column list, per results a column), read back as ints or reals. */
 static VRWStatus column_list_aggregate(VRWContext_s *context, VRWKernelName name,
                                        const VRWMatrixBuffer_s *matrix,
                                        const VRWVectorBuffer_s *weights, const int32_t *columns,
-                                       int32_t count, double *reals, int32_t *ints)
+                                       int32_t count, size_t per, double *reals, int32_t *ints)
 {
     size_t n = count > 0 ? (size_t)count : 0;
     Aggregate a;
     VRWStatus status = begin(context, &a, vrw_kernel(context, name), n,
-                             n * (reals ? (size_t)context->fp_size : sizeof(int32_t)));
+                             n * per * (reals ? (size_t)context->fp_size : sizeof(int32_t)));
     if (status != VRW_SUCCESS)
         return status;
     cl_mem column_list = vrw_make_int_buffer(context, n, columns, &status);
@@ -337,7 +337,7 @@ static VRWStatus column_list_aggregate(VRWContext_s *context, VRWKernelName name
     vrw_set_kernel_arg_int(&a.run, matrix->blocks);
     vrw_set_kernel_arg_mem(&a.run, column_list);
     vrw_set_kernel_arg_mem(&a.run, a.result);
-    status = finish(context, &a, n, reals, ints);
+    status = finish(context, &a, n * per, reals, ints);
     vrw_release_mem(column_list);
     return status;
 }
@@ -348,15 +348,15 @@ VRWStatus vrw_which_matrix_columns_have_data(VRWContext_s *context,
                                             const int32_t *columns, int32_t count, int32_t *flags)
 {
     return column_list_aggregate(context, VRWK_COLUMN_HAS_DATA, matrix, weights, columns, count,
-                                 NULL, flags);
+                                 1, NULL, flags);
 }
 
-VRWStatus vrw_matrix_column_magnitudes(VRWContext_s *context, const VRWMatrixBuffer_s *matrix,
-                                       const VRWVectorBuffer_s *weights, const int32_t *columns,
-                                       int32_t count, double *magnitudes)
+VRWStatus vrw_matrix_column_moments(VRWContext_s *context, const VRWMatrixBuffer_s *matrix,
+                                    const VRWVectorBuffer_s *weights, const int32_t *columns,
+                                    int32_t count, double *moments)
 {
-    return column_list_aggregate(context, VRWK_COLUMN_MAGNITUDE, matrix, weights, columns, count,
-                                 magnitudes, NULL);
+    return column_list_aggregate(context, VRWK_COLUMN_MOMENTS, matrix, weights, columns, count, 4,
+                                 moments, NULL);
 }
 
 VRWStatus vrw_count_these_values_in_this_column(VRWContext_s *context,

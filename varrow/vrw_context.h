@@ -40,6 +40,10 @@ enum {
     VRW_ESTIMATE_NAN = 2000,
     VRW_HESSIAN_NOT_NEGATIVE = 3000,   /* + LAPACK info when the decomposition fails */
     VRW_MULTICOLLINEAR = 4000,
+    /* The Hessian at the estimates is so ill-conditioned that its inverse,
+    ** the variance, would keep fewer than some six digits; the regressors of
+    ** its weakest direction are written as set 1 of the multicollinear sets. */
+    VRW_ILL_CONDITIONED = 4001,
     VRW_TOO_FEW_CATEGORIES = 5000
 };
 

@@ -623,8 +623,21 @@ static void write_cause_variance(CoxFit *f, int64_t e)
                                   c->s.variance, rr);
 }
 
+/* What the baseline hazard of the fit's data is multiplied by to be the
+** caller's: exp(-sum o_j b'_j) when the run centred regressors (the fit's
+** linear predictor then lacks sum o_j b'_j of the caller's), else 1. */
+static double hazard_factor(const CoxFit *f)
+{
+    const double *offsets = f->r->regressor_offsets;
+    double sum = 0.0;
+    for (int64_t j = 0; offsets && j < f->k; j++)
+        sum += offsets[j] * f->cause.s.estimates[j];
+    return exp(-sum);
+}
+
 /* Each group's distinct times in ascending order with the cumulative
-** hazard at each: the last rank of every run of tied times. */
+** hazard at each: the last rank of every run of tied times. The lists the
+** predicted failure times search keep the fit's own scale. */
 static VRWStatus hazard_lists(CoxFit *f, int64_t e)
 {
     VRWRegression_s *r = f->r;
@@ -651,9 +664,9 @@ static VRWStatus hazard_lists(CoxFit *f, int64_t e)
     if (r->out_failure_times)
         memcpy(r->out_failure_times + f->hazard_offset, f->list_times,
                (size_t)next * sizeof(double));
-    if (r->out_hazard_function)
-        memcpy(r->out_hazard_function + f->hazard_offset, f->list_hazards,
-               (size_t)next * sizeof(double));
+    double factor = hazard_factor(f);
+    for (int64_t i = 0; r->out_hazard_function && i < next; i++)
+        r->out_hazard_function[f->hazard_offset + i] = f->list_hazards[i] * factor;
     f->hazard_offset += next;
     return VRW_SUCCESS;
 }
@@ -787,8 +800,15 @@ static VRWStatus write_cause_figures(CoxFit *f, int64_t e)
     if (status != VRW_SUCCESS)
         return status;
     if (r->out_predicted_values) {
+        /* Without the lists the targets are the caller's: the baseline
+        ** hazards at which each row's survival falls to one half. */
         if (predicts_failure_times(r))
             predict_failure_times(f);
+        else {
+            double factor = hazard_factor(f);
+            for (int64_t i = 0; i < f->rows; i++)
+                f->predicted[i] *= factor;
+        }
         status = vrw_copy_data_buffer(f->context, r->data,
                                       r->out_predicted_values + e * r->data->observations,
                                       f->predicted);
@@ -821,8 +841,15 @@ static VRWStatus fit_cause(CoxFit *f, int64_t e, VRWIterationLogWord *log)
         status = cox_iteration(f, cause_value(f, e));
     if (status != VRW_SUCCESS)
         return status;
+    /* A full Newton step from 0 on a skewed regressor (bilirubin, say) can
+    ** overshoot into a region from which the next overshoots further:
+    ** steps that lower the log likelihood are halved, as coxph halves them. */
+    c->s.iteration->objective = c->s.log_likelihood;
     status = vrw_iterate_mle(f->context, c->s.iteration, c->s.buffers, c->s.guesses, c->s.estimates, 0,
                              c->s.sets, log);
+    /* The caller hears which regressors are redundant. */
+    if ((status == VRW_MULTICOLLINEAR || status == VRW_ILL_CONDITIONED) && f->r->out_multicollinear_sets)
+        memcpy(f->r->out_multicollinear_sets + e * f->k, c->s.sets, vrw_count_of(f->k) * sizeof(int64_t));
     /* The variance belongs to the estimates reported, not to those the last
     ** step started from. */
     if (status == VRW_SUCCESS)

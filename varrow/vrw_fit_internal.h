@@ -82,42 +82,62 @@ VRWStatus vrw_final_hessian(VRWContext_s *context, VRWIterationCtx_s *iteration,
 */
 VRWStatus vrw_least_squares(double *a, int64_t m, int k, const long double *y, double *b,
                             double *inverse, long double *rss);
+/* host_hessian = H^-1 of a single-equation likelihood fit without fixed
+** effects, H = -X'CX with C the rows' frequency weights times the weights
+** the prefix runs left, by QR of C^(1/2) X on the host; 0, -6, a device
+** status or 1000 + j when column j of the factor is 0. */
+VRWStatus vrw_likelihood_variance_on_host(VRWContext_s *context, const VRWRegression_s *r,
+                                          VRWMleBuffers_s *buffers);
 VRWStatus vrw_fit_least_squares_on_host(VRWContext_s *context, const VRWRegression_s *r,
                                         const char *model, VRWMleBuffers_s *buffers,
                                         double *estimates);
 
 /*
-** A run's scaling of regressors (and instruments) far from unit size
-** (vrw_column_scaling.c). vrw_scale_extreme_columns finds the columns whose
-** largest magnitude lies beyond 2^64 or below 2^-64; when there are some it
-** puts a scaled copy of the data matrix in the record, with the guesses,
-** restrictions and weighting matrix mapped onto the scaled coefficients,
-** divides the run's S x k constraints in place, and sets active. Otherwise
-** the record is left alone. vrw_unscale_extreme_columns maps the
-** coefficients, standard errors and variance matrix back, multiplies the
-** constraints again and puts the caller's inputs back in the record;
-** vrw_free_column_scaling releases what the scaling made (also after a
-** failure of the first).
+** A run's transformation of regressors (and instruments) that would cost
+** the fit its digits (vrw_column_scaling.c): a column whose largest
+** magnitude lies beyond 2^64 or below 2^-64 is scaled by a power of two,
+** and in the maximum-likelihood fits a column whose mean exceeds four
+** standard deviations is centred, when something takes up its shift.
+** vrw_scale_columns, when any column is transformed, puts a transformed
+** copy of the data matrix in the record, with the guesses, restrictions
+** and weighting matrix mapped onto the fit's coefficients, maps the run's
+** S x k constraints in place, and sets active; otherwise the record is left
+** alone. vrw_unscale_columns maps the coefficients, standard errors,
+** variance matrix and fixed effects back, the constraints too, and puts the
+** caller's inputs back in the record; vrw_free_column_scaling releases what
+** the transformation made (also after a failure of the first).
 */
+typedef enum {
+    VRW_ABSORBER_NONE,             /* nothing takes up a shift: no column is centred */
+    VRW_ABSORBER_CONSTANT,         /* the constant, b_c = b'_c - sum m_j b_j */
+    VRW_ABSORBER_EFFECTS,          /* the fixed effects, alpha = alpha' - sum m_j b_j */
+    VRW_ABSORBER_COX               /* a Cox model: only the baseline hazard moves */
+} VRWAbsorber;
+
 typedef struct VRWColumnScaling_s {
     bool active;
+    bool shifted;                  /* a regressor is centred */
     int64_t k, sets, dimension;    /* dimension: the side of out_variance_matrix */
+    VRWAbsorber absorber;
+    int64_t constant;              /* the constant's position among the regressors, or -1 */
     int32_t *columns;              /* the matrix columns multiplied in the fit */
     int64_t column_count;
     double *column_scales;         /* one a listed column */
-    double *scales;                /* one a regressor */
-    VRWMatrixBuffer_s matrix;      /* the scaled copy */
-    double *guesses, *weighting, **R;
+    double *column_shifts;         /* one a listed column, 0 when it is not centred */
+    double *scales, *shifts, *offsets; /* one a regressor: s_j, m_j, m_j s_j */
+    VRWMatrixBuffer_s matrix;      /* the transformed copy */
+    double *guesses, *effect_guesses, *weighting, **R;
+    double *variance;              /* the run's own, when the caller has none */
     VRWTestRestrictions_s restrictions;
     const VRWMatrixBuffer_s *callers_data;
-    const double *callers_guesses, *callers_weighting;
+    const double *callers_guesses, *callers_effect_guesses, *callers_weighting;
     const VRWTestRestrictions_s *callers_restrictions;
+    double *callers_variance;
 } VRWColumnScaling_s;
 
-VRWStatus vrw_scale_extreme_columns(VRWRegression_s *r, int64_t sets, double *constraints,
-                                    VRWColumnScaling_s *scaling);
-void vrw_unscale_extreme_columns(VRWRegression_s *r, VRWColumnScaling_s *scaling,
-                                 double *constraints);
+VRWStatus vrw_scale_columns(VRWRegression_s *r, int64_t sets, double *constraints,
+                            VRWColumnScaling_s *scaling);
+void vrw_unscale_columns(VRWRegression_s *r, VRWColumnScaling_s *scaling, double *constraints);
 void vrw_free_column_scaling(VRWColumnScaling_s *scaling);
 
 static inline bool vrw_fixed_effects_asked(const VRWRegression_s *r)
@@ -126,16 +146,13 @@ static inline bool vrw_fixed_effects_asked(const VRWRegression_s *r)
 }
 
 /*
-** The matrix the analytic-weight aggregates see. With fixed effects each
-** panel carries one analytic weight; otherwise the weights are one a row, in
-** the matrix's (possibly panel-padded) row layout, and the panels play no
+** The matrix the analytic-weight aggregates see: the weights are one a row,
+** in the matrix's (possibly panel-padded) row layout, and the panels play no
 ** part: a view without panels reads them row by row.
 */
 static inline const VRWMatrixBuffer_s *vrw_analytic_matrix(const VRWRegression_s *r,
                                                            VRWMatrixBuffer_s *view)
 {
-    if (vrw_fixed_effects_asked(r))
-        return r->data;
     *view = *r->data;
     view->panel_count = 0;
     return view;

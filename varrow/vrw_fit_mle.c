@@ -243,21 +243,17 @@ static double half_log_sum(const double *w, const double *a, size_t n)
 /*
 ** Half the sum of f log a over the rows of positive f and a: the part of the
 ** normal log likelihood of a weighted least-squares fit that the residual
-** sum of squares does not carry (each row's variance is sigma^2 / a). The
-** weights are one a row, in the frequency weights' layout, or with fixed
-** effects one a panel, each counting its panel's total frequency weight.
+** sum of squares does not carry (each row's variance is sigma^2 / a). Both
+** vectors are one a row in the matrix's row layout.
 */
 static VRWStatus half_log_weight_sum(Fit *f, double *result)
 {
     const VRWVectorBuffer_s *fw = f->r->frequency_weights, *aw = f->r->analytic_weights;
-    size_t n = f->panels > 0 ? (size_t)f->panels
-                             : vrw_padded_rows(fw->blocks < aw->blocks ? fw->blocks : aw->blocks);
+    size_t n = vrw_padded_rows(fw->blocks < aw->blocks ? fw->blocks : aw->blocks);
     double *values = malloc(2 * n * sizeof(double) + 1);
     if (!values)
         return VRW_OUT_OF_HOST_MEMORY;
-    VRWStatus status = f->panels > 0
-                           ? vrw_compute_panel_real_sizes(f->context, f->r->data, fw, values)
-                           : vrw_read_bytes(f->context, fw->data, 0, n * sizeof(double), values);
+    VRWStatus status = vrw_read_bytes(f->context, fw->data, 0, n * sizeof(double), values);
     if (status == VRW_SUCCESS)
         status = vrw_read_bytes(f->context, aw->data, 0, n * sizeof(double), values + n);
     if (status == VRW_SUCCESS)
@@ -344,6 +340,21 @@ static bool wants_host_least_squares(const Fit *f)
            && f->s.buffers->hessian_condition > NORMAL_EQUATIONS_CONDITION;
 }
 
+/*
+** The normal equations square the design's condition, and so does the
+** Hessian of a likelihood fit, X'CX: above this condition its inverse keeps
+** fewer than some 10 digits, and a single-equation likelihood fit without
+** fixed effects takes its variance from the QR of C^(1/2) X on the host,
+** whose rounding grows with the square root (R's glm works on that QR).
+** Its iteration then refuses no condition short of collinearity.
+*/
+#define LIKELIHOOD_HESSIAN_CONDITION 1e6
+
+static bool variance_on_host_possible(const Fit *f)
+{
+    return !vrw_is_least_squares(f->model) && f->panels == 0;
+}
+
 /* Every per-row buffer then describes the host's coefficients. */
 static VRWStatus fit_on_host(Fit *f)
 {
@@ -361,6 +372,10 @@ VRWStatus vrw_fit_mle(const VRWRegression_s *r, const char *model, VRWIterationL
     f.n = r->independent_column_count;
     f.panels = vrw_fixed_effects_asked(r) && r->data->panel_count > 0 ? r->data->panel_count : 0;
     VRWStatus status = prepare(&f);
+    /* Least squares and the host's variance of the likelihood fits depend
+    ** on no inverse of an ill-conditioned Hessian. */
+    if (status == VRW_SUCCESS && (vrw_is_least_squares(model) || variance_on_host_possible(&f)))
+        f.s.iteration->condition_limit = INFINITY;
     if (status == VRW_SUCCESS)
         status = vrw_iterate_mle(f.context, f.s.iteration, f.s.buffers, r->coefficient_guesses,
                                  f.estimates, vrw_is_least_squares(model),
@@ -369,6 +384,9 @@ VRWStatus vrw_fit_mle(const VRWRegression_s *r, const char *model, VRWIterationL
         status = fit_on_host(&f);
     if (status == VRW_SUCCESS)
         status = final_information(&f);
+    if (status == VRW_SUCCESS && variance_on_host_possible(&f) && f.s.buffers->free_count > 0
+        && f.s.buffers->hessian_condition > LIKELIHOOD_HESSIAN_CONDITION)
+        status = vrw_likelihood_variance_on_host(f.context, r, f.s.buffers);
     if (status == VRW_SUCCESS)
         status = write_outputs(&f);
     vrw_release_fit_scratch(&f.s);
@@ -444,34 +462,16 @@ VRWStatus vrw_fit_linear_model(const VRWRegression_s *r, const char *model,
 }
 
 /*
-** With fixed effects each panel carries one analytic weight, the mean of its
-** rows' weights under the frequency weights, loaded for the fit and unloaded
-** after it. Without fixed effects the weights stay one a row even on panel
-** data (clusters): the panels must not change the estimates.
+** The analytic weights stay one a row, with fixed effects too: the effects'
+** panel sums of the weighted scores and weights then make each panel's
+** weighted means, so the effects are absorbed as weighted least squares
+** with one indicator a panel absorbs them (a panel's mean weight in place of
+** its rows' would give neither that fit nor the unweighted one).
 */
 VRWStatus vrw_fit_weighted_linear_model(VRWRegression_s *r, const char *model,
                                         VRWIterationLogWord *log)
 {
-    if (!vrw_fixed_effects_asked(r) || r->data->panel_count <= 0 || !r->analytic_weights)
-        return vrw_fit_linear_model(r, model, log);
-    size_t panels = (size_t)r->data->panel_count;
-    double *means = malloc(panels * sizeof(double));
-    if (!means)
-        return VRW_OUT_OF_HOST_MEMORY;
-    int32_t status = vrw_compute_panel_vector_means(r->context, r->data, r->frequency_weights,
-                                                    r->analytic_weights, means);
-    VRWVectorBuffer_s *per_panel = NULL;
-    if (status == VRW_SUCCESS)
-        per_panel = vrw_load_float_vector(r->context, means, (uint32_t)panels, &status);
-    free(means);
-    if (!per_panel)
-        return status;
-    const VRWVectorBuffer_s *callers = r->analytic_weights;
-    r->analytic_weights = per_panel;
-    status = vrw_fit_linear_model(r, model, log);
-    r->analytic_weights = callers;
-    vrw_unload_vector(per_panel);
-    return status;
+    return vrw_fit_linear_model(r, model, log);
 }
 
 VRWStatus vrw_fit_linear(VRWRegression_s *r, VRWIterationLogWord *log)

@@ -3,6 +3,7 @@
 ** inverts and steps. */
 #include "varrow/vrw_fit_internal.h"
 
+#include <assert.h>
 #include <cblas.h>
 #include <math.h>
 #include <stdlib.h>
@@ -19,6 +20,21 @@
 #define EIGENVALUE_THRESHOLD 1e-14
 #define EIGENVECTOR_THRESHOLD 1e-6
 #define CONVERGENCE_THRESHOLD 1e-6
+/* A step of the objective's fits is halved at most this often; 2^-30 of a
+** step is no step, and the last half is taken as it is. */
+#define MAX_HALVINGS 30
+/* Once a step moves the estimates by less than this share of their size
+** the iteration converges and no longer overshoots: the objective's checks
+** (a kernel run and a read each pass) end there. */
+#define CONTROLLED_STEP 1e-3
+/* The inverse of the equilibrated Hessian carries its rounding times its
+** condition: beyond 1e10 the variance, and with it every standard error and
+** test, would keep fewer than some six digits, a loss no fit reports as a
+** success. */
+#define CONDITION_LIMIT 1e10
+/* The regressors named for the weakest direction: those with more than a
+** tenth of its (unit) eigenvector, not the many with a trace of it. */
+#define WEAK_COMPONENT_THRESHOLD 0.1
 
 void vrw_iteration_ctx_free(VRWIterationCtx_s *iteration)
 {
@@ -70,8 +86,10 @@ VRWStatus vrw_upload_estimates_and_run_prefix_kernels(VRWContext_s *context,
 typedef struct {
     int k;
     double *gradient, *step, *inverse_workspace, *eigenvalues, *eigenvectors, *scales;
+    double *accepted;              /* n: the estimates of the objective's last pass */
     int *pivots;
     int inverse_length;
+    int weakest;                   /* the eigenvalue nearest 0 of the last eigen test */
 } Workspace;
 
 static void free_workspace(Workspace *w)
@@ -82,10 +100,11 @@ static void free_workspace(Workspace *w)
     free(w->eigenvalues);
     free(w->eigenvectors);
     free(w->scales);
+    free(w->accepted);
     free(w->pivots);
 }
 
-static bool make_workspace(Workspace *w, int k)
+static bool make_workspace(Workspace *w, int k, int64_t coefficients)
 {
     size_t n = (size_t)k;
     w->k = k;
@@ -99,8 +118,9 @@ static bool make_workspace(Workspace *w, int k)
     w->eigenvalues = malloc(n * sizeof(double));
     w->eigenvectors = malloc(n * n * sizeof(double));
     w->scales = malloc(n * sizeof(double));
+    w->accepted = malloc((size_t)coefficients * sizeof(double) + 1);
     return w->gradient && w->step && w->pivots && w->inverse_workspace && w->eigenvalues
-           && w->eigenvectors && w->scales;
+           && w->eigenvectors && w->scales && w->accepted;
 }
 
 static bool is_free(const VRWMleBuffers_s *buffers, int64_t i)
@@ -120,10 +140,10 @@ static void start_values(const VRWMleBuffers_s *buffers, const double *guesses, 
     }
 }
 
-/* The members of the set of near-zero eigenvalue number `set`: the free
-** coefficients with a noticeable part in its eigenvector. */
+/* The members of the set of eigenvalue number `set`: the free coefficients
+** whose part in its eigenvector exceeds threshold. */
 static void mark_set(const VRWMleBuffers_s *buffers, const double *eigenvector, int64_t set,
-                     int64_t *sets)
+                     double threshold, int64_t *sets)
 {
     int64_t f = 0;
     for (int64_t i = 0; i < buffers->coefficient_count; i++) {
@@ -131,7 +151,7 @@ static void mark_set(const VRWMleBuffers_s *buffers, const double *eigenvector, 
             sets[i] = 0;
             continue;
         }
-        sets[i] = fabs(eigenvector[f++]) > EIGENVECTOR_THRESHOLD ? set : 0;
+        sets[i] = fabs(eigenvector[f++]) > threshold ? set : 0;
     }
 }
 
@@ -151,12 +171,15 @@ static VRWStatus eigen_test(VRWMleBuffers_s *buffers, Workspace *w, int64_t *set
     double smallest = INFINITY, largest = 0.0;
     for (int j = 0; j < w->k; j++) {
         double value = w->eigenvalues[j];
+        if (fabs(value) < smallest)
+            w->weakest = j;
         smallest = fmin(smallest, fabs(value));
         largest = fmax(largest, fabs(value));
         if (fabs(value) < EIGENVALUE_THRESHOLD) {
             near_zero++;
             if (sets)
-                mark_set(buffers, w->eigenvectors + (size_t)j * (size_t)w->k, near_zero, sets);
+                mark_set(buffers, w->eigenvectors + (size_t)j * (size_t)w->k, near_zero,
+                         EIGENVECTOR_THRESHOLD, sets);
         } else if (value > 0.0) {
             return VRW_HESSIAN_NOT_NEGATIVE;
         }
@@ -235,7 +258,7 @@ VRWStatus vrw_final_hessian(VRWContext_s *context, VRWIterationCtx_s *iteration,
     if (status != VRW_SUCCESS)
         return status;
     Workspace w = {0};
-    int info = make_workspace(&w, k) ? vrw_invert_equilibrated(hessian, k, w.scales, w.pivots,
+    int info = make_workspace(&w, k, buffers->coefficient_count) ? vrw_invert_equilibrated(hessian, k, w.scales, w.pivots,
                                                                 w.inverse_workspace,
                                                                 w.inverse_length)
                                      : VRW_OUT_OF_HOST_MEMORY;
@@ -277,20 +300,64 @@ static VRWStatus take_step(VRWContext_s *context, VRWIterationCtx_s *iteration,
     return VRW_SUCCESS;
 }
 
+/* A log likelihood below the last accepted one by more than its rounding,
+** or none at all (a step into overflow), rejects the step. */
+static bool lowers(double value, double accepted)
+{
+    return isnan(value) || value < accepted - 1e-9 * fmax(1.0, fabs(accepted));
+}
+
+/*
+** The objective's step control, after the prefix runs of new estimates:
+** true when the step that led to them lowered the log likelihood and was
+** halved back towards the last accepted estimates, whose pass then starts
+** again. A full Newton step from far away can overshoot into a region
+** where the next one overshoots further (a Cox fit on a skewed regressor
+** does), as coxph's halving knows.
+*/
+static bool halved(VRWContext_s *context, VRWIterationCtx_s *iteration,
+                   VRWMleBuffers_s *buffers, Workspace *w, double *estimates, double *accepted,
+                   int *halvings, VRWStatus *status)
+{
+    int32_t err = VRW_SUCCESS;
+    double value = vrw_compute_log_likelihood(context, iteration->objective, buffers, NULL, 0,
+                                              &err);
+    *status = err;
+    if (err != VRW_SUCCESS)
+        return false;
+    size_t n = (size_t)buffers->coefficient_count;
+    if (!isnan(*accepted) && lowers(value, *accepted) && *halvings < MAX_HALVINGS) {
+        ++*halvings;
+        for (size_t i = 0; i < n; i++)
+            estimates[i] = 0.5 * (estimates[i] + w->accepted[i]);
+        return true;
+    }
+    *halvings = 0;
+    *accepted = value;
+    memcpy(w->accepted, estimates, n * sizeof(double));
+    return false;
+}
+
 static VRWStatus iterate(VRWContext_s *context, VRWIterationCtx_s *iteration,
                          VRWMleBuffers_s *buffers, double *estimates, int reuse_hessian,
                          int64_t *sets, VRWIterationLogWord *log, Workspace *w,
                          int64_t *completed)
 {
-    double previous = 0.0;
+    double previous = 0.0, accepted = NAN;
+    int halvings = 0;
+    bool controlled = iteration->objective != NULL;
+    assert(!controlled || iteration->post_step_callback_count == 0);
     for (;;) {
         int64_t started = log ? vrw_microseconds() : 0;
         VRWStatus status = vrw_upload_estimates_and_run_prefix_kernels(context, iteration,
                                                                        buffers, estimates);
         if (status != VRW_SUCCESS || w->k == 0)
             return status;
-        status = vrw_run_kernels(context, iteration->jacobian_runs,
-                                 (int64_t)iteration->jacobian_run_count);
+        if (controlled && halved(context, iteration, buffers, w, estimates, &accepted, &halvings, &status))
+            continue;
+        if (status == VRW_SUCCESS)
+            status = vrw_run_kernels(context, iteration->jacobian_runs,
+                                     (int64_t)iteration->jacobian_run_count);
         if (status == VRW_SUCCESS)
             status = vrw_read_fp_buffer(context, buffers->jacobian, (size_t)w->k, w->gradient);
         if (status == VRW_SUCCESS && !(reuse_hessian && *completed > 0))
@@ -313,6 +380,7 @@ static VRWStatus iterate(VRWContext_s *context, VRWIterationCtx_s *iteration,
             log[VRW_ITERATION_LOG_STEPS + i].value = relative;
         }
         *completed = i + 1;
+        controlled = controlled && relative > CONTROLLED_STEP;
         /* A relative step of 0 / 0 (every free coefficient and its step 0)
         ** ends the loop too. */
         if (*completed >= MAX_ITERATIONS || change <= CONVERGENCE_THRESHOLD
@@ -340,7 +408,8 @@ VRWStatus vrw_iterate_mle(VRWContext_s *context, VRWIterationCtx_s *iteration,
         memset(multicollinear_sets, 0, n * sizeof(int64_t));
     Workspace w = {0};
     VRWStatus status = VRW_SUCCESS;
-    if (buffers->free_count > 0 && !make_workspace(&w, (int)buffers->free_count))
+    if (buffers->free_count > 0
+        && !make_workspace(&w, (int)buffers->free_count, buffers->coefficient_count))
         status = VRW_OUT_OF_HOST_MEMORY;
     if (status == VRW_SUCCESS)
         status = vrw_run_kernels(context, iteration->initial_runs,
@@ -348,6 +417,15 @@ VRWStatus vrw_iterate_mle(VRWContext_s *context, VRWIterationCtx_s *iteration,
     if (status == VRW_SUCCESS)
         status = iterate(context, iteration, buffers, estimates, reuse_hessian,
                          multicollinear_sets, log, &w, &completed);
+    /* The estimates stand, the variance would not: the regressors of the
+    ** weakest direction are named, as those of a collinear set are. */
+    double limit = iteration->condition_limit > 0 ? iteration->condition_limit : CONDITION_LIMIT;
+    if (status == VRW_SUCCESS && buffers->free_count > 0 && buffers->hessian_condition > limit) {
+        if (multicollinear_sets)
+            mark_set(buffers, w.eigenvectors + (size_t)w.weakest * (size_t)w.k, 1,
+                     WEAK_COMPONENT_THRESHOLD, multicollinear_sets);
+        status = VRW_ILL_CONDITIONED;
+    }
     /* Every per-row buffer is left describing the returned coefficients. */
     if (status == VRW_SUCCESS)
         status = vrw_upload_estimates_and_run_prefix_kernels(context, iteration, buffers,

@@ -12,7 +12,7 @@
     X(VRWK_ACCUMULATE_COX_PROPORTIONAL_HAZARDS_PREFIX, "vrw_accumulate_cox_proportional_hazards_prefix") \
     X(VRWK_APPLY_CENSORING_COX_PROPORTIONAL_HAZARDS, "vrw_apply_censoring_cox_proportional_hazards") \
     X(VRWK_COLUMN_HAS_DATA, "vrw_column_has_data") \
-    X(VRWK_COLUMN_MAGNITUDE, "vrw_column_magnitude") \
+    X(VRWK_COLUMN_MOMENTS, "vrw_column_moments") \
     X(VRWK_COLUMN_VALUE_COUNT, "vrw_column_value_count") \
     X(VRWK_COMPUTE_CENTERED_SUM_OF_SQUARES, "vrw_compute_centered_sum_of_squares") \
     X(VRWK_COMPUTE_COVARIANCE, "vrw_compute_covariance") \

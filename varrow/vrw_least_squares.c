@@ -208,6 +208,17 @@ static int inverse_of_r(const Factors *f, double *inverse)
     return (int)info;
 }
 
+/* The inverse of the scaled design's R'R, both triangles, on the design's
+** own scale: (A'A)^-1 = S (R'R)^-1 S. */
+static int unscaled_inverse(const Factors *f, const double *scales, double *inverse)
+{
+    int info = inverse_of_r(f, inverse);
+    for (int j = 0; info == 0 && j < f->k; j++)
+        for (int l = 0; l < f->k; l++)
+            inverse[(size_t)j * (size_t)f->k + (size_t)l] *= scales[j] * scales[l];
+    return info;
+}
+
 VRWStatus vrw_least_squares(double *a, int64_t m, int k, const long double *y_given, double *b,
                             double *inverse, long double *rss)
 {
@@ -236,7 +247,7 @@ VRWStatus vrw_least_squares(double *a, int64_t m, int k, const long double *y_gi
                 break;
             previous = change;
         }
-        info = inverse_of_r(&f, inverse);
+        info = unscaled_inverse(&f, scales, inverse);
     }
     if (info == 0) {
         long double sum = 0;
@@ -245,11 +256,8 @@ VRWStatus vrw_least_squares(double *a, int64_t m, int k, const long double *y_gi
             sum += ri * ri;
         }
         *rss = sum;
-        for (int j = 0; j < k; j++) {
+        for (int j = 0; j < k; j++)
             b[j] *= scales[j];
-            for (int l = 0; l < k; l++)
-                inverse[(size_t)j * (size_t)k + (size_t)l] *= scales[j] * scales[l];
-        }
     }
     free_factors(&f);
     free(scales);
@@ -401,4 +409,63 @@ VRWStatus vrw_fit_least_squares_on_host(VRWContext_s *context, const VRWRegressi
     free(b);
     free(inverse);
     return status;
+}
+
+/*
+** The variance of a likelihood fit without fixed effects, -H^-1 with
+** H = -X'CX (C the rows' frequency weight times their weight in the
+** Hessian, which the prefix runs left in the buffers' weights), as the
+** inverse of R'R of the QR of C^(1/2) X: its rounding grows with the
+** condition of that design, the square root of the Hessian's. host_hessian
+** receives H^-1.
+*/
+VRWStatus vrw_likelihood_variance_on_host(VRWContext_s *context, const VRWRegression_s *r,
+                                          VRWMleBuffers_s *buffers)
+{
+    Gathered g = {0};
+    int k = (int)buffers->free_count;
+    g.padded = vrw_padded_rows(r->data->blocks);
+    g.weights = malloc(g.padded * sizeof(double) + 1);
+    g.column = malloc(g.padded * sizeof(double) + 1);
+    double *scales = malloc((size_t)k * sizeof(double) + 1);
+    double *inverse = malloc((size_t)k * (size_t)k * sizeof(double) + 1);
+    size_t bytes = g.padded * sizeof(double);
+    VRWStatus status = g.weights && g.column && scales && inverse ? VRW_SUCCESS
+                                                                  : VRW_OUT_OF_HOST_MEMORY;
+    if (status == VRW_SUCCESS && r->frequency_weights->blocks < r->data->blocks)
+        status = CL_INVALID_BUFFER_SIZE;
+    if (status == VRW_SUCCESS)
+        status = vrw_read_bytes(context, r->frequency_weights->data, 0, bytes, g.weights);
+    if (status == VRW_SUCCESS)
+        status = vrw_read_bytes(context, buffers->weights, 0, bytes, g.column);
+    for (size_t i = 0; status == VRW_SUCCESS && i < g.padded; i++) {
+        double c = g.weights[i] > 0 ? -g.weights[i] * g.column[i] : 0.0;
+        g.weights[i] = c > 0 ? c : 0.0;
+        g.rows += g.weights[i] > 0;
+    }
+    if (status == VRW_SUCCESS) {
+        g.a = malloc((size_t)g.rows * (size_t)k * sizeof(double) + 1);
+        status = g.a ? gather_design(context, r, buffers, &g) : VRW_OUT_OF_HOST_MEMORY;
+    }
+    Factors f = {.m = g.rows, .k = k, .a = g.a};
+    int info = status;
+    if (status == VRW_SUCCESS) {
+        if (g.rows < k)
+            info = VRW_HESSIAN_NOT_INVERTIBLE;
+        else {
+            scale_columns(g.a, g.rows, k, scales);
+            info = factor(&f);
+            if (info == 0)
+                info = unscaled_inverse(&f, scales, inverse);
+            if (info > 0)
+                info += VRW_HESSIAN_NOT_INVERTIBLE;
+        }
+    }
+    for (size_t i = 0; info == 0 && i < (size_t)k * (size_t)k; i++)
+        buffers->host_hessian[i] = -inverse[i];
+    free_factors(&f);
+    free_gathered(&g);
+    free(scales);
+    free(inverse);
+    return info;
 }

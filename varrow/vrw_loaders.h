@@ -239,13 +239,14 @@ VRW_EXPORT VRWStatus vrw_which_matrix_columns_have_data(VRWContext_s *context,
                                                        const int32_t *columns, int32_t count,
                                                        int32_t *flags);
 
-/* magnitudes[i]: the largest |value| of column columns[i] in the rows of
-** positive frequency weight, NaN left out, 0 when there is none. */
-VRW_EXPORT VRWStatus vrw_matrix_column_magnitudes(VRWContext_s *context,
-                                                  const VRWMatrixBuffer_s *matrix,
-                                                  const VRWVectorBuffer_s *weights,
-                                                  const int32_t *columns, int32_t count,
-                                                  double *magnitudes);
+/* moments[4 i .. 4 i + 3]: the smallest and largest value, the weighted
+** mean and the weighted standard deviation of column columns[i] over the
+** rows of positive frequency weight, NaN left out; all 0 when there is none. */
+VRW_EXPORT VRWStatus vrw_matrix_column_moments(VRWContext_s *context,
+                                               const VRWMatrixBuffer_s *matrix,
+                                               const VRWVectorBuffer_s *weights,
+                                               const int32_t *columns, int32_t count,
+                                               double *moments);
 
 /* results[i]: the frequency weight of the rows whose value in column of
 ** source (laid out like the matrix's columns) equals values[i]. */

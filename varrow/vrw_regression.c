@@ -388,12 +388,12 @@ VRWStatus vrw_run_regression(VRWRegression_s *r, VRWIterationLogWord *log)
     r->constraints = f.constraints;
     VRWColumnScaling_s scaling;
     if (known_model(r->model) && models[r->model].fit)
-        status = vrw_scale_extreme_columns(r, f.sets, f.constraints, &scaling);
+        status = vrw_scale_columns(r, f.sets, f.constraints, &scaling);
     else
         memset(&scaling, 0, sizeof scaling);
     if (status == VRW_SUCCESS && known_model(r->model))
         status = models[r->model].fit ? models[r->model].fit(r, log) : VRW_KERNEL_NOT_LOADED;
-    vrw_unscale_extreme_columns(r, &scaling, f.constraints);
+    vrw_unscale_columns(r, &scaling, f.constraints);
     vrw_free_column_scaling(&scaling);
     if (status == VRW_SUCCESS)
         status = check_standard_errors(r, &f);

@@ -41,8 +41,8 @@ typedef struct VRWTestRestrictions_s {
 } VRWTestRestrictions_s;
 
 /* One fit. Every pointer refers to something the caller owns, except
-** nonempty_panels and fixed_effect_constraints, which a run fills and
-** empties. k is independent_column_count, S the coefficient sets, P the
+** nonempty_panels, fixed_effect_constraints and regressor_offsets, which a
+** run fills and empties. k is independent_column_count, S the coefficient sets, P the
 ** panel count. */
 typedef struct VRWRegression_s {
     VRWContext_s *context;
@@ -75,6 +75,10 @@ typedef struct VRWRegression_s {
     const double *coefficient_guesses;
     const double *fixed_effect_guesses;
     double *fixed_effect_constraints; /* S x P during a run */
+    /* k, or none: during a run of a Cox model on centred regressors, the
+    ** part of each regressor's linear predictor a unit of its coefficient
+    ** that the fit's data leave out (the fit's hazards take it back). */
+    const double *regressor_offsets;
     const VRWTestRestrictions_s *restrictions;
     double *out_coefficients;
     double *out_standard_errors;
@@ -327,8 +331,17 @@ typedef struct VRWIterationCallback_s {
 ** (they add into the zeroed hessian; the eigen test reads its upper triangle
 ** and the inversion all of it), then after the step is on the device the
 ** step runs and the post-step callbacks; final runs once at the end. Arrays
-** are malloc'ed and freed by vrw_iteration_ctx_free.
+** are malloc'ed and freed by vrw_iteration_ctx_free. With an objective
+** (the fit's log likelihood, not owned) a step that lowers it is halved
+** until it does not; only a fit without post-step callbacks, whose every
+** parameter is in the Newton step, sets one. condition_limit is the largest
+** condition of the equilibrated Hessian at the estimates that the fit's
+** variance tolerates (0: the library's, some six digits kept); past it the
+** iteration ends with VRW_ILL_CONDITIONED. A fit whose variance does not
+** come from inverting that Hessian (least squares, the single-equation
+** likelihood models on the host's QR) sets it infinite.
 */
+struct VRWLogLikelihoodCtx_s;
 typedef struct VRWIterationCtx_s {
     VRWKernelRun_s *initial_runs;
     unsigned long initial_run_count;
@@ -348,6 +361,8 @@ typedef struct VRWIterationCtx_s {
     unsigned long post_step_callback_count;
     VRWKernelRun_s *final_runs;
     unsigned long final_run_count;
+    struct VRWLogLikelihoodCtx_s *objective;
+    double condition_limit;
 } VRWIterationCtx_s;
 
 /* The fixed effects riding along a fit's iteration: the data of its

@@ -4,7 +4,9 @@
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,9 +19,10 @@ struct Cells
     std::vector<double> n, s;
 };
 
-// Weighted counts and sums per cell (index = cell of entry i), summed over
-// 24 chunks in chunk order.
-Cells cell_sums(const double *values, const int32_t *weights, int64_t count, int64_t cells,
+// Weighted counts and sums of (value - shift) per cell (index = cell of
+// entry i), summed over 24 chunks in chunk order. The shift keeps the
+// digits of data far from zero in the means and squares made from them.
+Cells cell_sums(const double *values, const int32_t *weights, int64_t count, int64_t cells, double shift,
                 const auto &cell_of)
 {
     std::vector<Cells> chunks(chunk_count);
@@ -31,7 +34,7 @@ Cells cell_sums(const double *values, const int32_t *weights, int64_t count, int
             const double w = weights ? weights[i] : 1;
             const size_t cell = size_t(cell_of(i));
             own.n[cell] += w;
-            own.s[cell] += w * values[i];
+            own.s[cell] += w * (values[i] - shift);
         }
     });
     Cells total{std::vector<double>(static_cast<size_t>(cells), 0), std::vector<double>(static_cast<size_t>(cells), 0)};
@@ -43,8 +46,9 @@ Cells cell_sums(const double *values, const int32_t *weights, int64_t count, int
     return total;
 }
 
-// Sum of w (y - mean of its cell) squared, in 24 chunks.
-double within_squares(const double *values, const int32_t *weights, int64_t count, const Cells &cells,
+// Sum of w (y - mean of its cell) squared, in 24 chunks; the cells' sums
+// are those of cell_sums with the same shift.
+double within_squares(const double *values, const int32_t *weights, int64_t count, const Cells &cells, double shift,
                       const auto &cell_of)
 {
     std::vector<double> chunks(chunk_count, 0);
@@ -57,7 +61,7 @@ double within_squares(const double *values, const int32_t *weights, int64_t coun
             if (w == 0)
                 continue;
             const size_t cell = size_t(cell_of(i));
-            const double d = values[i] - cells.s[cell] / cells.n[cell];
+            const double d = (values[i] - shift) - cells.s[cell] / cells.n[cell];
             sum += w * d * d;
         }
         chunks[c] = sum;
@@ -68,34 +72,129 @@ double within_squares(const double *values, const int32_t *weights, int64_t coun
     return total;
 }
 
-// Solves the symmetric system m x = r (size n, row-major) by Gaussian
-// elimination; a pivot that vanishes (an unidentified effect) leaves its
-// unknown at 0.
-std::vector<double> solve(std::vector<double> m, std::vector<double> r, size_t n)
+// The value every entry is shifted by: the first one (0 without entries).
+double first_value(const double *values, int64_t count) { return count > 0 ? values[0] : 0; }
+
+// The levels of the two factors as one graph: level i of the first is node
+// i, level j of the second node a + j, and every occupied cell joins its
+// two levels. Its connected parts are the blocks of the design within
+// which the row and column effects can be compared.
+class LevelGraph
 {
-    std::vector<bool> free(n, false);
-    for (size_t p = 0; p < n; ++p) {
-        if (std::fabs(m[p * n + p]) < 1e-9 * (1 + std::fabs(m[0]))) {
-            free[p] = true;
-            continue;
-        }
-        for (size_t i = p + 1; i < n; ++i) {
-            const double f = m[i * n + p] / m[p * n + p];
-            for (size_t j = p; j < n; ++j)
-                m[i * n + j] -= f * m[p * n + j];
-            r[i] -= f * r[p];
+public:
+    explicit LevelGraph(size_t nodes) : parent_(nodes)
+    {
+        for (size_t i = 0; i < nodes; ++i)
+            parent_[i] = i;
+    }
+    size_t root(size_t i)
+    {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(size_t i, size_t j) { parent_[root(i)] = root(j); }
+
+private:
+    std::vector<size_t> parent_;
+};
+
+// Cholesky solution of the symmetric positive definite system m x = r
+// (size k, row-major); false when a pivot is not positive (rounding has
+// made the system singular), the system then left unsolved.
+bool solve_positive_definite(std::vector<double> &m, std::vector<double> &r, size_t k)
+{
+    for (size_t j = 0; j < k; ++j) {
+        double d = m[j * k + j];
+        for (size_t l = 0; l < j; ++l)
+            d -= m[j * k + l] * m[j * k + l];
+        if (!(d > 0))
+            return false;
+        const double pivot = std::sqrt(d);
+        m[j * k + j] = pivot;
+        for (size_t i = j + 1; i < k; ++i) {
+            double v = m[i * k + j];
+            for (size_t l = 0; l < j; ++l)
+                v -= m[i * k + l] * m[j * k + l];
+            m[i * k + j] = v / pivot;
         }
     }
-    std::vector<double> x(n, 0);
-    for (size_t p = n; p-- > 0;) {
-        if (free[p])
-            continue;
-        double v = r[p];
-        for (size_t j = p + 1; j < n; ++j)
-            v -= m[p * n + j] * x[j];
-        x[p] = v / m[p * n + p];
+    for (size_t i = 0; i < k; ++i) {  // L y = r
+        for (size_t l = 0; l < i; ++l)
+            r[i] -= m[i * k + l] * r[l];
+        r[i] /= m[i * k + i];
     }
-    return x;
+    for (size_t i = k; i-- > 0;) {  // L' x = y
+        for (size_t l = i + 1; l < k; ++l)
+            r[i] -= m[l * k + i] * r[l];
+        r[i] /= m[i * k + i];
+    }
+    return true;
+}
+
+// One connected block of a two-way design: the levels of the factor whose
+// effects are eliminated (`outer`) and of the one solved for (`inner`).
+// Cell (o, i) of the block holds n(o, i) weight with mean mean(o, i).
+struct Block
+{
+    std::vector<size_t> outer, inner;
+};
+
+// The weighted sum of squares of the cell means about the additive fit
+// (row effect + column effect) of one block: the interaction sum of
+// squares of the block, that is the additive model's residual sum of
+// squares minus the cell-means model's. NaN when rounding leaves the
+// block's normal equations singular.
+double block_interaction(const Block &block, const auto &n, const auto &mean)
+{
+    // Eliminating the outer effects leaves normal equations for the inner
+    // ones whose matrix has the constant as null vector: the last inner
+    // effect is fixed at 0, which changes no fitted value.
+    const size_t k = block.inner.empty() ? 0 : block.inner.size() - 1;
+    std::vector<double> outer_weight(block.outer.size(), 0), outer_mean(block.outer.size(), 0);
+    for (size_t o = 0; o < block.outer.size(); ++o) {
+        for (size_t i : block.inner)
+            if (n(block.outer[o], i) > 0) {  // an empty cell's mean is 0 / 0
+                outer_weight[o] += n(block.outer[o], i);
+                outer_mean[o] += n(block.outer[o], i) * mean(block.outer[o], i);
+            }
+        outer_mean[o] /= outer_weight[o];
+    }
+    std::vector<double> m(k * k, 0), r(k, 0);
+    for (size_t o = 0; o < block.outer.size(); ++o) {
+        const size_t row = block.outer[o];
+        for (size_t j = 0; j < k; ++j) {
+            const double nj = n(row, block.inner[j]);
+            if (nj == 0)
+                continue;
+            m[j * k + j] += nj;
+            // Differences of means, not of sums: they keep their digits.
+            r[j] += nj * (mean(row, block.inner[j]) - outer_mean[o]);
+            for (size_t l = 0; l < k; ++l)
+                m[j * k + l] -= nj * n(row, block.inner[l]) / outer_weight[o];
+        }
+    }
+    if (k > 0 && !solve_positive_definite(m, r, k))
+        return not_a_number;
+    const auto effect = [&](size_t j) { return j < k ? r[j] : 0.0; };
+    double squares = 0;
+    for (size_t o = 0; o < block.outer.size(); ++o) {
+        const size_t row = block.outer[o];
+        // The fitted cell mean is outer mean - sum of n(o, l) effect(l) /
+        // n(o) + effect(j).
+        double averaged = 0;
+        for (size_t l = 0; l < block.inner.size(); ++l)
+            averaged += n(row, block.inner[l]) * effect(l);
+        averaged /= outer_weight[o];
+        for (size_t j = 0; j < block.inner.size(); ++j) {
+            const double nj = n(row, block.inner[j]);
+            if (nj == 0)
+                continue;
+            const double residual = (mean(row, block.inner[j]) - outer_mean[o]) + averaged - effect(j);
+            squares += nj * residual * residual;
+        }
+    }
+    return squares;
 }
 
 }  // namespace
@@ -104,7 +203,8 @@ double ds_anova_one_way(const double *values, const int32_t *groups, const int32
                         int64_t group_count, int64_t *df1, int64_t *df2)
 {
     const auto group_of = [groups](int64_t i) { return groups[i]; };
-    const Cells g = cell_sums(values, weights, count, group_count, group_of);
+    const double shift = first_value(values, count);
+    const Cells g = cell_sums(values, weights, count, group_count, shift, group_of);
     double n = 0, s = 0;
     int64_t used = 0;
     for (int64_t h = 0; h < group_count; ++h) {
@@ -118,7 +218,7 @@ double ds_anova_one_way(const double *values, const int32_t *groups, const int32
             const double d = g.s[size_t(h)] / g.n[size_t(h)] - s / n;
             between += g.n[size_t(h)] * d * d;
         }
-    const double within = within_squares(values, weights, count, g, group_of);
+    const double within = within_squares(values, weights, count, g, shift, group_of);
     if (df1)
         *df1 = used - 1;
     if (df2)
@@ -130,66 +230,64 @@ double ds_anova_two_way(const double *values, const int32_t *groups_a, const int
                         const int32_t *weights, int64_t count, int64_t a, int64_t b, int64_t *df1, int64_t *df2)
 {
     const auto cell_of = [=](int64_t i) { return int64_t(groups_a[i]) + int64_t(groups_b[i]) * a; };
-    const Cells c = cell_sums(values, weights, count, a * b, cell_of);
-    std::vector<double> na(size_t(a), 0), sa(size_t(a), 0), nb(size_t(b), 0), sb(size_t(b), 0);
-    double n = 0, cell_fit = 0;
+    const double shift = first_value(values, count);
+    const Cells c = cell_sums(values, weights, count, a * b, shift, cell_of);
+    const auto n = [&](size_t i, size_t j) { return c.n[i + j * size_t(a)]; };
+    const auto mean = [&](size_t i, size_t j) { return c.s[i + j * size_t(a)] / c.n[i + j * size_t(a)]; };
+
+    // The occupied cells join their levels into blocks.
+    LevelGraph graph(size_t(a + b));
+    std::vector<bool> used(size_t(a + b), false);
+    double total = 0;
     int64_t cells = 0;
-    for (int64_t j = 0; j < b; ++j)
-        for (int64_t i = 0; i < a; ++i) {
-            const size_t cell = size_t(i + j * a);
-            na[size_t(i)] += c.n[cell];
-            sa[size_t(i)] += c.s[cell];
-            nb[size_t(j)] += c.n[cell];
-            sb[size_t(j)] += c.s[cell];
-            n += c.n[cell];
-            if (c.n[cell] > 0) {
+    for (size_t j = 0; j < size_t(b); ++j)
+        for (size_t i = 0; i < size_t(a); ++i)
+            if (n(i, j) > 0) {
+                total += n(i, j);
                 ++cells;
-                cell_fit += c.s[cell] * c.s[cell] / c.n[cell];
+                used[i] = used[size_t(a) + j] = true;
+                graph.join(i, size_t(a) + j);
             }
-        }
-    // The additive fit: eliminate the first factor's effects, solve the
-    // normal equations of the second's, and take the fitted sum y'X theta.
-    const size_t nbs = size_t(b);
-    std::vector<double> m(nbs * nbs, 0), r(nbs, 0);
-    for (size_t j = 0; j < nbs; ++j) {
-        m[j * nbs + j] = nb[j];
-        r[j] = sb[j];
-    }
-    for (int64_t i = 0; i < a; ++i) {
-        if (na[size_t(i)] <= 0)
+    std::vector<Block> blocks;
+    std::vector<size_t> block_of(size_t(a + b), SIZE_MAX);
+    int64_t levels = 0;
+    for (size_t v = 0; v < size_t(a + b); ++v) {
+        if (!used[v])
             continue;
-        for (size_t j = 0; j < nbs; ++j) {
-            const double nij = c.n[size_t(i) + j * size_t(a)];
-            r[j] -= nij * sa[size_t(i)] / na[size_t(i)];
-            for (size_t l = 0; l < nbs; ++l)
-                m[j * nbs + l] -= nij * c.n[size_t(i) + l * size_t(a)] / na[size_t(i)];
+        ++levels;
+        size_t &index = block_of[graph.root(v)];
+        if (index == SIZE_MAX) {
+            index = blocks.size();
+            blocks.emplace_back();
+        }
+        (v < size_t(a) ? blocks[index].outer : blocks[index].inner).push_back(v < size_t(a) ? v : v - size_t(a));
+    }
+
+    // The interaction's degrees of freedom are the rank the cell means add
+    // to the additive model: occupied cells - (levels - blocks). A design
+    // with every cell filled has (a - 1)(b - 1).
+    double interaction = 0;
+    for (Block &block : blocks) {
+        // The smaller factor is solved for; the other is eliminated.
+        if (block.inner.size() <= block.outer.size()) {
+            interaction += block_interaction(block, n, mean);
+        } else {
+            std::swap(block.inner, block.outer);
+            interaction += block_interaction(
+                block, [&](size_t j, size_t i) { return n(i, j); }, [&](size_t j, size_t i) { return mean(i, j); });
         }
     }
-    const std::vector<double> beta = solve(m, r, nbs);
-    double additive_fit = 0;
-    for (int64_t i = 0; i < a; ++i) {
-        if (na[size_t(i)] <= 0)
-            continue;
-        double alpha = sa[size_t(i)];
-        for (size_t j = 0; j < nbs; ++j)
-            alpha -= c.n[size_t(i) + j * size_t(a)] * beta[j];
-        additive_fit += alpha / na[size_t(i)] * sa[size_t(i)];
-    }
-    for (size_t j = 0; j < nbs; ++j)
-        additive_fit += beta[j] * sb[j];
-    int64_t la = -1, lb = -1;
-    for (double x : na)
-        la += x > 0;
-    for (double x : nb)
-        lb += x > 0;
-    const double interaction = cell_fit - additive_fit;
-    const double within = within_squares(values, weights, count, c, cell_of);
-    const int64_t d1 = la * lb;
-    const int64_t d2 = int64_t(n) - cells;
+    const double within = within_squares(values, weights, count, c, shift, cell_of);
+    const int64_t d1 = cells - (levels - int64_t(blocks.size()));
+    const int64_t d2 = int64_t(total) - cells;
     if (df1)
         *df1 = d1;
     if (df2)
         *df2 = d2;
+    // No estimable interaction (every level of one factor meets one level
+    // of the other): nothing to test.
+    if (d1 <= 0)
+        return not_a_number;
     return (interaction / double(d1)) / (within / double(d2));
 }
 

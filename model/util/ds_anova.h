@@ -14,9 +14,14 @@ double ds_anova_one_way(const double *values, const int32_t *groups, const int32
 
 // F of the interaction of two factors (a and b groups): the additive
 // model's residual sum of squares minus the cell-means model's, over df1 =
-// (used a groups - 1)(used b groups - 1), against the cell-means residual
-// over df2 = N - non-empty cells. On balanced cells the difference is the
-// classical interaction sum of squares. One row per cell gives NaN.
+// its rank, occupied cells - used levels of both factors + blocks (the
+// connected parts of the design, cells joining their two levels), against
+// the cell-means residual over df2 = N - occupied cells. With every cell
+// filled df1 = (used a groups - 1)(used b groups - 1), and on balanced
+// cells the difference is the classical interaction sum of squares. NaN
+// when df1 is 0 (no interaction can be estimated: empty cells leave each
+// level of one factor with one level of the other) and with one row per
+// cell (df2 = 0); df1 and df2 are written in any case.
 double ds_anova_two_way(const double *values, const int32_t *groups_a, const int32_t *groups_b,
                         const int32_t *weights, int64_t count, int64_t a, int64_t b, int64_t *df1, int64_t *df2);
 

@@ -97,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         DSDataImporterCSV importer({});
         importer.setDelimiter(delimiters[data[0] % 4]);
         importer.setPieceBytes(whole ? qint64(size) : 1 + data[0] / 4);
+        // Small enough for the inputs to reach: a field past it is refused
+        // alike, whatever the pieces.
+        importer.setMaxFieldBytes(2048);
         std::optional<DSError> error;
         if (DSDataTable *table = importer.parseData(text, QStringLiteral("fuzz.csv"), pool, 0, 1, &error)) {
             records[whole] = table->num_records();

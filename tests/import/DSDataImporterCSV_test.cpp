@@ -85,7 +85,7 @@ TEST_F(CSVImportTest, CellKindsFromFirstValue)
                                 "50%,$3,2:00:01,,,\n"
                                 ",,x,,,8.5\n"
                                 "1.5%,\"$1,000\",0:05,,,1e3\n"
-                                "7%,$0.5,1:00,\"1,5\",,-2\n"
+                                "7%,$0.5,1:00,\"1,500\",,-2\n"
                                 "3,4,5,6,,x\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_EQ(table->name(), "data");
@@ -101,7 +101,7 @@ TEST_F(CSVImportTest, CellKindsFromFirstValue)
         {3, {0.12, 0.5, NAN, 0.015, 0.07, 3}},
         {2, {1234.5, 3, NAN, 1000, 0.5, 4}},
         {500, {90, 7201, NAN, 5, 60, NAN}},  // a bare 5 is no duration
-        {0, {NAN, NAN, NAN, NAN, 15, 6}},   // commas go, as thousands separators
+        {0, {NAN, NAN, NAN, NAN, 1500, 6}},  // commas go, as thousands separators
         {0, {7, NAN, 8.5, 1000, -2, NAN}},
     };
     for (qint64 i = 0; i < 5; ++i) {
@@ -267,6 +267,65 @@ TEST_F(CSVImportTest, StrictQuotes)
     }
 }
 
+// A field longer than any cell's text refuses the file before it is
+// gathered, naming the file and the line it starts on, in a record, in the
+// header, and quoted across lines; fields below the limit import.
+TEST_F(CSVImportTest, FieldsPastTheLimitAreRefused)
+{
+    const QByteArray longText(120, 'x');
+    const struct
+    {
+        QByteArray text;
+        const char *line;  // none: imports
+    } cases[] = {
+        {"a,b\n1,2\n3," + longText + "\n", "line 3"},
+        {"a," + longText + "\n1,2\n", "line 1"},
+        {"a,b\n1,\"" + longText + "\n" + longText + "\"\n", "line 2"},
+        {"a,b\n1,\"" + longText.left(40) + "\n" + longText.left(40) + "\"\n2," + longText.left(99) + "\n", nullptr},
+    };
+    for (const auto &c : cases)
+    for (const bool streamed : {false, true}) {
+        auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("long.csv", c.text)});
+        importer->setMaxFieldBytes(100);
+        importer->setPieceBytes(64);
+        // Left on disk and read a stretch at a time, or read whole.
+        importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
+        run = std::make_unique<ImportRun>(importer);
+        run->run();
+        if (!c.line) {
+            EXPECT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(run->tables().isEmpty()) << c.line;
+        EXPECT_EQ(run->errorText(), QStringLiteral("1 “long.csv” holds a field of more than 1 MB on %1, more text "
+                                                   "than a cell takes.")
+                                        .arg(QLatin1String(c.line)));
+    }
+}
+
+// A text that is not UTF-8 is read in the encoding the detector is
+// confident of, else as Windows-1252, and the import's notes say which.
+TEST_F(CSVImportTest, EncodingIsNoted)
+{
+    const struct
+    {
+        QByteArray text;
+        const char *note;  // none: UTF-8
+    } cases[] = {
+        {"name,n\nZoë,1\n", nullptr},
+        {"name,n\nZo\xEB,1\n", "“data.csv” is not UTF-8 text; it was read as Windows-1252."},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(import(c.text), nullptr) << run->errorText().toStdString();
+        if (c.note)
+            EXPECT_THAT(run->importer->asyncNotes(), ElementsAre(QString::fromUtf8(c.note)));
+        else
+            EXPECT_THAT(run->importer->asyncNotes(), IsEmpty());
+        EXPECT_EQ(ds_text_values(ds_object_cast<DSTextDataColumn>(ds_column_named(run->tables()[0], "name")))[0],
+                  "Zoë");
+    }
+}
+
 // Delimiter 0 takes a tab when the first line has one anywhere;
 // a chosen delimiter is used as given.
 TEST_F(CSVImportTest, Delimiters)
@@ -278,11 +337,11 @@ TEST_F(CSVImportTest, Delimiters)
         std::vector<double> first;
     } cases[] = {
         {"a\tb\n1\t2\n", 0, {1}},
-        {"a,b\tc\n1,2\t3\n", 0, {12}},
+        {"a,b\tc\n1,234\t3\n", 0, {1234}},
         // With ";" a comma before the last one to three digits is the
         // decimal separator, unless a "." stands anywhere in the column.
         {"a;b\n\"1,5\";2\n", ';', {1.5}},
-        {"a;b\n1,5;2\n2.5;3\n", ';', {15, 2.5}},
+        {"a;b\n1,500;2\n2.5;3\n", ';', {1500, 2.5}},
         {"a;b\n\"1.234,50\";2\n-0,5;3\n", ';', {1234.5, -0.5}},
         {"a;b\n1;2\n", 0x13B, {1}},  // only the low byte counts
     };
@@ -290,6 +349,7 @@ TEST_F(CSVImportTest, Delimiters)
         DSDataTable *table = import(c.text, c.delimiter);
         ASSERT_NE(table, nullptr) << c.text;
         EXPECT_EQ(table->sortedColumns().size(), 2) << c.text;
+        ASSERT_NE(column(table, 0), nullptr) << c.text << ": " << ds_column_names(table).join(", ").toStdString();
         EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 0)), c.first)) << c.text;
     }
 }
@@ -318,7 +378,21 @@ TEST(CSVNumbers, CurrenciesNegativesAndDecimalMarks)
         {"1,5", true, 1.5},
         {"1.234,50", true, 1234.5},
         {"-0,75", true, -0.75},
-        {"1,5", false, 15},
+        // A comma groups thousands only between groups of three digits of
+        // the integer part; anywhere else the cell is no number.
+        {"1,5", false, NAN},
+        {"1,7", false, NAN},
+        {"1,234,5", false, NAN},
+        {"12,34", false, NAN},
+        {"1234,567", false, NAN},
+        {",123", false, NAN},
+        {"1,,234", false, NAN},
+        {"1.5,000", false, NAN},
+        {"1,234,567.5", false, 1234567.5},
+        {"-12,345", false, -12345},
+        {"999,999%", false, 9999.99},
+        {"1.234.567,5", true, 1234567.5},
+        {"1.23,5", true, NAN},
         {"abc", false, NAN},
         {"", false, NAN},
     };

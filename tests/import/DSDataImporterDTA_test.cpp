@@ -146,9 +146,11 @@ TEST(DTAImport, KindsLabelsAndMissingValues)
         EXPECT_EQ(answer->category_labels().value(QCborValue(parts[0].toDouble())).toString(),
                   QString::fromUtf8(parts[1]));
     }
-    auto *clock = ds_object_cast<DSTimeDataColumn>(ds_column_named(spss, "clock"));
+    // SPSS's TIME is elapsed time, which may pass a day: seconds kept whole.
+    auto *clock = ds_object_cast<DSNumericDataColumn>(ds_column_named(spss, "clock"));
     ASSERT_NE(clock, nullptr);
-    EXPECT_TRUE(clock->isTimeOfDay());
+    EXPECT_TRUE(clock->isDuration());
+    EXPECT_EQ(ds_column_values(clock)[2], 45296.0);
 
     DSDataTable *sas = importFixture("sas.sas7bdat", &run);
     ASSERT_NE(sas, nullptr);
@@ -199,8 +201,10 @@ TEST(DTAImport, DamagedFilesFailWithoutTables)
             auto run = importFiles({good, files.write(cutName, bytes.left(cut))});
             EXPECT_EQ(run->importer->asyncResult(), nullptr);
             ASSERT_TRUE(run->importer->asyncError());
-            EXPECT_EQ(run->importer->asyncError()->localizedDescription,
-                      QStringLiteral("Error parsing data file: ") + cutName);
+            // The file's name, then what is wrong with it.
+            const QString message = run->importer->asyncError()->localizedDescription;
+            const QString named = QStringLiteral("Error parsing data file: ") + cutName + QStringLiteral(". ");
+            EXPECT_TRUE(message.startsWith(named) && message.size() > named.size() + 10) << message.toStdString();
             EXPECT_NE(run->importer->asyncError()->code, 0);
         }
     }

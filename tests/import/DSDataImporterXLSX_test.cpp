@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -183,11 +184,133 @@ TEST_F(XLSXImportTest, Date1904AddsDays)
     }
 }
 
+// Excel 2010 and later repeat "workbookPr" in the workbook's extension list
+// without the flag; only the workbook's own properties set the system.
+TEST_F(XLSXImportTest, Date1904SurvivesExtensionLists)
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rows = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                            "<row><c r=\"A2\" s=\"1\"><v>36892</v></c></row>";
+    const struct
+    {
+        const char *name, *workbook;
+        double days;
+    } cases[] = {
+        {"x14.xlsx",
+         "<workbookPr date1904=\"1\"/><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+         "<extLst><ext uri=\"{C}\" xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+         "<x14:workbookPr defaultImageDpi=\"32767\"/></ext>"
+         "<ext uri=\"{D}\" xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+         "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext></extLst>",
+         1462},
+        {"x14off.xlsx",
+         "<workbookPr/><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets><extLst><ext uri=\"{C}\">"
+         "<x14:workbookPr xmlns:x14=\"urn:x14\" date1904=\"1\"/></ext></extLst>",
+         0},
+    };
+    for (const auto &c : cases) {
+        const QByteArray workbook = "<workbook xmlns=\"" + main +
+                                    "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+                                    c.workbook + "</workbook>";
+        const QList<DSDataTable *> tables =
+            import(files_.write(c.name, ds_make_xlsx({{"xl/workbook.xml", workbook},
+                                                      {"xl/styles.xml", stylesXml(k_styles)},
+                                                      {"xl/worksheets/sheet1.xml", sheetXml(rows)},
+                                                      {"xl/_rels/workbook.xml.rels", relationshipsXml({1})}})));
+        ASSERT_EQ(tables.size(), 1) << c.name << " " << run->errorText().toStdString();
+        EXPECT_TRUE(ds_same_values(ds_time_values(column<DSTimeDataColumn>(tables[0], 0)), {c.days * 86400}))
+            << c.name;
+    }
+}
+
+// A title of one cell above a wider row of names is no header: the names
+// below it are, and the table is as wide as its data. A single column's
+// name, and a row above numbers, stay the header as the first row.
+TEST_F(XLSXImportTest, TitleRowsAboveTheHeader)
+{
+    const auto text = [](const char *ref, const char *value) {
+        return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, value).toUtf8();
+    };
+    const auto number = [](const char *ref, double value) {
+        return QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref).arg(value).toUtf8();
+    };
+    const QByteArray titled = "<row r=\"1\">" + text("A1", "Sales report") + "</row><row r=\"2\"/>" +
+                              "<row r=\"3\">" + text("A3", "by region") + "</row>" + "<row r=\"4\">" +
+                              text("A4", "a") + text("B4", "b") + text("C4", "c") + "</row><row r=\"5\">" +
+                              number("A5", 1) + number("B5", 2) + number("C5", 3) + "</row><row r=\"6\">" +
+                              number("A6", 4) + number("C6", 6) + number("D6", 7) + "</row>";
+    const QByteArray single = "<row>" + text("A1", "x") + "</row><row>" + number("A2", 1) + "</row><row>" +
+                              number("A3", 2) + "</row>";
+    const QByteArray overNumbers = "<row>" + text("A1", "T") + "</row><row>" + number("A2", 1) + number("B2", 2) +
+                                   "</row><row>" + number("A3", 3) + "</row>";
+    const QList<DSDataTable *> tables =
+        import(write("t.xlsx", {{"Titled", titled}, {"Single", single}, {"OverNumbers", overNumbers}}));
+    ASSERT_EQ(tables.size(), 3) << run->errorText().toStdString();
+    EXPECT_EQ(tables[0]->num_records(), 2);
+    EXPECT_THAT(ds_column_names(tables[0]), ElementsAre("0 a DSNumericDataColumn", "1 b DSNumericDataColumn",
+                                                        "2 c DSNumericDataColumn", "3  DSNumericDataColumn"));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 1)), {2, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 3)), {NAN, 7}));
+    EXPECT_THAT(ds_column_names(tables[1]), ElementsAre("0 x DSNumericDataColumn"));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[1], 0)), {1, 2}));
+    EXPECT_EQ(tables[2]->num_records(), 2);
+    EXPECT_THAT(ds_column_names(tables[2]), ElementsAre("0 T DSNumericDataColumn", "1  DSNumericDataColumn"));
+}
+
+// A text in a number or date column is read only where all of it is a value
+// of the column's kind; any other is missing, counted in the import's notes
+// with its first cell, never read by its leading digits.
+TEST_F(XLSXImportTest, TextInNumberAndDateColumns)
+{
+    const auto text = [](const char *ref, const char *value) {
+        return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, value).toUtf8();
+    };
+    const QByteArray rows = "<row r=\"1\">" + text("A1", "kg") + text("B1", "day") + "</row>" +
+                            "<row r=\"2\"><c r=\"A2\"><v>2.5</v></c><c r=\"B2\" s=\"1\"><v>36892</v></c></row>" +
+                            "<row r=\"3\">" + text("A3", "3 kg") + text("B3", "2001-01-02") + "</row>" +
+                            "<row r=\"4\">" + text("A4", " 12 ") + text("B4", "12") + "</row>" +
+                            "<row r=\"5\">" + text("A5", "1e3x") + text("B5", "2000-01-01 08:30") + "</row>";
+    const QList<DSDataTable *> tables = import(write("kinds.xlsx", {{"S", rows}}));
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 0)), {2.5, NAN, 12, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_time_values(column<DSTimeDataColumn>(tables[0], 1)),
+                               {0, 86400, NAN, -366 * 86400.0 + 30600}));
+    EXPECT_THAT(run->importer->asyncNotes(),
+                ElementsAre("“kinds.xlsx”, sheet “S”, column “kg”: 2 cells hold text that is not a number (the "
+                            "first, “3 kg”, in A3); they are missing.",
+                            "“kinds.xlsx”, sheet “S”, column “day”: 1 cell holds text that is not a date or time "
+                            "(the first, “12”, in B4); it is missing."));
+}
+
+// A text longer than a cell holds (32,767 characters), shared or inline,
+// refuses the workbook naming it, before the rest is read.
+TEST_F(XLSXImportTest, CellsPastExcelsLengthAreRefused)
+{
+    const QString longText(40000, u'x');
+    const QByteArray header = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>";
+    const QByteArray shared = header + "<row><c r=\"A2\" t=\"s\"><v>0</v></c></row>";
+    const QByteArray inlined =
+        header + "<row><c r=\"A2\" t=\"inlineStr\"><is><t>" + longText.toUtf8() + "</t></is></c></row>";
+    for (const auto &[name, rows, strings] : {std::tuple{"shared.xlsx", shared, QStringList{longText}},
+                                              std::tuple{"inline.xlsx", inlined, QStringList{}}}) {
+        EXPECT_TRUE(import(write(QString::fromLatin1(name), {{"S", rows}}, strings)).isEmpty()) << name;
+        EXPECT_EQ(run->errorText(), QStringLiteral("1 A cell of the workbook holds more than 32,767 characters, more "
+                                                   "than a spreadsheet cell holds: “%1”")
+                                        .arg(QLatin1String(name)));
+    }
+    // At the limit it imports.
+    const QString most(32767, u'y');
+    const QList<DSDataTable *> tables = import(write("most.xlsx", {{"S", shared}}, {most}));
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(tables[0], 0))[0], most.toStdString());
+}
+
 // A boolean first value gives a numeric column of FALSE/TRUE categories;
 // the seven error values are missing, another error text is a text; a
 // header with cells in A and C gives three slots, the middle one unnamed;
-// cells right of the header are ignored; a column without a value is
-// dropped and the rest are numbered without a gap.
+// a value right of the header widens the table with an unnamed column, as
+// wide as the sheet's data; a column without a value is dropped and the
+// rest are numbered without a gap.
 TEST_F(XLSXImportTest, BooleansErrorsAndSparseHeaders)
 {
     const QByteArray rows =
@@ -203,7 +326,8 @@ TEST_F(XLSXImportTest, BooleansErrorsAndSparseHeaders)
     DSDataTable *table = tables[0];
     EXPECT_EQ(table->num_records(), 3);
     EXPECT_THAT(ds_column_names(table), ElementsAre("0 flag DSNumericDataColumn", "1  DSTextDataColumn",
-                                                    "2 x DSNumericDataColumn", "3 err DSTextDataColumn"));
+                                                    "2 x DSNumericDataColumn", "3 err DSTextDataColumn",
+                                                    "4  DSNumericDataColumn"));
     auto *flag = column<DSNumericDataColumn>(table, 0);
     EXPECT_TRUE(flag->treat_as_categories());
     EXPECT_EQ(flag->category_labels(), (QCborMap{{0.0, QStringLiteral("FALSE")}, {1.0, QStringLiteral("TRUE")}}));
@@ -211,6 +335,7 @@ TEST_F(XLSXImportTest, BooleansErrorsAndSparseHeaders)
     EXPECT_THAT(ds_text_values(column<DSTextDataColumn>(table, 1)), ElementsAre("mid", "", ""));
     EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 2)), {NAN, 4, NAN}));
     EXPECT_THAT(ds_text_values(column<DSTextDataColumn>(table, 3)), ElementsAre("#GETTING_DATA", "", ""));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 4)), {99, NAN, NAN}));
 }
 
 // Sheet names come from the relationships, whatever the part numbers say;
@@ -258,7 +383,7 @@ TEST_F(XLSXImportTest, SheetsByRelationship)
 
 // Rows of styled cells without a value above the table are no header, and
 // after the last record no records; between records they stay, as records
-// of missing values.
+// of missing values. A value right of the header is a record's too.
 TEST_F(XLSXImportTest, StyledEmptyRowsAroundTheTable)
 {
     const QByteArray rows = "<row r=\"1\"><c r=\"A1\" s=\"5\"/><c r=\"B1\" s=\"5\"/></row>"
@@ -269,13 +394,17 @@ TEST_F(XLSXImportTest, StyledEmptyRowsAroundTheTable)
                             "<row r=\"5\"><c r=\"A5\" s=\"5\"/><c r=\"B5\" s=\"5\"/></row>"
                             "<row r=\"6\"><c r=\"A6\" s=\"5\"/><c r=\"B6\"><v>2</v></c></row>"
                             "<row r=\"7\"><c r=\"A7\" s=\"5\"/></row><row r=\"8\"/>"
-                            "<row r=\"9\"><c r=\"C9\"><v>9</v></c></row>";
+                            "<row r=\"9\"><c r=\"C9\"><v>9</v></c></row>"
+                            "<row r=\"10\"><c r=\"A10\" s=\"5\"/></row><row r=\"11\"/>";
     const QList<DSDataTable *> tables = import(write("s.xlsx", {{"S", rows}}));
     ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
-    EXPECT_EQ(tables[0]->num_records(), 3);
-    EXPECT_THAT(ds_column_names(tables[0]), ElementsAre("0 a DSNumericDataColumn", "1 b DSNumericDataColumn"));
-    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 0)), {1, NAN, NAN}));
-    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], 1)), {NAN, NAN, 2}));
+    EXPECT_EQ(tables[0]->num_records(), 6);
+    EXPECT_THAT(ds_column_names(tables[0]), ElementsAre("0 a DSNumericDataColumn", "1 b DSNumericDataColumn",
+                                                        "2  DSNumericDataColumn"));
+    const std::vector<std::vector<double>> values{
+        {1, NAN, NAN, NAN, NAN, NAN}, {NAN, NAN, 2, NAN, NAN, NAN}, {NAN, NAN, NAN, NAN, NAN, 9}};
+    for (qint64 i = 0; i < 3; ++i)
+        EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(tables[0], i)), values[size_t(i)])) << i;
     // A sheet of styled rows alone holds no table.
     EXPECT_TRUE(import(write("e.xlsx", {{"E", "<row><c r=\"A1\" s=\"5\"/></row><row/>"}})).isEmpty());
     EXPECT_EQ(run->errorText(), "");

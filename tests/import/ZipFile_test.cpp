@@ -83,6 +83,35 @@ TEST(ZipFileTest, ListsAndLocatesEntries)
     EXPECT_THAT(reasonOf([&] { zip.numFilesInZip(); }).toStdString(), HasSubstr("closed archive"));
 }
 
+// A limit on what all reads of an archive inflate together refuses the
+// read whose entry would pass it before inflating any of it, in whole reads
+// and in pieces alike; reads that fit go on.
+TEST(ZipFileTest, InflateLimitStopsReadsThatPassIt)
+{
+    ZipFile zip(sample(), QStringLiteral("sample.zip"));
+    zip.setInflateLimit(150000);
+    EXPECT_EQ(zip.readEntry(QStringLiteral("words.txt")), words());
+    qsizetype handed = 0;
+    uint64_t limit = 0;
+    try {
+        zip.readEntryInChunks(
+            QStringLiteral("Data/big.bin"),
+            [&handed](const char *, qsizetype size) {
+                handed += size;
+                return true;
+            },
+            4096);
+    } catch (const ZipInflateLimitException &e) {
+        limit = e.limit();
+        EXPECT_THAT(e.reason().toStdString(), HasSubstr("'Data/big.bin' in 'sample.zip' would pass the limit"));
+    }
+    EXPECT_EQ(limit, 150000u);
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(zip.inflated(), uint64_t(words().size()));
+    EXPECT_EQ(zip.readEntry(QStringLiteral("index.xml")), QByteArray("<a/>"));
+    EXPECT_THROW(zip.readEntry(QStringLiteral("Data/big.bin")), ZipInflateLimitException);
+}
+
 TEST(ZipFileTest, EmptyArchiveListsNothing)
 {
     ZipFile zip(ds_make_zip({}), QStringLiteral("empty.zip"));

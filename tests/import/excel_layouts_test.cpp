@@ -1,5 +1,7 @@
 // Workbooks as people make them (fixtures/excel/layouts, written by
-// make_layouts.py): format codes with bracketed locale and currency tags,
+// make_layouts.py): titles above the header and records wider than it, a
+// Mac workbook whose extension list repeats its properties, text in number
+// and date columns, format codes with bracketed locale and currency tags,
 // a styled empty block around the table, a date and a number in the header,
 // packages that keep their parts outside "xl/", elements with a namespace
 // prefix, part names in another case, escaped characters in texts, and a
@@ -11,11 +13,13 @@
 
 #include "import/DSDataImporterMultiple.h"
 #include "model/DSDataTable.h"
+#include "model/DSDurationFormatter.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -74,7 +78,35 @@ const std::vector<Column> k_tagColumns = {
     {"2020", Column::Text, {}, {"a", "b", "c"}},
 };
 
+// A title and a subtitle above the header; the records reach two columns
+// past it, which stay as unnamed columns.
+const std::vector<Column> k_titledColumns = {
+    {"region", Column::Text, {}, {"north", "south", "east"}},
+    {"q1", Column::Number, {1.5, 4, 7}},
+    {"q2", Column::Number, {2, NAN, 8.5}},
+    {"q3", Column::Number, {3.25, 6, NAN}},
+    {"", Column::Text, {}, {"late note", "", ""}},
+    {"", Column::Number, {NAN, 8, NAN}},
+};
+
+// Text in number and date columns: a text that is a whole value of the
+// column's kind is read, any other is missing. A day fraction a hair short
+// of 8:30 stays as it is (it shows as 8:30:00).
+const std::vector<Column> k_textCellColumns = {
+    {"weight", Column::Number, {2.5, NAN, 12, 7, NAN}},
+    {"day", Column::Time, {0, day(1), NAN, day(6998), day(-366) + 30600}},
+    {"span", Column::Number, {0.35416666666666 * 86400, 1.5 * 86400, 0.5 * 86400, 0.3541666655092592 * 86400, NAN}},
+};
+
 const Sheet k_sheets[] = {
+    {"title_row.xlsx", "Titled", k_titledColumns},
+    {"title_row.xls", "Titled", k_titledColumns},
+    // A 1904 workbook whose extension list names workbookPr again.
+    {"mac1904.xlsx",
+     "Mac",
+     {{"when", Column::Time, {604713600, -31708800, 730900800}, {}, 60}, {"n", Column::Number, {1, 2, 3}}}},
+    {"text_cells.xlsx", "Cells", k_textCellColumns},
+    {"text_cells.xls", "Cells", k_textCellColumns},
     {"tags.xlsx", "Tags", k_tagColumns},
     {"tags.xls", "Tags", k_tagColumns},
     // Parts at the package's root and in folders of their own, reached
@@ -168,11 +200,72 @@ TEST_F(ExcelLayoutTest, ImportToTheirValues)
     }
 }
 
+// A [h]:mm:ss cell a hair short of its second shows the second it rounds
+// to, as the spreadsheet that wrote it shows it, never a 60th second; in
+// the workbook and in its Excel 97 copy alike.
+TEST_F(ExcelLayoutTest, DurationsShowWholeSeconds)
+{
+    for (const char *file : {"text_cells.xlsx", "text_cells.xls"}) {
+        const std::map<QString, DSDataTable *> tables = import(file);
+        ASSERT_TRUE(tables.count(QStringLiteral("Cells"))) << file << ": " << run->errorText().toStdString();
+        auto *span = ds_object_cast<DSNumericDataColumn>(ds_column_named(tables.at(QStringLiteral("Cells")), "span"));
+        ASSERT_NE(span, nullptr) << file;
+        ASSERT_TRUE(span->isDuration()) << file;
+        const std::unique_ptr<DSDurationFormatter> formatter = span->NSNumberFormatter();
+        ASSERT_NE(formatter, nullptr) << file;
+        QStringList shown;
+        for (double seconds : ds_column_values(span))
+            shown << (std::isnan(seconds) ? QString() : formatter->stringFromNumber(seconds));
+        EXPECT_EQ(shown, (QStringList{"8:30:00", "36:00:00", "12:00:00", "8:30:00", QString()})) << file;
+    }
+}
+
 // A workbook of Excel 5.0/95 is refused with a message that says so.
 TEST_F(ExcelLayoutTest, Excel95IsNamed)
 {
     EXPECT_TRUE(import("excel95.xls").empty());
     EXPECT_EQ(run->errorText(), "1 “excel95.xls” was written by Excel 5.0/95, which is not supported.");
+}
+
+// readxl reads a duration as the date of its serial day count, counting
+// serials below 61 a day later; the seconds it stands for.
+double durationOfReadxlDate(double secondsSince2001)
+{
+    double serial = secondsSince2001 / 86400 + 36892;
+    if (serial < 61)
+        serial -= 1;
+    return serial * 86400;
+}
+
+// A text cell (readxl reads its column as text) against ours of a number
+// or time column: a text that is a whole number in a number column, or an
+// ISO date in a date column, is that value; any other text is missing in
+// ours, never the number it starts with.
+void expectTextCell(DSColumn *column, size_t row, const QString &text, const std::string &where)
+{
+    bool isNumber = false;
+    const double number = text.trimmed().toDouble(&isNumber);
+    if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
+        const double ours = ds_column_values(numeric).at(row);
+        if (isNumber)
+            EXPECT_DOUBLE_EQ(ours, number) << where;
+        else
+            EXPECT_TRUE(std::isnan(ours)) << where << " holds " << ours << " for “" << text.toStdString() << "”";
+    } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
+        const double ours = ds_time_values(time).at(row);
+        QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm"));
+        date.setTimeSpec(Qt::UTC);
+        const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const double expected = date.isValid() ? double(epoch.secsTo(date)) : NAN;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(ours)) << where << " holds " << ours << " for “" << text.toStdString() << "”";
+        else
+            EXPECT_DOUBLE_EQ(ours, expected) << where;
+    } else {
+        ADD_FAILURE() << where << ": no column of a known kind";
+    }
 }
 
 // readxl's reading of the files, cell by cell: numbers equal, times to the
@@ -217,12 +310,16 @@ TEST_F(ExcelLayoutTest, MatchesReadxl)
         DSColumn *column = table->sortedColumns()[f[2].toInt()];
         const size_t row = size_t(f[3].toInt());
         const double oracle = f[5].toDouble();
-        if (auto *text = ds_object_cast<DSTextDataColumn>(column)) {
+        if (f[4] == "text" && !ds_object_cast<DSTextDataColumn>(column)) {
+            expectTextCell(column, row, f[5], where);
+        } else if (auto *text = ds_object_cast<DSTextDataColumn>(column)) {
             EXPECT_EQ(ds_text_values(text).at(row), f[5].toStdString()) << where;
         } else if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
             const double ours = ds_column_values(numeric).at(row);
             if (f[4] == "empty")
                 EXPECT_TRUE(std::isnan(ours)) << where;
+            else if (numeric->isDuration())  // readxl's date of the serial, to its precision
+                EXPECT_NEAR(ours, durationOfReadxlDate(oracle), 1e-3) << where;
             else
                 EXPECT_DOUBLE_EQ(ours, oracle) << where << " " << f[4].toStdString();
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
@@ -241,8 +338,9 @@ TEST_F(ExcelLayoutTest, MatchesReadxl)
         }
         ++compared;
     }
-    // Both tag workbooks whole, and the three packages readxl reads.
-    EXPECT_GE(compared, 2 * 27 + 6 + 9);
+    // Both tag workbooks whole, the three packages readxl reads, and the
+    // title, 1904 and text-cell workbooks.
+    EXPECT_GE(compared, 2 * 27 + 6 + 9 + 2 * 18 + 6 + 2 * 15);
 }
 
 } // namespace excel_layouts

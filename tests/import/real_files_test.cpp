@@ -75,6 +75,9 @@ const RealFile k_realFiles[] = {
     {"utf16be.csv", "utf16be.R.csv"},
     {"gb18030.csv", "gb18030.R.csv"},
     {"shift_jis.csv", "shift_jis.R.csv"},
+    {"commas.csv", "commas.libreoffice.csv"},                  // commas that group no thousands
+    {"short_shift_jis.csv", "short_shift_jis.cp1252.csv"},      // too short to tell: Windows-1252
+    {"short_latin2.csv", "short_latin2.cp1252.csv"},
     {"keyed_tables.RData", "keyed_tables.orders.R.csv|keyed_tables.shops.R.csv"}, // external pointers
     {"stata_d_format.dta", "stata_d_format.haven.csv"},         // "%d" dates
     {"spss_missing.sav", "spss_missing.haven.csv"},             // user-missing values kept
@@ -124,6 +127,31 @@ TEST(RealFiles, InfinitiesAndCurrencyStyle)
         ASSERT_NE(column, nullptr) << name;
         ASSERT_NE(column->number_formatter(), nullptr) << name;
         EXPECT_EQ(column->number_formatter()->number_style(), 2) << name;
+    }
+}
+
+// A file read in an encoding other than UTF-8 says which in the import's
+// notes: the one the detector is sure of, or Windows-1252 when it is not.
+TEST(RealFiles, EncodingsAreNamed)
+{
+    const struct
+    {
+        const char *file, *encoding;
+    } cases[] = {
+        {"shift_jis.csv", "Shift_JIS"},
+        {"gb18030.csv", "GB18030"},
+        {"short_shift_jis.csv", "Windows-1252"},
+        {"short_latin2.csv", "Windows-1252"},
+        {"commas.csv", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto run = importFile(QUrl::fromLocalFile(tool(c.file)));
+        ASSERT_EQ(run->tables().size(), 1) << c.file;
+        const QStringList expected =
+            c.encoding ? QStringList{QStringLiteral("“%1” is not UTF-8 text; it was read as %2.")
+                                         .arg(QString::fromUtf8(c.file), QString::fromUtf8(c.encoding))}
+                       : QStringList{};
+        EXPECT_EQ(run->importer->asyncNotes(), expected) << c.file;
     }
 }
 

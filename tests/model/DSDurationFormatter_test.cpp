@@ -44,6 +44,14 @@ TEST(DurationFormatter, WritesDurations)
         {90061, D::PositionalStyle, D::kAllUnits, 0, "25:01:01"},
         {2 * 604800.0, D::PositionalStyle, D::kAllUnits, 0, "336:00:00"},
         {3930, D::PositionalStyle, D::MinuteUnit | D::SecondUnit, 0, "65:30"},
+        // A day fraction read from a workbook falls a hair short of its
+        // second: it rounds before the split, never to a 60th second.
+        {0.35416666666666 * 86400, D::PositionalStyle, kHMS, 0, "8:30:00"},
+        {30599.9999, D::PositionalStyle, kHMS, 0, "8:30:00"},
+        {3599.996, D::PositionalStyle, kHMS, 2, "1:00:00"},
+        {59.96, D::PositionalStyle, kHMS, 1, "0:01:00"},
+        {119.9999, D::AbbreviatedStyle, D::kAllUnits, 0, "2m"},
+        {30599.4, D::PositionalStyle, kHMS, 0, "8:29:59"},
     };
     for (const auto &c : cases) {
         D f(D::DurationStyle, kUS);

@@ -3,27 +3,67 @@
 // Runs SPSS syntax through PSPP for the oracle tests.
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+// The data-list format of a column whose first values (NA for missing)
+// are these: days "2020-01-03" as SDATE10, times of day "09:30:00" as
+// TIME8, texts as A64, numbers as F8.0 (which reads their decimals too).
+// Every column names its own, as a format in a data list applies to every
+// variable before it that has none.
+inline QString ds_test_pspp_format(const QStringList &values)
+{
+    static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression clock(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
+    for (const QString &value : values) {
+        if (value.isEmpty() || value == QLatin1String("NA"))
+            continue;
+        if (day.match(value).hasMatch())
+            return QStringLiteral(" (SDATE10)");
+        if (clock.match(value).hasMatch())
+            return QStringLiteral(" (TIME8)");
+        bool number = false;
+        value.toDouble(&number);
+        if (!number)
+            return QStringLiteral(" (A64)");
+    }
+    return QStringLiteral(" (F8.0)");
+}
 
 // PSPP's output, as CSV, of command run by the program pspp (its path, as
-// DS_FIND_ORACLE finds it) on the numbers of csv (a file whose first line
-// names its columns); null when PSPP cannot be run or writes nothing.
+// DS_FIND_ORACLE finds it) on the values of csv (a file whose first line
+// names its columns; numbers, days, times of day or texts as
+// ds_test_pspp_format reads them); null when PSPP cannot be run or writes
+// nothing.
 inline QString ds_test_run_pspp(const QString &pspp, const QString &csv, const QString &command)
 {
     QFile data(csv);
     if (!data.open(QIODevice::ReadOnly))
         return QString();
-    const QString header = QString::fromUtf8(data.readLine()).trimmed().remove(QLatin1Char('"'));
+    const QStringList names = QString::fromUtf8(data.readLine()).trimmed().remove(QLatin1Char('"')).split(QLatin1Char(','));
+    std::vector<QStringList> values(size_t(names.size()));
+    for (int line = 0; line < 50 && !data.atEnd(); ++line) {
+        const QStringList fields = QString::fromUtf8(data.readLine()).trimmed().split(QLatin1Char(','));
+        for (qsizetype j = 0; j < std::min(fields.size(), names.size()); ++j)
+            values[size_t(j)] << fields[j];
+    }
+    QStringList variables;
+    for (qsizetype j = 0; j < names.size(); ++j)
+        variables << names[j] + ds_test_pspp_format(values[size_t(j)]);
     QTemporaryDir dir;
     QFile syntax(dir.filePath(QStringLiteral("command.sps")));
     if (!dir.isValid() || !syntax.open(QIODevice::WriteOnly))
         return QString();
-    syntax.write(QStringLiteral("data list list (\",\") file=\"%1\" skip=1 /%2.\n%3\n")
-                     .arg(csv, header.split(QLatin1Char(',')).join(QLatin1Char(' ')), command)
+    // "NA" cells warn as they are read as missing: without a limit on
+    // warnings, a second procedure on a large file would stop the run.
+    syntax.write(QStringLiteral("set mxwarns=0.\ndata list list (\",\") file=\"%1\" skip=1 /%2.\n%3\n")
+                     .arg(csv, variables.join(QLatin1Char(' ')), command)
                      .toUtf8());
     syntax.close();
     QProcess run;

@@ -14,10 +14,13 @@
 #include "regression/DSRegression.h"
 #include "tests/model/ds_test_pspp.h"
 #include "tests/support/ds_oracles.h"
+#include "tests/varrow/vrw_fit_support.h"
 #include "tests/varrow/vrw_test_support.h"
 #include "platform/sterna/sterna.h"
 
+#include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,12 @@ struct EdgeCase {
     int64_t droppedPanels = 0;
     double tolerance = 1e-7;
     const char *frequency = nullptr; // the table's frequency weights
+    // The category a categorical variable omits, by its position among the
+    // column's values.
+    std::vector<std::pair<const char *, qint64>> omitted = {};
+    bool constant = true;
+    std::vector<const char *> excluded = {}; // variables made but left out (an interaction's input)
+    std::vector<std::pair<const char *, qint64>> powers = {}; // higher-order terms of a variable
 };
 
 void PrintTo(const EdgeCase &c, std::ostream *out)
@@ -93,6 +102,36 @@ const EdgeCase kCases[] = {
      nullptr, nullptr, nullptr, -1, "x predicts y perfectly"},
     {.name = "redundant", .data = "heavy", .outcome = "y", .code = DSOutcomeModelLinear, .binary = false,
      .numbers = {"x", "twox"}, .categories = {}, .interactions = {}, .message = "x and twox are redundant"},
+    // x2 = 2x + 1: the constant takes part, noise does not.
+    {.name = "redundant_with_constant", .data = "heavy", .outcome = "y", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"noise", "x", "x2"}, .categories = {}, .interactions = {},
+     .message = "the constant, x and x2 are redundant"},
+    // Each row keeps its analytic weight beside the fixed effects.
+    {.name = "weighted_fixed_effects", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .panels = "gear",
+     .weight = "qsec", .tolerance = 1e-8},
+    // survival's pbc: from 0 a full Newton step on the skewed bilirubin
+    // overshoots, and edema's values as categories did the like.
+    {.name = "cox_pbc_bili", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"bili"}, .categories = {}, .interactions = {}, .censoredWhereZero = "died", .tolerance = 1e-8},
+    {.name = "cox_pbc_bili_age", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"bili", "age"}, .categories = {}, .interactions = {}, .censoredWhereZero = "died",
+     .tolerance = 1e-8},
+    {.name = "cox_pbc_edema", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {}, .categories = {"edema"}, .interactions = {}, .censoredWhereZero = "died", .tolerance = 1e-8},
+    // A Cox fit's variance inverts its Hessian, which would keep some five
+    // digits: refused, naming the two.
+    {.name = "cox_nearly_redundant", .data = "pbc", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"bili", "age", "near_age"}, .categories = {}, .interactions = {}, .censoredWhereZero = "died",
+     .message = "age and near_age are nearly redundant"},
+    // Panels of one outcome leave a fixed-effects binary fit: their effects
+    // would run to an infinity the iteration stops short of.
+    {.name = "fe_logit_uninformative_panels", .data = "binary_panels", .outcome = "y", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x"}, .categories = {}, .interactions = {}, .panels = "p", .droppedPanels = 3,
+     .tolerance = 1e-8},
+    {.name = "fe_probit_uninformative_panels", .data = "binary_panels", .outcome = "y",
+     .code = DSOutcomeModelProbit, .binary = true, .numbers = {"x"}, .categories = {}, .interactions = {},
+     .panels = "p", .droppedPanels = 3, .tolerance = 1e-8},
     {"one_row", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr,
      nullptr, 1, "Not enough observations"},
     {"empty", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -124,25 +163,75 @@ protected:
         ASSERT_TRUE(vrw);
     }
 
-    // The model of the case, run on its data.
+    // The model of the case, run on its data: a column of numbers ("NA"
+    // missing), of days ("2020-01-03"), of times of day ("09:30:00") or of
+    // texts, as the file's values are.
     DSOutcomeVariable *fit(const EdgeCase &c, DSError *error)
     {
-        std::map<std::string, std::vector<double>> data;
+        std::map<std::string, std::vector<std::string>> texts;
         for (const auto &row : vrw_test_read_csv(kFixtures + "edge_" + c.data + ".csv"))
             for (const auto &[name, text] : row)
-                data[name].push_back(std::stod(text));
-        const size_t length = data.begin()->second.size();
-        data["none"].assign(length, NAN);
-        // x twice over: a regressor redundant beside x.
-        if (data.count("x"))
-            for (double x : data.at("x"))
-                data["twox"].push_back(2 * x);
-        std::map<std::string, DSNumericColumn *> columns;
-        for (auto &[name, values] : data) {
+                texts[name].push_back(text);
+        std::map<std::string, std::vector<double>> data;
+        std::map<std::string, DSColumn *> columns;
+        static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        static const QRegularExpression clock(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
+        for (auto &[name, values] : texts) {
             if (c.rows >= 0)
                 values.resize(size_t(c.rows));
-            columns[name] = numeric(QString::fromStdString(name), values);
+            const QString column = QString::fromStdString(name);
+            const QString first = QString::fromStdString(values.front());
+            if (day.match(first).hasMatch() || clock.match(first).hasMatch()) {
+                const bool timeOfDay = clock.match(first).hasMatch();
+                std::vector<double> seconds;
+                for (const std::string &text : values)
+                    seconds.push_back(timeOfDay ? QTime::fromString(QString::fromStdString(text), Qt::ISODate).msecsSinceStartOfDay() / 1000.0
+                                                : double(QDateTime(QDate::fromString(QString::fromStdString(text), Qt::ISODate),
+                                                                   QTime(0, 0), Qt::UTC).toSecsSinceEpoch())
+                                                      - 978307200.0);
+                columns[name] = times(column, seconds, timeOfDay);
+                continue;
+            }
+            bool number = true;
+            std::vector<double> parsed;
+            for (const std::string &text : values) {
+                bool ok = text == "NA";
+                parsed.push_back(ok ? NAN : QString::fromStdString(text).toDouble(&ok));
+                number = number && ok;
+            }
+            if (!number) {
+                std::vector<const char *> pointers;
+                for (const std::string &text : values)
+                    pointers.push_back(text == "NA" ? nullptr : text.c_str());
+                columns[name] = text(column, pointers);
+                continue;
+            }
+            data[name] = parsed;
         }
+        const size_t length = texts.begin()->second.size();
+        data["none"].assign(length, NAN);
+        // x twice over: a regressor redundant beside x; 2x + 1 one redundant
+        // beside x and the constant; noise one that is not.
+        if (data.count("x"))
+            for (double x : data.at("x")) {
+                data["twox"].push_back(2 * x);
+                data["x2"].push_back(2 * x + 1);
+                data["noise"].push_back(std::sin(double(data["noise"].size()) + 1));
+            }
+        // age but for a 1e-5 part of its spread: a Hessian condition of some
+        // 1e11 beside age.
+        if (data.count("age"))
+            for (size_t i = 0; i < length; ++i)
+                data["near_age"].push_back(data.at("age")[i] + 1e-4 * std::sin(double(i) + 1));
+        // wt and hp at the ends of the range of doubles.
+        if (data.count("wt") && data.count("hp"))
+            for (size_t i = 0; i < length; ++i) {
+                data["wt_tiny"].push_back(data.at("wt")[i] * 1e-300);
+                data["wt_huge"].push_back(data.at("wt")[i] * 1e200);
+                data["hp_tiny"].push_back(data.at("hp")[i] * 1e-200);
+            }
+        for (auto &[name, values] : data)
+            columns[name] = numeric(QString::fromStdString(name), values);
         if (c.frequency) {
             table->setFrequency_weights_column(columns.at(c.frequency));
             table->setApply_frequency_weights(true);
@@ -155,6 +244,13 @@ protected:
             variables[name] = addVariable(model, columns.at(name), true);
         for (const auto &[a, b] : c.interactions)
             addInteraction(model, variables.at(a), variables.at(b));
+        for (const auto &[name, category] : c.omitted)
+            variables.at(name)->setOmitted_category(category);
+        for (const auto &[name, terms] : c.powers)
+            variables.at(name)->setHigher_order_terms(terms);
+        for (const char *name : c.excluded)
+            variables.at(name)->setIs_included(false);
+        model->setInclude_constant(c.constant);
         DSOutcomeVariable *outcome = addOutcome(model, columns.at(c.outcome));
         outcome->setTreat_as_categories(c.binary);
         outcome->setBinary_model(c.code);
@@ -170,7 +266,7 @@ protected:
             model->setFixed_effects(true);
         }
         if (c.weight) {
-            outcome->setWeight_column(columns.at(c.weight));
+            outcome->setWeight_column(dynamic_cast<DSNumericColumn *>(columns.at(c.weight)));
             outcome->setApply_weights(true);
         }
         if (c.censoredWhereZero) {
@@ -191,8 +287,9 @@ protected:
     }
 
     // The constant when the model has one (Cox and the ordered models have
-    // none), then every included regressor in the model's order; a
-    // multinomial model's sets one after another, the base's left out.
+    // none), then every included regressor in the model's order, less those
+    // the fit had no data for; a multinomial model's sets one after another,
+    // the base's left out; an ordered model's thresholds last.
     std::vector<double> estimates(DSOutcomeVariable *outcome, bool errors)
     {
         std::vector<double> out;
@@ -211,9 +308,14 @@ protected:
             for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
                 for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
                     const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign);
-                    out.push_back(errors ? e->standardErrorForCoefficientSet(set) : e->coefficientForCoefficientSet(set));
+                    if (!e->is_omitted_due_to_lack_of_data)
+                        out.push_back(errors ? e->standardErrorForCoefficientSet(set) : e->coefficientForCoefficientSet(set));
                 }
         }
+        if (ordered)
+            for (const DSRegressionEstimate &threshold : r->threshold_estimates())
+                out.push_back(errors ? threshold.standardErrorForCoefficientSet(outcome->coefficient_offset())
+                                     : threshold.coefficientForCoefficientSet(outcome->coefficient_offset()));
         return out;
     }
 
@@ -252,6 +354,45 @@ TEST_P(DSRegressionEdgeCaseTest, FitEqualsROrSaysWhyItCannot)
         EXPECT_NEAR(se[i], wantedSE[i], c.tolerance * std::max(1.0, wantedSE[i])) << "standard error " << i;
     }
     EXPECT_EQ(r->dropped_panel_count(), c.droppedPanels);
+}
+
+// An ordered model's thresholds (its cut points less the constant) and
+// their standard errors equal polr's, and stay when wt is scaled by 1e-300,
+// or by 1e200 beside hp scaled by 1e-200: the variances of those slopes lie
+// beyond the range of doubles, the thresholds' do not.
+TEST_F(DSRegressionEdgeCaseTest, OrderedThresholdsHoldAtExtremeScales)
+{
+    const std::pair<qint64, const char *> models[] = {{DSOutcomeModelOrderedLogit, "ordered_logit_thresholds"},
+                                                      {DSOutcomeModelOrderedProbit, "ordered_probit_thresholds"}};
+    const std::vector<const char *> designs[] = {{"wt", "hp"}, {"wt_tiny", "hp"}, {"wt_huge", "hp_tiny"}};
+    for (const auto &[code, name] : models) {
+        std::vector<double> plainB, plainSE;
+        for (const std::vector<const char *> &numbers : designs) {
+            SCOPED_TRACE(std::string(name) + " " + numbers[0]);
+            const EdgeCase c{.name = name, .data = "mtcars", .outcome = "gear", .code = code, .binary = true,
+                             .numbers = numbers, .categories = {}, .interactions = {}};
+            DSError error;
+            DSOutcomeVariable *outcome = fit(c, &error);
+            const DSRegression *r = outcome->temp_regression();
+            ASSERT_EQ(r->error_code(), 0);
+            std::vector<double> b, se;
+            for (const DSRegressionEstimate &threshold : r->threshold_estimates()) {
+                b.push_back(threshold.coefficientForCoefficientSet(outcome->coefficient_offset()));
+                se.push_back(threshold.standardErrorForCoefficientSet(outcome->coefficient_offset()));
+            }
+            if (plainB.empty()) {
+                // polr's optimiser and numerical Hessian stop some 1e-7 short.
+                vrw_test_expect_near(b, expected().at(std::string(name) + "/coefficients"), 1e-6, "thresholds");
+                vrw_test_expect_near(se, expected().at(std::string(name) + "/standard_errors"), 1e-6,
+                                     "their standard errors");
+                plainB = b;
+                plainSE = se;
+                continue;
+            }
+            vrw_test_expect_near(b, plainB, 1e-8, "thresholds of the scaled design");
+            vrw_test_expect_near(se, plainSE, 1e-8, "their standard errors");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DSRegressionEdgeCaseTest, ::testing::ValuesIn(kCases),
@@ -317,6 +458,81 @@ const EdgeCase kCommandCases[] = {
     {.name = "linear_weights_and_frequency", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
      .binary = false, .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .weight = "qsec",
      .frequency = "f"},
+    // A reference category other than the first, in every model kind that
+    // takes categories; sprays are texts.
+    {.name = "linear_reference", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {}, .omitted = {{"cyl", 2}}},
+    {.name = "log_linear_reference", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLogLinear,
+     .binary = false, .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {}, .omitted = {{"cyl", 1}}},
+    {.name = "logit_reference", .data = "mtcars", .outcome = "am", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {}, .omitted = {{"cyl", 1}}},
+    {.name = "probit_reference", .data = "mtcars", .outcome = "vs", .code = DSOutcomeModelProbit, .binary = true,
+     .numbers = {"wt"}, .categories = {"gear"}, .interactions = {}, .omitted = {{"gear", 2}}},
+    {.name = "poisson_reference_text", .data = "sprays", .outcome = "count", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {}, .categories = {"spray"}, .interactions = {}, .omitted = {{"spray", 2}}},
+    {.name = "linear_reference_text", .data = "sprays", .outcome = "count", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {}, .categories = {"spray"}, .interactions = {}, .omitted = {{"spray", 4}}},
+    {.name = "negative_binomial_reference", .data = "quine", .outcome = "Days",
+     .code = DSOutcomeModelNegativeBinomial, .binary = false, .numbers = {"Age"}, .categories = {"Eth", "Lrn"},
+     .interactions = {}, .omitted = {{"Eth", 1}, {"Lrn", 1}}},
+    {.name = "geometric_reference", .data = "quine", .outcome = "Days", .code = DSOutcomeModelGeometric,
+     .binary = false, .numbers = {}, .categories = {"Age"}, .interactions = {}, .omitted = {{"Age", 3}}},
+    {.name = "ordered_logit_reference", .data = "mtcars", .outcome = "gear", .code = DSOutcomeModelOrderedLogit,
+     .binary = true, .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {}, .omitted = {{"cyl", 1}}},
+    {.name = "ordered_probit_reference", .data = "mtcars", .outcome = "gear", .code = DSOutcomeModelOrderedProbit,
+     .binary = true, .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {}, .omitted = {{"cyl", 2}}},
+    {.name = "multinomial_reference", .data = "quine", .outcome = "Age", .code = DSOutcomeModelMultinomialLogit,
+     .binary = true, .numbers = {"Days"}, .categories = {"Eth"}, .interactions = {}, .omitted = {{"Eth", 1}}},
+    {.name = "cox_reference", .data = "veteran", .outcome = "time", .code = DSOutcomeModelCox, .binary = false,
+     .numbers = {"karno"}, .categories = {"celltype"}, .interactions = {}, .censoredWhereZero = "status",
+     .omitted = {{"celltype", 2}}},
+    // Fixed effects beside a categorical regressor.
+    {.name = "linear_fixed_effects_categories", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt"}, .categories = {"am"}, .interactions = {}, .panels = "cyl"},
+    {.name = "poisson_fixed_effects_categories", .data = "mtcars", .outcome = "carb", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"wt"}, .categories = {"am"}, .interactions = {}, .panels = "cyl",
+     .omitted = {{"am", 1}}},
+    {.name = "logit_fixed_effects_categories", .data = "veteran", .outcome = "status", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"karno"}, .categories = {"prior"}, .interactions = {}, .panels = "celltype",
+     .omitted = {{"prior", 1}}},
+    // The constant alone.
+    {.name = "linear_constant_only", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {}, .categories = {}, .interactions = {}},
+    {.name = "logit_constant_only", .data = "mtcars", .outcome = "am", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {}, .categories = {}, .interactions = {}},
+    {.name = "poisson_constant_only", .data = "mtcars", .outcome = "carb", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {}, .categories = {}, .interactions = {}},
+    // Columns the fit leaves out: one of a single value (seven), the
+    // missing rows' category (g), a category whose rows all lack the
+    // outcome (h).
+    {.name = "categories_left_out", .data = "dated", .outcome = "y", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"x"}, .categories = {"seven", "g", "h"}, .interactions = {}},
+    {.name = "logit_categories_left_out", .data = "dated", .outcome = "b", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x"}, .categories = {"seven", "g", "h"}, .interactions = {}},
+    // Days and times of day, counted from the earliest day and hour.
+    {.name = "days", .data = "dated", .outcome = "y", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"d", "x"}, .categories = {}, .interactions = {}},
+    {.name = "days_squared_logit", .data = "dated", .outcome = "b", .code = DSOutcomeModelLogit, .binary = true,
+     .numbers = {"d"}, .categories = {}, .interactions = {}, .powers = {{"d", 1}}},
+    {.name = "times_of_day", .data = "dated", .outcome = "y", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"tod", "x"}, .categories = {}, .interactions = {}},
+    // Without a constant a category's dummies stay as in the model with one.
+    {.name = "linear_no_constant", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {{"wt", "cyl"}}, .omitted = {{"cyl", 1}},
+     .constant = false},
+    {.name = "poisson_no_constant", .data = "mtcars", .outcome = "carb", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"wt"}, .categories = {"am"}, .interactions = {}, .constant = false},
+    // An interaction whose input is not in the model by itself; powers.
+    {.name = "interaction_without_category", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {{"wt", "cyl"}},
+     .omitted = {{"cyl", 1}}, .excluded = {"cyl"}},
+    {.name = "interaction_without_number", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"wt"}, .categories = {"cyl"}, .interactions = {{"wt", "cyl"}},
+     .excluded = {"wt"}},
+    {.name = "interaction_of_categories", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {}, .categories = {"am", "vs"}, .interactions = {{"am", "vs"}}},
+    {.name = "powers", .data = "mtcars", .outcome = "mpg", .code = DSOutcomeModelLinear, .binary = false,
+     .numbers = {"wt", "hp"}, .categories = {}, .interactions = {}, .powers = {{"wt", 2}}},
 };
 
 // The R command the model writes, run by R on the same data as a user
@@ -340,8 +556,8 @@ protected:
 };
 
 // Reads R's answer to a command: the value of its last line, a table of
-// coefficients (summary, coeftest) or a list of matrices (one row a
-// category), printed as "name b se p" lines.
+// coefficients (summary, coeftest, a matrix of them) or a list of matrices
+// (one row a category), printed as "name b se p" lines.
 const char *const kRTableReader = R"R(
 rows <- function(res) {
   if (is.list(res) && is.matrix(res$Estimate)) {
@@ -349,11 +565,76 @@ rows <- function(res) {
     return(data.frame(name = rep(rownames(b), ncol(b)), b = c(b), se = c(t(res$`Std. Error`)),
                       p = c(t(res$`Pr(>|z|)`))))
   }
-  m <- if (inherits(res, "coeftest")) unclass(res) else coef(res)
+  m <- if (inherits(res, "coeftest")) unclass(res) else if (is.matrix(res)) res else coef(res)
   se <- if ("robust se" %in% colnames(m)) m[, "robust se"] else if ("se(coef)" %in% colnames(m)) m[, "se(coef)"] else m[, 2]
   data.frame(name = rownames(m), b = m[, 1], se = se, p = m[, ncol(m)])
 }
 )R";
+
+// One R process serves every case, so that R starts and loads its packages
+// once rather than once a case: it reads a script up to a line "<<end>>",
+// evaluates it in an environment of its own and writes what it printed,
+// then "<<done>>" (after "<<error>> " and the message when it failed).
+// The process ends when the test program does, at the end of its input.
+class RSession
+{
+public:
+    static RSession &at(const QString &rscript)
+    {
+        static RSession session(rscript);
+        return session;
+    }
+    ~RSession()
+    {
+        m_r.closeWriteChannel();
+        m_r.waitForFinished(10000);
+    }
+    // R's output of the script; false with the error (or why R did not
+    // answer) in *output.
+    bool run(const QString &script, QByteArray *output)
+    {
+        if (m_r.state() != QProcess::Running && !m_r.waitForStarted(10000)) {
+            *output = "R did not start";
+            return false;
+        }
+        m_r.write(script.toUtf8() + "\n<<end>>\n");
+        QByteArray answer;
+        while (!answer.endsWith("<<done>>\n")) {
+            if (!m_r.waitForReadyRead(60000)) {
+                *output = "R did not answer: " + m_r.readAllStandardError();
+                return false;
+            }
+            answer += m_r.readAllStandardOutput();
+        }
+        answer.chop(int(strlen("<<done>>\n")));
+        const qsizetype failed = answer.indexOf("<<error>>");
+        *output = failed >= 0 ? answer.mid(failed) : answer;
+        return failed < 0;
+    }
+
+private:
+    explicit RSession(const QString &rscript)
+    {
+        static const char *const server = R"R(
+input <- file("stdin", "r")
+repeat {
+  script <- character()
+  repeat {
+    line <- readLines(input, n = 1)
+    if (length(line) == 0) quit(save = "no")
+    if (line == "<<end>>") break
+    script <- c(script, line)
+  }
+  printed <- tryCatch(capture.output(eval(parse(text = script), envir = new.env(parent = globalenv()))),
+                      error = function(e) paste("<<error>>", conditionMessage(e)))
+  cat(printed, "<<done>>", sep = "\n")
+  flush(stdout())
+}
+)R";
+        m_r.start(rscript, {QStringLiteral("-e"), QString::fromLatin1(server)});
+    }
+    QProcess m_r;
+};
 
 TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
 {
@@ -370,14 +651,12 @@ TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
                                             "write.table(format(t, digits = 17), quote = FALSE, col.names = FALSE, "
                                             "row.names = FALSE, sep = \"\\t\")\n")
                                  .arg(QString::fromStdString(kFixtures + "edge_" + c.data + ".csv"), command);
-    QProcess r;
-    r.start(rscript, {QStringLiteral("-e"), script});
-    ASSERT_TRUE(r.waitForFinished(60000));
-    ASSERT_EQ(r.exitCode(), 0) << command.toStdString() << "\n" << r.readAllStandardError().toStdString();
+    QByteArray output;
+    ASSERT_TRUE(RSession::at(rscript).run(script, &output)) << command.toStdString() << "\n" << output.toStdString();
     std::vector<double> b, se, p;
     // The panels' own intercepts are not the model's estimates.
     const QByteArray panelFactor = QByteArray("factor(") + (c.panels ? c.panels : "") + ")";
-    for (const QByteArray &line : r.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : output.split('\n')) {
         // Tab-separated: a name may hold spaces.
         QList<QByteArray> fields = line.split('\t');
         for (QByteArray &field : fields)
@@ -432,8 +711,13 @@ Printed printed(const QString &cell)
 {
     bool ok = false;
     const double value = cell.toDouble(&ok);
-    if (!ok || cell.contains(u'E'))
+    if (!ok)
         return {};
+    // A small number printed as "7.30E-006": the half unit of its mantissa's
+    // last digit, scaled.
+    const qsizetype e = cell.indexOf(u'E');
+    if (e >= 0)
+        return {value, ds_test_printed_half_unit(cell.left(e)) * std::pow(10.0, cell.mid(e + 1).toDouble())};
     return {value, ds_test_printed_half_unit(cell)};
 }
 

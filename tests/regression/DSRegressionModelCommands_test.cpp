@@ -49,9 +49,13 @@ TEST_F(DSRegressionModelCommandsTest, LogitExampleInAllFourSyntaxes)
                            QStringLiteral("proc logistic data=t descending;\n  class g / param=ref ref=first;\n"
                                           "  model y = g x / expb;\nrun;\n")}));
 
+    // Without a constant R would give a factor all its levels: the
+    // dummies of the categories beside the reference are spelled out.
     model->setInclude_constant(false);
     EXPECT_EQ(texts(outcome),
-              (QStringList{QStringLiteral("fit <- %1\nsummary(fit)").arg(glm.arg(QStringLiteral("0 + "))),
+              (QStringList{QStringLiteral("fit <- glm(y ~ 0 + I(as.numeric(g == 1)) + I(as.numeric(g == 2)) + x, "
+                                          "family=binomial(link=\"logit\"), control = glm.control(epsilon = 1e-15, "
+                                          "maxit = 100))\nsummary(fit)"),
                            QStringLiteral("logistic y i.g x, noconstant"),
                            QStringLiteral("compute g_1 = (g = 1).\ncompute g_2 = (g = 2).\n"
                                           "logistic regression y with g_1 g_2 x /origin."),
@@ -73,7 +77,8 @@ TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
     const QStringList robust = texts(outcome);
     EXPECT_EQ(robust[0], glm.arg(QString(), QString())
                              + QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovHC(fit, type = \"HC0\"))"));
-    EXPECT_EQ(robust[1], QStringLiteral("logistic y i.g x, vce(robust)"));
+    EXPECT_TRUE(robust[1].startsWith(QStringLiteral("logistic y i.g x, vce(robust)\n* vce(robust) multiplies")))
+        << robust[1].toStdString();
     EXPECT_TRUE(robust[2].endsWith(QStringLiteral("genlin y (reference=first) with g_1 g_2 x /model g_1 g_2 x "
                                                   "distribution=binomial link=logit /criteria covb=robust "
                                                   "/print solution (exponentiated).")))
@@ -89,9 +94,12 @@ TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
     model->setFixed_effects(false);
     EXPECT_EQ(texts(outcome), robust) << "without fixed effects the cluster box is greyed";
     model->setFixed_effects(true);
+    // The panels' factor first, so that it takes every level and g its
+    // contrasts.
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              glm.arg(QStringLiteral("0 + "), QStringLiteral(" + factor(p)"))
-                  + QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovCL(fit, cluster = p))"));
+              QStringLiteral("fit <- glm(y ~ 0 + factor(p) + as.factor(g) + x, family=binomial(link=\"logit\"), "
+                             "control = glm.control(epsilon = 1e-15, maxit = 100))\n"
+                             "lmtest::coeftest(fit, vcov = sandwich::vcovCL(fit, cluster = p))"));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("logistic y i.g x i.p, vce(cluster p)"));
     EXPECT_TRUE(model->SPSSEstimationCommandForOutcome(outcome).contains(
         QStringLiteral("genlin y (reference=first) by p with g_1 g_2 x /model g_1 g_2 x p intercept=no "
@@ -118,6 +126,7 @@ struct ShapeCase {
     bool frequency;    // the table weighted by f
     qint64 syntax;     // 1 R, 2 SAS, 3 SPSS, 4 Stata
     std::vector<const char *> holds, lacks;
+    qint64 omitted = 0; // the category of g (0, 1 or 2) left out
 };
 
 const ShapeCase kShapes[] = {
@@ -181,6 +190,46 @@ const ShapeCase kShapes[] = {
      {"poisson y x [fweight=f]"}, {}},
     {"r_linear_frequency", DSOutcomeModelLinear, false, false, false, false, false, true, 1,
      {"lm(y ~ x, weights = f)", "fit$df.residual <- sum(weights(fit)) - fit$rank"}, {"rep("}},
+    // A reference other than the first category: Stata's base by value,
+    // SAS's by the class variable's ref option; SPSS's dummies (and SAS's
+    // for least squares) leave that category out.
+    {"stata_logit_chosen_reference", DSOutcomeModelLogit, true, true, false, false, false, false, 4,
+     {"logistic y ib2.g x"}, {"i.g"}, 2},
+    {"stata_poisson_chosen_reference", DSOutcomeModelPoisson, false, true, false, false, false, false, 4,
+     {"poisson y ib1.g x"}, {}, 1},
+    {"stata_ordered_chosen_reference", DSOutcomeModelOrderedLogit, true, true, false, false, false, false, 4,
+     {"ologit y ib1.g x"}, {}, 1},
+    {"sas_logit_chosen_reference", DSOutcomeModelLogit, true, true, false, false, false, false, 2,
+     {"  class g(ref=\"2\") / param=ref ref=first;\n"}, {}, 2},
+    {"sas_cox_chosen_reference", DSOutcomeModelCox, false, true, false, false, false, false, 2,
+     {"  class g(ref=\"1\") / param=ref ref=first;\n"}, {}, 1},
+    {"sas_poisson_chosen_reference", DSOutcomeModelPoisson, false, true, false, false, false, false, 2,
+     {"  class g(ref=\"1\") / param=ref ref=first;\n"}, {}, 1},
+    {"sas_linear_chosen_reference", DSOutcomeModelLinear, false, true, false, false, false, false, 2,
+     {"g_0 = (g = 0);\ng_2 = (g = 2);\n", "  model y = g_0 g_2 x;\n"}, {"g_1"}, 1},
+    {"spss_logit_chosen_reference", DSOutcomeModelLogit, true, true, false, false, false, false, 3,
+     {"compute g_0 = (g = 0).\ncompute g_1 = (g = 1).\n", "logistic regression y with g_0 g_1 x."}, {"g_2"}, 2},
+    // Stata's robust errors of a likelihood fit carry N / (N - 1), ours do
+    // not: the text shows the errors without it; least squares' HC1 and
+    // the clusters' G / (G - 1) are Stata's own.
+    {"stata_logit_robust", DSOutcomeModelLogit, true, false, false, true, false, false, 4,
+     {"logistic y x, ", "vce(robust)\n* vce(robust) multiplies the variance by N/(N-1)",
+      "\nmata: sqrt(diagonal(st_matrix(\"e(V)\")) :* (st_numscalar(\"e(N)\") - 1) / st_numscalar(\"e(N)\"))'"},
+     {}},
+    {"stata_poisson_robust", DSOutcomeModelPoisson, false, false, false, true, false, false, 4,
+     {"poisson y x, vce(robust)\n* vce(robust)", "mata: "}, {}},
+    {"stata_ordered_robust", DSOutcomeModelOrderedProbit, true, false, false, true, false, false, 4,
+     {"oprobit y x, vce(robust)\n* vce(robust)", "mata: "}, {}},
+    {"stata_linear_robust", DSOutcomeModelLinear, false, false, false, true, false, false, 4, {"regress y x, vce(robust)"},
+     {"mata"}},
+    {"stata_logit_clustered", DSOutcomeModelLogit, true, false, true, true, true, false, 4,
+     {"logistic y x i.p, ", "vce(cluster p)"}, {"mata"}},
+    // xtpoisson's robust errors are clustered by panel: robust errors by
+    // row take the panels' intercepts.
+    {"stata_poisson_fixed_effects_robust", DSOutcomeModelPoisson, false, false, true, true, false, false, 4,
+     {"poisson y x i.p, vce(robust)", "mata: "}, {"xtpoisson"}},
+    {"stata_poisson_fixed_effects_clustered", DSOutcomeModelPoisson, false, false, true, true, true, false, 4,
+     {"xtset p\nxtpoisson y x, fe vce(cluster p)"}, {"mata"}},
     // Where a package has no such errors its text says so.
     {"r_ordered_robust", DSOutcomeModelOrderedLogit, true, false, false, true, false, false, 1,
      {"# R has no robust errors for this model"}, {"sandwich"}},
@@ -208,7 +257,7 @@ TEST_P(DSRegressionCommandShapeTest, TextFollowsThePackagesRules)
     auto *f = numeric(QStringLiteral("f"), {1, 2, 1, 3, 1, 2});
     model = newModel();
     if (c.categorical)
-        addVariable(model, g, true);
+        addVariable(model, g, true)->setOmitted_category(c.omitted);
     addVariable(model, x);
     DSOutcomeVariable *outcome = addOutcome(model, y);
     outcome->setTreat_as_categories(c.binary);
@@ -230,6 +279,58 @@ TEST_P(DSRegressionCommandShapeTest, TextFollowsThePackagesRules)
         EXPECT_TRUE(text.contains(QString::fromLatin1(holds))) << "lacks: " << holds << "\n" << text.toStdString();
     for (const char *lacks : c.lacks)
         EXPECT_FALSE(text.contains(QString::fromLatin1(lacks))) << "holds: " << lacks << "\n" << text.toStdString();
+}
+
+// Days, a text column's chosen reference and a column of one value, in
+// every package: days count from the start of the earliest day, as the fit
+// counts them; the reference is named by value (R, SAS) or position
+// (Stata), or left out of the dummies (SPSS); the column of one value,
+// which the fit leaves out, is in no text; without regressors the constant
+// stands alone.
+TEST_F(DSRegressionModelCommandsTest, DaysTextReferencesAndLeftOutColumns)
+{
+    table->setName(QStringLiteral("t"));
+    // 2020-01-03 in seconds since 2001; the earliest time is 10:00 that day.
+    const double day = 6941 * 86400.0;
+    DSColumn *d = times(QStringLiteral("d"), {day + 36000, day + 3 * 86400, day + 10 * 86400, day + 5 * 86400});
+    DSColumn *spray = text(QStringLiteral("spray"), {"A", "B", "C", "B"});
+    DSColumn *one = numeric(QStringLiteral("one"), {5, 5, 5, 5});
+    DSColumn *y = numeric(QStringLiteral("y"), {1, 2, 3, 4});
+    model = newModel();
+    DSExplanatoryColumnVariable *days = addVariable(model, d);
+    DSExplanatoryColumnVariable *sprays = addVariable(model, spray, true);
+    sprays->setOmitted_category(2);
+    DSExplanatoryColumnVariable *constant = addVariable(model, one, true);
+    DSOutcomeVariable *outcome = addOutcome(model, y);
+    outcome->setCardinal_model(DSOutcomeModelLinear);
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
+              QStringLiteral("d_days <- as.numeric(difftime(as.POSIXct(d, tz = \"GMT\"), as.POSIXct(\"2020-01-03\", "
+                             "tz = \"GMT\"), units = \"days\"))\nfit <- lm(y ~ d_days + relevel(factor(spray), "
+                             "ref = \"C\"))\nsummary(fit)"));
+    EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
+              QStringLiteral("generate double d_days = d - td(03jan2020)\nregress y d_days ib(#3).spray"));
+    EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
+              QStringLiteral("compute d_days = (d - date.dmy(3, 1, 2020)) / 86400.\ncompute spray_A = (spray = \"A\").\n"
+                             "compute spray_B = (spray = \"B\").\nregression /dependent y /method = enter d_days spray_A "
+                             "spray_B."));
+    EXPECT_EQ(model->SASEstimationCommandForOutcome(outcome),
+              QStringLiteral("data t;\nset t;\nd_days = d - '03JAN2020'd;\nspray_A = (spray = \"A\");\n"
+                             "spray_B = (spray = \"B\");\nrun;\n\nproc reg data=t;\n  model y = d_days spray_A spray_B;\n"
+                             "run;\n"));
+    outcome->setCardinal_model(DSOutcomeModelPoisson);
+    EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("generate double d_days = d - td(03jan2020)\n"
+                                                                               "poisson y d_days ib(#3).spray"));
+    EXPECT_EQ(model->SASEstimationCommandForOutcome(outcome),
+              QStringLiteral("data t;\nset t;\nd_days = d - '03JAN2020'd;\nrun;\n\nproc genmod data=t;\n"
+                             "  class spray(ref=\"C\") / param=ref ref=first;\n  model y = d_days spray / dist=poisson;\n"
+                             "run;\n"));
+
+    for (DSExplanatoryColumnVariable *variable : {days, sprays, constant})
+        variable->setIs_included(false);
+    outcome->setCardinal_model(DSOutcomeModelLinear);
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome), QStringLiteral("fit <- lm(y ~ 1)\nsummary(fit)"));
+    EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
+              QStringLiteral("compute intercept = 1.\nregression /dependent y /method = enter intercept /origin."));
 }
 
 // Names that a package cannot read as written: R quotes them between
@@ -281,16 +382,20 @@ TEST_F(DSRegressionModelCommandsTest, CountOptionsAndEmptyTerms)
                              "maxit = 100))\nsummary(fit)"));
     outcome->setCardinal_model(DSOutcomeModelLinear);
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("regress n ")) << "no irr";
-    EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome), QStringLiteral("regression /dependent n /method = enter ."));
+    // Without regressors the constant stands alone: SPSS's REGRESSION
+    // takes it as a column of ones through the origin, R's formula as 1.
+    EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
+              QStringLiteral("compute intercept = 1.\nregression /dependent n /method = enter intercept /origin."));
     outcome->setCardinal_model(DSOutcomeModelCox);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("library(survival)\nfit <- coxph(Surv(n) ~ , ties = \"breslow\", "
+              QStringLiteral("library(survival)\nfit <- coxph(Surv(n) ~ 1, ties = \"breslow\", "
                              "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"));
 }
 
 // A Cox outcome censored where status is 0 and stratified by s, in a table
-// weighted by f: every syntax carries the events, the strata and R the
-// weights; a categorical regressor in an interaction is a factor in R.
+// weighted by f: every syntax carries the events (a missing status censors
+// no row, as in our fit), the strata and R the weights; a categorical
+// regressor in an interaction is a factor in R.
 TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
 {
     table->setName(QStringLiteral("t"));
@@ -316,18 +421,18 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
     outcome->setStratification_column(strata);
     outcome->setApply_stratification(true);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("library(survival)\nfit <- coxph(Surv(time, !(status == 0)) ~ as.factor(g) + x + "
-                             "x*as.factor(g) + strata(s), ties = \"breslow\", weights = f, "
+              QStringLiteral("library(survival)\nfit <- coxph(Surv(time, !((!is.na(status) & status == 0))) ~ as.factor(g) + x + "
+                             "x:as.factor(g) + strata(s), ties = \"breslow\", weights = f, "
                              "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
-              QStringLiteral("generate byte time_event = !(status == 0)\nstset time, failure(time_event)\n"
-                             "stcox i.g x c.x##i.g [fweight=f], strata(s) nohr"));
+              QStringLiteral("generate byte time_event = !((!missing(status) & status == 0))\nstset time [fweight=f], "
+                             "failure(time_event)\nstcox i.g x c.x#i.g, strata(s) nohr"));
     EXPECT_TRUE(model->SPSSEstimationCommandForOutcome(outcome).contains(
-        QStringLiteral("compute censored = (status = 0).\ncoxreg variables = time with")))
+        QStringLiteral("compute censored = ((~missing(status) and status = 0)).\ncoxreg variables = time with")))
         << model->SPSSEstimationCommandForOutcome(outcome).toStdString();
     EXPECT_TRUE(model->SPSSEstimationCommandForOutcome(outcome).contains(QStringLiteral(" /strata = s")));
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).startsWith(
-        QStringLiteral("data t;\nset t;\ncensored = (status = 0);\nrun;\n\nproc phreg data=t;\n")))
+        QStringLiteral("data t;\nset t;\ncensored = ((not missing(status) and status = 0));\nrun;\n\nproc phreg data=t;\n")))
         << model->SASEstimationCommandForOutcome(outcome).toStdString();
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).contains(QStringLiteral("model time*censored(1) = ")));
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).contains(QStringLiteral("  strata s;\n")));

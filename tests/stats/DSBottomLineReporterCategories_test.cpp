@@ -172,12 +172,13 @@ TEST_F(CategoryReportersTest, RepeatedAndMultipleCategories)
     struct Case
     {
         std::initializer_list<DSColumn *> columns;
-        const char *name, *spss, *sas;
+        const char *name, *spss, *sas, *r; // R's McNemar test, uncorrected as ours; none for the others
     } cases[] = {
-        {{a, b}, "McNemar", "npar tests mcnemar=a b.", "proc freq;\n  tables a*b / agree noprint;\nrun;"},
-        {{c, d}, "Stuart-Maxwell", "npar tests /mh=c d.", "proc freq;\n  tables c*d / agree noprint;\nrun;"},
+        {{a, b}, "McNemar", "npar tests mcnemar=a b.", "proc freq;\n  tables a*b / agree noprint;\nrun;",
+         "mcnemar.test(table(a, b), correct = FALSE)"},
+        {{c, d}, "Stuart-Maxwell", "npar tests /mh=c d.", "proc freq;\n  tables c*d / agree noprint;\nrun;", ""},
         {{a, b, e, f}, "Cochran's Q", "npar tests cochran=a b e f.",
-         "proc freq;\n  tables a*b*e*f / agree noprint;\nrun;"},
+         "proc freq;\n  tables a*b*e*f / agree noprint;\nrun;", ""},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
@@ -189,7 +190,7 @@ TEST_F(CategoryReportersTest, RepeatedAndMultipleCategories)
         EXPECT_EQ(out.result->shortName(), QString::fromUtf8(t.name));
         EXPECT_EQ(out.spss, QString::fromUtf8(t.spss));
         EXPECT_EQ(out.sas, QString::fromUtf8(t.sas));
-        EXPECT_EQ(out.r, QString());
+        EXPECT_EQ(out.r, QString::fromUtf8(t.r));
         EXPECT_EQ(out.stata, QString());
         EXPECT_TRUE(out.sentence.startsWith(QStringLiteral("The marginal proportions ")));
     }

@@ -8,6 +8,7 @@
 #include "tests/support/ds_oracles.h"
 
 #include "model/DSColumnSelection.h"
+#include "model/DSNumericColumnCategory.h"
 #include "model/DSNumericPartition.h"
 #include "stats/DSBottomLineReporter.h"
 #include "stats/DSBottomLineReporterChain.h"
@@ -30,9 +31,9 @@ namespace {
 // of variance of one degree of freedom shows t), or another statistic of the
 // same test (our Shapiro-Wilk shows z, our k-sample Kolmogorov-Smirnov
 // Kiefer's T, our signed ranks the absolute sum), or a correlation whose
-// estimate R gives as its statistic (its p-value is R's t form, ours the
-// Fisher z form), or a chi-square of one degree of freedom, which we show as
-// its square root.
+// estimate R gives as its statistic (with the p-value of Fisher's z, as
+// ours), or a chi-square of one degree of freedom, which we show as its
+// square root.
 enum class Compare { same, absolute, pOnly, estimate, root };
 
 struct Case
@@ -43,6 +44,7 @@ struct Case
     qint64 covariateGraph, pairedGraph;
     Compare compare;
     bool weighted = false;  // the table's rows weighed by its column w
+    std::vector<double> picked = {};  // the covariate's selected categories, by value
 };
 
 const Case cases[] = {
@@ -71,6 +73,13 @@ const Case cases[] = {
     {"categories_recoded", {"h"}, {"age"}, nullptr, 0, 0, Compare::same},
     {"logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same},
     {"logrank_categories", {"st2"}, {"h"}, nullptr, 0, 0, Compare::same},
+    // Kolmogorov-Smirnov of two groups: a covariate recoded into two, one
+    // selected category against the others. (R 4.2's limiting p-value sums
+    // one term of its series where the statistic is below 1, a p-value
+    // above 0.27, and is some 1e-4 off there: these lie below.)
+    {"ks_two_groups", {"y"}, {"c"}, nullptr, 0, 0, Compare::pOnly},
+    {"ks_one_selected", {"y"}, {"h"}, nullptr, 0, 0, Compare::pOnly, false, {3}},
+    {"mcnemar", {"k", "j"}, {}, "repeated_measures", 0, 0, Compare::root},
     // The same reporters on a frequency-weighted table. (The signed-rank
     // test ranks each row once and weighs its signed rank, which repeated
     // rows in R do not reproduce.)
@@ -89,6 +98,9 @@ const Case cases[] = {
     {"weighted_two_by_two", {"k"}, {"j"}, nullptr, 0, 0, Compare::root, true},
     {"weighted_categories_recoded", {"h"}, {"age"}, nullptr, 0, 0, Compare::same, true},
     {"weighted_logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same, true},
+    {"weighted_ks_two_groups", {"y"}, {"c"}, nullptr, 0, 0, Compare::pOnly, true},
+    {"weighted_ks_one_selected", {"y"}, {"h"}, nullptr, 0, 0, Compare::pOnly, true, {2}},
+    {"weighted_mcnemar", {"k", "j"}, {}, "repeated_measures", 0, 0, Compare::root, true},
 };
 
 // reporter_data.csv as stored columns of one table, set up as the cases
@@ -121,6 +133,10 @@ public:
         auto *partition = dynamic_cast<DSNumericPartition *>(m_columns["age"]->covariate_partition());
         partition->setPartition_type(2);
         partition->setCustom_interval_cutoffs({10, 20, 30});
+        // c as a covariate: two groups, below 5 and from 5 on.
+        auto *halves = dynamic_cast<DSNumericPartition *>(m_columns["c"]->covariate_partition());
+        halves->setPartition_type(2);
+        halves->setCustom_interval_cutoffs({5});
         // st is censored where status is 0 or 2; st2 where status is not 1
         // and st2 exceeds 3.
         censor(m_columns["st"], 2, {{"status", 4, 0}, {"status", 4, 2}});
@@ -134,11 +150,19 @@ public:
         table()->setApply_frequency_weights(weighted);
     }
 
-    DSColumnSelection selection(const std::vector<const char *> &names)
+    // The columns; the first with its categories of the picked values.
+    DSColumnSelection selection(const std::vector<const char *> &names, const std::vector<double> &picked = {})
     {
         DSColumnSelection selection;
-        for (const char *name : names)
-            selection.addColumn(m_columns.at(name));
+        for (const char *name : names) {
+            DSColumnSelection::Categories categories;
+            for (const auto &category : m_columns.at(name)->categoriesForMask(nullptr, 0))
+                for (double value : picked)
+                    if (auto *number = dynamic_cast<const DSNumericColumnCategory *>(category.get());
+                        number && number->value() == value && selection.count() == 0)
+                        categories << category;
+            selection.addColumn(m_columns.at(name), categories);
+        }
         return selection;
     }
 
@@ -178,7 +202,7 @@ Answer answerOf(ReporterTable &table, const Case &c)
     table.setWeighted(c.weighted);
     table.table()->setPrimitiveValue(qlonglong(c.covariateGraph), QStringLiteral("covariate_graph_type"));
     table.table()->setPrimitiveValue(qlonglong(c.pairedGraph), QStringLiteral("paired_differences_graph_type"));
-    const DSColumnSelection columns = table.selection(c.columns), covariates = table.selection(c.covariates);
+    const DSColumnSelection columns = table.selection(c.columns), covariates = table.selection(c.covariates, c.picked);
     DSBottomLineReporterChain chain;
     DSBottomLineReporter *reporter = chain.reporterForColumns(&columns, &covariates);
     if (!reporter)
@@ -221,16 +245,19 @@ TEST(BottomLineR, CommandsReproduceOurStatistics)
         }
         if (c.compare == Compare::estimate) {
             EXPECT_NEAR(ours.estimate, statistic, 1e-12);
-        } else {
-            EXPECT_NEAR(ours.p, p, 1e-6 * p + 1e-12) << "R's p " << r.at(3);
         }
+        EXPECT_NEAR(ours.p, p, 1e-6 * p + 1e-12) << "R's p " << r.at(3);
     }
 }
 
 // The SPSS commands of the reporters PSPP implements, run by PSPP on the
-// same table, print our statistic (and the chi-square tests our p-value) at
-// the digits they print. PSPP's Kolmogorov-Smirnov p-value is asymptotic
-// where ours is exact, so there the statistic D is compared.
+// same table, print our statistic and p-value at the digits they print.
+// PSPP's one-sample Kolmogorov-Smirnov p-value is asymptotic where ours is
+// exact, its correlation's p-value is the t test's where ours is Fisher's
+// z, so there the statistic alone is compared. (PSPP's Wilcoxon test has no
+// continuity correction, its McNemar test is the exact binomial one, and
+// it has no Friedman F, no Kolmogorov-Smirnov of groups, no survival
+// tests; its Kruskal-Wallis test does not count rows by their weights.)
 TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
 {
     DS_FIND_ORACLE(pspp, "pspp");
@@ -239,14 +266,38 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
     struct Printed {
         const char *name;
         const char *statisticRow; // the output line that starts the statistic's cells
-        bool hasP;
-        bool root = false;        // we show the chi-square's square root
+        int statisticCell;
+        const char *pRow;         // the line of the p-value, or null
+        int pCell;
+        // Our statistic beside PSPP's: the same, |t|, the square root, or a
+        // correlation's estimate.
+        Compare shown = Compare::same;
     };
+    const char *const ks = "Most Extreme Differences,Absolute,";
+    const char *const pearson = "Pearson Chi-Square,";
+    const char *const between = "y,Between Groups,";
     const Printed printed[] = {
-        {"ks_normal", "Most Extreme Differences,Absolute,", false},
-        {"ks_uniform", "Most Extreme Differences,Absolute,", false},
-        {"categories_covariate", "Pearson Chi-Square,", true},
-        {"two_by_two", "Pearson Chi-Square,", true, true},
+        {"ks_normal", ks, 0, nullptr, 0},
+        {"ks_uniform", ks, 0, nullptr, 0},
+        {"categories_alone", "h,", 0, "h,", 2},
+        {"categories_covariate", pearson, 0, pearson, 2},
+        {"two_by_two", pearson, 0, pearson, 2, Compare::root},
+        {"categories_recoded", pearson, 0, pearson, 2},
+        {"anova_categories", between, 3, between, 4},
+        {"anova_recoded", between, 3, between, 4},
+        {"kruskal_categories", "Chi-Square,", 0, "Asymp. Sig.,", 0},
+        {"kruskal_recoded", "Chi-Square,", 0, "Asymp. Sig.,", 0},
+        {"two_way", "h × k,", 3, "h × k,", 4},
+        {"two_way_recoded", "age_r × k,", 3, "age_r × k,", 4},
+        {"paired_t", "Pair 1,", 6, "Pair 1,", 8, Compare::absolute},
+        {"repeated_t", "Pair 1,", 6, "Pair 1,", 8, Compare::absolute},
+        {"correlation", "y,Pearson Correlation,", 1, nullptr, 0, Compare::estimate},
+        {"weighted_anova_recoded", between, 3, between, 4},
+        {"weighted_two_way", "h × k,", 3, "h × k,", 4},
+        {"weighted_paired_t", "Pair 1,", 6, "Pair 1,", 8, Compare::absolute},
+        {"weighted_categories_alone", "h,", 0, "h,", 2},
+        {"weighted_categories_covariate", pearson, 0, pearson, 2},
+        {"weighted_correlation", "y,Pearson Correlation,", 1, nullptr, 0, Compare::estimate},
     };
     for (const Printed &p : printed) {
         SCOPED_TRACE(p.name);
@@ -254,6 +305,9 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
                                       [&](const Case &each) { return !strcmp(each.name, p.name); });
         for (const char *flag : {"show_paired_differences", "repeated_measures"})
             table.table()->setPrimitiveValue(c.flag && !strcmp(flag, c.flag), QString::fromLatin1(flag));
+        table.setWeighted(c.weighted);
+        table.table()->setPrimitiveValue(qlonglong(c.covariateGraph), QStringLiteral("covariate_graph_type"));
+        table.table()->setPrimitiveValue(qlonglong(c.pairedGraph), QStringLiteral("paired_differences_graph_type"));
         const DSColumnSelection columns = table.selection(c.columns), covariates = table.selection(c.covariates);
         DSBottomLineReporterChain chain;
         DSBottomLineReporter *reporter = chain.reporterForColumns(&columns, &covariates);
@@ -265,16 +319,29 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
             ds_test_run_pspp(pspp, QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/reporter_data.csv"), command);
         if (text.isNull())
             DS_ORACLE_FAILED("PSPP did not run " + command.toStdString());
-        QStringList cells;
-        for (const QString &line : text.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String(p.statisticRow)))
-                cells = line.mid(qsizetype(strlen(p.statisticRow))).split(QLatin1Char(','));
-        ASSERT_FALSE(cells.isEmpty()) << command.toStdString() << "\n" << text.toStdString();
-        const double statistic = p.root ? result->statisticValue() * result->statisticValue() : result->statisticValue();
-        EXPECT_NEAR(cells[0].toDouble(), statistic, ds_test_printed_half_unit(cells[0])) << command.toStdString();
-        if (p.hasP) {
-            ASSERT_GE(cells.size(), 3);
-            EXPECT_NEAR(cells[2].toDouble(), result->p_value(), ds_test_printed_half_unit(cells[2])) << command.toStdString();
+        // The last line that starts so: earlier tables may begin alike.
+        auto cellsOf = [&](const char *row) {
+            QStringList cells;
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                if (line.startsWith(QString::fromUtf8(row)))
+                    cells = line.mid(QString::fromUtf8(row).size()).split(QLatin1Char(','));
+            return cells;
+        };
+        const QStringList cells = cellsOf(p.statisticRow);
+        ASSERT_GT(cells.size(), p.statisticCell) << command.toStdString() << "\n" << text.toStdString();
+        const auto *correlation = dynamic_cast<const DSStatisticalTestCorrelation *>(result.get());
+        const double ours = p.shown == Compare::estimate && correlation ? correlation->correlation()
+                                                                          : result->statisticValue();
+        const double statistic = p.shown == Compare::root ? ours * ours : ours;
+        const double shown = cells[p.statisticCell].toDouble();
+        EXPECT_NEAR(p.shown == Compare::absolute ? std::fabs(shown) : shown, statistic,
+                    ds_test_printed_half_unit(cells[p.statisticCell]))
+            << command.toStdString();
+        if (p.pRow) {
+            const QStringList pCells = cellsOf(p.pRow);
+            ASSERT_GT(pCells.size(), p.pCell) << command.toStdString() << "\n" << text.toStdString();
+            EXPECT_NEAR(pCells[p.pCell].toDouble(), result->p_value(), ds_test_printed_half_unit(pCells[p.pCell]))
+                << command.toStdString();
         }
     }
 }

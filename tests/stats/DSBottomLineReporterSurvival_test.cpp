@@ -4,6 +4,7 @@
 
 #include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
+#include "model/DSTable.h"
 #include "model/DSNumericPartition.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
@@ -136,8 +137,9 @@ TEST_F(SurvivalReporterTest, LogRankAcrossGroupsAndColumns)
     EXPECT_EQ(chain.reporterForColumns(&single, &oneGroup)->resultForColumns(&single, &oneGroup, nullptr, 0), nullptr);
 }
 
-// The covariate's recoding comes first in every package; R states the
-// censoring as the event indicator.
+// The covariate's recoding comes first in every package; every package is
+// told the censoring: R as the event indicator, SPSS and Stata through an
+// event variable, SAS through a censored flag made in a data step.
 TEST_F(SurvivalReporterTest, OneCovariateCommands)
 {
     DSNumericColumn *t = survival(QStringLiteral("t"), {1, 4, 2, 8, 5, 7});
@@ -162,35 +164,62 @@ TEST_F(SurvivalReporterTest, OneCovariateCommands)
     EXPECT_TRUE(r.endsWith("\nsurvdiff(Surv(t, 1) ~ age_r, data = df)\n})")) << r.toStdString();
     EXPECT_EQ(reporter.SPSSEstimationCommandForResult(result.get(), &columns, &covariates),
               "weight by w.\nrecode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into age_r.\n"
-              "km t by age_r /status = censored event(1).");
+              "compute t_event = 1.\nkm t by age_r /status = t_event event(1) /test = logrank.");
+    // Stata's survival commands take the weights through stset.
     EXPECT_EQ(reporter.StataEstimationCommandForResult(result.get(), &columns, &covariates),
-              "generate age_r = .\nreplace age_r = 0 if age < 10\nreplace age_r = 1 if age >= 10 & age < 20\nreplace age_r = 2 if age >= 20 & age < 30\nreplace age_r = 3 if age >= 30 & !missing(age)\nstset t\nsts test age_r [fweight=w]");
+              "generate age_r = .\nreplace age_r = 0 if age < 10\nreplace age_r = 1 if age >= 10 & age < 20\nreplace age_r = 2 if age >= 20 & age < 30\nreplace age_r = 3 if age >= 30 & !missing(age)\nstset t [fweight=w]\nsts test age_r");
     const QString sas = reporter.SASEstimationCommandForResult(result.get(), &columns, &covariates);
     EXPECT_TRUE(sas.startsWith("age_r = .;\n")) << sas.toStdString();
     EXPECT_TRUE(sas.endsWith("proc lifetest;\n  time t;\n  strata age_r;\n  freq w;\nrun;")) << sas.toStdString();
 
+    // The censoring in each package: a missing value matches only a
+    // number's "not equal", texts compare in upper case, a condition that
+    // changes no bit drops out (all rows censored when it is the only one
+    // and all must hold).
     struct Case
     {
         DSPredicatePtr predicate;
-        const char *event;
+        const char *r, *spss, *stata, *sas; // R's event; the censored expression of the others
     };
     const Case cases[] = {
         {DSCompoundPredicate::orPredicate(
              {comparison("status", DSPredicateOperatorType::EqualTo, DSPredicateValue::fromNumber(0)),
               comparison("t", DSPredicateOperatorType::NotEqualTo, DSPredicateValue::fromNumber(5))}),
-         "!((!is.na(status) & status == 0) | (is.na(t) | t != 5))"},
+         "!((!is.na(status) & status == 0) | (is.na(t) | t != 5))",
+         "(~missing(status) and status = 0) or (missing(t) or t ~= 5)",
+         "(!missing(status) & status == 0) | (missing(t) | t != 5)",
+         "(not missing(status) and status = 0) or (missing(t) or t ne 5)"},
         {DSCompoundPredicate::andPredicate(
              {comparison("note", DSPredicateOperatorType::BeginsWith, DSPredicateValue::fromString("lo\"st")),
               comparison("note", DSPredicateOperatorType::LessThan, DSPredicateValue::fromString("a"))}),
-         "!((!is.na(note) & startsWith(toupper(note), \"LO\\\"ST\")))"},
-        {comparison("note", DSPredicateOperatorType::LessThan, DSPredicateValue::fromString("a")), "0"},
+         "!((!is.na(note) & startsWith(toupper(note), \"LO\\\"ST\")))",
+         "(~missing(note) and index(upcase(note), \"LO\"\"ST\") = 1)",
+         "(!missing(note) & strpos(strupper(note), `\"LO\"ST\"') == 1)",
+         "(not missing(note) and index(upcase(note), \"LO\"\"ST\") = 1)"},
+        {comparison("note", DSPredicateOperatorType::LessThan, DSPredicateValue::fromString("a")), "0", "1", "1", "1"},
     };
     t->setApply_right_censoring(true);
+    const QString table = t->table()->name();
     for (const Case &c : cases) {
         t->setRight_censoring_predicate(c.predicate);
-        const QString command = reporter.REstimationCommandForResult(result.get(), &columns, &covariates);
-        EXPECT_TRUE(command.endsWith(QStringLiteral("survdiff(Surv(t, %1) ~ age_r, data = df)\n})").arg(c.event)))
-            << command.toStdString();
+        const QString r = reporter.REstimationCommandForResult(result.get(), &columns, &covariates);
+        EXPECT_TRUE(r.endsWith(QStringLiteral("survdiff(Surv(t, %1) ~ age_r, data = df)\n})").arg(c.r))) << r.toStdString();
+        const QString spss = reporter.SPSSEstimationCommandForResult(result.get(), &columns, &covariates);
+        EXPECT_TRUE(spss.endsWith(QStringLiteral("into age_r.\ncompute t_event = ~(%1).\n"
+                                                 "km t by age_r /status = t_event event(1) /test = logrank.")
+                                      .arg(c.spss)))
+            << spss.toStdString();
+        const QString stata = reporter.StataEstimationCommandForResult(result.get(), &columns, &covariates);
+        EXPECT_TRUE(stata.endsWith(QStringLiteral("\ngenerate byte t_event = !(%1)\nstset t [fweight=w], "
+                                                  "failure(t_event)\nsts test age_r")
+                                       .arg(c.stata)))
+            << stata.toStdString();
+        const QString sas = reporter.SASEstimationCommandForResult(result.get(), &columns, &covariates);
+        EXPECT_TRUE(sas.startsWith(QStringLiteral("data %1;\nset %1;\nage_r = .;\n").arg(table))) << sas.toStdString();
+        EXPECT_TRUE(sas.endsWith(QStringLiteral("censored = (%1);\nrun;\n\nproc lifetest;\n  time t*censored(1);\n"
+                                                "  strata age_r;\n  freq w;\nrun;")
+                                     .arg(c.sas)))
+            << sas.toStdString();
     }
 }
 

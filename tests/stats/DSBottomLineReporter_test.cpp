@@ -215,9 +215,12 @@ TEST_F(BottomLineTest, OneCovariateCommandsRecodeFirst)
     const auto result = reporter->resultForColumns(&columns, &covariates, nullptr, 0);
     ASSERT_TRUE(dynamic_cast<const DSStatisticalTestANOVA *>(result.get()));
     const QString r = reporter->REstimationCommandForResult(result.get(), &columns, &covariates);
-    // On a weighted table R repeats each row by its weight first.
-    EXPECT_TRUE(r.startsWith("df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\ndf$age_r <- NA\n")) << r.toStdString();
-    EXPECT_TRUE(r.endsWith("\nsummary(aov(y ~ factor(age_r), data = df))\n})")) << r.toStdString();
+    // On a weighted table R's analysis of variance is lm's, weighted by the
+    // counts, its residual degrees of freedom counted in weighted rows.
+    EXPECT_TRUE(r.startsWith("df$age_r <- NA\n")) << r.toStdString();
+    EXPECT_TRUE(r.endsWith("\nfit <- lm(y ~ factor(age_r), data = df, weights = w, subset = w > 0)\n"
+                           "fit$df.residual <- sum(weights(fit)) - fit$rank\nanova(fit)"))
+        << r.toStdString();
     const QString spss = reporter->SPSSEstimationCommandForResult(result.get(), &columns, &covariates);
     EXPECT_EQ(spss, "weight by w.\nrecode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into "
                     "age_r.\noneway y by age_r.");
@@ -226,6 +229,81 @@ TEST_F(BottomLineTest, OneCovariateCommandsRecodeFirst)
     const QString sas = reporter->SASEstimationCommandForResult(result.get(), &columns, &covariates);
     EXPECT_TRUE(sas.startsWith("age_r = .;\n"));
     EXPECT_TRUE(sas.endsWith("proc npar1way anova;\n  class age_r;\n  var y;\n  freq w;\nrun;")) << sas.toStdString();
+}
+
+// Kolmogorov-Smirnov across a covariate's groups: R and Stata compare two
+// groups only (with more, their texts say they have no command), R with
+// the limiting distribution's p-value, as ours: a covariate's two values,
+// or one selected category against the covariate's other values.
+TEST_F(BottomLineTest, KolmogorovSmirnovOfTwoGroups)
+{
+    DSNumericColumn *y = numeric(QStringLiteral("y"), {1, 4, 2, 8, 5, 7});
+    DSNumericColumn *two = categorical(QStringLiteral("two"));
+    DSNumericColumn *four = numeric(QStringLiteral("four"), {1, 2, 3, 4, 1, 3});
+    four->setTreat_as_categories(true);
+    setSetting("covariate_graph_type", 0);
+    const DSColumnSelection columns = selectionOf({y});
+    const auto categories = four->categoriesForMask(nullptr, 0);
+    ASSERT_EQ(categories.size(), 4);
+    DSColumnSelection one, two_of_four;
+    one.addColumn(four, {categories[0]});
+    two_of_four.addColumn(four, {categories[0], categories[2]});
+    struct Case {
+        DSColumnSelection covariates;
+        const char *r, *stata;
+    };
+    const Case cases[] = {
+        {selectionOf({two}),
+         "s <- split(y[!is.na(y)], two[!is.na(y)], drop = TRUE)\nks.test(s[[1]], s[[2]], exact = FALSE)",
+         "ksmirnov y, by(two)"},
+        {one, "ks.test(y[four == 1], y[four != 1], exact = FALSE)",
+         "generate byte four_picked = four == 1 if !missing(four)\nksmirnov y, by(four_picked)"},
+        {two_of_four, "# R has no command for the ", "* Stata has no command for the "},
+        {selectionOf({four}), "# R has no command for the ", "* Stata has no command for the "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stata);
+        DSBottomLineReporter *reporter = chain.reporterForColumns(&columns, &c.covariates);
+        ASSERT_TRUE(reporter);
+        const auto result = reporter->resultForColumns(&columns, &c.covariates, nullptr, 0);
+        ASSERT_TRUE(result);
+        const QString r = reporter->estimationCommandForResult(DSBottomLineReporter::syntaxR, result.get(), &columns,
+                                                               &c.covariates);
+        EXPECT_TRUE(r.startsWith(QString::fromLatin1(c.r))) << r.toStdString();
+        const QString stata = reporter->estimationCommandForResult(DSBottomLineReporter::syntaxStata, result.get(),
+                                                                   &columns, &c.covariates);
+        EXPECT_TRUE(stata.startsWith(QString::fromLatin1(c.stata))) << stata.toStdString();
+        EXPECT_TRUE(reporter->SASEstimationCommandForResult(result.get(), &columns, &c.covariates)
+                        .startsWith(QStringLiteral("proc npar1way edf;\n")));
+    }
+}
+
+// The texts Stata and SAS cannot run here: a correlation's p-value is
+// Fisher's z, as ours, in both (Stata's from correlate's r and N, which
+// take the weights; SAS's without its bias adjustment); Stata writes an
+// interaction with "#".
+TEST_F(BottomLineTest, CorrelationAndInteractionInStataAndSas)
+{
+    DSNumericColumn *y = numeric(QStringLiteral("y"), {1, 4, 2, 8, 5, 7});
+    DSNumericColumn *x = numeric(QStringLiteral("x"), {2, 3, 1, 9, 4, 8});
+    setSetting("covariate_graph_type", 1);
+    const DSColumnSelection columns = selectionOf({y}), covariates = selectionOf({x});
+    DSBottomLineReporter *reporter = chain.reporterForColumns(&columns, &covariates);
+    ASSERT_TRUE(reporter);
+    auto result = reporter->resultForColumns(&columns, &covariates, nullptr, 0);
+    const QString fisher = QStringLiteral("\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))");
+    EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &covariates), "correlate y x" + fisher);
+    EXPECT_EQ(reporter->SASEstimationCommandForResult(result.get(), &columns, &covariates),
+              "proc corr fisher(biasadj=no);\n  var y;\n  with x;\nrun;");
+    weighBy(QStringLiteral("w"));
+    EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &covariates),
+              "correlate y x [fweight=w]" + fisher);
+
+    const DSColumnSelection two = selectionOf({categorical(QStringLiteral("h")), categorical(QStringLiteral("k"))});
+    reporter = chain.reporterForColumns(&columns, &two);
+    ASSERT_TRUE(reporter);
+    result = reporter->resultForColumns(&columns, &two, nullptr, 0);
+    EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, &two), "anova y h k h#k [fweight=w]");
 }
 
 TEST_F(BottomLineTest, NormalityBySizeAndDistribution)

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-// The fields of every line of fixtures/<name> (a test failure when the file
-// cannot be read).
-inline std::vector<std::vector<std::string>> ds_fixture_lines(const char *name)
+// The fields of every line of a fixture's text.
+inline std::vector<std::vector<std::string>> ds_fixture_text_lines(std::istream &in)
 {
-    std::ifstream in(std::string(OSTREL_TEST_SOURCE_DIR "/fixtures/") + name);
-    EXPECT_TRUE(in.good()) << name;
     std::vector<std::vector<std::string>> lines;
     std::string line;
     while (std::getline(in, line)) {
@@ -24,6 +21,21 @@ inline std::vector<std::vector<std::string>> ds_fixture_lines(const char *name)
             out.push_back(field);
     }
     return lines;
+}
+
+inline std::vector<std::vector<std::string>> ds_fixture_text_lines(const std::string &text)
+{
+    std::istringstream in(text);
+    return ds_fixture_text_lines(in);
+}
+
+// The fields of every line of fixtures/<name> (a test failure when the file
+// cannot be read).
+inline std::vector<std::vector<std::string>> ds_fixture_lines(const char *name)
+{
+    std::ifstream in(std::string(OSTREL_TEST_SOURCE_DIR "/fixtures/") + name);
+    EXPECT_TRUE(in.good()) << name;
+    return ds_fixture_text_lines(in);
 }
 
 // A ',' list of numbers.

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 // The independent programs that some tests compare with at run time (R,
 // PSPP, LibreOffice; scripts/install-oracles installs them). The
@@ -45,3 +50,42 @@ inline DSOracleMode ds_oracle_mode()
             FAIL() << reason;                                                                               \
         GTEST_SKIP() << reason;                                                                             \
     } while (false)
+
+// Runs an oracle program (a path from DS_FIND_ORACLE) on a fixture-making
+// script with the file to write as its last argument, in the script's
+// folder, and answers what the script wrote: the expected values as the
+// oracle gives them now. An empty answer, with the reason in *error, when
+// the script fails (a missing package, say).
+inline QByteArray ds_run_fixture_script(const QString &program, const QString &script, QString *error,
+                                        const QStringList &arguments = {})
+{
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath(QStringLiteral("expected.txt"));
+    QProcess run;
+    run.setWorkingDirectory(QFileInfo(script).absolutePath());
+    run.start(program, QStringList{script} + arguments + QStringList{out});
+    if (!run.waitForFinished(300000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        *error = program + QStringLiteral(" ") + script + QStringLiteral(" failed: ")
+                 + QString::fromLocal8Bit(run.readAllStandardError());
+        return {};
+    }
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = script + QStringLiteral(" wrote nothing");
+        return {};
+    }
+    return file.readAll();
+}
+
+// Declares `const std::string text` with what the fixture-making script
+// (a path under the test's source folder) writes when the oracle program
+// runs it now, with the further arguments given; leaves the test (skipped
+// or failed, as DS_FIND_ORACLE and DS_ORACLE_FAILED say) when it cannot.
+#define DS_RUN_FIXTURE_SCRIPT(text, program, script, ...)                                                  \
+    DS_FIND_ORACLE(text##_program, program);                                                               \
+    QString text##_error;                                                                                  \
+    const QByteArray text##_out = ds_run_fixture_script(text##_program, QStringLiteral(script), &text##_error, \
+                                                        ##__VA_ARGS__);                                    \
+    if (text##_out.isEmpty())                                                                              \
+        DS_ORACLE_FAILED(text##_error.toStdString());                                                      \
+    const std::string text = text##_out.toStdString()

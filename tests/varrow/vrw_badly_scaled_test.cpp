@@ -3,7 +3,9 @@
 // correlated at 0.97. The estimates equal R's on the same data, and those of
 // the design with the three rescaled to unit size once mapped back: a fit
 // tests and inverts its Hessian equilibrated, so the units of a regressor
-// change neither whether it converges nor where.
+// change neither whether it converges nor where. NIST's certified linear
+// sets, regressors at the ends of the range of doubles, and one shifted by
+// up to 1e8 in every likelihood model.
 #include "vrw_fit_support.h"
 #include "vrw_test_support.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,13 +284,16 @@ VRWTestFitSetup extreme(VRWRegressionModel model, const char *dependent)
 }
 
 // Each entry to 1e-8 of its own size: the entries of one fit lie 600
-// orders of magnitude apart.
+// orders of magnitude apart. A NaN expects a NaN.
 void expect_each_near(const std::vector<double> &actual, const std::vector<double> &expected,
                       const char *what)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (size_t i = 0; i < expected.size(); i++)
-        EXPECT_NEAR(actual[i], expected[i], 1e-8 * std::fabs(expected[i])) << what << " [" << i << "]";
+        if (std::isnan(expected[i]))
+            EXPECT_TRUE(std::isnan(actual[i])) << what << " [" << i << "]";
+        else
+            EXPECT_NEAR(actual[i], expected[i], 1e-8 * std::fabs(expected[i])) << what << " [" << i << "]";
 }
 
 TEST(ExtremeScales, EveryModelEqualsRsFitOfTheRescaledData)
@@ -323,6 +329,229 @@ TEST(ExtremeScales, EveryModelEqualsRsFitOfTheRescaledData)
             expect_each_near(part(fit.coefficients), b, "coefficients");
             expect_each_near(part(fit.standard_errors), se, "standard errors");
         }
+    vrw_context_free(context);
+}
+
+// A regressor shifted by 1e4, 1e6 and 1e8 (fixtures/make_shifted.R: x a
+// short binary fraction, so x + s is exact) in every maximum-likelihood
+// model with a constant. Only the constant changes, to b_0 - s b_x with the
+// variance of that combination: the slopes, their standard errors and the
+// nuisance parameters stay within 1e-8 of the unshifted fit's. The
+// unshifted fit equals R's, p-values included, to 1e-8, or to 1e-6 where
+// polr's and multinom's optimisers stop short.
+VRWTestFitSetup shifted_setup(VRWRegressionModel model, const char *dependent)
+{
+    VRWTestFitSetup s = setup(model, dependent);
+    s.regressors = {"1", "x", "z"};
+    if (model == VRW_MODEL_LOGIT || model == VRW_MODEL_PROBIT)
+        s.value_of_interest = 1;
+    if (model == VRW_MODEL_COX_PROPORTIONAL_HAZARDS)
+        s.censoring = "censored";
+    if (model == VRW_MODEL_ORDERED_LOGIT || model == VRW_MODEL_ORDERED_PROBIT)
+        s.dependent_values = {0, 1, 2, 3};
+    if (model == VRW_MODEL_MULTINOMIAL_LOGIT) {
+        s.dependent_values = {0, 1, 2};
+        s.omitted_value = 0;
+    }
+    return s;
+}
+
+const ScaledCase kShiftedCases[] = {
+    {"logit", shifted_setup(VRW_MODEL_LOGIT, "b"), kR},
+    {"probit", shifted_setup(VRW_MODEL_PROBIT, "b"), kR},
+    {"poisson", shifted_setup(VRW_MODEL_POISSON, "counts"), kR},
+    {"geometric", shifted_setup(VRW_MODEL_GEOMETRIC, "nb"), kR},
+    {"negative_binomial", shifted_setup(VRW_MODEL_NEGATIVE_BINOMIAL, "nb"), kR},
+    {"cox", shifted_setup(VRW_MODEL_COX_PROPORTIONAL_HAZARDS, "time"), kR},
+    {"ordered_logit", shifted_setup(VRW_MODEL_ORDERED_LOGIT, "ord"), kQuasiNewton},
+    {"ordered_probit", shifted_setup(VRW_MODEL_ORDERED_PROBIT, "ord"), kQuasiNewton},
+    {"multinomial_logit", shifted_setup(VRW_MODEL_MULTINOMIAL_LOGIT, "choice"), kQuasiNewton},
+};
+
+// The coefficient sets the model reports: J of the multinomial logit, one
+// of the others.
+size_t coefficient_sets(const VRWTestFitSetup &s)
+{
+    return s.model == VRW_MODEL_MULTINOMIAL_LOGIT ? s.dependent_values.size() : 1;
+}
+
+// What R estimates: Cox's slopes (it has no constant), the multinomial
+// logit's sets but the base, every coefficient of the others.
+std::vector<double> estimated_by_r(const std::vector<double> &v, const VRWTestFitSetup &s)
+{
+    size_t first = s.model == VRW_MODEL_COX_PROPORTIONAL_HAZARDS ? 1
+                   : s.model == VRW_MODEL_MULTINOMIAL_LOGIT      ? 3
+                                                                 : 0;
+    return std::vector<double>(v.begin() + (long)first, v.begin() + (long)(3 * coefficient_sets(s)));
+}
+
+// The unshifted fit's coefficients and standard errors once x is shifted by
+// s: the constant of each set becomes b_0 - s b_x, with the variance
+// V_00 - 2 s V_0x + s^2 V_xx; Cox's constant stays 0.
+void shifted_expectation(const VRWTestFitResult &fit, const VRWTestFitSetup &setup, double s,
+                         std::vector<double> &b, std::vector<double> &se)
+{
+    size_t sets = coefficient_sets(setup);
+    b.assign(fit.coefficients.begin(), fit.coefficients.begin() + (long)(3 * sets));
+    se.assign(fit.standard_errors.begin(), fit.standard_errors.begin() + (long)(3 * sets));
+    if (setup.model == VRW_MODEL_COX_PROPORTIONAL_HAZARDS)
+        return;
+    size_t n = (size_t)std::lround(std::sqrt((double)fit.variance.size()));
+    for (size_t e = 0; e < sets; e++) {
+        size_t c = 3 * e, x = c + 1;
+        if (se[c] == 0)
+            continue;                  // the base set, fixed at 0
+        auto v = [&](size_t i, size_t j) { return fit.variance[j * n + i]; };
+        b[c] -= s * b[x];
+        se[c] = std::sqrt(v(c, c) - 2 * s * v(c, x) + s * s * v(x, x));
+    }
+}
+
+// Two Wald tests on the first estimated set: b_x = b_z = 0, which a shift
+// of x leaves as it is, and (but in a Cox model, whose constant is fixed)
+// b_0 = 0, which becomes b_0 - s b_x = 0.
+struct ShiftTests {
+    std::vector<double> joint, constant, zeros = {0, 0};
+    std::unique_ptr<VRWTestRestrictions_s, void (*)(VRWTestRestrictions_s *)> restrictions;
+    explicit ShiftTests(const VRWTestFitSetup &setup)
+        : restrictions(vrw_init_restrictions((int64_t)(3 * coefficient_sets(setup)), 2),
+                       vrw_free_restrictions)
+    {
+        size_t n = 3 * coefficient_sets(setup), c = first(setup);
+        joint.assign(2 * n, 0.0);
+        joint[2 * (c + 1)] = 1;
+        joint[2 * (c + 2) + 1] = 1;
+        constant.assign(n, 0.0);
+        constant[c] = 1;
+        restrictions->R[0] = joint.data();
+        restrictions->q[0] = 2;
+        restrictions->r[0] = zeros.data();
+        restrictions->R[1] = constant.data();
+        restrictions->q[1] = setup.model == VRW_MODEL_COX_PROPORTIONAL_HAZARDS ? 0 : 1;
+        restrictions->r[1] = zeros.data();
+    }
+    // The constant of the first set R estimates.
+    static size_t first(const VRWTestFitSetup &s)
+    {
+        return s.model == VRW_MODEL_MULTINOMIAL_LOGIT ? 3 : 0;
+    }
+    // The unshifted fit's statistics once x is shifted by s.
+    static std::vector<double> expected(const VRWTestFitResult &fit, const VRWTestFitSetup &setup,
+                                        double s)
+    {
+        if (setup.model == VRW_MODEL_COX_PROPORTIONAL_HAZARDS)
+            return {fit.wald_statistics[0], NAN};
+        size_t c = first(setup), x = c + 1;
+        size_t n = (size_t)std::lround(std::sqrt((double)fit.variance.size()));
+        auto v = [&](size_t i, size_t j) { return fit.variance[j * n + i]; };
+        double b = fit.coefficients[c] - s * fit.coefficients[x];
+        return {fit.wald_statistics[0], b * b / (v(c, c) - 2 * s * v(c, x) + s * s * v(x, x))};
+    }
+};
+
+// The negative binomial's 1 / theta and the ordered models' free cuts.
+std::vector<double> nuisance_of(const VRWTestFitResult &fit, const VRWTestFitSetup &s, bool errors)
+{
+    const std::vector<double> &v = errors ? fit.nuisance_standard_errors : fit.nuisance;
+    if (s.model == VRW_MODEL_NEGATIVE_BINOMIAL)
+        return {v[0]};
+    if (s.model == VRW_MODEL_ORDERED_LOGIT || s.model == VRW_MODEL_ORDERED_PROBIT)
+        return {v[2], v[3]};
+    return {};
+}
+
+TEST(ShiftedRegressor, EveryLikelihoodModelKeepsItsStandardErrors)
+{
+    VRWContext_s *context = vrw_test_context(0x1ff);
+    ASSERT_TRUE(context);
+    const VRWTestTable data = vrw_test_read_table(kFixtures + "shifted.csv");
+    const VRWTestExpected expected = vrw_test_read_expected(kFixtures + "shifted_expected.csv");
+    for (const ScaledCase &shifted : kShiftedCases) {
+        SCOPED_TRACE(shifted.name);
+        ScaledCase c = shifted;
+        ShiftTests tests(c.setup);
+        c.setup.restrictions = tests.restrictions.get();
+        VRWTestFitResult plain = vrw_test_fit(context, data, c.setup);
+        ASSERT_EQ(plain.status, 0);
+        std::vector<double> b = estimated_by_r(plain.coefficients, c.setup);
+        std::vector<double> se = estimated_by_r(plain.standard_errors, c.setup);
+        vrw_test_expect_near(b, expected(c.name, "coefficients"), c.tolerance, "coefficients against R");
+        vrw_test_expect_near(se, expected(c.name, "standard_errors"), c.tolerance,
+                             "standard errors against R");
+        vrw_test_expect_p_values_near(b, se, expected(c.name, "p_values"), c.tolerance, "p-values against R");
+        if (c.setup.model == VRW_MODEL_NEGATIVE_BINOMIAL) {
+            vrw_test_expect_near(nuisance_of(plain, c.setup, false), expected(c.name, "nuisance"), kR,
+                                 "1 / theta against R");
+            vrw_test_expect_near(nuisance_of(plain, c.setup, true),
+                                 expected(c.name, "nuisance_standard_error"), kR,
+                                 "its standard error against R");
+        }
+        for (double shift : {1e4, 1e6, 1e8}) {
+            SCOPED_TRACE(shift);
+            VRWTestTable moved = data;
+            for (double &x : moved.columns["x"])
+                x += shift;
+            VRWTestFitResult fit = vrw_test_fit(context, moved, c.setup);
+            ASSERT_EQ(fit.status, 0);
+            std::vector<double> wantB, wantSE;
+            shifted_expectation(plain, c.setup, shift, wantB, wantSE);
+            size_t n = wantB.size();
+            expect_each_near(std::vector<double>(fit.coefficients.begin(), fit.coefficients.begin() + (long)n),
+                             wantB, "coefficients");
+            expect_each_near(std::vector<double>(fit.standard_errors.begin(),
+                                                 fit.standard_errors.begin() + (long)n),
+                             wantSE, "standard errors");
+            expect_each_near(fit.wald_statistics, ShiftTests::expected(plain, c.setup, shift),
+                             "Wald statistics");
+            expect_each_near(nuisance_of(fit, c.setup, false), nuisance_of(plain, c.setup, false), "nuisance");
+            expect_each_near(nuisance_of(fit, c.setup, true), nuisance_of(plain, c.setup, true),
+                             "nuisance standard errors");
+        }
+    }
+    vrw_context_free(context);
+}
+
+// near is x but for a millionth of another spread, a Hessian condition of
+// some 1e12 beside x. The single-equation likelihood models take their
+// variance from the QR of the weighted design, as glm does, and equal R's
+// fit to 1e-8; the others, whose variance is the inverse of that Hessian
+// and would keep some 4 digits, refuse the fit and name x and near.
+TEST(NearlyCollinearRegressors, FitAsGlmDoesOrRefuseNamingThem)
+{
+    VRWContext_s *context = vrw_test_context(0x1ff);
+    ASSERT_TRUE(context);
+    const VRWTestTable data = vrw_test_read_table(kFixtures + "shifted.csv");
+    const VRWTestExpected expected = vrw_test_read_expected(kFixtures + "shifted_expected.csv");
+    const std::vector<std::string> regressors = {"1", "x", "near", "z"};
+    for (const ScaledCase &c : {ScaledCase{"logit_near", shifted_setup(VRW_MODEL_LOGIT, "b"), kR},
+                                ScaledCase{"poisson_near", shifted_setup(VRW_MODEL_POISSON, "counts"), kR}}) {
+        SCOPED_TRACE(c.name);
+        VRWTestFitSetup s = c.setup;
+        s.regressors = regressors;
+        VRWTestFitResult fit = vrw_test_fit(context, data, s);
+        ASSERT_EQ(fit.status, 0);
+        std::vector<double> b(fit.coefficients.begin(), fit.coefficients.begin() + 4);
+        std::vector<double> se(fit.standard_errors.begin(), fit.standard_errors.begin() + 4);
+        vrw_test_expect_near(b, expected(c.name, "coefficients"), c.tolerance, "coefficients against R");
+        vrw_test_expect_near(se, expected(c.name, "standard_errors"), c.tolerance, "standard errors against R");
+        vrw_test_expect_p_values_near(b, se, expected(c.name, "p_values"), c.tolerance, "p-values against R");
+    }
+    for (const ScaledCase &c : kShiftedCases) {
+        if (c.setup.model != VRW_MODEL_NEGATIVE_BINOMIAL && c.setup.model != VRW_MODEL_COX_PROPORTIONAL_HAZARDS
+            && c.setup.model != VRW_MODEL_ORDERED_LOGIT && c.setup.model != VRW_MODEL_ORDERED_PROBIT
+            && c.setup.model != VRW_MODEL_MULTINOMIAL_LOGIT)
+            continue;
+        SCOPED_TRACE(c.name);
+        VRWTestFitSetup s = c.setup;
+        s.regressors = regressors;
+        VRWTestFitResult fit = vrw_test_fit(context, data, s);
+        ASSERT_EQ(fit.status, VRW_ILL_CONDITIONED);
+        // The first set the fit estimates (the multinomial logit's second).
+        size_t first = c.setup.model == VRW_MODEL_MULTINOMIAL_LOGIT ? 4 : 0;
+        EXPECT_EQ(std::vector<int64_t>(fit.multicollinear_sets.begin() + (long)first,
+                                       fit.multicollinear_sets.begin() + (long)first + 4),
+                  (std::vector<int64_t>{0, 1, 1, 0}));
+    }
     vrw_context_free(context);
 }
 

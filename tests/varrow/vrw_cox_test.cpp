@@ -1,5 +1,5 @@
 // Cox proportional hazards against survival's coxph with Breslow's ties on
-// lung and veteran (fixtures/make_cox.R): coefficients, standard errors
+// lung, veteran and pbc (fixtures/make_cox.R): coefficients, standard errors
 // (plain, robust, clustered), log likelihoods, basehaz(centered = FALSE),
 // martingale residuals and median failure times; strata, frequency weights,
 // competing causes, and fixed effects against indicators of the panels.
@@ -240,6 +240,51 @@ TEST_F(CoxTest, ClusteredStandardErrors)
     ASSERT_EQ(fit.status, 0);
     vrw_test_expect_near(fit.standard_errors, expected("veteran_cluster", "standard_errors"),
                          kTolerance, "clustered standard errors");
+}
+
+// survival's pbc (fixtures/make_cox.R): from 0 a full Newton step on the
+// skewed bilirubin overshoots, and the next overshoots further; halving a
+// step that lowers the log likelihood fits what coxph fits. Edema's two
+// indicators beside 0 and the logarithm of bilirubin likewise.
+TEST_F(CoxTest, SkewedRegressorsFitAsCoxphFitsThem)
+{
+    const VRWTestTable pbc = vrw_test_read_table(kFixtures + "pbc.csv");
+    const struct {
+        const char *name;
+        std::vector<std::string> regressors;
+    } cases[] = {
+        {"pbc_bili", {"1", "bili"}},
+        {"pbc_bili_age", {"1", "bili", "age"}},
+        {"pbc_edema", {"1", "edema_half", "edema_one"}},
+        {"pbc_log_bili", {"1", "log_bili"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VRWTestFitResult fit = vrw_test_fit(context, pbc, cox(c.regressors));
+        ASSERT_EQ(fit.status, 0);
+        EXPECT_LT(fit.iterations(), 10);
+        size_t k = c.regressors.size() - 1;
+        std::vector<double> b = slice(fit.coefficients, 1, k);
+        std::vector<double> se = slice(fit.standard_errors, 1, k);
+        vrw_test_expect_near(b, expected(c.name, "coefficients"), kTolerance, "coefficients");
+        vrw_test_expect_near(se, expected(c.name, "standard_errors"), kTolerance, "standard errors");
+        vrw_test_expect_p_values_near(b, se, expected(c.name, "p_values"), kTolerance, "p-values");
+        vrw_test_expect_near({fit.log_likelihood}, expected(c.name, "log_likelihood"), kTolerance,
+                             "log likelihood");
+    }
+}
+
+// A regressor twice another is redundant: the fit says which are, as the
+// other models do.
+TEST_F(CoxTest, RedundantRegressorsAreNamed)
+{
+    VRWTestTable pbc = vrw_test_read_table(kFixtures + "pbc.csv");
+    for (double bili : pbc["bili"])
+        pbc.columns["twice_bili"].push_back(2 * bili);
+    VRWTestFitResult fit = vrw_test_fit(context, pbc, cox({"1", "age", "bili", "twice_bili"}));
+    ASSERT_EQ(fit.status, VRW_MULTICOLLINEAR);
+    EXPECT_EQ(std::vector<int64_t>(fit.multicollinear_sets.begin(), fit.multicollinear_sets.begin() + 4),
+              (std::vector<int64_t>{0, 0, 1, 1}));
 }
 
 // Every coefficient fixed at coxph's estimates: nothing to iterate, the

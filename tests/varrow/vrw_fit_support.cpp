@@ -78,6 +78,20 @@ void vrw_test_expect_near(const std::vector<double> &actual, const std::vector<d
     }
 }
 
+void vrw_test_expect_p_values_near(const std::vector<double> &b, const std::vector<double> &se,
+                                   const std::vector<double> &expected, double tolerance,
+                                   const std::string &what)
+{
+    ASSERT_EQ(b.size(), se.size()) << what;
+    ASSERT_EQ(b.size(), expected.size()) << what;
+    for (size_t i = 0; i < b.size(); i++) {
+        const double z = std::fabs(b[i] / se[i]);
+        const double p = std::erfc(z / std::sqrt(2.0));
+        EXPECT_NEAR(p, expected[i], tolerance * std::max(1.0, z * z) * expected[i])
+            << what << " [" << i << "]";
+    }
+}
+
 namespace {
 
 using MatrixPtr = std::unique_ptr<VRWMatrixBuffer_s, VRWMatrixUnload>;

@@ -39,6 +39,13 @@ VRWTestExpected vrw_test_read_expected(const std::string &path);
 void vrw_test_expect_near(const std::vector<double> &actual, const std::vector<double> &expected,
                           double tolerance, const std::string &what);
 
+// Two-sided normal p-values of b / se, compared with expected ones through
+// the statistic: a relative difference d of z moves p by about z^2 d
+// relative to p, so each is held to tolerance x max(1, z^2).
+void vrw_test_expect_p_values_near(const std::vector<double> &b, const std::vector<double> &se,
+                                   const std::vector<double> &expected, double tolerance,
+                                   const std::string &what);
+
 // The constant is the regressor named "1"; an empty name is no vector.
 struct VRWTestFitSetup {
     VRWRegressionModel model = VRW_MODEL_LINEAR;

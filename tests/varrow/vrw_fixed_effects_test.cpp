@@ -148,8 +148,9 @@ TEST_F(FixedEffectsTest, EmptyPanelIsNaNAndEveryOtherPanelCounts)
     EXPECT_EQ(fit.observations, (int64_t)observations);
 }
 
-// Each panel carries the mean of its rows' analytic weights for the fit; the
-// record holds the caller's vector again afterwards.
+// Each row keeps its own analytic weight (the effects are its panel's
+// weighted means, as R's lm(y ~ 0 + x1 + x2 + factor(g), weights = w) has
+// them); the record holds the caller's vector again afterwards.
 TEST_F(FixedEffectsTest, WeightedFitRestoresTheCallersWeights)
 {
     VRWTestFitResult fit =
@@ -158,6 +159,31 @@ TEST_F(FixedEffectsTest, WeightedFitRestoresTheCallersWeights)
     EXPECT_TRUE(fit.record_restored);
     vrw_test_expect_near(fit.coefficients, expected("weighted_linear", "coefficients"), 1e-8,
                          "coefficients");
+}
+
+// A regressor shifted by 1e8 (as a year or an amount far from 0 is) is
+// fitted centred, its shift taken up by the effects: the slopes and their
+// standard errors stay those of the unshifted fit, each effect moves by
+// -1e8 b_1.
+TEST_F(FixedEffectsTest, ShiftedRegressorMovesOnlyTheEffects)
+{
+    for (VRWTestFitSetup s : {binary(VRW_MODEL_LOGIT, 0), binary(VRW_MODEL_PROBIT, 0), poisson()}) {
+        SCOPED_TRACE(s.model);
+        const VRWTestTable &data = tables["fe_glm"];
+        VRWTestFitResult plain = vrw_test_fit(context, data, s);
+        VRWTestTable moved = data;
+        for (double &x : moved.columns["x1"])
+            x += 1e8;
+        VRWTestFitResult fit = vrw_test_fit(context, moved, s);
+        ASSERT_EQ(plain.status, 0);
+        ASSERT_EQ(fit.status, 0);
+        vrw_test_expect_near(fit.coefficients, plain.coefficients, 1e-8, "coefficients");
+        vrw_test_expect_near(fit.standard_errors, plain.standard_errors, 1e-8, "standard errors");
+        std::vector<double> effects = plain.fixed_effects;
+        for (double &e : effects)
+            e -= 1e8 * plain.coefficients[0];
+        vrw_test_expect_near(fit.fixed_effects, effects, 1e-8, "effects");
+    }
 }
 
 // Given start values of the effects change where the iteration starts, not

@@ -180,6 +180,9 @@ DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *docume
     document->setParent(this);
     connect(document, &DSStatDocument::errorPresented, document,
             [document](const DSError &error) { presentError(document->document_window(), error); });
+    connect(document, &DSStatDocument::noticePresented, document, [document](const QString &text) {
+        presentWarning(document->document_window(), text, QStringLiteral("import_notice_alert"));
+    });
     if (!document->makeWindowControllers()) {
         delete document;
         return nullptr;

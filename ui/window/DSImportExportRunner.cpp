@@ -214,6 +214,8 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
     first->setShowTable(true);
     first->setShowRecords(true);
     m_document->refreshView(nullptr);
+    if (const QStringList &notes = run->importer()->asyncNotes(); !notes.isEmpty())
+        m_document->presentNotice(notes.join('\n'));
 }
 
 bool DSImportExportRunner::exportToURL(std::shared_ptr<DSExporter> exporter, const QUrl &url)

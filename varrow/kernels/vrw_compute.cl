@@ -257,23 +257,53 @@ kernel void vrw_column_has_data(global const double *data, global const double *
     flags[i] = found;
 }
 
-// The largest magnitude of each listed column over the rows of positive
-// weight (NaN ignored, 0 for none): a run scales a column whose cross
-// products would leave the range of doubles.
-kernel void vrw_column_magnitude(global const double *data, global const double *weights,
-                                 int blocks, global const int *columns,
-                                 global double *magnitudes)
+// Of each listed column over the rows of positive weight (NaN left out),
+// four results: the smallest and largest values, the weighted mean and the
+// weighted standard deviation (all 0 for no such row). A run scales a column
+// whose cross products would leave the range of doubles and centres one
+// whose mean dwarfs its spread. The sums run about the column's first such
+// value, so a column far from 0 keeps the digits of its spread.
+kernel void vrw_column_moments(global const double *data, global const double *weights,
+                               int blocks, global const int *columns, global double *moments)
 {
     int i = get_global_id(0);
     global const double *x = column_of(data, columns[i], blocks);
-    double16 largest = 0.0;
-    for (int b = 0; b < blocks; b++)
-        largest = fmax(largest, select((double16)0.0, fabs(vload16(b, x)),
-                                       isgreater(vload16(b, weights), (double16)0.0)));
-    double8 eight = fmax(largest.lo, largest.hi);
-    double4 four = fmax(eight.lo, eight.hi);
-    double2 two = fmax(four.lo, four.hi);
-    magnitudes[i] = fmax(two.lo, two.hi);
+    double shift = 0.0;
+    for (int r = 0; r < blocks * 16; r++)
+        if (weights[r] > 0.0 && !isnan(x[r])) {
+            shift = x[r];
+            break;
+        }
+    double16 low = shift, high = shift, w = 0.0, wc = 0.0, s1 = 0.0, c1 = 0.0, s2 = 0.0,
+             c2 = 0.0;
+    for (int b = 0; b < blocks; b++) {
+        double16 v = vload16(b, x), f = vload16(b, weights);
+        long16 kept = isgreater(f, (double16)0.0) & !isnan(v);
+        double16 d = select((double16)0.0, v - shift, kept), fk = select((double16)0.0, f, kept);
+        low = select(low, fmin(low, v), kept);
+        high = select(high, fmax(high, v), kept);
+        double16 t1 = fk * d, t2 = t1 * d;
+        TWO_SUM(double16, w, wc, fk);
+        TWO_SUM(double16, s1, c1, t1);
+        TWO_SUM(double16, s2, c2, t2);
+    }
+    double total = lanes_total16(w, wc), first = lanes_total16(s1, c1),
+           second = lanes_total16(s2, c2);
+    double smallest = low.s0, largest = high.s0;
+    double lows[16], highs[16];
+    vstore16(low, 0, lows);
+    vstore16(high, 0, highs);
+    for (int l = 1; l < 16; l++) {
+        smallest = fmin(smallest, lows[l]);
+        largest = fmax(largest, highs[l]);
+    }
+    double mean = total > 0.0 ? first / total : 0.0;
+    double variance = total > 0.0 ? fmax(second / total - mean * mean, 0.0) : 0.0;
+    global double *out = moments + 4 * (size_t)i;
+    out[0] = smallest;
+    out[1] = largest;
+    out[2] = shift + mean;
+    out[3] = sqrt(variance);
 }
 
 kernel void vrw_column_value_count(global const double *source, global const double *weights,

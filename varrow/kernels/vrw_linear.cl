@@ -12,7 +12,10 @@
 // The work item of every 16th row computes its block of 16 rows in vector
 // lanes and the others have nothing to do, as in the other row kernels. The
 // fixed-effects variants of the weighted models run one work item a block
-// (global size blocks), their analytic weights one a panel.
+// (global size blocks), their analytic weights one a row as without fixed
+// effects: the panel sums of the fixed-effects kernels then take each
+// panel's weighted means, the within transformation of weighted least
+// squares.
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
 
 inline double16 residual16(global const double *data, int dependent,
@@ -63,28 +66,18 @@ kernel void vrw_prefix_weighted_log_linear(global const double *data, int depend
     least_squares(data, dependent, fitted, scores, weights, analytic, VALUE_LOG);
 }
 
-// The analytic weight of every row of block b: the weight of its quad's
-// panel.
-inline double16 panel_weights16(global const double *analytic, global const int *quad_panels,
-                                int b)
-{
-    int q = 4 * b;
-    return (double16)((double4)(analytic[quad_panels[q]]), (double4)(analytic[quad_panels[q + 1]]),
-                      (double4)(analytic[quad_panels[q + 2]]),
-                      (double4)(analytic[quad_panels[q + 3]]));
-}
-
-// The fitted values already hold the panel effects; fixed_effects is part of
-// the argument list every fixed-effects prefix of these models takes.
+// The fitted values already hold the panel effects; fixed_effects and
+// quad_panels are part of the argument list every fixed-effects prefix of
+// these models takes.
 inline void least_squares_fe(global const double *data, int dependent,
                              global const double *fitted, global double *scores,
-                             global double *weights, global const int *quad_panels,
-                             global const double *analytic, int transform)
+                             global double *weights, global const double *analytic,
+                             int transform)
 {
     int b = get_global_id(0);
     global const double *column = data + (size_t)dependent * get_global_size(0) * 16;
     double16 y = vload16(b, column);
-    double16 a = panel_weights16(analytic, quad_panels, b);
+    double16 a = vload16(b, analytic);
     double16 residual = (transform == VALUE_LOG ? log(y) : y) - vload16(b, fitted);
     vstore16(a * residual, b, scores);
     vstore16(-a, b, weights);
@@ -97,8 +90,7 @@ kernel void vrw_prefix_weighted_linear_fe(global const double *data, int depende
                                           global const int *quad_panels,
                                           global const double *analytic)
 {
-    least_squares_fe(data, dependent, fitted, scores, weights, quad_panels, analytic,
-                     VALUE_PLAIN);
+    least_squares_fe(data, dependent, fitted, scores, weights, analytic, VALUE_PLAIN);
 }
 
 kernel void vrw_prefix_weighted_log_linear_fe(global const double *data, int dependent,
@@ -108,7 +100,7 @@ kernel void vrw_prefix_weighted_log_linear_fe(global const double *data, int dep
                                               global const int *quad_panels,
                                               global const double *analytic)
 {
-    least_squares_fe(data, dependent, fitted, scores, weights, quad_panels, analytic, VALUE_LOG);
+    least_squares_fe(data, dependent, fitted, scores, weights, analytic, VALUE_LOG);
 }
 
 kernel void vrw_residuals_weighted_linear(global const double *data, int dependent,

@@ -158,6 +158,40 @@ TEST_F(ImportTest, TwoFilesIntoANewDocumentReplaceNewTableAndUndoAsOneStep)
     EXPECT_EQ(tableNames(document.get()), QStringList{QStringLiteral("New Table")});
 }
 
+// An importer with something to tell: its notes reach the user once, after
+// its tables have landed, and a failed run's notes never do.
+class NotingImporter : public SlowFakeImporter
+{
+public:
+    NotingImporter(const QStringList &names, QString failure)
+        : SlowFakeImporter(names, nullptr, std::move(failure))
+    {
+    }
+    bool parseIntoPool(DSObjectPool &pool, DSError *error) override
+    {
+        addAsyncNote(QStringLiteral("“a.dta”: its texts were read as Windows-1252."));
+        addAsyncNote(QStringLiteral("“a.dta”: 2 cells were not read."));
+        return SlowFakeImporter::parseIntoPool(pool, error);
+    }
+};
+
+TEST_F(ImportTest, AnImportersNotesArePresentedOnceItsTablesHaveLanded)
+{
+    QSignalSpy notices(document.get(), &DSStatDocument::noticePresented);
+    const QString failure = QStringLiteral("The file b.dta is not a Stata file.");
+    document->beginImport(std::make_shared<NotingImporter>(QStringList{QStringLiteral("b.dta")}, failure), 0);
+    finish();
+    EXPECT_EQ(notices.count(), 0) << "a failed import tells only its error";
+    EXPECT_EQ(errors->count(), 1);
+
+    document->beginImport(std::make_shared<NotingImporter>(QStringList{QStringLiteral("a.dta")}, QString()), 0);
+    finish();
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("“a.dta”: its texts were read as Windows-1252.\n"
+                                                             "“a.dta”: 2 cells were not read."));
+    EXPECT_EQ(tableNames(document.get()), QStringList{QStringLiteral("a.dta")});
+}
+
 TEST_F(ImportTest, ImportingBeforeATableWithRowsKeepsIt)
 {
     auto *data = ds_object_cast<DSDataTable>(newTable);

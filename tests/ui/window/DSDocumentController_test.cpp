@@ -161,6 +161,25 @@ protected:
         ASSERT_TRUE(dir.isValid());
     }
 
+    // Chooses the file in the open panel as a user does (typing its name,
+    // then Return) and waits for the import of the document it makes.
+    void importThroughOpenPanel(const QString &path, DSStatDocumentWindow **document)
+    {
+        controller.openDocument();
+        QFileDialog *panel = controller.openPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        panel->setDirectory(QFileInfo(path).absolutePath());
+        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QFileInfo(path).fileName());
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.documents().isEmpty(); }));
+        *document = controller.documents().last();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(*document)->isImporting(); }, 20000));
+        QCoreApplication::processEvents();
+    }
+
     // A saved package with one table named "First".
     QString makePackage(const QString &name)
     {
@@ -638,19 +657,8 @@ TEST_F(DocumentControllerTest, TheOpenPanelImportsADataFile)
     for (const ImportCase &c : importCases()) {
         SCOPED_TRACE(c.file);
         const QString path = importFile(c, dir);
-        controller.openDocument();
-        QFileDialog *panel = controller.openPanel();
-        ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-        panel->setDirectory(QFileInfo(path).absolutePath());
-        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(QFileInfo(path).fileName());
-        QTest::keyClick(name, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.documents().isEmpty(); }));
-        DSStatDocumentWindow *document = controller.documents().last();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isImporting(); }, 20000));
-        QCoreApplication::processEvents();
+        DSStatDocumentWindow *document = nullptr;
+        ASSERT_NO_FATAL_FAILURE(importThroughOpenPanel(path, &document));
 
         EXPECT_TRUE(document->fileURL().isEmpty()) << "an import makes an untitled document";
         EXPECT_EQ(document->document_window()->windowTitle(), QStringLiteral("Untitled[*]"));
@@ -676,6 +684,53 @@ TEST_F(DocumentControllerTest, TheOpenPanelImportsADataFile)
             EXPECT_EQ(records->records_table()->model()->rowCount(), active->num_records());
         }
         document->document_window()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }));
+    }
+}
+
+// An import with something to tell lands its tables, then says it in one
+// alert, which the user dismisses: a workbook whose number and date columns
+// hold text that is no value of theirs (the cells are missing; each column
+// named with its count and first cell), and a Stata file whose texts are
+// not the UTF-8 it names (read as Windows-1252).
+TEST_F(DocumentControllerTest, AnImportsNotesShowInOneAlertOnceItsTablesHaveLanded)
+{
+    const struct
+    {
+        const char *file;
+        QString tables;
+        QString notes;
+        const char *picture;
+    } k_cases[] = {
+        {"../../import/fixtures/excel/layouts/text_cells.xlsx", QStringLiteral("Cells records 5 columns 3"),
+         QStringLiteral("“text_cells.xlsx”, sheet “Cells”, column “weight”: 2 cells hold text that is not a "
+                        "number (the first, “3 kg”, in A3); they are missing.\n"
+                        "“text_cells.xlsx”, sheet “Cells”, column “day”: 1 cell holds text that is not a date "
+                        "or time (the first, “12”, in B4); it is missing."),
+         "import_notice_window.png"},
+        {"../../import/fixtures/package/stata118_latin1.dta", QStringLiteral("stata118_latin1 records 6 columns 2"),
+         QStringLiteral("6 texts of “stata118_latin1.dta” are not UTF-8 and were read as Windows-1252."),
+         "import_encoding_notice_window.png"},
+    };
+    for (const auto &c : k_cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QFileInfo(QString::fromUtf8(c.file)).absoluteFilePath();
+        DSStatDocumentWindow *document = nullptr;
+        ASSERT_NO_FATAL_FAILURE(importThroughOpenPanel(path, &document));
+        QMainWindow *window = document->document_window();
+        QMessageBox *alert = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            alert = window->findChild<QMessageBox *>(QStringLiteral("import_notice_alert"));
+            return alert && alert->isVisible();
+        }));
+        EXPECT_EQ(tableLines(document), QStringList{c.tables});
+        EXPECT_EQ(alert->text(), c.notes);
+        EXPECT_EQ(window->findChildren<QMessageBox *>().size(), 1) << "one alert";
+        keepPictureWithPopup(window, alert, QString::fromUtf8(c.picture));
+        QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(document->isDocumentEdited()) << "telling changes nothing";
+        window->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }));
     }
 }
