@@ -44,7 +44,7 @@ MakeView view()
     return [] { return new T; };
 }
 
-void settle()
+void applyLayouts()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
@@ -65,7 +65,7 @@ struct SplitWindow
         layout->addWidget(splitter);
         window.resize(1200, 900);
         window.show();
-        settle();
+        applyLayouts();
     }
 
     int extent() const { return splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height(); }
@@ -74,7 +74,7 @@ struct SplitWindow
     {
         const bool across = splitter->orientation() == Qt::Horizontal;
         window.resize(window.width() + (across ? delta : 0), window.height() + (across ? 0 : delta));
-        settle();
+        applyLayouts();
         return splitter->sizes();
     }
 
@@ -330,7 +330,7 @@ TEST_F(SplitRulesTest, TheSummaryPicturesCollapseByADragExceptDuringTheTutorial)
     ASSERT_TRUE(document);
     document->document_window()->resize(1300, 800);
     document->showSummary(nullptr);
-    settle();
+    applyLayouts();
     auto *pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
     ASSERT_TRUE(pane);
     auto *splitter = pane->outlets().summarySplitter;
