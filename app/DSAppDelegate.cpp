@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -302,9 +303,18 @@ void DSAppDelegate::orderOutSplashWindow()
         splash_window->hide();
 }
 
+// The front document window, or the window that is active.
+QWidget *DSAppDelegate::frontWindow() const
+{
+    DSDocumentContext *main = m_mainWindow->mainDocument();
+    QWidget *window = main ? main->document_window() : nullptr;
+    return window ? window : QApplication::activeWindow();
+}
+
 void DSAppDelegate::showPreferences(QObject *)
 {
     if (QWidget *window = m_preferences->window()) {
+        DSOnScreenKeeper::placeOver(window, frontWindow());
         window->show();
         window->raise();
         window->activateWindow();
@@ -313,10 +323,19 @@ void DSAppDelegate::showPreferences(QObject *)
 
 void DSAppDelegate::showEstimationCommand(QObject *)
 {
-    if (QWidget *window = m_estimationCommand->window()) {
-        window->show();
-        window->raise();
-    }
+    QWidget *window = m_estimationCommand->window();
+    if (!window)
+        return;
+    // A tool window of the front document: the window manager keeps it
+    // above that window (and on its screen) rather than behind it at the
+    // next click.
+    QWidget *front = frontWindow();
+    DSOnScreenKeeper::placeOver(window, front);
+    window->winId();
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(front && front != window ? front->window()->windowHandle() : nullptr);
+    window->show();
+    window->raise();
 }
 
 void DSAppDelegate::refreshEstimationCommandForDocument(DSStatDocument *document)

@@ -255,6 +255,8 @@ private:
     std::array<DSNibController *, 6> controllers() const;
     void showSplashWindow();
     bool anyWindowHasDocument() const;
+    // The front document window, else the active window, else none.
+    QWidget *frontWindow() const;
 
     VRWContext_s *m_varrowContext = nullptr;
     std::array<std::unique_ptr<DSSmallNumberFormatter>, 14> m_formatters;

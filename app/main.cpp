@@ -197,6 +197,24 @@ QStringList absoluteFiles(const QStringList &files)
     return paths;
 }
 
+// Whether every option named is one Qt's application object takes
+// (QGuiApplication's and QApplication's command-line options).
+bool isQtOption(const QStringList &names)
+{
+    static const QStringList qt{
+        QStringLiteral("platform"),    QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),      QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
+        QStringLiteral("geometry"),    QStringLiteral("qwindowicon"),        QStringLiteral("icon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("title"),             QStringLiteral("reverse"),
+        QStringLiteral("session"),     QStringLiteral("style"),              QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"), QStringLiteral("display"),            QStringLiteral("name"),
+        QStringLiteral("nograb"),      QStringLiteral("dograb"),             QStringLiteral("sync"),
+        QStringLiteral("qdevicepixelratio"), QStringLiteral("qwindowcontainer")};
+    return !names.isEmpty() && std::all_of(names.begin(), names.end(), [](const QString &name) {
+        return qt.contains(name);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -212,8 +230,17 @@ int main(int argc, char *argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        if (early.parser.parse(arguments) && early.answered())
+        // Qt's options are written with one dash ("-platform"): read as
+        // words, so that what is neither ours nor Qt's is known here, before
+        // a display is needed.
+        early.parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        const bool parsed = early.parser.parse(arguments);
+        if (parsed && early.answered())
             return 0;
+        if (!parsed && !isQtOption(early.parser.unknownOptionNames())) {
+            std::fprintf(stderr, "ostrel: %s Try 'ostrel --help'.\n", qPrintable(early.parser.errorText()));
+            return 2;
+        }
     }
 
     DSApplication app(argc, argv);

@@ -1,7 +1,9 @@
 #include "database/DSDataImporterMySQL.h"
 
 #include "database/DSDatabaseSQLQuery.h"
+#include "database/ds_cleartext_refusal.h"
 #include "database/ds_database_timeout.h"
+#include "database/ds_mysql_auth_plugins.h"
 #include "model/util/ds_sql_text.h"
 #include "database/ds_sql_values.h"
 #include "model/DSNumericDataColumn.h"
@@ -161,6 +163,7 @@ MYSQL *DSDataImporterMySQL::openConnection(const QUrl &url, bool withDatabase, u
     // not even offered.
     const unsigned noLocalFiles = 0;
     mysql_optionsv(connection, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    ds_mysql_guard_cleartext_password(connection);
     QString host = url.host();
     if (host == QStringLiteral("localhost"))
         host = QStringLiteral("127.0.0.1");
@@ -170,8 +173,9 @@ MYSQL *DSDataImporterMySQL::openConnection(const QUrl &url, bool withDatabase, u
     if (!mysql_real_connect(connection, host.toUtf8().constData(), url.userName().toUtf8().constData(),
                             url.password().toUtf8().constData(), chooseDatabase ? database.c_str() : nullptr,
                             unsigned(url.port(3306)), nullptr, CLIENT_FOUND_ROWS)) {
-        *errorNumber = mysql_errno(connection);
-        *errorText = clientError(connection);
+        const bool refused = ds_mysql_cleartext_was_refused(connection);
+        *errorNumber = refused ? k_cleartextRefused : mysql_errno(connection);
+        *errorText = refused ? ds_cleartext_refusal_reason() : clientError(connection);
         mysql_close(connection);
         return nullptr;
     }
@@ -209,7 +213,9 @@ MYSQL *DSDataImporterMySQL::connectionForURL(const QUrl &url, DSError *error)
         text = ds_database_timeout_reason();
     if (!connection) {
         if (error)
-            *error = ds_make_error(1, QStringLiteral("Error connecting to database: %1").arg(text));
+            *error = ds_make_error(1, number == k_cleartextRefused
+                                          ? text
+                                          : QStringLiteral("Error connecting to database: %1").arg(text));
         return nullptr;
     }
     const std::optional<QStringList> mode = executeQuery(QStringLiteral("SELECT @@SESSION.sql_mode"), connection,
@@ -255,10 +261,12 @@ bool DSDataImporterMySQL::validateURL(const QUrl &url, const DSDatabaseQuery &qu
 {
     if (!dynamic_cast<const DSDatabaseSQLQuery *>(&query))
         return true;
-    MYSQL *connection = connectionForURL(url, nullptr);
+    DSError failure;
+    MYSQL *connection = connectionForURL(url, &failure);
     if (!connection) {
         if (error)
-            *error = ds_make_error(1, stringForErrorCode(1));
+            *error = failure.localizedDescription == ds_cleartext_refusal_reason() ? failure
+                                                                                  : ds_make_error(1, stringForErrorCode(1));
         return false;
     }
     MYSQL_STMT *stmt = mysql_stmt_init(connection);

@@ -32,9 +32,15 @@ public:
     QString comparisonStringForComparisonPredicate(const DSComparisonPredicate &leaf,
                                                    qint64 columnType) const override;
 
+    // The error number openConnection gives a sign-in it refused because
+    // the server asked for the password in clear (outside the client
+    // library's numbers).
+    static constexpr unsigned k_cleartextRefused = 9001;
+
     // A connection to the URL's database, the session in UTC and UTF-8, and
     // backslashEscapes() set from its sql_mode. None with "Error
-    // connecting to database: %s" when it fails. The caller closes it.
+    // connecting to database: %s" when it fails, or with the refusal's
+    // reason alone. The caller closes it.
     st_mysql *connectionForURL(const QUrl &url, DSError *error);
     // Opens a client connection to the URL's server: the database is the
     // URL's last path component, or none when withDatabase is false or the
@@ -43,7 +49,10 @@ public:
     // (its certificate unverified) and in clear otherwise. Connecting,
     // reads and writes time out after timeoutSeconds, or the connect
     // timeout when it is 0. None with the client's error number and text
-    // when it fails (the handle is closed).
+    // when it fails (the handle is closed). The password never crosses a
+    // link without TLS as it is: a server that asks for it so is refused
+    // with k_cleartextRefused and ds_cleartext_refusal_reason()
+    // (ds_mysql_guard_cleartext_password).
     static st_mysql *openConnection(const QUrl &url, bool withDatabase, unsigned *errorNumber, QString *errorText,
                                     int timeoutSeconds = 0);
     // Whether a call that began at `started` and failed with the client's

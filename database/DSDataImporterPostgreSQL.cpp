@@ -3,8 +3,10 @@
 #include "database/DSCopyChunkPipeline.h"
 #include "database/DSDatabaseSQLQuery.h"
 #include "database/DSDatabaseTableQuery.h"
+#include "database/ds_cleartext_refusal.h"
 #include "database/ds_database_timeout.h"
 #include "model/util/ds_sql_text.h"
+#include "database/ds_pgsql_connect.h"
 #include "database/ds_pgsql_copy.h"
 #include "database/ds_sql_values.h"
 #include "model/DSNumericDataColumn.h"
@@ -89,7 +91,7 @@ qint64 DSDataImporterPostgreSQL::columnTypeForFieldType(unsigned type)
     }
 }
 
-PGconn *DSDataImporterPostgreSQL::connectionForURL(const QUrl &url)
+PGconn *DSDataImporterPostgreSQL::connectionForURL(const QUrl &url, QString *failure)
 {
     const std::string host = url.host().toStdString();
     const std::string port = std::to_string(url.port(5432));
@@ -106,7 +108,7 @@ PGconn *DSDataImporterPostgreSQL::connectionForURL(const QUrl &url)
     const char *values[] = {host.c_str(), port.c_str(), user.c_str(), password.c_str(), database.c_str(),
                             timeout.c_str(), "Ostrel", "prefer", "UTF8",
                             "-c TimeZone=UTC -c DateStyle=ISO -c IntervalStyle=postgres", nullptr};
-    return PQconnectdbParams(keys, values, 0);
+    return ds_pgsql_connect(keys, values, ds_database_connect_timeout().load(), failure);
 }
 
 QString DSDataImporterPostgreSQL::tlsVersion(PGconn *connection)
@@ -179,11 +181,13 @@ bool DSDataImporterPostgreSQL::validateURL(const QUrl &url, const DSDatabaseQuer
             *error = ds_make_error(4, stringForErrorCode(4));
         return false;
     }
-    PGconn *connection = connectionForURL(url);
+    QString failure;
+    PGconn *connection = connectionForURL(url, &failure);
     if (PQstatus(connection) != CONNECTION_OK) {
         PQfinish(connection);
         if (error)
-            *error = ds_make_error(1, stringForErrorCode(1));
+            *error = failure == ds_cleartext_refusal_reason() ? ds_make_error(1, failure)
+                                                              : ds_make_error(1, stringForErrorCode(1));
         return false;
     }
     PGresult *result = PQprepare(connection, "foobar134431", text.toUtf8().constData(), 0, nullptr);
@@ -213,10 +217,14 @@ bool DSDataImporterPostgreSQL::importURL(const QUrl &url, const QList<DSDatabase
             return false;
         }
     }
-    PGconn *connection = connectionForURL(url);
+    QString failure;
+    PGconn *connection = connectionForURL(url, &failure);
     if (PQstatus(connection) != CONNECTION_OK) {
         if (error)
-            *error = ds_make_error(1, QStringLiteral("Error connecting: %1").arg(errorText(connection)));
+            *error = ds_make_error(1, failure == ds_cleartext_refusal_reason()
+                                          ? failure
+                                          : QStringLiteral("Error connecting: %1")
+                                                .arg(connection ? errorText(connection) : failure.trimmed()));
         PQfinish(connection);
         return false;
     }

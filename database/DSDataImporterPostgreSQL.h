@@ -33,9 +33,12 @@ public:
     // A connection to the URL's server and database (its last path
     // component), with the connect timeout, SSL when the server offers it,
     // the application's name, texts in UTF-8 and the session in UTC, so
-    // zoned timestamps arrive with their instant. The caller owns it (PQfinish) and checks
-    // its status.
-    static pg_conn *connectionForURL(const QUrl &url);
+    // zoned timestamps arrive with their instant. The caller owns it
+    // (PQfinish) and checks its status. Null when the server asked for the
+    // password in clear on a link without encryption (the password is not
+    // sent) or did not answer in time: `*failure` then says which
+    // (ds_pgsql_connect).
+    static pg_conn *connectionForURL(const QUrl &url, QString *failure = nullptr);
     // The TLS protocol of an open connection ("TLSv1.3"); empty when it is
     // not encrypted.
     static QString tlsVersion(pg_conn *connection);

@@ -63,7 +63,9 @@ bool DSDatabaseConnectorMySQL::connect(DSError *error)
     const auto started = std::chrono::steady_clock::now();
     MYSQL *connection = DSDataImporterMySQL::openConnection(url(), true, &number, &text);
     if (!connection) {
-        if (error)
+        if (error && number == DSDataImporterMySQL::k_cleartextRefused)
+            *error = ds_make_error(1, text);
+        else if (error)
             setError(error, errorCode(number, text, started));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "database/DSDatabaseConnectorPostgreSQL.h"
 
 #include "database/DSDataImporterPostgreSQL.h"
+#include "database/ds_cleartext_refusal.h"
 #include "model/util/ds_sql_text.h"
 
 #include <libpq-fe.h>
@@ -64,9 +65,16 @@ qint64 DSDatabaseConnectorPostgreSQL::columnKindForType(unsigned type)
 bool DSDatabaseConnectorPostgreSQL::connect(DSError *error)
 {
     disconnect();
-    PGconn *connection = DSDataImporterPostgreSQL::connectionForURL(url());
+    QString failure;
+    PGconn *connection = DSDataImporterPostgreSQL::connectionForURL(url(), &failure);
+    if (!connection && failure == ds_cleartext_refusal_reason()) {
+        if (error)
+            *error = ds_make_error(1, failure);
+        return false;
+    }
     if (PQstatus(connection) != CONNECTION_OK) {
-        setError(error, errorCodeForConnection(connection));
+        setError(error, connection ? errorCodeForConnection(connection)
+                                   : errorCodeForMessage(failure.toUtf8().constData()));
         PQfinish(connection);
         return false;
     }

@@ -9,7 +9,7 @@
 // directory claims; the reader checks them before it trusts them.
 struct FileInZipInfo
 {
-    QString name;          // UTF-8, at most 255 bytes of it
+    QString name;          // read as UTF-8
     uint64_t length = 0;   // uncompressed size in bytes
     int32_t level = 0;     // 0 stored, -1 default, 9 best, 1 fastest
     bool crypted = false;  // bit 0 of the general-purpose flag

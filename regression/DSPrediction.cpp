@@ -1,6 +1,10 @@
 #include "regression/DSPrediction.h"
 
+#include "model/DSColumnCategory.h"
+#include "model/DSIndicatorColumn.h"
+#include "model/DSNumericColumn.h"
 #include "model/DSTable.h"
+#include "model/DSTimeColumn.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSExplanatoryInteractionVariable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -97,7 +101,7 @@ DSPredictionAssumption *DSPrediction::insertNewAssumption(DSExplanatoryColumnVar
     return assumption;
 }
 
-void DSPrediction::createMissingPredictionAssumptions()
+void DSPrediction::createMissingPredictionAssumptions(const uint8_t *mask, qint64 length)
 {
     DSRegressionModel *owner = model();
     if (!owner)
@@ -106,9 +110,30 @@ void DSPrediction::createMissingPredictionAssumptions()
         auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable);
         if (!column || !column->is_included() || assumptionForVariable(column))
             continue;
-        if (!insertNewAssumption(column))
+        DSPredictionAssumption *assumption = insertNewAssumption(column);
+        if (!assumption)
             return;
+        DSColumn *values = column->column();
+        // An indicator is chosen, false or true, never a mean.
+        const bool varies = !column->treat_as_categories() && !dynamic_cast<DSIndicatorColumn *>(values)
+                            && (dynamic_cast<DSNumericColumn *>(values) || dynamic_cast<DSTimeColumn *>(values));
+        if (const double mean = varies ? assumption->suggestMeanForMask(mask, length) : NAN; std::isfinite(mean)) {
+            assumption->setNumeric_value(mean);
+            assumption->setTemp_numeric_value(mean);
+        }
     }
+}
+
+void DSPrediction::chooseModelledOutcomeCategory()
+{
+    const DSOutcomeVariable *outcome = outcome_variable();
+    if (!m_needsModelledOutcomeCategory || !outcome || !outcome->temp_regression())
+        return;
+    m_needsModelledOutcomeCategory = false;
+    if (!outcome->treat_as_categories() || outcome->doCause() || outcome->category_count() != 2)
+        return;
+    if (const DSOutcomeVariable::CategoryRef modelled = outcome->nonBaseCategory())
+        setOutcome_category(modelled->index());
 }
 
 void DSPrediction::createPredictionAssumptionsFromRecord(qint64 record)

@@ -63,8 +63,20 @@ public:
     // By their variables' index; one without a variable goes last.
     QList<DSPredictionAssumption *> sortedPredictionAssumptions() const;
     // Inserts an assumption for every included column variable of the model
-    // that has none.
-    void createMissingPredictionAssumptions();
+    // that has none. A numeric or time variable's new assumption starts at
+    // its mean over the rows of the mask (null: every row), inside the data,
+    // rather than at the stored default 0, which may lie far outside them.
+    void createMissingPredictionAssumptions(const uint8_t *mask = nullptr, qint64 length = 0);
+    // A prediction made afresh (DSRegressionModel::insertNewPrediction)
+    // predicts the level its model gives the chance of: of a categorical
+    // outcome of two categories, the one that is not the base. The outcome's
+    // categories are known once it is fitted, so the first view that shows
+    // the prediction after the fit chooses it, once; in memory only.
+    bool needsModelledOutcomeCategory() const { return m_needsModelledOutcomeCategory; }
+    void setNeedsModelledOutcomeCategory(bool needs) { m_needsModelledOutcomeCategory = needs; }
+    // Sets outcome_category as above when the outcome is fitted; clears the
+    // need once it has been met (or the outcome has no such level).
+    void chooseModelledOutcomeCategory();
     // Inserts an assumption for every column variable of the model, included
     // or not, each assuming what the record holds in its column
     // (DSPredictionAssumption::assumeValueOfRecord).
@@ -110,4 +122,5 @@ private:
                               int excluding) const;
 
     DSExplanatoryVariable *m_activeExplanatory = nullptr;
+    bool m_needsModelledOutcomeCategory = false;
 };

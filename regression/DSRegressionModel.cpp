@@ -245,6 +245,7 @@ DSPrediction *DSRegressionModel::insertNewPrediction()
     if (!active_outcome())
         setActive_outcome(outcomeVariableAtIndex(0));
     made->setOutcome_variable(active_outcome());
+    made->setNeedsModelledOutcomeCategory(true);
     return made;
 }
 
@@ -388,6 +389,11 @@ bool DSRegressionModel::runRegressionForMask(const uint8_t *mask, qint64 length,
         }
     }
     m_needsRegression = false;
+    // A prediction made before its outcome's categories were known takes
+    // the level the fit models now that they are.
+    for (DSManagedObject *stored : sortedPredictions())
+        if (auto *prediction = ds_object_cast<DSPrediction>(stored))
+            prediction->chooseModelledOutcomeCategory();
     return true;
 }
 

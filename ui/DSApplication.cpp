@@ -8,6 +8,7 @@
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSDocumentContext.h"
 
+#include <QByteArray>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSemaphore>
@@ -80,10 +81,14 @@ void startImageWorkers()
 // threads some 15 of them, about 1 GB, which an address-space limit
 // (ulimit -v) counts as used. Four serve the threads that allocate at once.
 // Set before the first thread starts: the allocator fixes its bound when it
-// first needs more arenas. Returns argc, so that it runs before the base.
+// first needs more arenas. A bound given to the process (MALLOC_ARENA_MAX,
+// or glibc.malloc.arena_max in GLIBC_TUNABLES) is the user's and stands.
+// Returns argc, so that it runs before the base.
 int &capArenas(int &argc)
 {
-    mallopt(M_ARENA_MAX, 4);
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")
+        && !qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.arena_max="))
+        mallopt(M_ARENA_MAX, 4);
     return argc;
 }
 

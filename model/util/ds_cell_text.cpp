@@ -1,5 +1,10 @@
 #include "model/util/ds_cell_text.h"
 
+#include "platform/calendar/ds_gmt_calendar.h"
+
+#include <charconv>
+#include <cmath>
+
 namespace {
 
 QString joined(const QList<QStringList> &rows, QChar separator, const QString &lineEnd)
@@ -82,4 +87,45 @@ QList<QStringList> ds_cells_from_tsv(const QString &text)
     if (!cell.isEmpty() || !row.isEmpty())
         endRow();
     return rows;
+}
+
+QString ds_number_value_text(double value)
+{
+    if (std::isnan(value))
+        return QString();
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // The shortest form that reads back as the same double, never the
+    // locale's.
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+QString ds_time_value_text(double time, double interval)
+{
+    if (std::isnan(time) || !ds_gmt_time_in_range(time))
+        return QString();
+    const ds_gmt_date_s date = ds_gmt_date(time);
+    // Years past 9999 or before 1 keep their digits and sign, as ISO 8601's
+    // expanded form does.
+    QString text = date.year >= 0 && date.year <= 9999 ? QString::asprintf("%04lld", static_cast<long long>(date.year))
+                                                       : QString::number(date.year);
+    text += QString::asprintf("-%02d-%02d", date.month, date.day);
+    const bool wholeDays = !std::isnan(interval) && interval >= 86400 && std::fmod(interval, 86400) == 0;
+    if (wholeDays && date.hour == 0 && date.minute == 0 && date.second == 0)
+        return text;
+    text += QString::asprintf("T%02d:%02d:", date.hour, date.minute);
+    const double whole = std::floor(date.second);
+    text += QString::asprintf("%02d", int(whole));
+    if (date.second > whole) {
+        // The fraction to the millisecond the times are typed and shown in,
+        // without trailing zeros.
+        QString fraction = QString::asprintf("%.3f", date.second - whole).mid(1);
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        if (fraction.size() > 1)
+            text += fraction;
+    }
+    return text;
 }

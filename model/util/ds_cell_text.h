@@ -13,6 +13,18 @@
 QString ds_cells_to_tsv(const QList<QStringList> &rows);
 QString ds_cells_to_csv(const QList<QStringList> &rows);
 
+// A stored value as "text/csv" carries it, the same in every locale, so a
+// program that reads the text gets the value back:
+// - a number as the shortest decimal that reads back as the same double,
+//   with "." for the decimal point and no grouping ("3.14159265358979",
+//   "1e-10"); "inf" and "-inf" for the infinities; "" for NaN (missing);
+// - a time (seconds since 2001-01-01 00:00:00 GMT) in ISO 8601: the date
+//   alone when the interval is whole days ("2024-03-01"), else the date and
+//   the time of day ("2024-03-01T13:05:09", with the seconds' fraction when
+//   there is one); "" for NaN.
+QString ds_number_value_text(double value);
+QString ds_time_value_text(double time, double interval);
+
 // Reads tab-separated text back into rows of cells: a cell that starts with
 // a double quote runs to the next lone one (doubled quotes stand for one,
 // tabs and line breaks inside are the cell's); lines end with LF or CRLF,

@@ -54,10 +54,13 @@ double ds_p_value_kolmogorov_smirnov(double d, int64_t n) noexcept;
 // statistic T (see ds_kolmogorov_smirnov_k_sample) with df = k - 1. With
 // df = 1, T is the square of the two-sample K = sqrt(n1 n2 / (n1 + n2)) D and
 // the result is the Kolmogorov distribution's tail at sqrt(T). To 10 digits
-// down to the smallest double, for df from 1 to 50. Beyond, the Bessel
-// series gives tails of 1e-8 and more to 9 digits up to df 400; elsewhere
-// only the ends are certain: 0 where a bound puts the tail below the
-// smallest double, 1 where it rounds to 1, NaN between.
+// down to the smallest double, for df from 1 to 50. Beyond, for any df: tails
+// of 1e-8 and more to 8 digits (the Bessel series), far tails to 9 where
+// the saddle-point path holds, and 0 where a bound puts the tail below the
+// smallest double; between these, in tails below 1e-8 from a few hundred df
+// on, an upper bound of the tail no larger than 1e-8 (a cautious p-value,
+// not its digits). Always in [0, 1] for a finite statistic; NaN only for a
+// NaN statistic or df below 1.
 double ds_p_value_kolmogorov_smirnov_k_sample(double statistic, double df) noexcept;
 
 // Royston's (1995) p-value of the Shapiro-Wilk W of a sample of n, 3 <= n <=

@@ -343,12 +343,12 @@ private:
         if (!object || !target)
             return;
         if (r->isToMany())
-            object->m_toMany[size_t(r->slot())].insert(target);
+            object->m_toMany.edit(size_t(r->slot())).insert(target);
         else
             object->m_toOne[size_t(r->slot())] = target;
         if (const DSRelationshipDescription *inverse = r->inverseRelationship()) {
             if (inverse->isToMany())
-                target->m_toMany[size_t(inverse->slot())].insert(object);
+                target->m_toMany.edit(size_t(inverse->slot())).insert(object);
             else
                 target->m_toOne[size_t(inverse->slot())] = object;
         }

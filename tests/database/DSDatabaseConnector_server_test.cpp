@@ -8,6 +8,7 @@
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
 #include "database/DSDatabaseSQLQuery.h"
+#include "database/ds_cleartext_refusal.h"
 #include "database/ds_database_timeout.h"
 #include "model/DSNumericDataColumn.h"
 
@@ -307,4 +308,89 @@ TEST(PostgreSQLEncryption, TheConnectorSaysWhetherTheConnectionIsEncrypted)
     listing.disconnect();
     ASSERT_TRUE(listing.tls_version());
     EXPECT_EQ(*listing.tls_version(), QString());
+}
+
+// The PostgreSQL server that takes the test user only over TLS asks for the
+// password as it is: over the encrypted link it is sent, and a connection
+// and an import work as on the server in clear.
+TEST(PostgreSQLEncryption, ACleartextRequestOverTLSSignsIn)
+{
+    SKIP_WITHOUT_POSTGRESQL();
+    const DatabaseServers &s = DatabaseServers::get();
+    if (!s.pgTlsMissing.isEmpty() || s.pgTlsPort == 0)
+        GTEST_SKIP() << "PostgreSQL TLS tests skipped: " << s.pgTlsMissing.toStdString() << " is not installed";
+    DSDatabaseConnectorPostgreSQL listing(s.pgTlsURL(QStringLiteral("postgres")));
+    DSError error;
+    ASSERT_TRUE(listing.connect(&error)) << error.localizedDescription.toStdString();
+    listing.disconnect();
+    ASSERT_TRUE(listing.tls_version());
+    EXPECT_TRUE(listing.tls_version()->startsWith(QStringLiteral("TLS"))) << listing.tls_version()->toStdString();
+
+    auto query = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT generate_series(1, 3) AS a"));
+    ImportRun run(std::make_shared<DSDataImporterPostgreSQL>(s.pgTlsURL(QStringLiteral("postgres")),
+                                                             QList<DSDatabaseQueryPtr>{query}));
+    run.run();
+    ASSERT_EQ(run.errorText(), QString());
+    ASSERT_EQ(run.tables().size(), 1);
+    EXPECT_EQ(ds_column_values(ds_object_cast<DSNumericDataColumn>(ds_column_named(run.tables()[0], "a"))),
+              (std::vector<double>{1, 2, 3}));
+}
+
+// A server that asks for the password as it is, on a link without TLS (a
+// fake whose offer of TLS is missing, as when someone on the way strips
+// it): the connectors and the importers end the sign-in without sending
+// it, and say why. Where the link is encrypted the password goes and the
+// sign-in goes on. The fake records what each client sent after its
+// request.
+TEST(CleartextPassword, IsNeverSentWithoutEncryption)
+{
+    const QString password = QStringLiteral("pw-never-in-clear");
+    const struct
+    {
+        Dialect dialect;
+        CleartextServer::Ask ask;
+        bool tls;
+    } cases[] = {
+        {PostgreSQL, CleartextServer::ClearPassword, false}, {MySQL, CleartextServer::ClearPassword, false},
+        {MySQL, CleartextServer::Dialog, false},             {PostgreSQL, CleartextServer::ClearPassword, true},
+        {MySQL, CleartextServer::ClearPassword, true},       {MySQL, CleartextServer::Dialog, true},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.dialect == PostgreSQL ? "PostgreSQL" : "MySQL") +
+                                 (c.ask == CleartextServer::Dialog ? " dialog" : " clear password") +
+                                 (c.tls ? " over TLS" : " in clear");
+        CleartextServer server(c.dialect, c.ask, c.tls);
+        if (!server.missing.isEmpty()) {
+            ADD_FAILURE() << what << ": " << server.missing.toStdString() << " is missing";
+            continue;
+        }
+        const QUrl url = server.url(password);
+        DSError error;
+        auto listing = connector(c.dialect, url);
+        const bool connected = listing->connect(&error);
+        if (c.tls) {
+            EXPECT_TRUE(connected) << what << ": " << error.localizedDescription.toStdString();
+            listing->disconnect();
+        } else {
+            EXPECT_FALSE(connected) << what;
+            EXPECT_EQ(error.code, 1) << what;
+            EXPECT_EQ(error.localizedDescription, ds_cleartext_refusal_reason()) << what;
+            // The importer's own connections (validation, import) refuse alike.
+            auto query = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT 1"));
+            error = DSError();
+            EXPECT_FALSE(ds_sql_importer(c.dialect, url, {query})->validateQueries(&error)) << what;
+            EXPECT_EQ(error.localizedDescription, ds_cleartext_refusal_reason()) << what;
+            ImportRun run(ds_sql_importer(c.dialect, url, {query}));
+            run.run();
+            EXPECT_EQ(run.errorText(), QStringLiteral("1 ") + ds_cleartext_refusal_reason()) << what;
+        }
+        const QList<CleartextServer::Received> received = server.received(c.tls ? 1 : 3);
+        ASSERT_EQ(received.size(), c.tls ? 1 : 3) << what;
+        for (const CleartextServer::Received &r : received) {
+            EXPECT_EQ(r.tls, c.tls) << what;
+            EXPECT_EQ(r.bytes.contains(password.toUtf8()), c.tls) << what << ": " << r.bytes.toHex().toStdString();
+            if (!c.tls)
+                EXPECT_EQ(r.bytes, QByteArray()) << what;
+        }
+    }
 }

@@ -168,6 +168,27 @@ TEST_F(DatabaseSheetTest, TheFileMenuOpensStep1WithItsDefaults)
     EXPECT_EQ(h.step1->password(), QStringLiteral("s3cret"));
 }
 
+// A server that asks for the password as it is on a link without TLS (a
+// fake, as a server whose offer of TLS someone stripped on the way): step 1
+// says why it stopped, and the fake received nothing after its request.
+TEST_F(DatabaseSheetTest, APasswordAskedForInClearIsNotSent)
+{
+    h.chooseImportFromServer();
+    for (const Dialect dialect : {PostgreSQL, MySQL}) {
+        CleartextServer server(dialect, CleartextServer::ClearPassword, false);
+        ASSERT_EQ(server.missing, QString());
+        h.fill(dialect == PostgreSQL ? 1 : 0, server.port, QStringLiteral("ostrel"), QStringLiteral("s3cret-pw"));
+        h.connectAndWait();
+        EXPECT_EQ(h.errorShown(), QStringLiteral("The server asked for the password without encryption; it was not sent."));
+        EXPECT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step1);
+        const QList<CleartextServer::Received> received = server.received(1);
+        ASSERT_EQ(received.size(), 1);
+        EXPECT_EQ(received[0].bytes, QByteArray());
+        keepPicture(h.sheet->sheet(), QStringLiteral("database_sheet_cleartext_refused_%1.png")
+                                          .arg(QString::fromStdString(ds_dialect_name({dialect, 0}))));
+    }
+}
+
 TEST_F(DatabaseSheetTest, CancelLetsGoOfAServerThatNeverAnswers)
 {
     SilentServer silent;

@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -36,6 +41,8 @@ const DatabaseServers &DatabaseServers::get()
             else if (key == u"MY_MISSING") s.myMissing = value;
             else if (key == u"MY_TLS_MISSING") s.myTlsMissing = value;
             else if (key == u"MY_TLS_PORT") s.myTlsPort = value.toInt();
+            else if (key == u"PG_TLS_MISSING") s.pgTlsMissing = value;
+            else if (key == u"PG_TLS_PORT") s.pgTlsPort = value.toInt();
             else if (key == u"DB_USER") s.user = value;
             else if (key == u"DB_PASSWORD") s.password = value;
             else if (key == u"PG_BIN") s.pgBin = value;
@@ -70,6 +77,85 @@ QUrl DatabaseServers::pgURL(const QString &database, const QString &pw) const
 QUrl DatabaseServers::myURL(const QString &database, const QString &pw) const
 {
     return serverURL("mysql", *this, myPort, database, pw);
+}
+
+QUrl DatabaseServers::pgTlsURL(const QString &database) const
+{
+    return serverURL("pgsql", *this, pgTlsPort, database, QString());
+}
+
+static qsizetype readLines(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+}
+
+CleartextServer::CleartextServer(Dialect dialect, Ask ask, bool tls)
+    : m_dialect(dialect), m_dir(std::make_unique<QTemporaryDir>()), m_process(std::make_unique<QProcess>())
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python)) {
+        missing = python;
+        return;
+    }
+    QStringList arguments{QStringLiteral(OSTREL_TEST_SOURCE_DIR "/cleartext_server.py"),
+                          dialect == PostgreSQL ? QStringLiteral("pg") : QStringLiteral("my"),
+                          ask == Dialog ? QStringLiteral("dialog") : QStringLiteral("clear"),
+                          m_dir->filePath(QStringLiteral("record"))};
+    if (tls) {
+        const QString cert = m_dir->filePath(QStringLiteral("cert.pem")), key = m_dir->filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                       "2", "-subj", "/CN=cleartext-test", "-keyout", key, "-out", cert});
+        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+            missing = QStringLiteral("openssl");
+            return;
+        }
+        arguments << cert << key;
+    }
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(python, arguments);
+    if (m_process->waitForReadyRead(20000))
+        port = m_process->readLine().trimmed().toInt();
+    if (port == 0)
+        missing = QStringLiteral("a fake server that starts");
+}
+
+CleartextServer::~CleartextServer()
+{
+    m_process->kill();
+    m_process->waitForFinished(5000);
+}
+
+QUrl CleartextServer::url(const QString &password, const QString &database) const
+{
+    QUrl url;
+    url.setScheme(m_dialect == PostgreSQL ? QStringLiteral("pgsql") : QStringLiteral("mysql"));
+    url.setUserName(QStringLiteral("ostrel"));
+    url.setPassword(password);
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port);
+    url.setPath(u'/' + database);
+    return url;
+}
+
+QList<CleartextServer::Received> CleartextServer::received(qsizetype clients) const
+{
+    QList<Received> all;
+    QFile file(m_dir->filePath(QStringLiteral("record")));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 && readLines(file.fileName()) < clients)
+        QThread::msleep(20);
+    if (!file.open(QIODevice::ReadOnly))
+        return all;
+    while (!file.atEnd()) {
+        const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+        all.append(Received{line[QStringLiteral("tls")].toBool(),
+                            QByteArray::fromHex(line[QStringLiteral("after")].toString().toLatin1())});
+    }
+    return all;
 }
 
 QUrl DatabaseServers::myTlsURL(const QString &database) const

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // The throwaway servers the ctest fixture started (tests/database/db_servers),
 // read from its state file. Tests skip, naming the missing program, when a
 // server could not be started because its program is not installed.
@@ -22,6 +24,10 @@ struct DatabaseServers
     QString user, password, pgBin;
     int pgPort = 0, myPort = 0;
     int myTlsPort = 0; // the MariaDB server that offers TLS (and requires it of the user)
+    // The PostgreSQL server that takes the test user only over TLS, asking
+    // for the password in clear; "openssl" in pgTlsMissing without it.
+    QString pgTlsMissing;
+    int pgTlsPort = 0;
     qint64 pgPid = 0, myPid = 0;
 
     static const DatabaseServers &get();
@@ -31,6 +37,50 @@ struct DatabaseServers
     QUrl myURL(const QString &database, const QString &password = QString()) const;
     // The same user on the MariaDB server that offers TLS.
     QUrl myTlsURL(const QString &database) const;
+    // The same user on the PostgreSQL server that asks for the password in
+    // clear over TLS.
+    QUrl pgTlsURL(const QString &database) const;
+};
+
+enum Dialect { PostgreSQL, MySQL };
+
+// A fake server on 127.0.0.1 (cleartext_server.py) that asks every client
+// for the password as it is: PostgreSQL's cleartext request, or a MariaDB
+// switch to "mysql_clear_password" or "dialog". Without TLS it stands for a
+// server whose offer of TLS was stripped on the way; with TLS (a
+// certificate made here with openssl) it shows that the password still goes
+// where the link is encrypted. It records what each client sent after the
+// request and then turns it away as a wrong password.
+class CleartextServer
+{
+public:
+    enum Ask { ClearPassword, Dialog };
+    CleartextServer(Dialect dialect, Ask ask, bool tls);
+    ~CleartextServer();
+    CleartextServer(const CleartextServer &) = delete;
+    CleartextServer &operator=(const CleartextServer &) = delete;
+
+    // Why the server could not start (python3 or openssl missing); empty
+    // when it runs.
+    QString missing;
+    int port = 0;
+
+    // The server's URL for the test user with this password.
+    QUrl url(const QString &password, const QString &database = QStringLiteral("postgres")) const;
+    struct Received
+    {
+        bool tls = false;
+        QByteArray bytes; // all the client sent after the request
+    };
+    // One entry per client that was asked, in order, once `clients` were
+    // recorded (the fake records a client when it has gone) or after ten
+    // seconds.
+    QList<Received> received(qsizetype clients) const;
+
+private:
+    Dialect m_dialect;
+    std::unique_ptr<class QTemporaryDir> m_dir;
+    std::unique_ptr<class QProcess> m_process;
 };
 
 // Runs SQL on a server as the test user through the client libraries; an
@@ -69,8 +119,6 @@ QString ds_run_client(const QString &program, const QStringList &arguments);
             GTEST_SKIP() << "MariaDB TLS tests skipped: " << t_.myTlsMissing.toStdString()           \
                          << " is not installed";                                                     \
     } while (0)
-
-enum Dialect { PostgreSQL, MySQL };
 
 // A test run once per server, skipped where that server is missing.
 class DialectTest : public ::testing::TestWithParam<Dialect>

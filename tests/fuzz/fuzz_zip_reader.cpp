@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 // A small limit keeps a forged length from costing the
                 // fuzzer its memory; the checks are the same. Names may
                 // repeat (the entry read is the first of its name), and a name
-                // cut at 255 bytes or not UTF-8 may locate none.
+                // that is not UTF-8 may locate none.
                 const auto entry = zip.readEntry(info.name, 1 << 20);
                 if (entry && uint64_t(entry->size()) != zip.getCurrentFileInZipInfo().length)
                     __builtin_trap();

@@ -3,7 +3,8 @@
 70, 80 and 90 %, the dBase file with its second field descriptor zeroed, the
 SAS file with its first page header zeroed, and the LibreOffice workbook
 with one bit of its first sheet's deflated data flipped (as an archive of
-the zip and xlsx targets) or cut in half. The importer test of damaged
+the zip and xlsx targets) or cut in half; and two archives of the zip
+reader's own (below). The importer test of damaged
 files (tests/import/damaged_files_test.cpp) makes the same copies. Run from
 this folder."""
 
@@ -40,3 +41,31 @@ flipped[2000] ^= 16  # in the deflated data of xl/worksheets/sheet1.xml
 write("xlsx/flipped_sheet.archive", b"\0" + flipped)
 write("zip/flipped_sheet.zip", flipped)
 write("xlsx/truncated.archive", b"\0" + xlsx[: len(xlsx) // 2])
+
+# Archives for the zip reader's own readings: a name longer than minizip
+# looks up (the reader walks the directory for it), and a directory record
+# whose sizes stand in a zip64 extra field, 5 GiB each, over 3 bytes of data.
+import io
+import struct
+import zipfile
+
+archive = io.BytesIO()
+with zipfile.ZipFile(archive, "w") as z:
+    z.writestr("d/" + "n" * 300, "long")
+    z.writestr("x", "y")
+write("zip/long-name.zip", archive.getvalue())
+
+archive = io.BytesIO()
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as z:
+    z.writestr("big.bin", "abc")
+    z.writestr("small", "x")
+zip64 = bytearray(archive.getvalue())
+central = zip64.find(b"PK\x01\x02")
+extra = b"\x01\x00\x10\x00" + struct.pack("<QQ", 5 << 30, 5 << 30)
+zip64[central + 46 + 7:central + 46 + 7] = extra
+zip64[central + 30] = len(extra)
+zip64[central + 20:central + 28] = b"\xff" * 8
+end = zip64.rfind(b"PK\x05\x06")
+directory = struct.unpack("<I", zip64[end + 16:end + 20])[0]
+zip64[end + 12:end + 16] = struct.pack("<I", end - directory)
+write("zip/zip64-sizes.zip", zip64)

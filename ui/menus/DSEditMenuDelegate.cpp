@@ -1,6 +1,7 @@
 #include "ui/menus/DSEditMenuDelegate.h"
 
 #include "model/util/ds_cell_text.h"
+#include "ui/ds_value_role.h"
 #include "ui/panes/DSRecordsTableView.h"
 
 #include <QAbstractItemView>
@@ -9,11 +10,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextEdit>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,25 +64,71 @@ bool clipboardHasText()
     return data && data->hasText();
 }
 
-// The texts of a list's selected rows, each row's shown columns
-// tab-separated, in row order.
-QList<QStringList> selectedRowTexts(const QAbstractItemView *list)
+// The selected rows of a list, each by its first cell, in the order the
+// list shows them: parents before their children, siblings by row. A row
+// counts whichever of its cells is selected.
+QModelIndexList selectedRows(const QAbstractItemView *list)
 {
-    QModelIndexList cells = list->selectionModel() ? list->selectionModel()->selectedIndexes() : QModelIndexList();
-    std::sort(cells.begin(), cells.end(), [](const QModelIndex &a, const QModelIndex &b) {
-        return a.parent() == b.parent() ? std::pair(a.row(), a.column()) < std::pair(b.row(), b.column())
-                                        : a.parent().row() < b.parent().row();
-    });
-    QList<QStringList> rows;
-    QModelIndex lastRow;
-    for (const QModelIndex &cell : cells) {
-        const QModelIndex row = cell.siblingAtColumn(0);
-        if (rows.isEmpty() || row != lastRow)
-            rows << QStringList();
-        lastRow = row;
-        rows.last() << cell.data(Qt::DisplayRole).toString();
-    }
+    QModelIndexList rows;
+    const QModelIndexList cells = list->selectionModel() ? list->selectionModel()->selectedIndexes() : QModelIndexList();
+    for (const QModelIndex &cell : cells)
+        if (const QModelIndex row = cell.siblingAtColumn(0); !rows.contains(row))
+            rows << row;
+    const auto path = [](QModelIndex index) {
+        QList<int> rows;
+        for (; index.isValid(); index = index.parent())
+            rows.prepend(index.row());
+        return rows;
+    };
+    std::sort(rows.begin(), rows.end(), [&](const QModelIndex &a, const QModelIndex &b) { return path(a) < path(b); });
     return rows;
+}
+
+// The columns a list shows, in the order it shows them.
+QList<int> shownColumns(const QAbstractItemView *list)
+{
+    QList<int> columns;
+    const QAbstractItemModel *model = list->model();
+    const QHeaderView *header = nullptr;
+    if (auto *tree = qobject_cast<const QTreeView *>(list))
+        header = tree->header();
+    else if (auto *table = qobject_cast<const QTableView *>(list))
+        header = table->horizontalHeader();
+    for (int visual = 0; model && visual < model->columnCount(list->rootIndex()); ++visual) {
+        const int logical = header ? header->logicalIndex(visual) : visual;
+        if (!header || !header->isSectionHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+// The selected rows of a list on the clipboard: as shown in the plain text
+// (tab-separated, a row per line), and as values under the columns' titles
+// in "text/csv", as the list's model answers them (ui/ds_value_role.h).
+QMimeData *selectedRowsData(const QAbstractItemView *list)
+{
+    const QModelIndexList rows = selectedRows(list);
+    const QList<int> columns = shownColumns(list);
+    QList<QStringList> shown, values;
+    QStringList titles;
+    for (const int column : columns)
+        titles << list->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    values << titles;
+    for (const QModelIndex &row : rows) {
+        QStringList texts, stored;
+        for (const int column : columns) {
+            const QModelIndex cell = row.siblingAtColumn(column);
+            texts << cell.data(Qt::DisplayRole).toString();
+            const QVariant value = cell.data(ds_value_role);
+            stored << (value.isValid() ? value.toString() : texts.last());
+        }
+        shown << texts;
+        values << stored;
+    }
+    auto *data = new QMimeData;
+    data->setText(ds_cells_to_tsv(shown));
+    data->setData(QStringLiteral("text/csv"), ds_cells_to_csv(values).toUtf8());
+    return data;
 }
 
 bool canSelectAll(const QAbstractItemView *list)
@@ -89,10 +143,30 @@ bool canSelectAll(const QAbstractItemView *list)
 DSEditMenuDelegate::DSEditMenuDelegate(QWidget *window, QObject *parent) : QObject(parent), m_window(window)
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && m_window && now->window() == m_window)
+        if (now && m_window && now->window() == m_window) {
+            if (!qobject_cast<QMenuBar *>(now))
+                m_target = now;
             validateItems();
+        }
     });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &DSEditMenuDelegate::validateItems);
+    // A list claims Ctrl+C for itself and would copy its current cell's
+    // text alone: the window's lists copy as the menu's item does.
+    qApp->installEventFilter(this);
+}
+
+bool DSEditMenuDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_window && watched->isWidgetType()
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->window() == m_window && qobject_cast<QAbstractItemView *>(widget)
+            && !dynamic_cast<DSRecordsTableView *>(widget) && widget->hasFocus()) {
+            run(Command::Copy);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DSEditMenuDelegate::addClipboardItems(QMenu *menu)
@@ -117,7 +191,7 @@ void DSEditMenuDelegate::validateItems()
     // A closed window's views may show what is gone.
     if (!m_cut || !m_copy || !m_paste || !m_selectAll || !m_window || !m_window->isVisible())
         return;
-    const Target t = targetOf(m_window ? m_window->focusWidget() : nullptr);
+    const Target t = targetOf(target());
     bool cut = false, copy = false, paste = false, all = false;
     if (t.line) {
         const bool editable = !t.line->isReadOnly() && t.line->echoMode() == QLineEdit::Normal;
@@ -149,9 +223,19 @@ void DSEditMenuDelegate::validateItems()
     m_selectAll->setEnabled(all);
 }
 
+QWidget *DSEditMenuDelegate::target() const
+{
+    // The menu bar takes the focus while a menu opened from the keyboard
+    // (Alt+E) shows: the items act on what had it before.
+    QWidget *focus = m_window ? m_window->focusWidget() : nullptr;
+    if (qobject_cast<QMenuBar *>(focus) && m_target && m_target->window() == m_window)
+        return m_target;
+    return focus;
+}
+
 void DSEditMenuDelegate::run(Command command)
 {
-    const Target t = targetOf(m_window ? m_window->focusWidget() : nullptr);
+    const Target t = targetOf(target());
     // A text field's own slots are named after the command.
     static const char *const slots[] = {"cut", "copy", "paste", "selectAll"};
     if (QWidget *field = t.line ? static_cast<QWidget *>(t.line) : t.text ? static_cast<QWidget *>(t.text)
@@ -173,7 +257,7 @@ void DSEditMenuDelegate::run(Command command)
             break;
         }
     } else if (t.list && command == Command::Copy) {
-        QApplication::clipboard()->setText(ds_cells_to_tsv(selectedRowTexts(t.list)));
+        QApplication::clipboard()->setMimeData(selectedRowsData(t.list));
     } else if (t.list && command == Command::SelectAll) {
         t.list->selectAll();
     }

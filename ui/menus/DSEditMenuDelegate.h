@@ -45,8 +45,16 @@ public:
     // Enables each item after what its target can do now.
     void validateItems();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // What the items act on: the window's focus, or what had it before the
+    // menu bar took it.
+    QWidget *target() const;
+
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_target;
     QPointer<QAction> m_cut;
     QPointer<QAction> m_copy;
     QPointer<QAction> m_paste;

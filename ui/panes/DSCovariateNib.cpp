@@ -145,6 +145,7 @@ QWidget *covariateList()
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     auto *outline = named(new QTreeView, QStringLiteral("covariates_table"));
+    outline->setAccessibleName(QStringLiteral("Covariates"));
     outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
     outline->setSelectionBehavior(QAbstractItemView::SelectRows);
     outline->setUniformRowHeights(true);
@@ -219,6 +220,7 @@ QWidget *covariatePicture()
     auto *layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = named(new QScrollArea, QStringLiteral("covariate_picture_scroll"));
+    scroll->setAccessibleName(QStringLiteral("Covariate pictures"));
     auto *picture = named(new DSCovariatePictureView, QStringLiteral("covariate_picture"));
     scroll->setWidget(picture);
     new PictureFitter(scroll, picture);

@@ -743,6 +743,7 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
     prediction->setModel(model);
     prediction->setOutcome_variable(model->active_outcome());
     prediction->setConfidence_level(0.9);
+    prediction->setNeedsModelledOutcomeCategory(true);
     model->insertPrediction(prediction, 0);
     prediction->createMissingPredictionAssumptions();
     model->setActive_prediction(prediction);

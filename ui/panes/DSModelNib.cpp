@@ -245,6 +245,7 @@ QWidget *resultsPane()
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(4, 4, 4, 4);
     auto *table = named(new DSResultsTableView, QStringLiteral("results_table"));
+    table->setAccessibleName(QStringLiteral("Predictions"));
     table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table, 1);
     auto *deleteButton = named(new QToolButton, QStringLiteral("prediction_delete_button"));

@@ -97,9 +97,13 @@ DSModelOutlines::DSModelOutlines(DSStatDocumentViewDelegate *pane, DSModelOutlin
     if (outcomeContainer)
         m_outcomeView = makeOutline<DSModelOutcomeVariableMenuDelegate, DSOutcomeOutlineView>(
             pane, host, outcomeContainer, QStringLiteral("outcome_table"), m_outcomes);
+    if (m_outcomeView)
+        m_outcomeView->setAccessibleName(QStringLiteral("Outcome variables"));
     if (explanatoryContainer)
         m_explanatoryView = makeOutline<DSModelExplanatoryVariableMenuDelegate, DSExplanatoryOutlineView>(
             pane, host, explanatoryContainer, QStringLiteral("explanatory_table"), m_explanatory);
+    if (m_explanatoryView)
+        m_explanatoryView->setAccessibleName(QStringLiteral("Explanatory variables"));
 }
 
 DSModelOutlines::~DSModelOutlines()

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,6 +122,14 @@ QPushButton *button(const char *name, const char *title)
 QTableView *list(const char *name, QTableView *view)
 {
     named(view, QString::fromLatin1(name));
+    // What a screen reader calls each list.
+    static const std::pair<const char *, const char *> titles[] = {{"column_search_table", "Columns"},
+                                                                   {"pivot_function_list_table", "Functions"},
+                                                                   {"pivot_table", "Pivot table"},
+                                                                   {"pivot_list_table", "Pivots"}};
+    for (const auto &[list, title] : titles)
+        if (qstrcmp(list, name) == 0)
+            view->setAccessibleName(QString::fromLatin1(title));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(20);
@@ -173,6 +182,8 @@ QLabel *wrapping(QLabel *label)
 QScrollArea *horizontalScroller(QWidget *row)
 {
     auto *scroll = new QScrollArea;
+    // The selectors take the keyboard, not the view that scrolls them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(row);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -45,8 +45,15 @@ QWidget *equationArea()
     scroll->setWidgetResizable(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The equation takes half the width, the value controls a third: below
+    // this the coefficients, the values and the sliders would not show
+    // whole, and the window would let itself be made that narrow.
+    scroll->setMinimumWidth(400);
+    // It only carries the equation, which takes the keyboard itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *container = named(new DSScrollablePredictionView, QStringLiteral("prediction_view"));
-    named(new DSPredictionEquationView(container), QStringLiteral("prediction_equation_view"));
+    named(new DSPredictionEquationView(container), QStringLiteral("prediction_equation_view"))
+        ->setAccessibleName(QStringLiteral("Prediction equation"));
     named(new DSPredictionCoefficientHypothesisView(container), QStringLiteral("prediction_hypothesis_view"));
     named(new DSPredictionValueControlsView(container), QStringLiteral("value_control_view"));
     scroll->setWidget(container);

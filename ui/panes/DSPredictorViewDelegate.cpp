@@ -264,7 +264,8 @@ QWidget *DSPredictorViewDelegate::newControlForAssumption(DSPredictionAssumption
         control = slider;
     }
     // Named after its variable's column, as the equation shows it.
-    control->setAccessibleName(variable->column() ? variable->column()->name() : sliderTemplate->accessibleName());
+    control->setAccessibleName(variable->column() ? QStringLiteral("Value of %1").arg(variable->column()->name())
+                                                  : sliderTemplate->accessibleName());
     control->setProperty("tag", qlonglong(variable->index()));
     control->move(origin);
     return control;
@@ -318,8 +319,9 @@ void DSPredictorViewDelegate::rebuildPredictor()
     const DSRowMaskRef zoom = window ? window->getZoomMask() : nullptr;
     const DSRowMaskRef modelMask = outcome->modelMask(zoom);
 
+    prediction->chooseModelledOutcomeCategory();
     fillOutcomePopUp(model, prediction);
-    prediction->createMissingPredictionAssumptions();
+    prediction->createMissingPredictionAssumptions(ds_mask_data(modelMask), ds_mask_length(modelMask));
     // The response picture and the equation follow the active variable: the
     // view opens on the first one with an assumed value, so that the
     // picture shows the response at the assumed values before any control

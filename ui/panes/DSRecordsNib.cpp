@@ -54,6 +54,7 @@ QObjectList buildRecordsPane(QObject *)
     }
 
     auto *grid = named(new DSRecordsTableView, QStringLiteral("records_table"));
+    grid->setAccessibleName(QStringLiteral("Records"));
     QFont font = grid->font();
     font.setPointSize(11);
     grid->setFont(font);

@@ -8,6 +8,7 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTextFormatter.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/util/ds_cell_text.h"
 #include "model/util/ds_labels.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
@@ -450,7 +451,19 @@ bool DSRecordsTableDelegate::setData(const QModelIndex &index, const QVariant &v
 {
     if (role != Qt::EditRole || !index.isValid())
         return false;
-    return storeText(index.column(), index.row(), value.toString());
+    DSTable *t = table();
+    DSManagedObjectContext *context = t ? t->managedObjectContext() : nullptr;
+    DSUndoManager *undo = context ? context->undoManager() : nullptr;
+    const quint64 since = undo ? undo->lastSerial() : 0;
+    if (!storeText(index.column(), index.row(), value.toString()))
+        return false;
+    // A value typed into a cell is a step of its own, named as the desktop
+    // names typing ("Undo Typing").
+    if (undo) {
+        context->processPendingChanges();
+        undo->nameStepSince(since, QStringLiteral("Typing"));
+    }
+    return true;
 }
 
 bool DSRecordsTableDelegate::storeText(int gridColumn, int64_t row, const QString &text)
@@ -489,6 +502,65 @@ QList<QStringList> DSRecordsTableDelegate::textsOfCells(const QList<int> &rows, 
         texts << line;
     }
     return texts;
+}
+
+QList<QStringList> DSRecordsTableDelegate::valuesOfCells(const QList<int> &rows, const QList<int> &gridColumns) const
+{
+    QList<QStringList> values;
+    QStringList names;
+    for (const int gridColumn : gridColumns) {
+        const DSColumn *column = columnAtGridColumn(gridColumn);
+        names << (column ? column->name() : QStringLiteral("record"));
+    }
+    values << names;
+    for (const int row : rows) {
+        const int64_t record = m_index.recordAtRow(row);
+        QStringList line;
+        for (const int gridColumn : gridColumns) {
+            const qsizetype position = gridColumn - 1;
+            if (record < 0)
+                line << QString();
+            else if (position < 0 || position >= m_columns.size())
+                line << QString::number(record + 1);
+            else
+                line << valueText(position, record);
+        }
+        values << line;
+    }
+    return values;
+}
+
+QString DSRecordsTableDelegate::valueText(qsizetype position, int64_t record) const
+{
+    DSColumn *column = m_columns[position];
+    switch (column->kind()) {
+    case DSColumnKind::Numeric: {
+        const double *value = nullptr;
+        return static_cast<DSNumericColumn *>(column)->getValues(&value, record, 1) < 1
+                   ? QString()
+                   : ds_number_value_text(*value);
+    }
+    case DSColumnKind::Time: {
+        auto *time = static_cast<DSTimeColumn *>(column);
+        const uint8_t *missing = nullptr;
+        const qint64 length = time->getMissingMask(&missing, record, 1);
+        const double *value = nullptr, *interval = nullptr;
+        if (bitSet(missing, length, record) || time->getTimeValues(&value, &interval, record, 1) < 1)
+            return QString();
+        return ds_time_value_text(*value, interval ? *interval : 86400);
+    }
+    case DSColumnKind::Text: {
+        const char *const *value = nullptr;
+        return static_cast<DSTextColumn *>(column)->getTextValues(&value, record, 1) < 1 || !value[0]
+                   ? QString()
+                   : QString::fromUtf8(value[0]);
+    }
+    case DSColumnKind::Indicator:
+        return indicatorText(column, record);
+    case DSColumnKind::None:
+        break;
+    }
+    return QString();
 }
 
 int DSRecordsTableDelegate::storeTexts(const QList<QStringList> &texts, const QList<int> &rows,

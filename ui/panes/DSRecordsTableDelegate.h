@@ -93,6 +93,13 @@ public:
     // ascending), row by row, as a cell is typed: a cell without a value is
     // empty.
     QList<QStringList> textsOfCells(const QList<int> &rows, const QList<int> &gridColumns) const;
+    // The stored values of the same cells as "text/csv" carries them
+    // (ds_number_value_text, ds_time_value_text): numbers at full
+    // precision whatever their format or labels, texts as stored, times in
+    // ISO 8601, indicators 0 or 1, missing values empty; the record-number
+    // column gives the record's number from 1. Headed by a row of the
+    // columns' names.
+    QList<QStringList> valuesOfCells(const QList<int> &rows, const QList<int> &gridColumns) const;
     // Types rows of texts into the cells at the rows and grid columns given
     // (texts[i][j] into rows[i], gridColumns[j]) as one undo step. Cells
     // past the grid's edges and cells that cannot be typed into keep their
@@ -100,6 +107,10 @@ public:
     int storeTexts(const QList<QStringList> &texts, const QList<int> &rows, const QList<int> &gridColumns);
 
 private:
+    // The stored value of one record of the column at that position, as
+    // valuesOfCells() writes it.
+    QString valueText(qsizetype position, int64_t record) const;
+
     struct IndexKey
     {
         const DSTable *table = nullptr;

@@ -32,11 +32,16 @@ void DSRecordsTableHeaderView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    // A plain click sorts, and the clicked column is the one the column
-    // menu acts on next (not the selection the click left alone).
+    // A plain click sorts and selects its column alone: the column a menu
+    // acts on is always the one shown selected.
     if (event->button() == Qt::LeftButton && column > 0) {
         m_clickedColumn = column;
         m_clickedColumnNeedsReset = false;
+        if (QItemSelectionModel *selection = selectionModel(); selection && model() && model()->rowCount() > 0) {
+            selection->select(QItemSelection(model()->index(0, column), model()->index(model()->rowCount() - 1, column)),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+            m_anchorColumn = column;
+        }
     }
     // The view would select the column's cells.
     QSignalBlocker block(this);

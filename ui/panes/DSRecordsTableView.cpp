@@ -184,7 +184,9 @@ bool DSRecordsTableView::copyCells()
     const QList<QStringList> texts = cells->textsOfCells(rows, gridColumns);
     auto *data = new QMimeData;
     data->setText(ds_cells_to_tsv(texts));
-    data->setData(QStringLiteral("text/csv"), ds_cells_to_csv(texts).toUtf8());
+    // A program that reads the CSV gets the stored values and the columns'
+    // names; the plain text is what the grid shows, for pasting as shown.
+    data->setData(QStringLiteral("text/csv"), ds_cells_to_csv(cells->valuesOfCells(rows, gridColumns)).toUtf8());
     QApplication::clipboard()->setMimeData(data);
     return true;
 }

@@ -400,6 +400,7 @@ DSPrediction *DSResultsTableDelegate::duplicatePrediction(DSPrediction *predicti
         model->setActive_outcome(outcome);
     }
     made->setOutcome_variable(outcome);
+    made->setNeedsModelledOutcomeCategory(true);
     model->setActive_prediction(made);
     model->insertPrediction(made, former);
     made->createMissingPredictionAssumptions();

@@ -141,6 +141,7 @@ QWidget *columnList()
     search->setClearButtonEnabled(true);
     layout->addWidget(search);
     auto *outline = named(new DSStatsOutlineView, QStringLiteral("stats_table"));
+    outline->setAccessibleName(QStringLiteral("Columns"));
     layout->addWidget(outline, 1);
     layout->addWidget(label(QStringLiteral("number_of_columns_label")));
     return side;

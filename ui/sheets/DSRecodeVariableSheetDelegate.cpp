@@ -22,11 +22,21 @@ namespace {
 
 enum RecodeTableColumn { InputValue, InputLabel, OutputValue, OutputLabel };
 
-QTableWidgetItem *recodeCell(const QString &text, bool editable)
+// Gives the cell at (row, column) its text and editability. An item that is
+// there keeps its place, so an editor open on it, or the one Tab is about
+// to open beside it, stays on the cell the user sees.
+void setRecodeCell(QTableWidget *grid, int row, int column, const QString &text, bool editable)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
-    return item;
+    QTableWidgetItem *item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
+    const Qt::ItemFlags flags = editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable;
+    if (flags != item->flags())
+        item->setFlags(flags);
 }
 
 QString codeText(double code)
@@ -51,6 +61,11 @@ void DSRecodeVariableSheetDelegate::didLoadNib()
     QObject::connect(clear, &QAbstractButton::clicked, this, [this, clear] { clearValues(clear); });
     QObject::connect(m_ui.table, &QTableWidget::itemChanged, this,
                      [this](QTableWidgetItem *item) { cellEdited(item); });
+    // After the view's own handling of the ending edit, which moves the
+    // current cell for Tab.
+    QObject::connect(m_ui.table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                     [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) { editorClosed(hint); },
+                     Qt::QueuedConnection);
 }
 
 void DSRecodeVariableSheetDelegate::showForColumn(DSDocumentContext *document, DSColumn *input,
@@ -119,10 +134,10 @@ void DSRecodeVariableSheetDelegate::reloadTable()
         const QCborValue &value = m_index[row];
         const double code = m_recodeColumn->codeForKey(value);
         const bool mapped = !std::isnan(code);
-        grid->setItem(row, InputValue, recodeCell(inputValueText(value), false));
-        grid->setItem(row, InputLabel, recodeCell(m_recodeColumn->inputLabelOf(value), true));
-        grid->setItem(row, OutputValue, recodeCell(codeText(code), true));
-        grid->setItem(row, OutputLabel, recodeCell(mapped ? DSNumericColumn::labelOf(labels, code) : QString(), mapped));
+        setRecodeCell(grid, row, InputValue, inputValueText(value), false);
+        setRecodeCell(grid, row, InputLabel, m_recodeColumn->inputLabelOf(value), true);
+        setRecodeCell(grid, row, OutputValue, codeText(code), true);
+        setRecodeCell(grid, row, OutputLabel, mapped ? DSNumericColumn::labelOf(labels, code) : QString(), mapped);
     }
     m_reloading = false;
 }
@@ -150,11 +165,21 @@ void DSRecodeVariableSheetDelegate::cellEdited(QTableWidgetItem *item)
             m_recodeColumn->setValueMapping(std::isnan(code) ? QCborValue() : QCborValue(code), value);
     }
     reloadTable();
-    // Codes are typed row after row: the editor moves down.
+}
+
+void DSRecodeVariableSheetDelegate::editorClosed(QAbstractItemDelegate::EndEditHint hint)
+{
+    // Codes are typed row after row: Return moves the editor down the
+    // column. Tab moves along the row, as the view does by itself: to the
+    // new code's label once the code is typed.
     QTableWidget *grid = table();
-    if (grid && row + 1 < grid->rowCount()) {
+    if (!grid || hint != QAbstractItemDelegate::SubmitModelCache || !isShown())
+        return;
+    const int row = grid->currentRow(), column = grid->currentColumn();
+    if (row >= 0 && row + 1 < grid->rowCount() && column >= 0) {
         grid->setCurrentCell(row + 1, column);
-        grid->editItem(grid->item(row + 1, column));
+        if (QTableWidgetItem *next = grid->item(row + 1, column); next && next->flags() & Qt::ItemIsEditable)
+            grid->editItem(next);
     }
 }
 

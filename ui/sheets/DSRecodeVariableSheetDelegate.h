@@ -2,6 +2,7 @@
 
 #include "ui/sheets/DSColumnDefinitionSheetDelegate.h"
 
+#include <QAbstractItemDelegate>
 #include <QCborValue>
 #include <QList>
 #include <QObjectList>
@@ -73,6 +74,8 @@ private:
     void reloadTable();
     // Writes an edited cell into the columns, then moves the editor on.
     void cellEdited(QTableWidgetItem *item);
+    // An edit of the table ended with the hint of the key that ended it.
+    void editorClosed(QAbstractItemDelegate::EndEditHint hint);
     QString inputValueText(const QCborValue &value) const;
 
     DSNumericRecodeColumn *m_recodeColumn = nullptr;

@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSet>
 
 #include <new>
 
@@ -178,6 +179,19 @@ DSStatDocumentWindow *DSDocumentController::adopt(DSStatDocumentWindow *document
 DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *document)
 {
     document->setParent(this);
+    // Untitled documents are numbered as the desktop numbers them, the
+    // lowest number no open untitled document has, so two windows (and
+    // the questions asked when they close) never share a name.
+    if (document->fileURL().isEmpty()) {
+        QSet<int> taken;
+        for (const QPointer<DSStatDocumentWindow> &open : m_documents)
+            if (open && open->fileURL().isEmpty())
+                taken.insert(open->untitledNumber());
+        int number = 1;
+        while (taken.contains(number))
+            ++number;
+        document->setUntitledNumber(number);
+    }
     connect(document, &DSStatDocument::errorPresented, document,
             [document](const DSError &error) { presentError(document->document_window(), error); });
     connect(document, &DSStatDocument::noticePresented, document, [document](const QString &text) {
@@ -246,10 +260,22 @@ void DSDocumentController::placeBesideFrontWindow(QWidget *window) const
     const QPoint inset = front ? front->geometry().topLeft() - frontFrame.topLeft() : QPoint();
     const QSize frameExtra = front ? frontFrame.size() - front->geometry().size() : QSize(0, 0);
     const QRect available = screen->availableGeometry();
-    const QSize size =
-        window->size().boundedTo(available.size() - frameExtra).expandedTo(window->minimumSize());
-    const QPoint origin = front ? DSOnScreenKeeper::cascadedOrigin(frontFrame, size + frameExtra, available)
-                                : available.topLeft();
+    QSize size = window->size().boundedTo(available.size() - frameExtra).expandedTo(window->minimumSize());
+    QPoint origin = front ? DSOnScreenKeeper::cascadedOrigin(frontFrame, size + frameExtra, available)
+                          : available.topLeft();
+    // A front window that fills the screen (a small screen, a scale of 2)
+    // would have the new one start again exactly on top of it: it steps
+    // down and right all the same, a step smaller, while it keeps its least
+    // size.
+    if (front && origin == frontFrame.topLeft()) {
+        const QPoint step = DSOnScreenKeeper::cascadedOrigin(frontFrame, QSize(1, 1), available);
+        const QSize room = QSize(available.right() - step.x() + 1, available.bottom() - step.y() + 1) - frameExtra;
+        if (step != frontFrame.topLeft() && room.width() >= window->minimumSize().width()
+            && room.height() >= window->minimumSize().height()) {
+            size = size.boundedTo(room);
+            origin = step;
+        }
+    }
     window->setGeometry(QRect(origin + inset, size));
 }
 

@@ -105,27 +105,66 @@ void DSFilterViewHost::refreshFilterButtons()
             filter->refreshButton();
 }
 
+namespace {
+
+const QString k_filtersShown = QStringLiteral("filters_shown");
+const QString k_activeFilterSetIndex = QStringLiteral("active_filter_set_index");
+
+// Gives each filter set of the table a slot for every filter it holds.
+void countSlots(DSTable *table)
+{
+    for (qint64 i = 0; DSManagedObject *stored = table->filterSetAtIndex(i); ++i)
+        if (auto *set = ds_object_cast<DSTableFilterSet>(stored)) {
+            qint64 slots = 3;
+            for (DSTableFilter *filter : set->sortedFilters())
+                if (filter->column())
+                    slots = std::max(slots, filter->index() + 1);
+            set->filter_count = int(std::min<qint64>(slots, DSFilterViewHost::maxFilters));
+        }
+}
+
+} // namespace
+
+void DSFilterViewHost::restoreFilters(DSTable *table)
+{
+    const qint64 shown = table->integerForKey(k_filtersShown);
+    if (shown < 0) {
+        showFiltersInForce(table);
+        return;
+    }
+    countSlots(table);
+    table->show_filters = shown > 0;
+    const qint64 active = table->integerForKey(k_activeFilterSetIndex);
+    table->setActive_filter_set(active >= 0 ? ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(active))
+                                            : nullptr);
+}
+
 void DSFilterViewHost::showFiltersInForce(DSTable *table)
 {
-    bool chosen = false;
+    countSlots(table);
     for (qint64 i = 0; DSManagedObject *stored = table->filterSetAtIndex(i); ++i) {
         auto *set = ds_object_cast<DSTableFilterSet>(stored);
         if (!set)
             continue;
         bool selects = false;
-        qint64 slots = 3;
-        for (DSTableFilter *filter : set->sortedFilters()) {
-            if (filter->column())
-                slots = std::max(slots, filter->index() + 1);
+        for (DSTableFilter *filter : set->sortedFilters())
             selects |= filter->is_enabled() && filter->willClearBits(false, 0);
-        }
-        set->filter_count = int(std::min<qint64>(slots, maxFilters));
-        if (selects && !chosen) {
-            chosen = true;
+        if (selects) {
             table->setActive_filter_set(set);
             table->show_filters = true;
+            return;
         }
     }
+}
+
+void DSFilterViewHost::recordFilters(DSTable *table)
+{
+    const DSTableFilterSet *set = table->active_filter_set();
+    const qint64 shown = table->show_filters ? 1 : 0, active = set ? set->index() : -1;
+    if (table->integerForKey(k_filtersShown) != shown)
+        table->setPrimitiveValue(qlonglong(shown), k_filtersShown);
+    if (table->integerForKey(k_activeFilterSetIndex) != active)
+        table->setPrimitiveValue(qlonglong(active), k_activeFilterSetIndex);
 }
 
 void DSFilterViewHost::updateFilterSelections()

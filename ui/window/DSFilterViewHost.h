@@ -78,10 +78,18 @@ public:
     // the active table's columns in.
     void forgetFreedObjects(const QSet<const DSManagedObject *> &freed);
     // For a table of a document just opened: the filter sets show a slot
-    // for each filter they hold, and the first set whose filters select
-    // rows becomes the active set with the filter pane open, so filters
-    // saved in force are in force again, and in sight.
+    // for each filter they hold, and the filter pane and the active set are
+    // as they were saved (recordFilters()), so the document shows the
+    // statistics it was saved with. A table saved before they were recorded
+    // falls back to showFiltersInForce().
+    static void restoreFilters(DSTable *table);
+    // The first set whose filters select rows becomes the active set with
+    // the filter pane open, so filters saved in force are in force again,
+    // and in sight.
     static void showFiltersInForce(DSTable *table);
+    // Writes the table's filter pane state (shown or hidden, the active
+    // set) into its stored attributes, as saving does; no undo step.
+    static void recordFilters(DSTable *table);
     void updateFilterSelections();
     // The conditions of the shown filters joined by " and ", empty while
     // the filter pane is hidden.

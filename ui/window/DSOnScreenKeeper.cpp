@@ -78,6 +78,32 @@ QPoint DSOnScreenKeeper::cascadedOrigin(const QRect &frontFrame, const QSize &fr
     return available.contains(QRect(next, frameSize)) ? next : available.topLeft();
 }
 
+QPoint DSOnScreenKeeper::centredOrigin(const QRect &frontFrame, const QSize &frameSize, const QRect &available)
+{
+    QRect placed(QPoint(), frameSize);
+    placed.moveCenter(frontFrame.center());
+    // A third of the way down rather than the middle: the eye starts at the
+    // top, and a tall front window leaves the new one in its upper part.
+    placed.moveTop(frontFrame.top() + std::max(0, (frontFrame.height() - frameSize.height()) / 3));
+    return fittedFrame(placed, available, QSize()).topLeft();
+}
+
+void DSOnScreenKeeper::placeOver(QWidget *window, const QWidget *front)
+{
+    if (!window || window->isVisible())
+        return;
+    const QWidget *anchor = front && front->isVisible() ? front->window() : nullptr;
+    const QScreen *screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins margins = anchor ? frameMarginsOf(anchor) : QMargins();
+    const QSize size = window->size().expandedTo(window->minimumSizeHint()).boundedTo(available.size().shrunkBy(margins));
+    const QRect frontFrame = anchor ? anchor->frameGeometry() : available;
+    const QPoint origin = centredOrigin(frontFrame, size.grownBy(margins), available);
+    window->setGeometry(QRect(origin + QPoint(margins.left(), margins.top()), size));
+}
+
 void DSOnScreenKeeper::keepOnScreen(QWidget *window)
 {
     if (!window || !isKeptWindow(window))

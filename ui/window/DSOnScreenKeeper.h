@@ -31,6 +31,13 @@ public:
     // down and right of the front window's frame by the height of a title
     // bar, back at the top left of available when that would leave it.
     static QPoint cascadedOrigin(const QRect &frontFrame, const QSize &frameSize, const QRect &available);
+    // Where a window of that frame size goes over the front window: centred
+    // across it, a third of the way down, within available.
+    static QPoint centredOrigin(const QRect &frontFrame, const QSize &frameSize, const QRect &available);
+    // Places a window that is not shown over the front window (the centre
+    // of the primary screen's available area without one), wholly on the
+    // front window's screen; a shown window stays where the user put it.
+    static void placeOver(QWidget *window, const QWidget *front);
     // The screen a window belongs to: its parent window's, else its own,
     // else the primary screen.
     static QScreen *screenOf(const QWidget *window);

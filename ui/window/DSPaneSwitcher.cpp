@@ -210,7 +210,18 @@ void DSPaneSwitcher::moveFiltersDivider(int position)
         total += size;
     if (total <= 0)
         total = splitter->height();
+    if (position > 0)
+        showFiltersContent(true);
     splitter->setSizes({position, std::max(1, total - position)});
+    showFiltersContent(position > 0);
+}
+
+void DSPaneSwitcher::showFiltersContent(bool shown)
+{
+    // A pane shut keeps no controls: they would widen the window, and Tab
+    // and a screen reader would still reach them.
+    if (QWidget *content = m_document->outlets().filtersContent; content && content->isVisibleTo(content->parentWidget()) != shown)
+        content->setVisible(shown);
 }
 
 QList<QMetaObject::Connection> DSPaneSwitcher::setupFiltersPane()
@@ -223,6 +234,7 @@ QList<QMetaObject::Connection> DSPaneSwitcher::setupFiltersPane()
     return {QObject::connect(splitter, &QSplitter::splitterMoved, m_document, [this](int position) {
         if (position > 0)
             m_lastFiltersPaneHeight = position;
+        showFiltersContent(position > 0);
     })};
 }
 

@@ -124,6 +124,8 @@ private:
     void installToolbar(QToolBar *toolbar);
     bool filtersPaneCollapsed() const;
     void moveFiltersDivider(int position);
+    // The filter pane's controls shown while it is open, hidden while shut.
+    void showFiltersContent(bool shown);
     QSplitter *filtersSplitter() const;
 
     DSStatDocumentWindow *m_document;

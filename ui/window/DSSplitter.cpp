@@ -2,13 +2,100 @@
 
 #include "ui/window/DSSplitViewDelegate.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QMouseEvent>
+#include <QVariant>
 
 namespace {
 
 int pick(Qt::Orientation orientation, const QPoint &point)
 {
     return orientation == Qt::Horizontal ? point.x() : point.y();
+}
+
+// The focus policy a control had before a side around it was shut.
+constexpr char k_openFocusPolicy[] = "ds_open_focus_policy";
+// Set on a side a split view has shut (given no room).
+constexpr char k_shutSide[] = "ds_shut_side";
+
+// Whether w lies in a side some split view has shut, w itself included:
+// split views nest, and an outer side opening must not give the keyboard
+// back to an inner side that stays shut.
+bool insideAShutSide(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(k_shutSide).toBool())
+            return true;
+    return false;
+}
+
+// w and every control inside it.
+QList<QWidget *> withEverythingInside(QWidget *w)
+{
+    QList<QWidget *> widgets = w->findChildren<QWidget *>();
+    widgets.prepend(w);
+    return widgets;
+}
+
+// Takes w and every control inside it out of the Tab chain, each keeping
+// the policy it had; watcher hears of controls put inside later.
+void takeOutOfTheFocusChain(QWidget *w, QObject *watcher)
+{
+    for (QWidget *each : withEverythingInside(w)) {
+        each->installEventFilter(watcher);
+        if (!each->property(k_openFocusPolicy).isValid() && each->focusPolicy() != Qt::NoFocus) {
+            each->setProperty(k_openFocusPolicy, int(each->focusPolicy()));
+            each->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+}
+
+// Gives the controls inside an opened side their focus policies back,
+// except where another shut side still holds them.
+void giveBackTheFocusChain(QWidget *side, QObject *watcher)
+{
+    for (QWidget *each : withEverythingInside(side)) {
+        // The side itself stays watched: its resizes say when it shuts.
+        if (each != side)
+            each->removeEventFilter(watcher);
+        const QVariant open = each->property(k_openFocusPolicy);
+        if (open.isValid() && !insideAShutSide(each)) {
+            each->setFocusPolicy(Qt::FocusPolicy(open.toInt()));
+            each->setProperty(k_openFocusPolicy, QVariant());
+        }
+    }
+}
+
+// The keyboard focus leaves a side that shuts for the next control Tab
+// reaches (or none): typing must not go to a control no one sees.
+void moveTheFocusOutOf(QWidget *side)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !(focus == side || side->isAncestorOf(focus)))
+        return;
+    for (QWidget *next = focus->nextInFocusChain(); next && next != focus; next = next->nextInFocusChain())
+        if (next->window() == focus->window() && !next->isWindow() && (next->focusPolicy() & Qt::TabFocus)
+            && next->isVisible() && next->isEnabled() && !insideAShutSide(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    focus->clearFocus();
+}
+
+// Marks a side shut or open and moves its controls out of or back into the
+// Tab chain.
+void setShut(QWidget *side, bool shut, QObject *watcher)
+{
+    if (side->property(k_shutSide).toBool() == shut)
+        return;
+    side->setProperty(k_shutSide, shut);
+    if (shut) {
+        takeOutOfTheFocusChain(side, watcher);
+        moveTheFocusOutOf(side);
+    } else {
+        giveBackTheFocusChain(side, watcher);
+    }
 }
 
 } // namespace
@@ -18,7 +105,49 @@ DSSplitter::DSSplitter(Qt::Orientation orientation, QWidget *parent) : QSplitter
     connect(this, &QSplitter::splitterMoved, this, [this] {
         if (m_delegate)
             m_delegate->splitViewDidResizeSubviews(this);
+        keepShutSidesOutOfTheFocusChain();
     });
+}
+
+void DSSplitter::keepShutSidesOutOfTheFocusChain()
+{
+    // Before the splitter has laid its sides out they all have no room.
+    if (!isVisible())
+        return;
+    // A collapsed side keeps its size but is moved out of sight: the
+    // splitter's sizes say which sides have no room.
+    const QList<int> room = sizes();
+    for (int i = 0; i < count(); ++i)
+        if (QWidget *side = widget(i); side && !side->isHidden())
+            setShut(side, room.value(i) <= 0, this);
+}
+
+void DSSplitter::childEvent(QChildEvent *event)
+{
+    QSplitter::childEvent(event);
+    // A side's room changes without the splitter's own (sizes set in code).
+    if (event->added() && event->child()->isWidgetType() && !qobject_cast<QSplitterHandle *>(event->child()))
+        event->child()->installEventFilter(this);
+}
+
+void DSSplitter::showEvent(QShowEvent *event)
+{
+    QSplitter::showEvent(event);
+    // Sides collapsed while the splitter was hidden.
+    keepShutSidesOutOfTheFocusChain();
+}
+
+bool DSSplitter::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched->parent() == this)
+        keepShutSidesOutOfTheFocusChain();
+    // A control made (or moved) inside a shut side after it shut; sent once
+    // the control is built and its own policy set.
+    if (event->type() == QEvent::ChildPolished && watched->isWidgetType()
+        && insideAShutSide(static_cast<QWidget *>(watched)))
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+            takeOutOfTheFocusChain(static_cast<QWidget *>(child), this);
+    return QSplitter::eventFilter(watched, event);
 }
 
 void DSSplitter::setSplitDelegate(DSSplitViewDelegate *delegate)

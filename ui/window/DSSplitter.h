@@ -37,9 +37,15 @@ public:
 protected:
     QSplitterHandle *createHandle() override;
     void resizeEvent(QResizeEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyCollapsible();
+    // A side dragged or set shut (no room) offers its controls to no Tab
+    // stop; opened, they take the keyboard as they did.
+    void keepShutSidesOutOfTheFocusChain();
 
     QPointer<DSSplitViewDelegate> m_delegate;
 };

@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
@@ -71,8 +72,24 @@ QToolBar *toolbar(const QString &name, int number, std::initializer_list<Toolbar
 QWidget *filtersPane()
 {
     auto *pane = named(new DSFilterPaneView, QStringLiteral("filters_pane"));
-    auto *layout = new QHBoxLayout(pane);
-    layout->addWidget(named(new QWidget, QStringLiteral("filters_view")), 1);
+    auto *paneLayout = new QHBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    // Everything the pane shows sits in one view that the window hides while
+    // the pane is dragged shut: a collapsed pane then asks for no width and
+    // offers no control to the keyboard or a screen reader.
+    auto *content = named(new QWidget, QStringLiteral("filters_content"));
+    paneLayout->addWidget(content);
+    auto *layout = new QHBoxLayout(content);
+    // Six slots side by side are wider than a small window: they scroll
+    // rather than widen it.
+    auto *scroll = named(new QScrollArea, QStringLiteral("filters_scroll"));
+    // The slots' controls take the keyboard, not the view that scrolls them.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(named(new QWidget, QStringLiteral("filters_view")));
+    layout->addWidget(scroll, 1);
     layout->addWidget(named(new QPushButton(QStringLiteral("Sets")), QStringLiteral("filter_set_button")));
     auto *add = named(new QPushButton(QStringLiteral("+")), QStringLiteral("filter_add_button"));
     add->setAccessibleName(QStringLiteral("Add Filter"));
@@ -168,6 +185,7 @@ QObjectList buildDocumentWindow(QObject *)
     window->setUnifiedTitleAndToolBarOnMac(true);
 
     auto *sidebar = named(new DSTableOutlineView, QStringLiteral("tables_table"));
+    sidebar->setAccessibleName(QStringLiteral("Tables and models"));
 
     auto *filtersSplitter = named(new DSSplitter(Qt::Vertical), QStringLiteral("filters_splitter"));
     filtersSplitter->addWidget(filtersPane());
@@ -241,6 +259,7 @@ DSStatDocumentNib::Outlets DSStatDocumentNib::bind(const QObjectList &objects)
         .sidebar = ds_bind_outlet<DSTableOutlineView>(objects, "tables_table"),
         .filtersSplitter = ds_bind_outlet<QSplitter>(objects, "filters_splitter"),
         .filtersPane = ds_bind_outlet<DSStatDocumentPaneView>(objects, "filters_pane"),
+        .filtersContent = ds_bind_outlet<QWidget>(objects, "filters_content"),
         .filtersView = ds_bind_outlet<QWidget>(objects, "filters_view"),
         .filterSetButton = ds_bind_outlet<QAbstractButton>(objects, "filter_set_button"),
         .filterAddButton = ds_bind_outlet<QAbstractButton>(objects, "filter_add_button"),

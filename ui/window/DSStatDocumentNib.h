@@ -35,6 +35,7 @@ public:
         // The filter pane over the stat pane.
         QSplitter *filtersSplitter;           // "filters_splitter"
         DSStatDocumentPaneView *filtersPane;  // "filters_pane"
+        QWidget *filtersContent;              // "filters_content": all the pane shows; hidden while it is shut
         QWidget *filtersView;                 // "filters_view": the slots sit in it
         QAbstractButton *filterSetButton;     // "filter_set_button"
         QAbstractButton *filterAddButton;     // "filter_add_button"

@@ -5,8 +5,10 @@
 #include "model/DSDate.h"
 #include "model/DSRange.h"
 #include "model/DSStatDocument.h"
+#include "model/util/ds_cell_text.h"
 #include "platform/calendar/DSPlatformDateFormatter.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
+#include "ui/ds_value_role.h"
 #include "ui/panes/ds_italic_font.h"
 #include "ui/window/DSDataSourceMimeData.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
@@ -357,6 +359,26 @@ QVariant DSStatDocumentOutlineDelegate::objectValue(const QModelIndex &cell) con
     return value;
 }
 
+QString DSStatDocumentOutlineDelegate::valueText(const QModelIndex &item, const QString &identifier) const
+{
+    const QVariant value = valueForItem(item, identifier);
+    if (isNumber(value))
+        return ds_number_value_text(value.toDouble());
+    if (value.metaType() == QMetaType::fromType<DSDate>())
+        return ds_time_value_text(value.value<DSDate>().timeIntervalSinceReferenceDate(), 86400);
+    if (value.metaType() == QMetaType::fromType<DSRange>()) {
+        const DSRange range = value.value<DSRange>();
+        if (!isNumber(range.firstValue()))
+            return QStringLiteral("%1 - %2").arg(range.firstValue().toString(), range.lastValue().toString());
+        const QString first = ds_number_value_text(range.firstValue().toDouble());
+        const QString last = ds_number_value_text(range.lastValue().toDouble());
+        return first.isEmpty() && last.isEmpty() ? QString() : QStringLiteral("(%1, %2)").arg(first, last);
+    }
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return QString();
+}
+
 QVariant DSStatDocumentOutlineDelegate::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
@@ -372,6 +394,8 @@ QVariant DSStatDocumentOutlineDelegate::data(const QModelIndex &index, int role)
         const QVariant value = valueForItem(item, identifier);
         return value.typeId() == QMetaType::QImage ? value : QVariant();
     }
+    case ds_value_role:
+        return valueText(item, identifier);
     case Qt::ForegroundRole: {
         const QColor colour = textColorForItem(item, identifier, style());
         return colour.isValid() ? QVariant(colour) : QVariant();

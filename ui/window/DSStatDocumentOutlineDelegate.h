@@ -58,6 +58,10 @@ public:
     QModelIndex parent(const QModelIndex &child) const override;
     using QObject::parent;
 
+    // The cell's value as "text/csv" carries it (ui/ds_value_role.h): the
+    // number, date or text before it is formatted.
+    QString valueText(const QModelIndex &item, const QString &identifier) const;
+
     // Hooks; item is the index of the row's first cell.
     virtual QVariant valueForItem(const QModelIndex &item, const QString &identifier) const;
     virtual QVariant placeholderValueForItem(const QModelIndex &item, const QString &identifier) const;

@@ -11,6 +11,7 @@
 #include "model/util/ds_memory.h"
 #include "pivot/DSPivot.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
@@ -144,7 +145,7 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
         // A column without formatters or partitions answers stand-ins for
         // them (DSColumn::dependency()): nothing is made for it here.
         for (DSTable *table : root->tables())
-            DSFilterViewHost::showFiltersInForce(table);
+            DSFilterViewHost::restoreFilters(table);
     }
     if (DSTable *table = active_table()) {
         table->setShowTable(true);
@@ -224,7 +225,9 @@ void DSStatDocumentWindow::updateWindowModified()
 
 QString DSStatDocumentWindow::displayName() const
 {
-    return fileURL().isEmpty() ? QStringLiteral("Untitled") : QFileInfo(fileURL().toLocalFile()).fileName();
+    if (!fileURL().isEmpty())
+        return QFileInfo(fileURL().toLocalFile()).fileName();
+    return m_untitledNumber > 1 ? QStringLiteral("Untitled %1").arg(m_untitledNumber) : QStringLiteral("Untitled");
 }
 
 void DSStatDocumentWindow::close()
@@ -597,6 +600,7 @@ QUrl DSStatDocumentWindow::chooseSaveLocation()
 
 bool DSStatDocumentWindow::saveToURL(const QUrl &url, DSSaveOperation operation)
 {
+    recordViewState();
     DSError error;
     if (!writeSafelyToURL(url, nativeType, operation, &error)) {
         presentError(error);
@@ -606,6 +610,28 @@ bool DSStatDocumentWindow::saveToURL(const QUrl &url, DSSaveOperation operation)
         m_window->setWindowTitle(displayName() + QStringLiteral("[*]"));
     updateWindowModified();
     return true;
+}
+
+void DSStatDocumentWindow::recordViewState()
+{
+    DSDataRoot *root = data_root();
+    DSManagedObjectContext *context = managedObjectContext();
+    if (!root || !context)
+        return;
+    // What the document shows is saved with it, but is no edit: nothing to
+    // undo, and the document is no more edited for it than the save leaves
+    // it.
+    DSUndoManager *undo = context->undoManager();
+    if (undo) {
+        context->processPendingChanges();
+        undo->disableUndoRegistration();
+    }
+    for (DSTable *table : root->tables())
+        DSFilterViewHost::recordFilters(table);
+    if (undo) {
+        context->processPendingChanges();
+        undo->enableUndoRegistration();
+    }
 }
 
 bool DSStatDocumentWindow::revertDocumentToSaved()

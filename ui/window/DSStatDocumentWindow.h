@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -322,8 +323,13 @@ public:
     // starts, so no undo step leads back and nothing is left to save.
     void startFromImportedTables();
 
-    // The window's title: the package's name, or "Untitled".
+    // The window's title: the package's name, or "Untitled" followed by the
+    // document's number when it is not the first untitled one ("Untitled 2").
     QString displayName() const;
+    // The number an untitled document is called by (1 for plain "Untitled");
+    // set by the controller before the window is made.
+    int untitledNumber() const { return m_untitledNumber; }
+    void setUntitledNumber(int number) { m_untitledNumber = std::max(1, number); }
 
 Q_SIGNALS:
     // A pane refresh ran (refreshViewNoTable() past its guard).
@@ -355,6 +361,9 @@ private:
     // Saves as a native document, then retitles the window; a failure is
     // presented.
     bool saveToURL(const QUrl &url, DSSaveOperation operation);
+    // Writes what each table shows of its filters into the store before a
+    // save (DSFilterViewHost::recordFilters).
+    void recordViewState();
 
     DSDocumentWindowHost *m_host;
     QPointer<QMainWindow> m_window;
@@ -372,5 +381,6 @@ private:
     DSStatisticsBasis m_statisticsBasis;
     bool m_refreshQueued = false;
     bool m_closed = false;
+    int m_untitledNumber = 1;
     bool m_closeConfirmed = false;
 };

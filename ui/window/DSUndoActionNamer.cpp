@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 
@@ -55,6 +56,20 @@ QMenu *rootMenu(QMenu *menu)
     while (auto *parent = qobject_cast<QMenu *>(menu->parentWidget()))
         menu = parent;
     return menu;
+}
+
+// Whether an item's title already says what its submenu's title does, by a
+// word of it ("Natural Logarithm ln(x)" under "Take Logarithm"): the submenu
+// is then left out of the step's name rather than said twice. Short words
+// ("to", "by", "as") do not count.
+bool repeatsSubmenu(const QString &title, const QString &submenu)
+{
+    static const QRegularExpression words(QStringLiteral("[^\\p{L}]+"));
+    const QStringList said = title.toLower().split(words, Qt::SkipEmptyParts);
+    for (const QString &word : submenu.toLower().split(words, Qt::SkipEmptyParts))
+        if (word.size() >= 4 && said.contains(word))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -122,7 +137,7 @@ QString DSUndoActionNamer::stepName(const QAction *item)
     if (title.isEmpty() || !menu || !qobject_cast<const QMenu *>(menu->parentWidget()))
         return title;
     const QString submenu = plainTitle(menu->title());
-    return submenu.isEmpty() ? title : submenu + QLatin1Char(' ') + title;
+    return submenu.isEmpty() || repeatsSubmenu(title, submenu) ? title : submenu + QLatin1Char(' ') + title;
 }
 
 bool DSUndoActionNamer::eventFilter(QObject *watched, QEvent *event)

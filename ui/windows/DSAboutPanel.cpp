@@ -37,8 +37,58 @@ QString DSAboutPanel::text()
     };
     return QStringLiteral("<h3>Ostrel %1</h3>"
                           "<p>Explore tabular data, test it and fit regression models.</p>"
-                          "<p>Built on %2.</p>")
-        .arg(QStringLiteral(OSTREL_VERSION), libraries.join(QStringLiteral(", ")).toHtmlEscaped());
+                          "<p>Built on %2.</p>"
+                          "<p>%3</p>")
+        .arg(QStringLiteral(OSTREL_VERSION), libraries.join(QStringLiteral(", ")).toHtmlEscaped(),
+             noticesText().toHtmlEscaped());
+}
+
+QString DSAboutPanel::noticesText()
+{
+    // Every library linked into the application or loaded by it whose
+    // licence asks that its notice go with the program; Debian's package of
+    // each holds the notice in full.
+    struct Notice
+    {
+        const char *library, *licence;
+    };
+    static const Notice notices[] = {
+        {"Qt", "LGPL-3"},
+        {"ICU", "Unicode-3.0"},
+        {"OpenBLAS", "BSD-3-Clause"},
+        {"LAPACK", "BSD-3-Clause"},
+        {"PoCL", "MIT"},
+        {"OpenCL ICD Loader", "BSD-2-Clause"},
+        {"oneTBB", "Apache-2.0"},
+        {"ReadStat", "MIT"},
+        {"librdata", "MIT"},
+        {"libgsf", "LGPL-2.1"},
+        {"minizip", "Zlib"},
+        {"zlib", "Zlib"},
+        {"libdeflate", "MIT"},
+        {"expat", "MIT"},
+        {"mdbtools", "LGPL-2"},
+        {"shapelib", "MIT or LGPL-2"},
+        {"libcsv", "LGPL-2.1"},
+        {"protobuf", "BSD-3-Clause"},
+        {"snappy", "BSD-3-Clause"},
+        {"SQLite", "public domain"},
+        {"libpq", "PostgreSQL"},
+        {"MariaDB Connector/C", "LGPL-2.1"},
+        {"libsecret", "LGPL-2.1"},
+        {"Boost", "BSL-1.0"},
+        {"bzip2", "bzip2-1.0.6"},
+        {"xz", "public domain"},
+        {"DejaVu fonts", "Bitstream Vera"},
+        {"Liberation fonts", "OFL-1.1"},
+        {"Comic Neue", "OFL-1.1"},
+    };
+    QStringList named;
+    for (const Notice &notice : notices)
+        named << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(notice.library), QString::fromUtf8(notice.licence));
+    return QStringLiteral("With %1. Each one's licence and copyright notice is in "
+                          "/usr/share/doc/PACKAGE/copyright of its Debian package.")
+        .arg(named.join(QStringLiteral(", ")));
 }
 
 void DSAboutPanel::show(QWidget *window)

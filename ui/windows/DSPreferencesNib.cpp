@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -88,6 +89,10 @@ QObjectList buildPreferences(QObject *)
                             QStringLiteral("always_open_splash_button")));
     layout->addStretch(1);
     window->resize(460, 520);
+    // A window with no apply step closes as a dialog does: Esc, or the
+    // desktop's Close Window key (Ctrl+W).
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
+        QObject::connect(new QShortcut(key, window), &QShortcut::activated, window, &QWidget::close);
     return {window};
 }
 

@@ -31,13 +31,9 @@ struct FixtureRow {
     }
 };
 
-inline std::vector<FixtureRow> readFixture(const std::string &name)
+// The rows of a table read from `in`, named `name` in failures.
+inline std::vector<FixtureRow> readFixtureFrom(std::istream &in, const std::string &name)
 {
-    std::string path = OSTREL_TEST_SOURCE_DIR;
-    path += "/fixtures/";
-    path += name;
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << "missing fixture " << name;
     auto split = [](const std::string &line) {
         std::vector<std::string> cells;
         std::stringstream stream(line);
@@ -59,6 +55,16 @@ inline std::vector<FixtureRow> readFixture(const std::string &name)
     }
     EXPECT_FALSE(rows.empty()) << "empty fixture " << name;
     return rows;
+}
+
+inline std::vector<FixtureRow> readFixture(const std::string &name)
+{
+    std::string path = OSTREL_TEST_SOURCE_DIR;
+    path += "/fixtures/";
+    path += name;
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << "missing fixture " << name;
+    return readFixtureFrom(in, name);
 }
 
 // |actual - expected| <= tolerance x |expected|, or both below `floor` in

@@ -158,10 +158,12 @@ TEST(SternaContinuous, NoValueOfTheWrongSignOrDirection)
         tail.push_back(0);
         EXPECT_TRUE(descendsToZero(tail)) << "Shapiro-Wilk, n " << n;
     }
-    // Beyond 50 degrees of freedom, the ends that bounds make certain.
+    // Beyond 50 degrees of freedom, the ends that bounds make certain, and a
+    // deep tail a p-value (at most 1e-8) rather than NaN.
     EXPECT_EQ(ds_p_value_kolmogorov_smirnov_k_sample(5e5, 1e6), 0);
     EXPECT_EQ(ds_p_value_kolmogorov_smirnov_k_sample(1e4, 1e6), 1);
-    EXPECT_TRUE(std::isnan(ds_p_value_kolmogorov_smirnov_k_sample(2.6e5, 1e6)));
+    const double deepTail = ds_p_value_kolmogorov_smirnov_k_sample(2.6e5, 1e6);
+    EXPECT_TRUE(deepTail >= 0 && deepTail <= 1e-8) << deepTail;
     EXPECT_EQ(ds_p_value_kolmogorov_smirnov_k_sample(1000, 60), 0);
     EXPECT_EQ(ds_p_value_kolmogorov_smirnov_k_sample(1, 60), 1);
     EXPECT_TRUE(std::isnan(ds_critical_value_kolmogorov_smirnov_k_sample(0.05, 51)));

@@ -6,6 +6,7 @@
 
 #include "fixture_table.h"
 #include "lcg_samples.h"
+#include "../../support/ds_oracles.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,68 @@ TEST(SternaKolmogorov, KieferFarTailsAgreeWithMpmath)
         const double p = ds_p_value_kolmogorov_smirnov_k_sample(a, h);
         EXPECT_TRUE(closeRelative(p, expected, h > 50 && expected >= 1e-8 ? 1e-9 : 1e-10))
             << "line " << row.line << ": h " << h << ", a " << a << ": got " << p << ", expected " << expected;
+    }
+}
+
+// Beyond 400 degrees of freedom, up to 10^10, against the Bessel series
+// summed by mpmath at 90 digits, by scipy's Bessel functions (AMOS) in
+// double precision, and, where no Bessel routine reaches, by mpmath at 60
+// digits from Olver's uniform expansions (fixtures/make_kiefer_large_df.py).
+// A tail of 1e-8 or more to 8 digits; against scipy to 2e-5, AMOS's own
+// accuracy at these orders (at 10^5 degrees of freedom it is 3e-7 from the
+// 60-digit series, which this function meets to 1e-8). Below 1e-8, the tail
+// to 8 digits or a cautious p-value: at least the tail and at most 1e-8 +
+// 1e-13. Never NaN, always in [0, 1].
+void expectKieferTails(const std::vector<FixtureRow> &rows)
+{
+    for (const FixtureRow &row : rows) {
+        const double h = row.number("h"), a = row.number("a"), expected = row.number("expected");
+        const double p = ds_p_value_kolmogorov_smirnov_k_sample(a, h);
+        const double tolerance = row.text("oracle") == "scipy" ? 2e-5 : 1e-8;
+        ASSERT_TRUE(p >= 0 && p <= 1) << "line " << row.line << ": h " << h << ", a " << a << ": got " << p;
+        if (expected >= 1e-8)
+            EXPECT_TRUE(closeRelative(p, expected, tolerance))
+                << "line " << row.line << ": h " << h << ", a " << a;
+        else
+            EXPECT_TRUE(closeRelative(p, expected, tolerance) || (p >= expected && p <= 1e-8 + 1e-13))
+                << "line " << row.line << ": h " << h << ", a " << a << ": got " << p << ", expected " << expected;
+    }
+}
+
+TEST(SternaKolmogorov, KieferBeyondFourHundredDegreesOfFreedom)
+{
+    const std::vector<FixtureRow> rows = readFixture("kiefer_large_df.csv");
+    ASSERT_GE(rows.size(), 100u);
+    expectKieferTails(rows);
+}
+
+// The same with the oracle run now, in its quick form.
+TEST(SternaKolmogorov, KieferBeyondFourHundredDegreesOfFreedomEqualsMpmathNow)
+{
+    DS_RUN_FIXTURE_SCRIPT(expected, "/usr/bin/python3", OSTREL_TEST_SOURCE_DIR "/fixtures/make_kiefer_large_df.py",
+                          {QStringLiteral("--quick")});
+    std::istringstream in(expected);
+    const std::vector<FixtureRow> rows = readFixtureFrom(in, "make_kiefer_large_df.py --quick");
+    ASSERT_GE(rows.size(), 20u);
+    expectKieferTails(rows);
+}
+
+// A finite statistic always has a p-value in [0, 1], falling with the
+// statistic (to 1e-15, the series' rounding in the far tails' cautious
+// values), at every degree of freedom: the body, the tails and the ends.
+TEST(SternaKolmogorov, KieferPValuesAreProbabilitiesEverywhere)
+{
+    for (double h : {51.0, 150.0, 400.0, 401.0, 777.5, 4000.0, 4001.0, 1e6, 1e10}) {
+        double previous = 1;
+        for (double z = -30; z <= 60; z += 5) {
+            const double a = std::max(1e-3, h / 4 + z * std::sqrt(h / 8));
+            const double p = ds_p_value_kolmogorov_smirnov_k_sample(a, h);
+            ASSERT_TRUE(p >= 0 && p <= 1) << "h " << h << ", a " << a << ": " << p;
+            EXPECT_LE(p, previous * (1 + 1e-12) + 1e-15) << "h " << h << ", a " << a;
+            previous = p;
+        }
+        EXPECT_EQ(ds_p_value_kolmogorov_smirnov_k_sample(0, h), 1);
+        EXPECT_EQ(ds_p_value_kolmogorov_smirnov_k_sample(1e300, h), 0);
     }
 }
 

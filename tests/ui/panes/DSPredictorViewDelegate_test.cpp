@@ -27,6 +27,8 @@
 #include "ui/menus/DSModelMenuDelegate.h"
 #include "ui/menus/DSViewMenuDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/ds_value_role.h"
+#include "ui/window/DSStatDocumentOutlineDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
@@ -37,10 +39,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -113,6 +119,11 @@ protected:
     }
 
     DSPrediction *prediction() const { return pane->active_prediction(); }
+
+    // The ordered model of that kind, shown in the model pane with its
+    // outcome row clicked, shows R's slopes and thresholds (fixture's
+    // "coefficients" and "thresholds") and no cell without its estimate.
+    void checkOrderedModelShows(DSOutcomeModel kind, const std::string &fixture);
 
     // The scenario of R's fixture: x1, x2 assumed, g chosen in its pop-up.
     void assumeScenario(const char *scenario)
@@ -261,6 +272,30 @@ TEST_F(PredictViewTest, AModelWithoutPredictionsGetsPredictionZeroAndItsControls
         EXPECT_EQ(control<QComboBox>(variables[2])->itemText(2), QStringLiteral("2"));
         for (QWidget *made : pane->predictor_value_controls())
             EXPECT_TRUE(made->isVisibleTo(document->document_window()));
+        // Each numeric variable starts at its mean over the rows the model
+        // uses (inside the data, not at 0), and the prediction is of the
+        // level the logit models, b = 1, not the base level.
+        for (int i = 0; i < 2; ++i) {
+            const auto values = [&](const char *name) {
+                const double *v = nullptr;
+                columns.at(name)->getValues(&v);
+                return v;
+            };
+            const double *x = values(i == 0 ? "x1" : "x2");
+            double sum = 0;
+            qint64 n = 0;
+            for (qint64 row = 0; row < table->num_records(); ++row)
+                if (!std::isnan(values("b")[row]) && !std::isnan(values("x1")[row]) && !std::isnan(values("x2")[row])
+                    && !std::isnan(values("g")[row])) {
+                    sum += x[row];
+                    ++n;
+                }
+            DSPredictionAssumption *assumption = prediction()->assumptionForVariable(variables[size_t(i)]);
+            ASSERT_TRUE(assumption);
+            EXPECT_NEAR(assumption->numeric_value(), sum / double(n), 1e-12 * std::abs(sum / double(n)) + 1e-15) << i;
+        }
+        EXPECT_EQ(prediction()->outcome_category(), 1) << "the modelled level";
+        EXPECT_EQ(pane->outlets().predictorOutcomePopupButton->currentText(), QStringLiteral("b = 1"));
         // A second show keeps the prediction.
         showPredictView();
         EXPECT_EQ(model->sortedPredictions().size(), 1);
@@ -538,6 +573,61 @@ TEST_F(PredictViewTest, ViewMenuPredictShowsThePredictView)
 // The ordered logit's stripe: one bar per category as wide as its chance;
 // type 2 narrows each coloured bar to its lower bound in the same slot; a
 // click at a boundary chooses the right-hand category.
+// An ordered logit's slopes and thresholds show in the model pane with its
+// outcome row selected, as the pane opens: no category row need be chosen
+// first. Against R's polr (fixtures/make_predict_view.R).
+TEST_F(PredictViewTest, AnOrderedModelShowsItsSlopesAndThresholdsWithItsOutcomeRowSelected)
+{
+    for (const auto &[kind, fixture] : {std::pair(DSOutcomeModelOrderedLogit, "ordered"),
+                                        std::pair(DSOutcomeModelOrderedProbit, "ordered_probit")}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_NO_FATAL_FAILURE(checkOrderedModelShows(kind, fixture));
+    }
+}
+
+void PredictViewTest::checkOrderedModelShows(DSOutcomeModel kind, const std::string &fixture)
+{
+    makeModel(Kind::Ordered)->setCategory_model(kind);
+    document->managedObjectContext()->processPendingChanges();
+    QAction *modeler = document->document_window()->findChild<QAction *>(QStringLiteral("model3"));
+    ASSERT_TRUE(modeler);
+    modeler->trigger();
+    QCoreApplication::processEvents();
+    auto *outcomes = document->document_window()->findChild<QTreeView *>(QStringLiteral("outcome_table"));
+    auto *explanatory = document->document_window()->findChild<QTreeView *>(QStringLiteral("explanatory_table"));
+    ASSERT_TRUE(outcomes && explanatory);
+    const QModelIndex outcomeRow = outcomes->model()->index(0, 0);
+    QTest::mouseClick(outcomes->viewport(), Qt::LeftButton, {}, outcomes->visualRect(outcomeRow).center());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(outcomes->selectionModel()->isRowSelected(0, QModelIndex()));
+    // Every coefficient cell of the outline, at full precision, and the
+    // cells that show none.
+    auto *cells = dynamic_cast<DSStatDocumentOutlineDelegate *>(explanatory->model());
+    ASSERT_TRUE(cells);
+    const int column = cells->sectionOfIdentifier(QStringLiteral("coefficient"));
+    ASSERT_GE(column, 0);
+    std::vector<double> shown;
+    QStringList dashes;
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < cells->rowCount(parent); ++row) {
+            const QModelIndex cell = cells->index(row, column, parent);
+            const QString value = cell.data(ds_value_role).toString();
+            if (!value.isEmpty())
+                shown.push_back(value.toDouble());
+            else if (cell.data().toString() == QLatin1String("-"))
+                dashes << cells->index(row, 0, parent).data().toString();
+            walk(cells->index(row, 0, parent));
+        }
+    };
+    walk(QModelIndex());
+    EXPECT_TRUE(dashes.isEmpty()) << dashes.join(QLatin1Char(',')).toStdString();
+    for (const std::string &what : {fixture + "/coefficients", fixture + "/thresholds"})
+        for (const double r : expected().at(what))
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [r](double b) { return std::abs(b - r) < 1e-6; }))
+                << what << " " << r;
+    keepPicture(document->document_window(), QStringLiteral("%1_model_pane.png").arg(QString::fromStdString(fixture)));
+}
+
 TEST_F(PredictViewTest, ValueBarsChooseTheCategory)
 {
     makeModel(Kind::Ordered);

@@ -805,6 +805,82 @@ TEST_F(SummaryPaneTest, TheCommandWindowReadsTheShownTest)
     EXPECT_FALSE(ui().buildModelButton->isEnabled());
 }
 
+// Build Model builds on its first click whatever came just before it: the
+// padlock just opened (it keeps the focus), a preference changed (its
+// refresh queued, not yet run), a description being typed in the outline
+// (the click ends the edit), a covariate just clicked in its list.
+TEST_F(SummaryPaneTest, BuildModelBuildsOnTheFirstClickAfterEachState)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 24; ++i) {
+        x.push_back(i % 5 + 0.25 * i);
+        y.push_back(3 * x.back() + (i % 4));
+    }
+    DSColumn *cx = numbers(QStringLiteral("x"), x);
+    DSColumn *cy = numbers(QStringLiteral("y"), y);
+    show();
+    auto *covariates = document->document_window()->findChild<QTreeView *>(QStringLiteral("covariates_table"));
+    ASSERT_TRUE(covariates);
+    const auto clickCovariate = [&] {
+        const QModelIndexList found = covariates->model()->match(covariates->model()->index(0, 1), Qt::DisplayRole,
+                                                                 QStringLiteral("x"), 1, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(covariates->viewport(), Qt::LeftButton, {}, covariates->visualRect(found[0]).center());
+    };
+    const auto openPadlock = [&] {
+        if (!table->build_model_unlocked())
+            QTest::mouseClick(ui().buildModelLockButton, Qt::LeftButton);
+    };
+    const struct
+    {
+        const char *state;
+        std::function<void()> before;
+    } cases[] = {
+        {"the padlock just opened", [&] { QTest::mouseClick(ui().buildModelLockButton, Qt::LeftButton); }},
+        {"a refresh queued",
+         [&] {
+             openPadlock();
+             DSUserDefaults &defaults = DSUserDefaults::standardUserDefaults();
+             defaults.setInteger(1 - defaults.integerForKey(QStringLiteral("significance_scheme")),
+                                 QStringLiteral("significance_scheme"));
+         }},
+        {"a description being typed",
+         [&] {
+             openPadlock();
+             const int title = pane->stats_outline_delegate()->sectionOfIdentifier(QStringLiteral("title"));
+             ASSERT_GE(title, 0);
+             const QModelIndex cell = rowOf(cy).siblingAtColumn(title);
+             outline->scrollTo(cell);
+             const QPoint at = outline->visualRect(cell).center();
+             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, at);
+             QLineEdit *editor = nullptr;
+             for (QLineEdit *open : outline->viewport()->findChildren<QLineEdit *>())
+                 if (open->isVisible())
+                     editor = open;
+             ASSERT_TRUE(editor) << "an editor on the description";
+             QTest::keyClicks(editor, QStringLiteral("in kg"));
+         }},
+        {"a covariate just clicked",
+         [&] {
+             openPadlock();
+             clickCovariate();
+         }},
+    };
+    for (const auto &c : cases) {
+        document->showSummary(nullptr);
+        click(cy);
+        ASSERT_NO_FATAL_FAILURE(c.before()) << c.state;
+        const qsizetype models = table->sortedRegressionModels().size();
+        ASSERT_TRUE(ui().buildModelButton->isVisible() && ui().buildModelButton->isEnabled()) << c.state;
+        QTest::mouseClick(ui().buildModelButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table->sortedRegressionModels().size(), models + 1) << c.state << ": one click builds";
+    }
+    (void)cx;
+    DSUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("significance_scheme"));
+}
+
 TEST_F(SummaryPaneTest, PanesHaveStyleSheetsOfTheirOwn)
 {
     DSStyle *style = pane->style();

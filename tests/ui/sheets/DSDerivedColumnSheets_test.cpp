@@ -8,6 +8,7 @@
 #include "derived/DSIndicatorLocalColumn.h"
 #include "derived/DSNumericConstantColumn.h"
 #include "derived/DSNumericRecodeColumn.h"
+#include "model/DSNumericColumn.h"
 #include "derived/DSTextConstantColumn.h"
 #include "derived/DSTimeConstantColumn.h"
 #include "model/DSColumnSelection.h"
@@ -222,20 +223,48 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     ASSERT_TRUE(summary && summary->stats_table());
     EXPECT_TRUE(summary->stats_table()->isExpanded(summary->stats_outline_delegate()->itemOfColumn(recode)));
 
-    // Editing it: clear, then type codes for a and b only; the editor moves
-    // down a row after each code.
+    // Editing it: clear, then type codes for a and b only, as a user types
+    // them: a's code, Tab to its new label (which the code made editable),
+    // the label, Return; then b's code and Return, which moves the editor
+    // down the column.
     select({recode});
     chooseColumnCommand(QStringLiteral("Edit Variable Definition..."));
     ASSERT_TRUE(sheetUp());
     clickButton("clear_button");
     EXPECT_EQ(recodeRow(1), (QStringList{"b", "", "", ""}));
-    recodeTable()->item(0, 2)->setText(QStringLiteral("10"));
-    EXPECT_EQ(recodeTable()->currentRow(), 1);
-    EXPECT_EQ(recodeTable()->currentColumn(), 2);
+    QTableWidget *grid = recodeTable();
+    const auto typeInto = [&](int row, int column, const QString &text, Qt::Key end) {
+        if (grid->currentRow() != row || grid->currentColumn() != column || openEditors() == 0) {
+            const QPoint at = grid->visualItemRect(grid->item(row, column)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *open : grid->viewport()->findChildren<QLineEdit *>())
+            if (open->isVisible())
+                editor = open;
+        ASSERT_TRUE(editor) << row << "," << column;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, end);
+        QCoreApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(typeInto(0, 2, QStringLiteral("10"), Qt::Key_Tab));
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(grid->currentColumn(), 3) << "Tab goes on to the code's label";
     EXPECT_EQ(openEditors(), 1);
-    recodeTable()->item(1, 2)->setText(QStringLiteral("10"));
-    recodeTable()->item(0, 3)->setText(QStringLiteral("a or b"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(0, 3, QStringLiteral("a or b"), Qt::Key_Return));
+    EXPECT_EQ(recodeRow(0), (QStringList{"a", "", "10", "a or b"})) << "the label typed after Tab stays";
+    ASSERT_NO_FATAL_FAILURE(typeInto(1, 2, QStringLiteral("10"), Qt::Key_Return));
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 2) << "Return goes down the column";
+    EXPECT_EQ(openEditors(), 1);
+    for (QLineEdit *open : grid->viewport()->findChildren<QLineEdit *>())
+        if (open->isVisible())
+            QTest::keyClick(open, Qt::Key_Escape);
     clickButton("save_button");
+    EXPECT_EQ(DSNumericColumn::labelOf(recode->category_labels(), 10), QStringLiteral("a or b"));
     const std::vector<double> recoded = values(recode);
     ASSERT_EQ(recoded.size(), 5U);
     EXPECT_EQ(recoded[0], 10);

@@ -3,17 +3,21 @@
 // records grid, full screen, the preferences' shortcut, About, files
 // dropped anywhere, accessible names, a dark palette and small screens.
 #include "window_test_support.h"
+#include "tests/support/ds_oracles.h"
 
 #include "model/DSDataRoot.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
+#include "model/DSUserDefaults.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSRecentDocuments.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "app/DSAppDelegate.h"
+#include "app/MainMenu.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -26,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QImage>
 #include <QProcess>
 #include <QLabel>
@@ -40,9 +45,12 @@
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "ds_version.h"
@@ -60,6 +68,15 @@ public:
     void showPreferences(QObject *) override { ++preferences; }
     int preferences = 0;
 };
+
+// Lets every layout of the window settle: a nested layout that settles asks
+// its parent's anew, so one level settles per pass.
+void settleLayouts()
+{
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
 
 class DesktopConventionsTest : public ::testing::Test
 {
@@ -126,6 +143,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The filter pane's slots, as the application has them.
+    RegisteredFilterPane filterPane;
     PreferencesHost host;
     DSDocumentController controller{&host};
 };
@@ -195,12 +214,28 @@ TEST_F(DesktopConventionsTest, ABlockOfCellsCopiedPastesBackAsItsCells)
     grid->setFocus();
     click(0);
     click(1, Qt::ShiftModifier);
+    // Opened from the keyboard (Alt+E hands the focus to the menu bar), the
+    // Edit menu offers what it offers opened with the mouse.
+    QMenu *edit = menuNamed(window, "edit_menu");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 2000)) << "Alt+E opens the Edit menu";
+    EXPECT_TRUE(itemNamed(window, "copy_item")->isEnabled());
+    EXPECT_TRUE(itemNamed(window, "select_all_item")->isEnabled());
+    keepPictureWithPopup(window, edit, QStringLiteral("edit_menu_from_the_keyboard.png"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(document->document_window()->menuBar(), Qt::Key_Escape);
+    // The offscreen platform leaves no window active once a pop-up closed.
+    document->document_window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(document->document_window()));
+    grid->setFocus();
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     const QMimeData *copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), QStringLiteral("1.5\t10\tann\n2.25\t20\tbob\n"));
     EXPECT_EQ(QString::fromUtf8(copied->data(QStringLiteral("text/csv"))),
-              QStringLiteral("1.5,10,ann\r\n2.25,20,bob\r\n"));
+              QStringLiteral("x,y,name\r\n1.5,10,ann\r\n2.25,20,bob\r\n"))
+        << "the values under their columns' names";
 
     // Pasted from row 2: rows 2 and 3 become rows 0 and 1, in one undo step.
     click(2);
@@ -247,6 +282,164 @@ TEST_F(DesktopConventionsTest, ABlockOfCellsCopiedPastesBackAsItsCells)
     filter->setFocus();
     QCoreApplication::processEvents();
     EXPECT_FALSE(cut->isEnabled()) << "an empty field has nothing to cut";
+}
+
+// Runs pandas (the oracle) on the CSV file: prints each column's name and
+// values, one per line as "name: v1|v2|...", numbers as repr() writes them
+// (the shortest text of the double), dates parsed as ISO dates.
+QString pandasReading(const QString &python, const QString &csv, const QStringList &dateColumns)
+{
+    const QString script = QStringLiteral(
+        "import sys, pandas as pd\n"
+        "dates = [d for d in sys.argv[2:] if d]\n"
+        "df = pd.read_csv(sys.argv[1], parse_dates=dates)\n"
+        "for name in df.columns:\n"
+        "    col = df[name]\n"
+        "    if str(col.dtype).startswith('datetime'):\n"
+        "        cells = [v.strftime('%Y-%m-%d') for v in col]\n"
+        "    elif col.dtype.kind == 'f':\n"
+        "        cells = [repr(float(v)) for v in col]\n"
+        "    else:\n"
+        "        cells = [str(v) for v in col]\n"
+        "    print(name + ': ' + '|'.join(cells) + ' (' + col.dtype.kind + ')')\n");
+    QProcess run;
+    run.start(python, QStringList{QStringLiteral("-c"), script, csv} + dateColumns);
+    if (!run.waitForFinished(60000) || run.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(run.readAllStandardError());
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+// A header click selects its column alone (and sorts by it): the column a
+// menu then acts on is the one shown selected. A plain click on "weight"
+// while "age" stays highlighted from a Ctrl-click, then Column ▸ Delete
+// Column, deletes "weight".
+TEST_F(DesktopConventionsTest, AHeaderClickSelectsTheColumnTheMenuActsOn)
+{
+    DSStatDocumentWindow *document = openAndWait(
+        writeCSV(QStringLiteral("people.csv"), "age,weight,height\n30,80,1.7\n40,60,1.8\n35,70,1.75\n"));
+    ASSERT_NE(document, nullptr);
+    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    ASSERT_NE(pane, nullptr);
+    DSRecordsTableView *grid = pane->records_table();
+    QHeaderView *header = grid->horizontalHeader();
+    DSTable *table = document->active_table();
+    const auto clickHeader = [&](int column, Qt::KeyboardModifiers modifiers = {}) {
+        const int section = column + 1;  // after the record numbers
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+        QCoreApplication::processEvents();
+    };
+    clickHeader(0, Qt::ControlModifier);
+    ASSERT_EQ(pane->selectedColumns(), QList<DSColumn *>{table->columnAtIndex(0)});
+    clickHeader(1);
+    DSColumn *weight = table->columnAtIndex(1);
+    EXPECT_EQ(pane->selectedColumns(), QList<DSColumn *>{weight}) << "the clicked column alone";
+    EXPECT_EQ(pane->clickedOrSelectedColumns(), QList<DSColumn *>{weight});
+    EXPECT_TRUE(grid->selectionModel()->isColumnSelected(2, QModelIndex())) << "shown selected";
+    EXPECT_FALSE(grid->selectionModel()->isColumnSelected(1, QModelIndex()));
+    EXPECT_EQ(table->sort_by_column(), weight) << "and sorted by";
+    keepPicture(document->document_window(), QStringLiteral("header_click_selects.png"));
+
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(document->document_window(), QStringLiteral("&Column"),
+                                          {QStringLiteral("Delete Column")}));
+    QStringList names;
+    for (DSColumn *column : table->sortedColumns())
+        names << column->name();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("age"), QStringLiteral("height")}));
+}
+
+// Copy puts a block's stored values on the clipboard as "text/csv", under
+// the columns' names: numbers at full precision with "." decimals, dates in
+// ISO form, whatever the locale shows; the plain text is what the grid
+// shows. pandas reads the values back equal to those stored.
+TEST_F(DesktopConventionsTest, ACopiedBlockCarriesItsStoredValuesAsCSV)
+{
+    DS_FIND_ORACLE(python, "/usr/bin/python3");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    DSStatDocumentWindow *document = openAndWait(writeCSV(
+        QStringLiteral("values.csv"),
+        "pi,tiny,big,day,name\n3.14159265358979,1e-10,123456789.123,2024-03-01,\"a, b\"\n"
+        "0.1,-2.5e-7,-42,2023-12-31,zoe\n"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_NE(document, nullptr);
+    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    ASSERT_NE(pane, nullptr);
+    DSRecordsTableView *grid = pane->records_table();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QByteArray csv = copied->data(QStringLiteral("text/csv"));
+    EXPECT_FALSE(copied->text().contains(QLatin1String("3.14159265358979"))) << "the plain text is as shown";
+    QFile file(dir.filePath(QStringLiteral("copied.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(csv);
+    file.close();
+    const QString read = pandasReading(python, file.fileName(), {QStringLiteral("day")});
+    if (read.startsWith(QLatin1String("failed")))
+        DS_ORACLE_FAILED(read.toStdString());
+    EXPECT_EQ(read, QStringLiteral("pi: 3.14159265358979|0.1 (f)\n"
+                                   "tiny: 1e-10|-2.5e-07 (f)\n"
+                                   "big: 123456789.123|-42.0 (f)\n"
+                                   "day: 2024-03-01|2023-12-31 (M)\n"
+                                   "name: a, b|zoe (O)"))
+        << csv.toStdString();
+}
+
+// Selected rows of the statistics outline copy as their names and
+// statistics: the plain text as shown, "text/csv" under the columns'
+// titles with the statistics at full precision, which pandas reads back
+// equal to its own mean and standard deviation of the same data.
+TEST_F(DesktopConventionsTest, CopiedOutlineRowsCarryTheirStatistics)
+{
+    DS_FIND_ORACLE(python, "/usr/bin/python3");
+    // Name, picture, count, mean and standard deviation shown.
+    DSUserDefaults &defaults = DSUserDefaults::standardUserDefaults();
+    defaults.setInteger(1 | 4 | 8 | 16 | 32, QStringLiteral("summary_table_column_mask"));
+    const QString data = writeCSV(QStringLiteral("stats.csv"),
+                                  "x,y\n1.5,10\n2.25,21\n3,29\n4,42\n5.125,48.5\n6,61\n0.1,0.3\n");
+    DSStatDocumentWindow *document = openAndWait(data);
+    defaults.removeObjectForKey(QStringLiteral("summary_table_column_mask"));
+    ASSERT_NE(document, nullptr);
+    document->showSummary(nullptr);
+    auto *outline = document->document_window()->findChild<QTreeView *>(QStringLiteral("stats_table"));
+    ASSERT_NE(outline, nullptr);
+    settleLayouts();
+    const auto rowRect = [&](int row) { return outline->visualRect(outline->model()->index(row, 0)); };
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, rowRect(0).center());
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(1).center());
+    outline->setFocus();
+    QTest::keyClick(outline, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text().count(QLatin1Char('\n')), 2) << copied->text().toStdString();
+    EXPECT_TRUE(copied->text().startsWith(QLatin1String("x\t"))) << copied->text().toStdString();
+    QFile file(dir.filePath(QStringLiteral("rows.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(copied->data(QStringLiteral("text/csv")));
+    file.close();
+    // pandas' own statistics of the data against the copied ones.
+    const QString script = QStringLiteral(
+        "import sys, pandas as pd\n"
+        "rows = pd.read_csv(sys.argv[1]).set_index('Column Name')\n"
+        "data = pd.read_csv(sys.argv[2])\n"
+        "for name in ['x', 'y']:\n"
+        "    r = rows.loc[name]\n"
+        "    assert int(r['Count']) == data[name].count(), (name, r['Count'])\n"
+        "    assert abs(r['Mean'] - data[name].mean()) <= 1e-13 * abs(data[name].mean()), (name, r['Mean'])\n"
+        "    sd = data[name].std(ddof=1)\n"
+        "    assert abs(r['Standard Deviation'] - sd) <= 1e-12 * sd, (name, r['Standard Deviation'], sd)\n"
+        "print('equal')\n");
+    QProcess run;
+    run.start(python, {QStringLiteral("-c"), script, file.fileName(), data});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString error = QString::fromUtf8(run.readAllStandardError());
+    if (error.contains(QLatin1String("ModuleNotFoundError")))
+        DS_ORACLE_FAILED(error.toStdString());
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()).trimmed(), QStringLiteral("equal"))
+        << error.toStdString() << "\n" << copied->data(QStringLiteral("text/csv")).toStdString();
 }
 
 TEST_F(DesktopConventionsTest, F11TogglesFullScreenAndEscapeLeavesIt)
@@ -298,8 +491,14 @@ TEST_F(DesktopConventionsTest, AboutShowsTheVersionAndTheLibraries)
         box = document->document_window()->findChild<QMessageBox *>(QStringLiteral("about_box"));
         return box && box->isVisible();
     }));
+    // The versions it runs on, and every library whose licence asks for
+    // its notice.
     for (const QString &text : {QStringLiteral("Ostrel " OSTREL_VERSION), QStringLiteral("Qt "),
-                                QStringLiteral("SQLite "), QStringLiteral("ICU ")})
+                                QStringLiteral("SQLite "), QStringLiteral("ICU "), QStringLiteral("OpenBLAS ("),
+                                QStringLiteral("PoCL ("), QStringLiteral("ReadStat ("), QStringLiteral("librdata ("),
+                                QStringLiteral("libgsf ("), QStringLiteral("minizip ("), QStringLiteral("expat ("),
+                                QStringLiteral("mdbtools ("), QStringLiteral("shapelib ("), QStringLiteral("protobuf ("),
+                                QStringLiteral("snappy ("), QStringLiteral("libcsv ("), QStringLiteral("oneTBB (")})
         EXPECT_TRUE(box->text().contains(text)) << text.toStdString() << " in " << box->text().toStdString();
     keepPicture(box, QStringLiteral("about_box.png"));
     box->close();
@@ -356,7 +555,8 @@ TEST_F(DesktopConventionsTest, AFileDroppedAnywhereIsImported)
 
 // The document on each pane a table shows without a model: the records,
 // the summary of a numeric and of a text column, the pivot; then the model
-// pane of a model built in the summary. visit(pane name) runs on each.
+// pane of a model built in the summary, and its Predict view. visit(pane
+// name) runs on each.
 void visitPanes(DSStatDocumentWindow *document, const std::function<void(const QString &)> &visit)
 {
     DSTable *table = document->active_table();
@@ -392,6 +592,63 @@ void visitPanes(DSStatDocumentWindow *document, const std::function<void(const Q
     visit(QStringLiteral("pivot of five columns"));
     buildModelInSummary(document, table->columnAtIndex(1), {table->columnAtIndex(0)});
     visit(QStringLiteral("model"));
+    // The toolbar's Predict item: the model's prediction with a slider for x.
+    clickToolbarItem(document, QStringLiteral("predict"));
+    ASSERT_TRUE(table->showModel() && table->showPredictor());
+    visit(QStringLiteral("predict"));
+}
+
+// visitPanes() with each pane visited twice: with the filter pane shut and
+// open ("summary, filters open"). The pane is shut again after each visit.
+void visitPanesWithTheFilterPane(DSStatDocumentWindow *document,
+                                 const std::function<void(const QString &)> &visit)
+{
+    visitPanes(document, [&](const QString &pane) {
+        ASSERT_FALSE(document->active_table()->show_filters) << pane.toStdString();
+        visit(pane + QStringLiteral(", filters shut"));
+        clickToolbarItem(document, QStringLiteral("filters"));
+        ASSERT_TRUE(document->active_table()->show_filters) << pane.toStdString();
+        visit(pane + QStringLiteral(", filters open"));
+        clickToolbarItem(document, QStringLiteral("filters"));
+    });
+}
+
+// A file name made of a visit's name.
+QString fileNameOf(const QString &visit)
+{
+    return QString(visit).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+// The window's tab stops as Tab walks them (Qt's focus chain, with its rule
+// for what takes the focus), each that a user could not see or a screen
+// reader could not name: a control of zero size or inside a view of zero
+// size, or one that says nothing but a symbol.
+QStringList tabStopFaults(QWidget *window, int *stops)
+{
+    QStringList faults;
+    *stops = 0;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->window() != window || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled()
+            || w->focusProxy())
+            continue;
+        ++*stops;
+        bool seen = true;
+        for (const QWidget *part = w; part && part != window; part = part->parentWidget())
+            seen &= part->width() > 0 && part->height() > 0;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+        QStringList said{qobject_cast<QComboBox *>(w) ? w->accessibleName()
+                                                      : accessible ? accessible->text(QAccessible::Name) : QString()};
+        if (accessible)
+            for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+                said << label->text(QAccessible::Name);
+        const bool named = said.join(QLatin1Char(' ')).contains(QRegularExpression(QStringLiteral("\\p{L}{2}")));
+        if (!seen || !named)
+            faults << QStringLiteral("%1 %2 \"%3\"%4%5")
+                          .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                               said.join(QLatin1Char(' ')), seen ? QString() : QStringLiteral(" unseen"),
+                               named ? QString() : QStringLiteral(" unnamed"));
+    }
+    return faults;
 }
 
 QString documentCSV()
@@ -399,14 +656,38 @@ QString documentCSV()
     return QStringLiteral("x,y,group\n1.5,10,a\n2.25,21,b\n3,29,a\n4,42,b\n5,48,a\n6,61,b\n");
 }
 
-TEST_F(DesktopConventionsTest, EveryControlHasAnAccessibleName)
+// Every control has a name a screen reader says, and Tab reaches only what
+// the window shows, each stop named: on every pane, with the filter pane
+// shut (whose slots then take no Tab stop) and open.
+TEST_F(DesktopConventionsTest, EveryControlHasAnAccessibleNameAndTabReachesOnlyWhatShows)
 {
     DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("named.csv"), documentCSV().toUtf8()));
     ASSERT_NE(document, nullptr);
-    visitPanes(document, [&](const QString &pane) {
-        const QStringList unnamed = unnamedControls(document->document_window());
-        EXPECT_TRUE(unnamed.isEmpty()) << pane.toStdString() << ":\n" << unnamed.join('\n').toStdString();
+    visitPanesWithTheFilterPane(document, [&](const QString &visit) {
+        settleLayouts();
+        QWidget *window = document->document_window();
+        const QStringList unnamed = unnamedControls(window);
+        EXPECT_TRUE(unnamed.isEmpty()) << visit.toStdString() << ":\n" << unnamed.join('\n').toStdString();
+        int stops = 0;
+        const QStringList faults = tabStopFaults(window, &stops);
+        EXPECT_TRUE(faults.isEmpty()) << visit.toStdString() << ":\n" << faults.join('\n').toStdString();
+        EXPECT_GT(stops, 3) << visit.toStdString();
+        const auto slotControls = [&] {
+            int reached = 0;
+            for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+                reached += w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus)
+                           && w->objectName() == QLatin1String("enable_checkbox");
+            return reached;
+        };
+        if (visit.endsWith(QLatin1String("shut")))
+            EXPECT_EQ(slotControls(), 0) << visit.toStdString();
+        else
+            EXPECT_EQ(slotControls(), 3) << visit.toStdString() << ": a set's first three slots";
     });
+    // The slots say which they are.
+    auto *first = document->document_window()->findChild<QComboBox *>(QStringLiteral("filter_button"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("Filter 1 column"));
 }
 
 // WCAG's contrast ratio of two colours: 1 for the same, 21 for black on
@@ -535,16 +816,17 @@ TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
     QMainWindow *window = document->document_window();
     auto *sidebar = window->findChild<QTreeView *>(QStringLiteral("tables_table"));
     ASSERT_NE(sidebar, nullptr);
-    visitPanes(document, [&](const QString &pane) {
-        for (int level = 0; level < 8; ++level)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
-        EXPECT_LE(least.width(), 780) << pane.toStdString();
-        EXPECT_LE(least.height(), 460) << pane.toStdString();
+    visitPanesWithTheFilterPane(document, [&](const QString &pane) {
+        settleLayouts();
+        // What the window system is told the window's least size is (the
+        // size hints a window manager reads), not a hint of a part.
+        ASSERT_NE(window->windowHandle(), nullptr);
+        const QSize least = window->windowHandle()->minimumSize();
+        EXPECT_LE(least.width(), 800) << pane.toStdString();
+        EXPECT_LE(least.height(), 480) << pane.toStdString();
         window->resize(least);
-        for (int level = 0; level < 8; ++level)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        keepPicture(window, QStringLiteral("least_%1.png").arg(QString(pane).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        settleLayouts();
+        keepPicture(window, QStringLiteral("least_%1.png").arg(fileNameOf(pane)));
         EXPECT_EQ(cutControls(window), QStringList()) << pane.toStdString();
         const QModelIndex name = sidebar->model()->index(0, 0);
         QStyleOptionViewItem option;
@@ -553,6 +835,245 @@ TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
         EXPECT_LE(sidebar->itemDelegateForIndex(name)->sizeHint(option, name).width(), option.rect.width())
             << pane.toStdString() << ": " << name.data().toString().toStdString();
     });
+}
+
+// A rectangle as "x,y w×h", for messages.
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// An X display of its own with a window manager on it, for what only a
+// window manager decides (the size hints it reads, where it puts windows,
+// which stays above which): Xvfb on a free display number, openbox on it.
+// Ended with the object.
+class XDisplayWithWindowManager
+{
+public:
+    static constexpr QSize screen{1600, 1000};
+
+    // The programs it needs, or the first one missing in *missing.
+    static bool programsInstalled(QString *missing)
+    {
+        for (const char *program : {"Xvfb", "openbox", "xprop"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+                *missing = QString::fromLatin1(program);
+                return false;
+            }
+        return true;
+    }
+
+    XDisplayWithWindowManager()
+    {
+        for (int number = 91; number < 160 && display.isEmpty(); ++number) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"),
+                           {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QTest::qWaitFor([&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; },
+                                10000)
+                && m_server.state() == QProcess::Running)
+                display = QStringLiteral(":%1").arg(number);
+            else
+                stop(m_server);
+        }
+        if (display.isEmpty())
+            return;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        m_manager.setProcessEnvironment(environment);
+        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        // The manager announces itself on the root window once it runs.
+        managing = QTest::qWaitFor(
+            [&] { return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QLatin1String("window id")); },
+            10000);
+    }
+    ~XDisplayWithWindowManager()
+    {
+        stop(m_manager);
+        stop(m_server);
+    }
+
+    // xprop's answer on the display.
+    QString xprop(const QStringList &arguments) const
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral("xprop"), arguments);
+        run.waitForFinished(5000);
+        return QString::fromUtf8(run.readAllStandardOutput());
+    }
+
+    QString display;
+    bool managing = false;
+
+private:
+    static void stop(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+
+    QProcess m_server, m_manager;
+};
+
+// The run of the test below in a child process on the X display its
+// parent started (never run by itself: it needs that display). At the scale
+// its parent names, every pane's least size as the window manager reads it
+// (WM_NORMAL_HINTS), with the filter pane shut and open, is at most 800 × 480
+// points; a picture of each at that size goes to the binary folder. The
+// Estimation Command window lies on the screen and stays above its
+// document's window when that is clicked; the preferences open over the
+// document window, on the screen, and close with Esc and with Ctrl+W; two
+// new documents open cascaded, named differently.
+TEST_F(DesktopConventionsTest, DISABLED_UnderAWindowManager)
+{
+    const int scale = qEnvironmentVariableIntValue("OSTREL_X11_SCALE");
+    ASSERT_GT(scale, 0) << "run by UnderAWindowManagerTheWindowsBehave";
+    const auto xprop = [](const QStringList &arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xprop"), arguments);
+        run.waitForFinished(5000);
+        return QString::fromUtf8(run.readAllStandardOutput());
+    };
+    const auto windowId = [](const QWidget *w) { return QStringLiteral("0x%1").arg(qulonglong(w->winId()), 0, 16); };
+    // The application object of main(), whose auxiliary windows these are.
+    DSAppDelegate app;
+    DSDocumentController documents(&app);
+    MainMenu::connectDocuments(app, documents);
+    DSStatDocumentWindow *document =
+        documents.openDocumentWithContentsOfURL(QUrl::fromLocalFile(writeCSV(QStringLiteral("x11.csv"), documentCSV().toUtf8())));
+    ASSERT_NE(document, nullptr);
+    QMainWindow *window = document->document_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isImporting(); }, 20000));
+    const QRect available = window->screen()->availableGeometry();
+
+    visitPanesWithTheFilterPane(document, [&](const QString &visit) {
+        settleLayouts();
+        QTest::qWait(100);
+        const QRegularExpression least(QStringLiteral("program specified minimum size: (\\d+) by (\\d+)"));
+        QSize hinted;
+        (void)QTest::qWaitFor([&] {
+            const QRegularExpressionMatch match = least.match(xprop({QStringLiteral("-id"), windowId(window),
+                                                                    QStringLiteral("WM_NORMAL_HINTS")}));
+            hinted = match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+            return hinted.isValid() && hinted == window->minimumSize() * scale;
+        }, 2000);
+        std::cout << "scale " << scale << ", " << visit.toStdString() << ": least " << hinted.width() << " x "
+                  << hinted.height() << " pixels" << std::endl;
+        EXPECT_TRUE(hinted.isValid()) << visit.toStdString();
+        EXPECT_LE(hinted.width(), 800 * scale) << visit.toStdString();
+        EXPECT_LE(hinted.height(), 480 * scale) << visit.toStdString();
+        window->resize(window->minimumSize());
+        (void)QTest::qWaitFor([&] { return window->size() == window->minimumSize(); }, 2000);
+        settleLayouts();
+        keepPicture(window, QStringLiteral("x11_scale%1_least_%2.png").arg(scale).arg(fileNameOf(visit)));
+    });
+    window->resize(1000, 640);
+    settleLayouts();
+
+    // View ▸ Show Estimation Command: a tool window of the document window,
+    // on the screen, above it after a click in the document window.
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&View"), {QStringLiteral("Show Estimation Command")}));
+    QWidget *command = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == QLatin1String("Estimation Command"))
+            command = top;
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(command));
+    QTest::qWait(200);
+    EXPECT_TRUE(available.contains(command->frameGeometry())) << rectText(command->frameGeometry()) << " in " << rectText(available);
+    EXPECT_TRUE(xprop({QStringLiteral("-id"), windowId(command), QStringLiteral("WM_TRANSIENT_FOR")})
+                    .contains(windowId(window)))
+        << "a tool window of its document";
+    QTest::mouseClick(window->centralWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(300);
+    const QString stacking = xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    EXPECT_GT(stacking.indexOf(windowId(command).mid(2)), stacking.indexOf(windowId(window).mid(2)))
+        << "above the document window: " << stacking.toStdString();
+    keepPicture(command, QStringLiteral("x11_scale%1_estimation_command.png").arg(scale));
+    command->hide();
+
+    // Edit ▸ Preferences…: over the document window, on the screen; Esc and
+    // Ctrl+W close it.
+    for (const QKeySequence &close : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Edit"), {QStringLiteral("Preferences…")}));
+        QWidget *preferences = QApplication::activeWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            preferences = QApplication::activeWindow();
+            return preferences && preferences->windowTitle() == QLatin1String("Preferences");
+        }, 3000));
+        QTest::qWait(200);
+        EXPECT_TRUE(available.contains(preferences->frameGeometry())) << rectText(preferences->frameGeometry()) << " in " << rectText(available);
+        EXPECT_TRUE(window->frameGeometry().contains(preferences->frameGeometry().center()))
+            << rectText(preferences->frameGeometry()) << " over " << rectText(window->frameGeometry());
+        QTest::keySequence(preferences, close);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preferences->isVisible(); }, 2000)) << close.toString().toStdString();
+    }
+
+    // Two new documents: cascaded from the front window, each named apart.
+    DSStatDocumentWindow *second = documents.openUntitledDocument();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second->document_window()));
+    second->document_window()->activateWindow();
+    QTest::qWait(300);
+    DSStatDocumentWindow *third = documents.openUntitledDocument();
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(third->document_window()));
+    QTest::qWait(300);
+    const QRect two = second->document_window()->frameGeometry(), three = third->document_window()->frameGeometry();
+    EXPECT_NE(two.topLeft(), three.topLeft()) << "cascaded";
+    EXPECT_TRUE(available.contains(three)) << rectText(three) << " in " << rectText(available);
+    EXPECT_NE(second->displayName(), third->displayName());
+    EXPECT_EQ(third->document_window()->windowTitle(), third->displayName() + QStringLiteral("[*]"));
+    keepPicture(third->document_window(), QStringLiteral("x11_scale%1_third_window.png").arg(scale));
+    for (DSStatDocumentWindow *open : documents.documents())
+        open->close();
+}
+
+// The test above, run at a scale of 1 and of 2 on a display of its own
+// with a window manager; skipped (not passed) where Xvfb, openbox or xprop
+// is not installed (scripts/install-deps installs them).
+TEST_F(DesktopConventionsTest, UnderAWindowManagerTheWindowsBehave)
+{
+    QString missing;
+    if (!XDisplayWithWindowManager::programsInstalled(&missing))
+        GTEST_SKIP() << missing.toStdString() << " is not installed: the window-manager checks are skipped";
+    const XDisplayWithWindowManager x;
+    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(x.managing) << "openbox did not start";
+    for (const int scale : {1, 2}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), x.display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        environment.insert(QStringLiteral("OSTREL_X11_SCALE"), QString::number(scale));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DesktopConventionsTest.DISABLED_UnderAWindowManager"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(300000)) << "scale " << scale;
+        const QString out = QString::fromUtf8(child.readAll());
+        std::cout << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << "scale " << scale;
+        EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << "scale " << scale;
+    }
 }
 
 // The application at a scale of 2 on a 1600 × 1000 screen, as it ships:

@@ -43,10 +43,12 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -75,21 +77,6 @@ void runQueuedEvents()
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
-
-// The filter pane's slots, sets and partition popovers, as the application
-// registers them, for as long as it lives.
-class RegisteredFilterPane
-{
-public:
-    RegisteredFilterPane() { DSTableFilterViewDelegate::registerFilterClass(); }
-    ~RegisteredFilterPane()
-    {
-        DSFilterViewDelegate::registerClass(nullptr);
-        DSFilterViewDelegate::registerFilterSetClass(nullptr);
-        DSFilterViewDelegate::registerPartitionPopover(nullptr);
-        DSTableRowMasks::registerFilterSource(nullptr);
-    }
-};
 
 // The item of the window's menu bar menu, by titles ("&Column", "Standardize"), after the menu opened (which validates it); null when there is none.
 QAction *menuItem(QMainWindow *window, const QString &menuTitle, const QString &itemTitle)
@@ -390,6 +377,13 @@ TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
     EXPECT_EQ(documents[2]->document_window()->frameGeometry().topLeft() -
                   documents[1]->document_window()->frameGeometry().topLeft(),
               QPoint(28, 28));
+    // Named apart, as the desktop numbers untitled documents; a number
+    // freed by a closed window is given again.
+    QStringList titles;
+    for (DSStatDocumentWindow *document : documents)
+        titles << document->document_window()->windowTitle();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Untitled[*]"), QStringLiteral("Untitled 2[*]"),
+                                   QStringLiteral("Untitled 3[*]")}));
 
     // A window made taller than the screen is brought back within it.
     QMainWindow *tall = documents[2]->document_window();
@@ -881,6 +875,115 @@ TEST_F(DocumentControllerTest, AHelpPageThatNothingOpensIsSaidSo)
     document->close();
 }
 
+// What a document shows of its rows: how many the records grid lists and
+// the mean of x over them.
+struct ShownRows
+{
+    qint64 records = 0;
+    double meanOfX = NAN;
+    bool operator==(const ShownRows &) const = default;
+};
+void PrintTo(const ShownRows &shown, std::ostream *os)
+{
+    *os << shown.records << " records, mean of x " << shown.meanOfX;
+}
+
+ShownRows shownRows(DSStatDocumentWindow *document)
+{
+    clickToolbarItem(document, QStringLiteral("raw_data"));
+    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *x = ds_object_cast<DSNumericDataColumn>(document->active_table()->columnAtIndex(0));
+    if (!pane || !x)
+        return {};
+    const DSRowMaskRef mask = document->getMask();
+    constexpr uint64_t mean = 3;
+    return {pane->records_table()->model()->rowCount(),
+            x->calculateStatsWithMask(ds_mask_data(mask), ds_mask_length(mask), mean).avg};
+}
+
+// A document reopens showing the statistics it was saved with: saved with
+// its filter pane hidden (a filter set up but not in force), it reopens
+// unfiltered; saved with its second filter set active, it reopens with that
+// set, not the first.
+TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
+{
+    const RegisteredFilterPane filters;
+    const QString path = makeMeasuresPackage(QStringLiteral("filters.ostrel"), false);
+    DSStatDocumentWindow *document = openDocument(path);
+    ASSERT_TRUE(document);
+    DSTable *table = document->active_table();
+    const ShownRows all = shownRows(document);
+    ASSERT_EQ(all.records, 30);
+
+    // The first slot of the first set keeps the rows of g = value.
+    const auto keep = [&](const char *value) {
+        auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
+        ASSERT_TRUE(slot && slot->filter_button()->isVisible());
+        chooseWithTheMouse(slot->filter_button(), QStringLiteral("g"));
+        settle();
+        QTableView *values = slot->outlets().tables[0];
+        const QModelIndexList found =
+            values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(value), 1,
+                                   Qt::MatchStartsWith);
+        ASSERT_EQ(found.size(), 1) << value << ": " << values->model()->rowCount() << " rows, first "
+                                   << values->model()->index(0, 0).data().toString().toStdString();
+        QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(found[0]).center());
+        settle();
+    };
+    clickToolbarItem(document, QStringLiteral("filters"));
+    ASSERT_TRUE(table->show_filters);
+    ASSERT_NO_FATAL_FAILURE(keep("p"));
+    const ShownRows ps = shownRows(document);
+    ASSERT_EQ(ps.records, 10);
+
+    // Hidden: the filter is no longer in force, and is not when reopened.
+    clickToolbarItem(document, QStringLiteral("filters"));
+    ASSERT_EQ(shownRows(document), all);
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
+    document->close();
+    settle();
+    document = openDocument(path);
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(document->active_table()->show_filters);
+    EXPECT_EQ(shownRows(document), all);
+
+    // A second set, active, keeping g = q: reopened with it.
+    table = document->active_table();
+    clickToolbarItem(document, QStringLiteral("filters"));
+    EXPECT_EQ(shownRows(document), ps) << "the first set as it was saved";
+    auto *sets = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("filter_set_button"));
+    ASSERT_TRUE(sets);
+    QTest::mouseClick(sets, Qt::LeftButton);
+    settle();
+    QAbstractButton *add = nullptr;
+    for (QAbstractButton *button : QApplication::activePopupWidget()
+                                       ? QApplication::activePopupWidget()->findChildren<QAbstractButton *>(QStringLiteral("add_button"))
+                                       : QList<QAbstractButton *>())
+        add = button;
+    ASSERT_TRUE(add) << "the sets' popover";
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    if (QWidget *popover = QApplication::activePopupWidget())
+        popover->close();
+    settle();
+    DSTableFilterSet *second = table->active_filter_set();
+    ASSERT_TRUE(second && second->index() == 1) << "the new set is the active one";
+    ASSERT_NO_FATAL_FAILURE(keep("q"));
+    const ShownRows qs = shownRows(document);
+    ASSERT_EQ(qs.records, 10);
+    ASSERT_NE(qs.meanOfX, ps.meanOfX);
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
+    document->close();
+    settle();
+    document = openDocument(path);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->active_table()->active_filter_set());
+    EXPECT_EQ(document->active_table()->active_filter_set()->index(), 1);
+    EXPECT_EQ(shownRows(document), qs);
+    keepPicture(document->document_window(), QStringLiteral("reopened_second_filter_set.png"));
+    document->close();
+}
+
 // Every kind of change a user makes marks the window edited; saving clears
 // the mark, and so does undoing back to the state saved; redoing sets it
 // again. Each change starts from the state the one before saved.
@@ -916,12 +1019,13 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
         std::function<void()> change;
         std::function<bool()> applied;
         // What the Edit menu's items say after "Undo" and "Redo": the menu
-        // item's name for a change a menu made, nothing for another.
+        // item's name for a change a menu made, "Typing" for a typed value,
+        // nothing for another.
         const char *step = "";
     };
     const Case cases[] = {
         {"a value typed into the grid", [&] { typeIntoGrid(document, 0, 1, QStringLiteral("42")); },
-         [&] { return cell() == 42; }},
+         [&] { return cell() == 42; }, " Typing"},
         {"a derived column (Column ▸ Standardize)",
          [&] {
              clickToolbarItem(document, QStringLiteral("summary"));
@@ -1068,7 +1172,12 @@ void showLargeSurveyUnderLimit(DSDocumentController &controller, const QString &
 // window shows with the memory message instead of the application ending,
 // the document stays sound and unchanged, and with memory back the grid
 // orders its rows. The child process runs with glibc's mmap threshold fixed,
-// so that every large block is its own mapping and the limit decides.
+// so that every large block is its own mapping and the limit decides, and
+// with one malloc arena (the application keeps a bound the environment
+// gives): a block the limit refuses a mapping for is otherwise carved out
+// of another thread's arena, whose 64 MB of address space were reserved
+// before the limit, and the more processors the process may use, the more
+// such arenas there are and the more room the limit leaves.
 TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocument)
 {
     if (!ds_address_limit_works())
@@ -1098,7 +1207,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     environment.insert(QString::fromLatin1(k_limitedWindowPackage), path);
     // The child makes its own screen: this process's file is gone.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.mmap_threshold=131072"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -1256,6 +1365,14 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
                                           {QStringLiteral("Round to Integer"), QStringLiteral("Floor")}));
     ASSERT_EQ(table->columns().size(), columns + 2);
     expectItems("Undo Round to Integer Floor", true, "Redo", false);
+    // An item whose title already says what its submenu's does is named by
+    // itself: not "Take Logarithm Natural Logarithm ln(x)".
+    ASSERT_NO_FATAL_FAILURE(selectX());
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Column"),
+                                          {QStringLiteral("Take Logarithm"), QStringLiteral("Natural Logarithm ln(x)")}));
+    expectItems("Undo Natural Logarithm ln(x)", true, "Redo", false);
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Undo));
+    expectItems("Undo Round to Integer Floor", true, "Redo Natural Logarithm ln(x)", true);
 
     // A sheet the item opened: its whole use is the step, named when saved.
     ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Table"), {QStringLiteral("New Constant Column...")}));
@@ -1303,10 +1420,10 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     keepPictureWithPopup(window, edit, QStringLiteral("edit_menu_named_undo.png"));
     edit->hide();
 
-    // A value typed into the grid is no menu's step; the records pane's
-    // command buttons name theirs.
+    // A value typed into the grid is named as the desktop names typing; the
+    // records pane's command buttons name theirs.
     ASSERT_NO_FATAL_FAILURE(typeIntoGrid(document, 0, 1, QStringLiteral("42")));
-    expectItems("Undo", true, "Redo", false);
+    expectItems("Undo Typing", true, "Redo", false);
     DSTable *edited = document->active_table();
     const qint64 records = edited->num_records();
     auto *addRow = window->findChild<QAbstractButton *>(QStringLiteral("add_rows_button"));
@@ -1317,6 +1434,6 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     expectItems("Undo Add Row", true, "Redo", false);
     ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo Add Row")));
     EXPECT_EQ(edited->num_records(), records);
-    expectItems("Undo", true, "Redo Add Row", true);
+    expectItems("Undo Typing", true, "Redo Add Row", true);
 }
 

@@ -12,7 +12,11 @@
 #include "ui/window/DSSummarySplitViewDelegate.h"
 #include "ui/window/ds_pane_views.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QMainWindow>
 #include <QVBoxLayout>
 
@@ -356,6 +360,86 @@ TEST_F(SplitRulesTest, TheSummaryPicturesCollapseByADragExceptDuringTheTutorial)
     EXPECT_EQ(splitter->sizes()[0], 300);
     EXPECT_TRUE(table->showSummaryCharts());
     EXPECT_EQ(pane->lastGraphicsPaneWidth(), splitter->sizes()[1]);
+}
+
+// The names of the controls Tab reaches from start, pressed as a user
+// does until it comes round.
+QStringList tabStops(QWidget *start)
+{
+    start->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int press = 0; press < 20; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == start)
+            break;
+        reached << now->objectName();
+    }
+    return reached;
+}
+
+// A list that takes whatever room its side gives.
+QListWidget *field(const char *name, QWidget *parent = nullptr)
+{
+    auto *made = new QListWidget(parent);
+    made->setObjectName(QLatin1String(name));
+    return made;
+}
+
+// Tab reaches no control of a side with no room, however it got there: an
+// inner split view's side shut before its window first shows (as the pivot
+// list is), the outer side around it shut and opened again, a control made
+// inside the shut side afterwards; opened, the side's controls take the
+// keyboard again; a side that shuts with the focus inside gives it up.
+TEST_F(SplitRulesTest, TabReachesNoControlOfASideWithNoRoom)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *outer = new DSSplitter(Qt::Horizontal);
+    outer->addWidget(field("left"));
+    auto *inner = new DSSplitter(Qt::Vertical);
+    inner->addWidget(field("top"));
+    auto *list = new QWidget;
+    (new QVBoxLayout(list))->addWidget(field("bottom"));
+    inner->addWidget(list);
+    outer->addWidget(inner);
+    layout->addWidget(outer);
+    inner->setSizes({1, 0});
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+    QWidget *left = window.findChild<QWidget *>(QStringLiteral("left"));
+    ASSERT_EQ(inner->sizes()[1], 0);
+    EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "shut before the window showed";
+
+    const int end = outer->width() - outer->handleWidth();
+    dragSplitterHandle(outer, end);
+    ASSERT_EQ(outer->sizes()[1], 0);
+    EXPECT_EQ(tabStops(left), QStringList{}) << "the outer side shut";
+    dragSplitterHandle(outer, end / 2);
+    ASSERT_GT(outer->sizes()[1], 0);
+    EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "the outer side opened, the inner one still shut";
+
+    auto *later = new QPushButton(QStringLiteral("Later"), list);
+    later->setObjectName(QStringLiteral("later"));
+    list->layout()->addWidget(later);
+    later->show();
+    settle();
+    EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "a control made inside the shut side";
+
+    dragSplitterHandle(inner, inner->height() / 2);
+    ASSERT_GT(inner->sizes()[1], 0);
+    EXPECT_EQ(tabStops(left), (QStringList{QStringLiteral("top"), QStringLiteral("bottom"), QStringLiteral("later")}));
+
+    QWidget *bottom = window.findChild<QWidget *>(QStringLiteral("bottom"));
+    bottom->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), bottom);
+    dragSplitterHandle(inner, inner->height());
+    ASSERT_EQ(inner->sizes()[1], 0);
+    EXPECT_NE(QApplication::focusWidget(), bottom) << "typing would go to a control no one sees";
+    EXPECT_NE(QApplication::focusWidget(), later);
 }
 
 } // namespace

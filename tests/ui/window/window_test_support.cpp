@@ -22,6 +22,8 @@
 #include "app/ds_register_pane_classes.h"
 #include "model/ds_number_format_options.h"
 #include "app/ds_register_sheet_classes.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
+#include "ui/window/DSFilterViewDelegate.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -211,11 +213,27 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
     QCoreApplication::processEvents();
 }
 
-void clickComboEntry(QComboBox *combo, int entry)
+namespace {
+
+// Opens the combo box's pop-up with a click, as a user does.
+void openWithAClick(QComboBox *combo)
 {
+    // The pointer goes to the button before it clicks, as a hand's does:
+    // Qt drops a move to where the pointer already is, and a pop-up that
+    // opened with its entry under a pointer left there by an earlier choice
+    // would never hear the move that picks the entry (nor leave the grace
+    // time in which a pop-up ignores the release of the click that opened
+    // it).
+    QTest::mouseMove(combo, combo->rect().center());
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *list = combo->view();
     ASSERT_TRUE(list && list->isVisible()) << "the pop-up of " << combo->objectName().toStdString() << " opens";
+}
+
+// Clicks an entry of the open pop-up.
+void clickOpenEntry(QComboBox *combo, int entry)
+{
+    QAbstractItemView *list = combo->view();
     const QModelIndex index = combo->model()->index(entry, combo->modelColumn(), combo->rootModelIndex());
     list->scrollTo(index);
     // The list takes the entry under the pointer as the mouse moves there;
@@ -225,11 +243,25 @@ void clickComboEntry(QComboBox *combo, int entry)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
+} // namespace
+
+void clickComboEntry(QComboBox *combo, int entry)
+{
+    ASSERT_NO_FATAL_FAILURE(openWithAClick(combo));
+    clickOpenEntry(combo, entry);
+}
+
 void chooseWithTheMouse(QComboBox *combo, const QString &text)
 {
+    // The entry is looked up in the open list: a pop-up may fill its list
+    // only as it opens.
+    ASSERT_NO_FATAL_FAILURE(openWithAClick(combo));
     const int entry = combo->findText(text);
+    if (entry < 0)
+        combo->hidePopup();
     ASSERT_GE(entry, 0) << text.toStdString();
-    chooseComboEntryWithTheMouse(combo, entry);
+    clickOpenEntry(combo, entry);
+    QCoreApplication::processEvents();
 }
 
 void clickToolbarItem(DSStatDocumentWindow *document, const QString &base)
@@ -471,4 +503,17 @@ QStringList unnamedControls(QWidget *window)
                                                            widget->objectName(), name);
     }
     return unnamed;
+}
+
+RegisteredFilterPane::RegisteredFilterPane()
+{
+    DSTableFilterViewDelegate::registerFilterClass();
+}
+
+RegisteredFilterPane::~RegisteredFilterPane()
+{
+    DSFilterViewDelegate::registerClass(nullptr);
+    DSFilterViewDelegate::registerFilterSetClass(nullptr);
+    DSFilterViewDelegate::registerPartitionPopover(nullptr);
+    DSTableRowMasks::registerFilterSource(nullptr);
 }

@@ -141,6 +141,17 @@ void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
 // name and that name.
 QStringList unnamedControls(QWidget *window);
 
+// The filter pane's slots, sets and partition popovers, as the application
+// registers them, for as long as it lives.
+class RegisteredFilterPane
+{
+public:
+    RegisteredFilterPane();
+    ~RegisteredFilterPane();
+    RegisteredFilterPane(const RegisteredFilterPane &) = delete;
+    RegisteredFilterPane &operator=(const RegisteredFilterPane &) = delete;
+};
+
 // Opens the combo box's pop-up with a click and clicks its entry, as a
 // user chooses; a test failure when the pop-up does not open.
 void chooseComboEntryWithTheMouse(QComboBox *combo, int entry);
