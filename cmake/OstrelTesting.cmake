@@ -206,7 +206,9 @@ function(ostrel_case_properties list)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# The suites that SOURCES define, in OUT.
+# The suites that SOURCES define, in OUT, each as KIND:NAME where KIND is
+# the macro that defines its cases (TEST, TEST_F, TEST_P, TYPED_TEST or
+# TYPED_TEST_P): the kind decides how GoogleTest names its cases.
 function(ostrel_test_suites out)
   set(suites "")
   foreach(source IN LISTS ARGN)
@@ -216,7 +218,7 @@ function(ostrel_test_suites out)
     endif()
     file(STRINGS ${path} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+      string(REGEX REPLACE "^[ \t]*([A-Z_]+)[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1:\\2" suite "${line}")
       list(APPEND suites ${suite})
     endforeach()
   endforeach()
@@ -225,15 +227,22 @@ function(ostrel_test_suites out)
 endfunction()
 
 # The GoogleTest filter of the cases CASES (a pattern of a case's name, "*"
-# for all) of SUITES: for each suite S its plain cases (S.CASES), its typed
-# ones (S/*.CASES) and its instantiations under any prefix (*/S.CASES and
-# their parameters, */S.CASES/*).
+# for all) of SUITES (KIND:NAME), as GoogleTest names them: S.CASES for
+# TEST and TEST_F, S/<type>.CASES for TYPED_TEST, <prefix>/S.CASES/<value>
+# for TEST_P and <prefix>/S/<type>.CASES for TYPED_TEST_P.
 function(ostrel_test_suites_filter out cases)
   set(patterns "")
   foreach(suite IN LISTS ARGN)
-    list(APPEND patterns "${suite}.${cases}" "${suite}/*.${cases}" "*/${suite}.${cases}")
-    if(NOT cases STREQUAL "*")
-      list(APPEND patterns "*/${suite}.${cases}/*")
+    string(REGEX REPLACE ":.*" "" kind "${suite}")
+    string(REGEX REPLACE ".*:" "" name "${suite}")
+    if(kind STREQUAL "TYPED_TEST")
+      list(APPEND patterns "${name}/*.${cases}")
+    elseif(kind STREQUAL "TEST_P")
+      list(APPEND patterns "*/${name}.${cases}/*")
+    elseif(kind STREQUAL "TYPED_TEST_P")
+      list(APPEND patterns "*/${name}/*.${cases}")
+    else()
+      list(APPEND patterns "${name}.${cases}")
     endif()
   endforeach()
   list(REMOVE_DUPLICATES patterns)
@@ -416,7 +425,7 @@ function(ostrel_oracle_cases group)
   foreach(pattern IN LISTS patterns)
     string(REGEX REPLACE "\\..*" "" suite_glob "${pattern}")
     string(REGEX REPLACE "^[^.]*\\." "" case_glob "${pattern}")
-    string(REPLACE "*" ".*" suite_regex "^${suite_glob}$")
+    string(REPLACE "*" ".*" suite_regex "^[A-Z_]+:${suite_glob}$")
     set(matching ${suites})
     list(FILTER matching INCLUDE REGEX "${suite_regex}")
     if(NOT matching)
