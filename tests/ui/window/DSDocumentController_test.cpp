@@ -1227,6 +1227,121 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     EXPECT_TRUE(output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
 }
 
+// A run of the test below with this variable set is its child: it saves a
+// document on the small file system mounted at the folder the variable
+// names, a tmpfs of k_smallDiskSize.
+constexpr char k_smallDiskFolder[] = "OSTREL_SMALL_DISK_FOLDER";
+constexpr char k_smallDiskSize[] = "1m";
+constexpr int k_smallDiskRows = 200000;
+
+// Saves "Survey.ostrel" there (a column of one value, which packs small),
+// opens it as the user does, adds a column of 200,000 random numbers
+// (1.6 MB that no compression shrinks) and saves with the keyboard; prints
+// "checked" when every check ran.
+void saveOnASmallDisk(DSDocumentController &controller, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Survey.ostrel"));
+    {
+        DSStatDocument document;
+        ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
+        DSTable *table = document.active_table();
+        table->setName(QStringLiteral("Survey"));
+        ds_object_cast<DSDataTable>(table)->setNum_records(k_smallDiskRows);
+        addNumericColumn(table, QStringLiteral("one"), std::vector<double>(k_smallDiskRows, 1.0));
+        DSError error;
+        ASSERT_TRUE(document.writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
+                                              DSSaveOperation::SaveAs, &error))
+            << error.localizedDescription.toStdString();
+    }
+    const auto saved = packageDigest(path);
+    DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(document);
+    QMainWindow *window = document->document_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::vector<double> noise(k_smallDiskRows);
+    QRandomGenerator random(5);
+    for (double &value : noise)
+        value = random.generateDouble();
+    addNumericColumn(document->active_table(), QStringLiteral("noise"), noise);
+    settle();
+    ASSERT_TRUE(window->isWindowModified());
+
+    pressShortcut(window, QKeySequence::Save);
+    settle();
+    QMessageBox *alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("There is not enough space on the disk to save “Survey.ostrel”."));
+    keepPictureWithPopup(window, alert, QStringLiteral("disk_full_alert_window.png"));
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    settle();
+    // The edit stays in the window, unsaved; the package on the disk is the
+    // one saved before, and opens as it was.
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(document->active_table()->columns().size(), 2);
+    EXPECT_EQ(packageDigest(path), saved);
+    DSStatDocument reopened;
+    DSError error;
+    ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType, &error))
+        << error.localizedDescription.toStdString();
+    const QList<DSColumn *> columns = reopened.data_root()->tableAtIndex(0)->sortedColumns();
+    ASSERT_EQ(columns.size(), 1);
+    const double *values = nullptr;
+    ASSERT_EQ(ds_object_cast<DSNumericDataColumn>(columns[0])->getValues(&values), k_smallDiskRows);
+    EXPECT_TRUE(std::all_of(values, values + k_smallDiskRows, [](double v) { return v == 1.0; }));
+    std::cout << "checked" << std::endl;
+}
+
+// Saving onto a full disk says so in the user's words, naming the document
+// (not the store file inside it, nor the column being written), and leaves
+// the document saved before intact. The child process mounts a small tmpfs
+// of its own, in a mount namespace (as the root of a user namespace where
+// it is not root itself); where the system allows neither, the case skips.
+TEST_F(DocumentControllerTest, AFullDiskLeavesTheSavedDocumentAndSaysSo)
+{
+    if (qEnvironmentVariableIsSet(k_smallDiskFolder)) {
+        saveOnASmallDisk(controller, qEnvironmentVariable(k_smallDiskFolder));
+        return;
+    }
+    QStringList unshare;
+    for (const QStringList &tried : {QStringList{QStringLiteral("--mount")},
+                                     QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                 QStringLiteral("--mount")}}) {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), tried + QStringList{QStringLiteral("true")});
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            unshare = tried;
+            break;
+        }
+    }
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "this system lets the test mount no file system of its own";
+    const QString folder = dir.filePath(QStringLiteral("small-disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(k_smallDiskFolder), folder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QStringLiteral("unshare"),
+                unshare + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                      QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$0\" || exit 77; exec \"$1\" \"$2\"")
+                                          .arg(QString::fromLatin1(k_smallDiskSize)),
+                                      folder, QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("--gtest_filter=%1.%2")
+                                          .arg(QString::fromLatin1(test->test_suite_name()),
+                                               QString::fromLatin1(test->name()))});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    if (child.exitCode() == 77)
+        GTEST_SKIP() << "this system lets the test mount no tmpfs of its own";
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    std::cout << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
+}
+
 // File ▸ New and File ▸ Open Recent with less memory than a new window
 // takes are refused before anything is made or read, with the figures; the
 // open document stays as it was, and with memory back each makes its window.
