@@ -920,7 +920,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
         ASSERT_TRUE(slot && slot->filter_button()->isVisible());
         chooseWithTheMouse(slot->filter_button(), QStringLiteral("g"));
-        settle();
+        runQueuedEvents();
         QTableView *values = slot->outlets().tables[0];
         const QModelIndexList found =
             values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(value), 1,
@@ -928,7 +928,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         ASSERT_EQ(found.size(), 1) << value << ": " << values->model()->rowCount() << " rows, first "
                                    << values->model()->index(0, 0).data().toString().toStdString();
         QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(found[0]).center());
-        settle();
+        runQueuedEvents();
     };
     clickToolbarItem(document, QStringLiteral("filters"));
     ASSERT_TRUE(table->show_filters);
@@ -941,7 +941,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     ASSERT_EQ(shownRows(document), all);
     ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
     document->close();
-    settle();
+    runQueuedEvents();
     document = openDocument(path);
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->active_table()->show_filters);
@@ -954,7 +954,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     auto *sets = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("filter_set_button"));
     ASSERT_TRUE(sets);
     QTest::mouseClick(sets, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     QAbstractButton *add = nullptr;
     for (QAbstractButton *button : QApplication::activePopupWidget()
                                        ? QApplication::activePopupWidget()->findChildren<QAbstractButton *>(QStringLiteral("add_button"))
@@ -962,10 +962,10 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         add = button;
     ASSERT_TRUE(add) << "the sets' popover";
     QTest::mouseClick(add, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     if (QWidget *popover = QApplication::activePopupWidget())
         popover->close();
-    settle();
+    runQueuedEvents();
     DSTableFilterSet *second = table->active_filter_set();
     ASSERT_TRUE(second && second->index() == 1) << "the new set is the active one";
     ASSERT_NO_FATAL_FAILURE(keep("q"));
@@ -974,7 +974,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     ASSERT_NE(qs.meanOfX, ps.meanOfX);
     ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
     document->close();
-    settle();
+    runQueuedEvents();
     document = openDocument(path);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->active_table()->active_filter_set());
@@ -1263,17 +1263,17 @@ void saveOnASmallDisk(DSDocumentController &controller, const QString &folder)
     for (double &value : noise)
         value = random.generateDouble();
     addNumericColumn(document->active_table(), QStringLiteral("noise"), noise);
-    settle();
+    runQueuedEvents();
     ASSERT_TRUE(window->isWindowModified());
 
     pressShortcut(window, QKeySequence::Save);
-    settle();
+    runQueuedEvents();
     QMessageBox *alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
     ASSERT_TRUE(alert && alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("There is not enough space on the disk to save “Survey.ostrel”."));
     keepPictureWithPopup(window, alert, QStringLiteral("disk_full_alert_window.png"));
     QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     // The edit stays in the window, unsaved; the package on the disk is the
     // one saved before, and opens as it was.
     EXPECT_TRUE(window->isWindowModified());
