@@ -409,7 +409,7 @@ TEST_F(SplitRulesTest, TabReachesNoControlOfASideWithNoRoom)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    settle();
+    applyLayouts();
     QWidget *left = window.findChild<QWidget *>(QStringLiteral("left"));
     ASSERT_EQ(inner->sizes()[1], 0);
     EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "shut before the window showed";
@@ -426,7 +426,7 @@ TEST_F(SplitRulesTest, TabReachesNoControlOfASideWithNoRoom)
     later->setObjectName(QStringLiteral("later"));
     list->layout()->addWidget(later);
     later->show();
-    settle();
+    applyLayouts();
     EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "a control made inside the shut side";
 
     dragSplitterHandle(inner, inner->height() / 2);
