@@ -23,7 +23,14 @@ extern "C" const char *__lsan_default_suppressions()
 // thread's block lands there (the model pane's tests on an AMD EPYC, every
 // run). glibc has had no such header since 2.25, and the blocks stay
 // reachable through each thread's own vector of them, which is scanned.
+//
+// The kernels' compiler (LLVM, inside the OpenCL driver) gives a thread
+// that compiles an alternate signal stack of its own from malloc; when that
+// thread ends, the runtime's own teardown unmaps whatever alternate stack
+// the thread has, fails on the heap block ("failed to deallocate ... unable
+// to unmap") and stops the test. The first fit compiles on a thread that
+// ends, so the runtime keeps out of alternate signal stacks.
 extern "C" const char *__asan_default_options()
 {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:use_sigaltstack=0";
 }
