@@ -81,6 +81,8 @@ void ds_start_workers()
                 arrived.notify_all();
             else
                 arrived.wait_until(lock, deadline, [&] { return running == threads; });
+            // The unlock touches the frame's mutex too: before the release.
+            lock.unlock();
             DS_TSAN_RELEASE(&after);
         },
         tbb::simple_partitioner());

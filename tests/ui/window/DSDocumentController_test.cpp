@@ -72,7 +72,7 @@ QMap<QString, QByteArray> packageDigest(const QString &path)
 
 // Lets the event loop run what the last step queued, and what that queued
 // in turn (the store announces a change from the event loop).
-void settle()
+void runQueuedEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -127,7 +127,7 @@ void typeIntoGrid(DSStatDocumentWindow *document, int row, int column, const QSt
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     ASSERT_NO_FATAL_FAILURE(typeIntoOpenEditor(grid, text));
-    settle();
+    runQueuedEvents();
 }
 
 // Chooses the item of the window's menu bar menu, as a click does.
@@ -136,7 +136,7 @@ void choose(QMainWindow *window, const QString &menuTitle, const QString &itemTi
     QAction *item = menuItem(window, menuTitle, itemTitle);
     ASSERT_TRUE(item && item->isEnabled()) << itemTitle.toStdString();
     item->trigger();
-    settle();
+    runQueuedEvents();
 }
 
 class DocumentControllerTest : public ::testing::Test
@@ -347,7 +347,7 @@ TEST_F(DocumentControllerTest, RevertToSavedAsksFirst)
 
     revert->trigger();
     answer(alertOn(window, QStringLiteral("revert_alert")), QStringLiteral("revert_button"));
-    settle();
+    runQueuedEvents();
     EXPECT_EQ(document->active_table()->name(), QStringLiteral("First"));
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_FALSE(menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"))->isEnabled());
@@ -365,7 +365,7 @@ TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
         QMainWindow *window = documents.last()->document_window();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
-        settle();
+        runQueuedEvents();
     }
     const QRect available = documents[0]->document_window()->screen()->availableGeometry();
     ASSERT_EQ(available.size(), k_testScreenSize);
@@ -388,11 +388,11 @@ TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
     // A window made taller than the screen is brought back within it.
     QMainWindow *tall = documents[2]->document_window();
     tall->resize(1400, 2400);
-    settle();
+    runQueuedEvents();
     EXPECT_TRUE(available.contains(tall->frameGeometry())) << tall->frameGeometry().height();
     // Cascading from a window at the bottom right starts again at the top left.
     tall->move(available.right() - tall->frameGeometry().width(), available.bottom() - 400);
-    settle();
+    runQueuedEvents();
     DSStatDocumentWindow *fourth = controller.openUntitledDocument();
     ASSERT_TRUE(fourth);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(fourth->document_window()));
@@ -920,7 +920,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
         ASSERT_TRUE(slot && slot->filter_button()->isVisible());
         chooseWithTheMouse(slot->filter_button(), QStringLiteral("g"));
-        settle();
+        runQueuedEvents();
         QTableView *values = slot->outlets().tables[0];
         const QModelIndexList found =
             values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(value), 1,
@@ -928,7 +928,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         ASSERT_EQ(found.size(), 1) << value << ": " << values->model()->rowCount() << " rows, first "
                                    << values->model()->index(0, 0).data().toString().toStdString();
         QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(found[0]).center());
-        settle();
+        runQueuedEvents();
     };
     clickToolbarItem(document, QStringLiteral("filters"));
     ASSERT_TRUE(table->show_filters);
@@ -941,7 +941,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     ASSERT_EQ(shownRows(document), all);
     ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
     document->close();
-    settle();
+    runQueuedEvents();
     document = openDocument(path);
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->active_table()->show_filters);
@@ -954,7 +954,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     auto *sets = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("filter_set_button"));
     ASSERT_TRUE(sets);
     QTest::mouseClick(sets, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     QAbstractButton *add = nullptr;
     for (QAbstractButton *button : QApplication::activePopupWidget()
                                        ? QApplication::activePopupWidget()->findChildren<QAbstractButton *>(QStringLiteral("add_button"))
@@ -962,10 +962,10 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         add = button;
     ASSERT_TRUE(add) << "the sets' popover";
     QTest::mouseClick(add, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     if (QWidget *popover = QApplication::activePopupWidget())
         popover->close();
-    settle();
+    runQueuedEvents();
     DSTableFilterSet *second = table->active_filter_set();
     ASSERT_TRUE(second && second->index() == 1) << "the new set is the active one";
     ASSERT_NO_FATAL_FAILURE(keep("q"));
@@ -974,7 +974,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     ASSERT_NE(qs.meanOfX, ps.meanOfX);
     ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
     document->close();
-    settle();
+    runQueuedEvents();
     document = openDocument(path);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->active_table()->active_filter_set());
@@ -1039,7 +1039,7 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              QAction *standardize = menuItem(window, QStringLiteral("&Column"), QStringLiteral("Standardize"));
              ASSERT_TRUE(standardize && standardize->isEnabled());
              standardize->trigger();
-             settle();
+             runQueuedEvents();
          },
          [&] { return table->columns().size() == columns + 1; }, " Standardize"},
         {"a model option (robust standard errors)",
@@ -1048,7 +1048,7 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              auto *robust = window->findChild<QCheckBox *>(QStringLiteral("robust_checkbox"));
              ASSERT_TRUE(robust && robust->isVisible() && robust->isEnabled());
              QTest::mouseClick(robust, Qt::LeftButton, {}, QPoint(6, robust->height() / 2));
-             settle();
+             runQueuedEvents();
          },
          [&] { return model->robust_standard_errors(); }},
         {"a filter (a column chosen in a slot)",
@@ -1068,10 +1068,10 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              ASSERT_TRUE(row.isValid());
              // The row clicked, then F2: the desktop's key for renaming.
              QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(row).center());
-             settle();
+             runQueuedEvents();
              QTest::keyClick(sidebar, Qt::Key_F2);
              ASSERT_NO_FATAL_FAILURE(typeIntoOpenEditor(sidebar, QStringLiteral("Renamed")));
-             settle();
+             runQueuedEvents();
          },
          [&] { return table->name() == QStringLiteral("Renamed"); }},
     };
@@ -1263,17 +1263,17 @@ void saveOnASmallDisk(DSDocumentController &controller, const QString &folder)
     for (double &value : noise)
         value = random.generateDouble();
     addNumericColumn(document->active_table(), QStringLiteral("noise"), noise);
-    settle();
+    runQueuedEvents();
     ASSERT_TRUE(window->isWindowModified());
 
     pressShortcut(window, QKeySequence::Save);
-    settle();
+    runQueuedEvents();
     QMessageBox *alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
     ASSERT_TRUE(alert && alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("There is not enough space on the disk to save “Survey.ostrel”."));
     keepPictureWithPopup(window, alert, QStringLiteral("disk_full_alert_window.png"));
     QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     // The edit stays in the window, unsaved; the package on the disk is the
     // one saved before, and opens as it was.
     EXPECT_TRUE(window->isWindowModified());
@@ -1397,7 +1397,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
                 ASSERT_TRUE(limit.isSet());
                 ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&File"), step.items));
             }
-            settle();
+            runQueuedEvents();
             EXPECT_EQ(controller.documents(), QList<DSStatDocumentWindow *>{first}) << "no document made";
             const QList<QMessageBox *> alerts = topLevelAlerts();
             ASSERT_EQ(alerts.size(), 1);
@@ -1408,7 +1408,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
             if (room.bytes == int64_t(8) << 20 && step.items.size() == 1)
                 keepPictureWithPopup(window, alerts.front(), QStringLiteral("new_document_memory_alert.png"));
             QTest::mouseClick(alerts.front()->button(QMessageBox::Ok), Qt::LeftButton);
-            settle();
+            runQueuedEvents();
         }
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(first->active_table()->name(), QStringLiteral("First"));
@@ -1416,7 +1416,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
 
         // Memory back: the same menu item makes its window.
         ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&File"), step.items));
-        settle();
+        runQueuedEvents();
         ASSERT_EQ(controller.documents().size(), 2);
         DSStatDocumentWindow *made = controller.documents().last();
         EXPECT_TRUE(made->document_window()->isVisible());
@@ -1497,7 +1497,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     auto *save = field->window()->findChild<QPushButton *>(QStringLiteral("save_button"));
     ASSERT_TRUE(save);
     QTest::mouseClick(save, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     ASSERT_EQ(table->columns().size(), columns + 3);
     expectItems("Undo New Constant Column", true, "Redo", false);
     ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo New Constant Column")));
@@ -1525,7 +1525,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
             duplicate = item;
     ASSERT_TRUE(duplicate);
     QTest::mouseClick(context, Qt::LeftButton, {}, context->actionGeometry(duplicate).center());
-    settle();
+    runQueuedEvents();
     ASSERT_EQ(document->data_root()->tables().size(), tables + 1);
     expectItems("Undo Duplicate Table", true, "Redo", false);
     QMenu *edit = window->menuBar()->findChild<QMenu *>(QStringLiteral("edit_menu"));
@@ -1544,7 +1544,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     auto *addRow = window->findChild<QAbstractButton *>(QStringLiteral("add_rows_button"));
     ASSERT_TRUE(addRow && addRow->isVisible() && addRow->isEnabled());
     QTest::mouseClick(addRow, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     ASSERT_EQ(edited->num_records(), records + 1);
     expectItems("Undo Add Row", true, "Redo", false);
     ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo Add Row")));
