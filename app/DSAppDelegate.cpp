@@ -14,6 +14,7 @@
 #include "model/util/ds_resources.h"
 #include "ui/windows/DSColumnFormatDelegate.h"
 #include "ui/windows/DSFeedbackDelegate.h"
+#include "ui/windows/DSFittingPreparation.h"
 #include "ui/windows/DSPreferencesDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
@@ -73,12 +74,9 @@ void DSAppDelegate::initialize()
 
 DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
 {
-    int32_t status = 0;
-    m_varrowContext = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
-    if (m_varrowContext)
-        ds_load_vrw_programs(0x80, m_varrowContext, nullptr);
-    else
-        qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
+    // The fitting context and its kernels are made by the first fit that
+    // needs them, with a message while they take long.
+    DSFittingPreparation::install();
 
     // Every window the application opens stays on the screen.
     DSOnScreenKeeper::install();
@@ -123,6 +121,29 @@ DSAppDelegate::~DSAppDelegate()
     vrw_context_free(m_varrowContext);
     for (DSNibController *controller : controllers())
         controller->teardown();
+}
+
+VRWContext_s *DSAppDelegate::varrow_context() const
+{
+    if (!m_varrowContext && !m_varrowContextFailed)
+        makeVarrowContext();
+    return m_varrowContext;
+}
+
+void DSAppDelegate::makeVarrowContext() const
+{
+    int32_t status = 0;
+    // The step may run on another thread while this one waits; a fit asked
+    // for meanwhile finds the context made when its own step runs.
+    ds_run_fitting_steps(1, [this, &status](int) {
+        if (!m_varrowContext)
+            m_varrowContext = vrw_context_init(CL_DEVICE_TYPE_CPU, &status);
+        return 0;
+    });
+    if (!m_varrowContext) {
+        m_varrowContextFailed = true;
+        qWarning("No OpenCL CPU device (status %d): model fits will report an error", int(status));
+    }
 }
 
 std::array<DSNibController *, 6> DSAppDelegate::controllers() const

@@ -49,15 +49,18 @@ public:
     // Registers the user defaults; main() calls it before anything else.
     static void initialize();
 
-    // Creates the fitting context on the CPU device and builds its common
-    // kernel family (a machine without an OpenCL driver gets no context: the
-    // application starts and fits later report "Error during regression"),
-    // configures the formatters and creates the six controllers.
+    // Configures the formatters and creates the six controllers. The
+    // fitting context is not made here: loading the compute driver and
+    // building kernels would hold up every start for what only a fit needs.
     explicit DSAppDelegate(QObject *parent = nullptr);
     ~DSAppDelegate() override;
 
-    // The fitting context, or null when there is no CPU compute device.
-    VRWContext_s *varrow_context() const override { return m_varrowContext; }
+    // The fitting context on the CPU device, made at the first call (the
+    // first fit) with "Preparing the model-fitting kernels…" shown while it
+    // takes long; its kernel families are built by the fits that need them.
+    // Null when there is no CPU compute device (fits then report "Error
+    // during regression"); a failed attempt is not repeated.
+    VRWContext_s *varrow_context() const override;
 
     // The fourteen shared result formatters, configured from the user
     // default "number_format_options".
@@ -258,7 +261,11 @@ private:
     // The front document window, else the active window, else none.
     QWidget *frontWindow() const;
 
-    VRWContext_s *m_varrowContext = nullptr;
+    // Makes the fitting context (see varrow_context()).
+    void makeVarrowContext() const;
+
+    mutable VRWContext_s *m_varrowContext = nullptr;
+    mutable bool m_varrowContextFailed = false;
     std::array<std::unique_ptr<DSSmallNumberFormatter>, 14> m_formatters;
     qint64 m_actionCount = 0;
     double m_launchTime = 0;

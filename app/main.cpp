@@ -7,6 +7,7 @@
 #include "ui/filter/DSTableFilterViewDelegate.h"
 #include "migration/ds_register_migration_policies.h"
 #include "model/DSDataRoot.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/DSTable.h"
 #include "ui/DSApplication.h"
 #include "ui/ds_application_icon.h"
@@ -244,6 +245,8 @@ int main(int argc, char *argv[])
     }
 
     DSApplication app(argc, argv);
+    // The panes' long statistics are computed off the window's thread.
+    DSStatisticsQueue::setAsynchronous(true);
     QApplication::setApplicationName("Ostrel");
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     QApplication::setOrganizationName("Quillmoth");

@@ -51,6 +51,12 @@ bool showsBands(DSColumn *column)
     return table && table->integerForKey(QStringLiteral("bar_chart_type")) == 2;
 }
 
+bool showsMedians(DSColumn *column)
+{
+    DSTable *table = column ? column->table() : nullptr;
+    return table && table->boolForKey(QStringLiteral("show_survival_medians"));
+}
+
 // The group index of one column split by its covariate under `summary`:
 // each present category a group when there are at most two, else the
 // selected category and "Other". Answers the group count.
@@ -74,7 +80,28 @@ struct Group
     qint64 all = 0;
     qint64 events = 0;
     QString label;
+    DSColumn *column = nullptr;
 };
+
+// The group's Kaplan-Meier median, as R's survfit prints it; NaN when its
+// curve stays above one half.
+double medianOf(const Group &group)
+{
+    return DSStatSurvivalCurvePainter::medianForSurvivalFunction(group.steps, group.times, group.all);
+}
+
+// A dashed line in the style's stroke from the time axis up to the curve at
+// the group's median: the curve's level there is that of its last step at
+// or before the median, so the line meets the step the median falls on.
+void drawMedianLine(const Group &group, double median, double min, double max, DSStyle *style, const DSRect &plot,
+                    DSGraphicsContext *context)
+{
+    qint64 k = 0;
+    while (k + 1 < group.events && group.times[k + 1] <= median)
+        ++k;
+    const DSPoint line[2] = {{median, 0}, {median, group.steps[k].survival}};
+    DSCDFDrawing::strokeCDFLine(line, 2, DSCDFDrawing::levelTransform(plot, min, max), style, context);
+}
 
 // The Kolmogorov-Smirnov c of a curve: from the at-risk count of its first
 // step.
@@ -239,18 +266,20 @@ void DSCovariateMultipleSurvivalCurvePainter::drawColumns(const DSColumnSelectio
         if (t <= 0)
             return;
         for (qint64 g = 0; g < count; ++g)
-            groups.push_back({steps + g * t, times, all[size_t(g)], events[size_t(g)], labels.value(g)});
+            groups.push_back({steps + g * t, times, all[size_t(g)], events[size_t(g)], labels.value(g), first});
     } else {
         for (DSColumn *column : columns.columns()) {
             Group group;
             group.all = column->getSurvivalFunction(&group.steps, &group.times, &group.events, include,
                                                     includeLength);
             group.label = column->shortName();
+            group.column = column;
             groups.push_back(group);
         }
     }
 
     const bool bands = showsBands(first);
+    const bool medians = showsMedians(first);
     if (bands)
         for (size_t g = 0; g < groups.size(); ++g)
             if (groups[g].events > 0)
@@ -272,6 +301,10 @@ void DSCovariateMultipleSurvivalCurvePainter::drawColumns(const DSColumnSelectio
                                                               group.times + group.events - 1,
                                                               group.all - group.events + 1, min, max, style, plot,
                                                               context);
+        if (medians && !std::isnan(medianOf(group))) {
+            style->setLineStyle(std::make_shared<const DSLineStyle>(color, 1, std::vector<double>{4, 2}), kStroke);
+            drawMedianLine(group, medianOf(group), min, max, style, plot, context);
+        }
     }
     style->pop();
     DSCDFDrawing::drawAxes(style, plot, context);
@@ -279,14 +312,36 @@ void DSCovariateMultipleSurvivalCurvePainter::drawColumns(const DSColumnSelectio
     const auto text = style->textStyleForKey(QStringLiteral("SurvivorshipLegendTextStyle"));
     if (!text)
         return;
-    double widest = 0;
+    const auto widestOf = [&text](const std::vector<QString> &labels) {
+        double widest = 0;
+        for (const QString &label : labels)
+            widest = std::max(widest, ds_text_width(label, text->font()));
+        return widest;
+    };
+    std::vector<QString> labels;
     for (const Group &group : groups)
-        widest = std::max(widest, ds_text_width(group.label, text->font()));
+        labels.push_back(group.label);
+    // With the medians shown each entry names its group's median, unless
+    // the longer entries, swatches included, would reach past the plot's
+    // left edge over the level labels: a narrow picture keeps the names,
+    // its markers showing the medians.
+    if (medians) {
+        std::vector<QString> named = labels;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const QString median = DSStatSurvivalCurvePainter::medianValueStringForColumn(
+                groups[g].column, groups[g].steps, groups[g].times, groups[g].all);
+            if (!median.isNull())
+                named[g] = QStringLiteral("%1 (med. = %2)").arg(labels[g], median);
+        }
+        if (plot.maxX() - widestOf(named) - 4 - 20 >= plot.minX())
+            labels = named;
+    }
+    const double widest = widestOf(labels);
     DSPoint at{plot.maxX() - widest - 4, plot.maxY() - 15};
     for (size_t g = 0; g < groups.size(); ++g) {
         if (groups[g].events <= 0)
             continue;
-        ds_draw_text_line(groups[g].label, DSTextAlignLeft, text->font(), &text->color(), context, at.x, at.y,
+        ds_draw_text_line(labels[g], DSTextAlignLeft, text->font(), &text->color(), context, at.x, at.y,
                           ds_affine_identity());
         const DSRect swatch = ds_rect_make(at.x - 20, at.y + 1, 16, 8);
         if (bands) {

@@ -19,9 +19,13 @@ class DSColumnSummary;
 // (the first group blue, the others red), a confidence band while the
 // table's "bar_chart_type" is 2, a dashed level from its last event to its
 // last censored time and a legend entry at the top right; grid lines and
-// level labels at the left, times or values along the bottom.
+// level labels at the left, times or values along the bottom. While the
+// table's "show_survival_medians" is on, each group's Kaplan-Meier median
+// (as R's survfit prints it) is marked by a dashed line from the time axis
+// up to its curve, and its legend entry reads "label (med. = m)" where the
+// longer legend still fits within the plot's width.
 //
-// Survival is exp(-Nelson-Aalen) under the include mask; the time range
+// Survival is Kaplan-Meier's under the include mask; the time range
 // comes from the zoom mask. The band at significance s for a curve with n
 // at risk at its first step: c the Kolmogorov-Smirnov critical value of
 // (s, n), B = c (1 + n v) with v the hazard variance, bounds (1 ± B) S.

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The covariate picture of one column treated as survival times with no
-// covariate: the confidence band, the survival curve (exp(-Nelson-Aalen))
+// covariate: the confidence band, the survival curve (Kaplan-Meier)
 // over it, a dashed extension from the last event to the last censored
 // time, and, while the table shows it, the constant-hazard curve: the
 // exponential survival with the average hazard rate between the first and

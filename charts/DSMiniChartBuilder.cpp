@@ -8,6 +8,7 @@
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumn.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/DSTable.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -72,6 +74,22 @@ std::vector<DSPoint> stepsByPixelColumn(const double *times, const ds_survival_s
 
 } // namespace
 
+namespace {
+
+// A build run as a job of the statistics queue: the inputs it was given,
+// and the caches it fills, which the job's completion stores on the window's
+// thread (a cell painted meanwhile reads them).
+struct JobBuild
+{
+    DSMiniChartInputs inputs;
+    std::shared_ptr<DSColumnSummary> summary;
+    std::optional<ds_stats_s> extremes;
+};
+
+thread_local JobBuild *t_job = nullptr;
+
+} // namespace
+
 DSMiniChartBuilder::DSMiniChartBuilder(InputsSource inputs, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)),
       m_canvas(std::make_unique<DSBitmapContext>(preview_image_width, preview_image_height)),
@@ -81,12 +99,50 @@ DSMiniChartBuilder::DSMiniChartBuilder(InputsSource inputs, QObject *parent)
 {
 }
 
-DSMiniChartBuilder::~DSMiniChartBuilder() = default;
+DSMiniChartBuilder::~DSMiniChartBuilder()
+{
+    DSStatisticsQueue::cancel(this);
+}
+
+DSBitmapContext &DSMiniChartBuilder::canvas() const
+{
+    if (!t_job)
+        return *m_canvas;
+    // The queue's thread draws into a bitmap of its own.
+    thread_local std::unique_ptr<DSBitmapContext> own;
+    if (!own)
+        own = std::make_unique<DSBitmapContext>(preview_image_width, preview_image_height);
+    return *own;
+}
+
+DSMiniChartInputs DSMiniChartBuilder::currentInputs() const
+{
+    if (t_job)
+        return t_job->inputs;
+    return m_inputs ? m_inputs() : DSMiniChartInputs{};
+}
+
+void DSMiniChartBuilder::keepSummary(DSColumn *column, std::shared_ptr<DSColumnSummary> summary)
+{
+    if (t_job)
+        t_job->summary = std::move(summary);
+    else
+        column->setTemp_summary(std::move(summary));
+}
+
+std::shared_ptr<DSColumnSummary> DSMiniChartBuilder::keptSummary(DSColumn *column)
+{
+    return t_job && t_job->summary ? t_job->summary : column->temp_summary();
+}
 
 void DSMiniChartBuilder::refreshImageForColumn(DSColumn *column, QObject *target, std::function<void()> reload)
 {
     if (!column || column->temp_image())
         return;
+    if (DSStatisticsQueue::isAsynchronous()) {
+        requestImage(column, Request{column, target, std::move(reload)});
+        return;
+    }
     const DSTable *table = column->table();
     if (!table || table->num_records() <= largest_immediate_table) {
         updateImage({column, nullptr, {}});
@@ -109,6 +165,47 @@ void DSMiniChartBuilder::refreshImageForColumn(DSColumn *column, QObject *target
                        });
 }
 
+void DSMiniChartBuilder::requestImage(DSColumn *column, Request request)
+{
+    if (m_pending.contains(column))
+        return;
+    m_pending.insert(column);
+    m_freedWatch.watch(column->managedObjectContext());
+    auto job = std::make_shared<JobBuild>();
+    job->inputs = currentInputs();
+    // The pane's sheet is the pane's own: the job draws with a copy.
+    std::shared_ptr<DSStyle> style = job->inputs.style ? job->inputs.style->flattenedCopy() : nullptr;
+    job->inputs.style = style.get();
+    const quint64 version = column->statisticsVersion();
+    const DSTable *table = job->inputs.table;
+    DSStatisticsQueue::submit(this, [this, column, job, style, version, table, request = std::move(request)] {
+        t_job = job.get();
+        Image image;
+        try {
+            image = buildImage(column);
+        } catch (...) {
+            t_job = nullptr;
+            throw;
+        }
+        t_job = nullptr;
+        return [this, column, job, version, table, request, image = std::move(image)]() mutable {
+            // A column destroyed meanwhile is no longer waiting; one purged,
+            // or a list moved to another table, asks again when painted.
+            if (!m_pending.remove(column) || column->statisticsVersion() != version || column->temp_image()
+                || !inputsAreFor(table))
+                return;
+            if (job->summary && !column->temp_summary())
+                column->setTemp_summary(std::move(job->summary));
+            if (job->extremes && column->temp_stats_minmax().count < 0)
+                column->setTemp_stats_minmax(*job->extremes);
+            const bool made = image != nullptr;
+            column->setTemp_image(std::move(image));
+            if (made && request.target && request.callback)
+                request.callback();
+        };
+    });
+}
+
 bool DSMiniChartBuilder::inputsAreFor(const DSTable *table) const
 {
     return (m_inputs ? m_inputs().table : nullptr) == table;
@@ -125,15 +222,16 @@ void DSMiniChartBuilder::updateImage(const Request &request)
 
 DSMiniChartBuilder::Image DSMiniChartBuilder::buildImage(DSColumn *column)
 {
-    DSStyle *style = m_inputs ? m_inputs().style : nullptr;
+    DSStyle *style = currentInputs().style;
     if (column->treat_as_categories() || ds_object_cast<DSIndicatorColumn>(column)) {
-        if (!column->temp_summary()) {
-            const DSMiniChartInputs inputs = m_inputs ? m_inputs() : DSMiniChartInputs{};
+        if (!keptSummary(column)) {
+            const DSMiniChartInputs inputs = currentInputs();
             const DSTable *table = column->table();
             const double significance = table ? 1 - table->confidence_level() : NAN;
-            column->setTemp_summary(column->summaryForMask(ds_mask_data(inputs.include_mask), ds_mask_length(inputs.include_mask), significance));
+            keepSummary(column, column->summaryForMask(ds_mask_data(inputs.include_mask),
+                                                       ds_mask_length(inputs.include_mask), significance));
         }
-        return imageForSummary(column->temp_summary().get(), nullptr, style);
+        return imageForSummary(keptSummary(column).get(), nullptr, style);
     }
     if (ds_object_cast<DSNumericColumn>(column))
         return imageForNumericColumn(column, style);
@@ -146,16 +244,16 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::buildImage(DSColumn *column)
 
 void DSMiniChartBuilder::beginCanvas()
 {
-    m_canvas->clear();
-    m_canvas->saveGState();
-    m_canvas->setFillColor({1, 1, 1, 1});
-    m_canvas->fillRect(k_white_band);
-    m_canvas->restoreGState();
+    canvas().clear();
+    canvas().saveGState();
+    canvas().setFillColor({1, 1, 1, 1});
+    canvas().fillRect(k_white_band);
+    canvas().restoreGState();
 }
 
 DSMiniChartBuilder::Image DSMiniChartBuilder::finishCanvas() const
 {
-    auto image = std::make_shared<QImage>(m_canvas->makeImage());
+    auto image = std::make_shared<QImage>(canvas().makeImage());
     image->setDevicePixelRatio(2);
     return image;
 }
@@ -165,7 +263,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForNumericColumn(DSColumn *co
     auto *numbers = ds_object_cast<DSNumericColumn>(column);
     if (!numbers)
         return nullptr;
-    const DSMiniChartInputs inputs = m_inputs ? m_inputs() : DSMiniChartInputs{};
+    const DSMiniChartInputs inputs = currentInputs();
     const uint8_t *include = ds_mask_data(inputs.include_mask);
     const qint64 includeLength = ds_mask_length(inputs.include_mask);
     const ds_stats_s range = extremesForColumn(numbers, inputs);
@@ -179,7 +277,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForNumericColumn(DSColumn *co
         if (ds_nice_resolution(1, 7, unsigned(scheme), &min, &max, &resolution) > 0)
             drawSurvivalSteps(column, include, includeLength, min, max, style, [&](const DSPoint *points, int64_t count) {
                 DSStatSurvivalCurvePainter::drawPoints(points, count, min, max, resolution, scheme, style, k_plot,
-                                                       m_canvas.get());
+                                                       &canvas());
             });
         return finishCanvas();
     }
@@ -191,7 +289,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForNumericColumn(DSColumn *co
         for (const QString &key : {QStringLiteral("HistogramValueTextStyle"), QStringLiteral("HistogramCountTextStyle")})
             style->setTextStyle(nullptr, key);
         DSStatHistogramPainter::drawHistogram(*bins, resolution, scheme, k_white_band.height() - 3.5, style, k_plot,
-                                              m_canvas.get());
+                                              &canvas());
         style->pop();
     }
     return finishCanvas();
@@ -205,9 +303,14 @@ ds_stats_s DSMiniChartBuilder::extremesForColumn(DSNumericColumn *column, const 
     // serve (and are filled) only while the zoom mask is that mask.
     if (inputs.zoom_mask != inputs.include_mask)
         return column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
-    if (column->temp_stats_minmax().count < 0)
-        column->setTemp_stats_minmax(column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes));
-    return column->temp_stats_minmax();
+    if (column->temp_stats_minmax().count >= 0)
+        return column->temp_stats_minmax();
+    const ds_stats_s extremes = column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
+    if (t_job)
+        t_job->extremes = extremes;
+    else
+        column->setTemp_stats_minmax(extremes);
+    return extremes;
 }
 
 void DSMiniChartBuilder::drawSurvivalSteps(DSColumn *column, const uint8_t *include, qint64 includeLength, double min,
@@ -228,7 +331,7 @@ void DSMiniChartBuilder::drawSurvivalSteps(DSColumn *column, const uint8_t *incl
     // Censored times after the last event continue the curve, dashed.
     if (events < points)
         DSStatSurvivalCurvePainter::drawSurvivalExtension(steps + events - 1, times + events - 1, points - events + 1, min,
-                                                          max, style, k_plot, m_canvas.get());
+                                                          max, style, k_plot, &canvas());
     style->pop();
 }
 
@@ -237,7 +340,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTextColumn(DSColumn *colum
     auto *texts = ds_object_cast<DSTextColumn>(column);
     if (!texts)
         return nullptr;
-    const DSMiniChartInputs inputs = m_inputs ? m_inputs() : DSMiniChartInputs{};
+    const DSMiniChartInputs inputs = currentInputs();
     const ds_txt_counts_s *counts = nullptr;
     const qint64 entries = texts->getCounts(&counts, ds_mask_data(inputs.include_mask), ds_mask_length(inputs.include_mask));
     qint64 distinct = 0;
@@ -251,8 +354,8 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTextColumn(DSColumn *colum
         const QString number = formatter ? formatter->stringFromNumber(double(distinct)) : QString::number(distinct);
         const DSTextLine line = DSTextLine::make(QStringLiteral("(%1)").arg(number),
                                                  textStyle->font(), textStyle->color());
-        m_canvas->setTextPosition(k_count_centre_x - line.width / 2, k_count_baseline_y);
-        m_canvas->drawTextLine(line);
+        canvas().setTextPosition(k_count_centre_x - line.width / 2, k_count_baseline_y);
+        canvas().drawTextLine(line);
     }
     return finishCanvas();
 }
@@ -262,7 +365,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTimeColumn(DSColumn *colum
     auto *times = ds_object_cast<DSTimeColumn>(column);
     if (!times)
         return nullptr;
-    const DSMiniChartInputs inputs = m_inputs ? m_inputs() : DSMiniChartInputs{};
+    const DSMiniChartInputs inputs = currentInputs();
     const uint8_t *include = ds_mask_data(inputs.include_mask);
     const qint64 includeLength = ds_mask_length(inputs.include_mask);
     const bool survival = column->treat_as_survival_times();
@@ -276,7 +379,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTimeColumn(DSColumn *colum
     if (survival) {
         const double from = stats.min_start, to = stats.max_end;
         drawSurvivalSteps(column, include, includeLength, from, to, style, [&](const DSPoint *points, int64_t count) {
-            DSStatSurvivalCurvePainter::drawPoints(points, count, from, to, style, k_plot, m_canvas.get());
+            DSStatSurvivalCurvePainter::drawPoints(points, count, from, to, style, k_plot, &canvas());
         });
         return finishCanvas();
     }
@@ -287,7 +390,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTimeColumn(DSColumn *colum
             style->setTextStyle(nullptr, key);
         // Plain counts: no significance, no average.
         DSStatTimelinePainter::drawTimeline(*bins, unit, times->relativeTimeUnit(), NAN, QString(), style, k_plot,
-                                            m_canvas.get());
+                                            &canvas());
         style->pop();
     }
     return finishCanvas();
@@ -302,7 +405,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForSummary(const DSColumnSumm
         const DSCovariateCellProportionBarPainter::Bar bar =
             DSCovariateCellProportionBarPainter::newProportionBarForSummary(*summary, focus, true);
         if (!bar.empty())
-            DSCovariateCellProportionBarPainter::drawProportionBar(bar, k_white_band, m_canvas.get());
+            DSCovariateCellProportionBarPainter::drawProportionBar(bar, k_white_band, &canvas());
     }
     return finishCanvas();
 }

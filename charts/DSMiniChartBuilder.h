@@ -47,7 +47,11 @@ struct DSMiniChartInputs
 // end before the next starts. The pivot pane's column search list draws its
 // charts through the same builder, with its own inputs.
 //
-// Main thread only. Deferred builds run on the main event loop; one that
+// In the application (DSStatisticsQueue's asynchronous mode) every column
+// chart is a job of the statistics queue, drawn into a bitmap of the job's
+// thread with a copy of the style sheet; its completion stores it and
+// reloads the row. Otherwise, main thread only: deferred builds run on the
+// main event loop; one that
 // finds the builder, its column's document or the column gone, or the inputs
 // moved on to another table, does nothing. A column its context destroys
 // leaves the waiting builds first (its build then does nothing).
@@ -98,6 +102,19 @@ public:
     qsizetype pendingCount() const { return m_pending.size(); }
 
 private:
+    // The chart built as a job of the statistics queue (asynchronous mode),
+    // under the inputs of now; the completion stores it (with the summary
+    // and extremes the build made) unless the column was purged or the
+    // inputs moved to another table meanwhile, then runs the callback.
+    void requestImage(DSColumn *column, Request request);
+    // The bitmap of the calling thread's builds, and the inputs they use
+    // (a job's own, on the queue's thread).
+    DSBitmapContext &canvas() const;
+    DSMiniChartInputs currentInputs() const;
+    // The column's summary made by a build: a job keeps it for its
+    // completion; a build on the window's thread stores it at once.
+    static void keepSummary(DSColumn *column, std::shared_ptr<DSColumnSummary> summary);
+    static std::shared_ptr<DSColumnSummary> keptSummary(DSColumn *column);
     // Whether the inputs are now those of the table.
     bool inputsAreFor(const DSTable *table) const;
     // The chart of the column's kind, as updateImage stores it.

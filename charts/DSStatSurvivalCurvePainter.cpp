@@ -28,21 +28,6 @@ DSAffineTransform axisTransform(const DSRect &bounds, double min, double max)
     return DSCDFDrawing::levelTransform(bounds, min, max);
 }
 
-// The first of steps 0 .. last whose level is below one half, by
-// bisection; the caller has checked that the last one is.
-double firstTimeBelowHalf(const double *times, int64_t last, const std::function<double(int64_t)> &level)
-{
-    int64_t lo = 0, hi = last;
-    while (lo < hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        if (level(mid) < 0.5)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return times[lo];
-}
-
 // Draws the polyline on the column's axis: value labels for numbers (the
 // column's display format, leads from the top), lined labels from minutes
 // up for times; nothing for other columns.
@@ -179,31 +164,19 @@ void DSStatSurvivalCurvePainter::drawPoints(const DSPoint *points, int64_t count
 double DSStatSurvivalCurvePainter::medianForSurvivalFunction(const ds_survival_s *steps, const double *times,
                                                              int64_t count)
 {
-    if (count < 2 || !(steps[count - 1].survival < 0.5))
-        return NAN;
-    return firstTimeBelowHalf(times, count - 1, [steps](int64_t i) { return steps[i].survival; });
+    return ds_survival_median(steps, times, count, 0.95).median;
 }
 
 double DSStatSurvivalCurvePainter::lowerMedianForSurvivalFunction(const ds_survival_s *steps, const double *times,
-                                                                  int64_t count, int64_t riskCount,
-                                                                  double significance)
+                                                                  int64_t count, int64_t, double significance)
 {
-    const double k = bandCriticalValue(riskCount, significance);
-    const auto level = [&](int64_t i) { return (1 - bandWidth(steps[i], riskCount, k)) * steps[i].survival; };
-    if (count < 2 || !(level(count - 2) < 0.5))
-        return NAN;
-    return firstTimeBelowHalf(times, count - 2, level);
+    return ds_survival_median(steps, times, count, 1 - significance).lower;
 }
 
 double DSStatSurvivalCurvePainter::upperMedianForSurvivalFunction(const ds_survival_s *steps, const double *times,
-                                                                  int64_t count, int64_t riskCount,
-                                                                  double significance)
+                                                                  int64_t count, int64_t, double significance)
 {
-    const double k = bandCriticalValue(riskCount, significance);
-    const auto level = [&](int64_t i) { return (1 + bandWidth(steps[i], riskCount, k)) * steps[i].survival; };
-    if (count < 2 || !(level(count - 2) < 0.5))
-        return NAN;
-    return firstTimeBelowHalf(times, count - 2, level);
+    return ds_survival_median(steps, times, count, 1 - significance).upper;
 }
 
 namespace {
@@ -221,6 +194,20 @@ QString medianText(DSColumn *column, double time)
     return {};
 }
 
+// "lo — hi", one value when they meet; a bound that is not reached (its
+// curve stays above one half) says so. Null when neither is reached.
+QString intervalText(DSColumn *column, const ds_survival_median_s &median)
+{
+    if (std::isnan(median.lower) && std::isnan(median.upper))
+        return {};
+    if (median.lower == median.upper)
+        return medianText(column, median.lower);
+    const auto bound = [column](double time) {
+        return std::isnan(time) ? QStringLiteral("not reached") : medianText(column, time);
+    };
+    return QStringLiteral("%1 — %2").arg(bound(median.lower), bound(median.upper));
+}
+
 } // namespace
 
 QString DSStatSurvivalCurvePainter::medianValueStringForColumn(DSColumn *column, const ds_survival_s *steps,
@@ -230,23 +217,24 @@ QString DSStatSurvivalCurvePainter::medianValueStringForColumn(DSColumn *column,
 }
 
 QString DSStatSurvivalCurvePainter::medianRangeStringForColumn(DSColumn *column, const ds_survival_s *steps,
-                                                               const double *times, int64_t count, int64_t riskCount)
+                                                               const double *times, int64_t count, int64_t)
 {
-    const double significance = 1 - confidenceLevel(column);
-    const double lo = lowerMedianForSurvivalFunction(steps, times, count, riskCount, significance);
-    const double hi = upperMedianForSurvivalFunction(steps, times, count, riskCount, significance);
-    if (std::isnan(lo) || std::isnan(hi))
-        return {};
-    if (lo == hi)
-        return medianText(column, lo);
-    return QStringLiteral("%1 — %2").arg(medianText(column, lo), medianText(column, hi));
+    return intervalText(column, ds_survival_median(steps, times, count, confidenceLevel(column)));
 }
 
 QString DSStatSurvivalCurvePainter::secondaryTitleForColumn(DSColumn *column, const ds_survival_s *steps,
-                                                            const double *times, int64_t count, int64_t riskCount)
+                                                            const double *times, int64_t count, int64_t)
 {
-    const QString range = medianRangeStringForColumn(column, steps, times, count, riskCount);
-    return range.isNull() ? QStringLiteral("Confidence bands") : QStringLiteral("Estimated median = %1").arg(range);
+    const double level = confidenceLevel(column);
+    const ds_survival_median_s median = ds_survival_median(steps, times, count, level);
+    const QString value = medianText(column, median.median);
+    if (value.isNull())
+        return QStringLiteral("Confidence bands");
+    const QString interval = intervalText(column, median);
+    if (interval.isNull())
+        return QStringLiteral("Estimated median = %1").arg(value);
+    return QStringLiteral("Estimated median = %1 (%2% CI %3)")
+        .arg(value, QString::number(level * 100, 'g', 4), interval);
 }
 
 bool DSStatSurvivalCurvePainter::willDrawColumn(DSColumn *column)

@@ -9,14 +9,16 @@
 #include <functional>
 #include <vector>
 
-// The picture of a column treated as survival times: the survival function
-// exp(-Nelson-Aalen) of the rows under the row mask with the column's right
+// The picture of a column treated as survival times: the Kaplan-Meier
+// survival function of the rows under the row mask with the column's right
 // censoring. The upper panel shows the step curve filled below it, with a
 // dashed line from the last event on to the last (censored) time; the lower
 // panel a confidence band, light between its bounds and solid under the
-// lower one; between them "Estimated median = lo — hi" (or "Confidence
-// bands" when the band never crosses one half). Numeric columns get value
-// labels on a nice grid, time columns date and clock labels.
+// lower one; between them "Estimated median = m (95% CI lo — hi)", the
+// Kaplan-Meier median and its interval as R's survfit prints them (or
+// "Confidence bands" when the curve never falls to one half). Numeric
+// columns get value labels on a nice grid, time columns date and clock
+// labels.
 //
 // Band at significance s with R at risk at the first step: k the
 // Kolmogorov-Smirnov critical value of (s, R), g(i) = (V(i) R + 1) k with V
@@ -74,10 +76,13 @@ public:
     static void drawPoints(const DSPoint *points, int64_t count, double fromTime, double toTime, int64_t unit,
                            int64_t relativeTo, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context);
 
-    // The time of the first step below one half, or NaN when the last of
-    // at least two steps is not below it.
+    // The Kaplan-Meier median of the first count steps, as R's survfit
+    // prints it (ds_survival_median); NaN when the curve stays above one
+    // half.
     static double medianForSurvivalFunction(const ds_survival_s *steps, const double *times, int64_t count);
-    // The same for the lower (upper) band, over all steps but the last.
+    // The lower (upper) bound of the median's confidence interval at
+    // 1 - significance, survfit's "log" interval; NaN when that bound never
+    // falls to one half. The risk count is not needed for it.
     static double lowerMedianForSurvivalFunction(const ds_survival_s *steps, const double *times, int64_t count,
                                                  int64_t riskCount, double significance);
     static double upperMedianForSurvivalFunction(const ds_survival_s *steps, const double *times, int64_t count,
@@ -86,11 +91,13 @@ public:
     // columns); a null string for NaN.
     static QString medianValueStringForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
                                               int64_t count);
-    // "lo — hi" of the bands' medians at the table's level, the one value
-    // when they meet; a null string when either is missing.
+    // "lo — hi", the median's interval at the table's level, the one value
+    // when the bounds meet, "not reached" for a bound the curve's bound
+    // never reaches; a null string when neither is reached.
     static QString medianRangeStringForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
                                               int64_t count, int64_t riskCount);
-    // "Estimated median = ..." with the range, or "Confidence bands".
+    // "Estimated median = m (95% CI lo — hi)" at the table's level, or
+    // "Confidence bands" without a median.
     static QString secondaryTitleForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
                                            int64_t count, int64_t riskCount);
     // Header (name, "cumulative hazard", "survival", "lower survival",

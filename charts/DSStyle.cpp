@@ -10,6 +10,13 @@ DSStyle::DSStyle() : m_stack(1)
 
 DSStyle::~DSStyle() = default;
 
+std::shared_ptr<DSStyle> DSStyle::flattenedCopy() const
+{
+    auto copy = std::make_shared<DSStyle>();
+    copy->m_stack.front() = m_stack.back();
+    return copy;
+}
+
 void DSStyle::push()
 {
     m_stack.push_back(m_stack.back());

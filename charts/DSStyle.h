@@ -46,6 +46,12 @@ public:
     DSStyle(const DSStyle &) = delete;
     DSStyle &operator=(const DSStyle &) = delete;
 
+    // A new sheet of one level, a copy of this sheet's top level: for a
+    // drawing on another thread, which must not push onto this sheet while
+    // its owner reads it. Line and text styles are shared, formatters
+    // borrowed as here.
+    std::shared_ptr<DSStyle> flattenedCopy() const;
+
     // A new top level, a copy of the one below.
     void push();
     // Drops the top level. Every push is paired with one pop before the

@@ -1,16 +1,31 @@
-# ostrel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [SANITIZE thread|address|undefined ...]
-#                 [FIXTURES ...] [RESOURCE_LOCK ...])
+# ostrel_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [SANITIZE thread]
+#                 [FIXTURES ...] [RESOURCE_LOCK ...] [DEFINITIONS ...] [DEPENDS ...])
 #
-# FIXTURES names ctest fixtures the program needs (servers a setup test
+# NAME is a group of cases: the GoogleTest cases of SOURCES, registered as
+# one ctest test named NAME. Every group of a folder compiles into one
+# program of that folder, tests_<folder> (tests_ui_panes for tests/ui/panes):
+# a program per group parsed the same Qt, GoogleTest and window headers and
+# instantiated the same templates once per group, and linked the libraries
+# once per group, which together cost more than twice what the cases' own
+# code did. The group's ctest test runs the folder's program with a
+# GoogleTest filter of the group's suites (each suite named in a TEST,
+# TEST_F, TEST_P or TYPED_TEST of its sources), so groups keep their own
+# labels, fixtures, locks and oracle cases and run side by side; the test
+# tests_<folder>_groups checks that every case of the program belongs to
+# exactly one group.
+#
+# FIXTURES names ctest fixtures the group needs (servers a setup test
 # starts), RESOURCE_LOCK the resources its runs must not share with another
-# test's (servers a case stops for a while), in every build, sanitizer
-# builds and their tests of one case each included.
+# test's (servers a case stops for a while). DEFINITIONS are compile
+# definitions of the folder's program; two groups of a folder must not give
+# one name two values. DEPENDS names targets the program needs built first
+# (the application it starts, a probe it runs).
 #
-# One GoogleTest program per call, registered as one ctest test. Its tests
+# Every group runs under AddressSanitizer with UndefinedBehaviorSanitizer;
+# SANITIZE thread adds ThreadSanitizer, for the groups that run threads
+# (SANITIZE address and undefined are accepted and change nothing). Tests
 # run from the source tree's folder of the same name, so fixtures are found
-# relative to it. In a sanitizer build only the programs that ask for that
-# sanitizer (each of them, for a list such as address,undefined) are built;
-# asking for address also asks for undefined.
+# relative to it.
 include(GoogleTest)
 
 # A test program's own sources compile at OSTREL_TEST_OPTIMIZATION, -O0
@@ -21,6 +36,22 @@ include(GoogleTest)
 # the Qt core (the window tests one with the widgets too), whose parsing
 # was half of what was left.
 set(OSTREL_TEST_OPTIMIZATION -O0 CACHE STRING "How the test programs' own sources are optimised")
+
+# The application that the tests which start it start: the one this build
+# makes, or in a sanitizer build (which makes none) the optimised one that
+# scripts/run builds, so that what those tests run is what users run.
+set(OSTREL_TEST_APP "" CACHE FILEPATH "The ostrel executable the tests start (default: this build's)")
+if(OSTREL_TEST_APP)
+  set(OSTREL_TEST_APP_EXECUTABLE ${OSTREL_TEST_APP})
+  set(OSTREL_TEST_APP_TARGET "")
+elseif(OSTREL_SANITIZER)
+  set(OSTREL_TEST_APP_EXECUTABLE ${PROJECT_SOURCE_DIR}/build/release/bin/ostrel)
+  set(OSTREL_TEST_APP_TARGET "")
+else()
+  set(OSTREL_TEST_APP_EXECUTABLE $<TARGET_FILE:ostrel>)
+  set(OSTREL_TEST_APP_TARGET ostrel)
+endif()
+
 # ostrel_shared_test_pch(NAME LIBS ... HEADERS ...): the precompiled header
 # NAME, made once, of HEADERS with the definitions that LIBS give.
 function(ostrel_shared_test_pch name)
@@ -57,22 +88,26 @@ set(OSTREL_GUI_TEST_PCH_HEADERS ${OSTREL_TEST_PCH_HEADERS}
 
 # Qt's moc runs only for test sources that declare Qt objects: most declare
 # none, and every program compiling an empty generated file (against the
-# precompiled header) added more than a minute to a build.
+# precompiled header) added more than a minute to a build. A target that
+# once needed it keeps it.
 function(ostrel_test_automoc target)
-  set(needs_moc OFF)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     file(STRINGS ${path} declarations REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*\\.moc\"")
     if(declarations)
-      set(needs_moc ON)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      return()
     endif()
   endforeach()
-  set_target_properties(${target} PROPERTIES AUTOMOC ${needs_moc})
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
 endfunction()
 
 # In a unity build (see the top CMakeLists.txt) a test program's sources
 # compile in batches too; a test whose file-local names clash with another
-# file's sets SKIP_UNITY_BUILD_INCLUSION beside its program.
+# file's of its folder sets SKIP_UNITY_BUILD_INCLUSION beside its group.
 function(ostrel_test_unity target)
   if(OSTREL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
@@ -80,28 +115,58 @@ function(ostrel_test_unity target)
   endif()
 endfunction()
 
+# The precompiled header a target's sources take, by the libraries they
+# use: the window tests' (1) where they use the widgets and QtTest, the
+# core tests' (0) where they use the core, none (-1) otherwise. The header
+# is built with the core library's definitions, so only targets that use
+# the core can take one.
+function(ostrel_test_pch_level libs out)
+  if(libs MATCHES "ostrel_qt_test" AND libs MATCHES "ostrel_gui")
+    set(${out} 1 PARENT_SCOPE)
+  elseif(libs MATCHES "ostrel_(core|draw|gui)")
+    set(${out} 0 PARENT_SCOPE)
+  else()
+    set(${out} -1 PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Gives TARGET the precompiled header of LEVEL, or keeps the one it has
+# where that is of a higher level: a program whose first group uses the
+# core and a later one the widgets moves to the window tests' header.
+function(ostrel_test_pch target level)
+  get_target_property(current ${target} OSTREL_TEST_PCH_LEVEL)
+  if(NOT current AND NOT current STREQUAL "0")
+    set(current -1)
+  endif()
+  if(level LESS_EQUAL current)
+    return()
+  endif()
+  if(level EQUAL 1)
+    ostrel_shared_test_pch(ostrel_gui_test_pch LIBS ostrel_gui ostrel_qt_test HEADERS ${OSTREL_GUI_TEST_PCH_HEADERS})
+    set(pch ostrel_gui_test_pch)
+  else()
+    ostrel_shared_test_pch(ostrel_test_pch LIBS ostrel_core HEADERS ${OSTREL_TEST_PCH_HEADERS})
+    set(pch ostrel_test_pch)
+  endif()
+  set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${pch} OSTREL_TEST_PCH_LEVEL ${level})
+  add_dependencies(${target} ${pch})
+endfunction()
+
 # How a test program's or test library's own sources compile: at
-# OSTREL_TEST_OPTIMIZATION,
-# with moc only where needed, in batches in a unity build, and with the
-# shared precompiled header. The header is built with the core library's
-# definitions, so only targets that use the core can take it.
+# OSTREL_TEST_OPTIMIZATION, with moc only where needed, in batches in a
+# unity build, and with the shared precompiled header.
 function(ostrel_test_compile target sources libs)
   target_compile_options(${target} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
   ostrel_test_automoc(${target} ${sources})
   ostrel_test_unity(${target})
-  if(libs MATCHES "ostrel_qt_test" AND libs MATCHES "ostrel_gui")
-    ostrel_shared_test_pch(ostrel_gui_test_pch LIBS ostrel_gui ostrel_qt_test HEADERS ${OSTREL_GUI_TEST_PCH_HEADERS})
-    target_precompile_headers(${target} REUSE_FROM ostrel_gui_test_pch)
-  elseif(libs MATCHES "ostrel_(core|draw|gui)")
-    ostrel_shared_test_pch(ostrel_test_pch LIBS ostrel_core HEADERS ${OSTREL_TEST_PCH_HEADERS})
-    target_precompile_headers(${target} REUSE_FROM ostrel_test_pch)
-  endif()
+  ostrel_test_pch_level("${libs}" level)
+  ostrel_test_pch(${target} ${level})
 endfunction()
 
 # ostrel_add_test_support(NAME SOURCES ... LIBS ...)
 #
 # Sources that several test programs share, compiled once as an object
-# library; a program takes them by naming it among its LIBS. They see their
+# library; a group takes them by naming it among its LIBS. They see their
 # own folder as OSTREL_TEST_SOURCE_DIR and OSTREL_TEST_BINARY_DIR. Only the
 # builds with a program that takes them compile them.
 function(ostrel_add_test_support name)
@@ -116,84 +181,191 @@ function(ostrel_add_test_support name)
     OSTREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
-# ostrel_case_properties(PROGRAM [LABELS ...] [FIXTURES_REQUIRED ...]
+# ostrel_case_properties(TEST_LIST [LABELS ...] [FIXTURES_REQUIRED ...]
 #                        [RESOURCE_LOCK ...])
 #
-# Sets these ctest properties on each case test that the discovery of
-# PROGRAM's cases registers. The discovery's own PROPERTIES pass through
+# Sets these ctest properties on each case test that a discovery registers
+# in the list TEST_LIST. The discovery's own PROPERTIES pass through
 # unquoted expansions that split every list: "LABELS database ui" would
 # take the second label and everything after it for other properties, and
 # the cases would lose their fixtures and locks. A script that ctest runs
 # after the discovery's sets them on the cases it found.
-function(ostrel_case_properties program)
+function(ostrel_case_properties list)
   set(names LABELS FIXTURES_REQUIRED RESOURCE_LOCK)
   cmake_parse_arguments(P "" "" "${names}" ${ARGN})
-  set(script "if(${program}_TESTS)\n")
+  set(script "if(${list})\n")
   foreach(property IN LISTS names)
     if(P_${property})
       string(APPEND script
-        "  set_tests_properties(\${${program}_TESTS} PROPERTIES ${property} [==[${P_${property}}]==])\n")
+        "  set_tests_properties(\${${list}} PROPERTIES ${property} [==[${P_${property}}]==])\n")
     endif()
   endforeach()
   string(APPEND script "endif()\n")
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_case_properties.cmake)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${list}_case_properties.cmake)
   file(WRITE ${file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-function(ostrel_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;SANITIZE;FIXTURES;RESOURCE_LOCK" ${ARGN})
-  list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" ostrel_qt_test)
-  # UndefinedBehaviorSanitizer rides along with AddressSanitizer: a program
-  # that runs under one runs under both.
-  if("address" IN_LIST T_SANITIZE)
-    list(APPEND T_SANITIZE undefined)
-  endif()
-  string(REPLACE "," ";" sanitizers "${OSTREL_SANITIZER}")
-  foreach(sanitizer IN LISTS sanitizers)
-    if(NOT sanitizer IN_LIST T_SANITIZE)
-      return()
+# The suites that SOURCES define, in OUT, each as KIND:NAME where KIND is
+# the macro that defines its cases (TEST, TEST_F, TEST_P, TYPED_TEST or
+# TYPED_TEST_P): the kind decides how GoogleTest names its cases.
+function(ostrel_test_suites out)
+  set(suites "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    file(STRINGS ${path} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*([A-Z_]+)[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1:\\2" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} "${suites}" PARENT_SCOPE)
+endfunction()
+
+# The GoogleTest filter of the cases CASES (a pattern of a case's name, "*"
+# for all) of SUITES (KIND:NAME), as GoogleTest names them: S.CASES for
+# TEST and TEST_F, S/<type>.CASES for TYPED_TEST, <prefix>/S.CASES/<value>
+# for TEST_P and <prefix>/S/<type>.CASES for TYPED_TEST_P.
+function(ostrel_test_suites_filter out cases)
+  set(patterns "")
+  foreach(suite IN LISTS ARGN)
+    string(REGEX REPLACE ":.*" "" kind "${suite}")
+    string(REGEX REPLACE ".*:" "" name "${suite}")
+    if(kind STREQUAL "TYPED_TEST")
+      list(APPEND patterns "${name}/*.${cases}")
+    elseif(kind STREQUAL "TEST_P")
+      list(APPEND patterns "*/${name}.${cases}/*")
+    elseif(kind STREQUAL "TYPED_TEST_P")
+      list(APPEND patterns "*/${name}/*.${cases}")
+    else()
+      list(APPEND patterns "${name}.${cases}")
     endif()
   endforeach()
-  find_package(GTest REQUIRED)
-  add_executable(${name} ${T_SOURCES})
-  ostrel_test_compile(${name} "${T_SOURCES}" "${T_LIBS}")
-  if("address" IN_LIST sanitizers)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
-  elseif(OSTREL_SANITIZER STREQUAL "thread")
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tsan_suppressions.cpp)
+  list(REMOVE_DUPLICATES patterns)
+  list(JOIN patterns ":" filter)
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# The folder's test program, made the first time a group of the folder is
+# in this build: tests_<folder>, with the folder's definitions and the
+# sanitizer's own sources.
+function(ostrel_folder_test_program out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "tests_${folder}" program)
+  set(${out} ${program} PARENT_SCOPE)
+  if(TARGET ${program})
+    return()
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
+  find_package(GTest REQUIRED)
+  add_executable(${program})
+  target_compile_options(${program} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
+  ostrel_test_unity(${program})
+  string(REPLACE "," ";" sanitizers "${OSTREL_SANITIZER}")
+  if("address" IN_LIST sanitizers)
+    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
+  elseif(OSTREL_SANITIZER STREQUAL "thread")
+    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tsan_suppressions.cpp)
+  endif()
+  target_link_libraries(${program} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${program} PRIVATE
     OSTREL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     OSTREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  # One ctest test per program: a process per case (and one more to list
-  # the cases) cost more than the cases themselves. A failure still names
-  # its case in GoogleTest's output ("[  FAILED  ] Suite.Case"), which
-  # ctest --output-on-failure shows.
-  #
-  # Under ThreadSanitizer each case still runs in a process of its own:
-  # oneTBB is not instrumented, and once the process has forked (the cases
-  # that reopen a document in a new process) the sanitizer loses the
-  # hand-offs that ds_dispatch_apply annotates and reports races between a
-  # later loop's caller and its workers on the reused stack. Without the
-  # forking cases, a whole program runs clean in one process.
+  # Every case belongs to one group: none runs twice, none never.
+  add_test(NAME ${program}_groups
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/support/check_test_groups.py
+            $<TARGET_FILE:${program}> ${CMAKE_CURRENT_BINARY_DIR}/${program}_groups.txt)
+  set_tests_properties(${program}_groups PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${program}_groups.txt "")
+endfunction()
+
+# Whether a group that asks for SANITIZE runs in this build.
+function(ostrel_test_in_build sanitize out)
+  set(${out} ON PARENT_SCOPE)
+  if(OSTREL_SANITIZER STREQUAL "thread" AND NOT "thread" IN_LIST sanitize)
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Definitions NAME=VALUE given to a folder's program, each name once.
+function(ostrel_test_definitions program)
+  foreach(definition IN LISTS ARGN)
+    string(REGEX REPLACE "=.*" "" name "${definition}")
+    get_target_property(seen ${program} OSTREL_TEST_DEFINITION_${name})
+    if(seen AND NOT seen STREQUAL definition)
+      message(FATAL_ERROR "${program}: ${name} is defined twice, as ${seen} and as ${definition}")
+    endif()
+    if(NOT seen)
+      set_target_properties(${program} PROPERTIES OSTREL_TEST_DEFINITION_${name} "${definition}")
+      target_compile_definitions(${program} PRIVATE "${definition}")
+    endif()
+  endforeach()
+endfunction()
+
+function(ostrel_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;SANITIZE;FIXTURES;RESOURCE_LOCK;DEFINITIONS;DEPENDS" ${ARGN})
+  list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" ostrel_qt_test)
+  ostrel_test_in_build("${T_SANITIZE}" in_build)
+  if(NOT in_build)
+    return()
+  endif()
+  ostrel_folder_test_program(program)
+  # A source two groups share (a support file) compiles once.
+  get_target_property(sources ${program} SOURCES)
+  set(own_sources "")
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT path IN_LIST sources AND NOT source IN_LIST sources)
+      list(APPEND own_sources ${source})
+    endif()
+  endforeach()
+  target_sources(${program} PRIVATE ${own_sources})
+  target_link_libraries(${program} PRIVATE ${T_LIBS})
+  ostrel_test_automoc(${program} ${T_SOURCES})
+  ostrel_test_pch_level("${T_LIBS}" level)
+  ostrel_test_pch(${program} ${level})
+  ostrel_test_definitions(${program} ${T_DEFINITIONS})
+  if(T_DEPENDS)
+    add_dependencies(${program} ${T_DEPENDS})
+  endif()
+
+  ostrel_test_suites(suites ${T_SOURCES})
+  ostrel_test_suites_filter(filter "*" ${suites})
+  if(NOT suites)
+    message(FATAL_ERROR "${name}: its sources define no test suite")
+  endif()
+  set_property(GLOBAL PROPERTY OSTREL_TEST_PROGRAM_${name} ${program})
+  set_property(GLOBAL PROPERTY OSTREL_TEST_FILTER_${name} "${filter}")
+  set_property(GLOBAL PROPERTY OSTREL_TEST_SUITES_${name} "${suites}")
+  file(APPEND ${CMAKE_CURRENT_BINARY_DIR}/${program}_groups.txt "${name} ${filter}\n")
+
+  # Under ThreadSanitizer each case runs in a process of its own: oneTBB is
+  # not instrumented, and once the process has forked (the cases that
+  # reopen a document in a new process) the sanitizer loses the hand-offs
+  # that ds_dispatch_apply annotates and reports races between a later
+  # loop's caller and its workers on the reused stack. Without the forking
+  # cases, a whole group runs clean in one process.
   if(OSTREL_SANITIZER STREQUAL "thread")
-    gtest_discover_tests(${name}
+    gtest_discover_tests(${program}
+      TEST_FILTER "${filter}"
+      TEST_LIST ${name}_TESTS
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
       # Listing the cases starts Qt under the sanitizer; on a loaded
       # two-core machine that alone can outlast the 5 s default.
       DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-    ostrel_case_properties(${name}
+    ostrel_case_properties(${name}_TESTS
       LABELS ${T_LABELS} FIXTURES_REQUIRED ${T_FIXTURES} RESOURCE_LOCK ${T_RESOURCE_LOCK})
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${program})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_FILTER=${filter}")
   foreach(property LABELS FIXTURES RESOURCE_LOCK)
     if(T_${property})
       string(REPLACE FIXTURES FIXTURES_REQUIRED ctest_property ${property})
@@ -202,12 +374,25 @@ function(ostrel_add_test name)
   endforeach()
 endfunction()
 
-# ostrel_suppress_libgsf_leaks(TEST)
+# ostrel_test_program(GROUP OUT): the program that runs GROUP's cases in
+# this build, empty where the group does not run in it.
+function(ostrel_test_program group out)
+  get_property(program GLOBAL PROPERTY OSTREL_TEST_PROGRAM_${group})
+  set(${out} "${program}" PARENT_SCOPE)
+endfunction()
+
+# ostrel_test_filter(GROUP OUT): the GoogleTest filter of GROUP's cases.
+function(ostrel_test_filter group out)
+  get_property(filter GLOBAL PROPERTY OSTREL_TEST_FILTER_${group})
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# ostrel_suppress_libgsf_leaks(GROUP)
 #
-# In an address-sanitizer build, runs the ctest test with libgsf's own
+# In an address-sanitizer build, runs GROUP's ctest test with libgsf's own
 # leaks suppressed (cmake/lsan_libgsf.supp) and with the slow unwinder on
 # every allocation, which alone sees the frames inside libgsf; every other
-# program reports any leak that passes through libgsf.
+# test reports any leak that passes through libgsf.
 function(ostrel_suppress_libgsf_leaks test)
   if(OSTREL_SANITIZER MATCHES address AND TEST ${test})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
@@ -216,31 +401,56 @@ function(ostrel_suppress_libgsf_leaks test)
   endif()
 endfunction()
 
-# ostrel_oracle_cases(PROGRAM [FILTER])
+# ostrel_oracle_cases(GROUP [FILTER])
 #
-# The cases of a test program that compare with an oracle run at test time
-# (R, say; see tests/support/ds_oracles.h) are reported as skipped when they
+# The cases of a group that compare with an oracle run at test time (R,
+# say; see tests/support/ds_oracles.h) are reported as skipped when they
 # skip, never as passed. FILTER (a GoogleTest filter) names them: they
-# become a ctest test of their own, PROGRAM_oracles, and the program's test
-# runs the other cases. Without FILTER every case of the program is one.
+# become a ctest test of their own, GROUP_oracles, and the group's test
+# runs the other cases. Without FILTER every case of the group is one.
 # Under ThreadSanitizer each case already is a ctest test of its own.
-function(ostrel_oracle_cases program)
-  if(NOT TARGET ${program} OR OSTREL_SANITIZER STREQUAL "thread")
+function(ostrel_oracle_cases group)
+  if(NOT TEST ${group} OR OSTREL_SANITIZER STREQUAL "thread")
     return()
   endif()
   if(ARGC LESS 2)
-    set_tests_properties(${program} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    set_tests_properties(${group} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()
-  set(filter ${ARGV1})
-  add_test(NAME ${program}_oracles COMMAND ${program} --gtest_filter=${filter})
-  get_test_property(${program} LABELS labels)
-  set_tests_properties(${program}_oracles PROPERTIES
+  # The FILTER's patterns (SUITE.CASE, globs) taken within the group's own
+  # suites: the folder's program holds other groups' cases too.
+  get_property(suites GLOBAL PROPERTY OSTREL_TEST_SUITES_${group})
+  string(REPLACE ":" ";" patterns "${ARGV1}")
+  set(oracles "")
+  foreach(pattern IN LISTS patterns)
+    # A pattern without a dot matches a whole name: "*RNow" is "*.*RNow".
+    if(NOT pattern MATCHES "\\.")
+      set(pattern "*.${pattern}")
+    endif()
+    string(REGEX REPLACE "\\..*" "" suite_glob "${pattern}")
+    string(REGEX REPLACE "^[^.]*\\." "" case_glob "${pattern}")
+    string(REPLACE "*" ".*" suite_regex "^[A-Z_]+:${suite_glob}$")
+    set(matching ${suites})
+    list(FILTER matching INCLUDE REGEX "${suite_regex}")
+    if(NOT matching)
+      message(FATAL_ERROR "${group}: its oracle cases ${pattern} name none of its suites")
+    endif()
+    ostrel_test_suites_filter(filter "${case_glob}" ${matching})
+    list(APPEND oracles "${filter}")
+  endforeach()
+  list(JOIN oracles ":" oracles)
+  ostrel_test_program(${group} program)
+  ostrel_test_filter(${group} filter)
+  add_test(NAME ${group}_oracles COMMAND ${program})
+  get_test_property(${group} LABELS labels)
+  get_test_property(${group} ENVIRONMENT environment)
+  list(FILTER environment EXCLUDE REGEX "^GTEST_FILTER=")
+  set_tests_properties(${group}_oracles PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT "${environment};GTEST_FILTER=${oracles}"
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(labels)
-    set_tests_properties(${program}_oracles PROPERTIES LABELS "${labels}")
+    set_tests_properties(${group}_oracles PROPERTIES LABELS "${labels}")
   endif()
-  set_property(TEST ${program} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${filter}")
+  set_tests_properties(${group} PROPERTIES ENVIRONMENT "${environment};GTEST_FILTER=${filter}-${oracles}")
 endfunction()

@@ -45,3 +45,12 @@ extern "C" const char *__tsan_default_suppressions()
            "race:g_strsplit\n"
            "race:g_strconcat\n";
 }
+
+// QProcess starts its children (the application, a fake server, a second
+// test process) from a process that has run worker threads; each child
+// replaces itself with its program at once, so the sanitizer's refusal to
+// let a forked child start threads would only kill the test.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}

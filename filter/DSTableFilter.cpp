@@ -199,6 +199,12 @@ bool DSTableFilter::willClearBits(bool excluded, uint32_t flags) const
     return categoryIndexSet() && !excluded;
 }
 
+uint64_t DSTableFilter::valuesVersion() const
+{
+    const DSColumn *filtered = column();
+    return filtered ? filtered->dataVersion() : 0;
+}
+
 void DSTableFilter::clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool excluded, uint32_t flags) const
 {
     DSColumn *filtered = column();
@@ -345,23 +351,54 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
             keptBin[size_t(s)] = 1;
         keepMissing = selected.count(m + 1);
     } else if (auto *numeric = ds_object_cast<DSNumericColumn>(filtered)) {
-        double resolution = 0;
-        const QList<double> cuts = numericCutoffs(numeric, &resolution);
-        const double *values = nullptr;
-        n = std::min<int64_t>(numeric->getValues(&values), rows);
-        bins = std::make_unique_for_overwrite<int32_t[]>(size_t(std::max<int64_t>(n, 1)));
-        const int64_t u = cuts.size();
-        ds_index_by_double_cutoffs(values, bins.get(), n, nullptr, 0, cuts.constData(), u, resolution);
-        // Index 0 is the highest bin.
-        keptBin.assign(size_t(u + 1), 0);
-        for (qint64 s : within(selected, 0, u))
-            keptBin[size_t(u - s)] = 1;
-        keepMissing = selected.count(u + 1);
+        clearNumericBinBits(mask, length, numeric, selected);
+        return;
     } else {
         return;
     }
     const int64_t missingLength = filtered->getMissingMask(&missing);
     keepBins(mask, n, bins.get(), missing, missingLength, keptBin, keepMissing);
+}
+
+void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
+                                        const DSIndexSet &selected) const
+{
+    double resolution = 0;
+    const QList<double> cuts = numericCutoffs(numeric, &resolution);
+    const double *values = nullptr;
+    const int64_t n = std::min<int64_t>(numeric->getValues(&values), length * 8);
+    const int64_t u = cuts.size();
+    // Index 0 is the highest bin.
+    std::vector<uint8_t> keptBin(size_t(u + 1), 0);
+    for (qint64 s : within(selected, 0, u))
+        keptBin[size_t(u - s)] = 1;
+    const bool keepMissing = selected.count(u + 1);
+    const uint8_t *missing = nullptr;
+    const int64_t missingLength = numeric->getMissingMask(&missing);
+    const ds_double_cutoff_bins binOf(cuts.constData(), u, resolution);
+    // The kept bins in one pass over the values, each tested where it is
+    // read: kept bins without a gap (x >= 60: the upper bins) are one
+    // interval of values, two comparisons a row.
+    const auto first = std::find(keptBin.begin(), keptBin.end(), 1);
+    const auto last = std::find(keptBin.rbegin(), keptBin.rend(), 1);
+    const bool oneRun = first != keptBin.end() && std::all_of(first, last.base(), [](uint8_t k) { return k == 1; })
+                        && std::is_sorted(cuts.cbegin(), cuts.cend());
+    if (oneRun) {
+        const auto interval =
+            binOf.interval_of(int32_t(first - keptBin.begin()), int32_t(keptBin.rend() - last - 1));
+        ds_keep_rows(mask, n, [&](int64_t r) {
+            if (bitOf(missing, missingLength, r) || std::isnan(values[r]))
+                return keepMissing;
+            return interval.holds(values[r]);
+        });
+        return;
+    }
+    ds_keep_rows(mask, n, [&](int64_t r) {
+        const int32_t bin = binOf(values[r]);
+        if (bin > u || bitOf(missing, missingLength, r))
+            return keepMissing;
+        return bool(keptBin[size_t(bin)]);
+    });
 }
 
 QString DSTableFilter::stringForYearIndexSet() const

@@ -53,6 +53,8 @@ public:
     // filter's slot is the one a leave-one-out mask leaves out, flags then
     // naming the date components skipped.
     bool willClearBits(bool excluded, uint32_t flags) const override;
+    // Its column's DSColumn::dataVersion() (0 without one).
+    uint64_t valuesVersion() const override;
     // Clears in mask (length bytes, one bit a record) every record that
     // fails this filter; never sets a bit. Records past the column's or the
     // mask's end are left alone. Nothing is kept between calls.
@@ -97,5 +99,9 @@ private:
     QString categoryCondition() const;
     QString binCondition() const;
     void clearTimeBits(uint8_t *mask, int64_t length, bool excluded, uint32_t flags) const;
+    // The rows whose values fall in the selected bins of the numeric
+    // column's filter partition (the missing rows by the last index).
+    void clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
+                             const DSIndexSet &selected) const;
     void clearCategoryBits(uint8_t *mask, int64_t length, const DSIndexSet &selected) const;
 };

@@ -463,6 +463,7 @@ void DSColumn::purgeIndex()
         return;
     m_purgingIndex = true;
     ++m_dataVersion;
+    ++m_statisticsVersion;
     temp_indexed_values.release();
     temp_indexed_values_bins = 0;
     temp_sorted.release();
@@ -482,6 +483,7 @@ void DSColumn::purgeIndex()
 
 void DSColumn::purgeStats()
 {
+    ++m_statisticsVersion;
     if (m_image) {
         m_lastImage = std::move(m_image);
         m_image.reset();

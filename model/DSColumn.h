@@ -229,6 +229,9 @@ public:
     // Counts purges of the index: it moves whenever the values may have
     // changed, so a view keyed on it knows when to read them again.
     quint64 dataVersion() const { return m_dataVersion; }
+    // Counts purges of the statistics or the index: a statistic a view
+    // keeps of its own stays this column's while the count stays.
+    quint64 statisticsVersion() const { return m_statisticsVersion; }
     virtual void purgeStats();
     void recursivePurge();
 
@@ -423,8 +426,9 @@ public:
     // *times; answers count.
     qint64 getSurvivalTimes(const double **times, qint64 count, const uint8_t *mask, qint64 length,
                             const uint8_t *censored, qint64 censoredLength);
-    // One Nelson-Aalen step per time of times (ascending, holding the
-    // column's own time points) from riskSet at risk; answers count.
+    // One step (Kaplan-Meier level, Nelson-Aalen hazard) per time of times
+    // (ascending, holding the column's own time points) from riskSet at
+    // risk; answers count.
     qint64 getSurvivalFunction(const ds_survival_s **steps, const double *times, qint64 count, qint64 riskSet,
                                const uint8_t *mask, qint64 length, const uint8_t *censored, qint64 censoredLength);
     // The column's survival function under its own censoring: the steps,
@@ -563,5 +567,6 @@ private:
     bool m_purgingIndex = false;
     bool m_purgingRecursively = false;
     quint64 m_dataVersion = 0;
+    quint64 m_statisticsVersion = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 // How column buffers, the zlib streams that store their arrays, and the
@@ -64,6 +65,11 @@ void ds_prefault_pages(void *block, size_t bytes);
 // readable through the column's next request, so x / x (one column read
 // twice, one request after the other) never reads freed memory. Private
 // blocks (an import buffer) grow in place with reallocate().
+//
+// An empty buffer is one null pointer: a column holds a dozen buffers, most
+// of them never used, and a wide table holds hundreds of thousands of
+// columns. What a used buffer keeps (its blocks and counts) is a small
+// record made at its first block (or count) and freed by release().
 template <class T>
 class DSColumnBuffer
 {
@@ -75,31 +81,44 @@ public:
     DSColumnBuffer(const DSColumnBuffer &) = delete;
     DSColumnBuffer &operator=(const DSColumnBuffer &) = delete;
 
-    T *data() const { return m_data; }
-    qint64 capacity() const { return m_capacity; }
-    qint64 used() const { return m_used; }
-    void setUsed(qint64 used) { m_used = used; }
-    bool isEmpty() const { return m_data == nullptr; }
+    T *data() const { return m_state ? m_state->data : nullptr; }
+    qint64 capacity() const { return m_state ? m_state->capacity : 0; }
+    qint64 used() const { return m_state ? m_state->used : 0; }
+    // Setting a count on a buffer without a block makes its state; should
+    // memory for that run out, std::bad_alloc is thrown.
+    void setUsed(qint64 used)
+    {
+        if (m_state)
+            m_state->used = used;
+        else if (used != 0)
+            (m_state = new State)->used = used;
+    }
+    bool isEmpty() const { return data() == nullptr; }
 
     // Room for at least n elements. The first `used` elements move along
     // when the block is replaced; the rest is uninitialised. Answers the
     // block, or null when memory runs out (the buffer is then unchanged).
     T *reserve(qint64 n, DSBlockPages pages = DSBlockPages::Huge)
     {
-        if (n <= m_capacity && m_data)
-            return m_data;
-        T *block = static_cast<T *>(ds_column_block_allocate(bytes(n)));
-        if (!block)
+        if (m_state && m_state->data && n <= m_state->capacity)
+            return m_state->data;
+        if (!madeState())
             return nullptr;
+        State &s = *m_state;
+        T *block = static_cast<T *>(ds_column_block_allocate(bytes(n)));
+        if (!block) {
+            dropUnusedState();
+            return nullptr;
+        }
         if (pages == DSBlockPages::Huge)
             ds_advise_huge_pages(block, bytes(n));
-        if (m_data && m_used > 0)
-            std::memcpy(static_cast<void *>(block), m_data, bytes(qMin(m_used, n)));
-        ds_column_block_free(m_retired);
-        m_retired = m_data;
-        m_data = block;
-        m_capacity = qMax<qint64>(n, 1);
-        return m_data;
+        if (s.data && s.used > 0)
+            std::memcpy(static_cast<void *>(block), s.data, bytes(qMin(s.used, n)));
+        ds_column_block_free(s.retired);
+        s.retired = s.data;
+        s.data = block;
+        s.capacity = qMax<qint64>(n, 1);
+        return s.data;
     }
 
     // Grows or shrinks the block in place to exactly n elements (contents
@@ -107,28 +126,35 @@ public:
     // as it was.
     bool reallocate(qint64 n, DSBlockPages pages = DSBlockPages::Huge)
     {
-        void *block = ds_column_block_reallocate(m_data, bytes(n));
-        if (!block)
+        if (!madeState())
             return false;
+        State &s = *m_state;
+        void *block = ds_column_block_reallocate(s.data, bytes(n));
+        if (!block) {
+            dropUnusedState();
+            return false;
+        }
         if (pages == DSBlockPages::Huge)
             ds_advise_huge_pages(block, bytes(n));
-        m_data = static_cast<T *>(block);
-        m_capacity = qMax<qint64>(n, 1);
-        m_used = qMin(m_used, m_capacity);
+        s.data = static_cast<T *>(block);
+        s.capacity = qMax<qint64>(n, 1);
+        s.used = qMin(s.used, s.capacity);
         return true;
     }
 
     // Backs the first n elements' pages (at most the capacity) at once, for
     // a buffer about to be written that far.
-    void prefault(qint64 n) { ds_prefault_pages(m_data, m_data ? size_t(qMin(n, m_capacity)) * sizeof(T) : 0); }
+    void prefault(qint64 n) { ds_prefault_pages(data(), data() ? size_t(qMin(n, capacity())) * sizeof(T) : 0); }
 
     // Frees both blocks; the buffer is empty again.
     void release()
     {
-        ds_column_block_free(m_data);
-        ds_column_block_free(m_retired);
-        m_data = m_retired = nullptr;
-        m_capacity = m_used = 0;
+        if (!m_state)
+            return;
+        ds_column_block_free(m_state->data);
+        ds_column_block_free(m_state->retired);
+        delete m_state;
+        m_state = nullptr;
     }
 
     // Hands the used elements over as the bytes of a QByteArray that owns
@@ -137,24 +163,45 @@ public:
     // an empty buffer gives an empty array.
     QByteArray takeBytes()
     {
-        if (!m_data || m_used <= 0) {
+        if (!data() || used() <= 0) {
             release();
             return QByteArray();
         }
-        if (m_used < m_capacity)
-            reallocate(m_used);
-        const QByteArray bytes = ds_column_block_adopt(m_data, qsizetype(m_used) * qsizetype(sizeof(T)),
-                                                       qsizetype(m_capacity) * qsizetype(sizeof(T)));
-        m_data = nullptr;
+        if (used() < capacity())
+            reallocate(used());
+        const QByteArray bytes = ds_column_block_adopt(m_state->data, qsizetype(used()) * qsizetype(sizeof(T)),
+                                                       qsizetype(capacity()) * qsizetype(sizeof(T)));
+        m_state->data = nullptr;
         release();
         return bytes;
     }
 
 private:
-    static size_t bytes(qint64 n) { return size_t(qMax<qint64>(n, 1)) * sizeof(T); }
+    struct State
+    {
+        T *data = nullptr;
+        T *retired = nullptr;
+        qint64 capacity = 0;
+        qint64 used = 0;
+    };
 
-    T *m_data = nullptr;
-    T *m_retired = nullptr;
-    qint64 m_capacity = 0;
-    qint64 m_used = 0;
+    static size_t bytes(qint64 n) { return size_t(qMax<qint64>(n, 1)) * sizeof(T); }
+    // The state, made when there is none; false when memory runs out.
+    bool madeState()
+    {
+        if (!m_state)
+            m_state = new (std::nothrow) State;
+        return m_state != nullptr;
+    }
+    // A state made for a block that could not be had goes again, so that a
+    // failed request leaves an empty buffer as it found it.
+    void dropUnusedState()
+    {
+        if (m_state && !m_state->data && !m_state->retired && m_state->used == 0) {
+            delete m_state;
+            m_state = nullptr;
+        }
+    }
+
+    State *m_state = nullptr;
 };

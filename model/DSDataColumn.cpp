@@ -14,17 +14,29 @@ bool DSDataColumn::saveAfterImport(const QList<DSDataColumn *> &columns)
         const auto *object = dynamic_cast<const DSManagedObject *>(column);
         return object && object->managedObjectContext();
     });
-    if (!inContext) {
-        // The columns' passes over their rows are the work: a column of a
-        // long table is cut into chunks that balance with the others'.
-        std::vector<std::unique_ptr<DSImportScan>> scans;
-        scans.reserve(size_t(columns.size()));
-        for (DSDataColumn *column : columns)
-            scans.push_back(column->importScan());
-        DSImportScan::runAll(scans);
-    }
     bool saved = true;
-    for (DSDataColumn *column : columns)
-        saved = column->saveAfterImport() && saved;
+    if (inContext) {
+        for (DSDataColumn *column : columns)
+            saved = column->saveAfterImport() && saved;
+        return saved;
+    }
+    // The columns' passes over their rows are the work: a column of a long
+    // table is cut into chunks that balance with the others'. A scan holds
+    // the state of its chunks (most of a kilobyte), so a wide table's
+    // columns are scanned and finished a batch at a time, each batch's
+    // scans in the memory the last one's left.
+    constexpr qsizetype batchColumns = 256;
+    std::vector<std::unique_ptr<DSImportScan>> scans;
+    scans.reserve(size_t(std::min(columns.size(), batchColumns)));
+    for (qsizetype first = 0; first < columns.size(); first += batchColumns) {
+        const qsizetype end = std::min(columns.size(), first + batchColumns);
+        scans.clear();
+        for (qsizetype i = first; i < end; ++i)
+            scans.push_back(columns[i]->importScan());
+        DSImportScan::runAll(scans);
+        scans.clear();
+        for (qsizetype i = first; i < end; ++i)
+            saved = columns[i]->saveAfterImport() && saved;
+    }
     return saved;
 }

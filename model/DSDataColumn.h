@@ -71,7 +71,8 @@ public:
 
     // saveAfterImport() of every column: for columns of a pool (an
     // import's), their scans first, the row chunks of all of them side by
-    // side, then each column on this thread; one by one on this thread,
+    // side, then each column on this thread (a wide table's a few hundred
+    // columns at a time); one by one on this thread,
     // each scanning for itself, when any belongs to a context. Each
     // column's stored bytes are the same either way. True when every column
     // succeeded.

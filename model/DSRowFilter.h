@@ -16,4 +16,8 @@ public:
     // Clears the bits of the rows this filter rejects in the mask of length
     // bytes; never sets a bit. Called on the main thread.
     virtual void clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool excluded, uint32_t flags) const = 0;
+    // The version of the values the filter reads (its column's
+    // DSColumn::dataVersion()): with the same version, and no change of the
+    // document's store, the filter clears the same bits.
+    virtual uint64_t valuesVersion() const { return 0; }
 };

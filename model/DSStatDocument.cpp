@@ -67,6 +67,34 @@ DSError storeError(const DSStoreError &error)
     return ds_make_error(error.code(), error.message());
 }
 
+// The name a message gives the document: its package's file name.
+QString documentName(const QUrl &package)
+{
+    return QFileInfo(QDir::cleanPath(package.toLocalFile())).fileName();
+}
+
+// A failed save as the user reads it: the document by its name and what
+// went wrong, not the store file inside the package nor the object being
+// written (the store's own message is for the log).
+DSError savingError(const DSStoreError &error, const QString &document)
+{
+    if (error.isDiskFull())
+        return ds_make_error(error.code(),
+                             QStringLiteral("There is not enough space on the disk to save “%1”.").arg(document));
+    return ds_make_error(error.code(), QStringLiteral("The document “%1” could not be saved: %2.")
+                                           .arg(document, error.reason().isEmpty() ? error.message() : error.reason()));
+}
+
+// A store that would not open, likewise: the document by its name.
+DSError openingError(const DSStoreError &error, const QString &document)
+{
+    qWarning("%s", qPrintable(error.message()));
+    if (error.reason().isEmpty())
+        return storeError(error);
+    return ds_make_error(error.code(),
+                         QStringLiteral("The document “%1” cannot be opened: %2.").arg(document, error.reason()));
+}
+
 bool fail(DSError *error, const DSError &what)
 {
     if (error)
@@ -437,7 +465,7 @@ bool DSStatDocument::configurePersistentStoreCoordinatorForURL(const QUrl &store
 {
     DSStoreError storeFailure;
     if (!m_context->addPersistentStore(storeURL.toLocalFile(), storeOptionsForType(type), &storeFailure))
-        return fail(error, storeError(storeFailure));
+        return fail(error, openingError(storeFailure, documentName(storeURL.adjusted(QUrl::RemoveFilename))));
     return true;
 }
 
@@ -496,6 +524,11 @@ bool DSStatDocument::writeSafelyToURL(const QUrl &url, const QString &type, DSSa
     const QString oldStorePath = store ? store->path() : QString();
     const DSStoreOptions oldStoreOptions = store ? store->options() : DSStoreOptions();
     DSError failure;
+    QString detail; // the store's own words, for the log
+    const auto storeFailed = [&](const DSStoreError &storeFailure) {
+        failure = savingError(storeFailure, documentName(url));
+        detail = storeFailure.message();
+    };
     bool ok = true;
     if ((operation == DSSaveOperation::SaveAs || untitled) && !samePlace) {
         replacement = std::make_unique<PackageReplacement>(QDir::cleanPath(url.toLocalFile()));
@@ -509,17 +542,17 @@ bool DSStatDocument::writeSafelyToURL(const QUrl &url, const QString &type, DSSa
             // saved elsewhere can be written there.
             ok = m_context->migratePersistentStore(newStore.toLocalFile(), storeOptionsForType(type), &storeFailure);
             if (!ok)
-                failure = storeError(storeFailure);
+                storeFailed(storeFailure);
         }
     }
     if (ok) {
         DSStoreError storeFailure;
         ok = m_context->save(&storeFailure);
         if (!ok)
-            failure = storeError(storeFailure);
+            storeFailed(storeFailure);
     }
     if (!ok) {
-        qWarning("Save error: %s", qPrintable(failure.localizedDescription));
+        qWarning("Save error: %s", qPrintable(detail.isEmpty() ? failure.localizedDescription : detail));
         // The document stays where it was: a store already moved to the
         // target goes back to the old file, which the move left as it was.
         if (replacement && !oldStorePath.isEmpty() && m_context->persistentStore()

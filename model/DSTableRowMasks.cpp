@@ -5,7 +5,10 @@
 #include "model/ds_filter_exclude_flags.h"
 #include "model/ds_row_mask.h"
 
+#include "platform/store/DSManagedObjectContext.h"
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -75,10 +78,37 @@ DSRowMaskRef DSTableRowMasks::tableMask()
     // A row added without a refresh (the records grid's Tab) changes the
     // row count under a fresh cache: the old, shorter mask would not cover it.
     if (m_needsUpdate || !m_tableMask || m_tableMask->rows() != n) {
-        m_tableMask = build(-1, ds_filter_exclude_everything);
+        const Basis basis = basisNow();
+        if (!m_tableMask || m_tableMask->rows() != n || !basis.known || !(basis == m_basis)) {
+            DSRowMaskRef built = build(-1, ds_filter_exclude_everything);
+            if (!keepSameRows(built, m_tableMask))
+                m_tableMask = std::move(built);
+            m_basis = basis;
+        }
         m_needsUpdate = false;
     }
     return m_tableMask;
+}
+
+DSTableRowMasks::Basis DSTableRowMasks::basisNow() const
+{
+    Basis basis;
+    const DSManagedObjectContext *context = m_table.managedObjectContext();
+    // Without a context nothing tells a change: every build is new.
+    basis.known = context != nullptr;
+    basis.changeCount = context ? context->changeCount() : 0;
+    basis.rows = m_table.num_records();
+    basis.filters = filters();
+    for (int i = 0; i < maxFilters; ++i)
+        if (const DSRowFilter *filter = basis.filters[size_t(i)])
+            basis.versions[size_t(i)] = filter->valuesVersion();
+    return basis;
+}
+
+bool DSTableRowMasks::keepSameRows(const DSRowMaskRef &built, const DSRowMaskRef &kept)
+{
+    return built && kept && built->rows() == kept->rows()
+           && std::memcmp(built->bytes(), kept->bytes(), size_t(built->length())) == 0;
 }
 
 DSRowMaskRef DSTableRowMasks::maskExcluding(int excluded, uint32_t flags) const

@@ -16,9 +16,14 @@ class DSTable;
 //
 // The table mask is cached until invalidate() (the window calls it at each
 // refresh; whoever changes the filters outside a refresh calls it too) or
-// until the table's row count differs from the cached mask's. A rebuild
-// makes a new snapshot; readers of the old one keep reading the old rows.
-// Leave-one-out masks are never cached.
+// until the table's row count differs from the cached mask's. After
+// invalidate() it is built again only when the document's store changed
+// (its change count), or the filters, or the values they read
+// (DSRowFilter::valuesVersion()); a build that keeps the same rows hands out
+// the same snapshot, so that whatever is kept by snapshot (the panes'
+// statistics) stays. A rebuild that keeps other rows makes a new snapshot;
+// readers of the old one keep reading the old rows. Leave-one-out masks are
+// never cached.
 //
 // Built on the main thread only; the snapshots may be read anywhere.
 class DSTableRowMasks
@@ -57,7 +62,23 @@ private:
     // The rows the filters keep, or null when the bytes cannot be had.
     DSRowMaskRef build(int excluded, uint32_t flags) const;
 
+    // What the table mask was built from: a build from the same yields
+    // the same rows.
+    struct Basis
+    {
+        bool known = false;
+        uint64_t changeCount = 0;
+        int64_t rows = -1;
+        Filters filters{};
+        std::array<uint64_t, maxFilters> versions{};
+        bool operator==(const Basis &other) const = default;
+    };
+    Basis basisNow() const;
+    // Whether the built mask keeps the rows the kept one keeps.
+    static bool keepSameRows(const DSRowMaskRef &built, const DSRowMaskRef &kept);
+
     const DSTable &m_table;
     DSRowMaskRef m_tableMask;
+    Basis m_basis;
     bool m_needsUpdate = true;
 };

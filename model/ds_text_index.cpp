@@ -74,6 +74,27 @@ void first_rows_by_byte(const char *const *rows, int64_t count, const char *firs
 // each table costs its inserts again when merged.
 constexpr uint64_t collect_chunks = 8;
 
+// How many texts a chunk's table should have room for: a share of its rows,
+// or all of them when a sample of its first rows holds mostly distinct
+// texts.
+int64_t expected_texts(const char *const *rows, int64_t first, int64_t end)
+{
+    const int64_t n = end - first;
+    const int64_t share = std::min<int64_t>(n / 8, 16384);
+    constexpr int64_t sample = 1024;
+    if (n <= 4 * sample)
+        return share;
+    ds_text_table seen(sample);
+    int64_t texts = 0;
+    for (int64_t i = first; i < first + sample; ++i)
+        if (const char *t = rows[i]; !ds_text_blank(t)) {
+            const uint64_t length = std::strlen(t);
+            seen.insert(t, length, ds_text_table::hash(t, length));
+            ++texts;
+        }
+    return 2 * seen.size() > texts ? std::max(share, n) : share;
+}
+
 struct hashed_texts {
     std::vector<ds_text_table> tables;
     std::vector<std::vector<int32_t>> to_all;  // chunk c's id -> id in all()
@@ -86,8 +107,11 @@ struct hashed_texts {
         ds_parallel_for(collect_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             try {
                 // Sized for a good share of the rows' texts at once, so that
-                // tables of many texts rarely grow.
-                tables[c] = ds_text_table(std::min<int64_t>((end - first) / 8, 16384));
+                // tables of many texts rarely grow; when the first rows are
+                // mostly distinct texts, for all of the chunk's rows (a
+                // column of codes would otherwise grow its table again and
+                // again).
+                tables[c] = ds_text_table(expected_texts(rows, first, end));
                 ds_text_table &table = tables[c];
                 // The table is far larger than the caches when texts are
                 // many: rows are hashed a few ahead and their slots fetched
@@ -136,6 +160,9 @@ struct hashed_texts {
                 const uint64_t into = p * 2 * step, from = into + step;
                 try {
                     const ds_text_table &source = tables[from];
+                    // Room for both at once: growing step by step would
+                    // place every text again at each doubling.
+                    tables[into].reserve(tables[into].size() + source.size());
                     taken[from].resize(size_t(source.size()));
                     for (int32_t id = 0; id < source.size(); ++id)
                         taken[from][size_t(id)] = tables[into].insert(source.text(id), source.length(id), source.hashOf(id));

@@ -9,6 +9,7 @@
 #include <QDebug>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,12 @@ QString &chosen_directory()
     return directory;
 }
 
+DSFittingStepRunner &installed_runner()
+{
+    static DSFittingStepRunner runner;
+    return runner;
+}
+
 } // namespace
 
 void ds_set_vrw_program_directory(const QString &directory)
@@ -46,6 +53,21 @@ QString ds_vrw_program_directory()
     if (installed.exists())
         return installed.canonicalPath();
     return QStringLiteral(OSTREL_BUILD_SHARE_DIR "/cl");
+}
+
+void ds_set_fitting_step_runner(DSFittingStepRunner runner)
+{
+    installed_runner() = std::move(runner);
+}
+
+int ds_run_fitting_steps(int count, const std::function<int(int)> &step)
+{
+    if (const DSFittingStepRunner &runner = installed_runner())
+        return runner(count, step);
+    for (int i = 0; i < count; ++i)
+        if (const int status = step(i); status != 0)
+            return status;
+    return 0;
 }
 
 int ds_compile_vrw_program(unsigned bit, const QString &directory, VRWContext_s *context,
@@ -77,15 +99,18 @@ int ds_compile_vrw_program(unsigned bit, const QString &directory, VRWContext_s 
 int ds_load_vrw_programs_from(const QString &directory, uint64_t mask, VRWContext_s *context,
                               DSError *error)
 {
+    std::vector<unsigned> missing;
     for (unsigned bit : kFamilyOrder) {
         uint32_t loaded = context ? context->loaded_family_mask : 0;
-        if (!(mask & bit) || (loaded & bit))
-            continue;
-        int status = ds_compile_vrw_program(bit, directory, context, error);
-        if (status != 0)
-            return status;
+        if ((mask & bit) && !(loaded & bit))
+            missing.push_back(bit);
     }
-    return 0;
+    if (missing.empty())
+        return 0;
+    // The error is written on the runner's thread while this one waits.
+    return ds_run_fitting_steps(int(missing.size()), [&](int i) {
+        return ds_compile_vrw_program(missing[size_t(i)], directory, context, error);
+    });
 }
 
 int ds_load_vrw_programs(uint64_t mask, VRWContext_s *context, DSError *error)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct DSError;
 
@@ -17,7 +18,9 @@ struct DSError;
 // loading Varrow code". A null context fails like a build does.
 int ds_load_vrw_programs(uint64_t mask, VRWContext_s *context, DSError *error);
 
-// The same from the given directory.
+// The same from the given directory. The families missing are built
+// through the installed runner (below), one step each.
+
 int ds_load_vrw_programs_from(const QString &directory, uint64_t mask, VRWContext_s *context,
                               DSError *error);
 
@@ -25,6 +28,21 @@ int ds_load_vrw_programs_from(const QString &directory, uint64_t mask, VRWContex
 // the library's status and build log.
 int ds_compile_vrw_program(unsigned bit, const QString &directory, VRWContext_s *context,
                            DSError *error);
+
+// How the steps of a preparation of the fitting library (making its
+// context, building kernel families) are run: a runner calls step(i) for i
+// from 0 to count - 1 in order, stops at the first that answers a status
+// other than 0 and answers it (0 when every step succeeded). Without an
+// installed runner each step runs at once on the calling thread. The
+// application installs one that runs them on a thread of its own and keeps
+// its windows painted with a message meanwhile (a first build compiles the
+// kernels for seconds). Steps touch only what their caller owns; the caller
+// waits for them.
+using DSFittingStepRunner = std::function<int(int count, const std::function<int(int)> &step)>;
+// Installs the runner (null: each step on the calling thread). Main thread.
+void ds_set_fitting_step_runner(DSFittingStepRunner runner);
+// Runs the steps through the installed runner.
+int ds_run_fitting_steps(int count, const std::function<int(int)> &step);
 
 // The "cl" resource directory: share/ostrel/cl beside the executable's
 // folder when it is there (an installed application), else the build tree's;

@@ -2,24 +2,55 @@
 
 #include "model/DSError.h"
 #include "model/DSStatDocument.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/util/ds_memory.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "ui/window/DSMainWindowTracker.h"
 #include "ui/window/DSDocumentContext.h"
 
+#include <QAbstractItemView>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <typeindex>
+#include <typeinfo>
 
 #include <malloc.h>
 
@@ -57,19 +88,26 @@ void startImageWorkers()
     // machine.
     struct Start
     {
-        std::atomic<int> running{0};
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int running = 0;
         QSemaphore done;
         std::chrono::steady_clock::time_point deadline;
     };
     auto start = std::make_shared<Start>();
     start->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    // One task a thread, each held until all run, so that the pool starts
-    // every thread it may have.
+    // One task a thread, each held (asleep, not spinning: a busy machine
+    // schedules the last threads late) until all run, so that the pool
+    // starts every thread it may have.
     for (int i = 0; i < threads; ++i)
         pool->start([start, threads] {
-            start->running.fetch_add(1);
-            while (start->running.load() < threads && std::chrono::steady_clock::now() < start->deadline)
-                QThread::yieldCurrentThread();
+            {
+                std::unique_lock lock(start->mutex);
+                if (++start->running == threads)
+                    start->arrived.notify_all();
+                else
+                    start->arrived.wait_until(lock, start->deadline, [&] { return start->running == threads; });
+            }
             start->done.release();
         });
     start->done.tryAcquire(threads, 1000);
@@ -108,11 +146,76 @@ DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(ar
 
 bool DSApplication::notify(QObject *receiver, QEvent *event)
 {
+    const bool held = !mayRunBesideStatistics(receiver, event);
+    if (held)
+        DSStatisticsQueue::hold();
+    bool handled = false;
     try {
-        return QApplication::notify(receiver, event);
+        handled = QApplication::notify(receiver, event);
     } catch (const std::bad_alloc &) {
         presentOutOfMemory(receiver, ds_not_enough_memory(QStringLiteral("finish this step")));
+    }
+    if (held)
+        DSStatisticsQueue::release();
+    return handled;
+}
+
+namespace {
+
+const char k_paintsFromCaches[] = "ds_paints_from_caches";
+
+// Qt's own widgets whose painting reads no model of ours, by exact class (a
+// subclass of ours may compute in its paint).
+bool isPlainQtWidget(const QWidget *widget)
+{
+    static const std::type_index plain[] = {
+        typeid(QWidget),       typeid(QFrame),         typeid(QLabel),       typeid(QPushButton),
+        typeid(QToolButton),   typeid(QCheckBox),      typeid(QRadioButton), typeid(QScrollBar),
+        typeid(QSplitter),     typeid(QSplitterHandle), typeid(QToolBar),    typeid(QMainWindow),
+        typeid(QProgressBar),  typeid(QLineEdit),      typeid(QComboBox),    typeid(QSlider),
+        typeid(QStackedWidget), typeid(QGroupBox),     typeid(QTabBar),      typeid(QMenuBar),
+        typeid(QStatusBar),    typeid(QScrollArea),    typeid(QDialog),      typeid(QMenu)};
+    const std::type_index type(typeid(*widget));
+    return std::find(std::begin(plain), std::end(plain), type) != std::end(plain);
+}
+
+bool paintsFromCaches(const QWidget *widget)
+{
+    if (widget->property(k_paintsFromCaches).toBool())
+        return true;
+    // A scroll area's viewport paints for its area (an item view its cells).
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+        area && area->viewport() == widget)
+        return paintsFromCaches(area);
+    return isPlainQtWidget(widget);
+}
+
+} // namespace
+
+bool DSApplication::mayRunBesideStatistics(QObject *receiver, const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+        return true;
+    case QEvent::Paint:
+        if (const auto *widget = qobject_cast<const QWidget *>(receiver))
+            return paintsFromCaches(widget);
         return false;
+    default:
+        return false;
+    }
+}
+
+void DSApplication::markPaintsFromCaches(QWidget *widget)
+{
+    widget->setProperty(k_paintsFromCaches, true);
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+        view->viewport()->setProperty(k_paintsFromCaches, true);
+        if (auto *tree = qobject_cast<QTreeView *>(view)) {
+            tree->header()->setProperty(k_paintsFromCaches, true);
+            tree->header()->viewport()->setProperty(k_paintsFromCaches, true);
+        }
     }
 }
 

@@ -18,7 +18,22 @@ public:
     // the process, and reads the documents' entity model.
     DSApplication(int &argc, char **argv);
 
+    // Also the gate of the statistics queue (DSStatisticsQueue, which the
+    // application runs asynchronously): every event but a paint of a widget
+    // that shows only what is computed already holds the queue while it is
+    // handled.
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Whether the event may be handled while a statistics job runs: the
+    // window's update requests (they only dispatch the paints), and the
+    // paints of widgets that read nothing a job computes on: Qt's own
+    // plain widgets (labels, buttons, bars, frames; not item views, whose
+    // models may compute), and widgets marked with markPaintsFromCaches().
+    static bool mayRunBesideStatistics(QObject *receiver, const QEvent *event);
+    // Marks the widget (an item view: also its viewport and its header) as
+    // one whose painting reads only computed statistics and the document's
+    // names and settings, never column values.
+    static void markPaintsFromCaches(QWidget *widget);
 
     // Presents the message of a step that ran out of memory for the
     // document window of the widget (or the active window), once at a time:

@@ -1,5 +1,8 @@
 #include "ui/DSPopUpButton.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+
 DSPopUpButton::DSPopUpButton(QWidget *parent) : QComboBox(parent)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -7,6 +10,7 @@ DSPopUpButton::DSPopUpButton(QWidget *parent) : QComboBox(parent)
 
 void DSPopUpButton::menuNeedsUpdate()
 {
+    m_listStale = false;
     if (m_menuNeedsUpdate)
         m_menuNeedsUpdate();
 }
@@ -63,4 +67,22 @@ void DSPopUpButton::showPopup()
 {
     menuNeedsUpdate();
     QComboBox::showPopup();
+}
+
+void DSPopUpButton::fillStaleList()
+{
+    if (m_listStale)
+        menuNeedsUpdate();
+}
+
+void DSPopUpButton::keyPressEvent(QKeyEvent *event)
+{
+    fillStaleList();
+    QComboBox::keyPressEvent(event);
+}
+
+void DSPopUpButton::wheelEvent(QWheelEvent *event)
+{
+    fillStaleList();
+    QComboBox::wheelEvent(event);
 }

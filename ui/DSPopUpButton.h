@@ -10,6 +10,12 @@
 // data); an item is "on" when its check state is set. Choosing an item emits
 // QComboBox::activated as usual.
 //
+// An owner whose list is long (a table's columns) may leave it unfilled,
+// holding only the item shown, and mark it stale (setListStale()): the
+// button then fills it (menuNeedsUpdate) before the user first reaches an
+// item of the closed button too, by a key or the wheel, so the keys walk
+// the whole list as they would a filled one.
+//
 // Main thread only.
 class DSPopUpButton : public QComboBox
 {
@@ -21,6 +27,12 @@ public:
     // Called before the list opens; none by default.
     void setMenuNeedsUpdate(std::function<void()> update) { m_menuNeedsUpdate = std::move(update); }
     void menuNeedsUpdate();
+
+    // Marks the list as not filled: the items held are only what the button
+    // shows, and menuNeedsUpdate runs before the user next reaches the list.
+    // Any run of menuNeedsUpdate() clears the mark.
+    void setListStale() { m_listStale = true; }
+    bool isListStale() const { return m_listStale; }
 
     // Removes every item.
     void removeAllItems();
@@ -41,6 +53,15 @@ public:
 
     void showPopup() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
+    // Fills a stale list before the closed button's keys or wheel pick
+    // from it.
+    void fillStaleList();
+
     std::function<void()> m_menuNeedsUpdate;
+    bool m_listStale = false;
 };

@@ -91,12 +91,15 @@ async function pivot(n, keys) {
 }
 
 // filter_bench's records: seconds since 2001 (every 97th missing), a code
-// 0-6, x in tenths (every 101st missing).
+// 0-6, x in tenths (every 101st missing). The dates are a plain TIMESTAMP,
+// as a user's date column is: to_timestamp() makes a TIMESTAMP WITH TIME
+// ZONE, whose year(), month() and day() go through ICU's calendar and cost
+// DuckDB some six times as much.
 const UNIX_TO_ABSOLUTE = 978307200;
 async function filter(n) {
     const con = await duck();
     await con.run(`CREATE TABLE t AS SELECT
-        CASE WHEN i % 97 = 0 THEN NULL ELSE to_timestamp(${UNIX_TO_ABSOLUTE} - 3e8 + CAST((i * 2654435761) % 4294967296 AS DOUBLE) * 0.25) END AS t,
+        CASE WHEN i % 97 = 0 THEN NULL ELSE TIMESTAMP '1970-01-01 00:00:00' + to_microseconds(CAST(round((${UNIX_TO_ABSOLUTE} - 3e8 + CAST((i * 2654435761) % 4294967296 AS DOUBLE) * 0.25) * 1e6) AS BIGINT)) END AS t,
         CAST((i * 40503) % 7 AS DOUBLE) AS c,
         CASE WHEN i % 101 = 0 THEN NULL ELSE CAST((i * 7919) % 1000 AS DOUBLE) / 10 END AS x
         FROM range(${n}) r(i)`);

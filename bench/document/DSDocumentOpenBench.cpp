@@ -15,6 +15,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/test/bench/document/document_open_bench
 //   /usr/bin/python3 bench/document/open_peers.py
+//
+// With OSTREL_OPEN_BENCH_CSV naming a delimited-text file (a mixed table:
+// tests/import/fread_oracle.R's 6 numbers, a date, a date-time and 2
+// texts), the package is that file imported and saved instead
+// (<folder>/ostrel_open_<file>.ostrel), and the first statistics are each
+// column's by its kind. Every figure comes with the process's CPU time
+// (all threads) beside its wall time.
 
 #include "../ds_bench_main.h"
 #include "../ds_bench_memory.h"
@@ -25,6 +32,11 @@
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTimeColumn.h"
+#include "import/DSDataImporterCSV.h"
+#include "platform/store/DSManagedObjectModel.h"
+#include "platform/store/DSObjectPool.h"
 #include "model/DSStatDocument.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/window/DSDocumentController.h"
@@ -66,6 +78,43 @@ double benchValue(int c, int64_t r)
     return (double(bench_splitmix64((uint64_t(c) << 32) | uint64_t(r)) >> 11) * 0x1.0p-53 - 0.5) * 1e6;
 }
 
+// The delimited-text file of a mixed package, or none.
+QString mixedSource()
+{
+    return QString::fromLocal8Bit(qgetenv("OSTREL_OPEN_BENCH_CSV"));
+}
+
+// Writes the package of the mixed file: imported as the window imports it
+// (parse into a pool, the tables copied into a new document), then saved.
+void writeMixedPackage(const QString &at)
+{
+    DSDataImporterCSV importer({QUrl::fromLocalFile(mixedSource())});
+    importer.asyncParse(DSManagedObjectModel::modelNamed(QStringLiteral("DSDataModel006")));
+    DSStatDocument document;
+    document.initWithType(DSStatDocument::nativeType);
+    DSDataRoot *root = document.data_root();
+    if (!importer.asyncResult()) {
+        std::cerr << "could not import " << mixedSource().toStdString() << std::endl;
+        std::exit(1);
+    }
+    for (DSManagedObject *object : importer.asyncResult()->objectsOfEntity(QStringLiteral("DSTable"))) {
+        auto *copy = ds_object_cast<DSTable>(root->duplicateManagedObject(object));
+        copy->setPrimitiveValue(kSummaryShowsAll, QStringLiteral("summary_table_column_mask"));
+        root->insertTable(copy, 0);
+        copy->setData_root(root);
+    }
+    // The new document's own empty table stays behind the imported one,
+    // which opens as the active table.
+    document.managedObjectContext()->processPendingChanges();
+    DSError error;
+    if (!document.writeSafelyToURL(QUrl::fromLocalFile(at), DSStatDocument::nativeType, DSSaveOperation::SaveAs,
+                                   &error)) {
+        std::cerr << "could not write " << at.toStdString() << ": " << error.localizedDescription.toStdString()
+                  << std::endl;
+        std::exit(1);
+    }
+}
+
 // The package's path, written on the first call of a process that finds
 // none.
 QString package()
@@ -73,9 +122,14 @@ QString package()
     static const QString path = [] {
         ds_bench_window_application();
         const QByteArray folder = qgetenv("OSTREL_OPEN_BENCH_DIR");
-        const QString at = QStringLiteral("%1/ostrel_open_summary_%2.ostrel")
-                               .arg(folder.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(folder))
-                               .arg(rows());
+        const QString in = folder.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(folder);
+        if (!mixedSource().isEmpty()) {
+            const QString at = QStringLiteral("%1/ostrel_open_%2.ostrel").arg(in, QFileInfo(mixedSource()).baseName());
+            if (!QFileInfo::exists(at))
+                writeMixedPackage(at);
+            return at;
+        }
+        const QString at = QStringLiteral("%1/ostrel_open_summary_%2.ostrel").arg(in).arg(rows());
         if (QFileInfo::exists(at))
             return at;
         DSStatDocument document;
@@ -119,15 +173,23 @@ std::unique_ptr<DSStatDocument> openPackage()
     return document;
 }
 
-// The statistics the summary pane shows first, of every column.
+// The statistics the summary pane shows first, of every column by its
+// kind: a number's extremes, moments, quartiles and median absolute
+// deviation, a time's statistics, a text's distinct values.
 double firstStatistics(DSStatDocument &document)
 {
     double sum = 0;
     for (DSColumn *column : document.data_root()->tableAtIndex(0)->sortedColumns()) {
-        auto *numeric = dynamic_cast<DSNumericColumn *>(column);
-        const ds_stats_s s = numeric->calculateStatsWithMask(
-            nullptr, 0, ds_stats_extremes | ds_stats_moments | ds_stats_quartiles | ds_stats_mad);
-        sum += s.avg + s.mad;
+        if (auto *numeric = dynamic_cast<DSNumericColumn *>(column)) {
+            const ds_stats_s s = numeric->calculateStatsWithMask(
+                nullptr, 0, ds_stats_extremes | ds_stats_moments | ds_stats_quartiles | ds_stats_mad);
+            sum += s.avg + s.mad;
+        } else if (auto *time = dynamic_cast<DSTimeColumn *>(column)) {
+            sum += time->calculateStatsForMask(nullptr, 0, ds_time_stats_all).med_start;
+        } else if (auto *text = dynamic_cast<DSTextColumn *>(column)) {
+            const ds_txt_counts_s *counts = nullptr;
+            sum += double(text->getCounts(&counts, nullptr, 0));
+        }
     }
     return sum;
 }
@@ -170,6 +232,8 @@ void BM_OpenDocument(benchmark::State &state)
 }
 BENCHMARK(BM_OpenDocument)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3)
     ->ComputeStatistics("min", ds_bench_minimum)
@@ -198,6 +262,8 @@ void BM_OpenToFirstStatistics(benchmark::State &state)
 }
 BENCHMARK(BM_OpenToFirstStatistics)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3)
     ->ComputeStatistics("min", ds_bench_minimum)
@@ -288,6 +354,7 @@ const bool k_windowBenchmarks = [] {
     for (const auto &[name, summary] : {std::pair{"BM_OpenToShownWindow", false}, {"BM_OpenToSummaryInWindow", true}})
         benchmark::RegisterBenchmark(name, [summary = summary](benchmark::State &state) { openInWindow(state, summary); })
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime()
             ->Iterations(1)
             ->Repetitions(3)

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double bin_nudge = 1e-10;
+constexpr double bin_nudge = ds_cutoff_nudge;
 
 // The bin of a position counted in widths from the minimum: clamped to the
 // last bin from above, -1 (not counted) below the first or for NaN.
@@ -86,51 +86,18 @@ void ds_histogram_by_index(const double *values, const int32_t *weights, int64_t
     }
 }
 
-namespace {
-
-// Cut lists up to this long are counted through instead of searched.
-constexpr int64_t counted_cuts = 16;
-
-// Whether the cuts may be counted: few, and each at or above the one before
-// (no NaN), so that "v < cut" is false for a run of them and then true.
-template <class T>
-bool countable_cuts(const T *cuts, int64_t num_cuts)
-{
-    if (num_cuts > counted_cuts)
-        return false;
-    for (int64_t i = 0; i < num_cuts; ++i)
-        if (!(cuts[i] == cuts[i]) || (i > 0 && !(cuts[i - 1] <= cuts[i])))
-            return false;
-    return true;
-}
-
-// upper_bound's place of v among the cuts: the number of cuts that v is not
-// below. Countable cuts are counted without a branch, as the bins of
-// scattered values are no branch a processor can predict.
-template <class T>
-int32_t cut_index(const T *cuts, int64_t num_cuts, bool countable, T v)
-{
-    if (!countable)
-        return int32_t(std::upper_bound(cuts, cuts + num_cuts, v) - cuts);
-    int32_t below = 0;
-    for (int64_t i = 0; i < num_cuts; ++i)
-        below += !(v < cuts[i]);
-    return below;
-}
-
-} // namespace
 
 void ds_index_by_int_cutoffs(const int32_t *values, int32_t *out_index, int64_t count,
                              const uint8_t *mask, int64_t mask_length, const int32_t *cuts,
                              int64_t num_cuts)
 {
     const int32_t outside = int32_t(num_cuts + 1);
-    const bool countable = countable_cuts(cuts, num_cuts);
+    const bool countable = ds_cutoffs_countable(cuts, num_cuts);
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)),
                     [&](uint64_t, int64_t first, int64_t end) {
                         for (int64_t row = first; row < end; ++row)
                             out_index[row] = ds_row_admitted(mask, mask_length, row)
-                                                 ? cut_index(cuts, num_cuts, countable, values[row])
+                                                 ? ds_cutoff_index(cuts, num_cuts, countable, values[row])
                                                  : outside;
                     });
 }
@@ -141,14 +108,14 @@ void ds_index_by_double_cutoffs(const double *values, int32_t *out_index, int64_
 {
     const int32_t outside = int32_t(num_cuts + 1);
     const double nudge = std::isnan(width) ? 0 : width * bin_nudge;
-    const bool countable = countable_cuts(cuts, num_cuts);
+    const bool countable = ds_cutoffs_countable(cuts, num_cuts);
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)),
                     [&](uint64_t, int64_t first, int64_t end) {
                         for (int64_t row = first; row < end; ++row) {
                             const double v = values[row];
                             out_index[row] = std::isnan(v) || !ds_row_admitted(mask, mask_length, row)
                                                  ? outside
-                                                 : cut_index(cuts, num_cuts, countable, v + nudge);
+                                                 : ds_cutoff_index(cuts, num_cuts, countable, v + nudge);
                         }
                     });
 }

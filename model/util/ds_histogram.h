@@ -9,7 +9,10 @@
 // minimum no larger than any admitted value; a row whose bin would lie below
 // the first bin (a missing value, a value below the minimum) is not counted.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 // counts[bins] of the rows by bin trunc((value - minimum) / width + 1e-10),
 // values at or past the last bin counted in the last bin (maximum is not
@@ -46,3 +49,86 @@ void ds_index_by_int_cutoffs(const int32_t *values, int32_t *out_index, int64_t 
 void ds_index_by_double_cutoffs(const double *values, int32_t *out_index, int64_t count,
                                 const uint8_t *mask, int64_t mask_length, const double *cuts,
                                 int64_t num_cuts, double width);
+
+// The nudge of ds_index_by_double_cutoffs: a value is raised by its width
+// times this.
+inline constexpr double ds_cutoff_nudge = 1e-10;
+
+// Cut lists up to this long are counted through instead of searched.
+inline constexpr int64_t ds_counted_cuts = 16;
+
+// Whether the cuts may be counted: few, and each at or above the one before
+// (no NaN), so that "v < cut" is false for a run of them and then true.
+template <class T>
+bool ds_cutoffs_countable(const T *cuts, int64_t num_cuts)
+{
+    if (num_cuts > ds_counted_cuts)
+        return false;
+    for (int64_t i = 0; i < num_cuts; ++i)
+        if (!(cuts[i] == cuts[i]) || (i > 0 && !(cuts[i - 1] <= cuts[i])))
+            return false;
+    return true;
+}
+
+// upper_bound's place of v among the cuts: the number of cuts that v is not
+// below. Countable cuts are counted without a branch, as the bins of
+// scattered values are no branch a processor can predict.
+template <class T>
+int32_t ds_cutoff_index(const T *cuts, int64_t num_cuts, bool countable, T v)
+{
+    if (!countable)
+        return int32_t(std::upper_bound(cuts, cuts + num_cuts, v) - cuts);
+    int32_t below = 0;
+    for (int64_t i = 0; i < num_cuts; ++i)
+        below += !(v < cuts[i]);
+    return below;
+}
+
+// The bins ds_index_by_double_cutoffs gives, one value at a time: for a loop
+// that tests each value where it reads it, without writing every row's bin
+// first. A set of kept bins that runs without a gap is one interval of
+// values, tested by two comparisons.
+class ds_double_cutoff_bins
+{
+public:
+    // cuts ascend (the caller keeps them); width as for
+    // ds_index_by_double_cutoffs.
+    ds_double_cutoff_bins(const double *cuts, int64_t num_cuts, double width)
+        : m_cuts(cuts), m_count(num_cuts), m_countable(ds_cutoffs_countable(cuts, num_cuts)),
+          m_nudge(std::isnan(width) ? 0 : width * ds_cutoff_nudge)
+    {
+    }
+
+    // The bin of a value: the number of cuts <= value (raised by the
+    // nudge), num_cuts + 1 for NaN.
+    int32_t operator()(double value) const
+    {
+        if (std::isnan(value))
+            return int32_t(m_count + 1);
+        return ds_cutoff_index(m_cuts, m_count, m_countable, value + m_nudge);
+    }
+
+    // The values of the bins first to last (0 <= first <= last <= num_cuts):
+    // a value v (not NaN) falls in one of them exactly when low <= v +
+    // nudge < high.
+    struct interval
+    {
+        double low, high, nudge;
+        bool holds(double value) const
+        {
+            const double v = value + nudge;
+            return v >= low && v < high;
+        }
+    };
+    interval interval_of(int32_t first, int32_t last) const
+    {
+        return {first > 0 ? m_cuts[first - 1] : -std::numeric_limits<double>::infinity(),
+                last < m_count ? m_cuts[last] : std::numeric_limits<double>::infinity(), m_nudge};
+    }
+
+private:
+    const double *m_cuts;
+    int64_t m_count;
+    bool m_countable;
+    double m_nudge;
+};

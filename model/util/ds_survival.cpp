@@ -2,6 +2,8 @@
 
 #include "model/util/ds_contingency.h"
 
+#include "platform/sterna/sterna.h"
+
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <cblas.h>
@@ -29,15 +31,23 @@ bool hasEvent(const ds_survival_rows &rows, int64_t first, int64_t end)
     return false;
 }
 
+// The Kaplan-Meier level after a time point with events of at_risk: the
+// level before it times the share at risk that lives on (unchanged with
+// nobody at risk).
+double nextLevel(double survival, int64_t events, int64_t at_risk)
+{
+    return at_risk > 0 ? survival * (double(at_risk - events) / double(at_risk)) : survival;
+}
+
 // Moves a step on by one time point with events of at_risk.
-ds_survival_s nextStep(double hazard, double variance, int64_t events, int64_t at_risk)
+ds_survival_s nextStep(double survival, double hazard, double variance, int64_t events, int64_t at_risk)
 {
     if (at_risk > 0) {
         const double n = double(at_risk);
         hazard += double(events) / n;
         variance += double(events) / (n * n);
     }
-    return {std::exp(-hazard), hazard, variance, events, at_risk};
+    return {nextLevel(survival, events, at_risk), hazard, variance, events, at_risk};
 }
 
 // U'V^-1 U for the symmetric k x k matrix V (column-major, inverted in
@@ -54,7 +64,52 @@ double quadraticForm(std::vector<double> &v, const std::vector<double> &u, int64
     return cblas_ddot(int(k), y.data(), 1, u.data(), 1);
 }
 
+// The first time at which a curve of levels reaches one half, as survfit's
+// printed table finds it: the first time whose level is below 1/2 + tol
+// (missing levels, where a bound does not exist, passed over); when that
+// level lies within tol of 1/2, the middle between its time and the time of
+// the first lower level after it, if there is one. NaN when the curve stays
+// above one half.
+double timeAtHalf(const std::vector<double> &levels, const double *times, int64_t count)
+{
+    constexpr double half = 0.5;
+    const double tol = std::sqrt(std::numeric_limits<double>::epsilon());
+    int64_t first = 0;
+    while (first < count && !(levels[size_t(first)] < half + tol))
+        ++first;
+    if (first == count)
+        return std::numeric_limits<double>::quiet_NaN();
+    const double level = levels[size_t(first)];
+    if (std::fabs(level - half) < tol)
+        for (int64_t i = first + 1; i < count; ++i)
+            if (levels[size_t(i)] < level)
+                return (times[first] + times[i]) / 2;
+    return times[first];
+}
+
 } // namespace
+
+ds_survival_median_s ds_survival_median(const ds_survival_s *steps, const double *times, int64_t count,
+                                        double level)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    if (!steps || !times || count <= 0)
+        return {none, none, none};
+    const double z = ds_critical_value_z_score(1 - level);
+    std::vector<double> survival(static_cast<size_t>(count)), lower(survival.size()), upper(survival.size());
+    double greenwood = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const double d = double(steps[i].events), n = double(steps[i].at_risk);
+        if (d > 0 && n > 0)
+            greenwood += d / (n * (n - d));
+        const double s = steps[i].survival;
+        const double se = std::sqrt(greenwood);
+        survival[size_t(i)] = s;
+        lower[size_t(i)] = s > 0 ? std::exp(std::log(s) - z * se) : none;
+        upper[size_t(i)] = s > 0 ? std::min(1.0, std::exp(std::log(s) + z * se)) : none;
+    }
+    return {timeAtHalf(survival, times, count), timeAtHalf(lower, times, count), timeAtHalf(upper, times, count)};
+}
 
 bool ds_survival_risk_set(const ds_survival_rows &rows, int64_t *risk_set, int64_t *time_points,
                           int64_t *event_times)
@@ -118,12 +173,11 @@ std::vector<ds_survival_s> ds_survival_function(const ds_survival_rows &rows, co
 void ds_survival_function_into(const ds_survival_rows &rows, const double *times, int64_t count, int64_t risk_set,
                                ds_survival_s *out)
 {
-    // nextStep's work in four passes, to the same bits: the counts walk the
-    // rows; each step's increments events / n and events / n^2 stand alone;
-    // the hazard and its variance are summed in order; exp(-hazard) stands
-    // alone again. The passes that stand alone run in parallel chunks. A
-    // step with nobody at risk adds 0, which leaves the sums (never -0) as
-    // they are.
+    // nextStep's work in three passes, to the same bits: the counts walk the
+    // rows; each step's increments events / n and events / n^2 stand alone
+    // (in parallel chunks); the hazard, its variance and the product-limit
+    // level are carried in order. A step with nobody at risk adds 0, which
+    // leaves the sums (never -0) as they are.
     int64_t at_risk = risk_set;
     size_t i = 0;
     for (int64_t k = 0; k < count; ++k) {
@@ -145,17 +199,15 @@ void ds_survival_function_into(const ds_survival_rows &rows, const double *times
             out[k].hazard_variance = atRisk ? double(out[k].events) / (n * n) : 0.0;
         }
     });
-    double hazard = 0, variance = 0;
+    double hazard = 0, variance = 0, survival = 1;
     for (int64_t k = 0; k < count; ++k) {
         hazard += out[k].cumulative_hazard;
         variance += out[k].hazard_variance;
+        survival = nextLevel(survival, out[k].events, out[k].at_risk);
         out[k].cumulative_hazard = hazard;
         out[k].hazard_variance = variance;
+        out[k].survival = survival;
     }
-    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)), [&](uint64_t, int64_t first, int64_t end) {
-        for (int64_t k = first; k < end; ++k)
-            out[k].survival = std::exp(-out[k].cumulative_hazard);
-    });
 }
 
 ds_multiple_survival_s ds_multiple_survival_functions(const ds_survival_rows &rows, int64_t groups,
@@ -177,7 +229,7 @@ ds_multiple_survival_s ds_multiple_survival_functions(const ds_survival_rows &ro
     // Per group and time point: events and the weight at risk before the
     // time group leaves.
     std::vector<std::vector<ds_survival_s>> byGroup(g);
-    std::vector<double> hazard(g, 0), variance(g, 0);
+    std::vector<double> survival(g, 1), hazard(g, 0), variance(g, 0);
     std::vector<int64_t> events(g), leaving(g), lastEventPoint(g, 0), lastPoint(g, 0);
     std::vector<char> eventHere(g);
     const int64_t n = int64_t(used.size());
@@ -200,7 +252,8 @@ ds_multiple_survival_s ds_multiple_survival_functions(const ds_survival_rows &ro
             result.times.push_back(used[size_t(first)].time);
             const int64_t count = int64_t(result.times.size());
             for (size_t k = 0; k < g; ++k) {
-                const ds_survival_s step = nextStep(hazard[k], variance[k], events[k], atRisk[k]);
+                const ds_survival_s step = nextStep(survival[k], hazard[k], variance[k], events[k], atRisk[k]);
+                survival[k] = step.survival;
                 hazard[k] = step.cumulative_hazard;
                 variance[k] = step.hazard_variance;
                 byGroup[k].push_back(step);

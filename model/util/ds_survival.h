@@ -1,6 +1,7 @@
 #pragma once
-// Survival functions with right censoring (Nelson-Aalen steps) and the
-// log-rank test, over the used rows of a column sorted by time.
+// Survival functions with right censoring (Kaplan-Meier levels with the
+// Nelson-Aalen hazard and its variance) and the log-rank test, over the used
+// rows of a column sorted by time.
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +10,7 @@
 // their squares are taken in double, so large tables neither wrap nor lose
 // the variance.
 struct ds_survival_s {
-    double survival;           // exp(-cumulative_hazard)
+    double survival;           // Kaplan-Meier: product over time points of 1 - events / at risk
     double cumulative_hazard;  // sum over time points so far of events / at risk
     double hazard_variance;    // sum over the same points of events / at risk^2
     int64_t events;            // weight of uncensored rows at the time point
@@ -63,6 +64,26 @@ struct ds_multiple_survival_s {
 };
 ds_multiple_survival_s ds_multiple_survival_functions(const ds_survival_rows &rows, int64_t groups,
                                                       int64_t *censored_counts, int64_t *uncensored_counts);
+
+// The Kaplan-Meier median of a survival function and its confidence
+// interval, as R's survfit prints them. From the steps' product-limit level
+// S and, from their events d and at-risk counts n, Greenwood's variance of
+// log S, sum d / (n (n - d)); the bounds at a confidence level
+// are S exp(-+ z se) (survfit's "log" interval, the upper one at most 1; none
+// where S is 0), z the two-sided normal critical value. Each of the three
+// curves gives the first time at which it is below one half (within
+// sqrt(2^-52)); when it is at one half there, the middle between that time
+// and the next time at which it falls further.
+struct ds_survival_median_s {
+    double median;  // NaN when the curve never falls to one half
+    double lower;   // NaN when the lower bound never does
+    double upper;   // NaN when the upper bound never does
+};
+// steps and times: a column's survival function on its time points (event
+// times, then the largest used time when it has no event), count of them;
+// level: the confidence level, such as 0.95. All NaN without steps.
+ds_survival_median_s ds_survival_median(const ds_survival_s *steps, const double *times, int64_t count,
+                                        double level);
 
 // The log-rank chi-square of groups g whose steps (group by group, m time
 // points each) share their times, over the groups at risk at the first time

@@ -67,6 +67,26 @@ int32_t ds_text_table::insert(const char *text, uint64_t length, uint64_t hash)
     return id;
 }
 
+void ds_text_table::reserve(int64_t texts)
+{
+    if (uint64_t(texts) > m_texts.capacity()) {
+        m_texts.reserve(size_t(texts));
+        m_lengths.reserve(size_t(texts));
+        m_hashes.reserve(size_t(texts));
+    }
+    uint64_t slots = m_slots.size();
+    while (slots < 2 * uint64_t(std::max<int64_t>(texts, 1)))
+        slots *= 2;
+    if (slots == m_slots.size())
+        return;
+    std::vector<slot> old(slots, slot{0, {0, 0}, 0, -1});
+    old.swap(m_slots);
+    m_mask = m_slots.size() - 1;
+    for (const slot &s : old)
+        if (s.id >= 0)
+            place(s);
+}
+
 void ds_text_table::place(const slot &s)
 {
     uint64_t i = s.hash & m_mask;

@@ -40,6 +40,9 @@ public:
         return h ^ (h >> 33);
     }
 
+    // Makes room for `texts` texts in all before the table next grows.
+    void reserve(int64_t texts);
+
     // The id of the text, inserting it with the next id when absent.
     int32_t insert(const char *text, uint64_t length, uint64_t hash);
     // The id of the text, or -1 when it is absent.

@@ -9,6 +9,7 @@
 #include <tbb/task_group.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <exception>
 #include <deque>
@@ -59,21 +60,29 @@ void ds_dispatch_apply(uint64_t n, ds_function_ref<void(uint64_t)> body)
 void ds_start_workers()
 {
     const int threads = tbb::this_task_arena::max_concurrency();
-    std::atomic<int> running{0};
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int running = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     int before = 0, after = 0;
     DS_TSAN_RELEASE(&before);
     // One task a thread, each held until all run: no thread can take a
-    // second task, so the pool starts every worker it has. The pool's own
-    // waits are invisible to the thread sanitizer, so the tasks' reads of
-    // this frame are ordered before its return by hand, as above.
+    // second task, so the pool starts every worker it has. They wait asleep,
+    // not spinning: on a busy machine the last threads may take a while to
+    // be scheduled, and spinning ones would take the cores they need. The
+    // pool's own waits are invisible to the thread sanitizer, so the tasks'
+    // reads of this frame are ordered before its return by hand, as above.
     tbb::parallel_for(
         0, threads, 1,
         [&](int) {
             DS_TSAN_ACQUIRE(&before);
-            running.fetch_add(1);
-            while (running.load() < threads && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
+            std::unique_lock lock(mutex);
+            if (++running == threads)
+                arrived.notify_all();
+            else
+                arrived.wait_until(lock, deadline, [&] { return running == threads; });
+            // The unlock touches the frame's mutex too: before the release.
+            lock.unlock();
             DS_TSAN_RELEASE(&after);
         },
         tbb::simple_partitioner());

@@ -561,9 +561,9 @@ void DSManagedObject::trackedSetToOne(const DSRelationshipDescription *r, DSMana
 
 void DSManagedObject::trackedInsert(const DSRelationshipDescription *r, DSManagedObject *member)
 {
-    DSObjectSet &set = m_toMany[size_t(r->slot())];
-    if (set.contains(member))
+    if (m_toMany[size_t(r->slot())].contains(member))
         return;
+    DSObjectSet &set = m_toMany.edit(size_t(r->slot()));
     if (m_context)
         m_context->willChange(this, r);
     set.insert(member);
@@ -573,9 +573,9 @@ void DSManagedObject::trackedInsert(const DSRelationshipDescription *r, DSManage
 
 void DSManagedObject::trackedRemove(const DSRelationshipDescription *r, DSManagedObject *member)
 {
-    DSObjectSet &set = m_toMany[size_t(r->slot())];
-    if (!set.contains(member))
+    if (!m_toMany[size_t(r->slot())].contains(member))
         return;
+    DSObjectSet &set = m_toMany.edit(size_t(r->slot()));
     if (m_context)
         m_context->willChange(this, r);
     set.remove(member);
@@ -594,7 +594,7 @@ void DSManagedObject::restoreValue(const DSPropertyDescription *p, const QVarian
         attributeEntry(slot) = value;
         noteNewValue(slot);
     } else if (static_cast<const DSRelationshipDescription *>(p)->isToMany()) {
-        m_toMany[size_t(p->slot())].assign(value.value<DSObjectList>());
+        m_toMany.edit(size_t(p->slot())).assign(value.value<DSObjectList>());
     } else {
         m_toOne[size_t(p->slot())] = ds_object_from_variant(value);
     }

@@ -3,6 +3,7 @@
 #include "platform/store/DSManagedObjectID.h"
 #include "platform/store/DSObjectSet.h"
 #include "platform/store/DSSlotBits.h"
+#include "platform/store/DSToManySlots.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -323,7 +324,7 @@ private:
     // while none changed.
     std::unique_ptr<quint64[]> m_generations;
     std::vector<DSManagedObject *> m_toOne;
-    std::vector<DSObjectSet> m_toMany;
+    DSToManySlots m_toMany;
     // Properties changed since the last save, by index; empty when none.
     DSSlotBits m_unsavedProperties;
 };

@@ -179,8 +179,10 @@ DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSOb
                                   DSManagedObject *object) {
         if (!inverse)
             return;
-        if (inverse->isToMany())
-            target->m_toMany[size_t(inverse->slot())].remove(object);
+        if (inverse->isToMany()) {
+            if (target->m_toMany[size_t(inverse->slot())].contains(object))
+                target->m_toMany.edit(size_t(inverse->slot())).remove(object);
+        }
         else if (target->m_toOne[size_t(inverse->slot())] == object)
             target->m_toOne[size_t(inverse->slot())] = nullptr;
     };
@@ -194,14 +196,13 @@ DSObjectList DSManagedObjectContext::adoptObjects(DSObjectPool &pool, const DSOb
                 }
                 continue;
             }
-            DSObjectSet &members = object->m_toMany[size_t(r->slot())];
             DSObjectList outside;
-            for (DSManagedObject *member : members)
+            for (DSManagedObject *member : object->m_toMany[size_t(r->slot())])
                 if (!adopting(member))
                     outside.append(member);
             for (DSManagedObject *member : outside) {
                 unlinkInverse(member, r->inverseRelationship(), object);
-                members.remove(member);
+                object->m_toMany.edit(size_t(r->slot())).remove(member);
             }
         }
     }
@@ -735,7 +736,7 @@ void DSManagedObjectContext::freeDeadObjects()
         for (const DSManagedObject *target : o->m_toOne)
             if (target && !dead.contains(target))
                 return true;
-        for (const DSObjectSet &members : o->m_toMany)
+        for (const DSObjectSet &members : o->m_toMany.made())
             for (const DSManagedObject *member : members)
                 if (!dead.contains(member))
                     return true;

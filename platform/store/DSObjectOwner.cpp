@@ -44,7 +44,7 @@ DSManagedObject *DSObjectOwner::makeObject(const DSEntityDescription *entity, qi
     object->m_context = dynamic_cast<DSManagedObjectContext *>(this);
     object->m_number = number;
     object->m_toOne.assign(size_t(entity->toOneCount()), nullptr);
-    object->m_toMany.resize(size_t(entity->toManyCount()));
+    object->m_toMany = DSToManySlots(size_t(entity->toManyCount()));
     m_objects.push_back(std::move(object));
     return m_objects.back().get();
 }

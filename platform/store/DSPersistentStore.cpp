@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <limits>
 #include <new>
 #include <utility>
@@ -35,6 +36,37 @@ DSPersistentStore::SaveProgressHook s_saveProgressHook = nullptr;
 QString fileLabel(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// Whether the last failure of `db` was for want of room: SQLite reports a
+// full disk as SQLITE_FULL, and a write or sync that the system refused
+// for it as an I/O error whose system error is ENOSPC or EDQUOT.
+bool diskFull(sqlite3 *db)
+{
+    const int code = db ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_OK;
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    return code == SQLITE_FULL || (code == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
+}
+
+// The same of the system call that failed last (a sync or a rename).
+bool diskFullErrno()
+{
+    return errno == ENOSPC || errno == EDQUOT;
+}
+
+// Why a file would not open, in words about the file rather than the step
+// that found it out (the first statement on a file that is not a database,
+// or a damaged one, fails whatever it is).
+QString openingReason(sqlite3 *db, const QString &why)
+{
+    switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_OK) {
+    case SQLITE_NOTADB:
+        return ds_sqlite_error(db);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("it is damaged (%1)").arg(ds_sqlite_error(db));
+    default:
+        return why;
+    }
 }
 
 QString objectLabel(const DSManagedObject *o)
@@ -216,7 +248,8 @@ private:
     bool damaged(DSStoreError *error, const QString &why)
     {
         return ds_store_fail(error, DSStoreError::StoreOpenFailed,
-                             QStringLiteral("The store “%1” is damaged: %2").arg(fileLabel(m_store->m_path), why));
+                             QStringLiteral("The store “%1” is damaged: %2").arg(fileLabel(m_store->m_path), why),
+                             QStringLiteral("it is damaged (%1)").arg(why));
     }
 
     // A column the file lacks (it was saved under an earlier form of the
@@ -343,12 +376,12 @@ private:
         if (!object || !target)
             return;
         if (r->isToMany())
-            object->m_toMany[size_t(r->slot())].insert(target);
+            object->m_toMany.edit(size_t(r->slot())).insert(target);
         else
             object->m_toOne[size_t(r->slot())] = target;
         if (const DSRelationshipDescription *inverse = r->inverseRelationship()) {
             if (inverse->isToMany())
-                target->m_toMany[size_t(inverse->slot())].insert(object);
+                target->m_toMany.edit(size_t(inverse->slot())).insert(object);
             else
                 target->m_toOne[size_t(inverse->slot())] = object;
         }
@@ -406,7 +439,8 @@ public:
             if (!s.run())
                 return ds_store_fail(error, DSStoreError::SaveFailed,
                                      QStringLiteral("Could not save “%1”: recording the last object numbers failed: %2")
-                                         .arg(fileLabel(m_store->m_path), ds_sqlite_error(m_db)));
+                                         .arg(fileLabel(m_store->m_path), ds_sqlite_error(m_db)),
+                                     ds_sqlite_error(m_db), diskFull(m_db));
         }
         return true;
     }
@@ -416,7 +450,8 @@ private:
     {
         return ds_store_fail(error, DSStoreError::SaveFailed,
                              QStringLiteral("Could not save “%1”: the %2 of %3 failed: %4")
-                                 .arg(fileLabel(m_store->m_path), step, objectLabel(o), ds_sqlite_error(m_db)));
+                                 .arg(fileLabel(m_store->m_path), step, objectLabel(o), ds_sqlite_error(m_db)),
+                             ds_sqlite_error(m_db), diskFull(m_db));
     }
 
     DSSqliteStatement &statement(const QString &sql)
@@ -623,9 +658,10 @@ void DSPersistentStore::setSaveProgressHook(SaveProgressHook hook)
     s_saveProgressHook = hook;
 }
 
-bool DSPersistentStore::fail(DSStoreError *error, DSStoreError::Code code, const QString &what, const QString &why) const
+bool DSPersistentStore::fail(DSStoreError *error, DSStoreError::Code code, const QString &what, const QString &why,
+                             bool diskFull) const
 {
-    return ds_store_fail(error, code, QStringLiteral("%1 “%2”: %3").arg(what, fileLabel(m_path), why));
+    return ds_store_fail(error, code, QStringLiteral("%1 “%2”: %3").arg(what, fileLabel(m_path), why), why, diskFull);
 }
 
 bool DSPersistentStore::metadataForStoreAtPath(const QString &path, DSStoreMetadata *metadata, DSStoreError *error)
@@ -635,7 +671,7 @@ bool DSPersistentStore::metadataForStoreAtPath(const QString &path, DSStoreMetad
     const bool ok = db && readMetadata(db, metadata, nullptr, &why);
     sqlite3_close_v2(db);
     return ok || ds_store_fail(error, DSStoreError::StoreOpenFailed,
-                               QStringLiteral("Could not open the store “%1”: %2").arg(fileLabel(path), why));
+                               QStringLiteral("Could not open the store “%1”: %2").arg(fileLabel(path), why), why);
 }
 
 std::unique_ptr<DSPersistentStore> DSPersistentStore::openFile(const QString &path, const DSStoreOptions &options,
@@ -700,9 +736,10 @@ bool DSPersistentStore::openConnection(const QString &path, DSStoreError *error)
     QString why;
     sqlite3 *db = openDatabase(path, m_options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &why);
     if (!db || !applyPragmas(db, false, &why)) {
+        const QString reason = openingReason(db, why);
         sqlite3_close_v2(db);
         return ds_store_fail(error, DSStoreError::StoreOpenFailed,
-                             QStringLiteral("Could not open the store “%1”: %2").arg(fileLabel(path), why));
+                             QStringLiteral("Could not open the store “%1”: %2").arg(fileLabel(path), why), reason);
     }
     closeConnection();
     m_db = db;
@@ -883,13 +920,14 @@ bool DSPersistentStore::save(const Changes &changes, DSStoreError *error)
         return writeNewFile(changes, error);
     QString why;
     if (!ds_sqlite_exec(m_db, QStringLiteral("BEGIN IMMEDIATE"), &why))
-        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why);
+        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why, diskFull(m_db));
     // A file saved under an earlier form of the model takes the current
     // form in the same transaction as the changes: a crash leaves it whole
-    // in its old form.
+    // in its old form. (A failure is read before the rollback sets its own.)
     if (m_gap && !m_gap->fill(m_db, m_schema, *m_model, &why)) {
+        const bool full = diskFull(m_db);
         ds_sqlite_exec(m_db, QStringLiteral("ROLLBACK"));
-        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why);
+        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why, full);
     }
     Writer writer(this, m_db);
     if (!writer.run(changes, error)) {
@@ -897,8 +935,9 @@ bool DSPersistentStore::save(const Changes &changes, DSStoreError *error)
         return false;
     }
     if (!ds_sqlite_exec(m_db, QStringLiteral("COMMIT"), &why)) {
+        const bool full = diskFull(m_db);
         ds_sqlite_exec(m_db, QStringLiteral("ROLLBACK"));
-        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why);
+        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why, full);
     }
     m_gap.reset();
     return true;
@@ -912,10 +951,10 @@ bool DSPersistentStore::fillNewFile(sqlite3 *db, const Changes &changes, DSStore
                       QStringLiteral("BEGIN")};
     setup << m_schema.createStatements();
     if (!applyPragmas(db, true, &why))
-        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why);
+        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why, diskFull(db));
     for (const QString &sql : setup)
         if (!ds_sqlite_exec(db, sql, &why))
-            return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why);
+            return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why, diskFull(db));
     DSSqliteStatement meta(db, QStringLiteral("INSERT INTO Z_METADATA (key, value) VALUES (?, ?)"));
     const QList<std::pair<QString, QString>> values{
         {QStringLiteral("format"), QString::number(k_formatVersion)},
@@ -927,15 +966,17 @@ bool DSPersistentStore::fillNewFile(sqlite3 *db, const Changes &changes, DSStore
         meta.bindText(1, key);
         meta.bindText(2, value);
         if (!meta.run())
-            return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), ds_sqlite_error(db));
+            return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), ds_sqlite_error(db),
+                        diskFull(db));
     }
     if (!ds_write_entity_rows(db, *m_model))
-        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), ds_sqlite_error(db));
+        return fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), ds_sqlite_error(db),
+                        diskFull(db));
     Writer writer(this, db);
     if (!writer.run(changes, error))
         return false;
     return ds_sqlite_exec(db, QStringLiteral("COMMIT"), &why)
-           || fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why);
+           || fail(error, DSStoreError::SaveFailed, QStringLiteral("Could not save"), why, diskFull(db));
 }
 
 bool DSPersistentStore::writeNewFile(const Changes &changes, DSStoreError *error)
@@ -950,11 +991,12 @@ bool DSPersistentStore::writeNewFile(const Changes &changes, DSStoreError *error
     const bool closed = sqlite3_close_v2(db) == SQLITE_OK;
     if (filled && closed && ds_store_sync_file(partial, &why) && ds_store_replace_file(partial, m_path, &why))
         return openConnection(m_path, error);
+    const bool full = closed && diskFullErrno();
     QFile::remove(partial);
     if (!filled)
         return false;
     return fail(error, DSStoreError::FileOperationFailed, QStringLiteral("Could not save"),
-                closed ? why : QStringLiteral("the new file could not be closed"));
+                closed ? why : QStringLiteral("the new file could not be closed"), full);
 }
 
 bool DSPersistentStore::copyTo(const QString &newPath, const DSStoreOptions &options, DSStoreError *error)
@@ -966,6 +1008,7 @@ bool DSPersistentStore::copyTo(const QString &newPath, const DSStoreOptions &opt
     const QString partial = ds_store_partial_path(newPath);
     QFile::remove(partial);
     QString why;
+    bool full = false;
     sqlite3 *db = openDatabase(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &why);
     if (db) {
         // The backup copies pages, binary data included, without loading any
@@ -978,15 +1021,19 @@ bool DSPersistentStore::copyTo(const QString &newPath, const DSStoreOptions &opt
                 s_saveProgressHook(chunk);
         }
         sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             why = backup ? QString::fromUtf8(sqlite3_errstr(rc)) : ds_sqlite_error(db);
+            full = (rc & 0xFF) == SQLITE_FULL || diskFull(db);
+        }
         if (sqlite3_close_v2(db) != SQLITE_OK && why.isEmpty())
             why = QStringLiteral("the copy could not be closed");
     }
     if (!why.isEmpty() || !ds_store_sync_file(partial, &why) || !ds_store_replace_file(partial, newPath, &why)) {
+        full = full || diskFullErrno();
         QFile::remove(partial);
         return ds_store_fail(error, DSStoreError::FileOperationFailed,
-                             QStringLiteral("Could not copy the store “%1” to “%2”: %3").arg(fileLabel(m_path), newPath, why));
+                             QStringLiteral("Could not copy the store “%1” to “%2”: %3").arg(fileLabel(m_path), newPath, why),
+                             why, full);
     }
     return setPath(newPath, options, error);
 }

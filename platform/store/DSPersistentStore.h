@@ -144,7 +144,8 @@ private:
     bool applyPragmas(sqlite3 *db, bool partialFile, QString *error) const;
     bool writeNewFile(const Changes &changes, DSStoreError *error);
     bool fillNewFile(sqlite3 *db, const Changes &changes, DSStoreError *error) const;
-    bool fail(DSStoreError *error, DSStoreError::Code code, const QString &what, const QString &why) const;
+    bool fail(DSStoreError *error, DSStoreError::Code code, const QString &what, const QString &why,
+              bool diskFull = false) const;
     // For a file whose entity hashes differ from the model's: whether it was
     // saved under an earlier form of the same store version's model, which
     // then reads through m_gap; otherwise false with IncompatibleModel.

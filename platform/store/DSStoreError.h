@@ -23,18 +23,31 @@ public:
     };
 
     DSStoreError() = default;
-    DSStoreError(Code code, const QString &message) : m_code(code), m_message(message) {}
+    DSStoreError(Code code, const QString &message, const QString &reason = QString(), bool diskFull = false)
+        : m_code(code), m_message(message), m_reason(reason), m_diskFull(diskFull)
+    {
+    }
 
     static QString domain() { return QStringLiteral("DSObjectStore"); }
     Code code() const { return m_code; }
     const QString &message() const { return m_message; }
+    // What went wrong, without the store's file or the objects involved
+    // ("file is not a database"), for a message of the document's own;
+    // empty where the message tells no more than the code.
+    const QString &reason() const { return m_reason; }
+    // Whether a write failed for want of room: SQLite's SQLITE_FULL, or the
+    // system's ENOSPC or EDQUOT when a file was written, synced or renamed.
+    bool isDiskFull() const { return m_diskFull; }
     bool isError() const { return m_code != NoError; }
 
 private:
     Code m_code = NoError;
     QString m_message;
+    QString m_reason;
+    bool m_diskFull = false;
 };
 
 // Writes an error into *error when the caller asked for one (error may be
 // null); always answers false so a failing path can `return ds_store_fail(...)`.
-bool ds_store_fail(DSStoreError *error, DSStoreError::Code code, const QString &message);
+bool ds_store_fail(DSStoreError *error, DSStoreError::Code code, const QString &message,
+                   const QString &reason = QString(), bool diskFull = false);

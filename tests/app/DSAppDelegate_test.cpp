@@ -4,7 +4,9 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSStatDocument.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/ds_load_vrw_programs.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSFittingPreparation.h"
 #include "app/ds_register_pane_classes.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -17,10 +19,13 @@
 #include <QLocalServer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,9 +235,119 @@ TEST_F(DSAppDelegateTest, ResultFormatters)
     }
 }
 
+// Whether the process has the OpenCL CPU driver loaded.
+bool computeDriverLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpocl");
+}
+
+// The application starts without the compute driver: the first fit makes
+// the fitting context, once; a context that could not be made is not tried
+// again.
+TEST_F(DSAppDelegateTest, TheFittingContextIsMadeByTheFirstFit)
+{
+    qputenv("POCL_CACHE_DIR", OSTREL_TEST_POCL_CACHE_DIR);
+    const bool loadedBefore = computeDriverLoaded();
+    DSAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    if (!loadedBefore) {
+        EXPECT_FALSE(computeDriverLoaded()) << "the launch loaded the compute driver";
+    }
+    VRWContext_s *context = delegate.varrow_context();
+    ASSERT_TRUE(context) << "no OpenCL CPU device";
+    EXPECT_TRUE(computeDriverLoaded());
+    EXPECT_EQ(delegate.varrow_context(), context);
+    // Kernels are the fits' own business.
+    EXPECT_EQ(context->loaded_family_mask, 0u);
+    EXPECT_EQ(ds_load_vrw_programs(0x88, context, nullptr), 0);
+    EXPECT_EQ(context->loaded_family_mask, 0x88u);
+}
+
+// A preparation of the fitting library runs its steps in order on a thread
+// of its own; one that takes long shows "Preparing the model-fitting
+// kernels…" with a bar of the steps while the window's thread handles its
+// events, and the window goes at the next turn of the event loop. A short
+// one handles no event (it runs inside the fit's command). The first
+// failing step ends it with its status. A preparation asked for by an event
+// handled meanwhile waits for the running one, then runs its steps at once.
+TEST_F(DSAppDelegateTest, PreparingTheFittingLibraryKeepsTheWindowAnswering)
+{
+    // The message shows sooner than in the application, so that the case
+    // stays short.
+    struct MessageDelay
+    {
+        const int kept = DSFittingPreparation::messageDelay();
+        MessageDelay() { DSFittingPreparation::setMessageDelay(300); }
+        ~MessageDelay() { DSFittingPreparation::setMessageDelay(kept); }
+    } const delay;
+    const Qt::HANDLE windowThread = QThread::currentThreadId();
+    QList<int> ran;
+    bool offThread = true;
+    int timerTicks = 0;
+    int barValueSeen = -1;
+    QString messageSeen;
+    int nestedStatus = -1;
+    QList<int> nestedRan;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++timerTicks;
+        if (QWidget *window = DSFittingPreparation::window(); window && window->isVisible()) {
+            if (const auto *label = window->findChild<QLabel *>())
+                messageSeen = label->text();
+            if (const auto *bar = window->findChild<QProgressBar *>())
+                barValueSeen = bar->value();
+        }
+        // A fit asked for from an event while the message shows waits for
+        // the running preparation, then prepares on this thread.
+        if (timerTicks > 10 && !messageSeen.isEmpty() && nestedStatus < 0)
+            nestedStatus = DSFittingPreparation::run(2, [&](int step) {
+                nestedRan << step;
+                EXPECT_EQ(QThread::currentThreadId(), windowThread);
+                return 0;
+            });
+    });
+    ticker.start(10);
+    const int status = DSFittingPreparation::run(3, [&](int step) {
+        offThread = offThread && QThread::currentThreadId() != windowThread;
+        ran << step;
+        QThread::msleep(step == 1 ? 900 : 20);
+        return 0;
+    });
+    ticker.stop();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ran, (QList<int>{0, 1, 2}));
+    EXPECT_TRUE(offThread);
+    EXPECT_GT(timerTicks, 10) << "the window's thread did not handle its events meanwhile";
+    EXPECT_EQ(messageSeen, QStringLiteral("Preparing the model-fitting kernels\u2026"));
+    EXPECT_EQ(barValueSeen, 1);
+    EXPECT_EQ(nestedStatus, 0);
+    EXPECT_EQ(nestedRan, (QList<int>{0, 1}));
+    ASSERT_TRUE(DSFittingPreparation::window());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(DSFittingPreparation::window() && DSFittingPreparation::window()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ran.clear();
+    const int ticksBefore = timerTicks;
+    ticker.start(1);
+    EXPECT_EQ(DSFittingPreparation::run(3, [&](int step) {
+                  ran << step;
+                  QThread::msleep(30);
+                  return step == 1 ? 7 : 0;
+              }),
+              7);
+    ticker.stop();
+    EXPECT_EQ(ran, (QList<int>{0, 1}));
+    EXPECT_FALSE(DSFittingPreparation::window()) << "a short preparation showed its window";
+    EXPECT_EQ(timerTicks, ticksBefore) << "a short preparation handled events inside the fit";
+}
+
 // The application itself, in new processes under the offscreen platform: it
 // registers its defaults, counts its launch and quits cleanly, with and
-// without an OpenCL driver (an ICD loader that finds no vendor).
+// without an OpenCL driver (an ICD loader that finds no vendor), loading
+// neither.
 TEST(OstrelLaunch, StartsAndQuitsWithAndWithoutOpenCL)
 {
     QTemporaryDir config;
@@ -250,6 +365,8 @@ TEST(OstrelLaunch, StartsAndQuitsWithAndWithoutOpenCL)
         env.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
         if (!c.withDriver)
             env.insert(QStringLiteral("OCL_ICD_VENDORS"), noVendors.path());
+        // The loader names every library it loads.
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         QProcess ostrel;
         ostrel.setProcessEnvironment(env);
         ostrel.setProcessChannelMode(QProcess::MergedChannels);
@@ -258,7 +375,10 @@ TEST(OstrelLaunch, StartsAndQuitsWithAndWithoutOpenCL)
         const QString output = QString::fromUtf8(ostrel.readAll());
         EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit) << c.what << output.toStdString();
         EXPECT_EQ(ostrel.exitCode(), 0) << c.what << output.toStdString();
-        EXPECT_EQ(output.contains(QStringLiteral("No OpenCL CPU device")), !c.withDriver) << c.what;
+        // The fitting context is made by the first fit: a launch loads no
+        // compute driver and says nothing of a missing one.
+        EXPECT_FALSE(output.contains(QStringLiteral("No OpenCL CPU device"))) << c.what;
+        EXPECT_FALSE(output.contains(QStringLiteral("libpocl"))) << c.what << output.toStdString();
         ++launches;
         QSettings settings(QDir(config.path()).filePath(QStringLiteral("Quillmoth/Ostrel.conf")), QSettings::IniFormat);
         EXPECT_EQ(settings.value(QStringLiteral("launch_count")).toLongLong(), launches) << c.what;

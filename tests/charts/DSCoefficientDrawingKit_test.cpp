@@ -31,7 +31,6 @@
 
 namespace {
 
-const auto &expected = coefficientPictureFixtures;
 
 void expectRelative(double actual, double wanted, double tolerance, const std::string &what)
 {
@@ -142,10 +141,10 @@ TEST_F(CoefficientDrawingKitTest, CurvePointsEqualRDensities)
         ASSERT_EQ(points.size(), 201u) << k.what;
         EXPECT_EQ(points[0].x, k.oddsRatios ? 0 : c - 10 * se) << k.what;
         EXPECT_EQ(points[0].y, 0) << k.what;
-        const std::vector<double> &heights = expected().at(k.heights);
+        const std::vector<double> &heights = coefficientPictureFixtures().at(k.heights);
         for (size_t i = 0; i < 200; ++i) {
             const double z = 0.1 * double(i) - 9.95;
-            const double x = k.oddsRatios ? expected().at("odds/x")[i] : c + z * se;
+            const double x = k.oddsRatios ? coefficientPictureFixtures().at("odds/x")[i] : c + z * se;
             expectRelative(points[i + 1].x, x, 1e-12, std::string(k.what) + " x " + std::to_string(i));
             expectRelative(points[i + 1].y, heights[i], 1e-12, std::string(k.what) + " height " + std::to_string(i));
         }
@@ -160,7 +159,7 @@ TEST_F(CoefficientDrawingKitTest, ChiSquareAndFCurvesEqualR)
     for (const int64_t k : {1, 2, 5}) {
         const std::string name = "chisq" + std::to_string(k);
         const double end = ds_critical_value_chi_square(0.005, k);
-        expectRelative(end, expected().at(name + "/end")[0], 1e-12, name + " axis end");
+        expectRelative(end, coefficientPictureFixtures().at(name + "/end")[0], 1e-12, name + " axis end");
         DSRecordingContext context;
         DSCoefficientJointSignificancePainter::addChiSquareDistributionCurveToContext(&context, k,
                                                                                       std::lgamma(double(k) / 2), end);
@@ -174,7 +173,7 @@ TEST_F(CoefficientDrawingKitTest, ChiSquareAndFCurvesEqualR)
         EXPECT_EQ(points.back().x, end);
         EXPECT_EQ(points.back().y, 0);
         for (size_t i = 0; i < 200; ++i)
-            expectRelative(points[lead + i].y, expected().at(name + "/height")[i], 1e-12, name + std::to_string(i));
+            expectRelative(points[lead + i].y, coefficientPictureFixtures().at(name + "/height")[i], 1e-12, name + std::to_string(i));
     }
     struct F
     {
@@ -190,7 +189,7 @@ TEST_F(CoefficientDrawingKitTest, ChiSquareAndFCurvesEqualR)
         const size_t lead = f.d1 == 2 ? 2 : 1;
         ASSERT_EQ(points.size(), lead + 200) << name;
         for (size_t i = 0; i < 200; ++i)
-            expectRelative(points[lead + i].y, expected().at(name + "/height")[i], 1e-12, name + std::to_string(i));
+            expectRelative(points[lead + i].y, coefficientPictureFixtures().at(name + "/height")[i], 1e-12, name + std::to_string(i));
     }
 }
 
@@ -212,9 +211,9 @@ TEST_F(CoefficientDrawingKitTest, StatisticPicturesEndTheirAxesAndMarkTheStatist
     const double f5Height = std::exp(2.5 * std::log(0.25) - ds_log_beta(2.5, 10) + 1.5 * std::log(f5Mode)
                                      - 12.5 * std::log(1 + 0.25 * f5Mode));
     const Case cases[] = {
-        {"chi-square 1 inside", true, 1, 0, 3.0, expected().at("chisq1/end")[0], 3, true},
-        {"chi-square 2 inside", true, 2, 0, 7.5, expected().at("chisq2/end")[0], 1, true},
-        {"chi-square 5 beyond the end", true, 5, 0, 17.0, expected().at("chisq5/end")[0], chi5Mode, false},
+        {"chi-square 1 inside", true, 1, 0, 3.0, coefficientPictureFixtures().at("chisq1/end")[0], 3, true},
+        {"chi-square 2 inside", true, 2, 0, 7.5, coefficientPictureFixtures().at("chisq2/end")[0], 1, true},
+        {"chi-square 5 beyond the end", true, 5, 0, 17.0, coefficientPictureFixtures().at("chisq5/end")[0], chi5Mode, false},
         {"F(1, 10) inside", false, 1, 10, 2.5, 5, 2, true},
         {"F(2, 10) beyond 5", false, 2, 10, 6.0, 5, 2, false},
         {"F(5, 20) inside", false, 5, 20, 1.2, 5, f5Height, true},
@@ -457,9 +456,9 @@ TEST_F(CoefficientDrawingKitTest, LegendTextsPrintRValues)
         {"F", ds_p_value_f(2.5, 3, 96), "legend/pf"},
     };
     for (const Case &c : cases) {
-        EXPECT_NEAR(c.ours, expected().at(c.oracle)[0], 1e-12) << c.what;
+        EXPECT_NEAR(c.ours, coefficientPictureFixtures().at(c.oracle)[0], 1e-12) << c.what;
         EXPECT_EQ(DSCoefficientPicturePainter::stringForPValue(c.ours, style.get()),
-                  QStringLiteral("= ") + p->stringFromNumber(expected().at(c.oracle)[0]))
+                  QStringLiteral("= ") + p->stringFromNumber(coefficientPictureFixtures().at(c.oracle)[0]))
             << c.what;
     }
     const auto legend = DSCoefficientEstimatePainter::legendForCoefficient(0.3, QStringLiteral("β"), 0.2,

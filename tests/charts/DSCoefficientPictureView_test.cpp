@@ -57,7 +57,6 @@
 
 namespace {
 
-const auto &expected = coefficientPictureFixtures;
 
 // The application side with the result formatters and a fitting context.
 class FittingHost : public ResultFormattersHost
@@ -281,7 +280,7 @@ TEST_F(CoefficientPictureTest, SelectionsDrawTheirPaintersWithRFigures)
         QString title;
         std::vector<QString> legend; // value texts of the rows, in order
     };
-    const auto &lin = expected();
+    const auto &lin = coefficientPictureFixtures();
     // A p-value goes on its legend row as "= 0.027" or "< 0.001".
     auto p = [&](double value) -> QString { return pRelation(value); };
     auto stat = [&](double value) -> QString { return QStringLiteral("= ") + formatted("ModelFStatisticFormatter", value); };
@@ -475,7 +474,7 @@ TEST_F(CoefficientPictureTest, AMultinomialWithoutActiveCategoryTestsAcrossItsSe
     };
     for (const Case &c : cases) {
         c.choose();
-        const std::vector<double> &r = expected().at(c.oracle);
+        const std::vector<double> &r = coefficientPictureFixtures().at(c.oracle);
         auto *painter = dynamic_cast<DSCoefficientJointSignificancePainter *>(
             view->painterFor(multinomial, view->activeVariable(), view->selectedEstimates()));
         ASSERT_TRUE(painter) << c.what;
@@ -862,8 +861,8 @@ TEST_F(CoefficientPictureTest, PredictedSurvivalEqualsSurvfit)
 
         const auto survival = DSPredictionCoefficientDistributionView::predictedSurvival(prediction, predictPane.style());
         ASSERT_TRUE(survival) << c.what;
-        const std::vector<double> &times = expected().at(std::string(c.oracle) + "/time");
-        const std::vector<double> &levels = expected().at(std::string(c.oracle) + "/survival");
+        const std::vector<double> &times = coefficientPictureFixtures().at(std::string(c.oracle) + "/time");
+        const std::vector<double> &levels = coefficientPictureFixtures().at(std::string(c.oracle) + "/survival");
         ASSERT_EQ(survival->points.size(), 2 * times.size() + 1) << c.what;
         EXPECT_EQ(survival->points[0].y, 1);
         for (size_t j = 0; j < times.size(); ++j) {
@@ -872,7 +871,7 @@ TEST_F(CoefficientPictureTest, PredictedSurvivalEqualsSurvfit)
             EXPECT_EQ(survival->points[2 * j + 1].y, j == 0 ? 1 : survival->points[2 * j].y);
         }
         EXPECT_EQ(survival->min, 0);
-        EXPECT_NEAR(survival->max, expected().at("cox_stratified/longest")[0], 1e-9) << "the longest stratum";
+        EXPECT_NEAR(survival->max, coefficientPictureFixtures().at("cox_stratified/longest")[0], 1e-9) << "the longest stratum";
 
         DSRecordingContext context;
         picture.drawRect(picture.bounds(), predictPane.style(), false, &context);

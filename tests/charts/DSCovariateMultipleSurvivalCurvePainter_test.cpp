@@ -183,6 +183,14 @@ protected:
         }
         EXPECT_NEAR(unplot(points.back()).x, r.lastEventTime(), 1e-9);
     }
+    // The texts of a drawing.
+    static std::set<QString> textsDrawn(const DSRecordingContext &context)
+    {
+        std::set<QString> texts;
+        for (const auto &t : context.primitives(DSRecordedPrimitive::Text))
+            texts.insert(t.text);
+        return texts;
+    }
     // One solid curve a group, in the group's colour, on R's steps.
     void expectCurves(const DSRecordingContext &context, const char *const (&names)[2]) const
     {
@@ -248,6 +256,66 @@ TEST_F(MultipleSurvivalTest, LungBySexIsABlueAndARedCurveOnRsSteps)
     EXPECT_EQ(legend.at(QStringLiteral("sex = 2")), (DSPoint{p.maxX() - widest - 4, p.maxY() - 35}));
 }
 
+// With the "Medians" box ticked each group's Kaplan-Meier median, R's
+// survfit's by sex (../model/fixtures/make_survival_medians.R), is marked
+// by a dashed line in its colour from the time axis up to its curve, and
+// its legend entry names it.
+TEST_F(MultipleSurvivalTest, TickedMediansMarkEachGroupsKaplanMeierMedian)
+{
+    std::vector<double> medians;
+    for (const auto &f : ds_fixture_lines("../../model/fixtures/survival_medians.txt"))
+        if (f.at(0) == "lung_by_sex")
+            medians = ds_fixture_list<double>(f.at(2));
+    ASSERT_EQ(medians.size(), 2u);
+    ASSERT_TRUE(choose({days}, {sex}));
+    const auto markers = [&](const DSRecordingContext &context, qint64 group) {
+        std::vector<DSRecordedPrimitive> out;
+        for (const auto &s : strokes(context, group, true))
+            if (s.state.dashLengths == std::vector<double>{4, 2})
+                out.push_back(s);
+        return out;
+    };
+    EXPECT_TRUE(markers(drawPicture(), 0).empty()) << "no marker while the box is clear";
+
+    lung->setPrimitiveValue(qlonglong(1), QStringLiteral("show_survival_medians"));
+    const DSRecordingContext context = drawPicture();
+    const auto r = rCurves();
+    const char *names[] = {"sex = 1", "sex = 2"};
+    expectCurves(context, names);
+    const std::set<QString> legend = textsDrawn(context);
+    for (qint64 g = 0; g < 2; ++g) {
+        SCOPED_TRACE(names[g]);
+        const auto marker = markers(context, g);
+        ASSERT_EQ(marker.size(), 1u);
+        const std::vector<DSPoint> ends = pathPoints(marker[0].path);
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_NEAR(unplot(ends[0]).x, medians[size_t(g)], 1e-9);
+        EXPECT_NEAR(unplot(ends[1]).x, medians[size_t(g)], 1e-9);
+        EXPECT_NEAR(unplot(ends[0]).y, 0, 1e-12);
+        // Up to the curve: its level from the step at the median on.
+        const RCurve &curve = r.at(names[g]);
+        EXPECT_NEAR(unplot(ends[1]).y, curve.levelAt(medians[size_t(g)]), 1e-12);
+        EXPECT_TRUE(legend.count(QStringLiteral("%1 (med. = %2)").arg(QString::fromLatin1(names[g])).arg(medians[size_t(g)])))
+            << "legend entry naming the median";
+    }
+    keepPicture(picture.get(), QStringLiteral("covariate_survival_by_sex_medians.png"));
+
+    // A narrower picture: entries naming the medians would reach past the
+    // plot over the level labels, so the legend keeps the groups' names;
+    // the markers stay.
+    picture->setFrame(ds_rect_make(0, 0, 180, 160));
+    const DSRecordingContext narrow = drawPicture();
+    const std::set<QString> narrowTexts = textsDrawn(narrow);
+    for (qint64 g = 0; g < 2; ++g) {
+        EXPECT_TRUE(narrowTexts.count(QString::fromLatin1(names[g]))) << names[g];
+        EXPECT_EQ(markers(narrow, g).size(), 1u) << names[g];
+    }
+    for (const auto &t : narrow.primitives(DSRecordedPrimitive::Text))
+        if (t.text.startsWith(QStringLiteral("sex = ")))
+            EXPECT_GE(t.textOrigin.x - 20, plot().minX()) << t.text.toStdString();
+    keepPicture(picture.get(), QStringLiteral("covariate_survival_by_sex_medians_narrow.png"));
+}
+
 TEST_F(MultipleSurvivalTest, FourCategoriesNeedOneSelectedWhichIsDrawnAgainstOther)
 {
     // ph.ecog has four present categories: the picture of groups declines.
@@ -270,9 +338,7 @@ TEST_F(MultipleSurvivalTest, FourCategoriesNeedOneSelectedWhichIsDrawnAgainstOth
     const DSRecordingContext context = drawPicture();
     const char *names[] = {"ph.ecog = 1", "Other"};
     expectCurves(context, names);
-    std::set<QString> texts;
-    for (const auto &t : context.primitives(DSRecordedPrimitive::Text))
-        texts.insert(t.text);
+    const std::set<QString> texts = textsDrawn(context);
     EXPECT_TRUE(texts.count(QStringLiteral("ph.ecog = 1")) && texts.count(QStringLiteral("Other")));
 
     // Two categories selected: declined again.

@@ -15,12 +15,14 @@
 #include "charts/DSStatSurvivalCurvePainter.h"
 #include "charts/DSTextStyle.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSColumnSummary.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_text_drawing.h"
 #include "platform/predicate/DSComparisonPredicate.h"
+#include "platform/store/DSManagedObjectContext.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

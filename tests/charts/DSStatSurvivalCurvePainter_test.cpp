@@ -1,13 +1,16 @@
 // The survival curve of a column of censored times against R's
-// survfit(stype = 2, ctype = 1) and SciPy's kstwo (fixtures/make_one_
+// survfit(stype = 1, ctype = 1) and SciPy's kstwo (fixtures/make_one_
 // variable_pictures.R, fixtures/make_kstwo.py): the curve's and the bands'
-// levels, the median sentence, the grid of tall pictures and the dashed
-// extension past the last event.
+// levels, the median sentence against survfit's printed median
+// (../model/fixtures/make_survival_medians.R), the grid of tall pictures
+// and the dashed extension past the last event.
 #include "one_variable_picture_support.h"
 
 #include "../stats/fixture_lines.h"
 #include "charts/DSStatSurvivalCurvePainter.h"
+#include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/util/ds_survival.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 
 #include <QRegularExpression>
@@ -152,63 +155,79 @@ TEST_F(SurvivalCurvePainterTest, CurveAndBandLevelsEqualRsSurvfitAndScipysK)
         expectLevels(steps(fillLevels(bands[0], lower)), steps(upperBand));
         expectLevels(steps(fillLevels(bands[1], lower)), steps(lowerBand));
 
-        // The sentence: the first step of each band below one half (the
-        // bands' medians leave out the last step).
-        const auto firstBelowHalf = [&](const std::vector<double> &levels) {
-            for (size_t i = 0; i + 1 < events; ++i)
-                if (levels[i + 1] < 0.5)
-                    return c.points[i];
-            return double(NAN);
-        };
-        const double lo = firstBelowHalf(lowerBand), hi = firstBelowHalf(upperBand);
+        // The sentence: the Kaplan-Meier median of the curve, when it has
+        // one (its value against R in the next test).
+        const ds_survival_s *fn = nullptr;
+        const double *at = nullptr;
+        qint64 withEvents = 0;
+        const qint64 points = table->columns().first()->getSurvivalFunction(&fn, &at, &withEvents, nullptr, 0);
+        const double median = ds_survival_median(fn, at, points, 0.95).median;
         const QString sentence = textStartingWith(context, QStringLiteral("Estimated median = "));
-        const QString bands2 = textStartingWith(context, QStringLiteral("Confidence bands"));
-        if (std::isnan(lo) || std::isnan(hi)) {
-            EXPECT_FALSE(bands2.isNull());
+        if (std::isnan(median)) {
+            EXPECT_FALSE(textStartingWith(context, QStringLiteral("Confidence bands")).isNull());
         } else {
-            static const QRegularExpression pattern(QStringLiteral("^Estimated median = (\\S+)(?: — (\\S+))?$"));
-            const QRegularExpressionMatch match = pattern.match(sentence);
-            ASSERT_TRUE(match.hasMatch()) << sentence.toStdString();
-            EXPECT_NEAR(numberIn(match.captured(1)), lo, 1e-9);
-            EXPECT_NEAR(numberIn(match.captured(2).isEmpty() ? match.captured(1) : match.captured(2)), hi, 1e-9);
+            ASSERT_FALSE(sentence.isNull());
+            EXPECT_NEAR(numberIn(sentence.section(QLatin1Char(' '), 3, 3)), median, 1e-9) << sentence.toStdString();
         }
     }
 }
 
-TEST_F(SurvivalCurvePainterTest, MediansFallOnTheFirstStepBelowOneHalf)
+// The sentence between the panels gives the Kaplan-Meier median and its
+// interval at the table's level as R's survfit prints them
+// (../model/fixtures/make_survival_medians.R, the samples of one curve):
+// "Estimated median = m (95% CI lo — hi)", a bound that its curve never
+// reaches "not reached", one value when the bounds meet, and "Confidence
+// bands" without a median.
+TEST_F(SurvivalCurvePainterTest, TheSentenceGivesSurvfitsMedianAndInterval)
 {
-    const auto step = [](double survival, double variance) {
-        return ds_survival_s{survival, -std::log(survival), variance, 1, 10};
-    };
-    const double times[] = {1, 2, 3, 4, 5};
-    struct Case
-    {
-        const char *what;
-        std::vector<ds_survival_s> steps;
-        double median;
-        QString title;
-    };
-    // With 10 at risk at 95%, k = kstwo.ppf(0.95, 10); with no variance the
-    // bands are (1 ± k) S.
-    const double k = DSStatSurvivalCurvePainter::bandCriticalValue(10, 0.05);
-    const Case cases[] = {
-        {"never below one half", {step(0.9, 0), step(0.8, 0), step(0.6, 0)}, NAN, QStringLiteral("Confidence bands")},
-        {"bands meet on one step", {step(0.9, 0), step(0.3, 0), step(0.01, 0), step(0.001, 0)}, 2,
-         QStringLiteral("Estimated median = 2")},
-        {"a range", {step(0.9, 0), step(0.6, 0), step(0.45, 0), step(0.25, 0), step(0.1, 0)}, 3,
-         QStringLiteral("Estimated median = %1 — %2").arg(0.6 * (1 - k) < 0.5 ? 2 : 3).arg(0.25 * (1 + k) < 0.5 ? 4 : 5)},
-    };
-    DSNumericDataColumn *column = numbers(QStringLiteral("t"), {1, 2, 3, 4, 5});
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const int64_t n = int64_t(c.steps.size());
-        const double median = DSStatSurvivalCurvePainter::medianForSurvivalFunction(c.steps.data(), times, n);
-        if (std::isnan(c.median))
-            EXPECT_TRUE(std::isnan(median));
-        else
-            EXPECT_EQ(median, c.median);
-        EXPECT_EQ(DSStatSurvivalCurvePainter::secondaryTitleForColumn(column, c.steps.data(), times, n, 10), c.title);
+    static const QRegularExpression pattern(
+        QStringLiteral("^Estimated median = (\\S+)(?: \\((\\S+)% CI (\\S+)(?: — (\\S+(?: reached)?))?\\))?$"));
+    const auto bound = [](const QString &text) { return text == QStringLiteral("not reached") ? NAN : numberIn(text); };
+    int checked = 0;
+    for (const auto &f : ds_fixture_lines("../../model/fixtures/survival_medians.txt")) {
+        if (f.size() > 8 && !f.at(8).empty())
+            continue;  // split by groups: the covariate pictures'
+        SCOPED_TRACE(f.at(0));
+        ++checked;
+        table = ds_object_cast<DSDataTable>(addTestTable(*document, QString::fromStdString(f.at(0))));
+        const SurvivalCase c{f.at(0), ds_fixture_list<double>(f.at(5)), ds_fixture_list<double>(f.at(6)), {}, {}, {}, {}};
+        DSNumericDataColumn *times = survivalTimes(c);
+        table->setFrequency_weights_column(addNumericColumn(table, QStringLiteral("w"), ds_fixture_list<double>(f.at(7))));
+        table->setApply_frequency_weights(true);
+        const double level = std::stod(f.at(1));
+        table->setConfidence_level(level);
+        const double median = std::stod(f.at(2)), lower = std::stod(f.at(3)), upper = std::stod(f.at(4));
+
+        const ds_survival_s *fn = nullptr;
+        const double *at = nullptr;
+        qint64 events = 0;
+        const qint64 n = times->getSurvivalFunction(&fn, &at, &events, nullptr, 0);
+        const QString title = DSStatSurvivalCurvePainter::secondaryTitleForColumn(times, fn, at, events, fn[0].at_risk);
+        if (std::isnan(median)) {
+            EXPECT_EQ(title, QStringLiteral("Confidence bands"));
+            continue;
+        }
+        const QRegularExpressionMatch match = pattern.match(title);
+        ASSERT_TRUE(match.hasMatch()) << title.toStdString();
+        EXPECT_NEAR(numberIn(match.captured(1)), median, 1e-8 * median) << title.toStdString();
+        EXPECT_EQ(match.captured(2), QString::number(level * 100)) << title.toStdString();
+        const double lo = bound(match.captured(3));
+        const double hi = match.captured(4).isEmpty() ? lo : bound(match.captured(4));
+        for (const auto &[ours, r] : {std::pair{lo, lower}, std::pair{hi, upper}}) {
+            if (std::isnan(r))
+                EXPECT_TRUE(std::isnan(ours)) << title.toStdString();
+            else
+                EXPECT_NEAR(ours, r, 1e-8 * r) << title.toStdString();
+        }
+        // The painter's median operations give the same numbers over all
+        // time points as over those up to the last event.
+        EXPECT_EQ(DSStatSurvivalCurvePainter::medianForSurvivalFunction(fn, at, n),
+                  DSStatSurvivalCurvePainter::medianForSurvivalFunction(fn, at, events));
+        // (Drawing asks for the function again: the steps are not read after.)
+        if (f.at(0) == "lung" || f.at(0) == "ovarian")  // both bounds; one not reached
+            writePNG(makeSurvival, times, 640, 480, QStringLiteral("survival_median_%1").arg(QString::fromStdString(f.at(0))));
     }
+    EXPECT_EQ(checked, 12);
 }
 
 TEST_F(SurvivalCurvePainterTest, TallPicturesGetFourGridLinesForThisDrawingOnly)

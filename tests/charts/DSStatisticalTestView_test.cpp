@@ -7,6 +7,8 @@
 #include "../stats/fixture_lines.h"
 #include "ui/pictures/DSStatisticalTestView.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "stats/DSStatisticalTestChiSquare.h"
 

@@ -65,6 +65,9 @@ private:
 class OneVariablePictureTest : public ::testing::Test
 {
 protected:
+    // The application exists before a fixture's widget members are made,
+    // whichever case of the program runs first.
+    OneVariablePictureTest() { ensureWindowTestApplication(); }
     void SetUp() override;
 
     DSNumericDataColumn *numbers(const QString &name, const std::vector<double> &values);

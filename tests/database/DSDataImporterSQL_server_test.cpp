@@ -2,6 +2,7 @@
 // text run on both, every column kind against the servers' own clients,
 // zoned times, validation, failures and progress with abort.
 #include "DatabaseServers.h"
+#include "database_predicates.h"
 
 #include "../import/ImportTestSupport.h"
 #include "database/DSDataImporterMySQL.h"
@@ -39,12 +40,6 @@ DSDatabaseTableQueryPtr tableQuery(const QString &name, const QList<std::pair<QS
         list.append(std::make_shared<DSDatabaseColumnInfo>(columnName, kind));
     q->setColumns(list);
     return q;
-}
-
-DSPredicatePtr cmp(const QString &column, Op op, const DSPredicateValue &value)
-{
-    return DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(column)), op,
-                                       DSExpression::forConstantValue(value));
 }
 
 template <class T>
@@ -90,20 +85,20 @@ TEST_P(ServerTest, LikePatternsMatchExactlyTheirRows)
     const QUrl dbURL = url(makeDatabase("wild", setup));
     const QString wild = QStringLiteral("%_\\'");
     using V = std::vector<std::string>;
-    EXPECT_EQ(selectedTexts(d(), dbURL, cmp("s", Op::BeginsWith, DSPredicateValue::fromString(wild))),
+    EXPECT_EQ(selectedTexts(d(), dbURL, columnCmp("s", Op::BeginsWith, DSPredicateValue::fromString(wild))),
               (V{"%_\\'x"}));
-    EXPECT_EQ(selectedTexts(d(), dbURL, cmp("s", Op::EndsWith, DSPredicateValue::fromString(wild))), (V{"y%_\\'"}));
-    EXPECT_EQ(selectedTexts(d(), dbURL, cmp("s", Op::Contains, DSPredicateValue::fromString(QStringLiteral("_\\'")))),
+    EXPECT_EQ(selectedTexts(d(), dbURL, columnCmp("s", Op::EndsWith, DSPredicateValue::fromString(wild))), (V{"y%_\\'"}));
+    EXPECT_EQ(selectedTexts(d(), dbURL, columnCmp("s", Op::Contains, DSPredicateValue::fromString(QStringLiteral("_\\'")))),
               (V{"%_\\'x", "a_\\'x", "y%_\\'"}));
-    EXPECT_EQ(selectedTexts(d(), dbURL, cmp("s", Op::EqualTo, DSPredicateValue::fromString(QStringLiteral("%_\\")))),
+    EXPECT_EQ(selectedTexts(d(), dbURL, columnCmp("s", Op::EqualTo, DSPredicateValue::fromString(QStringLiteral("%_\\")))),
               (V{"%_\\"}));
-    EXPECT_EQ(selectedTexts(d(), dbURL, cmp("s", Op::Like, DSPredicateValue::fromString(QStringLiteral("_\\_%")))),
+    EXPECT_EQ(selectedTexts(d(), dbURL, columnCmp("s", Op::Like, DSPredicateValue::fromString(QStringLiteral("_\\_%")))),
               (V{"%_\\'x", "a_\\'x", "%_\\"}));
     // AND(a, OR(b, c)): without the parentheses row 4 would come too.
     auto andOr = DSCompoundPredicate::andPredicate(
-        {cmp("s", Op::Contains, DSPredicateValue::fromString(QStringLiteral("x"))),
-         DSCompoundPredicate::orPredicate({cmp("s", Op::BeginsWith, DSPredicateValue::fromString(QStringLiteral("a"))),
-                                           cmp("s", Op::EqualTo, DSPredicateValue::fromString(QStringLiteral("plain")))})});
+        {columnCmp("s", Op::Contains, DSPredicateValue::fromString(QStringLiteral("x"))),
+         DSCompoundPredicate::orPredicate({columnCmp("s", Op::BeginsWith, DSPredicateValue::fromString(QStringLiteral("a"))),
+                                           columnCmp("s", Op::EqualTo, DSPredicateValue::fromString(QStringLiteral("plain")))})});
     EXPECT_EQ(selectedTexts(d(), dbURL, andOr), (V{"a_\\'x"}));
 }
 
@@ -119,7 +114,7 @@ TEST_P(ServerTest, MySQLUnderAnsiQuotesAndNoBackslashEscapes)
     ASSERT_EQ(ds_my_exec(db, QStringLiteral("SET GLOBAL sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'")), "");
     auto q = tableQuery(QStringLiteral("wild"), {{"id", 1}, {"s", 4}});
     q->setApply_predicate(true);
-    q->setPredicate(cmp("s", Op::BeginsWith, DSPredicateValue::fromString(QStringLiteral("%_\\'"))));
+    q->setPredicate(columnCmp("s", Op::BeginsWith, DSPredicateValue::fromString(QStringLiteral("%_\\'"))));
     DSDataImporterMySQL probe(url(db), {q});
     DSError error;
     if (MYSQL *connection = probe.connectionForURL(url(db), &error))

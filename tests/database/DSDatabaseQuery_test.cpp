@@ -1,6 +1,8 @@
 // The query objects, the SQL text both dialects build from them, the quoting
 // and classification functions, and the error-code tables; nothing here
 // talks to a server.
+#include "database_predicates.h"
+
 #include "database/DSDataImporterMySQL.h"
 #include "database/DSDataImporterPostgreSQL.h"
 #include "database/DSDatabaseConnectorMySQL.h"
@@ -19,12 +21,6 @@
 namespace {
 
 using Op = DSPredicateOperatorType;
-
-DSPredicatePtr cmp(const QString &column, Op op, const DSPredicateValue &value)
-{
-    return DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(column)), op,
-                                       DSExpression::forConstantValue(value));
-}
 
 DSPredicateValue text(const QString &s)
 {
@@ -219,7 +215,7 @@ TEST(DSSQLText, QueryTextInBothDialects)
     sortedLast->setApply_sort(true);
     sortedLast->setSort_by_column_name(QStringLiteral("n"));
     auto unapplied = table();
-    unapplied->setPredicate(cmp("n", Op::GreaterThan, number(1)));
+    unapplied->setPredicate(columnCmp("n", Op::GreaterThan, number(1)));
     auto noPredicate = table();
     noPredicate->setApply_predicate(true);
     const QString wild = QStringLiteral("%_\\'");
@@ -227,39 +223,39 @@ TEST(DSSQLText, QueryTextInBothDialects)
         {"plain", table(), "", ""},
         {"conditions off", unapplied, "", ""},
         {"conditions on, none set", noPredicate, "", ""},
-        {"greater than 30", where(cmp("n", Op::GreaterThan, number(30))), " WHERE `n` > 30", " WHERE \"n\" > 30"},
-        {"a small number exactly", where(cmp("n", Op::LessThan, number(1e-07))), " WHERE `n` < 1e-07",
+        {"greater than 30", where(columnCmp("n", Op::GreaterThan, number(30))), " WHERE `n` > 30", " WHERE \"n\" > 30"},
+        {"a small number exactly", where(columnCmp("n", Op::LessThan, number(1e-07))), " WHERE `n` < 1e-07",
          " WHERE \"n\" < 1e-07"},
-        {"begins with wildcards", where(cmp("s", Op::BeginsWith, text(wild))),
+        {"begins with wildcards", where(columnCmp("s", Op::BeginsWith, text(wild))),
          " WHERE `s` LIKE '\\\\%\\\\_\\\\\\\\''%'", " WHERE \"s\" LIKE E'\\\\%\\\\_\\\\\\\\''%'"},
-        {"ends with", where(cmp("s", Op::EndsWith, text("a_b"))), " WHERE `s` LIKE '%a\\\\_b'",
+        {"ends with", where(columnCmp("s", Op::EndsWith, text("a_b"))), " WHERE `s` LIKE '%a\\\\_b'",
          " WHERE \"s\" LIKE E'%a\\\\_b'"},
-        {"contains", where(cmp("s", Op::Contains, text("5%"))), " WHERE `s` LIKE '%5\\\\%%'",
+        {"contains", where(columnCmp("s", Op::Contains, text("5%"))), " WHERE `s` LIKE '%5\\\\%%'",
          " WHERE \"s\" LIKE E'%5\\\\%%'"},
-        {"like keeps the user's wildcards", where(cmp("s", Op::Like, text("a%_"))), " WHERE `s` LIKE 'a%_'",
+        {"like keeps the user's wildcards", where(columnCmp("s", Op::Like, text("a%_"))), " WHERE `s` LIKE 'a%_'",
          " WHERE \"s\" LIKE E'a%_'"},
-        {"equal to a quote", where(cmp("s", Op::EqualTo, text("O'Brien \"x\""))),
+        {"equal to a quote", where(columnCmp("s", Op::EqualTo, text("O'Brien \"x\""))),
          " WHERE `s` = 'O''Brien \"x\"'", " WHERE \"s\" = E'O''Brien \"x\"'"},
-        {"matches", where(cmp("s", Op::Matches, text("^a.*"))), " WHERE `s` REGEXP '^a.*'",
+        {"matches", where(columnCmp("s", Op::Matches, text("^a.*"))), " WHERE `s` REGEXP '^a.*'",
          " WHERE \"s\" ~ E'^a.*'"},
-        {"not equal", where(cmp("n", Op::NotEqualTo, number(-2.5))), " WHERE `n` != -2.5", " WHERE \"n\" != -2.5"},
-        {"boolean and bit", where(DSCompoundPredicate::andPredicate({cmp("f", Op::EqualTo, DSPredicateValue::fromBool(true)),
-                                                                     cmp("b", Op::EqualTo, number(1))})),
+        {"not equal", where(columnCmp("n", Op::NotEqualTo, number(-2.5))), " WHERE `n` != -2.5", " WHERE \"n\" != -2.5"},
+        {"boolean and bit", where(DSCompoundPredicate::andPredicate({columnCmp("f", Op::EqualTo, DSPredicateValue::fromBool(true)),
+                                                                     columnCmp("b", Op::EqualTo, number(1))})),
          " WHERE `f` = NULL AND `b` = 1", " WHERE \"f\" = TRUE AND \"b\" = NULL"},
-        {"date of a date and time", where(cmp("d", Op::GreaterThanOrEqualTo, localDate(2024, 3, 1, 23, 30))),
+        {"date of a date and time", where(columnCmp("d", Op::GreaterThanOrEqualTo, localDate(2024, 3, 1, 23, 30))),
          " WHERE CAST(`d` AS DATE) >= '2024-03-01'", " WHERE \"d\"::date >= DATE '2024-03-01'"},
-        {"time to the minute", where(cmp("h", Op::LessThanOrEqualTo, localDate(2024, 3, 1, 14, 5))),
+        {"time to the minute", where(columnCmp("h", Op::LessThanOrEqualTo, localDate(2024, 3, 1, 14, 5))),
          " WHERE `h` <= '14:05:00'", " WHERE \"h\" <= TIME '14:05:00'"},
         {"AND(a, OR(b, c))",
          where(DSCompoundPredicate::andPredicate(
-             {cmp("n", Op::GreaterThan, number(1)),
-              DSCompoundPredicate::orPredicate({cmp("s", Op::EqualTo, text("x")), cmp("s", Op::EqualTo, text("y"))})})),
+             {columnCmp("n", Op::GreaterThan, number(1)),
+              DSCompoundPredicate::orPredicate({columnCmp("s", Op::EqualTo, text("x")), columnCmp("s", Op::EqualTo, text("y"))})})),
          " WHERE `n` > 1 AND (`s` = 'x' OR `s` = 'y')", " WHERE \"n\" > 1 AND (\"s\" = E'x' OR \"s\" = E'y')"},
         {"OR of one nested AND", where(DSCompoundPredicate::orPredicate({DSCompoundPredicate::andPredicate(
-                                      {cmp("n", Op::GreaterThan, number(1)), cmp("n", Op::LessThan, number(5))})})),
+                                      {columnCmp("n", Op::GreaterThan, number(1)), columnCmp("n", Op::LessThan, number(5))})})),
          " WHERE (`n` > 1 AND `n` < 5)", " WHERE (\"n\" > 1 AND \"n\" < 5)"},
         {"an empty OR", where(DSCompoundPredicate::orPredicate({})), " WHERE FALSE", " WHERE FALSE"},
-        {"a column missing from the kinds", where(cmp("zz", Op::EqualTo, number(1))), " WHERE `zz` = NULL",
+        {"a column missing from the kinds", where(columnCmp("zz", Op::EqualTo, number(1))), " WHERE `zz` = NULL",
          " WHERE \"zz\" = NULL"},
         {"sorted by an unticked column", sorted, " ORDER BY `s` DESC", " ORDER BY \"s\" DESC"},
         {"first 100 of 250", limited(100, 0, 250), " LIMIT 100", " LIMIT 100"},
@@ -280,7 +276,7 @@ TEST(DSSQLText, CountsIdentifiersAndCustomSQL)
 {
     DSDataImporterMySQL my(QUrl(), {});
     DSDataImporterPostgreSQL pg(QUrl(), {});
-    auto q = where(cmp("n", Op::GreaterThan, number(2)));
+    auto q = where(columnCmp("n", Op::GreaterThan, number(2)));
     q->setApply_row_limit(true);
     q->setRow_limit(1);
     q->setUnlimited_count(9);
@@ -303,9 +299,9 @@ TEST(DSSQLText, CountsIdentifiersAndCustomSQL)
     // Under NO_BACKSLASH_ESCAPES a backslash is itself in a string, and LIKE
     // is told its escape character.
     my.setBackslashEscapes(false);
-    EXPECT_EQ(my.queryStringForQuery(*where(cmp("s", Op::BeginsWith, text(QStringLiteral("%_\\'"))))),
+    EXPECT_EQ(my.queryStringForQuery(*where(columnCmp("s", Op::BeginsWith, text(QStringLiteral("%_\\'"))))),
               kSelectMy + QStringLiteral(" WHERE `s` LIKE '\\%\\_\\\\''%' ESCAPE '\\'"));
-    EXPECT_EQ(my.queryStringForQuery(*where(cmp("s", Op::EqualTo, text(QStringLiteral("a\\b"))))),
+    EXPECT_EQ(my.queryStringForQuery(*where(columnCmp("s", Op::EqualTo, text(QStringLiteral("a\\b"))))),
               kSelectMy + QStringLiteral(" WHERE `s` = 'a\\b'"));
 }
 

@@ -10,15 +10,25 @@ MariaDB switch to "mysql_clear_password" or to "dialog" with a password
 question. Whatever the client sends after the request is appended to RECORD as
 one JSON line {"tls": bool, "after": hex}; a client that answered is signed
 in (and may then only say goodbye). The port is printed on the first line of
-standard output; the server runs until it is killed.
+standard output; the server runs until it is killed, or until the process
+that started it ends (a test that dies must not leave it holding the test's
+output open, which ctest would wait on for ever).
 """
+import ctypes
 import json
 import os
+import signal
 import socket
 import ssl
 import struct
 import sys
 import threading
+
+PR_SET_PDEATHSIG = 1
+parent = os.getppid()
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+if os.getppid() != parent:
+    sys.exit(0)
 
 protocol, ask, record = sys.argv[1], sys.argv[2], sys.argv[3]
 tls = None

@@ -77,14 +77,8 @@ TEST_F(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
     auto *dates = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
     auto *regions = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(1));
     ASSERT_TRUE(dates && regions);
-    for (auto [slot, name] : {std::pair{dates, QStringLiteral("visit")}, std::pair{regions, QStringLiteral("region")}}) {
-        QComboBox *popup = slot->filter_button();
-        const int item = popup->findText(name);
-        ASSERT_GE(item, 0);
-        popup->setCurrentIndex(item);
-        Q_EMIT popup->activated(item);
-        QApplication::processEvents();
-    }
+    for (auto [slot, name] : {std::pair{dates, QStringLiteral("visit")}, std::pair{regions, QStringLiteral("region")}})
+        ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(slot->filter_button(), name));
     QTableView *years = dates->tableNamed(QStringLiteral("year"));
     const int year2012 = rowStarting(years, QStringLiteral("2012"));
     ASSERT_GT(year2012, 0);

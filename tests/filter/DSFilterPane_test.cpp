@@ -113,15 +113,7 @@ protected:
     }
 
     // Chooses the column in the slot's pop-up as the user does.
-    void chooseColumn(int i, const QString &title)
-    {
-        QComboBox *popup = slot(i)->filter_button();
-        const int item = popup->findText(title);
-        ASSERT_GE(item, 0) << title.toStdString();
-        popup->setCurrentIndex(item);
-        Q_EMIT popup->activated(item);
-        QApplication::processEvents();
-    }
+    void chooseColumn(int i, const QString &title) { chooseWithTheMouse(slot(i)->filter_button(), title); }
 
     // Clicks a row of a slot table; with shift the run from the current row.
     void clickRow(QTableView *view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -865,6 +857,9 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
     ASSERT_TRUE(slot);
     QComboBox *popup = slot->filter_button();
     ASSERT_TRUE(popup->isVisible());
+    // A wide table's every column in every slot, made again at each change
+    // of the columns, cost more than the table itself.
+    EXPECT_EQ(entries(popup), QStringList{QString()}) << "the pop-up holds only the item it shows until it opens";
     QTest::mouseClick(popup, Qt::LeftButton);
     QAbstractItemView *list = popup->view();
     ASSERT_TRUE(list->isVisible()) << "the pop-up opens";
@@ -905,13 +900,33 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
     EXPECT_GT(reopened->outlet(QStringLiteral("filters_pane"))->height(), 0);
     auto *slotAgain = dynamic_cast<DSTableFilterViewDelegate *>(reopened->filterDelegateAtIndex(0));
     ASSERT_TRUE(slotAgain);
-    EXPECT_EQ(slotAgain->filter_button()->currentText(), QStringLiteral("race"));
-    EXPECT_EQ(entries(slotAgain->filter_button()), columns);
+    QComboBox *popupAgain = slotAgain->filter_button();
+    EXPECT_EQ(popupAgain->currentText(), QStringLiteral("race"));
+    EXPECT_EQ(entries(popupAgain), (QStringList{QString(), QStringLiteral("race")})) << "only what it shows, unopened";
+    QTest::mouseClick(popupAgain, Qt::LeftButton);
+    ASSERT_TRUE(popupAgain->view()->isVisible());
+    EXPECT_EQ(entries(popupAgain), columns);
+    EXPECT_EQ(popupAgain->currentText(), QStringLiteral("race"));
+    popupAgain->hidePopup();
     const Kept keptAgain =
         keptRows(reopened.get(), ds_object_cast<DSNumericDataColumn>(columnNamed(again, QStringLiteral("bwt"))));
     EXPECT_EQ(keptAgain.count, oracle.count);
     EXPECT_NEAR(keptAgain.mean, oracle.mean, 1e-9);
     keepPicture(reopened->document_window(), QStringLiteral("filter_reopened_window.png"));
+
+    // The keys of a closed pop-up never opened walk the whole list.
+    auto *second = dynamic_cast<DSTableFilterViewDelegate *>(reopened->filterDelegateAtIndex(1));
+    ASSERT_TRUE(second);
+    QComboBox *unopened = second->filter_button();
+    ASSERT_EQ(entries(unopened), QStringList{QString()});
+    unopened->setFocus();
+    for (const char *expected : {"low", "age"}) {
+        QTest::keyClick(unopened, Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(second->selectedColumn(), columnNamed(again, QLatin1String(expected)));
+        EXPECT_EQ(unopened->currentText(), QLatin1String(expected));
+    }
+    EXPECT_EQ(entries(unopened), columns);
     reopened->close();
 }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int64_t k_rows = 1000000;
+constexpr int64_t k_maskRows = 1000000;
 
 // (i x a) mod m, exact as in R's doubles.
 int64_t hashed(int64_t i, int64_t a, int64_t m)
@@ -75,11 +75,11 @@ TEST(DSTableFilterMasks, CountsEqualR)
     ASSERT_EQ(expected.size(), 11);
 
     TimeColumnsFixture tables;
-    std::vector<double> times(k_rows), xs(k_rows), categories(k_rows);
-    std::vector<const char *> texts(k_rows);
+    std::vector<double> times(k_maskRows), xs(k_maskRows), categories(k_maskRows);
+    std::vector<const char *> texts(k_maskRows);
     static const char *const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
                                           "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
-    for (int64_t i = 0; i < k_rows; ++i) {
+    for (int64_t i = 0; i < k_maskRows; ++i) {
         times[size_t(i)] = i % 97 == 0 ? NAN : -3e8 + double(hashed(i, 2654435761, 4294967296)) * 0.25;
         categories[size_t(i)] = double(hashed(i, 40503, 7));
         xs[size_t(i)] = i % 101 == 0 ? NAN : double(hashed(i, 7919, 1000)) / 10;
@@ -100,9 +100,9 @@ TEST(DSTableFilterMasks, CountsEqualR)
     ranges->setPartition_type(2);
     ranges->setCustom_text_cutoffs({QStringLiteral("f"), QStringLiteral("m"), QStringLiteral("t")});
     auto *flag = tables.addColumnOfEntity<GeneratedIndicator>("DSIndicatorLocalColumn", QStringLiteral("f"));
-    flag->bits.assign(size_t(ds_mask_bytes(k_rows)), 0);
+    flag->bits.assign(size_t(ds_mask_bytes(k_maskRows)), 0);
     flag->missing.assign(flag->bits.size(), 0);
-    for (int64_t i = 0; i < k_rows; ++i) {
+    for (int64_t i = 0; i < k_maskRows; ++i) {
         if (hashed(i, 13, 3) == 0)
             ds_mask_set(flag->bits.data(), i);
         if (i % 50 == 0)
@@ -146,7 +146,7 @@ TEST(DSTableFilterMasks, CountsEqualR)
     const char *otherNames[] = {"category", "numeric", "text", "indicator"};
 
     const auto maskOf = [&](const std::vector<const DSTableFilter *> &filters) {
-        std::vector<uint8_t> mask(size_t(ds_mask_bytes(k_rows)), 0xFF);
+        std::vector<uint8_t> mask(size_t(ds_mask_bytes(k_maskRows)), 0xFF);
         for (const DSTableFilter *filter : filters)
             filter->clearUnmatchingBitsFromMask(mask.data(), int64_t(mask.size()), false,
                                                 ds_filter_exclude_everything);

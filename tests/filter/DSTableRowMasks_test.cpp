@@ -1,5 +1,6 @@
 // A table's own row masks under its active filter set, with no window: when
-// a snapshot is rebuilt and when it is kept, the leave-one-out mask, and a
+// a snapshot is rebuilt and when it is kept (the same rows, the same
+// snapshot), the leave-one-out mask, and a
 // reader on another thread holding a snapshot while the filters change
 // (clean under AddressSanitizer and ThreadSanitizer).
 #include "../model/ColumnsTestSupport.h"
@@ -67,10 +68,16 @@ TEST_F(DSTableRowMasksTest, ASnapshotIsKeptUntilInvalidatedOrTheRowCountMoves)
     EXPECT_EQ(first->count(), k_rows / 2);
     EXPECT_EQ(masks.tableMask(), first) << "asked again: the same snapshot";
 
+    // What is kept by snapshot (the panes' statistics) stays while the rows
+    // stay.
     masks.invalidate();
+    EXPECT_EQ(masks.tableMask(), first) << "invalidated, nothing changed: the same snapshot";
+    keepQuarters({0, 2});
     const DSRowMaskRef second = masks.tableMask();
-    EXPECT_NE(second, first) << "invalidated: a new snapshot";
+    EXPECT_NE(second, first) << "other rows: a new snapshot";
     EXPECT_EQ(second->count(), first->count());
+    keepQuarters({2, 0});
+    EXPECT_EQ(masks.tableMask(), second) << "rebuilt, the same rows: the same snapshot";
 
     table()->setNum_records(k_rows + 5);
     const DSRowMaskRef longer = masks.tableMask();

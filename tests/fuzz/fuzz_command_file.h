@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fuzz_check.h"
+
 // What the fuzz targets of the dictionary and command-file parsers share:
 // callbacks that check every report and trap on a broken promise, a log
 // catcher, and the checks of a finished record. A trap is the finding; the
@@ -18,12 +20,6 @@
 #include <cstring>
 
 namespace fuzz {
-
-inline void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
 
 // A string the parsers hand out: NUL-terminated within its buffer (strlen
 // reads every byte, which the address sanitizer checks).

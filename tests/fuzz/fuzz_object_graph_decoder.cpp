@@ -4,6 +4,7 @@
 // every object owned once at most (no two owners share an object that
 // either's deletion would take with it); deleting what went in again
 // leaves the document's table as it was.
+#include "fuzz_check.h"
 #include "fuzz_support.h"
 
 #include "model/DSDataRoot.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
+using fuzz::check;
 
 // How many owners each object has, among objects (a relationship whose
 // deletion cascades names what its object owns).

@@ -9,6 +9,7 @@
 // inside them) or damage with nothing; a column of a table holding the
 // same data reads as many values, or none and every row missing when it is
 // damaged. The bytes also go through gzipInflate with a limit.
+#include "fuzz_check.h"
 #include "fuzz_support.h"
 
 #include "model/DSDataTable.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
+using fuzz::check;
 
 // Every row of the column is missing when it is damaged, and it holds no
 // more values than rows.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/ds_qt_printers.h"
 #include "model/DSError.h"
 #include "platform/store/DSManagedObject.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -11,11 +12,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A store brought from one version to another by the document's chain of
 // steps, reopened under the later version's model.

@@ -3,6 +3,7 @@
 // child does its part when the test environment is set up and exits before
 // any test runs.
 #include "ColumnsTestSupport.h"
+#include "tests/support/ds_child_modes.h"
 
 #include "model/DSDataRoot.h"
 #include "model/DSStatDocument.h"
@@ -205,7 +206,7 @@ public:
     void SetUp() override
     {
         ds_columns_test_setup();
-        const QString mode = qEnvironmentVariable("OSTREL_MODEL_CHILD_MODE");
+        const QString mode = ds_child_mode();
         if (mode.isEmpty())
             return;
         const QStringList args = qEnvironmentVariable("OSTREL_MODEL_CHILD_ARGS").split(QLatin1Char('\n'));
@@ -219,11 +220,10 @@ public:
             std::exit(openLimited(args));
         if (mode == QLatin1String("write"))
             std::exit(writeEditedPackage(args));
-        std::fprintf(stderr, "child: unknown mode %s\n", qPrintable(mode));
-        std::exit(2);
     }
 };
 
+[[maybe_unused]] const bool s_modes = ds_add_child_modes({"values", "texts", "times", "open-limited", "write"});
 [[maybe_unused]] const auto *s_environment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
 
 } // namespace

@@ -1,11 +1,14 @@
 // Right censoring of a column (its conditions, the predicate editor's view,
 // the censored counts) and its survival functions and log-rank tests on
 // stored columns, against R's survival package
-// (util/fixtures/make_survival.R).
+// (util/fixtures/make_survival.R), and its Kaplan-Meier medians against
+// survfit (fixtures/make_survival_medians.R).
 #include "ColumnsTestSupport.h"
 
 #include "../stats/fixture_lines.h"
+#include "../support/ds_oracles.h"
 #include "model/DSColumnCondition.h"
+#include "model/util/ds_survival.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 
@@ -242,6 +245,95 @@ TEST_F(DSColumnSurvivalTest, LogRankEqualsSurvdiff)
     DSColumn *empty = addColumn(std::vector<double>(times.size(), NAN), QStringLiteral("empty"));
     EXPECT_TRUE(std::isnan(DSColumn::calculateLogRank({columns[1], empty}, &df, nullptr, 0)));
     EXPECT_EQ(df, 0);
+}
+
+// One sample of survival times with R's medians: name;level;medians;
+// lowers;uppers;times;censored;weights;group codes (empty: one curve).
+struct MedianCase
+{
+    std::string name;
+    double level;
+    std::vector<double> medians, lowers, uppers, times, censored, weights, groups;
+};
+
+std::vector<MedianCase> medianCasesIn(const std::vector<std::vector<std::string>> &lines)
+{
+    std::vector<MedianCase> cases;
+    for (const auto &f : lines)
+        cases.push_back({f.at(0), std::stod(f.at(1)), ds_fixture_list<double>(f.at(2)),
+                         ds_fixture_list<double>(f.at(3)), ds_fixture_list<double>(f.at(4)),
+                         ds_fixture_list<double>(f.at(5)), ds_fixture_list<double>(f.at(6)),
+                         ds_fixture_list<double>(f.at(7)), f.size() > 8 ? ds_fixture_list<double>(f.at(8)) : std::vector<double>{}});
+    return cases;
+}
+
+void expectSameTime(double ours, double r, const std::string &what)
+{
+    if (std::isnan(r))
+        EXPECT_TRUE(std::isnan(ours)) << what << ": " << ours << ", R has none";
+    else
+        EXPECT_NEAR(ours, r, 1e-8 * std::fabs(r)) << what;
+}
+
+// The column's survival function (or its groups' functions) under its
+// censoring, at the table's confidence level, gives R's medians.
+void expectMediansOf(const MedianCase &c)
+{
+    ColumnsFixture f;
+    DSColumn *t = f.addColumn(c.times, QStringLiteral("t"));
+    f.addColumn(c.censored, QStringLiteral("c"));
+    f.table()->setFrequency_weights_column(f.addColumn(c.weights, QStringLiteral("w")));
+    f.table()->setApply_frequency_weights(true);
+    f.table()->setConfidence_level(c.level);
+    t->setTreat_as_survival_times(true);
+    t->setApply_right_censoring(true);
+    t->setRight_censoring_predicate(DSComparisonPredicate::make(
+        DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("c"))),
+        DSPredicateOperatorType::EqualTo, DSExpression::forConstantValue(DSPredicateValue::fromNumber(1))));
+    const ds_survival_s *steps = nullptr;
+    const double *times = nullptr;
+    std::vector<ds_survival_median_s> ours;
+    if (c.groups.empty()) {
+        qint64 events = 0;
+        const qint64 n = t->getSurvivalFunction(&steps, &times, &events, nullptr, 0);
+        ours.push_back(ds_survival_median(steps, times, n, f.table()->confidence_level()));
+    } else {
+        const qint64 groups = qint64(c.medians.size());
+        std::vector<int32_t> index(c.groups.begin(), c.groups.end());
+        std::vector<qint64> lasts(size_t(groups), 0), events(size_t(groups), 0);
+        const qint64 m = t->getMultipleSurvivalFunctions(&steps, &times, index.data(), groups, lasts.data(),
+                                                         events.data(), nullptr, 0);
+        // A group's curve runs over the shared times up to its last time.
+        for (qint64 g = 0; g < groups; ++g)
+            ours.push_back(ds_survival_median(steps + g * m, times, lasts[size_t(g)], f.table()->confidence_level()));
+    }
+    ASSERT_EQ(ours.size(), c.medians.size()) << c.name;
+    for (size_t g = 0; g < ours.size(); ++g) {
+        const std::string what = c.name + " group " + std::to_string(g);
+        expectSameTime(ours[g].median, c.medians[g], what + " median");
+        expectSameTime(ours[g].lower, c.lowers[g], what + " lower bound");
+        expectSameTime(ours[g].upper, c.uppers[g], what + " upper bound");
+    }
+}
+
+TEST(DSColumnSurvivalMedians, KaplanMeierMediansEqualRFixture)
+{
+    ds_columns_test_setup();
+    const std::vector<MedianCase> cases = medianCasesIn(ds_fixture_lines("survival_medians.txt"));
+    ASSERT_EQ(cases.size(), 16u);
+    for (const MedianCase &c : cases)
+        expectMediansOf(c);
+}
+
+// The same with R run now, so a change of the script or of R shows.
+TEST(DSColumnSurvivalMedians, KaplanMeierMediansEqualRNow)
+{
+    DS_RUN_FIXTURE_SCRIPT(expected, "Rscript", OSTREL_TEST_SOURCE_DIR "/fixtures/make_survival_medians.R");
+    ds_columns_test_setup();
+    const std::vector<MedianCase> cases = medianCasesIn(ds_fixture_text_lines(expected));
+    ASSERT_EQ(cases.size(), 16u);
+    for (const MedianCase &c : cases)
+        expectMediansOf(c);
 }
 
 } // namespace

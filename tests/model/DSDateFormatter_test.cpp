@@ -3,6 +3,7 @@
 #include "model/util/ds_labels.h"
 #include "tests/model/ds_test_time.h"
 #include "tests/support/ds_qt_printers.h"
+#include "us_locale.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 
 // ctest runs this program also under TZ=Asia/Tokyo and
 // TZ=America/Los_Angeles: neither the patterns nor the texts may move.

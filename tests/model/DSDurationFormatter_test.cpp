@@ -1,5 +1,6 @@
 #include "model/DSDurationFormatter.h"
 #include "tests/support/ds_qt_printers.h"
+#include "us_locale.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@ namespace {
 
 using D = DSDurationFormatter;
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 constexpr uint64_t kHMS = D::HourUnit | D::MinuteUnit | D::SecondUnit;
 
 TEST(DurationFormatter, WritesDurations)

@@ -35,15 +35,15 @@
 
 namespace {
 
-constexpr qint64 k_rows = 3000;
+constexpr qint64 k_importedRows = 3000;
 
 // The rows every case imports; the text and time columns stop short of the
 // table's rows, which the import fills as missing.
 double numberAt(qint64 r) { return r % 7 == 0 ? NAN : r % 11 == 0 ? -0.0 : double(r) / 4 - 100; }
 std::string textAt(qint64 r) { return r % 5 == 0 ? std::string() : "t" + std::to_string(r * 31 % 977); }
 double timeAt(qint64 r) { return double(r) * 86400 + 0.5; }
-constexpr qint64 k_textRows = k_rows - 40;
-constexpr qint64 k_timeRows = k_rows - 3;
+constexpr qint64 k_textRows = k_importedRows - 40;
+constexpr qint64 k_timeRows = k_importedRows - 3;
 
 QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
 
@@ -79,14 +79,14 @@ DSDataTable *importIntoPool(DSObjectPool &pool)
         t->setName(QStringLiteral("t"));
         d->setName(QStringLiteral("d"));
         table->insertNewColumns({x, t, d}, 0);
-        for (qint64 r = 0; r < k_rows; ++r) {
+        for (qint64 r = 0; r < k_importedRows; ++r) {
             x->appendValue(numberAt(r));
             if (r < k_textRows)
                 t->appendTextValue(textAt(r).c_str());
             if (r < k_timeRows)
                 d->appendTimeValue(timeAt(r), 86400);
         }
-        table->setNum_records(k_rows);
+        table->setNum_records(k_importedRows);
         if (DSDataColumn::saveAfterImport({x, t, d}))
             built = table;
     });
@@ -101,10 +101,10 @@ std::string mismatchOf(const Columns &c, const char *when)
     const double *values = nullptr;
     const char *const *texts = nullptr;
     const double *times = nullptr, *intervals = nullptr;
-    if (c.x->getValues(&values) != k_rows || c.t->getTextValues(&texts, 0, k_rows) != k_rows
+    if (c.x->getValues(&values) != k_importedRows || c.t->getTextValues(&texts, 0, k_importedRows) != k_importedRows
         || c.d->getTimeValues(&times, &intervals) < k_timeRows)
         return std::string(when) + ": row counts";
-    for (qint64 r = 0; r < k_rows; ++r) {
+    for (qint64 r = 0; r < k_importedRows; ++r) {
         const double x = numberAt(r);
         if (std::isnan(x) ? !std::isnan(values[r]) : std::memcmp(&x, &values[r], sizeof x) != 0)
             return std::string(when) + ": number at row " + std::to_string(r);
@@ -116,9 +116,9 @@ std::string mismatchOf(const Columns &c, const char *when)
     }
     // The missing rows: the NaN numbers, the times past the imported ones.
     const uint8_t *numbersMissing = nullptr, *timesMissing = nullptr;
-    c.x->getMissingMask(&numbersMissing, 0, k_rows);
-    c.d->getMissingMask(&timesMissing, 0, k_rows);
-    for (qint64 r = 0; r < k_rows; ++r) {
+    c.x->getMissingMask(&numbersMissing, 0, k_importedRows);
+    c.d->getMissingMask(&timesMissing, 0, k_importedRows);
+    for (qint64 r = 0; r < k_importedRows; ++r) {
         if ((numbersMissing && ds_mask_test(numbersMissing, r)) != std::isnan(numberAt(r)))
             return std::string(when) + ": missing number at row " + std::to_string(r);
         if ((timesMissing && ds_mask_test(timesMissing, r)) != (r >= k_timeRows))
@@ -230,15 +230,15 @@ TEST_F(DSImportedColumnsTest, ImportedColumnsAreDeflatedByTheSave)
     EXPECT_FALSE(storesNothing(imported));
     // The stored form: zlib streams of the plain arrays.
     const QByteArray values = zlibInflate(imported.x->values()).value_or(QByteArray());
-    ASSERT_EQ(values.size(), k_rows * qsizetype(sizeof(double)));
+    ASSERT_EQ(values.size(), k_importedRows * qsizetype(sizeof(double)));
     double first;
     std::memcpy(&first, values.constData() + sizeof(double), sizeof first);
     EXPECT_EQ(first, numberAt(1));
     const QByteArray offsets = zlibInflate(imported.t->text_offsets()).value_or(QByteArray());
-    EXPECT_EQ(offsets.size(), k_rows * qsizetype(sizeof(int64_t))) << "filled to the table's rows";
+    EXPECT_EQ(offsets.size(), k_importedRows * qsizetype(sizeof(int64_t))) << "filled to the table's rows";
     EXPECT_TRUE(zlibInflate(imported.t->text_values()).value_or(QByteArray()).endsWith('\0'));
     EXPECT_EQ(zlibInflate(imported.d->time_values()).value_or(QByteArray()).size(),
-              k_rows * qsizetype(sizeof(double)));
+              k_importedRows * qsizetype(sizeof(double)));
     EXPECT_EQ(mismatchOf(imported, "after the save"), "");
 
     DSStatDocument reopened;
@@ -274,7 +274,7 @@ TEST_F(DSImportedColumnsTest, ASaveAfterOneEditDeflatesOneColumn)
     EXPECT_EQ(c.t->text_values().constData(), texts.constData()) << "not stored again";
     EXPECT_EQ(c.d->time_values().constData(), times.constData()) << "not stored again";
     const double *values = nullptr;
-    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    ASSERT_EQ(c.x->getValues(&values), k_importedRows);
     EXPECT_EQ(values[3], 42);
 }
 
@@ -298,9 +298,9 @@ TEST_F(DSImportedColumnsTest, EditsAfterTheFirstReadLeaveTheHeldArraysAsImported
     const char *const *texts = nullptr;
     const Edit edits[] = {
         {"number", c.x, [&] { return c.x->replaceNumericValueAtIndex(8, 1e6); },
-         [&] { return c.x->getValues(&values) == k_rows && values[8] == 1e6; }},
+         [&] { return c.x->getValues(&values) == k_importedRows && values[8] == 1e6; }},
         {"text", c.t, [&] { return c.t->replaceTextValueAtIndex(8, "edited"); },
-         [&] { return c.t->getTextValues(&texts, 0, k_rows) == k_rows && std::string(texts[8]) == "edited"; }},
+         [&] { return c.t->getTextValues(&texts, 0, k_importedRows) == k_importedRows && std::string(texts[8]) == "edited"; }},
         {"time", c.d, [&] { return c.d->replaceTimeValueAtIndex(8, timeAt(5000), 60); },
          [&] { return c.d->getTimeValues(&times, &intervals) >= k_timeRows && times[8] == timeAt(5000) &&
                       intervals[8] == 60; }},
@@ -363,11 +363,11 @@ TEST_F(DSImportedColumnsTest, HeldValuesSurviveWhatADocumentDoes)
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->holdsImportedValues());
     const double *values = nullptr;
-    ASSERT_EQ(copy->getValues(&values), k_rows);
+    ASSERT_EQ(copy->getValues(&values), k_importedRows);
     EXPECT_EQ(values[0], 7);
     EXPECT_EQ(values[4], numberAt(4));
     const uint8_t *missing = nullptr;
-    copy->getMissingMask(&missing, 0, k_rows);
+    copy->getMissingMask(&missing, 0, k_importedRows);
     EXPECT_FALSE(missing && ds_mask_test(missing, 0)) << "the edited row is no longer missing in the copy";
     EXPECT_TRUE(missing && ds_mask_test(missing, 7));
     undo->beginUndoGrouping();
@@ -379,13 +379,13 @@ TEST_F(DSImportedColumnsTest, HeldValuesSurviveWhatADocumentDoes)
     c.x->addRows(2);
     c.t->addRows(2);
     c.d->addRows(2);
-    ds_object_cast<DSDataTable>(table)->setNum_records(k_rows + 2);
+    ds_object_cast<DSDataTable>(table)->setNum_records(k_importedRows + 2);
     document.managedObjectContext()->processPendingChanges();
     undo->endUndoGrouping();
     EXPECT_TRUE(holdsNone(c));
     EXPECT_FALSE(storesNothing(c));
-    ASSERT_EQ(c.x->getValues(&values), k_rows + 2);
-    EXPECT_TRUE(std::isnan(values[k_rows + 1]));
+    ASSERT_EQ(c.x->getValues(&values), k_importedRows + 2);
+    EXPECT_TRUE(std::isnan(values[k_importedRows + 1]));
     undo->undo();
     EXPECT_EQ(mismatchOf(c, "after undoing the added rows"), "");
 }
@@ -443,12 +443,12 @@ TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
     ASSERT_TRUE(c.x->replaceNumericValueAtIndex(1, 42));
     undo->endUndoGrouping();
     const double *values = nullptr;
-    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    ASSERT_EQ(c.x->getValues(&values), k_importedRows);
     EXPECT_EQ(values[1], 42);
     undo->undo();
     EXPECT_EQ(mismatchOf(c, "edit undone"), "");
     undo->redo();
-    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    ASSERT_EQ(c.x->getValues(&values), k_importedRows);
     EXPECT_EQ(values[1], 42);
 
     auto *copy = ds_object_cast<DSTable>(opened.data_root()->duplicateManagedObject(c.x->table()));
@@ -458,11 +458,11 @@ TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
     opened.managedObjectContext()->processPendingChanges();
     const Columns copied = columnsOf(copy);
     ASSERT_TRUE(copied.x && copied.t && copied.d);
-    ASSERT_EQ(copied.x->getValues(&values), k_rows);
+    ASSERT_EQ(copied.x->getValues(&values), k_importedRows);
     EXPECT_EQ(values[1], 42);
     EXPECT_EQ(values[2], numberAt(2));
     const char *const *texts = nullptr;
-    ASSERT_EQ(copied.t->getTextValues(&texts, 0, k_rows), k_rows);
+    ASSERT_EQ(copied.t->getTextValues(&texts, 0, k_importedRows), k_importedRows);
     EXPECT_EQ(std::string(texts[1]), textAt(1));
 
     // A file where the save wants a folder fails it.
@@ -472,7 +472,7 @@ TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
     DSError error;
     EXPECT_FALSE(opened.writeSafelyToURL(fileUrl(dir.filePath(QStringLiteral("blocker/x.ostrel"))),
                                          DSStatDocument::nativeType, DSSaveOperation::SaveAs, &error));
-    ASSERT_EQ(c.x->getValues(&values), k_rows);
+    ASSERT_EQ(c.x->getValues(&values), k_importedRows);
     EXPECT_EQ(values[1], 42) << "after a failed save";
     ASSERT_TRUE(opened.writeSafelyToURL(fileUrl(dir.filePath(QStringLiteral("Imported.ostrel"))),
                                         DSStatDocument::nativeType, DSSaveOperation::Save, &error))
@@ -484,7 +484,7 @@ TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
         DSStatDocument reopened;
         const Columns r = openSaved(&reopened, dir.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(r.x && r.t && r.d) << name;
-        ASSERT_EQ(r.x->getValues(&values), k_rows) << name;
+        ASSERT_EQ(r.x->getValues(&values), k_importedRows) << name;
         EXPECT_EQ(values[1], 42) << name;
         ASSERT_TRUE(r.x->replaceNumericValueAtIndex(1, numberAt(1)));
         EXPECT_EQ(mismatchOf(r, name), "");

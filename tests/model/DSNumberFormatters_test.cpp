@@ -1,6 +1,7 @@
 #include "model/DSShortNumberFormatter.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "tests/support/ds_qt_printers.h"
+#include "us_locale.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 namespace {
 
 using F = DSPlatformNumberFormatter;
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 
 TEST(SmallNumberFormatter, Modes)
 {

@@ -461,6 +461,43 @@ TEST_F(DSStatDocumentTest, PackageWithoutStoreFileFailsWithAMessage)
     }
 }
 
+// A package whose store file is damaged fails to open with a message that
+// names the document, not the store file inside it, and says what is wrong.
+TEST_F(DSStatDocumentTest, DamagedStoreIsToldByTheDocumentsName)
+{
+    const QString saved = path(QStringLiteral("Saved.ostrel"));
+    {
+        DSStatDocument document;
+        ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
+        ASSERT_TRUE(document.writeSafelyToURL(fileUrl(saved), DSStatDocument::nativeType, DSSaveOperation::SaveAs));
+    }
+    QFile store(QDir(saved).filePath(k_current));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const QByteArray bytes = store.readAll();
+    struct Case {
+        const char *package;
+        QByteArray store;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"Noise.ostrel", QByteArray(8192, 'x'), "The document “Noise.ostrel” cannot be opened: file is not a database."},
+        {"Cut.ostrel", bytes.left(bytes.size() / 2),
+         "The document “Cut.ostrel” cannot be opened: it is damaged (database disk image is malformed)."},
+    };
+    for (const Case &c : cases) {
+        const QString package = path(QString::fromUtf8(c.package));
+        QDir().mkpath(package);
+        QFile file(QDir(package).filePath(k_current));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.store);
+        file.close();
+        DSStatDocument document;
+        DSError error;
+        EXPECT_FALSE(document.readFromURL(fileUrl(package), DSStatDocument::nativeType, &error)) << c.package;
+        EXPECT_EQ(error.localizedDescription, QString::fromUtf8(c.message)) << c.package;
+    }
+}
+
 TEST_F(DSStatDocumentTest, ImportableFileOpensAsUntitledDocumentWithPendingImporter)
 {
     // How the importer meets the file's text "a,b\n1,2\n".

@@ -3,6 +3,7 @@
 // its part when the test environment is set up (after every static
 // initialiser, resources included) and exits before any test runs.
 #include "ModelTestSupport.h"
+#include "tests/support/ds_child_modes.h"
 
 #include "model/DSStatDocument.h"
 
@@ -41,12 +42,13 @@ public:
     void SetUp() override
     {
         ds_test_setup();
-        const QString mode = qEnvironmentVariable("OSTREL_MODEL_CHILD_MODE");
-        if (!mode.isEmpty())
+        const QString mode = ds_child_mode();
+        if (mode == QLatin1String("describe"))
             std::exit(runChildMode(mode, qEnvironmentVariable("OSTREL_MODEL_CHILD_ARGS").split(QLatin1Char('\n'))));
     }
 };
 
+[[maybe_unused]] const bool s_modes = ds_add_child_modes({"describe"});
 [[maybe_unused]] const auto *s_environment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
 
 } // namespace

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "../support/ds_qt_printers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
 class DSStatDocument;
-
-// GoogleTest prints QStrings as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Registers the entity classes, the migration policies and the application
 // defaults, as the application does at start-up; every test program of this

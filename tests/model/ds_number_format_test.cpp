@@ -1,5 +1,6 @@
 #include "model/ds_number_format.h"
 #include "tests/support/ds_qt_printers.h"
+#include "us_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ static std::ostream &operator<<(std::ostream &os, const ds_number_format_s &f)
 namespace {
 
 using S = DSPlatformNumberFormatter::Style;
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 
 // Reading starts from a format whose every attribute differs from what a
 // code could set, so the table shows exactly what each code changes.

@@ -1,11 +1,11 @@
 #include "model/ds_text_format.h"
 #include "tests/support/ds_qt_printers.h"
+#include "us_locale.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 
 TEST(TextFormat, CaseAndLimits)
 {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int64_t k_rows = 1000000;
+constexpr int64_t k_oracleRows = 1000000;
 
 // "column,a,b,tag" -> value, from fixtures/NAME.
 QHash<QString, double> rValues(const char *name)
@@ -47,11 +47,11 @@ TEST(DSColumnAggregationOracle, EveryTagPerGroupEqualsR)
     ASSERT_EQ(unweighted.size(), 2664);
 
     ColumnsFixture tables;
-    std::vector<double> a(k_rows), w(k_rows), y(k_rows), x(k_rows), big(k_rows);
-    std::vector<const char *> b(k_rows);
+    std::vector<double> a(k_oracleRows), w(k_oracleRows), y(k_oracleRows), x(k_oracleRows), big(k_oracleRows);
+    std::vector<const char *> b(k_oracleRows);
     static const char *const regions[] = {"east", "north", "south"};
-    std::vector<uint8_t> mask(size_t(ds_mask_bytes(k_rows)), 0);
-    for (int64_t i = 0; i < k_rows; ++i) {
+    std::vector<uint8_t> mask(size_t(ds_mask_bytes(k_oracleRows)), 0);
+    for (int64_t i = 0; i < k_oracleRows; ++i) {
         a[size_t(i)] = double(i % 4);
         b[size_t(i)] = regions[i % 3];
         w[size_t(i)] = double(ds_hashed_levels(i, 2246822519, 4));

@@ -15,11 +15,11 @@ namespace {
 
 using ContextPtr = std::unique_ptr<VRWContext_s, VRWContextFree>;
 
-QStringList logged;
+QStringList loggedLines;
 
 void keep_message(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    logged << message;
+    loggedLines << message;
 }
 
 // A directory of every program, each with one kernel named after its file;
@@ -44,7 +44,7 @@ protected:
     {
         context.reset(vrw_test_context(0));
         ASSERT_TRUE(context);
-        logged.clear();
+        loggedLines.clear();
         previous = qInstallMessageHandler(keep_message);
     }
     void TearDown() override { qInstallMessageHandler(previous); }
@@ -76,7 +76,7 @@ TEST_F(LoadProgramsTest, BuildsOnlyTheMissingFamilies)
     EXPECT_EQ(context->kernel_count, common + count) << "the common family was not built again";
     ASSERT_EQ(ds_load_vrw_programs(0x90, context.get(), &error), 0);
     EXPECT_EQ(context->kernel_count, common + count);
-    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(loggedLines.isEmpty()) << loggedLines.join(u'\n').toStdString();
 
     // The same with a kernel in every program: 0x90 on 0x80 adds exactly the
     // count family's.
@@ -115,9 +115,9 @@ TEST_F(LoadProgramsTest, ACompileFailureStopsTheLoader)
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(error.localizedDescription, QStringLiteral("Error compiling Varrow code"));
     EXPECT_EQ(context->loaded_family_mask, 0u) << "0x10 was not tried";
-    ASSERT_GE(logged.size(), 2);
-    EXPECT_EQ(logged[0], QStringLiteral("Error compiling Varrow code: -11"));
-    EXPECT_TRUE(logged[1].startsWith(QStringLiteral("Error details: "))) << logged[1].toStdString();
+    ASSERT_GE(loggedLines.size(), 2);
+    EXPECT_EQ(loggedLines[0], QStringLiteral("Error compiling Varrow code: -11"));
+    EXPECT_TRUE(loggedLines[1].startsWith(QStringLiteral("Error details: "))) << loggedLines[1].toStdString();
 }
 
 TEST_F(LoadProgramsTest, ALoadFailureIsReported)
@@ -142,7 +142,7 @@ TEST_F(LoadProgramsTest, ALoadFailureIsReported)
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(context->loaded_family_mask, 0x80u);
     EXPECT_EQ(context->kernel_count, 250u);
-    EXPECT_EQ(logged.value(0), QStringLiteral("Error loading Varrow code: %1").arg(status));
+    EXPECT_EQ(loggedLines.value(0), QStringLiteral("Error loading Varrow code: %1").arg(status));
 }
 
 // Without an OpenCL device the application has no context; asking for

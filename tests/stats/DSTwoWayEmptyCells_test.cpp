@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One design: name;F;df1;df2;p;a codes;b codes;weights;y (F and p "NA"
 // where R has no interaction line).
@@ -32,7 +32,7 @@ struct Design
     std::vector<double> a, b, weights, y;
 };
 
-double numberOrNaN(const std::string &text) { return text == "NA" ? nan : std::stod(text); }
+double numberOrNaN(const std::string &text) { return text == "NA" ? kNaN : std::stod(text); }
 
 std::vector<Design> designsIn(const std::vector<std::vector<std::string>> &lines)
 {

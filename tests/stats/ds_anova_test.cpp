@@ -11,7 +11,7 @@
 namespace {
 
 // One fixture line: F;df1;df2;first codes;second codes;values.
-struct Design
+struct AnovaDesign
 {
     double f;
     int64_t df1, df2;
@@ -19,9 +19,9 @@ struct Design
     std::vector<double> y;
 };
 
-std::vector<Design> readFixture(const char *name)
+std::vector<AnovaDesign> readDesigns(const char *name)
 {
-    std::vector<Design> designs;
+    std::vector<AnovaDesign> designs;
     for (const auto &f : ds_fixture_lines(name))
         designs.push_back({std::stod(f.at(0)), std::stoll(f.at(1)), std::stoll(f.at(2)), ds_fixture_list<int32_t>(f.at(3)),
                            ds_fixture_list<int32_t>(f.at(4)), ds_fixture_list<double>(f.at(5))});
@@ -70,7 +70,7 @@ TEST(ds_anova, WorkedCases)
 
 TEST(ds_anova, OneWayEqualsR)
 {
-    for (const Design &d : readFixture("one_way.txt")) {
+    for (const AnovaDesign &d : readDesigns("one_way.txt")) {
         int64_t df1 = 0, df2 = 0;
         const double f = ds_anova_one_way(d.y.data(), d.a.data(), nullptr, int64_t(d.y.size()), 6, &df1, &df2);
         EXPECT_NEAR(f, d.f, 1e-9 * (1 + d.f));
@@ -82,7 +82,7 @@ TEST(ds_anova, OneWayEqualsR)
 TEST(ds_anova, TwoWayInteractionEqualsR)
 {
     // Balanced and unbalanced designs alike.
-    for (const Design &d : readFixture("two_way.txt")) {
+    for (const AnovaDesign &d : readDesigns("two_way.txt")) {
         int64_t df1 = 0, df2 = 0;
         const double f =
             ds_anova_two_way(d.y.data(), d.a.data(), d.b.data(), nullptr, int64_t(d.y.size()), 4, 4, &df1, &df2);
@@ -94,7 +94,7 @@ TEST(ds_anova, TwoWayInteractionEqualsR)
 
 TEST(ds_anova, RepeatedMeasuresEqualsR)
 {
-    for (const Design &d : readFixture("repeated.txt")) {
+    for (const AnovaDesign &d : readDesigns("repeated.txt")) {
         const int64_t k = d.a[0];
         const auto columns = ds_fixture_columns(d.y, k);
         int64_t df1 = 0, df2 = 0;
@@ -108,10 +108,10 @@ TEST(ds_anova, RepeatedMeasuresEqualsR)
 
 TEST(ds_anova, WeightsCountAsRepeatedRows)
 {
-    const std::vector<Design> twoWay = readFixture("two_way.txt");
+    const std::vector<AnovaDesign> twoWay = readDesigns("two_way.txt");
     for (size_t l = 45; l < 60; ++l) {
-        const Design &d = twoWay[l];
-        Design rep{};
+        const AnovaDesign &d = twoWay[l];
+        AnovaDesign rep{};
         std::vector<int32_t> weights;
         for (size_t i = 0; i < d.y.size(); ++i) {
             weights.push_back(int32_t(1 + (i * 5 + l) % 3));

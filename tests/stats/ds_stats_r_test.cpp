@@ -81,13 +81,13 @@ void expect_like_r(const ds_stats_s &s, const std::string &name)
     EXPECT_EQ(double(s.missing), r_value(name + ".missing")) << name;
 }
 
-const uint64_t all_options = ds_stats_extremes | ds_stats_moments | ds_stats_quartiles;
+const uint64_t all_statistics = ds_stats_extremes | ds_stats_moments | ds_stats_quartiles;
 
 TEST(StatsAgainstR, OneColumn)
 {
     const auto &r = rows();
     const ds_numeric_rows_s x = column(r.x, r.x_missing);
-    expect_like_r(ds_calculate_stats(&x, r.mask.data(), int64_t(r.mask.size()), all_options), "x");
+    expect_like_r(ds_calculate_stats(&x, r.mask.data(), int64_t(r.mask.size()), all_statistics), "x");
 }
 
 // 10^9 plus noise of standard deviation 1: the sums of squares of a single
@@ -96,14 +96,14 @@ TEST(StatsAgainstR, FarFromZero)
 {
     const auto &r = rows();
     const ds_numeric_rows_s y = column(r.y, r.y_missing);
-    expect_like_r(ds_calculate_stats(&y, r.mask.data(), int64_t(r.mask.size()), all_options), "y");
+    expect_like_r(ds_calculate_stats(&y, r.mask.data(), int64_t(r.mask.size()), all_statistics), "y");
 }
 
 TEST(StatsAgainstR, Differences)
 {
     const auto &r = rows();
     const ds_numeric_rows_s x = column(r.x, r.x_missing), z = column(r.z, r.z_missing);
-    expect_like_r(ds_calculate_difference_stats(&x, &z, r.mask.data(), int64_t(r.mask.size()), all_options), "d");
+    expect_like_r(ds_calculate_difference_stats(&x, &z, r.mask.data(), int64_t(r.mask.size()), all_statistics), "d");
 }
 
 TEST(StatsAgainstR, Groups)
@@ -112,7 +112,7 @@ TEST(StatsAgainstR, Groups)
     const ds_numeric_rows_s x = column(r.x, r.x_missing);
     std::vector<ds_stats_s> results(groups);
     ds_calculate_multiple_stats(results.data(), groups, r.g.data(), &x, r.mask.data(),
-                                int64_t(r.mask.size()), all_options);
+                                int64_t(r.mask.size()), all_statistics);
     for (int64_t g = 0; g < groups; ++g)
         expect_like_r(results[size_t(g)], "group" + std::to_string(g));
 }

@@ -14,7 +14,6 @@ using ContextPtr = std::unique_ptr<VRWContext_s, VRWContextFree>;
 using MatrixPtr = std::unique_ptr<VRWMatrixBuffer_s, VRWMatrixUnload>;
 using VectorPtr = std::unique_ptr<VRWVectorBuffer_s, VRWVectorUnload>;
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 void expect_close(double actual, double expected, const std::string &what)
 {
@@ -32,20 +31,20 @@ protected:
     {
         context = vrw_test_context(0x80 | 0x100);
         ASSERT_TRUE(context);
-        for (const auto &row : vrw_test_read_csv(kFixtures + "aggregates_data.csv")) {
+        for (const auto &row : vrw_test_read_csv(vrw_test_fixtures() + "aggregates_data.csv")) {
             x.push_back(std::stod(row.at("x")));
             y.push_back(std::stod(row.at("y")));
             fw.push_back(std::stod(row.at("fw")));
             aw.push_back(std::stod(row.at("aw")));
             ints.push_back(std::stoi(row.at("i")));
         }
-        for (const auto &row : vrw_test_read_csv(kFixtures + "aggregates_panels.csv")) {
+        for (const auto &row : vrw_test_read_csv(vrw_test_fixtures() + "aggregates_panels.csv")) {
             sizes.push_back(std::stoi(row.at("size")));
             panel_aw.push_back(std::stod(row.at("panel_aw")));
             real_sizes.push_back(std::stod(row.at("real_size")));
             panel_means.push_back(std::stod(row.at("mean_x")));
         }
-        for (const auto &row : vrw_test_read_csv(kFixtures + "aggregates_expected.csv"))
+        for (const auto &row : vrw_test_read_csv(vrw_test_fixtures() + "aggregates_expected.csv"))
             expected[row.at("name")] = std::stod(row.at("value"));
         uint32_t n = (uint32_t)x.size();
         int32_t p = (int32_t)sizes.size(), status = 0;

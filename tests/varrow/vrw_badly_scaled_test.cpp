@@ -20,8 +20,7 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
-const std::vector<std::string> kRegressors = {"1", "x1", "x2", "x3", "x4", "x5"};
+const std::vector<std::string> kScaledRegressors = {"1", "x1", "x2", "x3", "x4", "x5"};
 // What the rescaled design multiplies each regressor by.
 const std::vector<double> kRescale = {1, 1e-6, 1e6, 0.1, 1, 1};
 
@@ -41,7 +40,7 @@ VRWTestFitSetup setup(VRWRegressionModel model, const char *dependent)
 {
     VRWTestFitSetup s;
     s.model = model;
-    s.regressors = kRegressors;
+    s.regressors = kScaledRegressors;
     s.dependent = dependent;
     return s;
 }
@@ -52,7 +51,7 @@ VRWTestFitSetup with(VRWTestFitSetup s, void (*change)(VRWTestFitSetup &))
     return s;
 }
 
-const ScaledCase kCases[] = {
+const ScaledCase kScaledCases[] = {
     {"linear", setup(VRW_MODEL_LINEAR, "y"), kR},
     {"log_linear", setup(VRW_MODEL_LOG_LINEAR, "ly"), kR},
     {"weighted_linear",
@@ -103,7 +102,7 @@ std::vector<double> reported(const VRWTestFitResult &fit, const VRWTestFitSetup 
 {
     size_t sets = setup.model == VRW_MODEL_MULTINOMIAL_LOGIT ? setup.dependent_values.size() : 1;
     return std::vector<double>(fit.coefficients.begin(),
-                               fit.coefficients.begin() + (long)(sets * kRegressors.size()));
+                               fit.coefficients.begin() + (long)(sets * kScaledRegressors.size()));
 }
 
 // The nuisance parameters the model estimates: 1 / theta of the negative
@@ -130,12 +129,12 @@ protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(0x1ff);
-        data = vrw_test_read_table(kFixtures + "badly_scaled.csv");
+        data = vrw_test_read_table(vrw_test_fixtures() + "badly_scaled.csv");
         rescaled = data;
-        for (size_t j = 1; j < kRegressors.size(); j++)
-            for (double &v : rescaled.columns[kRegressors[j]])
+        for (size_t j = 1; j < kScaledRegressors.size(); j++)
+            for (double &v : rescaled.columns[kScaledRegressors[j]])
                 v *= kRescale[j];
-        expected = vrw_test_read_expected(kFixtures + "badly_scaled_expected.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "badly_scaled_expected.csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -147,7 +146,7 @@ protected:
 TEST_F(BadlyScaledTest, EveryModelEqualsROnTheRawAndTheRescaledDesign)
 {
     ASSERT_TRUE(context);
-    for (const ScaledCase &c : kCases) {
+    for (const ScaledCase &c : kScaledCases) {
         SCOPED_TRACE(c.name);
         VRWTestFitResult raw = vrw_test_fit(context, data, c.setup);
         ASSERT_EQ(raw.status, 0);
@@ -222,7 +221,7 @@ TEST(CertifiedLinearSets, EveryEstimateAndStandardErrorHoldsItsDigits)
 {
     VRWContext_s *context = vrw_test_context(0x88);
     ASSERT_TRUE(context);
-    const std::string dir = kFixtures + "nist/";
+    const std::string dir = vrw_test_fixtures() + "nist/";
     VRWTestExpected certified = vrw_test_read_expected(dir + "certified.csv");
     for (const CertifiedSet &set : kCertifiedSets) {
         SCOPED_TRACE(set.name);
@@ -250,7 +249,7 @@ TEST(CertifiedLinearSets, FilipIsRefusedAsCollinear)
     VRWContext_s *context = vrw_test_context(0x88);
     ASSERT_TRUE(context);
     CertifiedSet filip = {"Filip", 10, true, 0, 0};
-    VRWTestFitResult fit = vrw_test_fit(context, vrw_test_read_table(kFixtures + "nist/Filip.csv"),
+    VRWTestFitResult fit = vrw_test_fit(context, vrw_test_read_table(vrw_test_fixtures() + "nist/Filip.csv"),
                                         certified_setup(filip));
     EXPECT_EQ(fit.status, VRW_MULTICOLLINEAR);
     int64_t named = 0;
@@ -300,8 +299,8 @@ TEST(ExtremeScales, EveryModelEqualsRsFitOfTheRescaledData)
 {
     VRWContext_s *context = vrw_test_context(0x1ff);
     ASSERT_TRUE(context);
-    VRWTestTable data = vrw_test_read_table(kFixtures + "extreme_scales.csv");
-    VRWTestExpected expected = vrw_test_read_expected(kFixtures + "extreme_scales_expected.csv");
+    VRWTestTable data = vrw_test_read_table(vrw_test_fixtures() + "extreme_scales.csv");
+    VRWTestExpected expected = vrw_test_read_expected(vrw_test_fixtures() + "extreme_scales_expected.csv");
     const ExtremeCase models[] = {
         {"linear", extreme(VRW_MODEL_LINEAR, "y")},
         {"logit", extreme(VRW_MODEL_LOGIT, "b")},
@@ -464,8 +463,8 @@ TEST(ShiftedRegressor, EveryLikelihoodModelKeepsItsStandardErrors)
 {
     VRWContext_s *context = vrw_test_context(0x1ff);
     ASSERT_TRUE(context);
-    const VRWTestTable data = vrw_test_read_table(kFixtures + "shifted.csv");
-    const VRWTestExpected expected = vrw_test_read_expected(kFixtures + "shifted_expected.csv");
+    const VRWTestTable data = vrw_test_read_table(vrw_test_fixtures() + "shifted.csv");
+    const VRWTestExpected expected = vrw_test_read_expected(vrw_test_fixtures() + "shifted_expected.csv");
     for (const ScaledCase &shifted : kShiftedCases) {
         SCOPED_TRACE(shifted.name);
         ScaledCase c = shifted;
@@ -520,8 +519,8 @@ TEST(NearlyCollinearRegressors, FitAsGlmDoesOrRefuseNamingThem)
 {
     VRWContext_s *context = vrw_test_context(0x1ff);
     ASSERT_TRUE(context);
-    const VRWTestTable data = vrw_test_read_table(kFixtures + "shifted.csv");
-    const VRWTestExpected expected = vrw_test_read_expected(kFixtures + "shifted_expected.csv");
+    const VRWTestTable data = vrw_test_read_table(vrw_test_fixtures() + "shifted.csv");
+    const VRWTestExpected expected = vrw_test_read_expected(vrw_test_fixtures() + "shifted_expected.csv");
     const std::vector<std::string> regressors = {"1", "x", "near", "z"};
     for (const ScaledCase &c : {ScaledCase{"logit_near", shifted_setup(VRW_MODEL_LOGIT, "b"), kR},
                                 ScaledCase{"poisson_near", shifted_setup(VRW_MODEL_POISSON, "counts"), kR}}) {

@@ -15,16 +15,15 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 class CoxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(VRW_FAMILY_COMMON | VRW_FAMILY_COX);
-        lung = vrw_test_read_table(kFixtures + "lung.csv");
-        veteran = vrw_test_read_table(kFixtures + "veteran.csv");
-        expected = vrw_test_read_expected(kFixtures + "cox_expected.csv");
+        lung = vrw_test_read_table(vrw_test_fixtures() + "lung.csv");
+        veteran = vrw_test_read_table(vrw_test_fixtures() + "veteran.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "cox_expected.csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -52,7 +51,7 @@ std::vector<double> slice(const std::vector<double> &v, size_t from, size_t coun
 }
 
 // coxph, run to its tightest tolerance, and the library agree to some 1e-10.
-constexpr double kTolerance = 1e-8;
+constexpr double kCoxTolerance = 1e-8;
 
 struct Case {
     const char *name;
@@ -81,9 +80,9 @@ TEST_F(CoxTest, EqualsCoxph)
             EXPECT_EQ(fit.standard_errors[0], 0.0);
         }
         vrw_test_expect_near(slice(fit.coefficients, c.first, k),
-                             expected(c.name, "coefficients"), kTolerance, "coefficients");
+                             expected(c.name, "coefficients"), kCoxTolerance, "coefficients");
         vrw_test_expect_near(slice(fit.standard_errors, c.first, k),
-                             expected(c.name, "standard_errors"), kTolerance, "standard errors");
+                             expected(c.name, "standard_errors"), kCoxTolerance, "standard errors");
         vrw_test_expect_near({fit.log_likelihood}, expected(c.name, "log_likelihood"), 1e-12,
                              "log likelihood");
         EXPECT_EQ(fit.free_parameters, (int64_t)k);
@@ -99,14 +98,14 @@ TEST_F(CoxTest, EqualsCoxph)
         EXPECT_EQ(fit.stratum_value_count, (int32_t)counts.size());
         EXPECT_EQ(slice(fit.failure_times, 0, entries), expected(c.name, "failure_times"));
         vrw_test_expect_near(slice(fit.hazards, 0, entries), expected(c.name, "hazards"),
-                             kTolerance, "cumulative hazards");
+                             kCoxTolerance, "cumulative hazards");
         if (c.setup.strata.empty())
             EXPECT_TRUE(std::isnan(fit.stratum_values[0]));
         else
             EXPECT_EQ(fit.stratum_values[0], 0.0 + (c.setup.strata == "sex"));
 
         vrw_test_expect_near(slice(fit.residuals, 0, n), expected(c.name, "martingale"),
-                             kTolerance, "martingale residuals");
+                             kCoxTolerance, "martingale residuals");
         EXPECT_EQ(slice(fit.predicted, 0, n), expected(c.name, "median")) << "median times";
         int64_t censored = 0;
         for (double v : (*c.table)["censored"])
@@ -119,7 +118,7 @@ TEST_F(CoxTest, EqualsCoxph)
         ASSERT_EQ(sandwich.status, 0);
         vrw_test_expect_near(slice(sandwich.standard_errors, c.first, k),
                              expected(std::string(c.name) + "_robust", "standard_errors"),
-                             kTolerance, "robust standard errors");
+                             kCoxTolerance, "robust standard errors");
     }
 }
 
@@ -130,10 +129,10 @@ TEST_F(CoxTest, FrequencyWeightsCountRows)
     s.frequency_weights = "freq";
     VRWTestFitResult fit = vrw_test_fit(context, lung, s);
     ASSERT_EQ(fit.status, 0);
-    vrw_test_expect_near(fit.coefficients, expected("lung_weights", "coefficients"), kTolerance,
+    vrw_test_expect_near(fit.coefficients, expected("lung_weights", "coefficients"), kCoxTolerance,
                          "coefficients");
     vrw_test_expect_near(fit.standard_errors, expected("lung_weights", "standard_errors"),
-                         kTolerance, "standard errors");
+                         kCoxTolerance, "standard errors");
     vrw_test_expect_near({fit.log_likelihood}, expected("lung_weights", "log_likelihood"), 1e-12,
                          "log likelihood");
     double total = 0;
@@ -160,9 +159,9 @@ TEST_F(CoxTest, CompetingCauses)
         SCOPED_TRACE(name);
         size_t e = (size_t)set_of_cause[cause - 1];
         vrw_test_expect_near(slice(fit.coefficients, e * k, k), expected(name, "coefficients"),
-                             kTolerance, "coefficients");
+                             kCoxTolerance, "coefficients");
         vrw_test_expect_near(slice(fit.standard_errors, e * k, k),
-                             expected(name, "standard_errors"), kTolerance, "standard errors");
+                             expected(name, "standard_errors"), kCoxTolerance, "standard errors");
         vrw_test_expect_near({fit.per_cause_log_likelihood[e]}, expected(name, "log_likelihood"),
                              1e-12, "log likelihood");
         total += fit.per_cause_log_likelihood[e];
@@ -170,10 +169,10 @@ TEST_F(CoxTest, CompetingCauses)
         EXPECT_EQ(fit.stratum_counts[e], (int32_t)entries);
         EXPECT_EQ(slice(fit.failure_times, offset, entries), expected(name, "failure_times"));
         vrw_test_expect_near(slice(fit.hazards, offset, entries), expected(name, "hazards"),
-                             kTolerance, "hazards");
+                             kCoxTolerance, "hazards");
         offset += entries;
         vrw_test_expect_near(slice(fit.residuals, e * n, n), expected(name, "martingale"),
-                             kTolerance, "martingale residuals");
+                             kCoxTolerance, "martingale residuals");
         EXPECT_EQ(slice(fit.predicted, e * n, n), expected(name, "median"));
     }
     EXPECT_NEAR(fit.log_likelihood, total, 1e-9);
@@ -196,7 +195,7 @@ TEST_F(CoxTest, CompetingCauses)
         EXPECT_EQ(fit.variance[i * all + 2 * k], i / k == 2 ? fit.variance[i * all + 2 * k] : 0.0);
     }
     EXPECT_NEAR(std::sqrt(fit.variance[0]), expected("cause1", "standard_errors")[0],
-                kTolerance * expected("cause1", "standard_errors")[0]);
+                kCoxTolerance * expected("cause1", "standard_errors")[0]);
 }
 
 // Fixed effects of the cell types: the slopes, their standard errors (plain
@@ -211,11 +210,11 @@ TEST_F(CoxTest, FixedEffectsEqualIndicators)
         VRWTestFitResult fit = vrw_test_fit(context, veteran, s);
         ASSERT_EQ(fit.status, 0);
         EXPECT_LT(fit.iterations(), 10);
-        vrw_test_expect_near(fit.coefficients, expected(name, "coefficients"), kTolerance,
+        vrw_test_expect_near(fit.coefficients, expected(name, "coefficients"), kCoxTolerance,
                              "coefficients");
-        vrw_test_expect_near(fit.standard_errors, expected(name, "standard_errors"), kTolerance,
+        vrw_test_expect_near(fit.standard_errors, expected(name, "standard_errors"), kCoxTolerance,
                              "standard errors");
-        vrw_test_expect_near(fit.fixed_effects, expected(name, "fixed_effects"), kTolerance,
+        vrw_test_expect_near(fit.fixed_effects, expected(name, "fixed_effects"), kCoxTolerance,
                              "fixed effects");
         vrw_test_expect_near({fit.log_likelihood}, expected(name, "log_likelihood"), 1e-12,
                              "log likelihood");
@@ -226,7 +225,7 @@ TEST_F(CoxTest, FixedEffectsEqualIndicators)
         ASSERT_EQ(robust.status, 0);
         vrw_test_expect_near(robust.standard_errors,
                              expected(std::string(name) + "_robust", "standard_errors"),
-                             kTolerance, "robust standard errors");
+                             kCoxTolerance, "robust standard errors");
     }
 }
 
@@ -239,7 +238,7 @@ TEST_F(CoxTest, ClusteredStandardErrors)
     VRWTestFitResult fit = vrw_test_fit(context, veteran, s);
     ASSERT_EQ(fit.status, 0);
     vrw_test_expect_near(fit.standard_errors, expected("veteran_cluster", "standard_errors"),
-                         kTolerance, "clustered standard errors");
+                         kCoxTolerance, "clustered standard errors");
 }
 
 // survival's pbc (fixtures/make_cox.R): from 0 a full Newton step on the
@@ -248,7 +247,7 @@ TEST_F(CoxTest, ClusteredStandardErrors)
 // indicators beside 0 and the logarithm of bilirubin likewise.
 TEST_F(CoxTest, SkewedRegressorsFitAsCoxphFitsThem)
 {
-    const VRWTestTable pbc = vrw_test_read_table(kFixtures + "pbc.csv");
+    const VRWTestTable pbc = vrw_test_read_table(vrw_test_fixtures() + "pbc.csv");
     const struct {
         const char *name;
         std::vector<std::string> regressors;
@@ -266,10 +265,10 @@ TEST_F(CoxTest, SkewedRegressorsFitAsCoxphFitsThem)
         size_t k = c.regressors.size() - 1;
         std::vector<double> b = slice(fit.coefficients, 1, k);
         std::vector<double> se = slice(fit.standard_errors, 1, k);
-        vrw_test_expect_near(b, expected(c.name, "coefficients"), kTolerance, "coefficients");
-        vrw_test_expect_near(se, expected(c.name, "standard_errors"), kTolerance, "standard errors");
-        vrw_test_expect_p_values_near(b, se, expected(c.name, "p_values"), kTolerance, "p-values");
-        vrw_test_expect_near({fit.log_likelihood}, expected(c.name, "log_likelihood"), kTolerance,
+        vrw_test_expect_near(b, expected(c.name, "coefficients"), kCoxTolerance, "coefficients");
+        vrw_test_expect_near(se, expected(c.name, "standard_errors"), kCoxTolerance, "standard errors");
+        vrw_test_expect_p_values_near(b, se, expected(c.name, "p_values"), kCoxTolerance, "p-values");
+        vrw_test_expect_near({fit.log_likelihood}, expected(c.name, "log_likelihood"), kCoxTolerance,
                              "log likelihood");
     }
 }
@@ -278,7 +277,7 @@ TEST_F(CoxTest, SkewedRegressorsFitAsCoxphFitsThem)
 // other models do.
 TEST_F(CoxTest, RedundantRegressorsAreNamed)
 {
-    VRWTestTable pbc = vrw_test_read_table(kFixtures + "pbc.csv");
+    VRWTestTable pbc = vrw_test_read_table(vrw_test_fixtures() + "pbc.csv");
     for (double bili : pbc["bili"])
         pbc.columns["twice_bili"].push_back(2 * bili);
     VRWTestFitResult fit = vrw_test_fit(context, pbc, cox({"1", "age", "bili", "twice_bili"}));
@@ -301,7 +300,7 @@ TEST_F(CoxTest, EveryCoefficientFixed)
     EXPECT_EQ(fit.free_parameters, 0);
     vrw_test_expect_near({fit.log_likelihood}, expected("lung", "log_likelihood"), 1e-12,
                          "log likelihood");
-    vrw_test_expect_near(slice(fit.hazards, 0, 185), expected("lung", "hazards"), kTolerance,
+    vrw_test_expect_near(slice(fit.hazards, 0, 185), expected("lung", "hazards"), kCoxTolerance,
                          "hazards");
 }
 
@@ -342,7 +341,7 @@ TEST_F(CoxTest, NaNTimesAndStrataAreRefused)
         fit = vrw_test_fit(context, vrw_test_with_row(table, row), strata);
         ASSERT_EQ(fit.status, 0);
         vrw_test_expect_near(fit.coefficients, expected("veteran_strata", "coefficients"),
-                             kTolerance, "coefficients");
+                             kCoxTolerance, "coefficients");
         EXPECT_EQ(fit.stratum_value_count, 4);
     }
 }
@@ -364,10 +363,6 @@ TEST_F(CoxTest, SinglePanelHasNoFreeEffect)
     EXPECT_EQ(fit.free_parameters, 3);
 }
 
-struct RegressionFree {
-    void operator()(VRWRegression_s *r) const { vrw_free_regression(r); }
-};
-
 // A fit called on data without rows of positive weight has no failure
 // time: the hazard lists are left unwritten and no search reads them. Asked
 // for failure times, every row's is NaN; without the lists the rows keep
@@ -388,7 +383,7 @@ TEST_F(CoxTest, NoFailureTimesPredictNone)
         double constraints[] = {0.5};
         std::vector<double> times(3, -1.0), hazards(3, -1.0), predicted(3, -1.0);
         std::vector<int32_t> counts(3, -1);
-        std::unique_ptr<VRWRegression_s, RegressionFree> r(
+        std::unique_ptr<VRWRegression_s, VRWRegressionFree> r(
             vrw_init_regression(context, VRW_MODEL_COX_PROPORTIONAL_HAZARDS));
         vrw_set_reg_data(r.get(), m.get());
         vrw_set_reg_frequency_weights(r.get(), w.get());

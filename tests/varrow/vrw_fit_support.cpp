@@ -320,3 +320,9 @@ double vrw_test_fit_statistic(const VRWTestFitResult &fit, const std::string &wh
         return 1 - fit.rss / fit.tss;
     return 1 - (n - 1) * fit.rss / (df * fit.tss);
 }
+
+VRWTestFitSetup vrw_test_clustered(VRWTestFitSetup s)
+{
+    s.panels = "g";
+    return s;
+}

@@ -68,6 +68,9 @@ struct VRWTestFitSetup {
     const VRWTestRestrictions_s *restrictions = nullptr;
 };
 
+// The setup with the rows clustered by the panel column "g".
+VRWTestFitSetup vrw_test_clustered(VRWTestFitSetup s);
+
 // Every output, made larger than the model writes and filled with -1, so a
 // test sees what was written. The ordered models write J categories of
 // predicted values and per-choice figures and J + 1 cut points; negative

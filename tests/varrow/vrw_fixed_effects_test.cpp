@@ -15,16 +15,15 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 class FixedEffectsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(kVrwTestSingleEquationFamilies);
-        expected = vrw_test_read_expected(kFixtures + "fe_expected.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "fe_expected.csv");
         for (const char *name : {"fe_linear", "fe_glm"})
-            tables[name] = vrw_test_read_table(kFixtures + name + ".csv");
+            tables[name] = vrw_test_read_table(vrw_test_fixtures() + name + ".csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -75,22 +74,22 @@ struct FixedEffectsCase {
     std::vector<std::string> quantities;
 };
 
-const std::vector<std::string> kLinear = {"coefficients", "standard_errors",    "log_likelihood",
+const std::vector<std::string> kFixedEffectsLinear = {"coefficients", "standard_errors",    "log_likelihood",
                                           "r_squared",    "adjusted_r_squared", "fixed_effects",
                                           "predicted"};
-const std::vector<std::string> kGeneralised = {"coefficients", "standard_errors",
+const std::vector<std::string> kFixedEffectsGeneralised = {"coefficients", "standard_errors",
                                                "log_likelihood"};
 
-const FixedEffectsCase kCases[] = {
-    {"linear", "fe_linear", linear(VRW_MODEL_LINEAR, 1), 1e-10, kLinear},
+const FixedEffectsCase kFixedEffectsCases[] = {
+    {"linear", "fe_linear", linear(VRW_MODEL_LINEAR, 1), 1e-10, kFixedEffectsLinear},
     {"linear_hc1", "fe_linear", linear(VRW_MODEL_LINEAR, 4 | 1), 1e-8, {"variance"}},
-    {"weighted_linear", "fe_linear", linear(VRW_MODEL_WEIGHTED_LINEAR, 1), 1e-8, kLinear},
+    {"weighted_linear", "fe_linear", linear(VRW_MODEL_WEIGHTED_LINEAR, 1), 1e-8, kFixedEffectsLinear},
     {"weighted_linear_hc1", "fe_linear", linear(VRW_MODEL_WEIGHTED_LINEAR, 4 | 1), 1e-8,
      {"variance"}},
-    {"logit", "fe_glm", binary(VRW_MODEL_LOGIT, 0), 1e-8, kGeneralised},
+    {"logit", "fe_glm", binary(VRW_MODEL_LOGIT, 0), 1e-8, kFixedEffectsGeneralised},
     {"logit_hc0", "fe_glm", binary(VRW_MODEL_LOGIT, 4), 1e-8, {"variance"}},
-    {"probit", "fe_glm", binary(VRW_MODEL_PROBIT, 0), 1e-8, kGeneralised},
-    {"poisson", "fe_glm", poisson(), 1e-8, kGeneralised},
+    {"probit", "fe_glm", binary(VRW_MODEL_PROBIT, 0), 1e-8, kFixedEffectsGeneralised},
+    {"poisson", "fe_glm", poisson(), 1e-8, kFixedEffectsGeneralised},
 };
 
 // The predicted values of the rows of positive frequency weight.
@@ -106,7 +105,7 @@ std::vector<double> weighted_rows(const std::vector<double> &values, const VRWTe
 TEST_F(FixedEffectsTest, FitsEqualRWithOneIndicatorAPanel)
 {
     ASSERT_TRUE(context);
-    for (const FixedEffectsCase &c : kCases) {
+    for (const FixedEffectsCase &c : kFixedEffectsCases) {
         SCOPED_TRACE(c.fixture);
         const VRWTestTable &data = tables[c.data];
         VRWTestFitResult fit = vrw_test_fit(context, data, c.setup);

@@ -13,15 +13,14 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 class InstrumentsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(VRW_FAMILY_COMMON | VRW_FAMILY_GMM);
-        data = vrw_test_read_table(kFixtures + "iv_data.csv");
-        expected = vrw_test_read_expected(kFixtures + "iv_expected.csv");
+        data = vrw_test_read_table(vrw_test_fixtures() + "iv_data.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "iv_expected.csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -40,12 +39,6 @@ VRWTestFitSetup iv(std::vector<std::string> instruments, uint32_t options)
     s.instruments = std::move(instruments);
     s.dependent = "y";
     s.options = options;
-    return s;
-}
-
-VRWTestFitSetup clustered(VRWTestFitSetup s)
-{
-    s.panels = "g";
     return s;
 }
 
@@ -70,7 +63,7 @@ TEST_F(InstrumentsTest, FitsEqualTheGmmAlgebra)
         {"tsls_robust", iv(kOver, VRW_OPTION_ROBUST), {"standard_errors"}},
         // Panel data: the residuals come back without the panels' padding.
         {"tsls_cluster",
-         clustered(iv(kOver, VRW_OPTION_CLUSTER | VRW_OPTION_CLUSTER_SMALL_SAMPLE)),
+         vrw_test_clustered(iv(kOver, VRW_OPTION_CLUSTER | VRW_OPTION_CLUSTER_SMALL_SAMPLE)),
          {"standard_errors"}},
         {"efficient", efficient, {"coefficients", "standard_errors", "objective"}},
     };
@@ -93,7 +86,7 @@ TEST_F(InstrumentsTest, FitsEqualTheGmmAlgebra)
                 vrw_test_expect_near({fit.objective}, want, 1e-8, what);
         }
     }
-    VRWTestFitResult panels = vrw_test_fit(context, data, clustered(iv(kOver, 8)));
+    VRWTestFitResult panels = vrw_test_fit(context, data, vrw_test_clustered(iv(kOver, 8)));
     vrw_test_expect_near(panels.residuals, expected("tsls", "residuals"), 1e-10,
                          "panel residuals");
     EXPECT_TRUE(std::isnan(panels.rss)) << "no residual sum of squares beside a sandwich";

@@ -16,7 +16,7 @@ namespace {
 
 // Copies a fixed gradient and Hessian into the fit's buffers, and counts the
 // runs of the Hessian, prefix and final stages.
-const char *kProgram = R"(
+const char *kIterateProgram = R"(
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
 kernel void test_copy(global const double *from, global double *to)
 {
@@ -41,7 +41,7 @@ protected:
         // Suite set-up has no test of its own to name the folder after, and
         // ctest runs every test of the suite in a process of its own.
         std::string dir = vrw_test_program_dir("program-" + std::to_string(getpid()));
-        vrw_test_write_file(dir + "/vrw_cox.cl", kProgram);
+        vrw_test_write_file(dir + "/vrw_cox.cl", kIterateProgram);
         ASSERT_EQ(vrw_test_load(context, 0x40, dir), 0);
     }
     static void TearDownTestSuite() { vrw_context_free(context); }

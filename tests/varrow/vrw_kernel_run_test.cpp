@@ -9,7 +9,7 @@ namespace {
 
 using ContextPtr = std::unique_ptr<VRWContext_s, VRWContextFree>;
 
-const char *kProgram = R"(
+const char *kArgumentsProgram = R"(
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
 kernel void six(global double *a, global double *b, int c, int d, float e, double f) { }
 // Records what it was given: whether the buffer is null, the int, the float
@@ -43,7 +43,7 @@ protected:
         context.reset(vrw_test_context(0));
         ASSERT_TRUE(context);
         std::string dir = vrw_test_program_dir("kernel_run");
-        vrw_test_write_file(dir + "/vrw_linear.cl", kProgram);
+        vrw_test_write_file(dir + "/vrw_linear.cl", kArgumentsProgram);
         ASSERT_EQ(vrw_test_load(context.get(), 0x8, dir), 0);
         int32_t status;
         out = clCreateBuffer(context->context, CL_MEM_READ_WRITE, 4 * sizeof(double), nullptr,

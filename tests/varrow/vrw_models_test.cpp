@@ -13,16 +13,15 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 class ModelsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(kVrwTestSingleEquationFamilies);
-        expected = vrw_test_read_expected(kFixtures + "models_expected.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "models_expected.csv");
         for (const char *name : {"models_data", "birthwt", "insurance", "quine"})
-            tables[name] = vrw_test_read_table(kFixtures + name + ".csv");
+            tables[name] = vrw_test_read_table(vrw_test_fixtures() + name + ".csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -61,12 +60,6 @@ VRWTestFitSetup binary(VRWTestFitSetup s)
     return s;
 }
 
-VRWTestFitSetup clustered(VRWTestFitSetup s)
-{
-    s.panels = "g";
-    return s;
-}
-
 // What a case compares, as the fixture names it; R squared and its adjusted
 // form are read off the sums of squares as the application does.
 struct ModelCase {
@@ -101,7 +94,7 @@ std::vector<std::string> with(std::vector<std::string> quantities, const char *m
     return quantities;
 }
 
-const ModelCase kCases[] = {
+const ModelCase kModelCases[] = {
     {"linear", "models_data", setup(VRW_MODEL_LINEAR, kSimulated, "y", 1), 1e-8, kLinear},
     // Without a constant R adjusts R squared by n rather than n - 1.
     {"linear_no_constant", "models_data", setup(VRW_MODEL_LINEAR, {"x1", "x2"}, "y", 1 | 32),
@@ -121,16 +114,16 @@ const ModelCase kCases[] = {
     {"weighted_linear_hc1", "models_data",
      weighted(setup(VRW_MODEL_WEIGHTED_LINEAR, kSimulated, "y", 4 | 1), "w"), 1e-8, {"variance"}},
     {"weighted_linear_cluster", "models_data",
-     clustered(weighted(setup(VRW_MODEL_WEIGHTED_LINEAR, kSimulated, "y", 8 | 1), "w")), 1e-8,
+     vrw_test_clustered(weighted(setup(VRW_MODEL_WEIGHTED_LINEAR, kSimulated, "y", 8 | 1), "w")), 1e-8,
      {"coefficients", "variance"}},
-    {"linear_cluster", "models_data", clustered(setup(VRW_MODEL_LINEAR, kSimulated, "y", 8 | 1)),
+    {"linear_cluster", "models_data", vrw_test_clustered(setup(VRW_MODEL_LINEAR, kSimulated, "y", 8 | 1)),
      1e-8, {"variance"}},
     {"linear_cluster_adjusted", "models_data",
-     clustered(setup(VRW_MODEL_LINEAR, kSimulated, "y", 8 | 2 | 1)), 1e-8, {"variance"}},
+     vrw_test_clustered(setup(VRW_MODEL_LINEAR, kSimulated, "y", 8 | 2 | 1)), 1e-8, {"variance"}},
     {"sim_logit", "models_data", binary(setup(VRW_MODEL_LOGIT, kSimulated, "b", 0)), 1e-7,
      with(kGeneralised, "residuals")},
     {"sim_logit_cluster", "models_data",
-     clustered(binary(setup(VRW_MODEL_LOGIT, kSimulated, "b", 8))), 1e-6, {"variance"}},
+     vrw_test_clustered(binary(setup(VRW_MODEL_LOGIT, kSimulated, "b", 8))), 1e-6, {"variance"}},
     {"logit", "birthwt", binary(setup(VRW_MODEL_LOGIT, kBirthwt, "low", 0)), 1e-7,
      with(kGeneralised, "residuals")},
     {"logit_hc0", "birthwt", binary(setup(VRW_MODEL_LOGIT, kBirthwt, "low", 4)), 1e-6,
@@ -154,7 +147,7 @@ const ModelCase kCases[] = {
 TEST_F(ModelsTest, FitsEqualR)
 {
     ASSERT_TRUE(context);
-    for (const ModelCase &c : kCases) {
+    for (const ModelCase &c : kModelCases) {
         SCOPED_TRACE(c.fixture);
         VRWTestFitResult fit = vrw_test_fit(context, tables[c.data], c.setup);
         ASSERT_EQ(fit.status, 0);

@@ -13,7 +13,6 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 // MNLogit's Newton iteration agrees with the library to some 1e-11; nnet's
 // quasi-Newton optimiser, run to its tightest tolerance, to some 1e-7.
@@ -25,10 +24,10 @@ protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(VRW_FAMILY_COMMON | VRW_FAMILY_MULTINOMIAL_LOGIT);
-        choices = vrw_test_read_table(kFixtures + "mlogit.csv");
-        panels = vrw_test_read_table(kFixtures + "mlogit_panels.csv");
-        statsmodels = vrw_test_read_expected(kFixtures + "mlogit_statsmodels_expected.csv");
-        nnet = vrw_test_read_expected(kFixtures + "mlogit_nnet_expected.csv");
+        choices = vrw_test_read_table(vrw_test_fixtures() + "mlogit.csv");
+        panels = vrw_test_read_table(vrw_test_fixtures() + "mlogit_panels.csv");
+        statsmodels = vrw_test_read_expected(vrw_test_fixtures() + "mlogit_statsmodels_expected.csv");
+        nnet = vrw_test_read_expected(vrw_test_fixtures() + "mlogit_nnet_expected.csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -77,12 +76,12 @@ std::vector<double> as_doubles(const std::vector<int64_t> &values)
     return std::vector<double>(values.begin(), values.end());
 }
 
-const std::vector<std::string> kRegressors = {"1", "x1", "x2", "x3"};
+const std::vector<std::string> kChoiceRegressors = {"1", "x1", "x2", "x3"};
 
 TEST_F(MultinomialLogitTest, EqualsMNLogitAndMultinom)
 {
     ASSERT_TRUE(context);
-    VRWTestFitResult fit = vrw_test_fit(context, choices, mlogit(kRegressors));
+    VRWTestFitResult fit = vrw_test_fit(context, choices, mlogit(kChoiceRegressors));
     ASSERT_EQ(fit.status, 0);
     EXPECT_LT(fit.iterations(), 10);
     expect_oracles(fit, "choices");
@@ -104,7 +103,7 @@ TEST_F(MultinomialLogitTest, EqualsMNLogitAndMultinom)
             EXPECT_NEAR(fit.variance[i * 16 + j], expected, 1e-9) << i << ", " << j;
         }
 
-    VRWTestFitResult robust = vrw_test_fit(context, choices, mlogit(kRegressors, {0, 1, 2, 3},
+    VRWTestFitResult robust = vrw_test_fit(context, choices, mlogit(kChoiceRegressors, {0, 1, 2, 3},
                                                                     VRW_OPTION_ROBUST));
     ASSERT_EQ(robust.status, 0);
     vrw_test_expect_near(robust.standard_errors,
@@ -115,7 +114,7 @@ TEST_F(MultinomialLogitTest, EqualsMNLogitAndMultinom)
 // A row of frequency weight w counts as w rows.
 TEST_F(MultinomialLogitTest, FrequencyWeightsCountRows)
 {
-    VRWTestFitSetup s = mlogit(kRegressors);
+    VRWTestFitSetup s = mlogit(kChoiceRegressors);
     s.frequency_weights = "freq";
     VRWTestFitResult fit = vrw_test_fit(context, choices, s);
     ASSERT_EQ(fit.status, 0);
@@ -136,7 +135,7 @@ TEST_F(MultinomialLogitTest, ChunksOfManyRowsAddUp)
             column.insert(column.end(), once.begin(), once.end());
     }
     table.rows *= copies;
-    VRWTestFitResult fit = vrw_test_fit(context, table, mlogit(kRegressors));
+    VRWTestFitResult fit = vrw_test_fit(context, table, mlogit(kChoiceRegressors));
     ASSERT_EQ(fit.status, 0);
     vrw_test_expect_near(fit.coefficients, statsmodels("choices", "coefficients"), kStatsmodels,
                          "coefficients");
@@ -160,7 +159,7 @@ TEST_F(MultinomialLogitTest, AbsentChoiceKeepsItsPlace)
     const std::vector<double> &errors = statsmodels("choices", "standard_errors");
     for (double base : {0.0, 1.0}) {
         SCOPED_TRACE(base);
-        VRWTestFitSetup s = mlogit(kRegressors, {0, 1, 2, 3, 4});
+        VRWTestFitSetup s = mlogit(kChoiceRegressors, {0, 1, 2, 3, 4});
         s.omitted_value = base;
         VRWTestFitResult fit = vrw_test_fit(context, table, s);
         ASSERT_EQ(fit.status, 0);
@@ -200,14 +199,14 @@ TEST_F(MultinomialLogitTest, FewerThanTwoChoicesWithRows)
     VRWTestTable table = choices;
     for (double &v : table.columns["y"])
         v = 2;
-    EXPECT_EQ(vrw_test_fit(context, table, mlogit(kRegressors)).status, VRW_TOO_FEW_CATEGORIES);
-    EXPECT_EQ(vrw_test_fit(context, choices, mlogit(kRegressors, {})).status,
+    EXPECT_EQ(vrw_test_fit(context, table, mlogit(kChoiceRegressors)).status, VRW_TOO_FEW_CATEGORIES);
+    EXPECT_EQ(vrw_test_fit(context, choices, mlogit(kChoiceRegressors, {})).status,
               VRW_TOO_FEW_CATEGORIES);
     // The rows of the other choices left out by their weight.
     VRWTestTable ones_and_twos = choices;
     for (double y : ones_and_twos["y"])
         ones_and_twos.columns["w"].push_back(y == 1 || y == 2 ? 1.0 : 0.0);
-    VRWTestFitSetup s = mlogit(kRegressors, {1, 2});
+    VRWTestFitSetup s = mlogit(kChoiceRegressors, {1, 2});
     s.frequency_weights = "w";
     VRWTestFitResult two = vrw_test_fit(context, ones_and_twos, s);
     EXPECT_EQ(two.status, 0) << "two choices: one equation";
@@ -226,7 +225,7 @@ TEST_F(MultinomialLogitTest, RowsOutsideTheChoicesAreRefused)
         return vrw_test_with_row(table, {{"y", y}, {"w", weight}});
     };
     auto weighted = [](std::vector<double> values) {
-        VRWTestFitSetup s = mlogit(kRegressors, std::move(values));
+        VRWTestFitSetup s = mlogit(kChoiceRegressors, std::move(values));
         s.frequency_weights = "w";
         return s;
     };

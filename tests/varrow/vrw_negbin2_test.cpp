@@ -13,17 +13,16 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 class NegativeBinomialTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(VRW_FAMILY_COMMON | VRW_FAMILY_NEGATIVE_BINOMIAL);
-        quine = vrw_test_read_table(kFixtures + "quine.csv");
-        panels = vrw_test_read_table(kFixtures + "negbin2_panels.csv");
-        slopes = vrw_test_read_table(kFixtures + "negbin2_slopes.csv");
-        expected = vrw_test_read_expected(kFixtures + "negbin2_expected.csv");
+        quine = vrw_test_read_table(vrw_test_fixtures() + "quine.csv");
+        panels = vrw_test_read_table(vrw_test_fixtures() + "negbin2_panels.csv");
+        slopes = vrw_test_read_table(vrw_test_fixtures() + "negbin2_slopes.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "negbin2_expected.csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 

@@ -14,15 +14,14 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 class OrderedChoiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(VRW_FAMILY_COMMON | VRW_FAMILY_ORDERED_CHOICE);
-        housing = vrw_test_read_table(kFixtures + "housing.csv");
-        expected = vrw_test_read_expected(kFixtures + "ordered_expected.csv");
+        housing = vrw_test_read_table(vrw_test_fixtures() + "housing.csv");
+        expected = vrw_test_read_expected(vrw_test_fixtures() + "ordered_expected.csv");
     }
     static void TearDownTestSuite() { vrw_context_free(context); }
 
@@ -52,7 +51,7 @@ std::vector<double> as_doubles(const std::vector<int64_t> &values)
 // polr's optimiser stops some 1e-9 from the maximum and its numerical
 // Hessian leaves the standard errors some 1e-8 off. The log likelihood,
 // flat at the maximum, agrees more closely than its parts by category.
-constexpr double kTolerance = 1e-7;
+constexpr double kOrderedTolerance = 1e-7;
 
 TEST_F(OrderedChoiceTest, EqualsPolr)
 {
@@ -63,25 +62,25 @@ TEST_F(OrderedChoiceTest, EqualsPolr)
         VRWTestFitResult fit = vrw_test_fit(context, housing, ordered(model, 0));
         ASSERT_EQ(fit.status, 0);
         EXPECT_LT(fit.iterations(), 20);
-        vrw_test_expect_near(fit.coefficients, expected(name, "coefficients"), kTolerance,
+        vrw_test_expect_near(fit.coefficients, expected(name, "coefficients"), kOrderedTolerance,
                              "coefficients");
-        vrw_test_expect_near(fit.standard_errors, expected(name, "standard_errors"), kTolerance,
+        vrw_test_expect_near(fit.standard_errors, expected(name, "standard_errors"), kOrderedTolerance,
                              "standard errors");
         double cut = expected(name, "cut")[0], error = expected(name, "cut_standard_error")[0];
         EXPECT_EQ(fit.nuisance[0], -INFINITY);
         EXPECT_EQ(fit.nuisance[1], 0.0);
-        EXPECT_NEAR(fit.nuisance[2], cut, kTolerance * cut);
+        EXPECT_NEAR(fit.nuisance[2], cut, kOrderedTolerance * cut);
         EXPECT_EQ(fit.nuisance[3], INFINITY);
         EXPECT_EQ(fit.nuisance_standard_errors[0], 0.0);
         EXPECT_EQ(fit.nuisance_standard_errors[1], 0.0);
-        EXPECT_NEAR(fit.nuisance_standard_errors[2], error, kTolerance * error);
+        EXPECT_NEAR(fit.nuisance_standard_errors[2], error, kOrderedTolerance * error);
         EXPECT_EQ(fit.nuisance_standard_errors[3], 0.0);
         vrw_test_expect_near({fit.log_likelihood}, expected(name, "log_likelihood"), 1e-10,
                              "log likelihood");
         vrw_test_expect_near(fit.per_choice_log_likelihood,
                              expected(name, "per_choice_log_likelihood"), 1e-8, "per category");
         EXPECT_EQ(as_doubles(fit.choice_counts), expected(name, "per_choice_counts"));
-        vrw_test_expect_near(fit.predicted, expected(name, "predicted"), kTolerance, "chances");
+        vrw_test_expect_near(fit.predicted, expected(name, "predicted"), kOrderedTolerance, "chances");
         EXPECT_EQ(fit.observations, 1681);
         EXPECT_EQ(fit.free_parameters, 8);
 
@@ -89,10 +88,10 @@ TEST_F(OrderedChoiceTest, EqualsPolr)
             vrw_test_fit(context, housing, ordered(model, VRW_OPTION_ROBUST));
         ASSERT_EQ(robust.status, 0);
         std::string hc0 = std::string(name) + "_hc0";
-        vrw_test_expect_near(robust.standard_errors, expected(hc0, "standard_errors"), kTolerance,
+        vrw_test_expect_near(robust.standard_errors, expected(hc0, "standard_errors"), kOrderedTolerance,
                              "robust standard errors");
         vrw_test_expect_near({robust.nuisance_standard_errors[2]},
-                             expected(hc0, "cut_standard_error"), kTolerance, "robust cut");
+                             expected(hc0, "cut_standard_error"), kOrderedTolerance, "robust cut");
     }
 }
 
@@ -106,13 +105,13 @@ TEST_F(OrderedChoiceTest, CategoryWithoutRowsKeepsItsPlace)
     VRWTestFitResult fit =
         vrw_test_fit(context, table, ordered(VRW_MODEL_ORDERED_LOGIT, 0, {0, 1, 2, 3}));
     ASSERT_EQ(fit.status, 0);
-    vrw_test_expect_near(fit.coefficients, expected("logit", "coefficients"), kTolerance,
+    vrw_test_expect_near(fit.coefficients, expected("logit", "coefficients"), kOrderedTolerance,
                          "coefficients");
     double cut = expected("logit", "cut")[0];
     EXPECT_EQ(fit.nuisance[0], -INFINITY);
     EXPECT_EQ(fit.nuisance[1], 0.0);
     EXPECT_EQ(fit.nuisance[2], 0.0) << "an empty interval";
-    EXPECT_NEAR(fit.nuisance[3], cut, kTolerance * cut);
+    EXPECT_NEAR(fit.nuisance[3], cut, kOrderedTolerance * cut);
     EXPECT_EQ(fit.nuisance[4], INFINITY);
     EXPECT_EQ(fit.nuisance_standard_errors[2], 0.0);
     EXPECT_GT(fit.nuisance_standard_errors[3], 0.0);
@@ -133,7 +132,7 @@ TEST_F(OrderedChoiceTest, CategoryWithoutRowsKeepsItsPlace)
 // likelihood of polr with one indicator a panel.
 TEST_F(OrderedChoiceTest, FixedEffectsEqualPolrWithOneIndicatorAPanel)
 {
-    VRWTestTable panels = vrw_test_read_table(kFixtures + "ordered_panels.csv");
+    VRWTestTable panels = vrw_test_read_table(vrw_test_fixtures() + "ordered_panels.csv");
     VRWTestFitSetup s;
     s.model = VRW_MODEL_ORDERED_LOGIT;
     s.regressors = {"x1", "x2"};
@@ -198,7 +197,7 @@ TEST_F(OrderedChoiceTest, RowsOutsideTheCategoriesAreRefused)
         VRWTestFitResult fit =
             vrw_test_fit(context, with_row(stray, 0), ordered(VRW_MODEL_ORDERED_LOGIT, 0));
         ASSERT_EQ(fit.status, 0);
-        vrw_test_expect_near(fit.coefficients, expected("logit", "coefficients"), kTolerance,
+        vrw_test_expect_near(fit.coefficients, expected("logit", "coefficients"), kOrderedTolerance,
                              "coefficients");
         EXPECT_EQ(fit.observations, 1681);
     }

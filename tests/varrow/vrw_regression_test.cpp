@@ -13,12 +13,8 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
-struct RegressionFree {
-    void operator()(VRWRegression_s *r) const { vrw_free_regression(r); }
-};
-using RegressionPtr = std::unique_ptr<VRWRegression_s, RegressionFree>;
+using RegressionPtr = std::unique_ptr<VRWRegression_s, VRWRegressionFree>;
 
 TEST(RegressionRecordTest, StartsWithDefaultsAndTheModelsFamilies)
 {
@@ -92,8 +88,8 @@ protected:
     static void SetUpTestSuite()
     {
         context = vrw_test_context(kVrwTestSingleEquationFamilies);
-        data = vrw_test_read_table(kFixtures + "models_data.csv");
-        for (const auto &row : vrw_test_read_csv(kFixtures + "models_expected.csv"))
+        data = vrw_test_read_table(vrw_test_fixtures() + "models_data.csv");
+        for (const auto &row : vrw_test_read_csv(vrw_test_fixtures() + "models_expected.csv"))
             if (row.at("case") == "linear" && row.at("what") == "coefficients")
                 linear_coefficients.push_back(std::stod(row.at("value")));
     }
@@ -368,7 +364,7 @@ TEST(RegressionRestrictionsTest, TestsOnMoreThanTheCoefficientsAreRefused)
         {"Cox, four causes", "veteran.csv", cox, 12},
     };
     for (const auto &c : cases) {
-        VRWTestTable table = vrw_test_read_table(kFixtures + c.table);
+        VRWTestTable table = vrw_test_read_table(vrw_test_fixtures() + c.table);
         for (int64_t variables : {c.coefficients, c.coefficients + 1}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(variables) + " columns");
             // One restriction: the last coefficient the fit reports is 0.
@@ -403,7 +399,7 @@ TEST(RegressionKernelsTest, FitWithoutItsFamilyReportsAMissingKernel)
 {
     std::unique_ptr<VRWContext_s, VRWContextFree> context(vrw_test_context(0x80));
     ASSERT_TRUE(context);
-    VRWTestTable table = vrw_test_read_table(kFixtures + "models_data.csv");
+    VRWTestTable table = vrw_test_read_table(vrw_test_fixtures() + "models_data.csv");
     for (int model : {VRW_MODEL_LINEAR, VRW_MODEL_LOGIT, VRW_MODEL_POISSON,
                       VRW_MODEL_NEGATIVE_BINOMIAL, VRW_MODEL_COX_PROPORTIONAL_HAZARDS,
                       VRW_MODEL_MULTINOMIAL_LOGIT}) {

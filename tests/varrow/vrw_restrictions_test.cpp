@@ -23,7 +23,7 @@ struct WaldCase {
 
 const double kNaN = NAN;
 
-const WaldCase kCases[] = {
+const WaldCase kWaldCases[] = {
     {"one restriction", {0, 1, 0}, 1, {0}, {1, 2, 3}, {}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 4, 1},
     {"fixed coefficient left out", {0, 1, 0}, 1, {0}, {1, 2, 3}, {kNaN, kNaN, 0},
      {1, 0, 0, 1}, 4, 1},
@@ -38,7 +38,7 @@ const WaldCase kCases[] = {
 
 TEST(WaldTest, CasesGiveTheirStatistics)
 {
-    for (const WaldCase &c : kCases) {
+    for (const WaldCase &c : kWaldCases) {
         SCOPED_TRACE(c.name);
         int64_t n = (int64_t)c.estimates.size();
         VRWTestRestrictions_s *t = vrw_init_restrictions(n, 1);

@@ -12,7 +12,6 @@
 
 namespace {
 
-const std::string kFixtures = std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
 
 using MatrixPtr = std::unique_ptr<VRWMatrixBuffer_s, VRWMatrixUnload>;
 
@@ -26,7 +25,7 @@ TEST(RowKernelsTest, BinaryChoiceTermsInTheTails)
         vrw_test_context(kVrwTestSingleEquationFamilies));
     ASSERT_TRUE(context);
     VRWContext_s *c = context.get();
-    VRWTestTable expected = vrw_test_read_table(kFixtures + "row_terms.csv");
+    VRWTestTable expected = vrw_test_read_table(vrw_test_fixtures() + "row_terms.csv");
     int32_t rows = (int32_t)expected.rows, status = 0, column = 0;
     MatrixPtr matrix(vrw_load_matrix(c, expected["y"].data(), rows, 1, &status));
     std::unique_ptr<VRWMleBuffers_s, BuffersFree> buffers(vrw_create_mle_buffers(

@@ -28,6 +28,11 @@ std::string vrw_test_kernel_dir()
     return VRW_TEST_KERNEL_DIR;
 }
 
+std::string vrw_test_fixtures()
+{
+    return std::string(OSTREL_TEST_SOURCE_DIR) + "/fixtures/";
+}
+
 namespace {
 
 // Holds a lock beside the kernel cache while it lives. ctest runs test

@@ -25,6 +25,9 @@ VRWContext_s *vrw_test_context(uint32_t families);
 // Builds and loads the families into the context; returns the status.
 int32_t vrw_test_load(VRWContext_s *context, uint32_t families, const std::string &dir);
 
+// The tests' fixtures folder, ending in a slash.
+std::string vrw_test_fixtures();
+
 // The rows of a CSV file with a header line, each a map from column name to
 // text. Fails the test when the file cannot be read.
 std::vector<std::map<std::string, std::string>> vrw_test_read_csv(const std::string &path);
@@ -56,6 +59,9 @@ struct VRWContextFree {
 };
 struct VRWMatrixUnload {
     void operator()(VRWMatrixBuffer_s *m) const { vrw_unload_matrix(m); }
+};
+struct VRWRegressionFree {
+    void operator()(VRWRegression_s *r) const { vrw_free_regression(r); }
 };
 struct VRWVectorUnload {
     void operator()(VRWVectorBuffer_s *v) const { vrw_unload_vector(v); }

@@ -122,6 +122,14 @@ const DateTable k_dateTables[] = {
     {&k_hourOfDay, "hourOfDayIndexSet", ds_filter_exclude_hour_of_day},
 };
 
+// A column's item in the pop-up: its name, and its title in parentheses
+// when it has one.
+QString columnItemTitle(const DSColumn *column)
+{
+    const QString title = column->title();
+    return title.isEmpty() ? column->name() : column->name() + QStringLiteral(" (%1)").arg(title);
+}
+
 } // namespace
 
 // One table of the slot with its data source and the selection it last
@@ -208,7 +216,7 @@ void DSTableFilterViewDelegate::didLoadNib()
         m_tables.push_back(std::move(table));
     }
     // The pop-up lists the table's columns as they are when it opens.
-    m_ui.filterButton->setMenuNeedsUpdate([this] { refreshButton(); });
+    m_ui.filterButton->setMenuNeedsUpdate([this] { fillButton(); });
     m_connections << QObject::connect(m_ui.filterButton, &QComboBox::activated, this, [this](int item) {
         selectFilter(m_ui.filterButton->itemData(item).toLongLong());
     });
@@ -496,6 +504,25 @@ void DSTableFilterViewDelegate::refreshButton()
 {
     if (!m_ui.filterButton)
         return;
+    // The list is filled when the user reaches it: each slot holding a
+    // wide table's every column, made again at each change of the columns,
+    // took more time and memory than the table's own objects.
+    m_ui.filterButton->setListStale();
+    showColumnInButton();
+}
+
+void DSTableFilterViewDelegate::showColumnInButton()
+{
+    const QSignalBlocker blocker(m_ui.filterButton);
+    m_ui.filterButton->clear();
+    m_ui.filterButton->addItem(QString(), qlonglong(-1));
+    if (DSColumn *column = selectedColumn())
+        m_ui.filterButton->addItem(columnItemTitle(column), qlonglong(column->index()));
+    m_ui.filterButton->setCurrentIndex(m_ui.filterButton->count() - 1);
+}
+
+void DSTableFilterViewDelegate::fillButton()
+{
     const QSignalBlocker blocker(m_ui.filterButton);
     m_ui.filterButton->clear();
     m_ui.filterButton->addItem(QString(), qlonglong(-1));
@@ -505,9 +532,7 @@ void DSTableFilterViewDelegate::refreshButton()
     int selected = 0;
     if (table)
         for (DSColumn *column : table->sortedColumns()) {
-            const QString title = column->title();
-            m_ui.filterButton->addItem(title.isEmpty() ? column->name() : column->name() + QStringLiteral(" (%1)").arg(title),
-                                    qlonglong(column->index()));
+            m_ui.filterButton->addItem(columnItemTitle(column), qlonglong(column->index()));
             if (column == current)
                 selected = m_ui.filterButton->count() - 1;
         }
@@ -574,12 +599,15 @@ void DSTableFilterViewDelegate::refreshView(QObject *)
         return;
     DSTableFilter *filter = tableFilter();
     DSColumn *column = filter ? filter->column() : nullptr;
-    for (int i = 0; i < m_ui.filterButton->count(); ++i)
-        if (m_ui.filterButton->itemData(i).toLongLong() == (column ? column->index() : -1)) {
-            const QSignalBlocker blocker(m_ui.filterButton);
-            m_ui.filterButton->setCurrentIndex(i);
-            break;
-        }
+    if (m_ui.filterButton->isListStale())
+        showColumnInButton();
+    else
+        for (int i = 0; i < m_ui.filterButton->count(); ++i)
+            if (m_ui.filterButton->itemData(i).toLongLong() == (column ? column->index() : -1)) {
+                const QSignalBlocker blocker(m_ui.filterButton);
+                m_ui.filterButton->setCurrentIndex(i);
+                break;
+            }
     QScopedValueRollback<bool> refreshing(m_isRefreshing, true);
     const bool enabled = !filter || filter->is_enabled();
     m_ui.enableCheckbox->setChecked(enabled);

@@ -91,9 +91,9 @@ public:
     // Reads the filter back into the controls (layout, summaries, tables,
     // selected rows, buttons).
     void refreshView(QObject *sender) override;
-    // Rebuilds the column pop-up: an empty item (tag -1), then the active
-    // table's columns by position, "name (title)" when titled. The pop-up
-    // also rebuilds itself each time it opens.
+    // The table's columns changed: the column pop-up shows the slot's
+    // column and lists the columns again when the user next reaches it
+    // (fillButton()).
     void refreshButton() override;
     // The tables' selections become the filter's index sets.
     void updateSelection() override;
@@ -152,6 +152,13 @@ private:
     void refreshTimeTables(qint64 finestUnit);
     void refreshCategoryTable();
     void refreshButtons();
+    // The pop-up before the user reaches its list: an empty item (tag -1)
+    // and the slot's column, shown.
+    void showColumnInButton();
+    // The pop-up's whole list: an empty item (tag -1), then the active
+    // table's columns by position, "name (title)" when titled; the slot's
+    // column shown.
+    void fillButton();
 
     int m_index;
     Outlets m_ui{};

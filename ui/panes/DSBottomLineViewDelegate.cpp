@@ -5,6 +5,9 @@
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSPValueFormatter.h"
+#include "model/DSStatisticsQueue.h"
+#include "model/util/ds_qq_points.h"
+#include "platform/store/DSManagedObjectContext.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
 #include "model/DSUserDefaults.h"
@@ -26,6 +29,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -42,9 +46,34 @@ QString richText(const DSAttributedString &string)
 
 } // namespace
 
+namespace {
+
+// A job's capture of the Q-Q values its reporter hands over, as the points
+// the picture plots (ascending values, as many as ds_qq_points makes).
+thread_local std::vector<double> *t_quantiles = nullptr;
+
+// The selection as the key of a test: each column with its categories'
+// indexes.
+QList<QPair<const DSColumn *, QList<qint64>>> selectionKey(const DSColumnSelection *selection)
+{
+    QList<QPair<const DSColumn *, QList<qint64>>> key;
+    for (qsizetype i = 0; selection && i < selection->count(); ++i) {
+        QList<qint64> categories;
+        for (const auto &category : selection->categoriesAtIndex(i))
+            categories << category->index();
+        key.append({selection->columnAtIndex(i), categories});
+    }
+    return key;
+}
+
+} // namespace
+
 DSBottomLineViewDelegate::DSBottomLineViewDelegate() = default;
 
-DSBottomLineViewDelegate::~DSBottomLineViewDelegate() = default;
+DSBottomLineViewDelegate::~DSBottomLineViewDelegate()
+{
+    DSStatisticsQueue::cancel(this);
+}
 
 QString DSBottomLineViewDelegate::nibName() const
 {
@@ -124,17 +153,37 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
     const DSRowMaskRef snapshot = getMask();
     const uint8_t *mask = ds_mask_data(snapshot);
     const qint64 length = ds_mask_length(snapshot);
+    const bool asynchronous = DSStatisticsQueue::isAsynchronous();
+    if (asynchronous)
+        followStore();
     // The category reporters read the active column's summary.
     if (active && !active->temp_summary()
         && (active->treat_as_categories() || ds_kind_cast<DSIndicatorColumn>(active)
-            || ds_kind_cast<DSTimeColumn>(active)))
+            || ds_kind_cast<DSTimeColumn>(active))) {
+        if (asynchronous) {
+            requestSummary(active, snapshot, level);
+            return;
+        }
         active->setTemp_summary(active->summaryForMask(mask, length, level));
+    }
 
     std::shared_ptr<const DSStatisticalTest> result;
     std::optional<DSAttributedString> full;
     QString shortString;
     if (DSBottomLineReporter *reporter = reporterForColumns(columns, covariates)) {
-        result = reporter->resultForColumns(columns, covariates, mask, length);
+        if (asynchronous) {
+            const TestKey key = keyOfTest(reporter, columns, covariates, snapshot);
+            const KnownTest *known = knownTest(key);
+            if (!known) {
+                requestTest(key, reporter, columns, covariates, snapshot);
+                return;
+            }
+            result = known->result;
+            if (known->hasQuantiles)
+                setQQPlotQuantiles(known->quantiles.data(), nullptr, qint64(known->quantiles.size()));
+        } else {
+            result = reporter->resultForColumns(columns, covariates, mask, length);
+        }
         full = reporter->attributedStringForResult(result.get(), level, columns, covariates);
         shortString = reporter->shortStringForResult(result.get(), level, columns);
     }
@@ -149,6 +198,118 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
     updateWithResult(result, shortString, full ? &*full : nullptr, level, style());
     if (DSDocumentContext *doc = document(); doc && doc->host())
         doc->host()->refreshEstimationCommandForDocument(doc->statDocument());
+}
+
+void DSBottomLineViewDelegate::showPending()
+{
+    DSTable *table = active_table();
+    updateWithResult(nullptr, QString(), nullptr, table ? 1 - table->confidence_level() : 0.05, style());
+}
+
+void DSBottomLineViewDelegate::followStore()
+{
+    DSDocumentContext *context = document();
+    QObject *store = context ? context->managedObjectContext() : nullptr;
+    if (store == m_followedStore)
+        return;
+    if (m_followedStore)
+        disconnect(m_followedStore, nullptr, this, nullptr);
+    m_followedStore = store;
+    forgetTests();
+    if (auto *objects = qobject_cast<DSManagedObjectContext *>(store)) {
+        connect(objects, &DSManagedObjectContext::objectsDidChange, this, [this] { forgetTests(); });
+        connect(objects, &DSManagedObjectContext::objectsWillBeFreed, this, [this] { forgetTests(); });
+    }
+}
+
+void DSBottomLineViewDelegate::forgetTests()
+{
+    DSStatisticsQueue::cancel(this);
+    m_known.clear();
+    m_asked.reset();
+    ++m_epoch;
+}
+
+DSBottomLineViewDelegate::TestKey DSBottomLineViewDelegate::keyOfTest(const DSBottomLineReporter *reporter,
+                                                                     const DSColumnSelection *columns,
+                                                                     const DSColumnSelection *covariates,
+                                                                     const DSRowMaskRef &mask) const
+{
+    TestKey key{reporter, selectionKey(columns), selectionKey(covariates), covariates != nullptr, mask.get(), {}, m_epoch};
+    for (const DSColumnSelection *selection : {columns, covariates})
+        for (qsizetype i = 0; selection && i < selection->count(); ++i)
+            key.versions << selection->columnAtIndex(i)->statisticsVersion();
+    if (DSTable *table = active_table(); table && table->apply_frequency_weights())
+        if (DSColumn *weights = table->frequency_weights_column())
+            key.versions << quint64(quintptr(weights)) << weights->statisticsVersion();
+    return key;
+}
+
+const DSBottomLineViewDelegate::KnownTest *DSBottomLineViewDelegate::knownTest(const TestKey &key) const
+{
+    for (const KnownTest &known : m_known)
+        if (known.key == key)
+            return &known;
+    return nullptr;
+}
+
+void DSBottomLineViewDelegate::requestTest(const TestKey &key, DSBottomLineReporter *reporter,
+                                           const DSColumnSelection *columns, const DSColumnSelection *covariates,
+                                           const DSRowMaskRef &mask)
+{
+    showPending();
+    if (m_asked && *m_asked == key)
+        return;
+    // Only the latest selection's test is wanted.
+    DSStatisticsQueue::cancel(this);
+    m_asked = key;
+    const DSColumnSelection columnsCopy = *columns;
+    const std::optional<DSColumnSelection> covariatesCopy =
+        covariates ? std::optional<DSColumnSelection>(*covariates) : std::nullopt;
+    DSStatisticsQueue::submit(this, [this, key, reporter, columnsCopy, covariatesCopy, mask]() mutable {
+        KnownTest known{key, nullptr, {}, false};
+        t_quantiles = &known.quantiles;
+        struct Reset
+        {
+            ~Reset() { t_quantiles = nullptr; }
+        } reset;
+        known.result = reporter->resultForColumns(&columnsCopy, covariatesCopy ? &*covariatesCopy : nullptr,
+                                                  ds_mask_data(mask), ds_mask_length(mask));
+        known.hasQuantiles = !known.quantiles.empty();
+        return [this, known = std::move(known)] {
+            if (known.key.epoch != m_epoch)
+                return;
+            if (m_asked && *m_asked == known.key)
+                m_asked.reset();
+            // The last few tests are kept: choosing a column again shows
+            // its test at once.
+            constexpr qsizetype k_keptTests = 16;
+            m_known.prepend(known);
+            if (m_known.size() > k_keptTests)
+                m_known.removeLast();
+            refreshView(nullptr);
+        };
+    });
+}
+
+void DSBottomLineViewDelegate::requestSummary(DSColumn *active, const DSRowMaskRef &mask, double level)
+{
+    showPending();
+    if (m_summaryAsked == active)
+        return;
+    m_summaryAsked = active;
+    const quint64 version = active->statisticsVersion();
+    DSStatisticsQueue::submit(this, [this, active, mask, level, version] {
+        auto summary = active->summaryForMask(ds_mask_data(mask), ds_mask_length(mask), level);
+        return [this, active, mask, version, summary = std::move(summary)] {
+            if (m_summaryAsked == active)
+                m_summaryAsked = nullptr;
+            if (active->statisticsVersion() != version || active->temp_summary() || mask != getMask())
+                return;
+            active->setTemp_summary(summary);
+            refreshView(nullptr);
+        };
+    });
 }
 
 QString DSBottomLineViewDelegate::decoratedString(const QString &shortString, const DSStatisticalTest *result,
@@ -265,6 +426,15 @@ bool DSBottomLineViewDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void DSBottomLineViewDelegate::setQQPlotQuantiles(const double *values, const int32_t *weights, qint64 count)
 {
+    if (t_quantiles) {
+        // A test computed as a job: its points go with its result (replayed
+        // with no weights, they make the same points: every weight 1, at
+        // most ds_qq_max_points of them).
+        double y[ds_qq_max_points];
+        const int64_t n = ds_qq_points(values, weights, count, nullptr, y);
+        t_quantiles->assign(y, y + n);
+        return;
+    }
     if (m_covariate)
         m_covariate->setQQPlotQuantiles(values, weights, count);
 }

@@ -5,11 +5,15 @@
 #include "ui/panes/DSBottomLineNib.h"
 #include "ui/window/DSPopover.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
+#include "model/DSColumnSelection.h"
+#include "model/DSRowMask.h"
 
 #include <QLabel>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class DSAttributedString;
 class DSBottomLineReporter;
@@ -96,10 +100,51 @@ private:
     DSTable *active_table() const;
     QString formatted(const char *key, double value);
 
+    // What a test is computed from: the reporter, the two selections (the
+    // covariates' only when given), the row mask, the statistics of every
+    // selected column and of the weights (DSColumn::statisticsVersion()),
+    // and the count of the document's store changes seen.
+    struct TestKey
+    {
+        const DSBottomLineReporter *reporter;
+        QList<QPair<const DSColumn *, QList<qint64>>> columns, covariates;
+        bool withCovariates;
+        const DSRowMask *mask;
+        QList<quint64> versions;
+        quint64 epoch;
+        bool operator==(const TestKey &other) const = default;
+    };
+    // A test computed, with the Q-Q points its reporter handed over.
+    struct KnownTest
+    {
+        TestKey key;
+        std::shared_ptr<const DSStatisticalTest> result;
+        std::vector<double> quantiles;
+        bool hasQuantiles;
+    };
+    // In the application tests are jobs of the statistics queue: the line
+    // shows nothing until its test arrives, then refreshes; the last few
+    // are kept until the store changes.
+    TestKey keyOfTest(const DSBottomLineReporter *reporter, const DSColumnSelection *columns,
+                      const DSColumnSelection *covariates, const DSRowMaskRef &mask) const;
+    const KnownTest *knownTest(const TestKey &key) const;
+    void requestTest(const TestKey &key, DSBottomLineReporter *reporter, const DSColumnSelection *columns,
+                     const DSColumnSelection *covariates, const DSRowMaskRef &mask);
+    // The active column's summary the category reporters read, as a job.
+    void requestSummary(DSColumn *active, const DSRowMaskRef &mask, double level);
+    void showPending();
+    void followStore();
+    void forgetTests();
+
     std::unique_ptr<DSBottomLineReporterChain> m_reporters;
     std::shared_ptr<const DSStatisticalTest> m_result;
     DSBottomLineNib::Outlets m_ui{};
     QPointer<QWidget> m_view;
     QPointer<DSPopover> m_popover;
     DSCovariateViewDelegate *m_covariate = nullptr;
+    QList<KnownTest> m_known;
+    std::optional<TestKey> m_asked;
+    const DSColumn *m_summaryAsked = nullptr;
+    quint64 m_epoch = 0;
+    QPointer<QObject> m_followedStore;
 };

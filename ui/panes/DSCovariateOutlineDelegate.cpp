@@ -1,5 +1,6 @@
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSColumnFitter.h"
+#include "ui/DSApplication.h"
 
 #include "charts/DSStyle.h"
 #include "model/DSColumn.h"
@@ -8,10 +9,13 @@
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumn.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/DSTable.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "platform/sterna/sterna.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/window/DSDocumentContext.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
@@ -62,7 +66,10 @@ DSCovariateOutlineDelegate::DSCovariateOutlineDelegate(DSCovariateViewDelegate *
 {
 }
 
-DSCovariateOutlineDelegate::~DSCovariateOutlineDelegate() = default;
+DSCovariateOutlineDelegate::~DSCovariateOutlineDelegate()
+{
+    DSStatisticsQueue::cancel(this);
+}
 
 DSTable *DSCovariateOutlineDelegate::active_table() const
 {
@@ -74,6 +81,9 @@ void DSCovariateOutlineDelegate::attachOutline(QTreeView *outline)
     setTable(outline);
     outline->setModel(this);
     DSColumnFitter::attach(outline, outline->header());
+    // Its cells show what is computed, and ask for what is not: it paints
+    // beside a statistics job.
+    DSApplication::markPaintsFromCaches(outline);
     outline->viewport()->installEventFilter(this);
     QObject::connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { selectionDidChange(); });
@@ -81,13 +91,46 @@ void DSCovariateOutlineDelegate::attachOutline(QTreeView *outline)
 
 void DSCovariateOutlineDelegate::reloadData()
 {
+    followStore();
     m_owner->refreshFilteredColumns();
     m_listedColumns.clear();
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->filteredColumnAtIndex(row));
-    m_mask = active_table() ? m_owner->getMask() : nullptr;
-    m_statistics.clear();
+    const DSRowMaskRef mask = active_table() ? m_owner->getMask() : nullptr;
+    if (mask != m_mask) {
+        m_mask = mask;
+        forgetStatistics();
+    } else {
+        // What was asked for the rows shown before is asked again when
+        // shown.
+        DSStatisticsQueue::cancel(this);
+        m_asked.clear();
+    }
     reloadRows();
+}
+
+void DSCovariateOutlineDelegate::followStore()
+{
+    DSDocumentContext *document = m_owner->document();
+    QObject *store = document ? document->managedObjectContext() : nullptr;
+    if (store == m_followedStore)
+        return;
+    if (m_followedStore)
+        disconnect(m_followedStore, nullptr, this, nullptr);
+    m_followedStore = store;
+    forgetStatistics();
+    if (auto *context = qobject_cast<DSManagedObjectContext *>(store)) {
+        connect(context, &DSManagedObjectContext::objectsDidChange, this, [this] { forgetStatistics(); });
+        connect(context, &DSManagedObjectContext::objectsWillBeFreed, this, [this] { forgetStatistics(); });
+    }
+}
+
+void DSCovariateOutlineDelegate::forgetStatistics() const
+{
+    DSStatisticsQueue::cancel(this);
+    m_known.clear();
+    m_asked.clear();
+    ++m_epoch;
 }
 
 DSColumn *DSCovariateOutlineDelegate::columnOfItem(const QModelIndex &item) const
@@ -115,7 +158,11 @@ DSCovariateOutlineDelegate::Category DSCovariateOutlineDelegate::categoryOfItem(
     if (!item.isValid() || item.internalId() == 0)
         return nullptr;
     DSColumn *column = columnOfItem(item);
-    const auto summary = column ? summaryOfColumn(column) : nullptr;
+    // The outline paints from what is computed: a summary dropped since
+    // the rows were announced is made again by the next reload.
+    const auto summary = !column                              ? nullptr
+                         : DSStatisticsQueue::isAsynchronous() ? column->temp_summary()
+                                                               : summaryOfColumn(column);
     return summary ? categoryOfChild(*summary, keyOfChild(item), item.row()) : nullptr;
 }
 
@@ -266,20 +313,33 @@ double DSCovariateOutlineDelegate::pValueOfRow(const ds_corr_s &record, DSColumn
     return PValueForColumn(column, category, covariate, covariateCategory, mask, length);
 }
 
-DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::statisticsForItem(const QModelIndex &item) const
+DSCovariateOutlineDelegate::RowKey DSCovariateOutlineDelegate::RowSides::key() const
 {
-    const quint64 key = keyOfItem(item);
-    if (const auto found = m_statistics.constFind(key); found != m_statistics.cend())
-        return *found;
-    correlateShownRowsFrom(item);
-    if (const auto found = m_statistics.constFind(key); found != m_statistics.cend())
-        return *found;
+    return {active, activeCategory ? activeCategory->index() : -1, covariate,
+            covariateCategory ? covariateCategory->index() : -1};
+}
+
+DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::statisticsForItem(const QModelIndex &item,
+                                                                                       bool withPValue,
+                                                                                       bool *known) const
+{
     const RowSides sides = sidesOfItem(item);
-    ds_corr_s record = noCovariateCorrelation();
-    if (sides.active && sides.covariate)
-        record = CorrelationStructForColumn(sides.active, sides.activeCategory, sides.covariate,
-                                            sides.covariateCategory, ds_mask_data(m_mask), ds_mask_length(m_mask));
-    return keepStatistics(item, record);
+    const RowStatistics none{noCovariateCorrelation(), NAN};
+    if (known)
+        *known = true;
+    if (!sides.active || !sides.covariate)
+        return none;
+    const Known *found = knownOf(sides);
+    if (!found || (withPValue && !found->hasPValue)) {
+        request(item, sides, withPValue);
+        found = knownOf(sides);
+    }
+    if (!found || (withPValue && !found->hasPValue)) {
+        if (known)
+            *known = false;
+        return none;
+    }
+    return found->statistics;
 }
 
 DSCovariateOutlineDelegate::RowSides DSCovariateOutlineDelegate::sidesOfItem(const QModelIndex &item) const
@@ -289,59 +349,115 @@ DSCovariateOutlineDelegate::RowSides DSCovariateOutlineDelegate::sidesOfItem(con
             columnOfItem(item), categoryOfItem(item)};
 }
 
-quint64 DSCovariateOutlineDelegate::keyOfItem(const QModelIndex &item)
+const DSCovariateOutlineDelegate::Known *DSCovariateOutlineDelegate::knownOf(const RowSides &sides) const
 {
-    return (quint64(item.internalId()) << 32) | quint64(item.row());
+    const auto found = m_known.constFind(sides.key());
+    if (found == m_known.cend() || found->activeVersion != sides.active->statisticsVersion()
+        || found->covariateVersion != sides.covariate->statisticsVersion())
+        return nullptr;
+    return &*found;
 }
 
-DSCovariateOutlineDelegate::RowStatistics DSCovariateOutlineDelegate::keepStatistics(const QModelIndex &item,
-                                                                                   const ds_corr_s &record) const
+void DSCovariateOutlineDelegate::request(const QModelIndex &item, const RowSides &sides, bool withPValue) const
 {
-    const RowSides sides = sidesOfItem(item);
-    RowStatistics statistics{record, NAN};
-    if (sides.active && sides.covariate)
-        statistics.p_value = pValueOfRow(record, sides.active, sides.activeCategory, sides.covariate,
-                                         sides.covariateCategory, ds_mask_data(m_mask), ds_mask_length(m_mask));
-    // The colouring reads the p-value back from the row's object.
-    if (sides.covariateCategory)
-        sides.covariateCategory->setTemp_p_value(statistics.p_value);
-    else if (sides.covariate)
-        sides.covariate->setTemp_p_value(statistics.p_value);
-    m_statistics.insert(keyOfItem(item), statistics);
-    return statistics;
+    const RowKey key = sides.key();
+    if (const auto asked = m_asked.constFind(key); asked != m_asked.cend() && (*asked || !withPValue))
+        return;
+    const quint64 epoch = m_epoch;
+    const QScopedValueRollback<bool> requesting(m_requesting, true);
+    auto *self = const_cast<DSCovariateOutlineDelegate *>(this);
+    // The mask is held by the job for as long as it reads it.
+    const DSRowMaskRef mask = m_mask;
+    QList<RowSides> rows = withPValue ? QList<RowSides>() : shownCorrelationRowsFrom(item);
+    if (rows.size() >= 2) {
+        // Pearson's r of the rows' plain columns with the plain active
+        // column, in one pass; their p-values are their records'.
+        auto *active = ds_kind_cast<DSNumericColumn>(sides.active);
+        QList<DSColumn *> covariates;
+        for (const RowSides &row : rows) {
+            m_asked.insert(row.key(), true);
+            covariates.append(row.covariate);
+        }
+        DSStatisticsQueue::submit(self, [self, active, covariates, rows, mask, epoch] {
+            const QList<ds_corr_s> records =
+                active->calculateCorrelations(covariates, ds_mask_data(mask), ds_mask_length(mask));
+            return [self, rows, records, epoch] {
+                for (qsizetype i = 0; i < rows.size(); ++i) {
+                    const ds_corr_s record = records[i].count > 0 ? records[i] : noCovariateCorrelation();
+                    self->keep(rows[i], {record, record.p_value}, true, epoch);
+                }
+            };
+        });
+        return;
+    }
+    m_asked.insert(key, withPValue);
+    DSStatisticsQueue::submit(self, [self, sides, withPValue, mask, epoch] {
+        const uint8_t *bytes = ds_mask_data(mask);
+        const qint64 length = ds_mask_length(mask);
+        const ds_corr_s record = CorrelationStructForColumn(sides.active, sides.activeCategory, sides.covariate,
+                                                            sides.covariateCategory, bytes, length);
+        // A correlation's p-value is its record's; a test's only when
+        // asked for.
+        const bool hasPValue = withPValue || !std::isnan(record.correlation);
+        const double p = hasPValue ? pValueOfRow(record, sides.active, sides.activeCategory, sides.covariate,
+                                                 sides.covariateCategory, bytes, length)
+                                   : NAN;
+        return [self, sides, record, p, hasPValue, epoch] { self->keep(sides, {record, p}, hasPValue, epoch); };
+    });
 }
 
-void DSCovariateOutlineDelegate::correlateShownRowsFrom(const QModelIndex &item) const
+QList<DSCovariateOutlineDelegate::RowSides>
+DSCovariateOutlineDelegate::shownCorrelationRowsFrom(const QModelIndex &item) const
 {
     // Pearson's r of two columns, none treated as categories and no
     // category on either side: the rows from this one to the last one
-    // shown (the outline paints from the top) get theirs in one pass.
+    // shown (the outline paints from the top) get theirs together.
     DSTable *owner = active_table();
     auto *active = owner ? ds_kind_cast<DSNumericColumn>(owner->active_column()) : nullptr;
     if (!active || owner->active_column_category() || active->treat_as_categories() || item.internalId() != 0)
-        return;
+        return {};
     int last = rowCount() - 1;
     if (const QTreeView *outline = table()) {
         const QModelIndex bottom = outline->indexAt(QPoint(0, outline->viewport()->height() - 1));
         if (bottom.isValid())
             last = topLevelRowOfItem(bottom);
     }
-    QList<QModelIndex> rows;
-    QList<DSColumn *> covariates;
+    QList<RowSides> rows;
     for (int row = item.row(); row <= last; ++row) {
-        const QModelIndex shown = index(row, 0);
-        DSColumn *covariate = columnOfItem(shown);
-        if (!covariate || covariate->treat_as_categories() || m_statistics.contains(keyOfItem(shown)))
+        DSColumn *covariate = columnOfItem(index(row, 0));
+        if (!covariate || covariate->treat_as_categories())
             continue;
-        rows.append(shown);
-        covariates.append(covariate);
+        const RowSides sides{active, nullptr, covariate, nullptr};
+        if (!knownOf(sides) && !m_asked.contains(sides.key()))
+            rows.append(sides);
     }
-    if (covariates.size() < 2)
+    return rows;
+}
+
+void DSCovariateOutlineDelegate::keep(const RowSides &sides, const RowStatistics &statistics, bool hasPValue,
+                                      quint64 epoch) const
+{
+    if (epoch != m_epoch)
         return;
-    const QList<ds_corr_s> records =
-        active->calculateCorrelations(covariates, ds_mask_data(m_mask), ds_mask_length(m_mask));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        keepStatistics(rows[i], records[i].count > 0 ? records[i] : noCovariateCorrelation());
+    const RowKey key = sides.key();
+    m_asked.remove(key);
+    m_known.insert(key, {statistics, hasPValue, sides.active->statisticsVersion(),
+                         sides.covariate->statisticsVersion()});
+    // The colouring reads the p-value back from the row's object.
+    if (hasPValue) {
+        if (sides.covariateCategory)
+            sides.covariateCategory->setTemp_p_value(statistics.p_value);
+        else
+            sides.covariate->setTemp_p_value(statistics.p_value);
+    }
+    if (m_requesting)
+        return;
+    // The row shows it now, if it is still listed.
+    const QModelIndex item = sides.covariateCategory ? itemOfCategory(sides.covariateCategory.get())
+                                                     : itemOfColumn(sides.covariate);
+    if (item.isValid())
+        Q_EMIT const_cast<DSCovariateOutlineDelegate *>(this)->dataChanged(
+            item, item.siblingAtColumn(columnCount() - 1), {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
 QVariant DSCovariateOutlineDelegate::valueForItem(const QModelIndex &item, const QString &identifier) const
@@ -361,7 +477,7 @@ QVariant DSCovariateOutlineDelegate::valueForItem(const QModelIndex &item, const
     }
     if (!covariateFormatterKey(identifier))
         return {};
-    const RowStatistics statistics = statisticsForItem(item);
+    const RowStatistics statistics = statisticsForItem(item, identifier == QLatin1String("p-value"));
     if (identifier == QLatin1String("correlation"))
         return statistics.record.correlation;
     if (identifier == QLatin1String("covariance"))
@@ -411,7 +527,14 @@ QColor DSCovariateOutlineDelegate::textColorForItem(const QModelIndex &item, con
     if (!item.isValid())
         return outlineDisabled ? QColor(Qt::lightGray)
                                : DSStatDocumentOutlineDelegate::textColorForItem(item, identifier, style);
-    const double p = statisticsForItem(item).p_value;
+    // Only the statistic cells take the row's significance; a cell that
+    // shows nothing needs none (an empty correlation cell never asks for
+    // the row's test).
+    if (!covariateFormatterKey(identifier))
+        return DSStatDocumentOutlineDelegate::textColorForItem(item, identifier, style);
+    const bool pValueCell = identifier == QLatin1String("p-value");
+    const RowStatistics statistics = statisticsForItem(item, pValueCell);
+    const double p = pValueCell || !std::isnan(statistics.record.correlation) ? statistics.p_value : NAN;
     if (!std::isnan(p) && owner && !(p < 1 - owner->confidence_level()))
         return QColor(Qt::lightGray);
     return DSStatDocumentOutlineDelegate::textColorForItem(item, identifier, style);

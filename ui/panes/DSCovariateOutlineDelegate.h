@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -25,10 +26,19 @@ class DSTable;
 // "covariance", "r-squared" and "p-value", with the rows that are not
 // significant drawn light grey.
 //
-// A row's statistics are computed the first time one of its cells is
-// painted after a reload, under the row mask fetched at that reload, and
-// kept until the next reload: hidden statistic columns and rows scrolled
-// out of sight cost nothing.
+// A row's statistics are computed when one of its statistic cells is
+// shown (hidden statistic columns and rows scrolled out of sight cost
+// nothing), its test's p-value only while the "p-value" column shows or a
+// colour needs it, under the row mask fetched at the last reload. They are
+// kept for the row's pair of columns and categories while the row mask, the
+// two columns' statistics (DSColumn::statisticsVersion()) and the document
+// stay the same: a store change notification forgets them all, so does
+// another row mask. Choosing a column again costs nothing.
+//
+// In the application they are computed off the window's thread
+// (DSStatisticsQueue), a cell showing nothing and its text the plain
+// colour until its row's statistics arrive; the outline paints from what
+// is computed only.
 //
 // Selecting rows sets the table's covariate selection; the pane's own
 // mirroring of it (while it refreshes) is ignored. While the table's
@@ -67,13 +77,18 @@ public:
     QModelIndex itemOfCategory(const DSColumnCategory *category) const;
     static bool isColumnExpandable(const DSColumn *column);
 
-    // The statistics of one row, as the statistic cells show them.
+    // The statistics of one row, as the statistic cells show them: the
+    // record, and the p-value (NaN while not known).
     struct RowStatistics
     {
         ds_corr_s record;
         double p_value;
     };
-    RowStatistics statisticsForItem(const QModelIndex &item) const;
+    // The row's statistics, with its p-value when withPValue (else the
+    // record's alone, NaN without a correlation). What is not known yet is
+    // computed, in the application off the window's thread: until it
+    // arrives the answer is all NaN (known false).
+    RowStatistics statisticsForItem(const QModelIndex &item, bool withPValue, bool *known = nullptr) const;
 
     // Whether a press in the cell column may select the item's row: not
     // while the padlock is open and the press is in the check-box column.
@@ -138,32 +153,76 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void selectionDidChange();
-    std::shared_ptr<DSColumnSummary> summaryOfColumn(DSColumn *column) const;
-    bool isCheckBoxCell(const QModelIndex &index) const;
-    static quint64 keyOfItem(const QModelIndex &item);
-    // The two sides of a row's statistics: the active table's active column
-    // and category, and the row's covariate column and category.
+    // A row's pair: the active column and its category (-1: none), the
+    // covariate and its category, by their index in their summaries.
+    struct RowKey
+    {
+        const DSColumn *active;
+        qint64 activeCategory;
+        const DSColumn *covariate;
+        qint64 covariateCategory;
+        bool operator==(const RowKey &other) const = default;
+        friend size_t qHash(const RowKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.active, key.activeCategory, key.covariate, key.covariateCategory);
+        }
+    };
+    // What is known of a row's pair, and of which statistics of its columns.
+    struct Known
+    {
+        RowStatistics statistics;
+        bool hasPValue;
+        quint64 activeVersion;
+        quint64 covariateVersion;
+    };
+    // A row's pair and the objects it computes from.
     struct RowSides
     {
         DSColumn *active;
         Category activeCategory;
         DSColumn *covariate;
         Category covariateCategory;
+        RowKey key() const;
     };
+
+    void selectionDidChange();
+    std::shared_ptr<DSColumnSummary> summaryOfColumn(DSColumn *column) const;
+    bool isCheckBoxCell(const QModelIndex &index) const;
+    // The two sides of a row's statistics: the active table's active column
+    // and category, and the row's covariate column and category; in the
+    // application, a category only when its column's summary is computed
+    // (painting computes none).
     RowSides sidesOfItem(const QModelIndex &item) const;
-    // Completes a row's statistics from its correlation record and keeps
-    // them until the next reload.
-    RowStatistics keepStatistics(const QModelIndex &item, const ds_corr_s &record) const;
-    // Computes together the correlations of the rows shown from item on
-    // that have none yet, when the active column and those rows' columns
-    // are plain numeric or time columns.
-    void correlateShownRowsFrom(const QModelIndex &item) const;
+    // What is known of the pair (null when nothing, or only under other
+    // statistics of its columns).
+    const Known *knownOf(const RowSides &sides) const;
+    // Has the pair's statistics computed (with the p-value when asked):
+    // the correlations of the shown rows of plain numeric or time columns
+    // against a plain active column in one job, any other row alone.
+    void request(const QModelIndex &item, const RowSides &sides, bool withPValue) const;
+    // The rows shown from item on whose pairs are plain correlations not
+    // known or asked for yet.
+    QList<RowSides> shownCorrelationRowsFrom(const QModelIndex &item) const;
+    // Keeps what a job computed, unless the statistics it computed on went
+    // meanwhile, and has the row's cells drawn again.
+    void keep(const RowSides &sides, const RowStatistics &statistics, bool hasPValue, quint64 epoch) const;
+    // Forgets every pair's statistics and drops the jobs not begun.
+    void forgetStatistics() const;
+    // Follows the store's change notifications of the owner's document.
+    void followStore();
 
     DSCovariateViewDelegate *m_owner;
     DSRowMaskRef m_mask;
     // The column of each row at the last reload. Compared, never followed.
     QList<DSColumn *> m_listedColumns;
-    // The rows' statistics since the last reload, by row key.
-    mutable QHash<quint64, RowStatistics> m_statistics;
+    // The pairs' statistics under m_mask, and the pairs asked for.
+    mutable QHash<RowKey, Known> m_known;
+    mutable QHash<RowKey, bool> m_asked;
+    // Moves at every forgetting: a job's result of an earlier count is
+    // dropped.
+    mutable quint64 m_epoch = 0;
+    // Set while a job's completion runs inside request() (synchronous
+    // mode): the cell that asked reads the result itself.
+    mutable bool m_requesting = false;
+    QPointer<QObject> m_followedStore;
 };

@@ -1,5 +1,6 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSColumnFitter.h"
+#include "ui/DSApplication.h"
 
 #include "charts/DSMiniChartBuilder.h"
 #include "charts/DSStyle.h"
@@ -15,6 +16,7 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSRange.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/DSTable.h"
 #include "model/DSTextColumnCategory.h"
 #include "model/DSTextFormatter.h"
@@ -115,7 +117,10 @@ DSStatsOutlineDelegate::DSStatsOutlineDelegate(DSSummaryViewDelegate *owner)
 {
 }
 
-DSStatsOutlineDelegate::~DSStatsOutlineDelegate() = default;
+DSStatsOutlineDelegate::~DSStatsOutlineDelegate()
+{
+    DSStatisticsQueue::cancel(this);
+}
 
 DSTable *DSStatsOutlineDelegate::active_table() const
 {
@@ -134,6 +139,9 @@ void DSStatsOutlineDelegate::attachOutline(QTreeView *outline)
     const int preview = sectionOfIdentifier(QStringLiteral("preview"));
     outline->setItemDelegateForColumn(preview, new ImageAndTextCell(outline));
     DSColumnFitter::attach(outline, outline->header(), {preview});
+    // Its cells show what is computed, and ask for what is not: it paints
+    // beside a statistics job.
+    DSApplication::markPaintsFromCaches(outline);
     QObject::connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { selectionDidChange(); });
     QObject::connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex &item) { itemWillCollapse(item); });
@@ -146,7 +154,13 @@ void DSStatsOutlineDelegate::reloadData()
     m_listedColumns.clear();
     for (qint64 row = 0; row < m_owner->numberOfFilteredColumns(); ++row)
         m_listedColumns.append(m_owner->columnAtFilteredIndex(row));
+    const DSRowMaskRef before = m_includeMask;
     refreshMasks();
+    // Statistics asked for under other rows would be dropped on arrival.
+    if (m_includeMask != before) {
+        DSStatisticsQueue::cancel(this);
+        m_asked.clear();
+    }
     // Hidden before the rows' cells are announced as changed, so that no
     // hidden statistic is computed to fit a column's width; and again after,
     // as a reset shows every column.
@@ -187,6 +201,10 @@ void DSStatsOutlineDelegate::refreshMasks()
 
 void DSStatsOutlineDelegate::refreshStaleMasks() const
 {
+    // Painting (which alone reads the masks between reloads) must not
+    // build a mask beside a statistics job: the reload fetched them.
+    if (DSStatisticsQueue::isAsynchronous())
+        return;
     // The mask held stays readable however the table rebuilds its own, but
     // a row added by the records grid (its Tab past the last record) or a
     // rebuild after a refresh makes the table's mask another snapshot: the
@@ -278,8 +296,15 @@ std::shared_ptr<DSColumnCategory> DSStatsOutlineDelegate::categoryOfItem(const Q
     if (!item.isValid() || item.internalId() == 0)
         return nullptr;
     DSColumn *column = columnOfItem(item);
-    const auto summary = column ? summaryOfColumn(column) : nullptr;
+    const auto summary = column ? cachedSummaryOf(column) : nullptr;
     return summary ? categoryOfChild(*summary, keyOfChild(item), item.row()) : nullptr;
+}
+
+std::shared_ptr<DSColumnSummary> DSStatsOutlineDelegate::cachedSummaryOf(DSColumn *column) const
+{
+    // The outline paints from what is computed: a summary the cells need is
+    // asked for by refreshSummaryForColumn().
+    return DSStatisticsQueue::isAsynchronous() ? column->temp_summary() : summaryOfColumn(column);
 }
 
 std::shared_ptr<DSColumnSummary> DSStatsOutlineDelegate::summaryOfColumn(DSColumn *column) const
@@ -337,63 +362,109 @@ void DSStatsOutlineDelegate::reloadPreview(DSColumn *column)
     }
 }
 
+DSStatsOutlineDelegate::ColumnStatistics DSStatsOutlineDelegate::missingStatistics(DSColumn *column,
+                                                                                  const QString &identifier) const
+{
+    ColumnStatistics plan;
+    if (ds_kind_cast<DSIndicatorColumn>(column)) {
+        plan.indicator = column->temp_stats_minmax().count < 0;
+    } else if (auto *numeric = ds_kind_cast<DSNumericColumn>(column)) {
+        struct Group {
+            std::initializer_list<const char *> identifiers;
+            uint64_t options;
+            bool missing;
+        };
+        const Group groups[] = {
+            {k_extremes, ds_stats_extremes, numeric->temp_stats_minmax().count < 0},
+            {k_moments, ds_stats_moments, !numeric->treat_as_categories() && numeric->temp_stats_moments().count < 0},
+            {k_quantiles, ds_stats_quartiles, numeric->temp_stats_quantiles().count < 0},
+        };
+        const bool asked = std::any_of(std::begin(groups), std::end(groups),
+                                       [&](const Group &g) { return g.missing && isOneOf(identifier, g.identifiers); });
+        // One pass over the values serves every group the column lacks that
+        // the outline shows: each group on its own passed over them again
+        // (and the extremes' pass sums the moments anyway). The numbers are
+        // the same.
+        if (asked)
+            for (const Group &g : groups)
+                if (g.missing && (isOneOf(identifier, g.identifiers) || showsAnyOf(g.identifiers)))
+                    plan.numericOptions |= g.options;
+    } else if (auto *time = ds_kind_cast<DSTimeColumn>(column)) {
+        plan.time = isOneOf(identifier, k_timeStatistics) && time->temp_time_stats().count < 0;
+    }
+    plan.summary = (ds_kind_cast<DSIndicatorColumn>(column) || column->treat_as_categories()) && !column->temp_summary();
+    return plan;
+}
+
+void DSStatsOutlineDelegate::computeStatistics(ColumnStatistics &plan, DSColumn *column, const uint8_t *mask,
+                                               qint64 length)
+{
+    if (plan.indicator)
+        plan.indicatorStats = ds_kind_cast<DSIndicatorColumn>(column)->calculateStatsWithMask(mask, length);
+    if (plan.numericOptions)
+        plan.numeric = ds_kind_cast<DSNumericColumn>(column)->calculateStatsWithMask(mask, length, plan.numericOptions);
+    if (plan.time)
+        plan.timeStats = ds_kind_cast<DSTimeColumn>(column)->calculateStatsForMask(mask, length, ds_time_stats_all);
+    if (plan.summary) {
+        const DSTable *owner = column->table();
+        plan.summaryValue = column->summaryForMask(mask, length, owner ? 1 - owner->confidence_level() : NAN);
+    }
+}
+
+void DSStatsOutlineDelegate::storeStatistics(DSColumn *column, const ColumnStatistics &done)
+{
+    // Only into empty caches: what is there was computed under the same
+    // statistics of the column.
+    if (done.indicator && column->temp_stats_minmax().count < 0) {
+        column->setTemp_stats_minmax(done.indicatorStats);
+        if (column->temp_stats_moments().count < 0)
+            column->setTemp_stats_moments(done.indicatorStats);
+        if (column->temp_stats_quantiles().count < 0)
+            column->setTemp_stats_quantiles(done.indicatorStats);
+    }
+    if ((done.numericOptions & ds_stats_extremes) && column->temp_stats_minmax().count < 0)
+        column->setTemp_stats_minmax(done.numeric);
+    if ((done.numericOptions & ds_stats_moments) && column->temp_stats_moments().count < 0)
+        column->setTemp_stats_moments(done.numeric);
+    if ((done.numericOptions & ds_stats_quartiles) && column->temp_stats_quantiles().count < 0)
+        column->setTemp_stats_quantiles(done.numeric);
+    if (auto *time = ds_kind_cast<DSTimeColumn>(column); time && done.time && time->temp_time_stats().count < 0)
+        time->setTemp_time_stats(done.timeStats);
+    if (done.summary && !column->temp_summary())
+        column->setTemp_summary(done.summaryValue);
+}
+
 void DSStatsOutlineDelegate::refreshSummaryForColumn(DSColumn *column, const QString &identifier)
 {
     refreshStaleMasks();
+    ColumnStatistics plan = missingStatistics(column, identifier);
+    if (plan.empty())
+        return;
     // Held for as long as the statistics read it.
     const DSRowMaskRef snapshot = m_includeMask;
-    const uint8_t *mask = ds_mask_data(snapshot);
-    const qint64 length = ds_mask_length(snapshot);
-    if (auto *indicator = ds_kind_cast<DSIndicatorColumn>(column)) {
-        if (column->temp_stats_minmax().count < 0) {
-            const ds_stats_s all = indicator->calculateStatsWithMask(mask, length);
-            column->setTemp_stats_minmax(all);
-            if (column->temp_stats_moments().count < 0)
-                column->setTemp_stats_moments(all);
-            if (column->temp_stats_quantiles().count < 0)
-                column->setTemp_stats_quantiles(all);
-        }
-    } else if (auto *numeric = ds_kind_cast<DSNumericColumn>(column)) {
-        refreshNumericStatistics(numeric, identifier, mask, length);
-    } else if (auto *time = ds_kind_cast<DSTimeColumn>(column)) {
-        if (isOneOf(identifier, k_timeStatistics) && time->temp_time_stats().count < 0)
-            time->setTemp_time_stats(time->calculateStatsForMask(mask, length, ds_time_stats_all));
-    }
-    if (ds_kind_cast<DSIndicatorColumn>(column) || column->treat_as_categories())
-        summaryOfColumn(column);
-}
-
-void DSStatsOutlineDelegate::refreshNumericStatistics(DSNumericColumn *column, const QString &identifier,
-                                                      const uint8_t *mask, qint64 length)
-{
-    struct Group {
-        std::initializer_list<const char *> identifiers;
-        uint64_t options;
-        bool missing;
-    };
-    const Group groups[] = {
-        {k_extremes, ds_stats_extremes, column->temp_stats_minmax().count < 0},
-        {k_moments, ds_stats_moments, !column->treat_as_categories() && column->temp_stats_moments().count < 0},
-        {k_quantiles, ds_stats_quartiles, column->temp_stats_quantiles().count < 0},
-    };
-    const bool asked = std::any_of(std::begin(groups), std::end(groups),
-                                   [&](const Group &g) { return g.missing && isOneOf(identifier, g.identifiers); });
-    if (!asked)
+    if (!DSStatisticsQueue::isAsynchronous()) {
+        computeStatistics(plan, column, ds_mask_data(snapshot), ds_mask_length(snapshot));
+        storeStatistics(column, plan);
         return;
-    // One pass over the values serves every group the column lacks that the
-    // outline shows: each group on its own passed over them again (and the
-    // extremes' pass sums the moments anyway). The numbers are the same.
-    uint64_t options = 0;
-    for (const Group &g : groups)
-        if (g.missing && (isOneOf(identifier, g.identifiers) || showsAnyOf(g.identifiers)))
-            options |= g.options;
-    const ds_stats_s stats = column->calculateStatsWithMask(mask, length, options);
-    if (options & ds_stats_extremes)
-        column->setTemp_stats_minmax(stats);
-    if (options & ds_stats_moments)
-        column->setTemp_stats_moments(stats);
-    if (options & ds_stats_quartiles)
-        column->setTemp_stats_quantiles(stats);
+    }
+    // One job a column at a time; it computes what the cells asked for by
+    // then.
+    if (m_asked.contains(column))
+        return;
+    m_asked.insert(column);
+    const quint64 version = column->statisticsVersion();
+    DSStatisticsQueue::submit(this, [this, column, plan, snapshot, version]() mutable {
+        computeStatistics(plan, column, ds_mask_data(snapshot), ds_mask_length(snapshot));
+        return [this, column, plan, snapshot, version] {
+            // A column purged or destroyed meanwhile, or a list under
+            // another row mask, asks again when painted.
+            if (!m_asked.remove(column) || column->statisticsVersion() != version || snapshot != m_includeMask)
+                return;
+            storeStatistics(column, plan);
+            if (const QModelIndex item = itemOfColumn(column); item.isValid())
+                Q_EMIT dataChanged(item, item.siblingAtColumn(columnCount() - 1));
+        };
+    });
 }
 
 bool DSStatsOutlineDelegate::showsAnyOf(std::initializer_list<const char *> identifiers) const
@@ -508,7 +579,7 @@ QVariant DSStatsOutlineDelegate::valueForCategory(const std::shared_ptr<DSColumn
                                                  const QString &identifier)
 {
     DSColumn *column = category->column();
-    const auto summary = column ? summaryOfColumn(column) : nullptr;
+    const auto summary = column ? cachedSummaryOf(column) : nullptr;
     const double confidence = column && column->table() ? column->table()->confidence_level() : 0.95;
     if (identifier == QLatin1String("name")) {
         if (const auto *text = ds_kind_cast<DSTextColumnCategory>(category.get())) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "model/DSRowMask.h"
+#include "model/util/ds_stats.h"
+#include "model/ds_time_stats.h"
 #include "ui/window/DSStatDocumentOutlineDelegate.h"
 
 #include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QSet>
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,6 +17,7 @@
 class DSColumn;
 class DSColumnCategory;
 class DSColumnSelection;
+class DSColumnSummary;
 class DSMiniChartBuilder;
 class DSNumericColumn;
 class DSSummaryViewDelegate;
@@ -184,11 +188,30 @@ public:
 
 private:
     bool tutorialRuns() const;
-    // The numeric column's statistics caches that the identifier needs, when
-    // empty, together with the other empty ones the outline shows, in one
-    // computation under the row mask.
-    void refreshNumericStatistics(DSNumericColumn *column, const QString &identifier, const uint8_t *mask,
-                                  qint64 length);
+    // What a column's cells ask for that its caches lack, computed together.
+    struct ColumnStatistics
+    {
+        // A numeric column's statistics: the groups the identifier needs,
+        // with the other empty ones the outline shows (ds_stats options).
+        uint64_t numericOptions = 0;
+        ds_stats_s numeric{};
+        bool indicator = false;
+        ds_stats_s indicatorStats{};
+        bool time = false;
+        ds_time_stats_s timeStats{};
+        // The summary of a column treated as categories (or an indicator).
+        bool summary = false;
+        std::shared_ptr<DSColumnSummary> summaryValue;
+        bool empty() const { return !numericOptions && !indicator && !time && !summary; }
+    };
+    ColumnStatistics missingStatistics(DSColumn *column, const QString &identifier) const;
+    // Computes the plan under the mask; reads the column, writes nothing of
+    // it (runs as a job of the statistics queue).
+    static void computeStatistics(ColumnStatistics &plan, DSColumn *column, const uint8_t *mask, qint64 length);
+    // Stores what was computed into the column's empty caches.
+    static void storeStatistics(DSColumn *column, const ColumnStatistics &done);
+    // The column's cached summary; in the application never made here.
+    std::shared_ptr<DSColumnSummary> cachedSummaryOf(DSColumn *column) const;
     // Whether the outline shows a cell column of any of the identifiers.
     bool showsAnyOf(std::initializer_list<const char *> identifiers) const;
     // Refetches the masks when the document has built its mask again, or the
@@ -245,4 +268,6 @@ private:
     QPoint m_dropPoint;
     std::unique_ptr<DSMiniChartBuilder> m_charts;
     mutable QHash<QString, std::shared_ptr<DSPlatformNumberFormatter>> m_formatters;
+    // The columns whose statistics a job computes (asynchronous mode).
+    QSet<const DSColumn *> m_asked;
 };

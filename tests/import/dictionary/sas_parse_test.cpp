@@ -17,7 +17,7 @@ struct SasCase {
     std::string expected;
 };
 
-std::string run(const std::string &text)
+std::string runSas(const std::string &text)
 {
     ParseLog log;
     std::string trace;
@@ -29,7 +29,7 @@ std::string run(const std::string &text)
     return trace;
 }
 
-std::string error(int line, int column, const char *byte)
+std::string sasError(int line, int column, const char *byte)
 {
     return parseError("SAS", line, column, byte);
 }
@@ -41,19 +41,19 @@ std::string errorAt(const std::string &text, const std::string &at, int nth = 1)
     size_t pos = std::string::npos;
     for (int i = 0; i < nth; i++)
         pos = text.find(at, pos + 1);
-    return error(1, int(pos) + 1, std::string(1, text[pos]).c_str());
+    return sasError(1, int(pos) + 1, std::string(1, text[pos]).c_str());
 }
 
 std::string errorAtEnd(const std::string &text)
 {
-    return error(1, int(text.size()) + 1, "\\0");
+    return sasError(1, int(text.size()) + 1, "\\0");
 }
 
 class SasParseTest : public testing::TestWithParam<SasCase> {};
 
 TEST_P(SasParseTest, ReportsInOrderOrFailsAtTheByte)
 {
-    EXPECT_EQ(run(GetParam().text), GetParam().expected);
+    EXPECT_EQ(runSas(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, SasParseTest, testing::Values(
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, SasParseTest, testing::Values(
     SasCase{" \n/* c */\n* star;\n", ""},
     SasCase{"DATA d; INFILE 'in.dat' FIRSTOBS=2 DLM='09'x LRECL=200 MISSOVER; RUN;", "opt(1,2) opt(2,9)"},
     SasCase{"INFILE f dlm='2c'x;", "opt(2,44)"},
-    SasCase{"INFILE f dlm='09'X;", error(1, 18, "X")},
+    SasCase{"INFILE f dlm='09'X;", sasError(1, 18, "X")},
     SasCase{"INFILE f dlm='zz'x;", errorAt("INFILE f dlm='zz'x;", "x")},
     SasCase{"INFILE; INFILE f;", ""},
     SasCase{"OPTIONS NOCENTER LS=80;", ""},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, SasParseTest, testing::Values(
     SasCase{"DATA x(keep=a);", errorAt("DATA x(keep=a);", "(")},
     SasCase{"DATA _null_;", errorAt("DATA _null_;", "_")},
     SasCase{"IF x THEN DELETE;", ""},
-    SasCase{"IF x = 1 THEN DELETE;", error(1, 6, "=")},
+    SasCase{"IF x = 1 THEN DELETE;", sasError(1, 6, "=")},
     SasCase{"%LET n = abc;", ""},
     SasCase{"%LET n=5;", errorAt("%LET n=5;", "5")},
     SasCase{"* note; DATA x;\n", ""},
@@ -90,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Statements, SasParseTest, testing::Values(
     SasCase{"/* a", errorAtEnd("/* a")},
     SasCase{"PROC FORMAT;", errorAtEnd("PROC FORMAT;")},
     SasCase{"PROC FORMAT;\n", ""},
-    SasCase{"TITLE 'x';", error(1, 1, "T")},
-    SasCase{"QUIT;", error(1, 1, "Q")},
+    SasCase{"TITLE 'x';", sasError(1, 1, "T")},
+    SasCase{"QUIT;", sasError(1, 1, "Q")},
     SasCase{"PROC SORT;", errorAt("PROC SORT;", "S")},
-    SasCase{"RUN;\rX", error(1, 6, "X")},
-    SasCase{"LABEL a='one\ntwo\nthr' ?;", "a=one\ntwo\nthr" + error(3, 6, "?")},
+    SasCase{"RUN;\rX", sasError(1, 6, "X")},
+    SasCase{"LABEL a='one\ntwo\nthr' ?;", "a=one\ntwo\nthr" + sasError(3, 6, "?")},
     SasCase{"RUN;", ""},
     SasCase{"INFILE f dlm=',';", "opt(2,44)"},
     SasCase{"INFILE f dlm='7fffffff'x;", "opt(2,2147483647)"},
-    SasCase{"INFILE f dlm='80000000'x;", error(1, 22, "0")},
+    SasCase{"INFILE f dlm='80000000'x;", sasError(1, 22, "0")},
     SasCase{"INFILE f dlm='800000000';", ""},
     SasCase{"INFILE f firstobs=&n;", ""}));
 

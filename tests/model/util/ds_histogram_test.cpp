@@ -1,6 +1,7 @@
 #include "model/util/ds_distribution.h"
 #include "model/util/ds_histogram.h"
 #include "model/util/ds_row_weight.h"
+#include "util_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+using util_test::nan;
+using util_test::inf;
 
 TEST(Histogram, BinsAtTheEdges)
 {

@@ -1,5 +1,6 @@
 #include "model/util/ds_moments.h"
 #include "model/util/ds_comoments_lanes.h"
+#include "util_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+using util_test::nan;
+using util_test::inf;
 
 // Two passes in long double over the values less the first one (a
 // difference that is exact for values of one magnitude), so that nothing of

@@ -3,6 +3,7 @@
 #include "model/util/ds_quantiles.h"
 #include "model/util/ds_select.h"
 #include "model/util/ds_sort.h"
+#include "util_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
+using util_test::inf;
 
 std::vector<double> quantiles(std::vector<double> values, std::vector<int32_t> weights, int k,
                               bool average)
@@ -343,7 +344,7 @@ TEST(Select, ManyValuesThroughTheSample)
 
 TEST(IntegerRange, Cases)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using util_test::nan;
     const struct {
         std::vector<double> values;
         int64_t limit;

@@ -1,4 +1,5 @@
-// Nelson-Aalen survival steps and the log-rank chi-square against R's
+// Kaplan-Meier survival steps with the Nelson-Aalen hazard, and the
+// log-rank chi-square against R's
 // survival package (fixtures/make_survival.R, fixtures/survival.txt).
 #include "../../stats/fixture_lines.h"
 
@@ -43,12 +44,13 @@ void expectClose(double ours, double r, const char *what, size_t i)
 }
 
 // The steps as one walk computes them, step after step (the function's
-// definition): at risk and events at each time, then hazard += events / n
-// and variance += events / n^2 while anyone is at risk, and exp(-hazard).
+// definition): at risk and events at each time, then hazard += events / n,
+// variance += events / n^2 and level x= (n - events) / n while anyone is at
+// risk.
 std::vector<ds_survival_s> stepByStep(const ds_survival_rows &rows, const std::vector<double> &times, int64_t risk)
 {
     std::vector<ds_survival_s> steps;
-    double hazard = 0, variance = 0;
+    double hazard = 0, variance = 0, level = 1;
     size_t i = 0;
     for (double t : times) {
         for (; i < rows.size() && rows[i].time < t; ++i)
@@ -61,8 +63,9 @@ std::vector<ds_survival_s> stepByStep(const ds_survival_rows &rows, const std::v
             const double n = double(atRisk);
             hazard += double(events) / n;
             variance += double(events) / (n * n);
+            level *= double(atRisk - events) / n;
         }
-        steps.push_back({std::exp(-hazard), hazard, variance, events, atRisk});
+        steps.push_back({level, hazard, variance, events, atRisk});
     }
     return steps;
 }
@@ -112,11 +115,11 @@ TEST(DSSurvival, ThreeEventTimes)
     const std::vector<double> times = ds_survival_times(rows);
     ASSERT_EQ(times, (std::vector<double>{1, 2, 3}));
     const auto steps = ds_survival_function(rows, times, risk);
-    const double hazard[] = {1.0 / 3, 5.0 / 6, 11.0 / 6}, survival[] = {0.7165, 0.4346, 0.1599};
+    const double hazard[] = {1.0 / 3, 5.0 / 6, 11.0 / 6}, survival[] = {2.0 / 3, 1.0 / 3, 0};
     const int64_t atRisk[] = {3, 2, 1};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(steps[i].cumulative_hazard, hazard[i], 1e-15);
-        EXPECT_NEAR(steps[i].survival, survival[i], 5e-5);
+        EXPECT_NEAR(steps[i].survival, survival[i], 1e-15);
         EXPECT_EQ(steps[i].at_risk, atRisk[i]);
         EXPECT_EQ(steps[i].events, 1);
     }
@@ -150,7 +153,7 @@ TEST(DSSurvival, CensoredLastTimeAndSharedPoints)
     EXPECT_EQ(eventCounts[1], 0);
 }
 
-TEST(DSSurvival, NelsonAalenStepsEqualSurvfit)
+TEST(DSSurvival, StepsEqualSurvfit)
 {
     int cases = 0;
     for (const auto &fields : ds_fixture_lines("survival.txt")) {

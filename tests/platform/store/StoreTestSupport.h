@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../support/ds_qt_printers.h"
 #include "platform/store/DSManagedObject.h"
 
 #include <QByteArray>
@@ -8,12 +9,6 @@
 
 #include <memory>
 #include <ostream>
-
-// GoogleTest prints QStrings as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class DSManagedObjectContext;
 class QProcess;

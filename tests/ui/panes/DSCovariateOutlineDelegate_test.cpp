@@ -22,7 +22,7 @@
 namespace {
 
 // The fixture's values by name; empty when the file cannot be read.
-std::map<std::string, double> readOracle()
+std::map<std::string, double> readOutlineOracle()
 {
     std::map<std::string, double> values;
     std::ifstream in(OSTREL_TEST_SOURCE_DIR "/fixtures/covariate_rows.csv");
@@ -41,7 +41,7 @@ class DSCovariateOutlineStatisticsTest : public ::testing::Test, public TimeColu
 protected:
     void SetUp() override
     {
-        oracle = readOracle();
+        oracle = readOutlineOracle();
         if (oracle.empty())
             GTEST_SKIP() << "fixtures/covariate_rows.csv is missing (make it with make_covariate_rows.R)";
         y = addColumn({2.1, 3.4, 1.9, 5.6, 4.4, 3.3, 2.8, 6.1, 5.0, 4.2, 3.9, 2.2,

@@ -15,6 +15,7 @@
 #include "model/DSColumnSelection.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
@@ -50,7 +51,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -261,6 +264,108 @@ TEST_F(CovariatePaneTest, APValueAtTheLevelIsLightGrey)
     table->setConfidence_level(0.95);
     EXPECT_EQ(model->data(model->itemOfColumn(x).siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color(),
               QColor(Qt::black));
+}
+
+// What the outline shows of every row, cell by cell: its text and colour.
+struct ShownCell
+{
+    QString text;
+    QColor colour;
+    bool operator==(const ShownCell &other) const = default;
+    friend void PrintTo(const ShownCell &cell, std::ostream *out)
+    {
+        *out << '"' << cell.text.toStdString() << "\" " << cell.colour.name().toStdString();
+    }
+};
+
+// Off the window's thread (as the application computes them) the outline
+// shows every statistic and colour it shows when they are computed at once
+// on the window's thread, once they have arrived: for a numeric, a
+// categorical and a time column, and a category, as active column. Until a
+// row's statistics arrive its statistic cells are empty and plainly
+// coloured.
+TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseComputedAtOnce)
+{
+    outline->expand(model->itemOfColumn(g));
+    const auto everyRow = [this] {
+        QList<QModelIndex> items;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex item = model->index(row, 0);
+            items.append(item);
+            for (int child = 0; child < model->rowCount(item); ++child)
+                items.append(model->index(child, 0, item));
+        }
+        return items;
+    };
+    const auto shownCells = [&] {
+        QList<ShownCell> cells;
+        for (const QModelIndex &item : everyRow())
+            for (int section = 0; section < model->columnCount(); ++section)
+                if (!outline->isColumnHidden(section))
+                    cells.append({model->data(item.siblingAtColumn(section), Qt::DisplayRole).toString(),
+                                  model->data(item.siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color()});
+        return cells;
+    };
+    const auto chooseCategory = [this] {
+        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+        summary->stats_table()->expand(stats->itemOfColumn(g));
+        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(second).center());
+    };
+    const std::function<void()> choices[] = {[this] { chooseColumn(y); }, [this] { chooseColumn(g); },
+                                             [this] { chooseColumn(t); }, chooseCategory};
+    QList<QList<ShownCell>> atOnce;
+    for (const auto &choose : choices) {
+        choose();
+        atOnce.append(shownCells());
+    }
+    ASSERT_TRUE(table->active_column_category()) << "the last choice is a category";
+
+    DSStatisticsQueue::setAsynchronous(true);
+    struct Synchronous
+    {
+        ~Synchronous()
+        {
+            DSStatisticsQueue::waitForIdle();
+            DSStatisticsQueue::setAsynchronous(false);
+        }
+    } backToSynchronous;
+    // Statistics kept from before are forgotten with a change of the store
+    // (the level goes and comes back: the colours stay those of before).
+    const double level = table->confidence_level();
+    table->setConfidence_level(level == 0.9 ? 0.95 : 0.9);
+    context->processPendingChanges();
+    table->setConfidence_level(level);
+    context->processPendingChanges();
+    for (size_t i = 0; i < std::size(choices); ++i) {
+        SCOPED_TRACE(i);
+        // Held, no job runs: what shows before any statistic arrives.
+        DSStatisticsQueue::hold();
+        choices[i]();
+        const QModelIndex xRow = model->itemOfColumn(x);
+        const int pValue = model->sectionOfIdentifier(QStringLiteral("p-value"));
+        if (i == 0) {
+            EXPECT_EQ(model->data(xRow.siblingAtColumn(pValue), Qt::DisplayRole).toString(), QString());
+            EXPECT_EQ(model->data(xRow.siblingAtColumn(pValue), Qt::ForegroundRole).value<QBrush>().color(),
+                      QColor(Qt::black));
+            EXPECT_TRUE(DSStatisticsQueue::pending());
+        }
+        DSStatisticsQueue::release();
+        // Each row's statistics are asked for as the row shows: the user
+        // scrolls through the list, waiting at each row until it is drawn.
+        for (const QModelIndex &item : everyRow()) {
+            outline->scrollTo(item);
+            QCoreApplication::processEvents();
+            DSStatisticsQueue::waitForIdle();
+        }
+        if (i + 1 == std::size(choices))
+            keepPicture(document->document_window(), QStringLiteral("covariate_pane_statistics_arrived.png"));
+        const QList<ShownCell> shown = shownCells();
+        ASSERT_EQ(shown.size(), atOnce[i].size());
+        for (qsizetype cell = 0; cell < shown.size(); ++cell)
+            EXPECT_EQ(shown[cell], atOnce[i][cell]) << "cell " << cell;
+    }
 }
 
 TEST_F(CovariatePaneTest, CheckedCovariatesBuildAModelOfTheSelectedColumns)

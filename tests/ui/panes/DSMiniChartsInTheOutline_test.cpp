@@ -185,7 +185,7 @@ protected:
     DSStatsOutlineDelegate *model = nullptr;
 };
 
-DSPredicatePtr equals(const char *column, double value)
+DSPredicatePtr valueEquals(const char *column, double value)
 {
     return DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QString::fromLatin1(column))),
                                        DSPredicateOperatorType::EqualTo,
@@ -227,8 +227,8 @@ TEST_F(MiniChartsInTheOutlineTest, EachKindOfColumnShowsItsChart)
         survival->setTreat_as_survival_times(true);
         survival->setApply_right_censoring(true);
     }
-    times->setRight_censoring_predicate(equals("status", 1));
-    events->setRight_censoring_predicate(equals("status", 2));
+    times->setRight_censoring_predicate(valueEquals("status", 1));
+    events->setRight_censoring_predicate(valueEquals("status", 2));
 
     // The filter takes out row 5, the only "violet".
     rejecting.rejected.insert(5);

@@ -11,7 +11,10 @@
 #include "model/util/ds_survival.h"
 #include "stats/DSStatisticalTest.h"
 #include "ui/DSPredicateEditor.h"
+#include "platform/graphics/DSRecordingContext.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
+#include "charts/DSCovariateSurvivalCurvePainter.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
@@ -30,10 +33,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QAbstractItemView>
 #include <QFile>
 #include <QTreeView>
+
+#include <fstream>
 
 #include <cmath>
 #include <map>
@@ -83,6 +89,58 @@ protected:
         pane->stats_table()->scrollTo(index);
         QTest::mouseClick(pane->stats_table()->viewport(), Qt::LeftButton, modifiers,
                           pane->stats_table()->visualRect(index).center());
+    }
+
+    // Clicks the covariate's row in the covariate pane's outline.
+    void chooseCovariate(DSColumn *covariate)
+    {
+        DSCovariateViewDelegate *covariates = pane->covariate_delegate();
+        ASSERT_TRUE(covariates);
+        QTreeView *outline = covariates->covariates_table();
+        const QModelIndex row = covariates->outline_delegate()->itemOfColumn(covariate).siblingAtColumn(1);
+        ASSERT_TRUE(row.isValid());
+        outline->scrollTo(row);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+        QApplication::processEvents();
+    }
+
+    // Censors the active survival column where its table's "status" is 0,
+    // from the censoring popover with the mouse and the keyboard, each of
+    // the two ways a row of conditions is edited: a column chosen in the
+    // row's pop-up, a value typed and left with Tab. Neither may pull the
+    // control from under its own signal. The popover stays open.
+    void censorWhereStatusIsZero(DSColumn *time)
+    {
+        QTest::mouseClick(pane->outlets().censoringConfigureButton, Qt::LeftButton);
+        DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
+        ASSERT_TRUE(popover && popover->popover() && popover->popover()->isVisible());
+        QTest::mouseClick(popover->outlets().censoringCheckbox, Qt::LeftButton);
+        ASSERT_TRUE(time->apply_right_censoring());
+        DSPredicateEditor *editor = popover->outlets().censoringPredicateEditor;
+        ASSERT_TRUE(editor->isEnabled());
+        ASSERT_GE(editor->rowCount(), 2) << "a condition to edit under its group";
+
+        // The row's column pop-up, with the mouse.
+        QComboBox *key = editor->rowKeyButton(1);
+        ASSERT_TRUE(key && key->isVisible());
+        const QPointer<QComboBox> chosenFrom(key);
+        chooseWithTheMouse(key, QStringLiteral("status"));
+        QApplication::processEvents();
+        EXPECT_TRUE(chosenFrom) << "the row the user edits stays as it is";
+        EXPECT_TRUE(editor->rowText(1).startsWith(QStringLiteral("status is"))) << editor->rowText(1).toStdString();
+
+        // The row's value, typed and left with Tab.
+        QLineEdit *value = editor->rowTextField(1);
+        ASSERT_TRUE(value && value->isVisible());
+        QTest::mouseClick(value, Qt::LeftButton);
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("0"));
+        const QPointer<QLineEdit> typedInto(value);
+        QTest::keyClick(value, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(typedInto) << "the row the user edits stays as it is";
+        ASSERT_EQ(editor->rowCount(), 2);
+        EXPECT_EQ(editor->rowText(1), QStringLiteral("status is 0"));
     }
 
     DSSummaryViewDelegate *pane = nullptr;
@@ -375,36 +433,8 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     for (const auto &[t, s] : oracle.at(QStringLiteral("uncensored_survival")))
         EXPECT_NEAR(uncensored.at(t), s, 1e-12) << "uncensored at " << t;
 
-    QTest::mouseClick(pane->outlets().censoringConfigureButton, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(censorWhereStatusIsZero(time));
     DSCensoringOptionsViewDelegate *popover = pane->censoring_delegate();
-    ASSERT_TRUE(popover && popover->popover() && popover->popover()->isVisible());
-    QTest::mouseClick(popover->outlets().censoringCheckbox, Qt::LeftButton);
-    ASSERT_TRUE(time->apply_right_censoring());
-    DSPredicateEditor *editor = popover->outlets().censoringPredicateEditor;
-    ASSERT_TRUE(editor->isEnabled());
-    ASSERT_GE(editor->rowCount(), 2) << "a condition to edit under its group";
-
-    // The row's column pop-up, with the mouse.
-    QComboBox *key = editor->rowKeyButton(1);
-    ASSERT_TRUE(key && key->isVisible());
-    const QPointer<QComboBox> chosenFrom(key);
-    chooseWithTheMouse(key, QStringLiteral("status"));
-    QApplication::processEvents();
-    EXPECT_TRUE(chosenFrom) << "the row the user edits stays as it is";
-    EXPECT_TRUE(editor->rowText(1).startsWith(QStringLiteral("status is"))) << editor->rowText(1).toStdString();
-
-    // The row's value, typed and left with Tab.
-    QLineEdit *value = editor->rowTextField(1);
-    ASSERT_TRUE(value && value->isVisible());
-    QTest::mouseClick(value, Qt::LeftButton);
-    value->selectAll();
-    QTest::keyClicks(value, QStringLiteral("0"));
-    const QPointer<QLineEdit> typedInto(value);
-    QTest::keyClick(value, Qt::Key_Tab);
-    QApplication::processEvents();
-    EXPECT_TRUE(typedInto) << "the row the user edits stays as it is";
-    ASSERT_EQ(editor->rowCount(), 2);
-    EXPECT_EQ(editor->rowText(1), QStringLiteral("status is 0"));
     EXPECT_EQ(popover->outlets().censoringLabel->text(), QStringLiteral("5 censored"));
     keepPicture(popover->popover(), QStringLiteral("censoring_popover_status.png"));
     keepPictureWithPopup(document->document_window(), popover->popover(),
@@ -422,14 +452,7 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     QTest::keyClick(popover->popover(), Qt::Key_Escape);
 
     // The log-rank test of the two groups, from the covariate pane.
-    DSCovariateViewDelegate *covariates = pane->covariate_delegate();
-    ASSERT_TRUE(covariates);
-    QTreeView *outline = covariates->covariates_table();
-    const QModelIndex row = covariates->outline_delegate()->itemOfColumn(group).siblingAtColumn(1);
-    ASSERT_TRUE(row.isValid());
-    outline->scrollTo(row);
-    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(chooseCovariate(group));
     const auto &result = pane->the_bottom_line_delegate()->result();
     ASSERT_TRUE(result) << "the bottom line states the log-rank test";
     // With one degree of freedom the statistic shows as the z-score, the
@@ -437,6 +460,79 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     EXPECT_NEAR(result->statisticValue() * result->statisticValue(),
                 oracle.at(QStringLiteral("logrank_chisq")).begin()->second, 1e-9);
     EXPECT_NEAR(result->p_value() / oracle.at(QStringLiteral("logrank_p")).begin()->second, 1, 1e-9);
+}
+
+// The medians of two groups' survival curves, as a user asks for them: the
+// survival table imported, its time column treated as survival times and
+// censored from the popover, the group column chosen as covariate, the
+// "Medians" box ticked with the mouse. Each group's Kaplan-Meier median is
+// R's survfit's (../../model/fixtures/make_survival_medians.R, aml by
+// maintenance): the picture marks it and its legend names it.
+TEST_F(OptionPopoverTest, TickingMediansMarksEachGroupsKaplanMeierMedian)
+{
+    std::vector<double> medians;
+    std::ifstream fixture(OSTREL_TEST_SOURCE_DIR "/../../model/fixtures/survival_medians.txt");
+    for (std::string line; std::getline(fixture, line);)
+        if (line.rfind("aml_by_maintenance;", 0) == 0) {
+            const QStringList fields = QString::fromStdString(line).split(QLatin1Char(';'));
+            for (const QString &m : fields.at(2).split(QLatin1Char(',')))
+                medians.push_back(m.toDouble());
+        }
+    ASSERT_EQ(medians.size(), 2u) << "the medians fixture";
+    DSTable *aml = importTestCSVFile(document.get(), QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/censoring/aml.csv"));
+    ASSERT_TRUE(aml);
+    DSColumn *time = aml->columnAtIndex(0), *group = aml->columnAtIndex(2);
+    ASSERT_EQ(group->name(), QStringLiteral("x"));
+    document->showSummary(nullptr);
+    QApplication::processEvents();
+    click(time);
+    ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(pane->outlets().treatAsPopupButton, QStringLiteral("Survival times")));
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(censorWhereStatusIsZero(time));
+    QTest::keyClick(pane->censoring_delegate()->popover(), Qt::Key_Escape);
+
+    ASSERT_NO_FATAL_FAILURE(chooseCovariate(group));
+    DSCovariateViewDelegate *covariates = pane->covariate_delegate();
+    QCheckBox *medianBox = covariates->outlets().survivalShowMediansButton;
+    ASSERT_TRUE(medianBox->isVisibleTo(document->document_window())) << "the panel of two survival curves";
+    EXPECT_FALSE(medianBox->isChecked());
+    QTest::mouseClick(medianBox, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(medianBox->isChecked());
+    EXPECT_TRUE(aml->boolForKey(QStringLiteral("show_survival_medians")));
+
+    DSCovariatePictureView *picture = covariates->covariate_picture();
+    DSRecordingContext context;
+    picture->drawRect(picture->bounds(), pane->style(), false, &context);
+    QStringList texts;
+    for (const auto &text : context.primitives(DSRecordedPrimitive::Text))
+        texts << text.text;
+    // The pane's picture is narrow: the legend names the medians only where
+    // the longer entries stay within the plot, never over its level labels.
+    const DSRect plot = DSCovariateSurvivalCurvePainter::innerBoundsForBounds(
+        DSCovariatePictureView::usableBounds(picture->bounds()));
+    const char *groups[] = {"Maintained", "Nonmaintained"};
+    int entries = 0;
+    for (const auto &text : context.primitives(DSRecordedPrimitive::Text))
+        for (size_t g = 0; g < 2; ++g)
+            if (text.text == QLatin1String(groups[g]) ||
+                text.text == QStringLiteral("%1 (med. = %2)").arg(QLatin1String(groups[g])).arg(medians[g])) {
+                ++entries;
+                EXPECT_GE(text.textOrigin.x - 20, plot.minX()) << text.text.toStdString();
+            }
+    EXPECT_EQ(entries, 2) << texts.join('|').toStdString();
+    // One dashed marker a group, upright.
+    int markers = 0;
+    for (const auto &stroke : context.primitives(DSRecordedPrimitive::Stroke))
+        if (stroke.state.dashLengths == std::vector<double>{4, 2}) {
+            ++markers;
+            const DSRect box = stroke.path.boundingBox();
+            EXPECT_NEAR(box.width(), 0, 1e-9);
+            EXPECT_GT(box.height(), 0);
+        }
+    EXPECT_EQ(markers, 2);
+    keepPicture(picture, QStringLiteral("covariate_survival_medians.png"));
+    keepPicture(document->document_window(), QStringLiteral("covariate_survival_medians_window.png"));
 }
 
 } // namespace

@@ -98,7 +98,7 @@ protected:
     }
 };
 
-double since2001(int year, int month, int day)
+double dateSince2001(int year, int month, int day)
 {
     const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return double(reference.secsTo(QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC)));
@@ -150,7 +150,7 @@ TEST_F(DerivedColumnSheetsTest, TheConstantSheetReadsNumbersDurationsTimesDatesA
          [](DSColumn *c) {
              auto *t = dynamic_cast<DSTimeConstantColumn *>(c);
              ASSERT_TRUE(t);
-             EXPECT_EQ(t->value(), since2001(2015, 3, 14));
+             EXPECT_EQ(t->value(), dateSince2001(2015, 3, 14));
              EXPECT_EQ(t->interval(), 86400);
              EXPECT_FALSE(t->isTimeOfDay());
          }},

@@ -72,7 +72,7 @@ QMap<QString, QByteArray> packageDigest(const QString &path)
 
 // Lets the event loop run what the last step queued, and what that queued
 // in turn (the store announces a change from the event loop).
-void settle()
+void runQueuedEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -127,7 +127,7 @@ void typeIntoGrid(DSStatDocumentWindow *document, int row, int column, const QSt
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     ASSERT_NO_FATAL_FAILURE(typeIntoOpenEditor(grid, text));
-    settle();
+    runQueuedEvents();
 }
 
 // Chooses the item of the window's menu bar menu, as a click does.
@@ -136,7 +136,7 @@ void choose(QMainWindow *window, const QString &menuTitle, const QString &itemTi
     QAction *item = menuItem(window, menuTitle, itemTitle);
     ASSERT_TRUE(item && item->isEnabled()) << itemTitle.toStdString();
     item->trigger();
-    settle();
+    runQueuedEvents();
 }
 
 class DocumentControllerTest : public ::testing::Test
@@ -347,7 +347,7 @@ TEST_F(DocumentControllerTest, RevertToSavedAsksFirst)
 
     revert->trigger();
     answer(alertOn(window, QStringLiteral("revert_alert")), QStringLiteral("revert_button"));
-    settle();
+    runQueuedEvents();
     EXPECT_EQ(document->active_table()->name(), QStringLiteral("First"));
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_FALSE(menuItem(window, QStringLiteral("&File"), QStringLiteral("Revert to Saved"))->isEnabled());
@@ -365,7 +365,7 @@ TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
         QMainWindow *window = documents.last()->document_window();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
-        settle();
+        runQueuedEvents();
     }
     const QRect available = documents[0]->document_window()->screen()->availableGeometry();
     ASSERT_EQ(available.size(), k_testScreenSize);
@@ -388,11 +388,11 @@ TEST_F(DocumentControllerTest, NewWindowsCascadeOnTheScreen)
     // A window made taller than the screen is brought back within it.
     QMainWindow *tall = documents[2]->document_window();
     tall->resize(1400, 2400);
-    settle();
+    runQueuedEvents();
     EXPECT_TRUE(available.contains(tall->frameGeometry())) << tall->frameGeometry().height();
     // Cascading from a window at the bottom right starts again at the top left.
     tall->move(available.right() - tall->frameGeometry().width(), available.bottom() - 400);
-    settle();
+    runQueuedEvents();
     DSStatDocumentWindow *fourth = controller.openUntitledDocument();
     ASSERT_TRUE(fourth);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(fourth->document_window()));
@@ -920,7 +920,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
         ASSERT_TRUE(slot && slot->filter_button()->isVisible());
         chooseWithTheMouse(slot->filter_button(), QStringLiteral("g"));
-        settle();
+        runQueuedEvents();
         QTableView *values = slot->outlets().tables[0];
         const QModelIndexList found =
             values->model()->match(values->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(value), 1,
@@ -928,7 +928,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         ASSERT_EQ(found.size(), 1) << value << ": " << values->model()->rowCount() << " rows, first "
                                    << values->model()->index(0, 0).data().toString().toStdString();
         QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(found[0]).center());
-        settle();
+        runQueuedEvents();
     };
     clickToolbarItem(document, QStringLiteral("filters"));
     ASSERT_TRUE(table->show_filters);
@@ -941,7 +941,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     ASSERT_EQ(shownRows(document), all);
     ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
     document->close();
-    settle();
+    runQueuedEvents();
     document = openDocument(path);
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->active_table()->show_filters);
@@ -954,7 +954,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     auto *sets = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("filter_set_button"));
     ASSERT_TRUE(sets);
     QTest::mouseClick(sets, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     QAbstractButton *add = nullptr;
     for (QAbstractButton *button : QApplication::activePopupWidget()
                                        ? QApplication::activePopupWidget()->findChildren<QAbstractButton *>(QStringLiteral("add_button"))
@@ -962,10 +962,10 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
         add = button;
     ASSERT_TRUE(add) << "the sets' popover";
     QTest::mouseClick(add, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     if (QWidget *popover = QApplication::activePopupWidget())
         popover->close();
-    settle();
+    runQueuedEvents();
     DSTableFilterSet *second = table->active_filter_set();
     ASSERT_TRUE(second && second->index() == 1) << "the new set is the active one";
     ASSERT_NO_FATAL_FAILURE(keep("q"));
@@ -974,7 +974,7 @@ TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
     ASSERT_NE(qs.meanOfX, ps.meanOfX);
     ASSERT_NO_FATAL_FAILURE(pressShortcut(document->document_window(), QKeySequence::Save));
     document->close();
-    settle();
+    runQueuedEvents();
     document = openDocument(path);
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->active_table()->active_filter_set());
@@ -1039,7 +1039,7 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              QAction *standardize = menuItem(window, QStringLiteral("&Column"), QStringLiteral("Standardize"));
              ASSERT_TRUE(standardize && standardize->isEnabled());
              standardize->trigger();
-             settle();
+             runQueuedEvents();
          },
          [&] { return table->columns().size() == columns + 1; }, " Standardize"},
         {"a model option (robust standard errors)",
@@ -1048,7 +1048,7 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              auto *robust = window->findChild<QCheckBox *>(QStringLiteral("robust_checkbox"));
              ASSERT_TRUE(robust && robust->isVisible() && robust->isEnabled());
              QTest::mouseClick(robust, Qt::LeftButton, {}, QPoint(6, robust->height() / 2));
-             settle();
+             runQueuedEvents();
          },
          [&] { return model->robust_standard_errors(); }},
         {"a filter (a column chosen in a slot)",
@@ -1068,10 +1068,10 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
              ASSERT_TRUE(row.isValid());
              // The row clicked, then F2: the desktop's key for renaming.
              QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(row).center());
-             settle();
+             runQueuedEvents();
              QTest::keyClick(sidebar, Qt::Key_F2);
              ASSERT_NO_FATAL_FAILURE(typeIntoOpenEditor(sidebar, QStringLiteral("Renamed")));
-             settle();
+             runQueuedEvents();
          },
          [&] { return table->name() == QStringLiteral("Renamed"); }},
     };
@@ -1227,6 +1227,121 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocume
     EXPECT_TRUE(output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
 }
 
+// A run of the test below with this variable set is its child: it saves a
+// document on the small file system mounted at the folder the variable
+// names, a tmpfs of k_smallDiskSize.
+constexpr char k_smallDiskFolder[] = "OSTREL_SMALL_DISK_FOLDER";
+constexpr char k_smallDiskSize[] = "1m";
+constexpr int k_smallDiskRows = 200000;
+
+// Saves "Survey.ostrel" there (a column of one value, which packs small),
+// opens it as the user does, adds a column of 200,000 random numbers
+// (1.6 MB that no compression shrinks) and saves with the keyboard; prints
+// "checked" when every check ran.
+void saveOnASmallDisk(DSDocumentController &controller, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Survey.ostrel"));
+    {
+        DSStatDocument document;
+        ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
+        DSTable *table = document.active_table();
+        table->setName(QStringLiteral("Survey"));
+        ds_object_cast<DSDataTable>(table)->setNum_records(k_smallDiskRows);
+        addNumericColumn(table, QStringLiteral("one"), std::vector<double>(k_smallDiskRows, 1.0));
+        DSError error;
+        ASSERT_TRUE(document.writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
+                                              DSSaveOperation::SaveAs, &error))
+            << error.localizedDescription.toStdString();
+    }
+    const auto saved = packageDigest(path);
+    DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(document);
+    QMainWindow *window = document->document_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::vector<double> noise(k_smallDiskRows);
+    QRandomGenerator random(5);
+    for (double &value : noise)
+        value = random.generateDouble();
+    addNumericColumn(document->active_table(), QStringLiteral("noise"), noise);
+    runQueuedEvents();
+    ASSERT_TRUE(window->isWindowModified());
+
+    pressShortcut(window, QKeySequence::Save);
+    runQueuedEvents();
+    QMessageBox *alert = window->findChild<QMessageBox *>(QStringLiteral("error_alert"));
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("There is not enough space on the disk to save “Survey.ostrel”."));
+    keepPictureWithPopup(window, alert, QStringLiteral("disk_full_alert_window.png"));
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    runQueuedEvents();
+    // The edit stays in the window, unsaved; the package on the disk is the
+    // one saved before, and opens as it was.
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(document->active_table()->columns().size(), 2);
+    EXPECT_EQ(packageDigest(path), saved);
+    DSStatDocument reopened;
+    DSError error;
+    ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType, &error))
+        << error.localizedDescription.toStdString();
+    const QList<DSColumn *> columns = reopened.data_root()->tableAtIndex(0)->sortedColumns();
+    ASSERT_EQ(columns.size(), 1);
+    const double *values = nullptr;
+    ASSERT_EQ(ds_object_cast<DSNumericDataColumn>(columns[0])->getValues(&values), k_smallDiskRows);
+    EXPECT_TRUE(std::all_of(values, values + k_smallDiskRows, [](double v) { return v == 1.0; }));
+    std::cout << "checked" << std::endl;
+}
+
+// Saving onto a full disk says so in the user's words, naming the document
+// (not the store file inside it, nor the column being written), and leaves
+// the document saved before intact. The child process mounts a small tmpfs
+// of its own, in a mount namespace (as the root of a user namespace where
+// it is not root itself); where the system allows neither, the case skips.
+TEST_F(DocumentControllerTest, AFullDiskLeavesTheSavedDocumentAndSaysSo)
+{
+    if (qEnvironmentVariableIsSet(k_smallDiskFolder)) {
+        saveOnASmallDisk(controller, qEnvironmentVariable(k_smallDiskFolder));
+        return;
+    }
+    QStringList unshare;
+    for (const QStringList &tried : {QStringList{QStringLiteral("--mount")},
+                                     QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                 QStringLiteral("--mount")}}) {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), tried + QStringList{QStringLiteral("true")});
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            unshare = tried;
+            break;
+        }
+    }
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "this system lets the test mount no file system of its own";
+    const QString folder = dir.filePath(QStringLiteral("small-disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(k_smallDiskFolder), folder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QStringLiteral("unshare"),
+                unshare + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                      QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$0\" || exit 77; exec \"$1\" \"$2\"")
+                                          .arg(QString::fromLatin1(k_smallDiskSize)),
+                                      folder, QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("--gtest_filter=%1.%2")
+                                          .arg(QString::fromLatin1(test->test_suite_name()),
+                                               QString::fromLatin1(test->name()))});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    if (child.exitCode() == 77)
+        GTEST_SKIP() << "this system lets the test mount no tmpfs of its own";
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    std::cout << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
+}
+
 // File ▸ New and File ▸ Open Recent with less memory than a new window
 // takes are refused before anything is made or read, with the figures; the
 // open document stays as it was, and with memory back each makes its window.
@@ -1282,7 +1397,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
                 ASSERT_TRUE(limit.isSet());
                 ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&File"), step.items));
             }
-            settle();
+            runQueuedEvents();
             EXPECT_EQ(controller.documents(), QList<DSStatDocumentWindow *>{first}) << "no document made";
             const QList<QMessageBox *> alerts = topLevelAlerts();
             ASSERT_EQ(alerts.size(), 1);
@@ -1293,7 +1408,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
             if (room.bytes == int64_t(8) << 20 && step.items.size() == 1)
                 keepPictureWithPopup(window, alerts.front(), QStringLiteral("new_document_memory_alert.png"));
             QTest::mouseClick(alerts.front()->button(QMessageBox::Ok), Qt::LeftButton);
-            settle();
+            runQueuedEvents();
         }
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(first->active_table()->name(), QStringLiteral("First"));
@@ -1301,7 +1416,7 @@ TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
 
         // Memory back: the same menu item makes its window.
         ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&File"), step.items));
-        settle();
+        runQueuedEvents();
         ASSERT_EQ(controller.documents().size(), 2);
         DSStatDocumentWindow *made = controller.documents().last();
         EXPECT_TRUE(made->document_window()->isVisible());
@@ -1382,7 +1497,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     auto *save = field->window()->findChild<QPushButton *>(QStringLiteral("save_button"));
     ASSERT_TRUE(save);
     QTest::mouseClick(save, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     ASSERT_EQ(table->columns().size(), columns + 3);
     expectItems("Undo New Constant Column", true, "Redo", false);
     ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo New Constant Column")));
@@ -1410,7 +1525,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
             duplicate = item;
     ASSERT_TRUE(duplicate);
     QTest::mouseClick(context, Qt::LeftButton, {}, context->actionGeometry(duplicate).center());
-    settle();
+    runQueuedEvents();
     ASSERT_EQ(document->data_root()->tables().size(), tables + 1);
     expectItems("Undo Duplicate Table", true, "Redo", false);
     QMenu *edit = window->menuBar()->findChild<QMenu *>(QStringLiteral("edit_menu"));
@@ -1429,7 +1544,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     auto *addRow = window->findChild<QAbstractButton *>(QStringLiteral("add_rows_button"));
     ASSERT_TRUE(addRow && addRow->isVisible() && addRow->isEnabled());
     QTest::mouseClick(addRow, Qt::LeftButton);
-    settle();
+    runQueuedEvents();
     ASSERT_EQ(edited->num_records(), records + 1);
     expectItems("Undo Add Row", true, "Redo", false);
     ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("&Edit"), QStringLiteral("Undo Add Row")));

@@ -39,6 +39,15 @@ public:
     {
         return m_index == 0 && !excluded && !g_filters->rejected.empty();
     }
+    // The rows it rejects are kept outside the document's store: they stand
+    // for the values it reads, so that a change of them rebuilds the mask.
+    uint64_t valuesVersion() const override
+    {
+        uint64_t version = g_filters->rejected.size();
+        for (int64_t row : g_filters->rejected)
+            version = version * 1000003u + uint64_t(row);
+        return m_index == 0 ? version : 0;
+    }
     void clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, bool excluded, uint32_t flags) const override
     {
         ++g_filters->clears;
@@ -133,7 +142,7 @@ TEST_F(FilterViewHostTest, TheTableMaskFollowsTheFiltersThatWouldClearBits)
     }
 }
 
-TEST_F(FilterViewHostTest, OneRefreshBuildsTheMaskOnceAndTheNextRebuildsIt)
+TEST_F(FilterViewHostTest, OneRefreshBuildsTheMaskOnceAndALaterOneRebuildsItWhenAFilterChanged)
 {
     filters.rejected = {3};
     document->refreshView(nullptr);
@@ -144,6 +153,12 @@ TEST_F(FilterViewHostTest, OneRefreshBuildsTheMaskOnceAndTheNextRebuildsIt)
     EXPECT_EQ(first, second);
     EXPECT_EQ(filters.clears, clears);
     EXPECT_FALSE(document->table_mask_needs_update());
+
+    // A refresh under which no filter changed keeps the snapshot unbuilt.
+    document->refreshView(nullptr);
+    EXPECT_TRUE(document->table_mask_needs_update());
+    EXPECT_EQ(ds_mask_data(document->getMask()), first);
+    EXPECT_EQ(filters.clears, clears);
 
     document->refreshView(nullptr);
     EXPECT_TRUE(document->table_mask_needs_update());

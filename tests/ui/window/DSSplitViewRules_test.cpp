@@ -48,7 +48,7 @@ MakeView view()
     return [] { return new T; };
 }
 
-void settle()
+void applyLayouts()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
@@ -69,7 +69,7 @@ struct SplitWindow
         layout->addWidget(splitter);
         window.resize(1200, 900);
         window.show();
-        settle();
+        applyLayouts();
     }
 
     int extent() const { return splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height(); }
@@ -78,7 +78,7 @@ struct SplitWindow
     {
         const bool across = splitter->orientation() == Qt::Horizontal;
         window.resize(window.width() + (across ? delta : 0), window.height() + (across ? 0 : delta));
-        settle();
+        applyLayouts();
         return splitter->sizes();
     }
 
@@ -334,7 +334,7 @@ TEST_F(SplitRulesTest, TheSummaryPicturesCollapseByADragExceptDuringTheTutorial)
     ASSERT_TRUE(document);
     document->document_window()->resize(1300, 800);
     document->showSummary(nullptr);
-    settle();
+    applyLayouts();
     auto *pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
     ASSERT_TRUE(pane);
     auto *splitter = pane->outlets().summarySplitter;
@@ -409,7 +409,7 @@ TEST_F(SplitRulesTest, TabReachesNoControlOfASideWithNoRoom)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    settle();
+    applyLayouts();
     QWidget *left = window.findChild<QWidget *>(QStringLiteral("left"));
     ASSERT_EQ(inner->sizes()[1], 0);
     EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "shut before the window showed";
@@ -426,7 +426,7 @@ TEST_F(SplitRulesTest, TabReachesNoControlOfASideWithNoRoom)
     later->setObjectName(QStringLiteral("later"));
     list->layout()->addWidget(later);
     later->show();
-    settle();
+    applyLayouts();
     EXPECT_EQ(tabStops(left), QStringList{QStringLiteral("top")}) << "a control made inside the shut side";
 
     dragSplitterHandle(inner, inner->height() / 2);

@@ -213,7 +213,10 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry)
     QCoreApplication::processEvents();
 }
 
-void clickComboEntry(QComboBox *combo, int entry)
+namespace {
+
+// Opens the combo box's pop-up with a click, as a user does.
+void openWithAClick(QComboBox *combo)
 {
     // The pointer goes to the button before it clicks, as a hand's does:
     // Qt drops a move to where the pointer already is, and a pop-up that
@@ -225,6 +228,12 @@ void clickComboEntry(QComboBox *combo, int entry)
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *list = combo->view();
     ASSERT_TRUE(list && list->isVisible()) << "the pop-up of " << combo->objectName().toStdString() << " opens";
+}
+
+// Clicks an entry of the open pop-up.
+void clickOpenEntry(QComboBox *combo, int entry)
+{
+    QAbstractItemView *list = combo->view();
     const QModelIndex index = combo->model()->index(entry, combo->modelColumn(), combo->rootModelIndex());
     list->scrollTo(index);
     // The list takes the entry under the pointer as the mouse moves there;
@@ -234,11 +243,25 @@ void clickComboEntry(QComboBox *combo, int entry)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
+} // namespace
+
+void clickComboEntry(QComboBox *combo, int entry)
+{
+    ASSERT_NO_FATAL_FAILURE(openWithAClick(combo));
+    clickOpenEntry(combo, entry);
+}
+
 void chooseWithTheMouse(QComboBox *combo, const QString &text)
 {
+    // The entry is looked up in the open list: a pop-up may fill its list
+    // only as it opens.
+    ASSERT_NO_FATAL_FAILURE(openWithAClick(combo));
     const int entry = combo->findText(text);
+    if (entry < 0)
+        combo->hidePopup();
     ASSERT_GE(entry, 0) << text.toStdString();
-    chooseComboEntryWithTheMouse(combo, entry);
+    clickOpenEntry(combo, entry);
+    QCoreApplication::processEvents();
 }
 
 void clickToolbarItem(DSStatDocumentWindow *document, const QString &base)

@@ -1,0 +1,199 @@
+#include "model/DSStatisticsQueue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include <pthread.h>
+
+namespace {
+
+// The queue's state, shared by the window's thread and the queue's thread.
+// The states of the queue's thread: idle (no job), running one job, then
+// waiting until its completion has run on the window's thread:
+//
+//   idle --(a job queued, no hold, nothing undelivered)--> running
+//   running --(work done)--> undelivered --(completion run)--> idle
+//
+// A hold taken while a job runs waits for it to reach undelivered.
+class Engine
+{
+public:
+    static Engine &shared()
+    {
+        // Never destroyed: the thread may still wait at exit.
+        static Engine *engine = new Engine;
+        return *engine;
+    }
+
+    void submit(QObject *receiver, DSStatisticsQueue::Work work)
+    {
+        assert(receiver);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(Job{QPointer<QObject>(receiver), receiver, std::move(work)});
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_changed.notify_all();
+    }
+
+    void cancel(const QObject *receiver)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::erase_if(m_jobs, [receiver](const Job &job) { return job.key == receiver; });
+    }
+
+    bool pending()
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_jobs.empty() || m_running || m_undelivered > 0;
+    }
+
+    void hold()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_holds++ == 0)
+            m_changed.wait(lock, [this] { return !m_running; });
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            assert(m_holds > 0);
+            if (--m_holds > 0)
+                return;
+        }
+        m_changed.notify_all();
+    }
+
+    bool asynchronous = false;
+
+private:
+    struct Job
+    {
+        QPointer<QObject> receiver;
+        const QObject *key;
+        DSStatisticsQueue::Work work;
+    };
+
+    void run()
+    {
+        // Named for profilers and debuggers.
+        pthread_setname_np(pthread_self(), "ds-statistics");
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_jobs.empty() && m_holds == 0 && m_undelivered == 0; });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                m_running = true;
+            }
+            DSStatisticsQueue::Completion done;
+            try {
+                done = job.work();
+            } catch (const std::bad_alloc &) {
+                done = nullptr;
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_running = false;
+                ++m_undelivered;
+            }
+            m_changed.notify_all();
+            deliver(job.receiver, std::move(done));
+        }
+    }
+
+    // Runs the completion on the window's thread (the receiver's), then
+    // lets the next job begin.
+    void deliver(QPointer<QObject> receiver, DSStatisticsQueue::Completion done)
+    {
+        QObject *context = QCoreApplication::instance();
+        const auto finish = [this, receiver, done = std::move(done)] {
+            if (receiver && done)
+                done();
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_undelivered;
+            }
+            m_changed.notify_all();
+        };
+        if (!context || !QMetaObject::invokeMethod(context, finish, Qt::QueuedConnection)) {
+            const std::lock_guard lock(m_mutex);
+            --m_undelivered;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    bool m_running = false;
+    int m_undelivered = 0;
+    int m_holds = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void DSStatisticsQueue::submit(QObject *receiver, Work work)
+{
+    Engine &engine = Engine::shared();
+    if (!engine.asynchronous) {
+        Completion done;
+        try {
+            done = work();
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        if (done)
+            done();
+        return;
+    }
+    engine.submit(receiver, std::move(work));
+}
+
+void DSStatisticsQueue::cancel(const QObject *receiver)
+{
+    Engine::shared().cancel(receiver);
+}
+
+bool DSStatisticsQueue::pending()
+{
+    return Engine::shared().pending();
+}
+
+void DSStatisticsQueue::waitForIdle()
+{
+    while (pending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+void DSStatisticsQueue::setAsynchronous(bool on)
+{
+    Engine::shared().asynchronous = on;
+}
+
+bool DSStatisticsQueue::isAsynchronous()
+{
+    return Engine::shared().asynchronous;
+}
+
+void DSStatisticsQueue::hold()
+{
+    Engine::shared().hold();
+}
+
+void DSStatisticsQueue::release()
+{
+    Engine::shared().release();
+}
