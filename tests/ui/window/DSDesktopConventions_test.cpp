@@ -837,6 +837,65 @@ TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
     });
 }
 
+// Watches a top-level window for as long as it lives: the most its least
+// size and its size reached, whichever layout set them.
+class WindowSizeWatch : public QObject
+{
+public:
+    explicit WindowSizeWatch(QWidget *window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        note();
+    }
+    QSize mostLeast, mostSize;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (watched == m_window)
+            note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        mostLeast = mostLeast.expandedTo(m_window->minimumSize());
+        mostSize = mostSize.expandedTo(m_window->size());
+    }
+    QWidget *m_window;
+};
+
+// Building a model asks the window for no more room than a small screen
+// has at any moment, the first model and the next: a least size raised for
+// a moment grows the window past the screen's edge, and the window manager
+// keeps it so when the least size falls again.
+TEST_F(DesktopConventionsTest, BuildingAModelKeepsTheWindowOnASmallScreen)
+{
+    DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("small.csv"), documentCSV().toUtf8()));
+    ASSERT_NE(document, nullptr);
+    DSTable *table = document->active_table();
+    QMainWindow *window = document->document_window();
+    const QSize screen(800, 480);
+    for (const char *build : {"first model", "second model"}) {
+        clickToolbarItem(document, QStringLiteral("summary"));
+        window->resize(screen);
+        settleLayouts();
+        ASSERT_EQ(window->size(), screen) << build;
+        const WindowSizeWatch watch(window);
+        const qsizetype models = table->sortedRegressionModels().size();
+        buildModelInSummary(document, table->columnAtIndex(1), {table->columnAtIndex(0)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->sortedRegressionModels().size() == models + 1; }, 5000));
+        settleLayouts();
+        QTest::qWait(200);
+        ASSERT_TRUE(table->showModel()) << build;
+        EXPECT_LE(watch.mostLeast.width(), screen.width()) << build;
+        EXPECT_LE(watch.mostLeast.height(), screen.height()) << build;
+        EXPECT_EQ(watch.mostSize, screen) << build;
+        keepPicture(window, QStringLiteral("small_screen_after_%1.png").arg(fileNameOf(QString::fromLatin1(build))));
+    }
+}
+
 // A rectangle as "x,y w×h", for messages.
 std::string rectText(const QRect &r)
 {
