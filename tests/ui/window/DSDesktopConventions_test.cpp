@@ -828,6 +828,15 @@ TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
         settleLayouts();
         keepPicture(window, QStringLiteral("least_%1.png").arg(fileNameOf(pane)));
         EXPECT_EQ(cutControls(window), QStringList()) << pane.toStdString();
+        // The Predict view's value shows whole; the pictures under it keep
+        // room to be read, scrolled to in a low window.
+        if (pane.startsWith(QLatin1String("predict"))) {
+            auto *value = window->findChild<QWidget *>(QStringLiteral("prediction_value_view"));
+            auto *pictures = window->findChild<QSplitter *>(QStringLiteral("prediction_picture_splitter"));
+            ASSERT_TRUE(value && pictures);
+            EXPECT_EQ(value->visibleRegion().boundingRect(), value->rect()) << pane.toStdString();
+            EXPECT_GE(pictures->height(), 150) << pane.toStdString();
+        }
         const QModelIndex name = sidebar->model()->index(0, 0);
         QStyleOptionViewItem option;
         option.initFrom(sidebar);
