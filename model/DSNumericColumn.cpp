@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace {
@@ -572,6 +573,15 @@ struct Sample
         weights.push_back(weight);
     }
     int64_t size() const { return int64_t(values.size()); }
+    // The groups holding some weight.
+    int64_t groupsWithWeight() const
+    {
+        std::set<int32_t> groupsSeen;
+        for (size_t i = 0; i < groups.size(); ++i)
+            if (weights[i] > 0)
+                groupsSeen.insert(groups[i]);
+        return int64_t(groupsSeen.size());
+    }
 };
 
 // The table's weights of the columns' table; none without a column or table.
@@ -697,8 +707,10 @@ double DSNumericColumn::calculateKolmogorovSmirnov(const Columns &columns, qint6
     const Sample sample = columnsSample(columns, mask, length);
     if (sample.size() == 0)
         return std::numeric_limits<double>::quiet_NaN();
+    // A column without rows adds nothing to the statistic, nor a degree of
+    // freedom to its distribution.
     if (df)
-        *df = columns.size() - 1;
+        *df = std::max<int64_t>(sample.groupsWithWeight() - 1, 0);
     return ds_kolmogorov_smirnov_k_sample(sample.values.data(), sample.groups.data(), sample.weights.data(),
                                           sample.size(), columns.size());
 }

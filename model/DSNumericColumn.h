@@ -174,11 +174,11 @@ public:
     // when it cannot be computed, with the out-parameters (each optional)
     // then unwritten unless said otherwise.
     using Columns = QList<DSNumericColumn *>;
-    // Kiefer's k-sample statistic; df := columns - 1.
+    // Kiefer's k-sample statistic; df := columns with rows - 1.
     static double calculateKolmogorovSmirnov(const Columns &columns, qint64 *df, const uint8_t *mask,
                                              qint64 length);
     // The same across 2 to 16 covariate groups (NaN beyond: the groups are
-    // packed four bits to a row); df := groups - 1.
+    // packed four bits to a row); df := groups with rows - 1.
     double calculateKolmogorovSmirnov(DSColumn *covariate, const Categories &categories, qint64 *df,
                                       const uint8_t *mask, qint64 length);
     // Kruskal-Wallis H with weighted mid-ranks; df := non-empty groups - 1.

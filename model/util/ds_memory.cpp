@@ -28,9 +28,10 @@ qint64 systemAvailable()
     return kilobytes < 0 ? -1 : kilobytes * 1024;
 }
 
-// The room an address-space limit leaves above what is mapped, or -1
-// without a limit. The size mapped is the first field of /proc/self/statm.
-qint64 addressSpaceRoom()
+} // namespace
+
+// The size mapped is the first field of /proc/self/statm.
+qint64 ds_address_space_room()
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
@@ -47,11 +48,9 @@ qint64 addressSpaceRoom()
     return std::max<qint64>(qint64(limit.rlim_cur) - mapped, 0);
 }
 
-} // namespace
-
 qint64 ds_available_memory()
 {
-    const qint64 system = systemAvailable(), room = addressSpaceRoom();
+    const qint64 system = systemAvailable(), room = ds_address_space_room();
     if (system < 0 || room < 0)
         return std::max(system, room);
     return std::min(system, room);

@@ -20,6 +20,11 @@
 // room above what the process has mapped already. -1 when neither is known.
 qint64 ds_available_memory();
 
+// The room an address-space limit (RLIMIT_AS) leaves above what the process
+// has mapped, or -1 without a limit. Mapped, not resident: what a library,
+// a thread's stack or a reservation takes counts in full.
+qint64 ds_address_space_room();
+
 // Whether a step needing about `needed` bytes fits in ds_available_memory():
 // true when it does or when that is unknown; false with *available (when
 // not null) set to what is available.

@@ -363,7 +363,9 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
         });
         chunk_largest[c] = largest;
     });
+    // The statistic's distribution has one degree of freedom fewer than the
+    // groups that take part: a group without rows adds nothing to T.
     if (df)
-        *df = group_count - 1;
+        *df = int64_t(present.size()) - 1;
     return double(*std::max_element(chunk_largest.begin(), chunk_largest.end()));
 }

@@ -42,7 +42,8 @@ double ds_friedman(const double *const *columns, int64_t k, int64_t rows, const 
 // per taking part row. The ascending order is walked in place, in parallel.
 // Groups are packed four bits to a row, so group_count must lie in 2 ...
 // 16; outside that, or when no row takes part: NaN with df unwritten. df :=
-// group_count - 1 otherwise.
+// the number of groups with rows - 1 otherwise (fewer than two such groups:
+// NaN, df unwritten).
 double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, int64_t count,
                                     const int32_t *groups, int64_t num_group_rows, int64_t group_count,
                                     const uint8_t *mask, int64_t mask_length, const uint8_t *missing,

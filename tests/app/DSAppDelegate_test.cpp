@@ -235,6 +235,18 @@ TEST_F(DSAppDelegateTest, ResultFormatters)
     }
 }
 
+// The environment of a launch under the offscreen platform, with its
+// settings and its running-application socket in folders of the test's.
+QProcessEnvironment launchEnvironment(const QString &config, const QString &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
+    return env;
+}
+
 // Whether the process has the OpenCL CPU driver loaded.
 bool computeDriverLoaded()
 {
@@ -386,6 +398,45 @@ TEST(OstrelLaunch, StartsAndQuitsWithAndWithoutOpenCL)
     }
 }
 
+// The application launched on a CSV file under address-space limits from
+// where the OpenCL CPU driver can no longer start its threads to where it
+// has just room for its compiler but the window then has none: it never
+// ends inside the driver nor for want of memory in its window. It goes
+// without the driver where the limit leaves too little room, saying so,
+// opens the file, and quits cleanly (a limit on core files keeps a crash
+// from leaving one here).
+TEST(OstrelLaunch, UnderAnAddressSpaceLimitItOpensTheFileWithoutAborting)
+{
+    QTemporaryDir config;
+    const QString csv = QDir(config.path()).filePath(QStringLiteral("survey.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("y,x\n");
+        for (int row = 0; row < 200; ++row)
+            file.write(QStringLiteral("%1,%2\n").arg(row % 2).arg(row * 0.25).toLatin1());
+    }
+    for (const int megabytes : {1000, 1100, 1200, 1250, 1300}) {
+        QProcess ostrel;
+        ostrel.setProcessEnvironment(launchEnvironment(config.path(), config.path()));
+        ostrel.setProcessChannelMode(QProcess::MergedChannels);
+        ostrel.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("ulimit -c 0 && ulimit -v \"$1\" && exec \"$0\" --quit-after-launch \"$2\""),
+                      QStringLiteral(OSTREL_TEST_EXECUTABLE), QString::number(megabytes * 1024), csv});
+        ASSERT_TRUE(ostrel.waitForFinished(120000)) << megabytes << " MB";
+        const std::string output = QString::fromUtf8(ostrel.readAll()).toStdString();
+        EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit) << megabytes << " MB\n" << output;
+        EXPECT_EQ(ostrel.exitCode(), 0) << megabytes << " MB\n" << output;
+        EXPECT_NE(output.find("table: survey records 200 columns 2 active\n"), std::string::npos)
+            << megabytes << " MB\n" << output;
+        // A driver half made (its programs not built) leaves the windows
+        // without memory: the driver is there whole or not at all.
+        EXPECT_EQ(output.find("Error compiling Varrow code"), std::string::npos) << megabytes << " MB\n" << output;
+        EXPECT_EQ(output.find("error: "), std::string::npos) << megabytes << " MB\n" << output;
+    }
+}
+
 // Launched with no file, the application shows its welcome window with the
 // application's menus, also when the user turned the welcome window off.
 TEST(OstrelLaunch, WithoutAFileTheWelcomeWindowCarriesTheMenus)
@@ -410,18 +461,6 @@ TEST(OstrelLaunch, WithoutAFileTheWelcomeWindowCarriesTheMenus)
         EXPECT_TRUE(output.contains(QStringLiteral("welcome: shown, menus: File Edit Help\n")))
             << turnedOff << output.toStdString();
     }
-}
-
-// The environment of a launch under the offscreen platform, with its
-// settings and its running-application socket in folders of the test's.
-QProcessEnvironment launchEnvironment(const QString &config, const QString &runtime)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
-    return env;
 }
 
 // What a user may ask on the command line: --version and --help answer

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <vector>
 
 namespace {
@@ -220,7 +221,12 @@ TEST(ds_rank_tests, GroupedKolmogorovSmirnovEqualsTheKSampleOfItsRows)
                                                mask.data(), int64_t(mask.size()), missing.data(),
                                                int64_t(missing.size()), w, w ? c.rows : 0, &df),
                   expected);
-        EXPECT_EQ(df, c.groups - 1);
+        // One degree of freedom fewer than the groups holding weight.
+        std::set<int32_t> weighed;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entryWeights[i] > 0)
+                weighed.insert(entryGroups[i]);
+        EXPECT_EQ(df, int64_t(weighed.size()) - 1);
     }
 }
 
