@@ -5,6 +5,7 @@
 #include "ui/pictures/DSPredictionEquationView.h"
 #include "ui/pictures/DSPredictionValueControlsView.h"
 #include "ui/panes/DSPredictionValueView.h"
+#include "ui/panes/DSVerticalScrollArea.h"
 #include "ui/pictures/DSResponsePictureView.h"
 #include "ui/pictures/DSScrollablePredictionView.h"
 #include "ui/DSNib.h"
@@ -62,14 +63,18 @@ QWidget *equationArea()
 }
 
 // The predicted value with the type and confidence controls (or, for a
-// fixed-effects model, the notice in their place) over the pictures.
+// fixed-effects model, the notice in their place) over the pictures. Below
+// the value the column scrolls in a low window: the pictures keep room to be
+// read, and the confidence slider a row of its own, wide enough to read as a
+// slider.
 QWidget *valueArea()
 {
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *value = named(new DSPredictionValueView, QStringLiteral("prediction_value_view"));
-    value->setMinimumHeight(110);
+    // Room for its title and a value of several digits in its large type.
+    value->setMinimumSize(160, 110);
     layout->addWidget(value);
     auto *type = popUpButton(QStringLiteral("prediction_type_button"),
                              {{"Predicted Value", 0}, {"Formula", 1}, {"Confidence Interval", 2}});
@@ -78,13 +83,18 @@ QWidget *valueArea()
     confidence->setRange(80, 99);
     confidence->setAccessibleName(QStringLiteral("Confidence level"));
     auto *label = named(new QLabel, QStringLiteral("prediction_confidence_label"));
-    auto *controls = group(QStringLiteral("prediction_value_controls_view"), {type, confidence, label});
+    auto *controls = named(new QWidget, QStringLiteral("prediction_value_controls_view"));
+    auto *rows = new QVBoxLayout(controls);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(group(QStringLiteral("prediction_type_view"), {type}, true));
+    rows->addWidget(group(QStringLiteral("prediction_confidence_view"), {confidence, label}));
     // Shown by the refresh for a prediction with a formula.
     controls->hide();
     layout->addWidget(controls);
     auto *notice = named(new QLabel(QStringLiteral("A model with fixed effects predicts its value alone.")),
                          QStringLiteral("prediction_value_notice_view"));
     notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
     notice->hide();
     layout->addWidget(notice);
     auto *pictures = named(new QSplitter(Qt::Vertical), QStringLiteral("prediction_picture_splitter"));
@@ -92,8 +102,14 @@ QWidget *valueArea()
     auto *survival = named(new DSPredictionCoefficientDistributionView, QStringLiteral("prediction_distribution_view"));
     survival->hide();
     pictures->addWidget(survival);
+    // A curve with its title and axis, readable.
+    pictures->setMinimumHeight(160);
     layout->addWidget(pictures, 1);
-    return column;
+    auto *scroll = named(new DSVerticalScrollArea(column), QStringLiteral("prediction_value_scroll_view"));
+    // The predicted value itself shows whole however low the window; what
+    // is below it scrolls.
+    scroll->setMinimumHeight(value->minimumHeight());
+    return scroll;
 }
 
 QObjectList buildPredictPane(QObject *)

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -66,6 +67,24 @@ void setFixedPartVisible(QWidget *part, bool visible)
 {
     if (part)
         part->setVisible(visible);
+}
+
+// Qt hears of a view shown or hidden one level of widgets per turn of the
+// event loop: the parent's layout is told at once, the grandparent's only
+// once that layout has run, and so on up. After a refresh that swaps views
+// (a pane for another, a model's options for another model's), the window
+// would take its least size from layouts that have not heard yet, adding up
+// views no longer shown, and grow to that size past the edge of a small
+// screen; it does not shrink back when the least size falls again. Every
+// layout that shows recomputes together instead, at the window's next
+// layout pass.
+void relayoutShownViews(QWidget *window)
+{
+    for (QWidget *view : window->findChildren<QWidget *>())
+        if (QLayout *layout = view->layout(); layout && view->isVisible())
+            layout->invalidate();
+    if (QLayout *layout = window->layout())
+        layout->invalidate();
 }
 
 } // namespace
@@ -487,6 +506,7 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
         }
         m_statisticsBasis.settle();
     }
+    relayoutShownViews(m_window);
 }
 
 void DSStatDocumentWindow::refreshModelSide(DSTable *table)

@@ -828,6 +828,15 @@ TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
         settleLayouts();
         keepPicture(window, QStringLiteral("least_%1.png").arg(fileNameOf(pane)));
         EXPECT_EQ(cutControls(window), QStringList()) << pane.toStdString();
+        // The Predict view's value shows whole; the pictures under it keep
+        // room to be read, scrolled to in a low window.
+        if (pane.startsWith(QLatin1String("predict"))) {
+            auto *value = window->findChild<QWidget *>(QStringLiteral("prediction_value_view"));
+            auto *pictures = window->findChild<QSplitter *>(QStringLiteral("prediction_picture_splitter"));
+            ASSERT_TRUE(value && pictures);
+            EXPECT_EQ(value->visibleRegion().boundingRect(), value->rect()) << pane.toStdString();
+            EXPECT_GE(pictures->height(), 150) << pane.toStdString();
+        }
         const QModelIndex name = sidebar->model()->index(0, 0);
         QStyleOptionViewItem option;
         option.initFrom(sidebar);
@@ -835,6 +844,65 @@ TEST_F(DesktopConventionsTest, EveryPaneFitsASmallScreen)
         EXPECT_LE(sidebar->itemDelegateForIndex(name)->sizeHint(option, name).width(), option.rect.width())
             << pane.toStdString() << ": " << name.data().toString().toStdString();
     });
+}
+
+// Watches a top-level window for as long as it lives: the most its least
+// size and its size reached, whichever layout set them.
+class WindowSizeWatch : public QObject
+{
+public:
+    explicit WindowSizeWatch(QWidget *window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        note();
+    }
+    QSize mostLeast, mostSize;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (watched == m_window)
+            note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        mostLeast = mostLeast.expandedTo(m_window->minimumSize());
+        mostSize = mostSize.expandedTo(m_window->size());
+    }
+    QWidget *m_window;
+};
+
+// Building a model asks the window for no more room than a small screen
+// has at any moment, the first model and the next: a least size raised for
+// a moment grows the window past the screen's edge, and the window manager
+// keeps it so when the least size falls again.
+TEST_F(DesktopConventionsTest, BuildingAModelKeepsTheWindowOnASmallScreen)
+{
+    DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("small.csv"), documentCSV().toUtf8()));
+    ASSERT_NE(document, nullptr);
+    DSTable *table = document->active_table();
+    QMainWindow *window = document->document_window();
+    const QSize screen(800, 480);
+    for (const char *build : {"first model", "second model"}) {
+        clickToolbarItem(document, QStringLiteral("summary"));
+        window->resize(screen);
+        settleLayouts();
+        ASSERT_EQ(window->size(), screen) << build;
+        const WindowSizeWatch watch(window);
+        const qsizetype models = table->sortedRegressionModels().size();
+        buildModelInSummary(document, table->columnAtIndex(1), {table->columnAtIndex(0)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->sortedRegressionModels().size() == models + 1; }, 5000));
+        settleLayouts();
+        QTest::qWait(200);
+        ASSERT_TRUE(table->showModel()) << build;
+        EXPECT_LE(watch.mostLeast.width(), screen.width()) << build;
+        EXPECT_LE(watch.mostLeast.height(), screen.height()) << build;
+        EXPECT_EQ(watch.mostSize, screen) << build;
+        keepPicture(window, QStringLiteral("small_screen_after_%1.png").arg(fileNameOf(QString::fromLatin1(build))));
+    }
 }
 
 // A rectangle as "x,y w×h", for messages.
@@ -855,7 +923,7 @@ public:
     // The programs it needs, or the first one missing in *missing.
     static bool programsInstalled(QString *missing)
     {
-        for (const char *program : {"Xvfb", "openbox", "xprop"})
+        for (const char *program : {"Xvfb", "openbox", "xprop", "xdotool"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
                 *missing = QString::fromLatin1(program);
                 return false;
@@ -1022,6 +1090,82 @@ TEST_F(DesktopConventionsTest, DISABLED_UnderAWindowManager)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !preferences->isVisible(); }, 2000)) << close.toString().toStdString();
     }
 
+    // Build Model on one click of the pointer as the window system delivers
+    // it, through the X server and the window manager (which raises and
+    // focuses a window clicked behind another): pressed, held a moment,
+    // released where it was pressed, whatever moved meanwhile. After each
+    // state a user meets: the document window behind a tool window, the
+    // padlock just opened, a row of the outline just clicked.
+    const auto pointerClick = [&](QWidget *target, QPoint at) {
+        const QPoint screen = target->mapToGlobal(at) * scale;
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(screen.x()),
+                                                      QString::number(screen.y())});
+        QTest::qWait(60);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(120);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(250);
+    };
+    DSTable *table = document->active_table();
+    auto *build = window->findChild<QAbstractButton *>(QStringLiteral("build_model_button"));
+    auto *padlock = window->findChild<QAbstractButton *>(QStringLiteral("build_model_lock_button"));
+    auto *outline = window->findChild<QTreeView *>(QStringLiteral("stats_table"));
+    ASSERT_TRUE(build && padlock && outline);
+    // The y row of the summary's outline clicked: y is the outcome.
+    const auto clickRowOfY = [&] {
+        const QModelIndexList y = outline->model()->match(outline->model()->index(0, 0), Qt::DisplayRole,
+                                                          QStringLiteral("y"), 1, Qt::MatchExactly);
+        ASSERT_EQ(y.size(), 1);
+        pointerClick(outline->viewport(), outline->visualRect(y[0]).center());
+        ASSERT_EQ(table->column_selection()->columns().value(0), table->columnAtIndex(1));
+    };
+    // The padlock clicked once if it does not show the state wanted (the
+    // summary locks it each time it is shown).
+    const auto unlock = [&](bool wanted) {
+        if (table->build_model_unlocked() != wanted) {
+            settleLayouts();
+            pointerClick(padlock, padlock->rect().center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return table->build_model_unlocked() == wanted; }, 1000))
+                << "one click on the padlock";
+        }
+    };
+    const struct
+    {
+        const char *state;
+        std::function<void()> before;
+    } states[] = {
+        {"the document window behind a tool window",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&View"), {QStringLiteral("Show Estimation Command")}));
+             ASSERT_TRUE(command && QTest::qWaitForWindowExposed(command));
+             // Out of the button's way, then clicked: the tool window is the active one.
+             command->move(available.topLeft());
+             QTest::qWait(200);
+             ASSERT_FALSE(command->frameGeometry().contains(build->mapToGlobal(build->rect().center())));
+             pointerClick(command, command->rect().center());
+             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == command; }, 2000));
+         }},
+        {"the padlock just opened",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(unlock(false));
+             ASSERT_NO_FATAL_FAILURE(unlock(true));
+         }},
+        {"a row of the outline just clicked", [&] { ASSERT_NO_FATAL_FAILURE(clickRowOfY()); }},
+    };
+    for (const auto &c : states) {
+        clickToolbarItem(document, QStringLiteral("summary"));
+        settleLayouts();
+        ASSERT_NO_FATAL_FAILURE(clickRowOfY()) << c.state;
+        ASSERT_NO_FATAL_FAILURE(unlock(true)) << c.state;
+        ASSERT_NO_FATAL_FAILURE(c.before()) << c.state;
+        ASSERT_TRUE(build->isVisible() && build->isEnabled()) << c.state;
+        const qsizetype models = table->sortedRegressionModels().size();
+        pointerClick(build, build->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return table->sortedRegressionModels().size() == models + 1; }, 1000))
+            << c.state << ": one click builds";
+        command->hide();
+    }
+
     // Two new documents: cascaded from the front window, each named apart.
     DSStatDocumentWindow *second = documents.openUntitledDocument();
     ASSERT_NE(second, nullptr);
@@ -1043,8 +1187,8 @@ TEST_F(DesktopConventionsTest, DISABLED_UnderAWindowManager)
 }
 
 // The test above, run at a scale of 1 and of 2 on a display of its own
-// with a window manager; skipped (not passed) where Xvfb, openbox or xprop
-// is not installed (scripts/install-deps installs them).
+// with a window manager; skipped (not passed) where Xvfb, openbox, xprop or
+// xdotool is not installed (scripts/install-deps installs them).
 TEST_F(DesktopConventionsTest, UnderAWindowManagerTheWindowsBehave)
 {
     QString missing;
