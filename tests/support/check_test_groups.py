@@ -5,20 +5,19 @@ registers them. GROUPS holds a line per group: its name and its GoogleTest
 filter. A case that no group's filter selects would never run; one that two
 select would run twice. Exits 1 naming them, 0 when each case has one group.
 """
+import fnmatch
 import os
 import subprocess
 import sys
 
 
-def cases(program, gtest_filter=None):
-    """The cases PROGRAM lists, as Suite.Case, under GTEST_FILTER."""
+def cases(program):
+    """The cases PROGRAM lists, as Suite.Case. The program starts once: under a
+    sanitizer a start costs seconds, and a folder has dozens of groups."""
     environment = dict(os.environ)
     environment.pop("GTEST_FILTER", None)
-    arguments = [program, "--gtest_list_tests"]
-    if gtest_filter:
-        arguments.append(f"--gtest_filter={gtest_filter}")
-    listing = subprocess.run(arguments, capture_output=True, text=True, check=True,
-                             env=environment).stdout
+    listing = subprocess.run([program, "--gtest_list_tests"], capture_output=True, text=True,
+                             check=True, env=environment).stdout
     found, suite = [], None
     for line in listing.splitlines():
         if not line.strip():
@@ -30,6 +29,15 @@ def cases(program, gtest_filter=None):
     return found
 
 
+def selects(gtest_filter, case):
+    """Whether GoogleTest's filter POSITIVE[-NEGATIVE] (patterns parted by ':',
+    with '*' and '?') selects CASE."""
+    positive, _, negative = gtest_filter.partition("-")
+    def matches(patterns):
+        return any(fnmatch.fnmatchcase(case, p) for p in patterns.split(":") if p)
+    return matches(positive or "*") and not matches(negative)
+
+
 def main():
     program, groups_file = sys.argv[1:3]
     owners = {case: [] for case in cases(program)}
@@ -37,8 +45,9 @@ def main():
         for line in f:
             if line.strip():
                 group, gtest_filter = line.split(None, 1)
-                for case in cases(program, gtest_filter.strip()):
-                    owners.setdefault(case, []).append(group)
+                for case in owners:
+                    if selects(gtest_filter.strip(), case):
+                        owners[case].append(group)
     problems = [f"{case}: in no group" for case, groups in owners.items() if not groups]
     problems += [f"{case}: in {' and '.join(groups)}" for case, groups in owners.items() if len(groups) > 1]
     for problem in problems:
