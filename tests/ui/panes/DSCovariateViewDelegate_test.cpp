@@ -137,6 +137,15 @@ protected:
         QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
                           summary->stats_table()->visualRect(row).center());
     }
+    // A click on g's second category in the statistics outline, opened.
+    void chooseCategory()
+    {
+        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+        summary->stats_table()->expand(stats->itemOfColumn(g));
+        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(second).center());
+    }
     // A click on the name of the covariate's row (with the modifiers).
     void chooseCovariate(DSColumn *column, Qt::KeyboardModifiers modifiers = {})
     {
@@ -328,15 +337,8 @@ TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseCompute
                                   model->data(item.siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color()});
         return cells;
     };
-    const auto chooseCategory = [this] {
-        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
-        summary->stats_table()->expand(stats->itemOfColumn(g));
-        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
-        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
-                          summary->stats_table()->visualRect(second).center());
-    };
     const std::function<void()> choices[] = {[this] { chooseColumn(y); }, [this] { chooseColumn(g); },
-                                             [this] { chooseColumn(t); }, chooseCategory};
+                                             [this] { chooseColumn(t); }, [this] { chooseCategory(); }};
     QList<QList<ShownCell>> atOnce;
     for (const auto &choose : choices) {
         choose();
@@ -686,13 +688,6 @@ TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOn
     DSStatPictureView *summaryPicture = summary->stat_picture();
     DSCovariatePictureView *covariatePicture = pane->covariate_picture();
     ASSERT_TRUE(summaryPicture && covariatePicture);
-    const auto chooseCategory = [this] {
-        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
-        summary->stats_table()->expand(stats->itemOfColumn(g));
-        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
-        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
-                          summary->stats_table()->visualRect(second).center());
-    };
     struct Choice
     {
         const char *name;
@@ -702,7 +697,7 @@ TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOn
         {"numeric", [this] { chooseColumn(y); }},
         {"categorical", [this] { chooseColumn(g); }},
         {"time", [this] { chooseColumn(t); }},
-        {"category", chooseCategory},
+        {"category", [this] { chooseCategory(); }},
         {"by_category", [this] { chooseColumn(y); chooseCovariate(g); }},
         {"categories_by_category", [this] { chooseColumn(h); chooseCovariate(g); }},
         {"by_number", [this] { chooseColumn(g); chooseCovariate(x); }},
