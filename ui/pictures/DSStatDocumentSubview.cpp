@@ -318,9 +318,28 @@ bool DSStatDocumentSubview::isRenderCurrent() const
     return !drawsInBackground() || (m_renderedKey && *m_renderedKey == currentRenderKey());
 }
 
+namespace {
+
+qint64 g_rowsDrawnAtOnce = 100000;
+
+} // namespace
+
+void DSStatDocumentSubview::setRowsDrawnAtOnce(qint64 rows)
+{
+    g_rowsDrawnAtOnce = rows;
+}
+
+qint64 DSStatDocumentSubview::rowsDrawnAtOnce()
+{
+    return g_rowsDrawnAtOnce;
+}
+
 bool DSStatDocumentSubview::drawsInBackground() const
 {
-    return m_rendersInBackground && !m_caching && DSStatisticsQueue::isAsynchronous();
+    if (!m_rendersInBackground || m_caching || !DSStatisticsQueue::isAsynchronous())
+        return false;
+    const DSTable *table = active_table();
+    return table && table->num_records() >= rowsDrawnAtOnce();
 }
 
 void DSStatDocumentSubview::addRenderInputs(std::vector<quint64> &, std::vector<quint64> &) const
@@ -524,6 +543,11 @@ void DSStatDocumentSubview::paintEvent(QPaintEvent *event)
             painter.fillRect(rect(), ds_qcolor(backgroundColor()));
         return;
     }
+    // A picture that renders in the background paints beside the jobs; drawn
+    // at once (a small table), it computes, so no job may run meanwhile.
+    const bool hold = m_rendersInBackground && !m_caching;
+    if (hold)
+        DSStatisticsQueue::hold();
     QPainter painter(this);
     DSPainterContext context(&painter, height());
     const QRect dirty = event->rect();
@@ -534,6 +558,8 @@ void DSStatDocumentSubview::paintEvent(QPaintEvent *event)
     context.fillRect(bounds());
     drawPicture(rect, ownerStyle(), !m_caching, &context);
     context.restoreGState();
+    if (hold)
+        DSStatisticsQueue::release();
 }
 
 void DSStatDocumentSubview::mouseReleaseEvent(QMouseEvent *event)

@@ -51,14 +51,17 @@ class QPdfWriter;
 // draws its picture as a job of the statistics queue, into an image that
 // its paints then show: the window's thread never waits for a picture's
 // statistics. The image is kept while the picture's inputs stay the same
-// (renderInputs(): the document's store changes, the selections and their
-// columns' statistics, the size, the style sheet, setNeedsDisplay()); a
+// (the document's store changes, the selections and their columns'
+// statistics (addRenderInputs()), the size, the style sheet,
+// setNeedsDisplay()); a
 // paint under other inputs asks for a new render and shows meanwhile the
 // image of the same selection faded (else only the background). The job
 // draws with a copy of the style sheet, under the row masks of the moment
 // it was asked for (drawingMask()), into bounds of its own (bounds() on the
 // job's thread); the summaries it makes reach the columns at its completion
-// (DSJobSummaries), and only when the inputs did not move meanwhile.
+// (DSJobSummaries), and only when the inputs did not move meanwhile. A
+// picture of a small table draws at once as it paints, with no job running
+// meanwhile (setRowsDrawnAtOnce()).
 class DSStatDocumentSubview : public QWidget
 {
     Q_OBJECT
@@ -149,6 +152,12 @@ public:
     // Whether the picture renders in the background in the application
     // (see above); no unless set.
     void setRendersInBackground(bool on);
+    // A picture of a table of fewer rows than this draws at once, as it
+    // paints, even where it renders in the background: its drawing costs
+    // less than a frame, and a frame of background between two pictures
+    // would flicker at each click. 100,000 unless set (tests set 0).
+    static void setRowsDrawnAtOnce(qint64 rows);
+    static qint64 rowsDrawnAtOnce();
     bool rendersInBackground() const { return m_rendersInBackground; }
     // Has the picture drawn again: what it shows changed in a way its
     // inputs may not tell (a painter's own data).

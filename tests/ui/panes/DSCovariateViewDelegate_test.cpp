@@ -9,6 +9,7 @@
 #include "charts/DSCovariateCellularPainter.h"
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
 #include "ui/pictures/DSCovariatePictureView.h"
+#include "ui/pictures/DSStatDocumentSubview.h"
 #include "ui/pictures/DSStatPictureView.h"
 #include "charts/DSCovariateScatterplotPainter.h"
 #include "charts/DSStyle.h"
@@ -727,6 +728,17 @@ TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOn
     }
 
     const auto asynchronous = computeAsTheApplicationDoes();
+    // A table this small is drawn at once still: no frame of background
+    // between two pictures.
+    begin(choices[1]);
+    EXPECT_TRUE(summaryPicture->isRenderCurrent());
+    paintWindow();
+    EXPECT_EQ(differingPixels(summaryPicture->grab().toImage(), atOnce[1].first), 0);
+    // From here on every table is large enough to render in the background.
+    const qint64 small = DSStatDocumentSubview::rowsDrawnAtOnce();
+    DSStatDocumentSubview::setRowsDrawnAtOnce(0);
+    const std::shared_ptr<void> smallAgain(nullptr,
+                                           [small](void *) { DSStatDocumentSubview::setRowsDrawnAtOnce(small); });
     for (size_t i = 0; i < std::size(choices); ++i) {
         const Choice &c = choices[i];
         SCOPED_TRACE(c.name);
