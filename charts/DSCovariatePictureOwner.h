@@ -18,4 +18,8 @@ public:
     virtual void showHideFormattingOptions(QObject *sender) = 0;
     // Scrolls the covariates outline to the covariate's row.
     virtual void scrollCovariateToVisible(DSColumn *covariate) = 0;
+    // The picture shows a render drawn off the window's thread, with the
+    // category summaries it made stored: the pane's controls that read
+    // them may change. Nothing here.
+    virtual void covariatePictureDidRender() {}
 };

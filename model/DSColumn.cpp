@@ -5,6 +5,7 @@
 #include "model/DSColumnStandIns.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
+#include "model/DSJobSummaries.h"
 #include "model/DSJoinColumnCondition.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSReentryGuard.h"
@@ -479,6 +480,23 @@ void DSColumn::purgeIndex()
     for (DSColumn *joined : columnsJoinedOn(this))
         joined->purgeIndex();
     m_purgingIndex = false;
+}
+
+const std::shared_ptr<DSColumnSummary> &DSColumn::temp_summary() const
+{
+    if (const DSJobSummaries *job = DSJobSummaries::current())
+        if (const std::shared_ptr<DSColumnSummary> *kept = job->find(this))
+            return *kept;
+    return m_summary;
+}
+
+void DSColumn::setTemp_summary(std::shared_ptr<DSColumnSummary> summary)
+{
+    if (DSJobSummaries *job = DSJobSummaries::current()) {
+        job->keep(this, std::move(summary));
+        return;
+    }
+    m_summary = std::move(summary);
 }
 
 void DSColumn::purgeStats()

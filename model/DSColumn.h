@@ -454,8 +454,10 @@ public:
                             qint64 length);
 
     // Cached statistics (plain accessors).
-    const std::shared_ptr<DSColumnSummary> &temp_summary() const { return m_summary; }
-    void setTemp_summary(std::shared_ptr<DSColumnSummary> summary) { m_summary = std::move(summary); }
+    // Inside a statistics job's scope of kept summaries (DSJobSummaries)
+    // these read and write the job's set instead of the column's cache.
+    const std::shared_ptr<DSColumnSummary> &temp_summary() const;
+    void setTemp_summary(std::shared_ptr<DSColumnSummary> summary);
     const std::shared_ptr<const QImage> &temp_image() const { return m_image; }
     void setTemp_image(std::shared_ptr<const QImage> image) { m_image = std::move(image); }
     const std::shared_ptr<const QImage> &last_image() const { return m_lastImage; }

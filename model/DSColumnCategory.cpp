@@ -8,6 +8,7 @@
 #include "platform/sterna/sterna.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -54,19 +55,37 @@ std::optional<double> DSColumnCategory::tableHueFor(const QString &key) const
     return colour != colours.constEnd() ? std::optional<double>(colour->toDouble()) : std::nullopt;
 }
 
+namespace {
+
+// Guards every category's kept tints: a picture drawn as a statistics job
+// asks for them while the window's thread paints an outline that asks too.
+std::mutex &tintsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
 ds_rgba_s DSColumnCategory::tint(int which, double saturation, double lightness) const
 {
-    if (!m_tints[which]) {
-        ds_rgba_s rgb;
-        ds_hsl_to_rgb(&rgb, hue(), saturation, lightness);
-        m_tints[which] = rgb;
+    {
+        const std::lock_guard lock(tintsMutex());
+        if (m_tints[which])
+            return *m_tints[which];
     }
-    return *m_tints[which];
+    // hue() may read the table's colours: outside the lock.
+    ds_rgba_s rgb;
+    ds_hsl_to_rgb(&rgb, hue(), saturation, lightness);
+    const std::lock_guard lock(tintsMutex());
+    m_tints[which] = rgb;
+    return rgb;
 }
 
 void DSColumnCategory::purgeImageAndColors()
 {
     m_image.reset();
+    const std::lock_guard lock(tintsMutex());
     for (auto &tint : m_tints)
         tint.reset();
 }

@@ -429,6 +429,13 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
             category->setTemp_log_likelihood(kNaN);
             category->setCount(0);
         }
+    // Memory running out part way is said as such, not as a failure of the
+    // data or of the model.
+    const auto outOfMemory = [&](const QList<DSExplanatoryVariable *> &variables) {
+        if (error)
+            *error = ds_make_error(1, DSRegressionModel::fitMemoryShortage());
+        return fail(DSRegressionErrorOutOfMemory, variables, true);
+    };
     if (!data && model && !model->dataMatrixShortage().isEmpty()) {
         // The model stays as it was: only memory was missing.
         if (error)
@@ -493,10 +500,10 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         nuisance.assign(size_t(N), kNaN);
         nuisanceErrors.assign(size_t(N), kNaN);
     } catch (const std::bad_alloc &) {
-        return fail(DSRegressionErrorOutOfMemory, variables, true);
+        return outOfMemory(variables);
     }
     if (!grow(m_residuals, S * rows) || !grow(m_predicted, P * rows))
-        return fail(DSRegressionErrorOutOfMemory, variables, true);
+        return outOfMemory(variables);
 
     const QList<QList<int64_t>> tests = testRestrictionsForVariables(variables, outcome, constant, K);
     const size_t categories = size_t(std::max<qint64>(outcome->category_count(), 0));
@@ -505,7 +512,7 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
 
     VRWRegression_s *record = vrw_init_regression(context, VRWRegressionModelForOutcome(outcome));
     if (!record)
-        return fail(DSRegressionErrorOutOfMemory, variables, true);
+        return outOfMemory(variables);
     configureVRWRegression(record, outcome, rows);
     // Panels a fixed-effects fit cannot use leave it through zero weights
     // (after the configuration, which settles a binary model's value of
@@ -557,6 +564,8 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
                                            status == kIllConditionedStatus);
         return fail(DSRegressionErrorRedundantRegressors, variables, true);
     }
+    if (status == CL_OUT_OF_HOST_MEMORY || status == CL_OUT_OF_RESOURCES || status == CL_MEM_OBJECT_ALLOCATION_FAILURE)
+        return outOfMemory(variables);
     if (status != 0) {
         // Too few rows make the library fail in one way or another; the user
         // hears why instead of a bare failure.

@@ -13,6 +13,7 @@
 #include "model/DSColumnSummary.h"
 #include "varrow/varrow.h"
 
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -28,6 +29,20 @@ namespace {
 
 // The step a fit's memory messages name.
 const QString k_fitStep = QStringLiteral("fit this model");
+
+// The address space a fit takes beyond its data, on top of what the
+// process has mapped: the linear algebra library's work buffer (128 MB,
+// mapped on its first use in the process), the kernels' compiler building a
+// family's programs, and a stack (4 MB) for each worker thread the parallel
+// loops start. Short of it the libraries do not fail cleanly: the driver
+// ends the process on a buffer it cannot place, the thread library ends it
+// on a thread it cannot start, and the linear algebra library waits for
+// memory forever.
+qint64 fittingLibrariesRoom()
+{
+    constexpr qint64 mb = 1024 * 1024;
+    return 128 * mb + 128 * mb + qint64(std::max(QThread::idealThreadCount(), 1)) * 4 * mb;
+}
 
 // The i-th of the sorted members whose index is not negative: a member
 // taken out of the order (index -1) sorts first and is not counted, as a
@@ -365,9 +380,12 @@ bool DSRegressionModel::runRegressionForMask(const uint8_t *mask, qint64 length,
             outcome->unloadBuffers();
         rebuildLookupTables();
     }
-    // A matrix the memory cannot hold is refused before the outcomes' own
-    // vectors take memory too; each outcome's fit then says so.
-    const bool refused = !m_data && context && !dataMatrixFits();
+    // A fit the memory cannot hold is refused before the outcomes' own
+    // vectors take memory too; each outcome's fit then says so. A matrix
+    // loaded by an earlier fit is let go: a later fit builds it again.
+    const bool refused = context && !fitMemorySuffices();
+    if (refused)
+        unloadDataMatrix();
     for (DSOutcomeVariable *outcome : sortedOutcomeVariables()) {
         VRWVectorBuffer_s *weights = nullptr;
         if (!refused) {
@@ -480,7 +498,7 @@ int32_t DSRegressionModel::rebuildDataMatrix(VRWContext_s *context)
     m_dataShortage.clear();
     if (!context)
         return CL_INVALID_CONTEXT;
-    if (!dataMatrixFits())
+    if (!fitMemorySuffices())
         return CL_OUT_OF_HOST_MEMORY;
     try {
         const int32_t status = buildDataMatrix(context);
@@ -494,16 +512,37 @@ int32_t DSRegressionModel::rebuildDataMatrix(VRWContext_s *context)
     }
 }
 
-bool DSRegressionModel::dataMatrixFits()
+QString DSRegressionModel::fitMemoryShortage()
+{
+    return ds_not_enough_memory(k_fitStep);
+}
+
+bool DSRegressionModel::fitMemorySuffices()
 {
     const qint64 rows = table() ? table()->num_records() : 0;
-    // The matrix written and the library's copy of it.
-    const qint64 needed = 2 * rows * dataMatrixWidth() * qint64(sizeof(double));
+    // The matrix written and the library's copy of it, unless loaded.
+    qint64 data = m_data ? 0 : 2 * rows * dataMatrixWidth() * qint64(sizeof(double));
+    // Each outcome's rows in the fit's work buffers: a value, score,
+    // fitted and predicted value for each of q choices and the q x q
+    // weights of a row, and the residuals and predictions kept after. A
+    // binary outcome's fit takes one choice, the probability of its value
+    // of interest.
+    for (DSOutcomeVariable *outcome : sortedOutcomeVariables()) {
+        const qint64 q = outcome->category_count() > 2 ? outcome->category_count() : 1;
+        data += rows * (4 * q + (q + 1) * (q + 1)) * qint64(sizeof(double));
+    }
     qint64 available = 0;
-    if (ds_memory_suffices(needed, &available))
-        return true;
-    m_dataShortage = ds_not_enough_memory(k_fitStep, needed, available);
-    return false;
+    if (!ds_memory_suffices(data, &available)) {
+        m_dataShortage = ds_not_enough_memory(k_fitStep, data, available);
+        return false;
+    }
+    const qint64 needed = data + fittingLibrariesRoom(), room = ds_address_space_room();
+    if (room >= 0 && needed > room) {
+        m_dataShortage = ds_not_enough_memory(k_fitStep, needed, room);
+        return false;
+    }
+    m_dataShortage.clear();
+    return true;
 }
 
 int32_t DSRegressionModel::buildDataMatrix(VRWContext_s *context)

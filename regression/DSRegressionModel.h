@@ -152,14 +152,18 @@ public:
     VRWMatrixBuffer_s *dataBuffer(VRWContext_s *context);
     // Builds and loads the matrix (and every outcome's vectors); 0 on
     // success, else the library's status (CL_INVALID_CONTEXT without a
-    // context). A matrix the memory available cannot hold (its two copies,
-    // the one written and the library's, estimated before either is
-    // allocated) or whose memory runs out on the way is not built:
-    // CL_OUT_OF_HOST_MEMORY, with dataMatrixShortage() saying so.
+    // context). For a fit the memory available cannot hold (the matrix's
+    // two copies, the one written and the library's, the outcomes' work
+    // buffers and the fitting libraries' own room, estimated before any is
+    // allocated), or whose memory runs out on the way, the matrix is not
+    // built: CL_OUT_OF_HOST_MEMORY, with dataMatrixShortage() saying so.
     int32_t rebuildDataMatrix(VRWContext_s *context);
     // The message of the last build that memory did not suffice for
     // ("There is not enough memory to fit this model…"), or empty.
     const QString &dataMatrixShortage() const { return m_dataShortage; }
+    // "There is not enough memory to fit this model.", for a fit whose
+    // memory ran out part way.
+    static QString fitMemoryShortage();
     void unloadDataMatrix();
     // The matrix columns the variables announce: the ones column, every
     // variable's columns and one per outcome.
@@ -227,9 +231,11 @@ public:
 private:
     // runRegressionIfNeededForMask() once a run is needed.
     bool runRegressionForMask(const uint8_t *mask, qint64 length, VRWContext_s *context, DSError *error);
-    // Whether the matrix's estimate fits in the memory available; when not,
-    // dataMatrixShortage() says so with the figures.
-    bool dataMatrixFits();
+    // Whether the fit's estimate fits in the memory available: the matrix
+    // (unless loaded) and the outcomes' work buffers, and under an
+    // address-space limit also the room the fitting libraries take; when
+    // not, dataMatrixShortage() says so with the figures.
+    bool fitMemorySuffices();
     // rebuildDataMatrix() past its memory checks.
     int32_t buildDataMatrix(VRWContext_s *context);
 

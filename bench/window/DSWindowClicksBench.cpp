@@ -31,6 +31,7 @@
 #include "model/DSColumn.h"
 #include "model/DSStatisticsQueue.h"
 #include "model/DSTable.h"
+#include "ui/DSPopUpButton.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
@@ -185,11 +186,16 @@ struct Session
         return dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
     }
 
-    // The column chosen in the first slot's pop-up, as a user picks it.
+    // The column chosen in the first slot's pop-up, as a user picks it: the
+    // list, filled when the user opens it, is filled first.
     void chooseFilterColumn(const QString &name)
     {
         QComboBox *popup = firstSlot()->filter_button();
+        if (auto *button = qobject_cast<DSPopUpButton *>(popup))
+            button->menuNeedsUpdate();
         const int item = popup->findText(name);
+        if (item < 0)
+            qFatal("the filter pop-up lists no column %s", qPrintable(name));
         popup->setCurrentIndex(item);
         Q_EMIT popup->activated(item);
     }
@@ -203,6 +209,8 @@ struct Session
                 clickCell(view, view->model()->index(row, 0));
                 return;
             }
+        // Nothing to click: the click would never paint.
+        qFatal("no filter row begins with %s", qPrintable(prefix));
     }
 
     PaintWatcher watcher;

@@ -25,7 +25,7 @@ enum ColumnKind { NumericColumn = 1, TimeColumn, TextColumn };
 
 enum CellType : uint8_t { NumberType = 2, TextType = 3, DateType = 5, BooleanType = 6, DurationType = 7, RichTextType = 9 };
 
-constexpr int64_t k_day = 9;
+constexpr int64_t k_cellDay = 9;
 constexpr uint16_t k_emptySlot = 0xFFFF;
 
 template <class T>
@@ -185,7 +185,7 @@ bool DSNumbers13TableBuilder::addValue(qsizetype s, const Cell &cell)
             return column->appendEmptyValue();
         int64_t unit = cell.format ? ds_format_finest_unit(cell.format->toUtf8().constData(), 2) : -1;
         double interval = 0;
-        const double t = ds_time_floor(unit == -1 ? k_day : unit, &interval, cell.number);
+        const double t = ds_time_floor(unit == -1 ? k_cellDay : unit, &interval, cell.number);
         return column->appendTimeValue(t, std::isnan(t) ? 0 : interval);
     }
     }

@@ -18,6 +18,7 @@
 #include "regression/DSRegressionPostEstimator.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "tests/support/ds_address_limit.h"
+#include "tests/support/ds_test_child.h"
 #include "tests/varrow/vrw_test_support.h"
 
 #include <QRegularExpression>
@@ -996,7 +997,8 @@ TEST_F(RegressionMemoryTest, AFitTheMemoryCannotHoldSaysSoAndLeavesTheModel)
         "^There is not enough memory to fit this model: it needs about (\\d+) MB, and (\\d+) MB is available.$"));
     const QRegularExpressionMatch match = message.match(error.localizedDescription);
     ASSERT_TRUE(match.hasMatch()) << error.localizedDescription.toStdString();
-    EXPECT_EQ(match.captured(1).toInt(), 18) << "two copies of 300,000 rows of 4 doubles";
+    // Two copies of 300,000 rows of 4 doubles, and the fit's 8 doubles a row.
+    EXPECT_EQ(match.captured(1).toInt(), 37) << "two copies of the matrix and the fit's work";
     ASSERT_TRUE(outcome->temp_regression());
     EXPECT_EQ(outcome->temp_regression()->error_code(), DSRegressionErrorOutOfMemory);
     EXPECT_EQ(model->sortedIncludedExplanatoryVariables(), variables);
@@ -1009,4 +1011,88 @@ TEST_F(RegressionMemoryTest, AFitTheMemoryCannotHoldSaysSoAndLeavesTheModel)
         << error.localizedDescription.toStdString();
     EXPECT_EQ(outcome->temp_regression()->error_code(), 0);
     EXPECT_EQ(coefficientsOf(model, outcome), expected);
+}
+
+namespace {
+
+// A run of the test below with this variable set is its child: it fits the
+// logit under an address-space limit leaving that many MB above what it has
+// mapped, and prints what came of it.
+constexpr char k_limitedFitRoom[] = "OSTREL_LIMITED_FIT_ROOM";
+
+} // namespace
+
+// A logit of 300,000 rows fitted under address-space limits leaving from
+// 24 MB to 1 GB, each in a child process that has fitted nothing before
+// (its kernels not yet built, its libraries' buffers not yet made): each
+// fit either gives the coefficients of the fit without a limit or says
+// there is not enough memory, with figures; none ends the process, waits
+// for memory forever, or fails for another reason. Without the estimate of
+// what the libraries take, such limits ended the process in the OpenCL
+// driver (a buffer it could not place) or the thread library (a thread it
+// could not start), hung in the linear algebra library, or failed
+// without a message.
+TEST_F(RegressionMemoryTest, ALogitUnderAnAddressSpaceLimitFitsOrSaysSo)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    std::vector<double> choice(k_rows);
+    for (size_t i = 0; i < k_rows; ++i)
+        choice[i] = i * 7919 % 13 < 6 ? 1 : 0;
+    TestNumericColumn *choiceColumn = numeric(QStringLiteral("choice"), std::move(choice));
+    DSRegressionModel *model = newModel();
+    addVariable(model, x1Column);
+    addVariable(model, x2Column);
+    DSOutcomeVariable *outcome = addOutcome(model, choiceColumn);
+    outcome->setTreat_as_categories(true);
+    outcome->setBinary_model(201);
+    DSError error;
+    if (qEnvironmentVariableIsSet(k_limitedFitRoom)) {
+        bool ran = false;
+        {
+            const DSAddressLimit limit(qEnvironmentVariableIntValue(k_limitedFitRoom) * int64_t(1024 * 1024));
+            ASSERT_TRUE(limit.isSet());
+            ran = model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error);
+        }
+        if (ran && outcome->temp_regression() && outcome->temp_regression()->error_code() == 0) {
+            std::printf("fitted");
+            for (const double b : coefficientsOf(model, outcome))
+                std::printf(" %.17g", b);
+            std::printf("\n");
+        } else {
+            std::printf("refused %s\n", qPrintable(outcome->temp_regression()->error_message()));
+        }
+        return;
+    }
+    ASSERT_TRUE(model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error))
+        << error.localizedDescription.toStdString();
+    const std::vector<double> expected = coefficientsOf(model, outcome);
+
+    static const QRegularExpression fitted(QStringLiteral("^fitted (\\S+) (\\S+) (\\S+)$"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression refused(
+        QStringLiteral("^refused There is not enough memory to fit this model: it needs about (\\d+) MB, and "
+                       "(\\d+) MB is available.$"),
+        QRegularExpression::MultilineOption);
+    for (const int megabytes : {24, 60, 100, 200, 1024}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(k_limitedFitRoom), QString::number(megabytes));
+        const DSTestChildRun child = ds_run_test_case_again(environment);
+        const QString &output = child.output;
+        ASSERT_TRUE(child.finished) << megabytes << " MB: the fit never ended";
+        EXPECT_EQ(child.exitStatus, QProcess::NormalExit) << megabytes << " MB\n" << output.toStdString();
+        EXPECT_EQ(child.exitCode, 0) << megabytes << " MB\n" << output.toStdString();
+        const QRegularExpressionMatch fit = fitted.match(output), refusal = refused.match(output);
+        if (megabytes == 1024) {
+            ASSERT_TRUE(fit.hasMatch()) << "1 GB holds the fit\n" << output.toStdString();
+        }
+        if (fit.hasMatch()) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(fit.captured(i + 1).toDouble(), expected[size_t(i)], 1e-12 * std::abs(expected[size_t(i)]))
+                    << megabytes << " MB, coefficient " << i;
+            continue;
+        }
+        ASSERT_TRUE(refusal.hasMatch()) << megabytes << " MB\n" << output.toStdString();
+        EXPECT_GT(refusal.captured(1).toInt(), refusal.captured(2).toInt()) << output.toStdString();
+    }
 }

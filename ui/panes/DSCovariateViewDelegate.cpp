@@ -408,8 +408,7 @@ void DSCovariateViewDelegate::refreshCovariateScatterplotAndButtons(QObject *)
     m_ui.covariateUncheckButton->setEnabled(unlocked && checked > 0);
     m_ui.covariateUncheckButton->setText(QStringLiteral("Uncheck %1").arg(checked));
     m_ui.covariateDeselectButton->setEnabled(n > 0);
-    m_ui.covariatePicture->calculateMinimumFrame(style());
-    m_ui.covariatePicture->update();
+    m_ui.covariatePicture->relayout(style());
     bool pairedButtons = false;
     QWidget *panel = optionPanelForSelection(&pairedButtons);
     showOptionPanel(panel, pairedButtons);
@@ -488,7 +487,7 @@ void DSCovariateViewDelegate::refreshViewsWithConfidence(QObject *)
         if (DSCovariatePicturePainter *painter =
                 picture->painterForColumns(*table->column_selection(), *table->covariate_selection())) {
             if (painter->confidenceAffectsMinimumSize())
-                picture->calculateMinimumFrame(style());
+                picture->relayout(style());
             if (painter->confidenceAffectsDrawing())
                 picture->update();
         }
@@ -838,6 +837,13 @@ void DSCovariateViewDelegate::showHideFormattingOptions(QObject *sender)
 {
     if (m_summary)
         m_summary->showHideFormattingOptions(sender);
+}
+
+void DSCovariateViewDelegate::covariatePictureDidRender()
+{
+    bool pairedButtons = false;
+    if (hasViews() && optionPanelForSelection(&pairedButtons) != m_shownPanel)
+        refreshCovariateScatterplotAndButtons(this);
 }
 
 void DSCovariateViewDelegate::scrollCovariateToVisible(DSColumn *covariate)

@@ -129,6 +129,8 @@ public:
     void refreshSummaryPane(QObject *sender) override;
     void showHideFormattingOptions(QObject *sender) override;
     void scrollCovariateToVisible(DSColumn *covariate) override;
+    // The option panel that reads the active column's summary follows it.
+    void covariatePictureDidRender() override;
 
     QWidget *covariate_view() const;
     QTreeView *covariates_table() const;

@@ -57,6 +57,39 @@ QStringList namesOf(const QList<DSColumn *> &columns)
 
 DSCovariatePictureView::DSCovariatePictureView(QWidget *parent) : DSStatDocumentSubview(parent)
 {
+    setRendersInBackground(true);
+}
+
+void DSCovariatePictureView::addRenderInputs(std::vector<quint64> &selection, std::vector<quint64> &state) const
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    addSelectionInputs(*table->column_selection(), selection, state);
+    addSelectionInputs(*table->covariate_selection(), selection, state);
+}
+
+std::optional<DSSize> DSCovariatePictureView::renderedMinimumSize(DSStyle *style)
+{
+    return minimumSizeFor(style);
+}
+
+DSRect DSCovariatePictureView::frameForMinimumSize(const DSRect &frame, DSSize minimum, const QSize *enclosing) const
+{
+    return frameFilling(frame, minimum, false, enclosing);
+}
+
+void DSCovariatePictureView::applyRenderedMinimumSize(DSSize size)
+{
+    m_minSize = size;
+    if (parentWidget())
+        setFrame(frame());
+}
+
+void DSCovariatePictureView::didFinishRender()
+{
+    if (DSCovariatePictureOwner *pane = covariateOwner())
+        pane->covariatePictureDidRender();
 }
 
 std::vector<DSStatDocumentSubview::PainterClass> DSCovariatePictureView::painterClasses() const
@@ -116,6 +149,9 @@ void DSCovariatePictureView::setQQPlotQuantiles(const double *values, const int3
     for (const auto &made : painters())
         if (auto *painter = dynamic_cast<DSCovariateQQPlotPainter *>(made.get()))
             painter->setQQPlotQuantiles(values, weights, count);
+    // The points are the painter's own: nothing else tells a render they
+    // changed.
+    setNeedsDisplay();
 }
 
 DSRect DSCovariatePictureView::usableBounds(const DSRect &bounds)
@@ -135,26 +171,32 @@ void DSCovariatePictureView::awakeFromNib()
 
 void DSCovariatePictureView::calculateMinimumFrame(DSStyle *style)
 {
-    m_minSize = {};
-    if (DSTable *table = active_table()) {
-        if (table->build_model_unlocked()) {
-            m_minSize.height = k_equationLine * double(table->numberOfColumnsInCovariateSet()) + 50;
-        } else {
-            DSPictureOwner *pane = owner();
-            const DSRowMaskRef mask = pane ? pane->pictureMask() : nullptr;
-            const double significance = 1 - table->confidence_level();
-            if (DSColumn *column = effectiveColumn(); column && needsCategorySummary(column))
-                cacheSummary(column, ds_mask_data(mask), ds_mask_length(mask), significance);
-            DSColumnSelection *covariates = table->covariate_selection();
-            if (covariates->count() == 1 && covariates->columns().first()->treat_as_categories())
-                cacheSummary(covariates->columns().first(), ds_mask_data(mask), ds_mask_length(mask), significance);
-            if (DSCovariatePicturePainter *painter = painterForColumns(*table->column_selection(), *covariates))
-                m_minSize = painter->minimumSizeForColumns(*table->column_selection(), *covariates, style,
-                                                           ds_mask_data(mask), ds_mask_length(mask));
-        }
-    }
+    m_minSize = minimumSizeFor(style);
     if (parentWidget())
         setFrame(frame());
+}
+
+DSSize DSCovariatePictureView::minimumSizeFor(DSStyle *style)
+{
+    DSSize minimum{};
+    DSTable *table = active_table();
+    if (!table)
+        return minimum;
+    if (table->build_model_unlocked()) {
+        minimum.height = k_equationLine * double(table->numberOfColumnsInCovariateSet()) + 50;
+        return minimum;
+    }
+    const DSRowMaskRef mask = drawingMask();
+    const double significance = 1 - table->confidence_level();
+    if (DSColumn *column = effectiveColumn(); column && needsCategorySummary(column))
+        cacheSummary(column, ds_mask_data(mask), ds_mask_length(mask), significance);
+    DSColumnSelection *covariates = table->covariate_selection();
+    if (covariates->count() == 1 && covariates->columns().first()->treat_as_categories())
+        cacheSummary(covariates->columns().first(), ds_mask_data(mask), ds_mask_length(mask), significance);
+    if (DSCovariatePicturePainter *painter = painterForColumns(*table->column_selection(), *covariates))
+        minimum = painter->minimumSizeForColumns(*table->column_selection(), *covariates, style, ds_mask_data(mask),
+                                                 ds_mask_length(mask));
+    return minimum;
 }
 
 void DSCovariatePictureView::setFrame(const DSRect &frame)
@@ -247,10 +289,9 @@ void DSCovariatePictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, b
     DSCovariatePicturePainter *painter = painterForColumns(columns, covariates);
     if (!painter)
         return;
-    DSPictureOwner *pane = owner();
     // The snapshots are held for as long as the painter reads them.
-    const DSRowMaskRef include = pane ? pane->pictureMask() : nullptr;
-    const DSRowMaskRef zoom = pane ? pane->pictureZoomMask() : nullptr;
+    const DSRowMaskRef include = drawingMask();
+    const DSRowMaskRef zoom = drawingZoomMask();
     painter->drawColumns(columns, covariates, ds_mask_data(include), ds_mask_length(include), ds_mask_data(zoom),
                          ds_mask_length(zoom), style, usable, dirtyRect, screen, context);
 }

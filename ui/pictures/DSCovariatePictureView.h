@@ -22,7 +22,8 @@ class DSCovariatePicturePainter;
 //
 // The owner is the covariate pane: a picture owner that also answers
 // DSCovariatePictureOwner (without that, clicks change the selections and
-// tell nobody). Main thread only.
+// tell nobody). In the application it renders in the background (its
+// drawing and its minimum size compute over every row).
 class DSCovariatePictureView : public DSStatDocumentSubview
 {
     Q_OBJECT
@@ -92,11 +93,23 @@ public:
 
 protected:
     std::vector<PainterClass> painterClasses() const override;
+    // The column and covariate selections.
+    void addRenderInputs(std::vector<quint64> &selection, std::vector<quint64> &state) const override;
+    // A render lays the picture out as calculateMinimumFrame() does, and
+    // tells the pane when it is shown (its option panels read the summaries
+    // it made).
+    std::optional<DSSize> renderedMinimumSize(DSStyle *style) override;
+    DSRect frameForMinimumSize(const DSRect &frame, DSSize minimum, const QSize *enclosing) const override;
+    void applyRenderedMinimumSize(DSSize size) override;
+    void didFinishRender() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     DSCovariatePictureOwner *covariateOwner() const;
+    // The minimum size for the selections, caching the category summaries
+    // its painter reads.
+    DSSize minimumSizeFor(DSStyle *style);
 
     DSSize m_minSize;
     DSAffineTransform m_equationTransform;

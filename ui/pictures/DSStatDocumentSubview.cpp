@@ -1,10 +1,18 @@
 #include "ui/pictures/DSStatDocumentSubview.h"
 
 #include "charts/DSPictureOwner.h"
+#include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
+#include "model/DSColumn.h"
+#include "model/DSColumnSelection.h"
+#include "model/DSJobSummaries.h"
+#include "model/DSStatisticsQueue.h"
+#include "model/DSTable.h"
 #include "model/util/ds_text_drawing.h"
 #include "platform/graphics/DSPainterContext.h"
 #include "platform/graphics/DSRecordingContext.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/DSApplication.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -16,6 +24,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -96,13 +105,58 @@ private:
     DSGraphicsContext *m_context;
 };
 
+// The pixels of a widget of this size at this device pixel ratio.
+QSize pixelsOf(const QSize &size, qreal ratio)
+{
+    return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
+}
+
+// A render's image while it is the one drawn: shown faded while its
+// successor is drawn.
+constexpr qreal k_staleOpacity = 0.35;
+
+} // namespace
+
+// A background render: what it was asked with (on the window's thread) and
+// what it drew (on the queue's thread, read by the completion).
+struct DSStatDocumentSubview::RenderJob
+{
+    const DSStatDocumentSubview *view = nullptr;
+    RenderKey key;
+    DSRect frame;
+    std::optional<QSize> enclosing;
+    qreal pixelRatio = 1;
+    std::shared_ptr<DSStyle> style;
+    DSRowMaskRef include;
+    DSRowMaskRef zoom;
+
+    DSRect bounds;
+    std::optional<DSSize> minimum;
+    QImage image;
+    DSJobSummaries summaries;
+};
+
+namespace {
+
+// The render drawing on this thread (the queue's), else null.
+thread_local const DSStatDocumentSubview::RenderJob *t_render = nullptr;
+
 } // namespace
 
 DSStatDocumentSubview::DSStatDocumentSubview(QWidget *parent) : QWidget(parent)
 {
 }
 
-DSStatDocumentSubview::~DSStatDocumentSubview() = default;
+DSStatDocumentSubview::~DSStatDocumentSubview()
+{
+    if (!m_rendersInBackground)
+        return;
+    DSStatisticsQueue::cancel(this);
+    // A render of this view still drawing ends first (outside an event
+    // handler, at exit, nothing else waited for it).
+    DSStatisticsQueue::hold();
+    DSStatisticsQueue::release();
+}
 
 DSPictureOwner *DSStatDocumentSubview::owner() const
 {
@@ -144,8 +198,15 @@ void DSStatDocumentSubview::setFrame(const DSRect &frame)
 
 DSRect DSStatDocumentSubview::frameFillingEnclosingView(const DSRect &requested, DSSize minimum, bool keepWidth) const
 {
+    const QWidget *parent = parentWidget();
+    const QSize enclosing = parent ? parent->size() : QSize();
+    return frameFilling(requested, minimum, keepWidth, parent ? &enclosing : nullptr);
+}
+
+DSRect DSStatDocumentSubview::frameFilling(const DSRect &requested, DSSize minimum, bool keepWidth,
+                                           const QSize *enclosing)
+{
     const DSRect r = requested.standardized();
-    const QWidget *enclosing = parentWidget();
     const double enclosingWidth = enclosing ? enclosing->width() : r.width();
     const double enclosingHeight = enclosing ? enclosing->height() : r.height();
     const double width = keepWidth ? r.width() : std::max(minimum.width, enclosingWidth);
@@ -163,6 +224,8 @@ void DSStatDocumentSubview::drawTitleLine(const QString &text, const DSTextStyle
 
 DSRect DSStatDocumentSubview::bounds() const
 {
+    if (t_render && t_render->view == this)
+        return t_render->bounds;
     const DSRect current = frame();
     return ds_rect_make(0, 0, current.width(), current.height());
 }
@@ -235,8 +298,232 @@ bool DSStatDocumentSubview::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void DSStatDocumentSubview::setRendersInBackground(bool on)
+{
+    m_rendersInBackground = on;
+    // Its paints then show only what a render drew: they may run beside a
+    // statistics job.
+    if (on)
+        DSApplication::markPaintsFromCaches(this);
+}
+
+void DSStatDocumentSubview::setNeedsDisplay()
+{
+    ++m_displayGeneration;
+    update();
+}
+
+bool DSStatDocumentSubview::isRenderCurrent() const
+{
+    return !drawsInBackground() || (m_renderedKey && *m_renderedKey == currentRenderKey());
+}
+
+bool DSStatDocumentSubview::drawsInBackground() const
+{
+    return m_rendersInBackground && !m_caching && DSStatisticsQueue::isAsynchronous();
+}
+
+void DSStatDocumentSubview::addRenderInputs(std::vector<quint64> &, std::vector<quint64> &) const
+{
+}
+
+std::optional<DSSize> DSStatDocumentSubview::renderedMinimumSize(DSStyle *)
+{
+    return std::nullopt;
+}
+
+DSRect DSStatDocumentSubview::frameForMinimumSize(const DSRect &frame, DSSize, const QSize *) const
+{
+    return frame;
+}
+
+void DSStatDocumentSubview::applyRenderedMinimumSize(DSSize)
+{
+}
+
+void DSStatDocumentSubview::didFinishRender()
+{
+}
+
+void DSStatDocumentSubview::relayout(DSStyle *style)
+{
+    if (drawsInBackground()) {
+        // Each render lays the picture out before it draws.
+        update();
+        return;
+    }
+    calculateMinimumFrame(style);
+    update();
+}
+
+void DSStatDocumentSubview::addSelectionInputs(const DSColumnSelection &columns, std::vector<quint64> &selection,
+                                               std::vector<quint64> &state)
+{
+    selection.push_back(quint64(columns.count()));
+    for (qsizetype i = 0; i < columns.count(); ++i) {
+        DSColumn *column = columns.columnAtIndex(i);
+        const DSColumnSelection::Categories categories = columns.categoriesAtIndex(i);
+        selection.push_back(quint64(quintptr(column)));
+        selection.push_back(quint64(categories.size()));
+        for (const auto &category : categories)
+            selection.push_back(quint64(quintptr(category.get())));
+        state.push_back(column ? column->statisticsVersion() : 0);
+    }
+}
+
+DSRowMaskRef DSStatDocumentSubview::drawingMask() const
+{
+    if (t_render && t_render->view == this)
+        return t_render->include;
+    DSPictureOwner *pane = owner();
+    return pane ? pane->pictureMask() : nullptr;
+}
+
+DSRowMaskRef DSStatDocumentSubview::drawingZoomMask() const
+{
+    if (t_render && t_render->view == this)
+        return t_render->zoom;
+    DSPictureOwner *pane = owner();
+    return pane ? pane->pictureZoomMask() : nullptr;
+}
+
+DSStatDocumentSubview::RenderKey DSStatDocumentSubview::currentRenderKey() const
+{
+    RenderKey key;
+    DSTable *table = active_table();
+    const DSManagedObjectContext *store = table ? table->managedObjectContext() : nullptr;
+    key.selection = {quint64(quintptr(table))};
+    const DSPictureOwner *pane = owner();
+    key.state = {m_displayGeneration, quint64(quintptr(ownerStyle())), store ? store->changeCount() : 0,
+                 table ? quint64(table->num_records()) : 0, isDimmedByTutorial() ? 1u : 0u,
+                 pane ? quint64(qHash(pane->pictureConditionString())) : 0};
+    addRenderInputs(key.selection, key.state);
+    key.pixels = pixelsOf(size(), devicePixelRatioF());
+    return key;
+}
+
+void DSStatDocumentSubview::paintRender(QPainter *painter, bool stale)
+{
+    painter->fillRect(rect(), ds_qcolor(backgroundColor()));
+    if (m_renderedImage.isNull())
+        return;
+    if (stale)
+        painter->setOpacity(k_staleOpacity);
+    painter->drawImage(QPointF(0, 0), m_renderedImage);
+}
+
+void DSStatDocumentSubview::requestRender()
+{
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderScheduled = false;
+        startRender();
+    });
+}
+
+void DSStatDocumentSubview::startRender()
+{
+    if (!drawsInBackground() || !isVisible())
+        return;
+    const RenderKey key = currentRenderKey();
+    if ((m_renderedKey && *m_renderedKey == key) || (m_requestedKey && *m_requestedKey == key))
+        return;
+    // A render of older inputs not begun is of no use now.
+    DSStatisticsQueue::cancel(this);
+    m_requestedKey = key;
+    auto job = std::make_shared<RenderJob>();
+    job->view = this;
+    job->key = key;
+    job->frame = frame();
+    if (const QWidget *parent = parentWidget())
+        job->enclosing = parent->size();
+    job->pixelRatio = devicePixelRatioF();
+    // The pane's sheet is the pane's own: the job draws with a copy.
+    if (DSStyle *style = ownerStyle())
+        job->style = style->flattenedCopy();
+    job->include = drawingMask();
+    job->zoom = drawingZoomMask();
+    DSStatisticsQueue::submit(this, [this, job] {
+        drawRender(*job);
+        return [this, job] { finishRender(job); };
+    });
+}
+
+void DSStatDocumentSubview::drawRender(RenderJob &job)
+{
+    const DSJobSummaries::Scope summaries(&job.summaries);
+    struct Current
+    {
+        explicit Current(const RenderJob *job) { t_render = job; }
+        ~Current() { t_render = nullptr; }
+    } const current(&job);
+    DSRect frame = job.frame;
+    job.bounds = ds_rect_make(0, 0, frame.width(), frame.height());
+    if (job.style) {
+        job.minimum = renderedMinimumSize(job.style.get());
+        if (job.minimum) {
+            frame = frameForMinimumSize(frame, *job.minimum, job.enclosing ? &*job.enclosing : nullptr);
+            job.bounds = ds_rect_make(0, 0, frame.width(), frame.height());
+        }
+    }
+    const QSize covering = coveringSize(frame);
+    QImage image(pixelsOf(covering, job.pixelRatio), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(job.pixelRatio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        DSPainterContext context(&painter, covering.height());
+        context.saveGState();
+        context.setFillColor(backgroundColor());
+        context.fillRect(job.bounds);
+        drawPicture(job.bounds, job.style.get(), true, &context);
+        context.restoreGState();
+    }
+    job.image = std::move(image);
+}
+
+void DSStatDocumentSubview::finishRender(const std::shared_ptr<RenderJob> &job)
+{
+    // Another render was asked for since: this one is of older inputs.
+    if (!m_requestedKey || !(*m_requestedKey == job->key))
+        return;
+    m_requestedKey.reset();
+    // What it drew from moved while it drew (a store change, another
+    // selection, a purge): neither its image nor its summaries are of now.
+    if (job->image.isNull() || !currentRenderKey().sameInputs(job->key)) {
+        update();
+        return;
+    }
+    job->summaries.store();
+    if (job->minimum)
+        applyRenderedMinimumSize(*job->minimum);
+    m_renderedImage = std::move(job->image);
+    m_renderedKey = job->key;
+    m_renderedKey->pixels = m_renderedImage.size();
+    update();
+    didFinishRender();
+}
+
 void DSStatDocumentSubview::paintEvent(QPaintEvent *event)
 {
+    if (drawsInBackground()) {
+        QPainter painter(this);
+        const RenderKey key = currentRenderKey();
+        const bool current = m_renderedKey && *m_renderedKey == key;
+        if (!current)
+            requestRender();
+        // An image of the same selection stands in, faded, until the new
+        // one arrives; another selection's would mislead.
+        if (current || (m_renderedKey && m_renderedKey->selection == key.selection))
+            paintRender(&painter, !current);
+        else
+            painter.fillRect(rect(), ds_qcolor(backgroundColor()));
+        return;
+    }
     QPainter painter(this);
     DSPainterContext context(&painter, height());
     const QRect dirty = event->rect();

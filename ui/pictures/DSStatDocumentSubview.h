@@ -4,21 +4,27 @@
 
 #include "platform/graphics/ds_geometry.h"
 #include "platform/graphics/ds_rgba.h"
+#include "model/DSRowMask.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class DSColumnSelection;
 class DSGraphicsContext;
 class DSPictureOwner;
 class DSStyle;
 class DSTable;
 class DSTextStyle;
 class QImageWriter;
+class QPainter;
 class QPdfWriter;
 
 // The base of every picture of the document window. A picture owns one
@@ -36,7 +42,23 @@ class QPdfWriter;
 // copy needs in transferAttributesFromView().
 //
 // The frame may be fractional (a picture of 100.5 by 50 points); the widget
-// covers it with whole pixels. Main thread only.
+// covers it with whole pixels. Main thread only, but for a background
+// render's drawing (below).
+//
+// Background renders. In the application (DSStatisticsQueue asynchronous)
+// a view that renders in the background (setRendersInBackground(), the
+// summary and covariate pictures: their drawing computes over every row)
+// draws its picture as a job of the statistics queue, into an image that
+// its paints then show: the window's thread never waits for a picture's
+// statistics. The image is kept while the picture's inputs stay the same
+// (renderInputs(): the document's store changes, the selections and their
+// columns' statistics, the size, the style sheet, setNeedsDisplay()); a
+// paint under other inputs asks for a new render and shows meanwhile the
+// image of the same selection faded (else only the background). The job
+// draws with a copy of the style sheet, under the row masks of the moment
+// it was asked for (drawingMask()), into bounds of its own (bounds() on the
+// job's thread); the summaries it makes reach the columns at its completion
+// (DSJobSummaries), and only when the inputs did not move meanwhile.
 class DSStatDocumentSubview : public QWidget
 {
     Q_OBJECT
@@ -70,11 +92,18 @@ public:
     // The painters of painterClasses(), made on first use and kept.
     const std::vector<std::unique_ptr<DSPicturePainter>> &painters();
 
+    // A background render in progress (defined with the view's code).
+    struct RenderJob;
+
     // The file name (without extension) an export proposes; none here.
     virtual QString suggestedFileName() const;
     // Lets a fresh copy lay itself out for the style before it draws;
     // nothing here.
     virtual void calculateMinimumFrame(DSStyle *style);
+    // What a pane calls when what the picture shows may have changed its
+    // size: calculateMinimumFrame() and a redraw, or where the picture
+    // renders in the background, a redraw (each render lays it out).
+    void relayout(DSStyle *style);
     // Takes over what a fresh copy needs of the view it copies: its owner
     // here.
     virtual void transferAttributesFromView(const DSStatDocumentSubview *other);
@@ -117,6 +146,17 @@ public:
     // TIFF of the view as it shows itself on screen; empty on failure.
     QByteArray TIFFData();
 
+    // Whether the picture renders in the background in the application
+    // (see above); no unless set.
+    void setRendersInBackground(bool on);
+    bool rendersInBackground() const { return m_rendersInBackground; }
+    // Has the picture drawn again: what it shows changed in a way its
+    // inputs may not tell (a painter's own data).
+    void setNeedsDisplay();
+    // Whether the image shown is a render of the inputs of now (always
+    // when the picture draws as it paints).
+    bool isRenderCurrent() const;
+
     // Whether the picture draws anything now, as an export would draw it:
     // the base records a fresh copy's drawing and answers whether it filled,
     // stroked or wrote anything (never for a picture without area). A view
@@ -135,6 +175,34 @@ public:
     static QString userFullName();
 
 protected:
+    // The inputs a drawing reads besides the document's store changes, the
+    // style sheet, the size and the tutorial's dimming, as numbers: two
+    // renders under equal inputs draw the same. `selection` says what the
+    // picture is of (a render of another selection is not shown faded
+    // while its successor is drawn), `state` the rest (the statistics
+    // versions of its columns, a test's identity). Nothing here.
+    virtual void addRenderInputs(std::vector<quint64> &selection, std::vector<quint64> &state) const;
+    // The size the picture needs for the style, computed by a background
+    // render before it draws (a view whose minimum size follows what it
+    // shows); none here. The completion hands it to applyRenderedMinimumSize.
+    virtual std::optional<DSSize> renderedMinimumSize(DSStyle *style);
+    // The frame the view takes for that minimum size (setFrame()'s rule)
+    // inside an enclosing view of the given size (null: none): the
+    // requested frame here.
+    virtual DSRect frameForMinimumSize(const DSRect &frame, DSSize minimum, const QSize *enclosing) const;
+    virtual void applyRenderedMinimumSize(DSSize size);
+    // Called when a background render's image is shown (its summaries
+    // stored); nothing here.
+    virtual void didFinishRender();
+    // Adds a selection's columns and categories (to `selection`) and its
+    // columns' statistics versions (to `state`).
+    static void addSelectionInputs(const DSColumnSelection &columns, std::vector<quint64> &selection,
+                                   std::vector<quint64> &state);
+    // The row masks a drawing reads: in a background render the snapshots
+    // of the moment it was asked for, else the owner's.
+    DSRowMaskRef drawingMask() const;
+    DSRowMaskRef drawingZoomMask() const;
+
     // The painters' classes, in the order the view asks them; none here.
     virtual std::vector<PainterClass> painterClasses() const;
     // Whether the document's tutorial is at a step that dims this picture;
@@ -148,6 +216,8 @@ protected:
     // minimum and the enclosing width. Without an enclosing view the
     // requested size stands in for it.
     DSRect frameFillingEnclosingView(const DSRect &requested, DSSize minimum, bool keepWidth) const;
+    // The same with the enclosing view's size given (null: none).
+    static DSRect frameFilling(const DSRect &requested, DSSize minimum, bool keepWidth, const QSize *enclosing);
 
     // Presses, releases and double clicks of any button but the primary
     // one end here: the secondary button opens the picture's context menu
@@ -158,6 +228,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // What a background render was drawn from (see addRenderInputs()).
+    struct RenderKey
+    {
+        std::vector<quint64> selection;
+        std::vector<quint64> state;
+        QSize pixels;
+        bool sameInputs(const RenderKey &other) const
+        {
+            return selection == other.selection && state == other.state;
+        }
+        bool operator==(const RenderKey &other) const = default;
+    };
+    RenderKey currentRenderKey() const;
+    bool drawsInBackground() const;
+    // Paints the image of a render, faded when `stale`.
+    void paintRender(QPainter *painter, bool stale);
+    // Asks for a render of the inputs of now, at the next turn of the event
+    // loop (outside the paint: taking the masks may build them).
+    void requestRender();
+    void startRender();
+    // The job's drawing, on the queue's thread.
+    void drawRender(RenderJob &job);
+    void finishRender(const std::shared_ptr<RenderJob> &job);
+
     // A new view of this class, with this frame and owner, laid out for the
     // owner's style; null when the class cannot be made.
     std::unique_ptr<DSStatDocumentSubview> makeFreshCopy() const;
@@ -177,4 +271,14 @@ private:
     DSRect m_frame;
     std::vector<std::unique_ptr<DSPicturePainter>> m_painters;
     bool m_paintersMade = false;
+
+    bool m_rendersInBackground = false;
+    // Moved by setNeedsDisplay().
+    quint64 m_displayGeneration = 0;
+    // The image shown and what it was drawn from; the render asked for and
+    // not yet finished (if any); whether a request waits for the loop.
+    QImage m_renderedImage;
+    std::optional<RenderKey> m_renderedKey;
+    std::optional<RenderKey> m_requestedKey;
+    bool m_renderScheduled = false;
 };

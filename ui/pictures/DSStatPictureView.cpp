@@ -26,6 +26,16 @@ constexpr double k_dragThreshold = 3;
 
 DSStatPictureView::DSStatPictureView(QWidget *parent) : DSStatDocumentSubview(parent)
 {
+    setRendersInBackground(true);
+}
+
+void DSStatPictureView::addRenderInputs(std::vector<quint64> &selection, std::vector<quint64> &state) const
+{
+    DSTable *table = active_table();
+    if (!table)
+        return;
+    addSelectionInputs(*table->column_selection(), selection, state);
+    state.push_back(table->active_column() ? 0 : quint64(quintptr(shownTest().get())));
 }
 
 std::vector<DSStatDocumentSubview::PainterClass> DSStatPictureView::painterClasses() const
@@ -95,8 +105,8 @@ void DSStatPictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, bool s
     }
     DSPictureOwner *pane = owner();
     // The snapshots are held for as long as the painter reads them.
-    const DSRowMaskRef include = pane ? pane->pictureMask() : nullptr;
-    const DSRowMaskRef zoom = pane ? pane->pictureZoomMask() : nullptr;
+    const DSRowMaskRef include = drawingMask();
+    const DSRowMaskRef zoom = drawingZoomMask();
     const DSRect b = bounds();
     painter->drawColumn(column, table->active_column_category(), ds_mask_data(include), ds_mask_length(include),
                         ds_mask_data(zoom), ds_mask_length(zoom), style, dirtyRect, b, screen, context);

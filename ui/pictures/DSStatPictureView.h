@@ -24,7 +24,8 @@ class DSStatisticalTest;
 //
 // The owner is the summary pane: a picture owner that also answers
 // DSStatPictureOwner (without that, clicks change the selection and tell
-// nobody). Main thread only.
+// nobody). In the application it renders in the background (its drawing
+// computes over every row).
 class DSStatPictureView : public DSStatDocumentSubview
 {
     Q_OBJECT
@@ -61,6 +62,9 @@ public:
 
 protected:
     std::vector<PainterClass> painterClasses() const override;
+    // The column selection, and the bottom line's test it shows without an
+    // active column.
+    void addRenderInputs(std::vector<quint64> &selection, std::vector<quint64> &state) const override;
     // As the summary pane says (the tutorial's steps 21 and 22).
     bool isDimmedByTutorial() const override;
     void mousePressEvent(QMouseEvent *event) override;

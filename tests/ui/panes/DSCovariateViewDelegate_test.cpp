@@ -9,6 +9,7 @@
 #include "charts/DSCovariateCellularPainter.h"
 #include "charts/DSCovariateMultipleSurvivalCurvePainter.h"
 #include "ui/pictures/DSCovariatePictureView.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "charts/DSCovariateScatterplotPainter.h"
 #include "charts/DSStyle.h"
 #include "model/DSColumnCategory.h"
@@ -39,6 +40,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +55,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -134,6 +137,15 @@ protected:
         QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
                           summary->stats_table()->visualRect(row).center());
     }
+    // A click on g's second category in the statistics outline, opened.
+    void chooseCategory()
+    {
+        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+        summary->stats_table()->expand(stats->itemOfColumn(g));
+        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
+        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
+                          summary->stats_table()->visualRect(second).center());
+    }
     // A click on the name of the covariate's row (with the modifiers).
     void chooseCovariate(DSColumn *column, Qt::KeyboardModifiers modifiers = {})
     {
@@ -168,6 +180,25 @@ protected:
     double cell(const QModelIndex &item, const char *identifier)
     {
         return model->valueForItem(item, QString::fromLatin1(identifier)).toDouble();
+    }
+
+    // From here until the returned guard goes, the panes compute as the
+    // application does, off the window's thread; what they kept from
+    // before is forgotten with a change of the store (the level goes and
+    // comes back: colours and pictures stay those of before).
+    [[nodiscard]] std::shared_ptr<void> computeAsTheApplicationDoes()
+    {
+        DSStatisticsQueue::setAsynchronous(true);
+        std::shared_ptr<void> synchronousAgain(nullptr, [](void *) {
+            DSStatisticsQueue::waitForIdle();
+            DSStatisticsQueue::setAsynchronous(false);
+        });
+        const double level = table->confidence_level();
+        table->setConfidence_level(level == 0.9 ? 0.95 : 0.9);
+        context->processPendingChanges();
+        table->setConfidence_level(level);
+        context->processPendingChanges();
+        return synchronousAgain;
     }
 
     DSSummaryViewDelegate *summary = nullptr;
@@ -306,15 +337,8 @@ TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseCompute
                                   model->data(item.siblingAtColumn(section), Qt::ForegroundRole).value<QBrush>().color()});
         return cells;
     };
-    const auto chooseCategory = [this] {
-        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
-        summary->stats_table()->expand(stats->itemOfColumn(g));
-        const QModelIndex second = stats->itemOfCategory(g, 1).siblingAtColumn(1);
-        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
-                          summary->stats_table()->visualRect(second).center());
-    };
     const std::function<void()> choices[] = {[this] { chooseColumn(y); }, [this] { chooseColumn(g); },
-                                             [this] { chooseColumn(t); }, chooseCategory};
+                                             [this] { chooseColumn(t); }, [this] { chooseCategory(); }};
     QList<QList<ShownCell>> atOnce;
     for (const auto &choose : choices) {
         choose();
@@ -322,22 +346,7 @@ TEST_F(CovariatePaneTest, StatisticsComputedOffTheWindowsThreadEqualThoseCompute
     }
     ASSERT_TRUE(table->active_column_category()) << "the last choice is a category";
 
-    DSStatisticsQueue::setAsynchronous(true);
-    struct Synchronous
-    {
-        ~Synchronous()
-        {
-            DSStatisticsQueue::waitForIdle();
-            DSStatisticsQueue::setAsynchronous(false);
-        }
-    } backToSynchronous;
-    // Statistics kept from before are forgotten with a change of the store
-    // (the level goes and comes back: the colours stay those of before).
-    const double level = table->confidence_level();
-    table->setConfidence_level(level == 0.9 ? 0.95 : 0.9);
-    context->processPendingChanges();
-    table->setConfidence_level(level);
-    context->processPendingChanges();
+    const auto asynchronous = computeAsTheApplicationDoes();
     for (size_t i = 0; i < std::size(choices); ++i) {
         SCOPED_TRACE(i);
         // Held, no job runs: what shows before any statistic arrives.
@@ -646,6 +655,112 @@ TEST_F(CovariatePaneTest, PicturesOfThePane)
         QApplication::processEvents();
         EXPECT_GE(headersShownWhole(), 0);
         keepPicture(document->document_window(), QString::fromLatin1(c.file));
+    }
+}
+
+// The number of pixels whose colour differs by more than a rounding.
+qint64 differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return qint64(a.width()) * a.height() + 1;
+    const QImage one = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage two = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(one.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(two.constScanLine(y));
+        for (int x = 0; x < one.width(); ++x)
+            differing += std::abs(qRed(p[x]) - qRed(q[x])) > 2 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 2
+                         || std::abs(qBlue(p[x]) - qBlue(q[x])) > 2 || std::abs(qAlpha(p[x]) - qAlpha(q[x])) > 2;
+    }
+    return differing;
+}
+
+// Drawn off the window's thread (as the application draws them), the
+// summary and covariate pictures show, once their renders have arrived,
+// what they show when drawn at once as they paint: for a numeric, a
+// categorical and a time column, a category, a column by a categorical
+// covariate (whose minimum size the render computes) and by a numeric one.
+// Until a render arrives a picture of another selection shows only its
+// background.
+TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOnce)
+{
+    DSStatPictureView *summaryPicture = summary->stat_picture();
+    DSCovariatePictureView *covariatePicture = pane->covariate_picture();
+    ASSERT_TRUE(summaryPicture && covariatePicture);
+    struct Choice
+    {
+        const char *name;
+        std::function<void()> choose;
+    };
+    const Choice choices[] = {
+        {"numeric", [this] { chooseColumn(y); }},
+        {"categorical", [this] { chooseColumn(g); }},
+        {"time", [this] { chooseColumn(t); }},
+        {"category", [this] { chooseCategory(); }},
+        {"by_category", [this] { chooseColumn(y); chooseCovariate(g); }},
+        {"categories_by_category", [this] { chooseColumn(h); chooseCovariate(g); }},
+        {"by_number", [this] { chooseColumn(g); chooseCovariate(x); }},
+    };
+    const auto shot = [&] {
+        return std::pair{summaryPicture->grab().toImage(), covariatePicture->grab().toImage()};
+    };
+    // The window paints as the screen shows it: a paint of the window lays
+    // out what changed (a time column's picture needs two).
+    QWidget *window = document->document_window();
+    const auto paintWindow = [window] {
+        window->grab();
+        QApplication::processEvents();
+    };
+    // Each choice begins without covariates, as the user's Deselect leaves it.
+    const auto begin = [this](const Choice &c) {
+        if (QAbstractButton *deselect = pane->outlets().covariateDeselectButton; deselect->isEnabled())
+            QTest::mouseClick(deselect, Qt::LeftButton);
+        c.choose();
+    };
+    QList<std::pair<QImage, QImage>> atOnce;
+    for (const Choice &c : choices) {
+        begin(c);
+        paintWindow();
+        paintWindow();
+        atOnce.append(shot());
+    }
+
+    const auto asynchronous = computeAsTheApplicationDoes();
+    for (size_t i = 0; i < std::size(choices); ++i) {
+        const Choice &c = choices[i];
+        SCOPED_TRACE(c.name);
+        begin(c);
+        if (i == 0) {
+            // Nothing drawn for this selection yet: the background alone.
+            QImage blank = summaryPicture->grab().toImage();
+            blank.fill(Qt::white);
+            EXPECT_FALSE(summaryPicture->isRenderCurrent());
+            EXPECT_EQ(differingPixels(summaryPicture->grab().toImage(), blank), 0);
+        }
+        // The paints ask for the renders; their completions ask for a
+        // paint, which may ask again (the covariate picture's new size).
+        for (int turn = 0; turn < 50 && !(summaryPicture->isRenderCurrent() && covariatePicture->isRenderCurrent());
+             ++turn) {
+            paintWindow();
+            DSStatisticsQueue::waitForIdle();
+        }
+        ASSERT_TRUE(summaryPicture->isRenderCurrent());
+        ASSERT_TRUE(covariatePicture->isRenderCurrent());
+        const auto rendered = shot();
+        const auto compare = [&c](const QImage &drawn, const QImage &expected, const char *picture) {
+            EXPECT_EQ(differingPixels(drawn, expected), 0) << picture;
+            if (differingPixels(drawn, expected) == 0)
+                return;
+            // Both sides beside the window's picture, to look at.
+            const QString base = QStringLiteral(OSTREL_TEST_BINARY_DIR "/pictures_rendered_%1_%2")
+                                     .arg(QLatin1String(c.name), QLatin1String(picture));
+            drawn.save(base + QStringLiteral("_rendered.png"));
+            expected.save(base + QStringLiteral("_at_once.png"));
+        };
+        compare(rendered.first, atOnce[i].first, "summary");
+        compare(rendered.second, atOnce[i].second, "covariate");
+        keepPicture(window, QStringLiteral("pictures_rendered_%1.png").arg(QLatin1String(c.name)));
     }
 }
 

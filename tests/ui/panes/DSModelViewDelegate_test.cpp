@@ -28,6 +28,9 @@
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionEstimate.h"
 #include "regression/DSRegressionModel.h"
+#include "regression/DSRegression.h"
+#include "tests/support/ds_address_limit.h"
+#include "tests/support/ds_test_child.h"
 #include "tests/varrow/vrw_test_support.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/DSPredicateEditor.h"
@@ -56,11 +59,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -742,6 +748,106 @@ TEST_F(ModelPaneEndToEndTest, AFailedFitSaysWhyInThePane)
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->isEnabled());
     keepPicture(document->document_window(), QStringLiteral("model_pane_separated_logit.png"));
+}
+
+// A run of the test below with this variable set is its child: it models
+// the CSV file the variable names under an address-space limit.
+constexpr char k_limitedModelFile[] = "OSTREL_LIMITED_MODEL_FILE";
+constexpr int k_limitedModelRows = 200000;
+
+// A model of a choice among 200,000 rows built in the summary, the
+// process's first fit, under an address-space limit (64 MB above what is
+// mapped) that holds the fit's data but not what the fitting libraries take
+// on a first fit: the pane says there is not enough memory, with figures,
+// where the fit used to wait for memory forever in the linear algebra
+// library (or end in the OpenCL driver, a little lower); the document
+// keeps its rows, columns and model; and with memory back the user's next
+// steps fit it, as a logit too. The fit runs in a child process, so that
+// an abort or a hang fails this case alone.
+TEST_F(ModelPaneEndToEndTest, AModelTheMemoryCannotFitSaysSoAndKeepsTheDocument)
+{
+    if (!ds_address_limit_works())
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    const QString path = qEnvironmentVariable(k_limitedModelFile);
+    if (path.isEmpty()) {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("choices.csv"));
+        {
+            QFile file(csv);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QByteArray text("y,x1,x2\n");
+            for (int row = 0; row < k_limitedModelRows; ++row) {
+                const double x1 = std::sin(row * 0.37) * 2, x2 = (row % 17) * 0.25 - 2;
+                const bool y = std::sin(row * 1.9) * 1.5 + x1 - 0.5 * x2 > 0;
+                text += QByteArray::number(y ? 1 : 0) + ',' + QByteArray::number(x1, 'g', 6) + ','
+                        + QByteArray::number(x2) + '\n';
+            }
+            file.write(text);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(k_limitedModelFile), csv);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const DSTestChildRun child = ds_run_test_case_again(environment);
+        std::cout << child.output.toStdString();
+        ASSERT_TRUE(child.finished) << "the fit never ended";
+        EXPECT_EQ(child.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_TRUE(child.output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
+        return;
+    }
+
+    importFile(path);
+    ASSERT_EQ(table->num_records(), k_limitedModelRows);
+    column("y")->setTreat_as_categories(true);
+    {
+        const DSAddressLimit limit(64 * 1024 * 1024);
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("y"), {column("x1"), column("x2")}));
+    }
+    DSRegressionModel *model = table->active_model();
+    ASSERT_TRUE(model && model->active_outcome());
+    DSOutcomeVariable *outcome = model->active_outcome();
+    const QList<DSExplanatoryVariable *> variables = model->sortedIncludedExplanatoryVariables();
+    ASSERT_EQ(variables.size(), 2);
+    ASSERT_FALSE(model->needs_regression()) << "the window ran the fit";
+    ASSERT_TRUE(outcome->temp_regression());
+    EXPECT_EQ(outcome->temp_regression()->error_code(), DSRegressionErrorOutOfMemory);
+    const auto drawnCoefficients = [&] {
+        DSCoefficientPictureView *picture = pane->hypothesis_tester();
+        DSRecordingContext context;
+        picture->drawRect(picture->bounds(), pane->style(), false, &context);
+        const std::vector<QString> texts = textsOf(context);
+        // The picture breaks the message into lines.
+        return QStringList(texts.begin(), texts.end()).join(u' ').simplified();
+    };
+    static const QRegularExpression message(QStringLiteral(
+        "There is not enough memory to fit this model: it needs about (\\d+) MB, and (\\d+) MB is available."));
+    const QRegularExpressionMatch said = message.match(drawnCoefficients());
+    ASSERT_TRUE(said.hasMatch()) << drawnCoefficients().toStdString();
+    EXPECT_GT(said.captured(1).toInt(), said.captured(2).toInt());
+    keepPicture(document->document_window(), QStringLiteral("model_pane_out_of_memory.png"));
+
+    // The document as it was: its rows, columns and model.
+    EXPECT_TRUE(document->damageReport().isEmpty()) << document->damageReport().toStdString();
+    EXPECT_EQ(table->num_records(), k_limitedModelRows);
+    EXPECT_EQ(table->sortedColumns().size(), 3);
+    EXPECT_EQ(table->active_model(), model);
+    EXPECT_EQ(model->sortedIncludedExplanatoryVariables(), variables);
+    EXPECT_EQ(model->sortedOutcomeVariables(), QList<DSOutcomeVariable *>{outcome});
+
+    // With memory back, the user's next steps fit: robust errors, then a
+    // logit of the choice, now known to have two categories.
+    QTest::mouseClick(ui().robustCheckbox, Qt::LeftButton);
+    ASSERT_FALSE(model->needs_regression());
+    EXPECT_EQ(outcome->temp_regression()->error_code(), 0) << "robust errors";
+    ASSERT_TRUE(shown(ui().binaryModelOptionsView));
+    QTest::mouseClick(ui().binaryModelMatrix->button(201), Qt::LeftButton);
+    ASSERT_FALSE(model->needs_regression());
+    EXPECT_EQ(outcome->binary_model(), 201);
+    EXPECT_EQ(outcome->temp_regression()->error_code(), 0) << "logit";
+    EXPECT_FALSE(drawnCoefficients().contains(QStringLiteral("not enough memory")));
+    keepPicture(document->document_window(), QStringLiteral("model_pane_memory_back.png"));
+    std::cout << "checked" << std::endl;
 }
 
 // An ordered logit of race's three levels on age and lwt: the explanatory
