@@ -602,6 +602,10 @@ QString readInPlace(Pieces &pieces, const DSCSVChunk::Settings &settings, const 
     const QString placed = placeColumns(
         settings.kinds, order, [&](qsizetype i) -> const std::string & { return probe.column(i).firstCell; }, pool,
         slots, table);
+    // The probe's cells have told what they could: its state (a record a
+    // position and the first records' values) is let go before the columns
+    // grow, which then take its memory instead of fresh pages.
+    probe = DSCSVChunk();
     if (!placed.isEmpty())
         return placed;
     std::vector<DSCSVChunk::Destination> into(size_t(settings.columns));

@@ -7,6 +7,8 @@
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSUndoManager.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,6 +21,13 @@ namespace {
 
 const QString k_values = QStringLiteral("values");
 
+// The stored attributes, one list for every column of the kind.
+const std::vector<QString> &numericStoredKeys()
+{
+    static const std::vector<QString> keys{k_values};
+    return keys;
+}
+
 // Writes NaN into count doubles.
 void fillMissing(double *to, qint64 count)
 {
@@ -27,7 +36,7 @@ void fillMissing(double *to, qint64 count)
 
 } // namespace
 
-DSNumericDataColumn::DSNumericDataColumn() : DSStoredColumn({k_values}) {}
+DSNumericDataColumn::DSNumericDataColumn() : DSStoredColumn(numericStoredKeys()) {}
 
 DSNumericDataColumn::~DSNumericDataColumn() = default;
 
@@ -233,7 +242,7 @@ bool DSNumericDataColumn::saveAfterImport()
     if (!m_importFindings || !m_importFindings->cover(temp_values.data(), temp_values.used(), tableRowCount()))
         DSImportScan::runAlone(importScan());
     const std::unique_ptr<DSImportFindings> found = std::move(m_importFindings);
-    m_importScan = found->heldScan();
+    const DSHeldScan importScan = found->heldScan();
     // At most two distinct non-missing values (or none) make categories;
     // decided before the filling rows exist.
     if (!treat_as_categories() && found->fewValues)
@@ -244,9 +253,9 @@ bool DSNumericDataColumn::saveAfterImport()
             filled = false;
             break;
         }
-    const bool saved = saveImported();
-    m_importScan.reset();
-    return saved && filled;
+    // Read by scanHeldArrays() from within the save.
+    const QScopedValueRollback<const DSHeldScan *> scanned(m_importScan, &importScan);
+    return saveImported() && filled;
 }
 
 bool DSNumericDataColumn::loadEditBuffer(qint64 n)

@@ -156,8 +156,9 @@ private:
     bool m_integersStale = false;
     // The decoded array is temp_values (m_count doubles).
     bool m_editable = false;
-    // What saveAfterImport() found in the import buffer, until it is saved.
-    std::optional<DSHeldScan> m_importScan;
+    // What saveAfterImport() found in the import buffer, while it is saved
+    // (null otherwise; a pointer, as every column of a wide table has one).
+    const DSHeldScan *m_importScan = nullptr;
     // What the scan of the import buffer found, from importScan() until
     // saveAfterImport() takes it.
     std::unique_ptr<DSImportFindings> m_importFindings;

@@ -18,16 +18,21 @@
 #include <utility>
 
 template <class Base>
-DSStoredColumn<Base>::DSStoredColumn(std::vector<QString> keys)
-    : m_keys(std::move(keys)), m_decodedFrom(m_keys.size()), m_prepared(m_keys.size()), m_releasedAt(m_keys.size())
+DSStoredColumn<Base>::DSStoredColumn(const std::vector<QString> &keys) : m_keys(&keys) {}
+
+template <class Base>
+typename DSStoredColumn<Base>::Rare &DSStoredColumn<Base>::rare() const
 {
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>(m_keys->size());
+    return *m_rare;
 }
 
 template <class Base>
 DSStoredColumnState DSStoredColumn<Base>::storedState() const
 {
     using S = DSStoredColumnState;
-    if (std::any_of(m_prepared.begin(), m_prepared.end(), [](const auto &p) { return p.has_value(); }))
+    if (m_rare && std::any_of(m_rare->prepared.begin(), m_rare->prepared.end(), [](const auto &p) { return p.has_value(); }))
         return S::Saving;
     if (m_inEdit)
         return S::Editing;
@@ -50,24 +55,24 @@ void DSStoredColumn<Base>::expectMove(DSStoredColumnMove move) const
 template <class Base>
 QByteArray DSStoredColumn<Base>::storedArray(size_t key) const
 {
-    return this->dataForKey(m_keys[key]);
+    return this->dataForKey((*m_keys)[key]);
 }
 
 template <class Base>
 quint64 DSStoredColumn<Base>::storedGeneration(size_t key) const
 {
-    return this->valueGeneration(m_keys[key]);
+    return this->valueGeneration((*m_keys)[key]);
 }
 
 template <class Base>
 bool DSStoredColumn<Base>::storedArrayEmpty(size_t key) const
 {
-    if (!this->isValueLoaded(m_keys[key])) {
-        if (m_releasedAt[key] == storedGeneration(key))
+    if (!this->isValueLoaded((*m_keys)[key])) {
+        if (m_rare && m_rare->releasedAt[key] == storedGeneration(key))
             return false;
         // Still in the store: its size answers without reading it (a fault
         // of a column short of memory must not need its array).
-        if (const qint64 bytes = this->binaryValueBytes(m_keys[key]); bytes >= 0)
+        if (const qint64 bytes = this->binaryValueBytes((*m_keys)[key]); bytes >= 0)
             return bytes == 0;
     }
     return storedArray(key).isEmpty();
@@ -76,7 +81,7 @@ bool DSStoredColumn<Base>::storedArrayEmpty(size_t key) const
 template <class Base>
 bool DSStoredColumn<Base>::storedArraysEmpty() const
 {
-    for (size_t key = 0; key < m_keys.size(); ++key)
+    for (size_t key = 0; key < m_keys->size(); ++key)
         if (!storedArrayEmpty(key))
             return false;
     return true;
@@ -85,9 +90,9 @@ bool DSStoredColumn<Base>::storedArraysEmpty() const
 template <class Base>
 void DSStoredColumn<Base>::releaseStoredArrays() const
 {
-    for (size_t key = 0; key < m_keys.size(); ++key)
-        if (this->isValueLoaded(m_keys[key]) && !storedArray(key).isEmpty() && this->releaseStoredValue(m_keys[key]))
-            m_releasedAt[key] = storedGeneration(key);
+    for (size_t key = 0; key < m_keys->size(); ++key)
+        if (this->isValueLoaded((*m_keys)[key]) && !storedArray(key).isEmpty() && this->releaseStoredValue((*m_keys)[key]))
+            rare().releasedAt[key] = storedGeneration(key);
 }
 
 template <class Base>
@@ -107,18 +112,19 @@ void DSStoredColumn<Base>::didTurnIntoFault()
 template <class Base>
 void DSStoredColumn<Base>::fetchStoredArrays() const
 {
-    for (const QString &key : m_keys)
+    for (const QString &key : *m_keys)
         this->isValueUnreadable(key);
 }
 
 template <class Base>
 bool DSStoredColumn<Base>::checkStoredArrays(qint64 maxRows, qint64 *rows) const
 {
-    m_failedCheckOf.clear();
+    if (m_rare)
+        m_rare->failedCheckOf.clear();
     if (inflateForCheck(maxRows, rows))
         return true;
-    for (size_t key = 0; key < m_keys.size(); ++key)
-        m_failedCheckOf.push_back(storedGeneration(key));
+    for (size_t key = 0; key < m_keys->size(); ++key)
+        rare().failedCheckOf.push_back(storedGeneration(key));
     return false;
 }
 
@@ -127,10 +133,10 @@ bool DSStoredColumn<Base>::isKnownDamaged() const
 {
     if (m_decoded)
         return m_damaged;
-    if (m_failedCheckOf.size() != m_keys.size())
+    if (!m_rare || m_rare->failedCheckOf.size() != m_keys->size())
         return false;
-    for (size_t key = 0; key < m_keys.size(); ++key)
-        if (storedGeneration(key) != m_failedCheckOf[key])
+    for (size_t key = 0; key < m_keys->size(); ++key)
+        if (storedGeneration(key) != m_rare->failedCheckOf[key])
             return false;
     return true;
 }
@@ -138,21 +144,24 @@ bool DSStoredColumn<Base>::isKnownDamaged() const
 template <class Base>
 void DSStoredColumn<Base>::keepCheckedInflate(qint64 limit, std::vector<QByteArray> inflated) const
 {
-    assert(inflated.size() == m_keys.size());
-    m_checkedFrom.resize(m_keys.size());
-    for (size_t key = 0; key < m_keys.size(); ++key)
-        m_checkedFrom[key] = storedGeneration(key);
-    m_checkedInflate = std::move(inflated);
-    m_checkedLimit = limit;
+    assert(inflated.size() == m_keys->size());
+    Rare &kept = rare();
+    kept.checkedFrom.resize(m_keys->size());
+    for (size_t key = 0; key < m_keys->size(); ++key)
+        kept.checkedFrom[key] = storedGeneration(key);
+    kept.checkedInflate = std::move(inflated);
+    kept.checkedLimit = limit;
     releaseStoredArrays();
 }
 
 template <class Base>
 void DSStoredColumn<Base>::dropCheckedInflate() const
 {
-    m_checkedFrom.clear();
-    m_checkedInflate.clear();
-    m_checkedLimit = -1;
+    if (!m_rare)
+        return;
+    m_rare->checkedFrom.clear();
+    m_rare->checkedInflate.clear();
+    m_rare->checkedLimit = -1;
 }
 
 template <class Base>
@@ -166,15 +175,17 @@ std::optional<std::vector<QByteArray>> DSStoredColumn<Base>::takeCheckedInflate(
         m_held.clear();
         m_heldScan.reset();
     }
-    const qint64 kept = m_checkedLimit;
-    const std::vector<quint64> from = std::move(m_checkedFrom);
-    std::vector<QByteArray> inflated = std::move(m_checkedInflate);
+    if (!m_rare)
+        return std::nullopt;
+    const qint64 kept = m_rare->checkedLimit;
+    const std::vector<quint64> from = std::move(m_rare->checkedFrom);
+    std::vector<QByteArray> inflated = std::move(m_rare->checkedInflate);
     dropCheckedInflate();
-    if (kept < 0 || kept != limit || from.size() != m_keys.size())
+    if (kept < 0 || kept != limit || from.size() != m_keys->size())
         return std::nullopt;
     // The same stored arrays, unchanged since the check, as the
     // decoded-from check of ensureDecoded() compares.
-    for (size_t key = 0; key < m_keys.size(); ++key)
+    for (size_t key = 0; key < m_keys->size(); ++key)
         if (storedGeneration(key) != from[key])
             return std::nullopt;
     return inflated;
@@ -204,8 +215,9 @@ void DSStoredColumn<Base>::teardown()
 template <class Base>
 void DSStoredColumn<Base>::decodeStored()
 {
-    for (size_t key = 0; key < m_keys.size(); ++key)
-        m_decodedFrom[key] = storedGeneration(key);
+    Rare &state = rare();
+    for (size_t key = 0; key < m_keys->size(); ++key)
+        state.decodedFrom[key] = storedGeneration(key);
     m_decodedRows = this->tableRowCount();
     m_damaged = false;
     m_missingRows.release();
@@ -228,8 +240,8 @@ void DSStoredColumn<Base>::ensureDecoded()
 {
     if (m_decoded) {
         bool same = true;
-        for (size_t key = 0; key < m_keys.size() && same; ++key)
-            same = storedGeneration(key) == m_decodedFrom[key];
+        for (size_t key = 0; key < m_keys->size() && same; ++key)
+            same = storedGeneration(key) == m_rare->decodedFrom[key];
         if (same) {
             const qint64 rows = this->tableRowCount();
             if (rows == m_decodedRows)
@@ -287,14 +299,14 @@ bool DSStoredColumn<Base>::save()
     expectMove(DSStoredColumnMove::Save);
     // The arrays deflate side by side: a text or time column's two take
     // the time of the larger.
-    std::vector<std::optional<QByteArray>> stored(m_keys.size());
-    ds_dispatch_apply(m_keys.size(), [&](uint64_t key) { stored[key] = ds_deflate_stored_array(importedArray(key)); });
+    std::vector<std::optional<QByteArray>> stored(m_keys->size());
+    ds_dispatch_apply(m_keys->size(), [&](uint64_t key) { stored[key] = ds_deflate_stored_array(importedArray(key)); });
     if (std::any_of(stored.begin(), stored.end(), [](const auto &stream) { return !stream; }))
         return false;
     // The attribute holding the rows last: whatever notices its change finds
     // the others stored.
-    for (size_t key = m_keys.size(); key-- > 0;)
-        this->setPrimitiveValue(*stored[key], m_keys[key]);
+    for (size_t key = m_keys->size(); key-- > 0;)
+        this->setPrimitiveValue(*stored[key], (*m_keys)[key]);
     releaseImportBuffers();
     m_loaded = false;
     teardown();
@@ -309,8 +321,8 @@ bool DSStoredColumn<Base>::saveImported()
     expectMove(DSStoredColumnMove::Save);
     // The filled buffers are the arrays: a copy would write every value to
     // fresh memory once more.
-    std::vector<QByteArray> held(m_keys.size());
-    for (size_t key = 0; key < m_keys.size(); ++key)
+    std::vector<QByteArray> held(m_keys->size());
+    for (size_t key = 0; key < m_keys->size(); ++key)
         held[key] = takeImportedArray(key);
     m_held = std::move(held);
     m_heldScan = scanHeldArrays(m_held);
@@ -348,17 +360,17 @@ void DSStoredColumn<Base>::readMissingRows(const DSHeldScan &scan)
 template <class Base>
 bool DSStoredColumn<Base>::holdsValueOfAttribute(const DSAttributeDescription *attribute) const
 {
-    return holdsImportedValues() && std::find(m_keys.begin(), m_keys.end(), attribute->name()) != m_keys.end();
+    return holdsImportedValues() && std::find(m_keys->begin(), m_keys->end(), attribute->name()) != m_keys->end();
 }
 
 template <class Base>
 void DSStoredColumn<Base>::takeHeldValuesFrom(const DSManagedObject *source)
 {
     const auto *from = dynamic_cast<const DSStoredColumn *>(source);
-    if (!from || !from->holdsImportedValues() || from->m_keys != m_keys)
+    if (!from || !from->holdsImportedValues() || *from->m_keys != *m_keys)
         return;
-    std::vector<QByteArray> held(m_keys.size());
-    for (size_t key = 0; key < m_keys.size(); ++key) {
+    std::vector<QByteArray> held(m_keys->size());
+    for (size_t key = 0; key < m_keys->size(); ++key) {
         QByteArray array = from->unsavedArray(key).value_or(QByteArray());
         // An edited array may lie over the source's buffers: it is copied.
         held[key] = from->m_dirty ? QByteArray(array.constData(), array.size()) : array;
@@ -447,8 +459,8 @@ bool DSStoredColumn<Base>::finishRowChange()
 template <class Base>
 QVariant DSStoredColumn<Base>::encodedValueOfAttribute(const DSAttributeDescription *attribute) const
 {
-    const auto key = std::find(m_keys.begin(), m_keys.end(), attribute->name());
-    const std::optional<QByteArray> edited = key != m_keys.end() ? unsavedArray(size_t(key - m_keys.begin())) : std::nullopt;
+    const auto key = std::find(m_keys->begin(), m_keys->end(), attribute->name());
+    const std::optional<QByteArray> edited = key != m_keys->end() ? unsavedArray(size_t(key - m_keys->begin())) : std::nullopt;
     if (!edited)
         return DSManagedObject::encodedValueOfAttribute(attribute);
     const std::optional<QByteArray> stored = ds_deflate_stored_array(*edited);
@@ -464,15 +476,16 @@ bool DSStoredColumn<Base>::prepareForSave()
     discardSavePreparation();
     if (!needsSavePreparation())
         return true;
-    std::vector<std::optional<QByteArray>> edited(m_keys.size());
+    std::vector<std::optional<QByteArray>> edited(m_keys->size());
     std::vector<size_t> keys;
-    for (size_t key = 0; key < m_keys.size(); ++key)
+    for (size_t key = 0; key < m_keys->size(); ++key)
         if ((edited[key] = unsavedArray(key)))
             keys.push_back(key);
     // The arrays deflate side by side: a save of one edited column waits for
     // the longest of them only.
-    ds_dispatch_apply(keys.size(), [&](uint64_t i) { m_prepared[keys[i]] = ds_deflate_stored_array(*edited[keys[i]]); });
-    if (std::all_of(keys.begin(), keys.end(), [this](size_t key) { return m_prepared[key].has_value(); }))
+    std::vector<std::optional<QByteArray>> &prepared = rare().prepared;
+    ds_dispatch_apply(keys.size(), [&](uint64_t i) { prepared[keys[i]] = ds_deflate_stored_array(*edited[keys[i]]); });
+    if (std::all_of(keys.begin(), keys.end(), [&](size_t key) { return prepared[key].has_value(); }))
         return true;
     discardSavePreparation();
     return false;
@@ -482,17 +495,17 @@ template <class Base>
 void DSStoredColumn<Base>::commitSavePreparation()
 {
     expectMove(DSStoredColumnMove::FinishSave);
-    if (std::none_of(m_prepared.begin(), m_prepared.end(), [](const auto &p) { return p.has_value(); }))
+    if (!m_rare || std::none_of(m_rare->prepared.begin(), m_rare->prepared.end(), [](const auto &p) { return p.has_value(); }))
         return;
-    for (size_t key = m_keys.size(); key-- > 0;)
-        if (m_prepared[key])
-            this->setPrimitiveValue(*m_prepared[key], m_keys[key]);
+    for (size_t key = m_keys->size(); key-- > 0;)
+        if (m_rare->prepared[key])
+            this->setPrimitiveValue(*m_rare->prepared[key], (*m_keys)[key]);
     discardSavePreparation();
     m_held.clear();
     m_heldScan.reset();
     // The edited arrays stay the decoded data of what is now stored.
-    for (size_t key = 0; key < m_keys.size(); ++key)
-        m_decodedFrom[key] = storedGeneration(key);
+    for (size_t key = 0; key < m_keys->size(); ++key)
+        m_rare->decodedFrom[key] = storedGeneration(key);
     m_dirty = false;
     didStoreEdits();
 }
@@ -501,7 +514,8 @@ template <class Base>
 void DSStoredColumn<Base>::discardSavePreparation()
 {
     expectMove(DSStoredColumnMove::FinishSave);
-    std::fill(m_prepared.begin(), m_prepared.end(), std::nullopt);
+    if (m_rare)
+        std::fill(m_rare->prepared.begin(), m_rare->prepared.end(), std::nullopt);
 }
 
 template class DSStoredColumn<DSNumericColumn>;

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
     // Whether the stored data is decoded.
     bool isDecoded() const { return m_decoded; }
     // The attributes that hold the stored rows.
-    const std::vector<QString> &storedAttributeKeys() const { return m_keys; }
+    const std::vector<QString> &storedAttributeKeys() const { return *m_keys; }
     // Whether cell edits wait in memory for the next save.
     bool hasUnsavedEdits() const { return m_dirty; }
     // Whether the column holds an import's arrays plain for the next save.
@@ -118,8 +119,11 @@ public:
     qint64 getMissingMask(const uint8_t **out, qint64 offset, qint64 limit) override;
 
 protected:
-    // keys: the stored attributes, the one holding an entry a row first.
-    explicit DSStoredColumn(std::vector<QString> keys);
+    // keys: the stored attributes, the one holding an entry a row first;
+    // the kind's own list, which outlives every column of the kind (a wide
+    // table's columns share it instead of holding a copy each).
+    explicit DSStoredColumn(const std::vector<QString> &keys);
+    DSStoredColumn(std::vector<QString> &&) = delete;
 
     // What a column kind supplies.
     // Inflates the stored arrays for decodedRows() rows, marks the missing
@@ -229,28 +233,40 @@ private:
     // the held one; none when the save leaves the key's stored array alone.
     std::optional<QByteArray> unsavedArray(size_t key) const;
 
-    const std::vector<QString> m_keys;
-    // What was decoded: the stored arrays' generations and the table's row
-    // count then.
-    std::vector<quint64> m_decodedFrom;
+    // What the column keeps only while it is decoded, checked, released to
+    // the store or saving: most columns of a wide table are never any of
+    // these, so it is one record, made when first needed (rare()) and kept
+    // while the column lives. Each vector holds a key's entry in key order.
+    struct Rare
+    {
+        explicit Rare(size_t keys) : decodedFrom(keys), prepared(keys), releasedAt(keys) {}
+        // What was decoded: the stored arrays' generations.
+        std::vector<quint64> decodedFrom;
+        // What prepareForSave() deflated (none for a key not edited).
+        std::vector<std::optional<QByteArray>> prepared;
+        // keepCheckedInflate(): the stored arrays' generations, their
+        // inflated blocks and the row limit (-1: nothing kept).
+        std::vector<quint64> checkedFrom;
+        std::vector<QByteArray> checkedInflate;
+        qint64 checkedLimit = -1;
+        // The stored arrays' generations when checkStoredArrays() last
+        // failed on them (empty: no failure).
+        std::vector<quint64> failedCheckOf;
+        // The generation of each stored array when this column left it (non-
+        // empty) in the store; none for a key it never left there.
+        std::vector<std::optional<quint64>> releasedAt;
+    };
+    Rare &rare() const;
+
+    const std::vector<QString> *m_keys;
+    // The table's row count when the data was decoded.
     qint64 m_decodedRows = 0;
     // An import's arrays, plain, a key each (empty when none is held), and
     // what scanHeldArrays() found in them.
     std::vector<QByteArray> m_held;
     std::optional<DSHeldScan> m_heldScan;
-    // What prepareForSave() deflated, a key each (none for a key not edited).
-    std::vector<std::optional<QByteArray>> m_prepared;
-    // keepCheckedInflate(): the stored arrays' generations, their inflated
-    // blocks and the row limit (-1: nothing kept).
-    mutable std::vector<quint64> m_checkedFrom;
-    mutable std::vector<QByteArray> m_checkedInflate;
-    mutable qint64 m_checkedLimit = -1;
-    // The stored arrays' generations when checkStoredArrays() last failed
-    // on them (empty: no failure).
-    mutable std::vector<quint64> m_failedCheckOf;
-    // The generation of each stored array when this column left it (non-
-    // empty) in the store; none for a key it never left there.
-    mutable std::vector<std::optional<quint64>> m_releasedAt;
+    // Null until rare() makes it.
+    mutable std::unique_ptr<Rare> m_rare;
     bool m_decoded = false;
     // The stored data did not read back whole.
     bool m_damaged = false;

@@ -25,9 +25,16 @@ namespace {
 const QString k_text_values = QStringLiteral("text_values");
 const QString k_text_offsets = QStringLiteral("text_offsets");
 
+// The stored attributes, one list for every column of the kind.
+const std::vector<QString> &textStoredKeys()
+{
+    static const std::vector<QString> keys{k_text_offsets, k_text_values};
+    return keys;
+}
+
 } // namespace
 
-DSTextDataColumn::DSTextDataColumn() : DSStoredColumn({k_text_offsets, k_text_values}) {}
+DSTextDataColumn::DSTextDataColumn() : DSStoredColumn(textStoredKeys()) {}
 
 DSTextDataColumn::~DSTextDataColumn() = default;
 

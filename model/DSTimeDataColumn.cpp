@@ -7,6 +7,8 @@
 #include "model/ds_time_units.h"
 #include "platform/store/DSUndoManager.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -22,6 +24,13 @@ namespace {
 
 const QString k_values = QStringLiteral("time_values");
 const QString k_intervals = QStringLiteral("time_intervals");
+
+// The stored attributes, one list for every column of the kind.
+const std::vector<QString> &timeStoredKeys()
+{
+    static const std::vector<QString> keys{k_values, k_intervals};
+    return keys;
+}
 
 // Copies the first n of inflated doubles into the buffer. No memory for
 // them throws std::bad_alloc.
@@ -42,7 +51,7 @@ bool alignedForDoubles(const QByteArray &bytes)
 
 } // namespace
 
-DSTimeDataColumn::DSTimeDataColumn() : DSStoredColumn({k_values, k_intervals}) {}
+DSTimeDataColumn::DSTimeDataColumn() : DSStoredColumn(timeStoredKeys()) {}
 
 DSTimeDataColumn::~DSTimeDataColumn() = default;
 
@@ -302,11 +311,12 @@ bool DSTimeDataColumn::saveAfterImport()
             filled = false;
             break;
         }
+    std::optional<DSHeldScan> importScan;
     if (std::min(temp_time_values.used(), temp_time_intervals.used()) == found->rows)
-        m_importScan = found->heldScan();
-    const bool saved = saveImported();
-    m_importScan.reset();
-    return saved && filled;
+        importScan = found->heldScan();
+    // Read by scanHeldArrays() from within the save.
+    const QScopedValueRollback<const DSHeldScan *> scanned(m_importScan, importScan ? &*importScan : nullptr);
+    return saveImported() && filled;
 }
 
 bool DSTimeDataColumn::loadEditBuffers(qint64 n)

@@ -150,7 +150,8 @@ private:
     bool m_edited = false;
     // What the scan of the import buffer found, from importScan() until
     // saveAfterImport() takes it; what it makes of the held arrays, until
-    // they are held.
+    // they are held (null otherwise; a pointer, as every column of a wide
+    // table has one).
     std::unique_ptr<DSImportFindings> m_importFindings;
-    std::optional<DSHeldScan> m_importScan;
+    const DSHeldScan *m_importScan = nullptr;
 };

@@ -76,8 +76,7 @@ DSHeldScan DSImportFindings::heldScan()
     return DSHeldScan{nullptr, rows, missing.takeBytes(), !fraction};
 }
 
-std::optional<DSHeldScan> ds_import_scan_of(const std::optional<DSHeldScan> &importScan, const QByteArray &values,
-                                            qint64 rows)
+std::optional<DSHeldScan> ds_import_scan_of(const DSHeldScan *importScan, const QByteArray &values, qint64 rows)
 {
     if (!importScan || importScan->rows != rows)
         return std::nullopt;

@@ -160,10 +160,9 @@ struct DSImportFindings
     DSHeldScan heldScan();
 };
 
-// A copy of the import's scan for the held array values of rows rows, when
-// there is one over as many rows.
-std::optional<DSHeldScan> ds_import_scan_of(const std::optional<DSHeldScan> &importScan, const QByteArray &values,
-                                            qint64 rows);
+// A copy of the import's scan (null: none) for the held array values of
+// rows rows, when it is over as many rows.
+std::optional<DSHeldScan> ds_import_scan_of(const DSHeldScan *importScan, const QByteArray &values, qint64 rows);
 
 // Scans the first rows doubles of values (aligned for doubles) on the
 // calling thread, telling fractions only when asked (else onlyIntegers

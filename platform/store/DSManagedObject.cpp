@@ -276,10 +276,9 @@ size_t DSManagedObject::attributeSlots() const
 
 namespace {
 
-bool slotBefore(const std::pair<int, QVariant> &entry, size_t slot)
-{
-    return size_t(entry.first) < slot;
-}
+// Orders an entry of a list sorted by slot (an attribute's value or
+// generation) before a slot.
+constexpr auto slotBefore = [](const auto &entry, size_t slot) { return size_t(entry.first) < slot; };
 
 } // namespace
 
@@ -334,7 +333,11 @@ qint64 DSManagedObject::binaryValueBytes(const QString &key) const
 quint64 DSManagedObject::valueGeneration(const QString &key) const
 {
     const DSAttributeDescription *a = m_entity->attributeNamed(key);
-    return a && m_generations ? m_generations[size_t(a->slot())] : 0;
+    if (!a)
+        return 0;
+    const size_t slot = size_t(a->slot());
+    const auto at = std::lower_bound(m_generations.begin(), m_generations.end(), slot, slotBefore);
+    return at != m_generations.end() && size_t(at->first) == slot ? at->second : 0;
 }
 
 bool DSManagedObject::releaseStoredValue(const QString &key) const
@@ -371,9 +374,10 @@ void DSManagedObject::dropHeldDefaults()
 
 void DSManagedObject::noteNewValue(size_t slot)
 {
-    if (!m_generations)
-        m_generations = std::make_unique<quint64[]>(attributeSlots());
-    ++m_generations[slot];
+    auto at = std::lower_bound(m_generations.begin(), m_generations.end(), slot, slotBefore);
+    if (at == m_generations.end() || size_t(at->first) != slot)
+        at = m_generations.insert(at, {int(slot), 0});
+    ++at->second;
     m_fromStore.set(slot, false, attributeSlots());
 }
 

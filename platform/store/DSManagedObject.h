@@ -320,9 +320,11 @@ private:
     // unchanged since (releaseStoredValue() may leave it there again); empty
     // when none was read.
     mutable DSSlotBits m_fromStore;
-    // Each attribute slot's valueGeneration(), one per attribute slot; null
-    // while none changed.
-    std::unique_ptr<quint64[]> m_generations;
+    // The valueGeneration() of each attribute slot that changed, by slot;
+    // empty while none did. An object changes few of its attributes (a wide
+    // table's column its values and name): a count for every slot would
+    // take more than the rest of its attributes.
+    std::vector<std::pair<int, quint64>> m_generations;
     std::vector<DSManagedObject *> m_toOne;
     DSToManySlots m_toMany;
     // Properties changed since the last save, by index; empty when none.
