@@ -869,7 +869,10 @@ TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
 {
     SilentServer silent;
     ASSERT_TRUE(silent.listening);
-    ds_database_connect_timeout() = 2;
+    // Long enough that the listing still waits when Cancel is clicked on a
+    // loaded machine under a sanitizer, short enough that its answer (the
+    // timeout) comes within the wait below.
+    ds_database_connect_timeout() = 6;
     h.sheet->previousStep(nullptr);
     h.fill(1, silent.server.serverPort(), QStringLiteral("ostrel"), QStringLiteral("pw"));
     h.sheet->nextStep(nullptr);
@@ -883,7 +886,7 @@ TEST_F(DatabaseStep2Test, CancelWhileListingKeepsTheSheetUntilTheAnswer)
     EXPECT_TRUE(h.sheet->isShown());
     EXPECT_FALSE(step2->back_button()->isEnabled());
     EXPECT_FALSE(step2->import_button()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(step2->state() == DSImportDatabaseStep2ViewDelegate::Idle, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(step2->state() == DSImportDatabaseStep2ViewDelegate::Idle, 20000);
     EXPECT_TRUE(h.sheet->isShown());
     EXPECT_FALSE(step2->loading_error_string().isEmpty());
     EXPECT_EQ(step2->server_database_name(), QString());
