@@ -1,5 +1,6 @@
 #include "platform/store/DSManagedObjectContext.h"
 
+#include "platform/dispatch/DSCommandWait.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSAttributeDescription.h"
 #include "platform/store/DSEntityDescription.h"
@@ -495,13 +496,10 @@ void DSManagedObjectContext::scheduleProcessing()
     if (m_processingScheduled || !QCoreApplication::instance() || QThread::currentThread() != thread())
         return;
     m_processingScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_processingScheduled = false;
-            processPendingChanges();
-        },
-        Qt::QueuedConnection);
+    DSCommandWait::invokeAfter(this, [this] {
+        m_processingScheduled = false;
+        processPendingChanges();
+    });
 }
 
 void DSManagedObjectContext::processPendingChanges()
@@ -701,13 +699,10 @@ void DSManagedObjectContext::noteUnreferenced(DSManagedObject *object)
     m_freeingScheduled = true;
     // At the end of the event: the change that dropped the step is complete
     // and announced, and the window has had its say about it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_freeingScheduled = false;
-            freeDeadObjects();
-        },
-        Qt::QueuedConnection);
+    DSCommandWait::invokeAfter(this, [this] {
+        m_freeingScheduled = false;
+        freeDeadObjects();
+    });
 }
 
 bool DSManagedObjectContext::mayBeFreed(const DSManagedObject *object) const

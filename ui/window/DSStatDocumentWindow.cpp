@@ -10,6 +10,7 @@
 #include "model/DSUserDefaultsChanges.h"
 #include "model/util/ds_memory.h"
 #include "pivot/DSPivot.h"
+#include "platform/dispatch/DSCommandWait.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 #include "regression/DSExplanatoryVariable.h"
@@ -223,7 +224,7 @@ void DSStatDocumentWindow::watchWindow()
     m_window->installEventFilter(new DSWindowCloseFilter(m_window, [this] {
         if (m_closed || m_closeConfirmed || !isDocumentEdited()) {
             // Once the window has really closed, the window side goes.
-            QMetaObject::invokeMethod(this, &DSStatDocumentWindow::close, Qt::QueuedConnection);
+            DSCommandWait::invokeAfter(this, [this] { close(); });
             return true;
         }
         canCloseDocument([this](bool ok) {
@@ -323,14 +324,11 @@ void DSStatDocumentWindow::queueRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            if (!m_closed)
-                refreshView(nullptr);
-        },
-        Qt::QueuedConnection);
+    DSCommandWait::invokeAfter(this, [this] {
+        m_refreshQueued = false;
+        if (!m_closed)
+            refreshView(nullptr);
+    });
 }
 
 void DSStatDocumentWindow::undoRedoHandler()

@@ -1,5 +1,6 @@
 #include "ui/window/DSUndoActionNamer.h"
 
+#include "platform/dispatch/DSCommandWait.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -13,7 +14,6 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTimer>
 
 #include <utility>
 
@@ -171,7 +171,7 @@ void DSUndoActionNamer::commandChosen(const QString &name)
     if (name.isEmpty())
         return;
     const quint64 since = m_settledSerial;
-    QTimer::singleShot(0, this, [this, since, name] {
+    DSCommandWait::invokeAfter(this, [this, since, name] {
         DSUndoManager *undo = undoManagerOf(m_document);
         if (!undo)
             return;
@@ -186,7 +186,7 @@ void DSUndoActionNamer::noteStepsChanged()
     refreshEditItems();
     if (std::exchange(m_settling, true))
         return;
-    QTimer::singleShot(0, this, [this] {
+    DSCommandWait::invokeAfter(this, [this] {
         m_settling = false;
         if (DSUndoManager *undo = undoManagerOf(m_document))
             m_settledSerial = undo->lastSerial();

@@ -23,7 +23,9 @@ class QMenu;
 // serial as it stood when the event loop last came round, since a menu
 // tells of its item before or after the command runs, as the command was
 // connected; the naming itself waits until the event loop comes round,
-// once the context has taken the command's changes in.
+// once the context has taken the command's changes in. A command that turns
+// the event loop while it waits (DSCommandWait) has not come round: both
+// wait until it has returned.
 //
 // The panes' command buttons (Add Column…, Add Row, Drop Rows, Build
 // Model) name their steps with their titles in the same way.

@@ -1,5 +1,6 @@
 #include "ui/windows/DSFittingPreparation.h"
 
+#include "platform/dispatch/DSCommandWait.h"
 #include "regression/ds_load_vrw_programs.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
         if (clock.elapsed() < g_messageDelayMs && !messageWindow().widget)
             continue;
         showProgress(done, count);
+        const DSCommandWait waiting;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     worker.join();

@@ -19,10 +19,10 @@ class QWidget;
 //
 // While the message shows, the window's thread handles every event but the
 // user's input (which waits in the queue), so that the windows paint; before,
-// it only waits, as it does for the fit's own computation: events handled
-// inside the fit's command run code that expects the command to have
-// finished (a queued call processing the store's pending changes would cut
-// the command's undo step in two), a risk taken only for a long compile. A
+// it only waits, as it does for the fit's own computation. The calls that
+// expect the fit's command to have finished (processing the store's pending
+// changes, naming the command's undo step, refreshing the panes) are held
+// back meanwhile (DSCommandWait). A
 // fit asked for meanwhile (a picture's paint) runs its own preparation at
 // once on the window's thread, after the running one, so that no two
 // threads touch the context at once.

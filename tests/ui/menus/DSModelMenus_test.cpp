@@ -22,7 +22,9 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionModel.h"
+#include "regression/ds_load_vrw_programs.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
+#include "ui/windows/DSFittingPreparation.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
@@ -50,14 +52,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <ranges>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -789,6 +794,63 @@ TEST_F(ModelMenuTest, UndoAndRedoTakeBackAndBringBackAPredictionStep)
     ASSERT_EQ(editItems(window).undo, built.undo);
     ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Edit"), {built.undo}));
     EXPECT_TRUE(table->sortedRegressionModels().isEmpty()) << "the model is taken back whole";
+    EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo Build Model"));
+}
+
+// A user's first fit compiles the kernels for seconds, and the window's
+// thread turns the event loop inside Build Model's command to show
+// "Preparing the model-fitting kernels…". The command is still one step
+// named after it, and Undo takes the model back whole. (A loaded machine
+// that outlasted the message's delay split the step, and the Edit menu
+// said only "Undo".)
+TEST_F(ModelMenuTest, BuildModelStaysOneNamedStepWhileThePreparationMessageShows)
+{
+    importCSV(QStringLiteral("birthwt.csv"));
+    QMainWindow *window = document->document_window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Each preparation step as slow as a compile on a loaded machine, and
+    // the message at once.
+    struct SlowPreparation
+    {
+        const int keptDelay = DSFittingPreparation::messageDelay();
+        int steps = 0;
+        bool messageShown = false;
+        SlowPreparation()
+        {
+            DSFittingPreparation::setMessageDelay(0);
+            ds_set_fitting_step_runner([this](int count, const std::function<int(int)> &step) {
+                return DSFittingPreparation::run(count, [this, &step](int i) {
+                    ++steps;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    return step(i);
+                });
+            });
+        }
+        ~SlowPreparation()
+        {
+            DSFittingPreparation::install();
+            DSFittingPreparation::setMessageDelay(keptDelay);
+        }
+    } slow;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&slow] {
+        if (QWidget *message = DSFittingPreparation::window(); message && message->isVisible())
+            slow.messageShown = true;
+    });
+    watch.start(10);
+
+    const EditItems before = editItems(window);
+    DSRegressionModel *model = buildModelByClicks(QStringLiteral("bwt"), {QStringLiteral("age"), QStringLiteral("lwt")});
+    ASSERT_TRUE(model);
+    ASSERT_GT(slow.steps, 0) << "the fit prepared nothing";
+    EXPECT_TRUE(slow.messageShown);
+    const EditItems built = editItems(window);
+    EXPECT_EQ(built.undo, QStringLiteral("Undo Build Model"));
+
+    ASSERT_NO_FATAL_FAILURE(clickMenuPath(window, QStringLiteral("&Edit"), {built.undo}));
+    EXPECT_TRUE(table->sortedRegressionModels().isEmpty()) << "the model is taken back whole";
+    EXPECT_EQ(editItems(window).undo, before.undo);
     EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo Build Model"));
 }
 
