@@ -15,10 +15,10 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libfontconfig.so\n"
            "leak:librdata.so\n"
            "leak:libdbus-1.so\n"
-           "leak:__argz_add_sep\n";
+           "leak:argz_add_sep\n";
 }
 
-// The runtime's __tls_get_addr interceptor (GCC 12's) takes a dynamic TLS
+// The runtime's __tls_get_addr interceptor takes a dynamic TLS
 // block that happens to start 16 bytes past a page boundary for one behind
 // a header of glibc before 2.25, and reads its address and size from the
 // two words in front of it: LeakSanitizer's tracer then faults at exit

@@ -428,7 +428,10 @@ void DSColumnAggregation::recomputeValuesByIndex(const int32_t *record2valueInde
                 records.bits.assign(bits, bits + bytes);
             records.takeMissing(missing, bytes);
         } else {
-            records.takeMissing(missing, source->getMissingMask(&missing));
+            // The mask first: the order a call's arguments are evaluated in
+            // is the compiler's to choose.
+            const int64_t bytes = source->getMissingMask(&missing);
+            records.takeMissing(missing, bytes);
             if (auto *numeric = ds_object_cast<DSNumericColumn>(source)) {
                 records.kind = Records::Numeric;
                 records.valueCount = numeric->getValues(&records.values);

@@ -19,9 +19,9 @@ double log1p(double);
 // One version per instruction set, picked when the program loads. Not under
 // ThreadSanitizer, which instruments the resolver that picks the version:
 // it runs while the program is relocated, before the sanitizer's runtime is
-// set up, and crashes there. Not under clang either (the fuzz build): clang
-// 14 names only the clones and the resolver, so callers of the plain name
-// fail to link.
+// set up, and crashes there. Not under clang either (the sanitizer and fuzz
+// builds): clang 14 names only the clones and the resolver, so callers of
+// the plain name fail to link.
 #if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define DS_VECTOR_CLONES
 #else

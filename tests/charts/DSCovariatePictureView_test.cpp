@@ -402,8 +402,9 @@ TEST_F(CovariatePictureTest, PairedDifferencesByMedianStackTwoCellsWithTheirLege
                                              nullptr, 0),
               (DSSize{0, 206}));
     showPairedDifferences(2);
-    EXPECT_EQ(typeid(*view->painterForColumns(*table->column_selection(), *table->covariate_selection())),
-              typeid(DSCovariateMeanPairedDifferencesPainter));
+    const DSCovariatePicturePainter *shown =
+        view->painterForColumns(*table->column_selection(), *table->covariate_selection());
+    EXPECT_EQ(typeid(*shown), typeid(DSCovariateMeanPairedDifferencesPainter));
     showPairedDifferences(3);
 
     // The cells of a 480 by 360 picture: usable bounds (0, 10, 480, 310).

@@ -168,7 +168,7 @@ TEST(DSSQLValues, PostgreSQLCopyChunks)
     };
     auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
     const double numbers[] = {1.5, NAN, -3, 7};
-    const char *texts[] = {"a\tb\\c\nd", "<blank>", "<blank>", "caf\xc3\xa9" "AB"};
+    const char *texts[] = {"a\tb\\c\nd", "<blank>", "<blank>", "caf\u00e9AB"};
     const char *padded[] = {"ab", "<blank>", "<blank>", "<blank>"};
     const double dates[] = {ds_test_time(2020, 2, 29), NAN, ds_test_time(-43, 3, 15), NAN};
     const double dateIntervals[] = {86400, 0, 86400, 0};

@@ -97,6 +97,7 @@ QString savePackage(const QString &folder)
     return path;
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A saved package of one table of rows rows (numeric x and y, text t); its
 // path.
 QString saveOneTable(const QString &folder, qint64 rows)
@@ -116,6 +117,7 @@ QString saveOneTable(const QString &folder, qint64 rows)
     EXPECT_TRUE(edited.save(path, DSSaveOperation::SaveAs, &error)) << error.localizedDescription.toStdString();
     return path;
 }
+#endif
 
 // A column's values as bytes, row by row: a missing row as "-", a numeric
 // row as its double's bytes, a text row as its text and a NUL.

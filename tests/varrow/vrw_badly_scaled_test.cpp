@@ -320,10 +320,9 @@ TEST(ExtremeScales, EveryModelEqualsRsFitOfTheRescaledData)
             // R's Cox model has no constant: its estimates are the last ones.
             const std::vector<double> &b = expected(name, "coefficients");
             const std::vector<double> &se = expected(name, "standard_errors");
-            size_t first = regressors.size() - b.size();
+            const size_t first = regressors.size() - b.size(), last = regressors.size();
             auto part = [&](const std::vector<double> &v) {
-                return std::vector<double>(v.begin() + (long)first,
-                                           v.begin() + (long)regressors.size());
+                return std::vector<double>(v.begin() + (long)first, v.begin() + (long)last);
             };
             expect_each_near(part(fit.coefficients), b, "coefficients");
             expect_each_near(part(fit.standard_errors), se, "standard errors");

@@ -101,7 +101,7 @@ public:
 
 protected:
     // Before the popover shows: refreshView().
-    virtual void popoverWillShow();
+    void popoverWillShow() override;
     // The popover (outlet "partition_popover") is watched from here on.
     void didLoadNib() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -59,8 +59,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
-#include <ranges>
 #include <set>
 #include <thread>
 
@@ -782,10 +782,10 @@ TEST_F(ModelMenuTest, UndoAndRedoTakeBackAndBringBackAPredictionStep)
     }
 
     // Each step undone in turn from the Predict view, down to the model.
-    for (const Case &c : std::ranges::reverse_view(cases)) {
-        SCOPED_TRACE(c.what);
+    for (auto c = std::crbegin(cases); c != std::crend(cases); ++c) {
+        SCOPED_TRACE(c->what);
         ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Undo));
-        EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo ") + QLatin1String(c.name));
+        EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo ") + QLatin1String(c->name));
     }
     EXPECT_EQ(shown(), moved);
     // The move of the slider, then the model.

@@ -933,23 +933,27 @@ public:
 
     XDisplayWithWindowManager()
     {
-        for (int number = 91; number < 160 && display.isEmpty(); ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_server.start(QStringLiteral("Xvfb"),
-                           {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (QTest::qWaitFor([&] { return QFile::exists(socket) || m_server.state() == QProcess::NotRunning; },
-                                10000)
-                && m_server.state() == QProcess::Running)
-                display = QStringLiteral(":%1").arg(number);
-            else
-                stop(m_server);
-        }
-        if (display.isEmpty())
+        // The server takes the first display number free and names it on
+        // its output once it listens: two tests (or two runs on one machine)
+        // that start a server at once never pick the same number.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray named;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                named += m_server.readAllStandardOutput();
+                return named.contains('\n') || m_server.state() == QProcess::NotRunning;
+            },
+            10000);
+        bool number = false;
+        named.trimmed().toInt(&number);
+        if (!answered || !number || m_server.state() != QProcess::Running) {
+            stop(m_server);
             return;
+        }
+        display = u':' + QString::fromLatin1(named.trimmed());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_manager.setProcessEnvironment(environment);
