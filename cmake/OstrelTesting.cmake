@@ -28,6 +28,10 @@
 # relative to it.
 include(GoogleTest)
 
+# The programs holding cases that only a build without a sanitizer runs
+# (ostrel_unsanitized_cases).
+add_custom_target(ostrel_unsanitized_tests)
+
 # A test program's own sources compile at OSTREL_TEST_OPTIMIZATION, -O0
 # unless a build says otherwise: the libraries they call are optimised, and
 # optimising the test bodies cost more compile time than their runs save
@@ -366,6 +370,11 @@ function(ostrel_add_test name)
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_FILTER=${filter}")
+  # None of its cases runs only without a sanitizer until
+  # ostrel_unsanitized_cases names some.
+  if(OSTREL_SANITIZER)
+    ostrel_test_environment(${name} OSTREL_UNSANITIZED_CASES "")
+  endif()
   foreach(property LABELS FIXTURES RESOURCE_LOCK)
     if(T_${property})
       string(REPLACE FIXTURES FIXTURES_REQUIRED ctest_property ${property})
@@ -417,11 +426,50 @@ function(ostrel_oracle_cases group)
     set_tests_properties(${group} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()
-  # The FILTER's patterns (SUITE.CASE, globs) taken within the group's own
-  # suites: the folder's program holds other groups' cases too.
+  ostrel_group_cases(${group} "${ARGV1}" "oracle cases" oracles)
+  ostrel_group_test_of(${group} ${group}_oracles "${oracles}")
+  set_tests_properties(${group}_oracles PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+
+# ostrel_unsanitized_cases(GROUP FILTER)
+#
+# The cases of a group that only a build without a sanitizer can run: those
+# there for their size, those that count the allocator's blocks (a
+# sanitizer brings its own allocator), those under an address-space limit
+# (a sanitizer's shadow memory does not fit under one). FILTER (a
+# GoogleTest filter) names them. In a build without a sanitizer they become
+# a ctest test of their own, GROUP_unsanitized, labelled "unsanitized",
+# whose program the target ostrel_unsanitized_tests builds: CI runs them in
+# the application's build, beside the sanitizer runs. Under a sanitizer
+# they skip (DS_SKIP_UNDER_SANITIZER), and a case that skips so without
+# being named here fails, since it would run nowhere.
+function(ostrel_unsanitized_cases group filter)
+  if(NOT TEST ${group})
+    return()
+  endif()
+  ostrel_group_cases(${group} "${filter}" "unsanitized cases" cases)
+  if(OSTREL_SANITIZER)
+    foreach(test ${group} ${group}_oracles)
+      if(TEST ${test})
+        ostrel_test_environment(${test} OSTREL_UNSANITIZED_CASES "${cases}")
+      endif()
+    endforeach()
+    return()
+  endif()
+  ostrel_group_test_of(${group} ${group}_unsanitized "${cases}")
+  set_tests_properties(${group}_unsanitized PROPERTIES LABELS unsanitized)
+  ostrel_test_program(${group} program)
+  add_dependencies(ostrel_unsanitized_tests ${program})
+endfunction()
+
+# The GoogleTest filter, in OUT, of the cases of GROUP that PATTERNS (a
+# GoogleTest filter: SUITE.CASE globs) name, taken within the group's own
+# suites (the folder's program holds other groups' cases too). WHAT names
+# them in the error when a pattern names none.
+function(ostrel_group_cases group patterns what out)
   get_property(suites GLOBAL PROPERTY OSTREL_TEST_SUITES_${group})
-  string(REPLACE ":" ";" patterns "${ARGV1}")
-  set(oracles "")
+  string(REPLACE ":" ";" patterns "${patterns}")
+  set(cases "")
   foreach(pattern IN LISTS patterns)
     # A pattern without a dot matches a whole name: "*RNow" is "*.*RNow".
     if(NOT pattern MATCHES "\\.")
@@ -433,24 +481,50 @@ function(ostrel_oracle_cases group)
     set(matching ${suites})
     list(FILTER matching INCLUDE REGEX "${suite_regex}")
     if(NOT matching)
-      message(FATAL_ERROR "${group}: its oracle cases ${pattern} name none of its suites")
+      message(FATAL_ERROR "${group}: its ${what} ${pattern} name none of its suites")
     endif()
     ostrel_test_suites_filter(filter "${case_glob}" ${matching})
-    list(APPEND oracles "${filter}")
+    list(APPEND cases "${filter}")
   endforeach()
-  list(JOIN oracles ":" oracles)
+  list(JOIN cases ":" cases)
+  set(${out} "${cases}" PARENT_SCOPE)
+endfunction()
+
+# Gives the cases CASES (a GoogleTest filter) of GROUP's ctest test a test
+# of their own, NAME, with the group's environment, labels, fixtures and
+# locks; the group's test runs without them.
+function(ostrel_group_test_of group name cases)
   ostrel_test_program(${group} program)
-  ostrel_test_filter(${group} filter)
-  add_test(NAME ${group}_oracles COMMAND ${program})
-  get_test_property(${group} LABELS labels)
+  add_test(NAME ${name} COMMAND ${program})
   get_test_property(${group} ENVIRONMENT environment)
+  set(filter "")
+  foreach(entry IN LISTS environment)
+    if(entry MATCHES "^GTEST_FILTER=(.*)")
+      set(filter "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
   list(FILTER environment EXCLUDE REGEX "^GTEST_FILTER=")
-  set_tests_properties(${group}_oracles PROPERTIES
+  set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    ENVIRONMENT "${environment};GTEST_FILTER=${oracles}"
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-  if(labels)
-    set_tests_properties(${group}_oracles PROPERTIES LABELS "${labels}")
+    ENVIRONMENT "${environment};GTEST_FILTER=${cases}")
+  foreach(property LABELS FIXTURES_REQUIRED RESOURCE_LOCK)
+    get_test_property(${group} ${property} value)
+    if(value)
+      set_tests_properties(${name} PROPERTIES ${property} "${value}")
+    endif()
+  endforeach()
+  # GoogleTest's filter takes one list of exclusions, after a single "-".
+  if(filter MATCHES "-")
+    string(APPEND filter ":${cases}")
+  else()
+    string(APPEND filter "-${cases}")
   endif()
-  set_tests_properties(${group} PROPERTIES ENVIRONMENT "${environment};GTEST_FILTER=${filter}-${oracles}")
+  set_tests_properties(${group} PROPERTIES ENVIRONMENT "${environment};GTEST_FILTER=${filter}")
+endfunction()
+
+# Sets the variable NAME to VALUE in TEST's environment.
+function(ostrel_test_environment test name value)
+  get_test_property(${test} ENVIRONMENT environment)
+  list(FILTER environment EXCLUDE REGEX "^${name}=")
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment};${name}=${value}")
 endfunction()

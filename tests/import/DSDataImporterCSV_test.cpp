@@ -1174,8 +1174,7 @@ int64_t statusBytes(const char *key)
 // they stay.
 TEST_F(CSVImportTest, AnImportFitsAnAddressLimitNearItsResidentSize)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     ds_start_workers();
     constexpr int rows = 2000000;
     QByteArray text = "a,b,c,d\n";

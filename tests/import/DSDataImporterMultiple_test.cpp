@@ -149,8 +149,7 @@ namespace {
 // back the same file imports whole.
 TEST_F(MultipleImportTest, AnImportTheMemoryCannotHoldIsRefusedUpFront)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     constexpr int rows = 200000;
     QByteArray csv = "a,b\n";
     for (int row = 0; row < rows; ++row)
@@ -158,8 +157,9 @@ TEST_F(MultipleImportTest, AnImportTheMemoryCannotHoldIsRefusedUpFront)
     const QUrl url = files.write("large.csv", csv);
     std::optional<ImportRun> refused;
     {
-        // Room for the file once, not for its columns beside it.
-        const DSAddressLimit limit(csv.size());
+        // Room for the file once and for the stack of the import's thread,
+        // which starts under the limit, not for its columns beside it.
+        const DSAddressLimit limit(csv.size() + ds_thread_stack_bytes());
         ASSERT_TRUE(limit.isSet());
         refused.emplace(importFiles({url}));
     }

@@ -9,6 +9,7 @@
 #include "model/ds_compression.h"
 #include "platform/store/DSObjectPool.h"
 #include "platform/store/DSUndoManager.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -328,12 +329,13 @@ TEST_F(DSTextDataColumnTest, SaveAndReopenInANewProcess)
                                            "offsets -1 13 2 5 -1 -1 17"));
 }
 
-// A hundred cell edits of a 1,000,000-row column, each its own undo step,
-// then a hundred undos: the texts come back, and the undo records hold
-// cells, not arrays (one copy of the offsets is 8 MB).
+// A hundred cell edits of a 1,000,000-row column (300,000 under a
+// sanitizer), each its own undo step, then a hundred undos: the texts come
+// back, and the undo records hold cells, not arrays (one copy of the
+// offsets is 8 MB, or 2.4 MB).
 TEST_F(DSTextDataColumnTest, HundredEditsThenHundredUndos)
 {
-    std::vector<std::string> original(1'000'000);
+    std::vector<std::string> original(ds_test_under_sanitizer ? 300'000 : 1'000'000);
     for (size_t i = 0; i < original.size(); ++i)
         original[i] = i % 10 == 3 ? std::string() : "v" + std::to_string(i % 1000);
     EditedDocument d;

@@ -12,6 +12,7 @@
 #include "platform/calendar/DSDatePatternGenerator.h"
 #include "platform/calendar/DSPlatformDateFormatter.h"
 #include "platform/store/DSUndoManager.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -304,12 +305,14 @@ TEST_F(DSTimeDataColumnTest, CellEditsWaitForTheSaveAndUndoCellByCell)
     EXPECT_EQ(rowsOf(t), rowsOf(v, i)) << "redo edits again";
 }
 
-// A hundred cell edits of a 1,000,000-row column, each its own undo step,
-// then a hundred undos: the times come back bit for bit, and the undo
-// records hold cells, not arrays (one copy of the two arrays is 16 MB).
+// A hundred cell edits of a 1,000,000-row column (300,000 under a
+// sanitizer), each its own undo step, then a hundred undos: the times come
+// back bit for bit, and the undo records hold cells, not arrays (one copy
+// of the two arrays is 16 MB, or 4.8 MB).
 TEST_F(DSTimeDataColumnTest, HundredEditsThenHundredUndos)
 {
-    std::vector<double> values(1'000'000), intervals(1'000'000, 86400);
+    const size_t rows = ds_test_under_sanitizer ? 300'000 : 1'000'000;
+    std::vector<double> values(rows), intervals(rows, 86400);
     for (size_t k = 0; k < values.size(); ++k)
         values[k] = ds_test_time(1990, 1, 1) + double(k % 20000) * 86400;
     values[7] = NAN;

@@ -11,6 +11,7 @@
 #include "model/ds_compression.h"
 #include "model/ds_row_mask.h"
 #include "platform/store/DSEntityDescription.h"
+#include "tests/support/ds_address_limit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -515,9 +516,8 @@ TEST(DamagedDocument, AnOpenShortOfMemoryIsRefusedAndTheDocumentStaysSound)
 // what it needs and what is available; the package opens whole afterwards.
 TEST(DamagedDocument, AnOpenTheMemoryCannotHoldIsRefusedUpFront)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#else
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr qint64 rows = 600000;

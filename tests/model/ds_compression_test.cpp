@@ -2,6 +2,7 @@
 
 #include "model/DSColumnBuffer.h"
 #include "model/DSCompressDataTransformer.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -203,6 +204,7 @@ TEST(Compression, InflatingStopsAtTheLimit)
 // the limit itself (and its header) for a limit past the window.
 TEST(Compression, RefusedStreamsNeverHoldMoreThanTheLimit)
 {
+    DS_SKIP_UNDER_SANITIZER("a sanitizer's allocator takes the place of the one measured");
 #ifdef DS_MEASURES_ALLOCATIONS
     const QByteArray bomb = *zlibDeflate(QByteArray(1 << 20, '\0'));
     struct Case {
@@ -223,8 +225,6 @@ TEST(Compression, RefusedStreamsNeverHoldMoreThanTheLimit)
         EXPECT_GE(largest, c.atLeast) << c.limit;
         EXPECT_LE(largest, c.atMost) << c.limit;
     }
-#else
-    GTEST_SKIP() << "allocations are not measured under a sanitizer";
 #endif
 }
 

@@ -973,8 +973,7 @@ protected:
 // model fitted with memory did.
 TEST_F(RegressionMemoryTest, AFitTheMemoryCannotHoldSaysSoAndLeavesTheModel)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     DSRegressionModel *fitted = nullptr;
     DSOutcomeVariable *reference = newFit(&fitted);
     DSError error;
@@ -1034,8 +1033,7 @@ constexpr char k_limitedFitRoom[] = "OSTREL_LIMITED_FIT_ROOM";
 // without a message.
 TEST_F(RegressionMemoryTest, ALogitUnderAnAddressSpaceLimitFitsOrSaysSo)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     std::vector<double> choice(k_rows);
     for (size_t i = 0; i < k_rows; ++i)
         choice[i] = i * 7919 % 13 < 6 ? 1 : 0;

@@ -5,7 +5,9 @@
 // made, so that allocations past it fail as they fail on a machine whose
 // memory runs out. The hard limit stays, so the soft one goes back when
 // the object goes. A sanitizer's shadow memory does not fit under such a
-// limit: tests using it skip under one (ds_address_limit_works()).
+// limit: tests using it skip under one, for this reason.
+
+#include "tests/support/ds_test_sizes.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,14 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
-inline constexpr bool ds_address_limit_works()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
-#else
-    return true;
-#endif
-}
+inline constexpr const char *ds_no_address_limit_under_sanitizer =
+    "a sanitizer's shadow memory does not fit under an address-space limit";
 
 // The bytes the process has mapped (the first field of /proc/self/statm).
 inline int64_t ds_mapped_bytes()
@@ -33,6 +29,16 @@ inline int64_t ds_mapped_bytes()
         std::fclose(statm);
     }
     return pages < 0 ? -1 : int64_t(pages) * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// The address space a new thread's stack takes: glibc gives a thread the
+// soft stack limit (2 MiB where that is unlimited) and a guard page. A
+// limit set before a thread starts must leave this room for it.
+inline int64_t ds_thread_stack_bytes()
+{
+    rlimit stack{};
+    const bool bounded = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY;
+    return (bounded ? int64_t(stack.rlim_cur) : int64_t(2) << 20) + int64_t(sysconf(_SC_PAGESIZE));
 }
 
 class DSAddressLimit

@@ -4,6 +4,7 @@
 #include "model/util/ds_select.h"
 #include "model/util/ds_sort.h"
 #include "util_test_values.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -303,14 +304,15 @@ TEST(Select, RanksOfManyPositionsAtOnce)
 
 // From 2^20 values on, concurrent selection brackets the positions with a
 // sample; a sample that misjudges them (the last case puts outliers exactly
-// where a stride sample looks) must fall back and still be right.
+// where a stride sample looks) must fall back and still be right. Under a
+// sanitizer only that last case runs: it takes both ways.
 TEST(Select, ManyValuesThroughTheSample)
 {
     const int64_t n = (1 << 20) + 3;
     const int64_t stride = n / (1 << 14);
     std::mt19937_64 rng(17);
     std::uniform_real_distribution<double> uniform(-1e3, 1e3);
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = ds_test_under_sanitizer ? 2 : 0; kind < 3; ++kind) {
         std::vector<double> values(static_cast<size_t>(n));
         std::vector<int32_t> weights(static_cast<size_t>(n));
         for (int64_t i = 0; i < n; ++i) {

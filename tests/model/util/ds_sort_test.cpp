@@ -70,7 +70,7 @@ void sort_and_check(const std::vector<double> &original)
 
 TEST(Sort, TenMillionWithCompanionsEqualsStableSort)
 {
-    DS_SKIP_UNDER_SANITIZER();
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
     const int64_t n = 10000000;
     // Ties (a grid of 0.5) make the comparison test stability too.
     const std::vector<double> original = random_values(n, 7, 0.5);
@@ -134,7 +134,7 @@ TEST(Sort, EveryPathAgreesWithAStableSort)
 
 TEST(Sort, AboveSixteenMillionUsesMoreChunksAndStillSorts)
 {
-    DS_SKIP_UNDER_SANITIZER();
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
     const int64_t n = 16777217;
     std::vector<double> original(static_cast<size_t>(n));
     std::mt19937_64 rng(3);

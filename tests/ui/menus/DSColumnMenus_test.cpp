@@ -24,6 +24,7 @@
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 #include "ui/window/DSTableOutlineView.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -508,7 +509,8 @@ TEST_F(ColumnMenuTest, AGridThatShowedAColumnNowOutOfReachOfUndoShowsOnlyTheTabl
 // entries, its observers) goes with it. The heap then holds what the undo
 // stack holds and no more: the bound is the allocator's own slack, against
 // 3.9 KB a round when the objects and what they held were all kept, and
-// 3.1 KB when only the objects were.
+// 3.1 KB when only the objects were. Under a sanitizer, whose allocator
+// counts exactly, fewer rounds show the same.
 TEST_F(ColumnMenuTest, AColumnAddedAndUndoneOverAndOverGivesBackWhatItHeld)
 {
     const QList<DSColumn *> inputs = columnsNamed({"num", "cat", "flag"});
@@ -527,7 +529,7 @@ TEST_F(ColumnMenuTest, AColumnAddedAndUndoneOverAndOverGivesBackWhatItHeld)
         QCoreApplication::processEvents();
         ASSERT_EQ(columnNames().size(), 7);
     };
-    constexpr int warmRounds = 20, rounds = 1000;
+    constexpr int warmRounds = 20, rounds = ds_test_under_sanitizer ? 150 : 1000;
     for (int i = 0; i < warmRounds; ++i)
         ASSERT_NO_FATAL_FAILURE(round());
     const qint64 heldBefore = undo->heldBytes();

@@ -766,8 +766,7 @@ constexpr int k_limitedModelRows = 200000;
 // an abort or a hang fails this case alone.
 TEST_F(ModelPaneEndToEndTest, AModelTheMemoryCannotFitSaysSoAndKeepsTheDocument)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     const QString path = qEnvironmentVariable(k_limitedModelFile);
     if (path.isEmpty()) {
         QTemporaryDir dir;

@@ -153,8 +153,7 @@ TEST(DSRecordIndex, EachRebuildAnswersItsOwnOrderAndAFailedOneKeepsTheLast)
     EXPECT_EQ(rows(index), (std::vector<int64_t>{4, 1}));
     EXPECT_EQ(index.rowOfRecord(1), 1);
 
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     // Keys for 50 million records do not fit in 64 MB.
     const int64_t many = 50000000;
     {

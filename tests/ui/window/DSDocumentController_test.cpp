@@ -1180,8 +1180,7 @@ void showLargeSurveyUnderLimit(DSDocumentController &controller, const QString &
 // such arenas there are and the more room the limit leaves.
 TEST_F(DocumentControllerTest, AWindowTheMemoryCannotShowSaysSoAndKeepsTheDocument)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     if (qEnvironmentVariableIsSet(k_limitedWindowPackage)) {
         showLargeSurveyUnderLimit(controller, qEnvironmentVariable(k_limitedWindowPackage));
         return;
@@ -1347,8 +1346,7 @@ TEST_F(DocumentControllerTest, AFullDiskLeavesTheSavedDocumentAndSaysSo)
 // open document stays as it was, and with memory back each makes its window.
 TEST_F(DocumentControllerTest, AWindowTheMemoryCannotHoldIsRefusedUpFront)
 {
-    if (!ds_address_limit_works())
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
     // "Second" enters Open Recent as the user's documents do: opened, then
     // closed.
     {
