@@ -129,7 +129,7 @@ void DSDataImporter::asyncParse(std::shared_ptr<const DSManagedObjectModel> mode
         // What the parse had built is gone with its pool; the document
         // never saw it.
         m_asyncResult.reset();
-        m_asyncError = ds_make_error(1, ds_not_enough_memory(QStringLiteral("import %1").arg(namesOf(urls()))));
+        m_asyncError = notEnoughMemory();
     } catch (const std::exception &exception) {
         m_asyncResult.reset();
         qWarning("Exception: %s", exception.what());
@@ -138,6 +138,19 @@ void DSDataImporter::asyncParse(std::shared_ptr<const DSManagedObjectModel> mode
         qWarning("Exception: %s", "unknown");
     }
     setAsyncProgress(1);
+}
+
+void DSDataImporter::asyncCouldNotStart()
+{
+    m_asyncResult.reset();
+    m_asyncNotes.clear();
+    m_asyncError = notEnoughMemory();
+    setAsyncProgress(1);
+}
+
+DSError DSDataImporter::notEnoughMemory() const
+{
+    return ds_make_error(1, ds_not_enough_memory(QStringLiteral("import %1").arg(namesOf(urls()))));
 }
 
 void DSDataImporter::setAsyncProgress(double p)

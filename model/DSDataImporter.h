@@ -75,6 +75,9 @@ public:
     // leaves neither.
     // Progress is 1 afterwards, whatever happened.
     void asyncParse(std::shared_ptr<const DSManagedObjectModel> model);
+    // Ends a run whose thread could not start (memory short) as a parse short
+    // of memory ends: no result, the error above, progress 1.
+    void asyncCouldNotStart();
     // The pool of the last run's tables (an empty pool for no files), or null.
     std::shared_ptr<DSObjectPool> asyncResult() const { return m_asyncResult; }
     // The last run's error, if it ended with one.
@@ -104,6 +107,9 @@ public:
     void setProgressObserver(ProgressObserver observer) { m_progressObserver = std::move(observer); }
 
 private:
+    // "There is not enough memory to import “name”."
+    DSError notEnoughMemory() const;
+
     QList<QUrl> m_urls;
     std::shared_ptr<DSObjectPool> m_asyncResult;
     std::optional<DSError> m_asyncError;

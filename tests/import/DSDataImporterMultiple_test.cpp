@@ -12,7 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -178,6 +182,32 @@ TEST_F(MultipleImportTest, AnImportTheMemoryCannotHoldIsRefusedUpFront)
     const std::vector<double> b = ds_column_values(ds_object_cast<DSNumericDataColumn>(ds_column_named(table, "b")));
     ASSERT_EQ(b.size(), size_t(rows));
     EXPECT_EQ(b[rows - 1], (rows - 1) * 0.25);
+}
+
+// An import whose thread cannot start (no room left for its stack) ends at
+// once, refused as short of memory, instead of waiting for ever for a
+// thread that never comes. It runs in a process of its own, which keeps no
+// stack of an ended thread to reuse.
+TEST_F(MultipleImportTest, AnImportWhoseThreadCannotStartIsRefusedAtOnce)
+{
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60); // a wait for ever ends the process
+            const QUrl url = files.write("small.csv", "a,b\n1,2\n");
+            std::optional<ImportRun> refused;
+            {
+                const DSAddressLimit limit(ds_thread_stack_bytes() / 2);
+                if (!limit.isSet())
+                    std::_Exit(2);
+                refused.emplace(importFiles({url}));
+            }
+            const QString error = refused->errorText();
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::_Exit(error == QStringLiteral("1 There is not enough memory to import “small.csv”.") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "There is not enough memory to import");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/util/ds_memory.h"
 #include "ui/sheets/DSAsyncTask.h"
 
 #include <QUrl>
@@ -34,6 +35,13 @@ public:
 
     // Writes the rows to the URL, on the calling (background) thread.
     virtual void asyncExportToURL(const QUrl &url) = 0;
+    // Ends an export to the URL whose thread could not start: short of
+    // memory, nothing written.
+    void asyncCouldNotStart(const QUrl &url)
+    {
+        m_error = ds_make_error(1, ds_not_enough_memory(QStringLiteral("export “%1”").arg(url.fileName())));
+        setAsyncProgress(1);
+    }
 
 protected:
     std::optional<DSError> m_error;

@@ -4,6 +4,7 @@
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
+#include "platform/dispatch/DSBackgroundRuns.h"
 #include "platform/dispatch/ds_invoke_queued.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectPool.h"
@@ -16,7 +17,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -68,15 +68,7 @@ DSImportExportRunner::~DSImportExportRunner()
 
 void DSImportExportRunner::waitForBackgroundRuns()
 {
-    if (m_backgroundQueue)
-        m_backgroundQueue->waitForDone();
-}
-
-QThreadPool *DSImportExportRunner::backgroundQueue()
-{
-    if (!m_backgroundQueue)
-        m_backgroundQueue = std::make_unique<QThreadPool>();
-    return m_backgroundQueue.get();
+    m_backgroundRuns.waitForDone();
 }
 
 void DSImportExportRunner::abortImports()
@@ -122,12 +114,16 @@ std::shared_ptr<DSImportRun> DSImportExportRunner::startImport(std::shared_ptr<D
     auto run = std::make_shared<DSImportRun>(std::move(importer));
     m_runningImports.removeIf([](const std::weak_ptr<DSImportRun> &running) { return running.expired(); });
     m_runningImports.append(run);
-    backgroundQueue()->start([this, run, model = m_document->managedObjectModel(), index] {
+    const bool started = m_backgroundRuns.start([this, run, model = m_document->managedObjectModel(), index] {
         run->asyncParseWithManagedObjectModel(model);
         if (!run->asyncAbort())
             run->numberTables(index);
         ds_invoke_queued(m_document, [this, run] { finishImport(run); });
     });
+    if (!started) {
+        run->asyncCouldNotStart();
+        ds_invoke_queued(m_document, [this, run] { finishImport(run); });
+    }
     showProgressSheet(k_importSheet, run);
     return run;
 }
@@ -222,10 +218,14 @@ bool DSImportExportRunner::exportToURL(std::shared_ptr<DSExporter> exporter, con
 {
     const DSRowMaskRef mask = m_document->getMask();
     exporter->setAsyncIncludeMask(ds_mask_data(mask), ds_mask_length(mask));
-    backgroundQueue()->start([this, exporter, url] {
+    const bool started = m_backgroundRuns.start([this, exporter, url] {
         exporter->asyncExportToURL(url);
         ds_invoke_queued(m_document, [this, exporter] { finishExport(exporter); });
     });
+    if (!started) {
+        exporter->asyncCouldNotStart(url);
+        ds_invoke_queued(m_document, [this, exporter] { finishExport(exporter); });
+    }
     showProgressSheet(k_exportSheet, exporter);
     return true;
 }

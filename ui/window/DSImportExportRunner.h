@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dispatch/DSBackgroundRuns.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -11,11 +13,10 @@ class DSDataImporter;
 class DSExporter;
 class DSImportRun;
 class DSStatDocumentWindow;
-class QThreadPool;
 class QWidget;
 
-// A document's background runs: imports parse on the document's own
-// threads while the import progress sheet shows, and their tables are
+// A document's background runs: imports parse on threads of their own
+// while the import progress sheet shows, and their tables are
 // copied into the store on the main thread; exports write the filtered rows
 // while the export sheet shows. Closing the document aborts the imports
 // still running; the runner waits for every run when it goes.
@@ -68,15 +69,14 @@ public:
 private:
     // beginImport() with the run it started.
     std::shared_ptr<DSImportRun> startImport(std::shared_ptr<DSDataImporter> importer, qint64 index);
-    // The document's own threads for background runs, made on first use.
-    QThreadPool *backgroundQueue();
     // The progress sheet kept under the property follows the task and shows.
     void showProgressSheet(const QString &property, std::shared_ptr<DSAsyncTask> task);
     // The progress sheet ends when it still follows the task.
     void closeProgressSheet(const QString &property, const std::shared_ptr<DSAsyncTask> &task);
 
     DSStatDocumentWindow *m_document;
-    std::unique_ptr<QThreadPool> m_backgroundQueue;
+    // The document's imports and exports, each on a thread of its own.
+    DSBackgroundRuns m_backgroundRuns;
     QList<std::weak_ptr<DSImportRun>> m_runningImports;
     // The run of the initial import until it finishes (compared, never
     // dereferenced).

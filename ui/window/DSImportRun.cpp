@@ -48,6 +48,11 @@ void DSImportRun::asyncParseWithManagedObjectModel(std::shared_ptr<const DSManag
     m_importer->setProgressObserver(nullptr);
 }
 
+void DSImportRun::asyncCouldNotStart()
+{
+    m_importer->asyncCouldNotStart();
+}
+
 std::shared_ptr<DSObjectPool> DSImportRun::pool() const
 {
     return m_importer->asyncResult();

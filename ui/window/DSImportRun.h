@@ -42,6 +42,9 @@ public:
     // The importer's background run on the calling thread, into a new pool
     // of the model (DSDataImporter::asyncParse), unless the run was ended.
     void asyncParseWithManagedObjectModel(std::shared_ptr<const DSManagedObjectModel> model);
+    // Ends a run whose thread could not start, short of memory
+    // (DSDataImporter::asyncCouldNotStart).
+    void asyncCouldNotStart();
     // Gives the i-th parsed table the index insertionIndex + i and completes
     // its dependent objects, still in the importer's pool.
     void numberTables(qint64 insertionIndex);
