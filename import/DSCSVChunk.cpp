@@ -103,27 +103,37 @@ DSCSVChunk::Outcome DSCSVChunk::parse(const char *text, qsizetype length, const 
                                       ds_function_ref<bool(qint64)> report)
 {
     m_columns = std::vector<Column>(size_t(settings.columns));
+    m_starts = std::vector<Start>(size_t(settings.columns));
     m_rowLimit = -1;
     return read(text, length, settings, report);
 }
 
 DSCSVChunk::Outcome DSCSVChunk::parseInto(const char *text, qsizetype length, const Settings &settings,
-                                          const std::vector<Destination> &into, qint64 rows,
+                                          const std::vector<Destination> &into, qint64 intoRow, qint64 rows,
                                           ds_function_ref<bool(qint64)> report)
 {
     Q_ASSERT(qsizetype(into.size()) == settings.columns && qsizetype(settings.kinds.size()) == settings.columns);
     m_columns = std::vector<Column>(size_t(settings.columns));
+    std::vector<Start>().swap(m_starts);
     // Every kind is known, so no cell waits for one: each is written in its
     // record's row.
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Q_ASSERT(settings.kinds[i] != DSCSVUndecided);
         m_columns[i].kind = settings.kinds[i];
-        m_columns[i].into = into[i];
     }
+    m_into = into.data();
+    m_intoRow = intoRow;
     m_rowLimit = rows;
     if (read(text, length, settings, report) == Parsed && m_records != rows)
         m_outcome = Miscounted;
+    m_into = nullptr;
     return m_outcome;
+}
+
+const std::string &DSCSVChunk::firstCell(qsizetype i) const
+{
+    static const std::string none;
+    return i < qsizetype(m_starts.size()) ? m_starts[size_t(i)].firstCell : none;
 }
 
 DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const Settings &settings,
@@ -300,18 +310,20 @@ void DSCSVChunk::onRow(int, void *data)
 // Inline: every cell of a file comes through these.
 inline bool DSCSVChunk::addNumber(Column &column, double value)
 {
-    if (!column.into.values)
+    const Destination *into = intoOf(column);
+    if (!into || !into->values)
         return ds_append_to_buffer(column.values, value);
-    column.into.values[m_records - 1] = value;
+    into->values[intoRow()] = value;
     return true;
 }
 
 inline bool DSCSVChunk::addTime(Column &column, double value, double interval)
 {
-    if (!column.into.values)
+    const Destination *into = intoOf(column);
+    if (!into || !into->values)
         return ds_append_to_buffer(column.intervals, interval) && ds_append_to_buffer(column.values, value);
-    column.into.values[m_records - 1] = value;
-    column.into.intervals[m_records - 1] = interval;
+    into->values[intoRow()] = value;
+    into->intervals[intoRow()] = interval;
     return true;
 }
 
@@ -392,16 +404,17 @@ bool DSCSVChunk::addCell(qsizetype i, const char *s, size_t n)
 {
     Column &column = m_columns[size_t(i)];
     if (column.kind == DSCSVUndecided) {
+        Start &start = m_starts[size_t(i)];
         if (!s) {
-            ++column.pending;
+            ++start.pending;
             return true;
         }
-        column.firstCell.assign(s, strnlen(s, n));
+        start.firstCell.assign(s, strnlen(s, n));
         const int named = size_t(i) < m_settings->kinds.size() ? m_settings->kinds[size_t(i)] : DSCSVUndecided;
         const bool comma = i < m_settings->decimalComma.size() && m_settings->decimalComma[i];
-        column.kind = named != DSCSVUndecided ? named : kindOfCell(column.firstCell.c_str(), comma);
-        column.firstRow = m_records - 1;
-        for (; column.pending > 0; --column.pending)
+        column.kind = named != DSCSVUndecided ? named : kindOfCell(start.firstCell.c_str(), comma);
+        start.firstRow = m_records - 1;
+        for (; start.pending > 0; --start.pending)
             if (!addMissing(column))
                 return false;
     }
@@ -461,8 +474,9 @@ bool DSCSVChunk::addText(Column &column, const char *text, size_t length)
         column.text.data()[at + qint64(length)] = '\0';
         column.text.setUsed(at + qint64(length) + 1);
     }
-    if (column.into.offsets) {
-        column.into.offsets[m_records - 1] = offset;
+    const Destination *into = intoOf(column);
+    if (into && into->offsets) {
+        into->offsets[intoRow()] = offset;
         return true;
     }
     if (!ds_append_to_buffer(column.offsets, offset)) {

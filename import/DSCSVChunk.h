@@ -42,19 +42,16 @@ public:
     };
 
     // The cells of one header position: missing until the kind is known are
-    // counted, then every cell is a value (NaN, or a negative offset, for a
-    // missing one).
+    // counted (pending()), then every cell is a value (NaN, or a negative
+    // offset, for a missing one). Kept small: a wide file's piece has one a
+    // position.
     struct Column
     {
         int kind = DSCSVUndecided;
-        qint64 pending = 0;       // empty cells while the kind is undecided
-        qint64 firstRow = -1;     // the piece's record that decided the kind
-        std::string firstCell;    // its cell, whose look gives a number's style
         DSColumnBuffer<double> values;     // numbers, or times
         DSColumnBuffer<double> intervals;  // times: the length of what the cell gave
         DSColumnBuffer<int64_t> offsets;   // texts: where each starts in text, -1 for missing
         DSColumnBuffer<char> text;         // texts, each ending in a NUL
-        Destination into;                  // parseInto()'s rows, else none
     };
 
 
@@ -90,15 +87,24 @@ public:
     // Reading again starts afresh.
     Outcome parse(const char *text, qsizetype length, const Settings &settings, ds_function_ref<bool(qint64)> report);
     // Reads as parse() does with every position's kind named by the
-    // settings, writing each cell into the rows into[position] gives (texts'
-    // bytes into the piece's text, as parse() does): `rows` records, else
-    // Miscounted, with no row written past them.
+    // settings, writing each cell into the rows into[position] gives, from
+    // row intoRow on (texts' bytes into the piece's text, as parse() does):
+    // `rows` records, else Miscounted, with no row written past them. into
+    // is read while the piece is read, not kept.
     Outcome parseInto(const char *text, qsizetype length, const Settings &settings,
-                      const std::vector<Destination> &into, qint64 rows, ds_function_ref<bool(qint64)> report);
+                      const std::vector<Destination> &into, qint64 intoRow, qint64 rows,
+                      ds_function_ref<bool(qint64)> report);
 
     int errorCode() const { return m_errorCode; }
     qint64 records() const { return m_records; }
     Column &column(qsizetype i) { return m_columns[size_t(i)]; }
+    // How parse() decided the kind at position i: the empty cells counted
+    // while it was undecided (all of them when it still is), the piece's
+    // record that decided it (-1: none) and that record's cell, whose look
+    // gives a number's style. Nothing is decided by parseInto().
+    qint64 pending(qsizetype i) const { return i < qsizetype(m_starts.size()) ? m_starts[size_t(i)].pending : 0; }
+    qint64 firstRow(qsizetype i) const { return i < qsizetype(m_starts.size()) ? m_starts[size_t(i)].firstRow : -1; }
+    const std::string &firstCell(qsizetype i) const;
     // Frees the buffers of the column at i (once it is joined).
     void release(qsizetype i);
 
@@ -146,8 +152,31 @@ private:
     // that a piece's buffers are not grown again and again.
     void reserveRecords(qint64 records);
 
+    // The rows parseInto() writes a column's cells into; null for parse().
+    const Destination *intoOf(const Column &column) const
+    {
+        return m_into ? m_into + (&column - m_columns.data()) : nullptr;
+    }
+    // The row of the current record in parseInto()'s destinations.
+    qint64 intoRow() const { return m_intoRow + m_records - 1; }
+
+    // What parse() keeps of a position until its kind is decided.
+    struct Start
+    {
+        qint64 pending = 0;
+        qint64 firstRow = -1;
+        std::string firstCell;
+    };
+
     const Settings *m_settings = nullptr;
     std::vector<Column> m_columns;
+    // A position each for parse(); empty for parseInto(), whose kinds are
+    // all named.
+    std::vector<Start> m_starts;
+    // parseInto()'s destinations (a position each) while it reads; null
+    // otherwise.
+    const Destination *m_into = nullptr;
+    qint64 m_intoRow = 0;
     // The records parseInto() was told of; -1 for parse().
     qint64 m_rowLimit = -1;
     qint64 m_records = 0;

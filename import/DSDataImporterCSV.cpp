@@ -344,17 +344,11 @@ struct Pieces
         std::atomic<size_t> next{0};
         ds_dispatch_apply(chunks.size(), [&](uint64_t) {
             const size_t i = next.fetch_add(1);
-            std::vector<DSCSVChunk::Destination> rows = into;
-            for (DSCSVChunk::Destination &d : rows) {
-                d.values = d.values ? d.values + rowAt[i] : nullptr;
-                d.intervals = d.intervals ? d.intervals + rowAt[i] : nullptr;
-                d.offsets = d.offsets ? d.offsets + rowAt[i] : nullptr;
-            }
             const DSCSVFileText::Stretch piece = text ? DSCSVFileText::Stretch() : load(i);
             const char *bytes = text ? text + cuts[i] : piece.data();
             // A file that no longer holds what was counted: its records
             // would not be the ones counted.
-            outcomes[i] = bytes                ? chunks[i].parseInto(bytes, cuts[i + 1] - cuts[i], settings, rows,
+            outcomes[i] = bytes                ? chunks[i].parseInto(bytes, cuts[i + 1] - cuts[i], settings, into, rowAt[i],
                                                                      rowAt[i + 1] - rowAt[i], report)
                           : piece.outOfMemory() ? DSCSVChunk::OutOfMemory
                                                 : DSCSVChunk::Miscounted;
@@ -366,7 +360,7 @@ struct Pieces
         return std::find(outcomes.begin(), outcomes.end(), outcome) != outcomes.end();
     }
     // The first value at position i, which decided its kind.
-    const std::string &firstCell(qsizetype i) { return chunks[deciders[size_t(i)]].column(i).firstCell; }
+    const std::string &firstCell(qsizetype i) { return chunks[deciders[size_t(i)]].firstCell(i); }
     qint64 records() const
     {
         qint64 n = 0;
@@ -399,7 +393,7 @@ struct Pieces
                 if (kind == DSCSVUndecided) {
                     kind = piece.kind;
                     deciders[size_t(i)] = c;
-                    firsts.emplace_back(c, piece.firstRow, i);
+                    firsts.emplace_back(c, chunks[c].firstRow(i), i);
                 }
                 differs = differs || piece.kind != kind;
             }
@@ -576,7 +570,7 @@ bool probeKinds(DSCSVChunk *probe, const char *body, qsizetype size, qsizetype h
         if (column.kind == DSCSVUndecided)
             return false;
         kinds[size_t(i)] = column.kind;
-        firsts.emplace_back(column.firstRow, i);
+        firsts.emplace_back(probe->firstRow(i), i);
     }
     std::sort(firsts.begin(), firsts.end());
     for (const auto &first : firsts)
@@ -600,7 +594,7 @@ QString readInPlace(Pieces &pieces, const DSCSVChunk::Settings &settings, const 
 {
     *rowAt = rowStarts(pieces.records(settings.delimiter));
     const QString placed = placeColumns(
-        settings.kinds, order, [&](qsizetype i) -> const std::string & { return probe.column(i).firstCell; }, pool,
+        settings.kinds, order, [&](qsizetype i) -> const std::string & { return probe.firstCell(i); }, pool,
         slots, table);
     // The probe's cells have told what they could: its state (a record a
     // position and the first records' values) is let go before the columns

@@ -51,7 +51,8 @@ bool scanSplitsAsLibcsv(const QByteArray &text, unsigned char delimiter)
         return false;
     for (qsizetype i = 0; i < 3; ++i) {
         const DSCSVChunk::Column &a = chunks[0].column(i), &b = chunks[1].column(i);
-        if (a.kind != b.kind || a.pending != b.pending || a.firstRow != b.firstRow || a.firstCell != b.firstCell ||
+        if (a.kind != b.kind || chunks[0].pending(i) != chunks[1].pending(i) ||
+            chunks[0].firstRow(i) != chunks[1].firstRow(i) || chunks[0].firstCell(i) != chunks[1].firstCell(i) ||
             !sameBuffers(a.values, b.values) || !sameBuffers(a.intervals, b.intervals) ||
             !sameBuffers(a.offsets, b.offsets) || !sameBuffers(a.text, b.text))
             return false;

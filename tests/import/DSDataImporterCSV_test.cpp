@@ -907,9 +907,9 @@ TEST(CSVChunk, DirectScanSplitsAsLibcsv)
             const DSCSVChunk::Column &a = scanned.chunk->column(i), &b = parsed.chunk->column(i);
             const std::string what = std::string(c.what) + ", column " + std::to_string(i);
             EXPECT_EQ(a.kind, b.kind) << what;
-            EXPECT_EQ(a.pending, b.pending) << what;
-            EXPECT_EQ(a.firstRow, b.firstRow) << what;
-            EXPECT_EQ(a.firstCell, b.firstCell) << what;
+            EXPECT_EQ(scanned.chunk->pending(i), parsed.chunk->pending(i)) << what;
+            EXPECT_EQ(scanned.chunk->firstRow(i), parsed.chunk->firstRow(i)) << what;
+            EXPECT_EQ(scanned.chunk->firstCell(i), parsed.chunk->firstCell(i)) << what;
             const auto same = [](const auto &x, const auto &y) {
                 return x.used() == y.used() && (x.used() == 0 || std::memcmp(x.data(), y.data(), x.used() * sizeof(*x.data())) == 0);
             };
@@ -922,7 +922,7 @@ TEST(CSVChunk, DirectScanSplitsAsLibcsv)
     // What the scan gave, for the cases whose fields are told.
     const auto spaces = read(cases[1].text, ',', 3, false).chunk;
     EXPECT_EQ(spaces->records(), 2);
-    EXPECT_EQ(spaces->column(2).firstCell, "x  y");
+    EXPECT_EQ(spaces->firstCell(2), "x  y");
     EXPECT_EQ(std::string(spaces->column(2).text.data() + spaces->column(2).offsets.data()[1]), "y");
     EXPECT_EQ(read(cases[2].text, ',', 2, false).chunk->records(), 2);
     EXPECT_EQ(read(cases[9].text, ' ', 4, false).chunk->records(), 2);
@@ -930,7 +930,7 @@ TEST(CSVChunk, DirectScanSplitsAsLibcsv)
     const auto textAt = [](const DSCSVChunk::Column &column, qsizetype row) {
         return std::string(column.text.data() + column.offsets.data()[row]);
     };
-    EXPECT_EQ(doubled->column(0).firstCell, "say \"hi\"");
+    EXPECT_EQ(doubled->firstCell(0), "say \"hi\"");
     EXPECT_EQ(textAt(doubled->column(0), 1), "\"\"");
     EXPECT_EQ(textAt(doubled->column(1), 1), "a\"\"b");
     const auto around = read(cases[17].text, ',', 2, false).chunk;
