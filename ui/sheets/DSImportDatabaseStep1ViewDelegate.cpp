@@ -6,6 +6,7 @@
 #include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
+#include "model/util/ds_memory.h"
 #include "platform/dispatch/ds_run_detached.h"
 #include "ui/menus/DSDatabaseServerListMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
@@ -353,7 +354,7 @@ void DSImportDatabaseStep1ViewDelegate::connectToDatabase(QObject *)
     m_attempt = attempt;
     // A server that accepted and never answers holds the attempt's thread
     // until the connect timeout; nothing waits for it.
-    ds_run_detached(
+    const bool started = ds_run_detached(
         this,
         [attempt] {
             DSError error;
@@ -366,6 +367,10 @@ void DSImportDatabaseStep1ViewDelegate::connectToDatabase(QObject *)
             }
         },
         [this, attempt] { finishLoadingDatabases(attempt); });
+    if (!started) {
+        attempt->error = ds_not_enough_memory(QStringLiteral("connect to the server"));
+        finishLoadingDatabases(attempt);
+    }
 }
 
 void DSImportDatabaseStep1ViewDelegate::finishLoadingDatabases(const std::shared_ptr<Attempt> &attempt)

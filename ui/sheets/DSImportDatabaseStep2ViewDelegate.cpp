@@ -7,6 +7,7 @@
 #include "database/DSDatabaseSQLQuery.h"
 #include "ui/database/SQLSyntaxHighlighter.h"
 #include "model/DSUserDefaults.h"
+#include "model/util/ds_memory.h"
 #include "platform/dispatch/ds_run_detached.h"
 #include "ui/menus/DSDatabaseNameListMenuDelegate.h"
 #include "ui/sheets/DSDatabaseTableQueryOptionsViewDelegate.h"
@@ -468,7 +469,7 @@ void DSImportDatabaseStep2ViewDelegate::loadDatabaseTables()
         listing->connector = std::make_shared<DSDatabaseConnectorPostgreSQL>(url);
     m_server_connector = listing->connector;
     m_listing = listing;
-    ds_run_detached(
+    const bool started = ds_run_detached(
         this,
         [listing] {
             DSError error;
@@ -480,6 +481,10 @@ void DSImportDatabaseStep2ViewDelegate::loadDatabaseTables()
                 listing->error = error.localizedDescription;
         },
         [this, listing] { finishLoadingTables(listing); });
+    if (!started) {
+        listing->error = ds_not_enough_memory(QStringLiteral("list the server's tables"));
+        finishLoadingTables(listing);
+    }
 }
 
 void DSImportDatabaseStep2ViewDelegate::finishLoadingTables(const std::shared_ptr<Listing> &listing)
