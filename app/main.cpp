@@ -9,6 +9,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSStatisticsQueue.h"
 #include "model/DSTable.h"
+#include "platform/dispatch/ds_blas_threads.h"
 #include "ui/DSApplication.h"
 #include "ui/ds_application_icon.h"
 #include "ui/window/DSDocumentController.h"
@@ -24,50 +25,23 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
 #include "ds_version.h"
 
-#include <sys/sysinfo.h>
-
-// OpenBLAS's own: the threads it starts when it is loaded, and the threads
-// a call may use. Weak, so that a build of the library without threads
-// (which has neither) loads all the same.
-extern "C" {
-extern int blas_num_threads __attribute__((weak));
-extern int blas_cpu_number __attribute__((weak));
-}
-
 namespace {
 
-// OpenBLAS starts a thread a core when it is loaded, before main(), and
-// each reserves a 128 MB buffer: 1.9 GB of address space on a 16-core
-// machine, which an address-space limit (ulimit -v) counts as used. The
-// fits call it for matrices of the regressors' size, and the one large call
-// (a least-squares QR of the design) gains nothing past four threads, so no
-// more are started unless the user's environment asks for them. The
-// library takes a thread count set before it starts as given; this runs
-// before any library's initialiser (the executable's pre-initialisers do),
-// where the environment is only the array handed to it.
-void limitBlasThreads(int, char **, char **environment)
+// Runs before any library's initialiser (the executable's pre-initialisers
+// do), so that OpenBLAS starts no threads of its own at load.
+void holdBlasThreads(int, char **, char **environment)
 {
-    constexpr int k_blasThreads = 4;
-    if (!&blas_num_threads || !&blas_cpu_number || get_nprocs() <= k_blasThreads)
-        return;
-    for (char **entry = environment; entry && *entry; ++entry)
-        for (const char *name : {"OPENBLAS_NUM_THREADS=", "GOTO_NUM_THREADS=", "OMP_NUM_THREADS="})
-            if (std::strncmp(*entry, name, std::strlen(name)) == 0)
-                return;
-    blas_num_threads = k_blasThreads;
-    blas_cpu_number = k_blasThreads;
+    ds_hold_blas_threads(environment);
 }
 
-__attribute__((section(".preinit_array"), used)) void (*const k_limitBlasThreads)(int, char **, char **) =
-    limitBlasThreads;
+__attribute__((section(".preinit_array"), used)) void (*const k_holdBlasThreads)(int, char **, char **) =
+    holdBlasThreads;
 
 // Whether the welcome window shows, with the menus of its menu bar.
 void reportWelcomeWindow(const DSAppDelegate &delegate)
@@ -83,7 +57,8 @@ void reportWelcomeWindow(const DSAppDelegate &delegate)
 
 // What opened, for the tests that launch the application: the welcome
 // window, each document window with its tables and whether it is edited,
-// and every error a document presented. Waits for the imports of the files
+// every error a document presented, and the threads the process holds
+// once it is idle. Waits for the imports of the files
 // given, then quits.
 void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentController &documents,
                         const QStringList &errors, const QStringList &notices, const QString &picture)
@@ -110,6 +85,9 @@ void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentControlle
         std::printf("error: %s\n", qPrintable(error));
     for (const QString &notice : notices)
         std::printf("notice: %s\n", qPrintable(notice));
+    std::printf("threads: %lld\n", static_cast<long long>(QDir(QStringLiteral("/proc/self/task"))
+                                                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                                               .size()));
     std::fflush(stdout);
     if (!picture.isEmpty() && !open.isEmpty())
         open.last()->document_window()->grab().save(picture);

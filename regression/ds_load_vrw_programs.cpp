@@ -1,6 +1,7 @@
 #include "regression/ds_load_vrw_programs.h"
 
 #include "model/DSError.h"
+#include "platform/dispatch/ds_blas_threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +63,9 @@ void ds_set_fitting_step_runner(DSFittingStepRunner runner)
 
 int ds_run_fitting_steps(int count, const std::function<int(int)> &step)
 {
+    // The first fit's preparation is where the linear algebra's threads
+    // earn their start (see ds_blas_threads.h).
+    ds_release_blas_threads();
     if (const DSFittingStepRunner &runner = installed_runner())
         return runner(count, step);
     for (int i = 0; i < count; ++i)

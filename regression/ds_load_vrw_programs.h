@@ -41,7 +41,8 @@ int ds_compile_vrw_program(unsigned bit, const QString &directory, VRWContext_s 
 using DSFittingStepRunner = std::function<int(int count, const std::function<int(int)> &step)>;
 // Installs the runner (null: each step on the calling thread). Main thread.
 void ds_set_fitting_step_runner(DSFittingStepRunner runner);
-// Runs the steps through the installed runner.
+// Runs the steps through the installed runner; the first call lets the
+// linear algebra library start its threads (ds_release_blas_threads).
 int ds_run_fitting_steps(int count, const std::function<int(int)> &step);
 
 // The "cl" resource directory: share/ostrel/cl beside the executable's

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -435,6 +436,44 @@ TEST(OstrelLaunch, UnderAnAddressSpaceLimitItOpensTheFileWithoutAborting)
         EXPECT_EQ(output.find("Error compiling Varrow code"), std::string::npos) << megabytes << " MB\n" << output;
         EXPECT_EQ(output.find("error: "), std::string::npos) << megabytes << " MB\n" << output;
     }
+}
+
+// A launched application that has fitted nothing holds no thread of the
+// linear algebra library, whose idle threads spin after their start: as
+// many threads as when the user's environment asks the library for one
+// thread, one fewer than when it asks for two (which shows a thread of the
+// library in the count). The library still works: what asks for more
+// threads gets them (the fits' own tests run on them).
+TEST(OstrelLaunch, AnIdleApplicationHoldsNoThreadOfTheLinearAlgebra)
+{
+    QTemporaryDir config;
+    const QString csv = QDir(config.path()).filePath(QStringLiteral("small.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("y,x\n1,2\n3,4\n");
+    }
+    const auto threads = [&](const QString &blasThreads) {
+        QProcessEnvironment env = launchEnvironment(config.path(), config.path());
+        for (const char *name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
+            env.remove(QString::fromLatin1(name));
+        if (!blasThreads.isEmpty())
+            env.insert(QStringLiteral("OPENBLAS_NUM_THREADS"), blasThreads);
+        QProcess ostrel;
+        ostrel.setProcessEnvironment(env);
+        ostrel.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), {QStringLiteral("--quit-after-launch"), csv});
+        EXPECT_TRUE(ostrel.waitForFinished(60000));
+        const QString output = QString::fromUtf8(ostrel.readAllStandardOutput());
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^threads: (\\d+)$"),
+                                                                 QRegularExpression::MultilineOption)
+                                                  .match(output);
+        EXPECT_TRUE(match.hasMatch()) << output.toStdString();
+        return match.captured(1).toInt();
+    };
+    const int held = threads(QString());
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(held, threads(QStringLiteral("1")));
+    EXPECT_EQ(held + 1, threads(QStringLiteral("2")));
 }
 
 // Launched with no file, the application shows its welcome window with the

@@ -1,0 +1,46 @@
+#include "platform/dispatch/ds_blas_threads.h"
+
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+// OpenBLAS's own: the threads it starts at load, and the count a call uses.
+extern "C" {
+extern int blas_num_threads __attribute__((weak));
+extern int blas_cpu_number __attribute__((weak));
+void openblas_set_num_threads(int threads) __attribute__((weak));
+}
+
+namespace {
+
+constexpr int k_blasThreads = 4;
+
+// Set by a hold, taken by the release it owes. Constant-initialised, so a
+// pre-initialiser may set it before the program's own initialisers run.
+std::atomic<bool> g_held{false};
+
+} // namespace
+
+void ds_hold_blas_threads(char **environment)
+{
+    if (!&blas_num_threads || !&blas_cpu_number)
+        return;
+    for (char **entry = environment; entry && *entry; ++entry)
+        for (const char *name : {"OPENBLAS_NUM_THREADS=", "GOTO_NUM_THREADS=", "OMP_NUM_THREADS="})
+            if (std::strncmp(*entry, name, std::strlen(name)) == 0)
+                return;
+    blas_num_threads = 1;
+    blas_cpu_number = 1;
+    g_held.store(true);
+}
+
+void ds_release_blas_threads()
+{
+    if (!g_held.exchange(false) || !openblas_set_num_threads)
+        return;
+    const int threads = std::min(k_blasThreads, get_nprocs());
+    if (threads > 1)
+        openblas_set_num_threads(threads);
+}
