@@ -248,6 +248,15 @@ QProcessEnvironment launchEnvironment(const QString &config, const QString &runt
     return env;
 }
 
+// The file NAME holding TEXT in the folder; its path.
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &text)
+{
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) << path.toStdString();
+    return path;
+}
+
 // Whether the process has the OpenCL CPU driver loaded.
 bool computeDriverLoaded()
 {
@@ -409,14 +418,10 @@ TEST(OstrelLaunch, StartsAndQuitsWithAndWithoutOpenCL)
 TEST(OstrelLaunch, UnderAnAddressSpaceLimitItOpensTheFileWithoutAborting)
 {
     QTemporaryDir config;
-    const QString csv = QDir(config.path()).filePath(QStringLiteral("survey.csv"));
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("y,x\n");
-        for (int row = 0; row < 200; ++row)
-            file.write(QStringLiteral("%1,%2\n").arg(row % 2).arg(row * 0.25).toLatin1());
-    }
+    QByteArray rows = "y,x\n";
+    for (int row = 0; row < 200; ++row)
+        rows += QStringLiteral("%1,%2\n").arg(row % 2).arg(row * 0.25).toLatin1();
+    const QString csv = writeFile(config, QStringLiteral("survey.csv"), rows);
     for (const int megabytes : {1000, 1100, 1200, 1250, 1300}) {
         QProcess ostrel;
         ostrel.setProcessEnvironment(launchEnvironment(config.path(), config.path()));
@@ -447,12 +452,7 @@ TEST(OstrelLaunch, UnderAnAddressSpaceLimitItOpensTheFileWithoutAborting)
 TEST(OstrelLaunch, AnIdleApplicationHoldsNoThreadOfTheLinearAlgebra)
 {
     QTemporaryDir config;
-    const QString csv = QDir(config.path()).filePath(QStringLiteral("small.csv"));
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("y,x\n1,2\n3,4\n");
-    }
+    const QString csv = writeFile(config, QStringLiteral("small.csv"), "y,x\n1,2\n3,4\n");
     const auto threads = [&](const QString &blasThreads) {
         QProcessEnvironment env = launchEnvironment(config.path(), config.path());
         for (const char *name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
