@@ -57,8 +57,8 @@ void reportWelcomeWindow(const DSAppDelegate &delegate)
 
 // What opened, for the tests that launch the application: the welcome
 // window, each document window with its tables and whether it is edited,
-// every error a document presented, and the threads the process holds
-// once it is idle. Waits for the imports of the files
+// every error a document presented, and the threads the linear algebra
+// library has started. Waits for the imports of the files
 // given, then quits.
 void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentController &documents,
                         const QStringList &errors, const QStringList &notices, const QString &picture)
@@ -85,9 +85,7 @@ void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentControlle
         std::printf("error: %s\n", qPrintable(error));
     for (const QString &notice : notices)
         std::printf("notice: %s\n", qPrintable(notice));
-    std::printf("threads: %lld\n", static_cast<long long>(QDir(QStringLiteral("/proc/self/task"))
-                                                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                                               .size()));
+    std::printf("linear algebra threads: %d\n", ds_blas_thread_count());
     std::fflush(stdout);
     if (!picture.isEmpty() && !open.isEmpty())
         open.last()->document_window()->grab().save(picture);

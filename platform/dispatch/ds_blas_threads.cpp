@@ -11,6 +11,7 @@ extern "C" {
 extern int blas_num_threads __attribute__((weak));
 extern int blas_cpu_number __attribute__((weak));
 void openblas_set_num_threads(int threads) __attribute__((weak));
+int openblas_get_num_threads() __attribute__((weak));
 }
 
 namespace {
@@ -43,4 +44,9 @@ void ds_release_blas_threads()
     const int threads = std::min(k_blasThreads, get_nprocs());
     if (threads > 1)
         openblas_set_num_threads(threads);
+}
+
+int ds_blas_thread_count()
+{
+    return openblas_get_num_threads ? openblas_get_num_threads() : 0;
 }

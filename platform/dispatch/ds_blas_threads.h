@@ -19,3 +19,6 @@
 void ds_hold_blas_threads(char **environment);
 // Any thread; only the first call after a hold does anything.
 void ds_release_blas_threads();
+// The threads the library has started, its caller's included; 0 where the
+// LAPACK is not OpenBLAS.
+int ds_blas_thread_count();

@@ -443,12 +443,9 @@ TEST(OstrelLaunch, UnderAnAddressSpaceLimitItOpensTheFileWithoutAborting)
     }
 }
 
-// A launched application that has fitted nothing holds no thread of the
-// linear algebra library, whose idle threads spin after their start: as
-// many threads as when the user's environment asks the library for one
-// thread, one fewer than when it asks for two (which shows a thread of the
-// library in the count). The library still works: what asks for more
-// threads gets them (the fits' own tests run on them).
+// A launched application that has fitted nothing holds the linear algebra
+// library to its caller's thread (its idle threads spin after their start),
+// unless the user's environment gives the library a thread count.
 TEST(OstrelLaunch, AnIdleApplicationHoldsNoThreadOfTheLinearAlgebra)
 {
     QTemporaryDir config;
@@ -464,16 +461,14 @@ TEST(OstrelLaunch, AnIdleApplicationHoldsNoThreadOfTheLinearAlgebra)
         ostrel.start(QStringLiteral(OSTREL_TEST_EXECUTABLE), {QStringLiteral("--quit-after-launch"), csv});
         EXPECT_TRUE(ostrel.waitForFinished(60000));
         const QString output = QString::fromUtf8(ostrel.readAllStandardOutput());
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^threads: (\\d+)$"),
-                                                                 QRegularExpression::MultilineOption)
-                                                  .match(output);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^linear algebra threads: (\\d+)$"), QRegularExpression::MultilineOption)
+                .match(output);
         EXPECT_TRUE(match.hasMatch()) << output.toStdString();
         return match.captured(1).toInt();
     };
-    const int held = threads(QString());
-    EXPECT_GT(held, 0);
-    EXPECT_EQ(held, threads(QStringLiteral("1")));
-    EXPECT_EQ(held + 1, threads(QStringLiteral("2")));
+    EXPECT_EQ(threads(QString()), 1);
+    EXPECT_EQ(threads(QStringLiteral("3")), 3);
 }
 
 // Launched with no file, the application shows its welcome window with the
