@@ -4,14 +4,21 @@
   compare_fixtures.py COMMITTED_DIR FRESH_DIR FILE...
 
 A file of expected values (columns case, what, index, value) is compared
-value by value, each to 1e-9 of its own size or, near 0, of a thousandth of
-the largest value of its case and what (the tests' own rule); R's last
-digits move between builds of its libraries. A data file must hold the same
-numbers to 1e-12. Exits 1 naming every difference, 0 when there is none.
+value by value, each to 1e-7 of its own size or, near 0, of a thousandth of
+the largest value of its case and what. The fits are iterative and stop
+when a step changes them by less than about 1e-8, so the last digits of
+what R reports move with the processor's linear-algebra kernels: the same
+scripts give standard errors 1.4e-9 and p-values 5.2e-9 apart (relative)
+on an AMD and an Intel machine. A fixture edited without running its
+script moves far more. A data file must hold the same numbers to 1e-12.
+Exits 1 naming every difference, 0 when there is none.
 """
 import csv
 import math
 import sys
+
+# Relative, of each expected value (see above).
+EXPECTED_TOLERANCE = 1e-7
 
 
 def rows(path):
@@ -45,7 +52,7 @@ def compare_expected(committed, fresh, name):
             largest[(case, what)] = max(largest.get((case, what), 0.0), abs(value))
     for key in old.keys() & new.keys():
         scale = max(abs(old[key]), 1e-3 * largest.get(key[:2], 0.0))
-        if not close(old[key], new[key], scale, 1e-9):
+        if not close(old[key], new[key], scale, EXPECTED_TOLERANCE):
             problems.append(f'{name}: {key} committed {old[key]!r}, R now {new[key]!r}')
     return problems
 
