@@ -41,6 +41,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -183,10 +184,15 @@ bool paintsFromCaches(const QWidget *widget)
 {
     if (widget->property(k_paintsFromCaches).toBool())
         return true;
-    // A scroll area's viewport paints for its area (an item view its cells).
-    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
-        area && area->viewport() == widget)
-        return paintsFromCaches(area);
+    // A scroll area's viewport paints for its area (an item view its cells);
+    // the holders of its scroll bars, Qt's own, only their background.
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget())) {
+        if (area->viewport() == widget)
+            return paintsFromCaches(area);
+        const QString name = widget->objectName();
+        if (name == QLatin1String("qt_scrollarea_hcontainer") || name == QLatin1String("qt_scrollarea_vcontainer"))
+            return true;
+    }
     return isPlainQtWidget(widget);
 }
 
@@ -201,7 +207,8 @@ bool DSApplication::mayRunBesideStatistics(QObject *receiver, const QEvent *even
     case QEvent::Paint:
         if (const auto *widget = qobject_cast<const QWidget *>(receiver))
             return paintsFromCaches(widget);
-        return false;
+        // A window's paint only sends its widgets theirs, each judged here.
+        return qobject_cast<const QWindow *>(receiver) != nullptr;
     default:
         return false;
     }

@@ -25,9 +25,10 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Whether the event may be handled while a statistics job runs: the
-    // window's update requests (they only dispatch the paints), and the
-    // paints of widgets that read nothing a job computes on: Qt's own
-    // plain widgets (labels, buttons, bars, frames; not item views, whose
+    // window's update requests and its windows' paints (they only dispatch
+    // the widgets' paints), and the paints of widgets that read nothing a
+    // job computes on: Qt's own plain widgets (labels, buttons, bars,
+    // frames, a scroll area's scroll-bar holders; not item views, whose
     // models may compute), and widgets marked with markPaintsFromCaches().
     static bool mayRunBesideStatistics(QObject *receiver, const QEvent *event);
     // Marks the widget (an item view: also its viewport and its header) as

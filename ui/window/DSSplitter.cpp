@@ -1,5 +1,6 @@
 #include "ui/window/DSSplitter.h"
 
+#include "ui/DSApplication.h"
 #include "ui/window/DSSplitViewDelegate.h"
 
 #include <QApplication>
@@ -102,6 +103,9 @@ void setShut(QWidget *side, bool shut, QObject *watcher)
 
 DSSplitter::DSSplitter(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
 {
+    // It paints its background, its dividers their grip: both repaint
+    // while a statistic is computed.
+    DSApplication::markPaintsFromCaches(this);
     connect(this, &QSplitter::splitterMoved, this, [this] {
         if (m_delegate)
             m_delegate->splitViewDidResizeSubviews(this);
@@ -218,6 +222,7 @@ void DSSplitter::resizeEvent(QResizeEvent *event)
 DSSplitterHandle::DSSplitterHandle(Qt::Orientation orientation, DSSplitter *parent)
     : QSplitterHandle(orientation, parent)
 {
+    DSApplication::markPaintsFromCaches(this);
 }
 
 void DSSplitterHandle::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,12 @@
 #include "ui/window/DSStatDocumentPaneView.h"
 
+#include "ui/DSApplication.h"
 #include "ui/window/DSDocumentContext.h"
+
+DSStatDocumentPaneView::DSStatDocumentPaneView(QWidget *parent) : QWidget(parent)
+{
+    DSApplication::markPaintsFromCaches(this);
+}
 
 void DSStatDocumentPaneView::mouseReleaseEvent(QMouseEvent *event)
 {

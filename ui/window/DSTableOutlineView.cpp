@@ -4,6 +4,7 @@
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/DSApplication.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentContext.h"
@@ -37,6 +38,9 @@ DSDocumentContext *DSTableOutlineView::document() const
 DSTableOutlineView::DSTableOutlineView(QWidget *parent) : QTreeView(parent), m_delegate(new DSTableOutlineDelegate(this))
 {
     setModel(m_delegate);
+    // Its rows show the tables' and models' names and kinds, never a
+    // column's values: it repaints while a statistic is computed.
+    DSApplication::markPaintsFromCaches(this);
     header()->hide();
     // Names keep their starts and ends ("Birth…Weights"), which tell tables
     // of one family apart.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DSApplication.h"
 #include "ui/window/DSStatDocumentPaneView.h"
 
 #include <QWidget>
@@ -7,12 +8,13 @@
 // The views that split views divide. They have no behaviour of their own:
 // the split-view rules (DSSplitViewDelegate and its pane subclasses)
 // recognise a side by its exact class, so they live together here rather
-// than one empty file pair each.
+// than one empty file pair each. They paint only their background, so they
+// repaint while a statistic is computed, as Qt's plain widgets do.
 #define DS_PANE_VIEW(Name, Base)                                                                                      \
     class Name : public Base                                                                                           \
     {                                                                                                                  \
     public:                                                                                                            \
-        using Base::Base;                                                                                              \
+        explicit Name(QWidget *parent = nullptr) : Base(parent) { DSApplication::markPaintsFromCaches(this); }         \
     };
 
 // The document window.

@@ -4,9 +4,11 @@
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSStatisticsQueue.h"
 #include "pivot/DSPivot.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/pictures/DSStatDocumentSubview.h"
 #include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/ds_change_ladder.h"
@@ -18,7 +20,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <semaphore>
 
 namespace {
 
@@ -275,6 +280,45 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     EXPECT_FALSE(document->outlet(QStringLiteral("stat_view"))->isVisibleTo(document->document_window()));
     keepPicture(document->document_window(), QStringLiteral("document_window_no_table.png"));
     document->document_window()->hide();
+}
+
+// While a statistic is computed off the window's thread, the window
+// repaints what it shows already: its panes, splitters and sidebar paint
+// beside the job instead of waiting for it to end.
+TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
+{
+    document->document_window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(document->document_window()));
+    clickToolbarItem(document.get(), QStringLiteral("summary"));
+    ASSERT_TRUE(active->showSummary());
+
+    // As the application draws the pictures of a large table: off the
+    // window's thread (a small table's pictures compute as they paint).
+    const qint64 rowsDrawnAtOnce = DSStatDocumentSubview::rowsDrawnAtOnce();
+    DSStatDocumentSubview::setRowsDrawnAtOnce(0);
+    DSStatisticsQueue::setAsynchronous(true);
+    const std::shared_ptr<void> synchronousAgain(nullptr, [rowsDrawnAtOnce](void *) {
+        DSStatisticsQueue::waitForIdle();
+        DSStatisticsQueue::setAsynchronous(false);
+        DSStatDocumentSubview::setRowsDrawnAtOnce(rowsDrawnAtOnce);
+    });
+    // The pictures drawn as they are now.
+    DSStatisticsQueue::waitForIdle();
+    // A job that computes until the test lets it end (or 30 s pass).
+    std::binary_semaphore started(0), finish(0);
+    std::atomic<bool> ended = false;
+    QObject receiver;
+    DSStatisticsQueue::submit(&receiver, [&] {
+        started.release();
+        (void)finish.try_acquire_for(std::chrono::seconds(30));
+        ended = true;
+        return DSStatisticsQueue::Completion();
+    });
+    ASSERT_TRUE(started.try_acquire_for(std::chrono::seconds(30)));
+
+    document->document_window()->repaint();
+    EXPECT_FALSE(ended) << "a paint waited for the statistic";
+    finish.release();
 }
 
 TEST_F(WindowTest, TheFilterPaneReopensAtItsLastHeight)
