@@ -30,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sched.h>
+
 #include "ds_version.h"
 
 namespace {
@@ -468,7 +472,12 @@ TEST(OstrelLaunch, AnIdleApplicationHoldsNoThreadOfTheLinearAlgebra)
         return match.captured(1).toInt();
     };
     EXPECT_EQ(threads(QString()), 1);
-    EXPECT_EQ(threads(QStringLiteral("3")), 3);
+    // The library starts no more threads than the processors the process
+    // may run on (two on a CI machine, or under taskset).
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    ASSERT_EQ(sched_getaffinity(0, sizeof processors, &processors), 0);
+    EXPECT_EQ(threads(QStringLiteral("3")), std::min(3, CPU_COUNT(&processors)));
 }
 
 // Launched with no file, the application shows its welcome window with the
