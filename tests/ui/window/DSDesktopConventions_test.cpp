@@ -958,10 +958,12 @@ public:
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_manager.setProcessEnvironment(environment);
         m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        // The manager announces itself on the root window once it runs.
+        // The manager announces itself on the root window once it runs: on
+        // a new machine's two loaded cores its first start took more than
+        // 10 s (the next, moments later, far less).
         managing = QTest::qWaitFor(
             [&] { return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QLatin1String("window id")); },
-            10000);
+            60000);
     }
     ~XDisplayWithWindowManager()
     {

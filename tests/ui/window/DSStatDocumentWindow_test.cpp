@@ -292,22 +292,24 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
     clickToolbarItem(document.get(), QStringLiteral("summary"));
     ASSERT_TRUE(active->showSummary());
 
+    // A job that computes until the test lets it end (or 30 s pass). The
+    // guard below lets it end and waits for it before these go.
+    std::binary_semaphore started(0), finish(0);
+    std::atomic<bool> ended = false;
+    QObject receiver;
     // As the application draws the pictures of a large table: off the
     // window's thread (a small table's pictures compute as they paint).
     const qint64 rowsDrawnAtOnce = DSStatDocumentSubview::rowsDrawnAtOnce();
     DSStatDocumentSubview::setRowsDrawnAtOnce(0);
     DSStatisticsQueue::setAsynchronous(true);
-    const std::shared_ptr<void> synchronousAgain(nullptr, [rowsDrawnAtOnce](void *) {
+    const std::shared_ptr<void> synchronousAgain(nullptr, [&finish, rowsDrawnAtOnce](void *) {
+        finish.release();
         DSStatisticsQueue::waitForIdle();
         DSStatisticsQueue::setAsynchronous(false);
         DSStatDocumentSubview::setRowsDrawnAtOnce(rowsDrawnAtOnce);
     });
     // The pictures drawn as they are now.
     DSStatisticsQueue::waitForIdle();
-    // A job that computes until the test lets it end (or 30 s pass).
-    std::binary_semaphore started(0), finish(0);
-    std::atomic<bool> ended = false;
-    QObject receiver;
     DSStatisticsQueue::submit(&receiver, [&] {
         started.release();
         (void)finish.try_acquire_for(std::chrono::seconds(30));
@@ -318,7 +320,6 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
 
     document->document_window()->repaint();
     EXPECT_FALSE(ended) << "a paint waited for the statistic";
-    finish.release();
 }
 
 TEST_F(WindowTest, TheFilterPaneReopensAtItsLastHeight)
