@@ -198,6 +198,46 @@ bool text_before(const char *a, const char *b)
     return ds_compare_strings(&a, &b) < 0;
 }
 
+// A text's first eight bytes as a number whose order is theirs (big-endian,
+// zeros past the text's end, where no byte of a text can be zero).
+uint64_t prefix_key(const char *text)
+{
+    uint64_t key = 0;
+    int k = 0;
+    for (; k < 8 && text[k]; ++k)
+        key = key << 8 | uint8_t(text[k]);
+    return k == 0 ? 0 : key << (8 * (8 - k));
+}
+
+// The table's ids in the byte order of their texts. The ids are sorted by
+// their texts' first eight bytes, read once each, and only those whose
+// first eight bytes are equal compare their texts: a column of a million
+// distinct codes then sorts in its keys, not by a million scattered reads
+// of two texts at each step.
+std::vector<int32_t> byte_order(const ds_text_table &table)
+{
+    struct keyed
+    {
+        uint64_t prefix;
+        int32_t id;
+    };
+    const int32_t distinct = table.size();
+    std::vector<keyed> keys(static_cast<size_t>(distinct));
+    ds_parallel_for(ds_row_chunks, uint64_t(distinct), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t id = first; id < end; ++id)
+            keys[size_t(id)] = keyed{prefix_key(table.text(int32_t(id))), int32_t(id)};
+    });
+    std::sort(keys.begin(), keys.end(), [&](const keyed &a, const keyed &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return text_before(table.text(a.id), table.text(b.id));
+    });
+    std::vector<int32_t> order(static_cast<size_t>(distinct));
+    for (size_t p = 0; p < order.size(); ++p)
+        order[p] = keys[p].id;
+    return order;
+}
+
 } // namespace
 
 int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_index_reserve reserve,
@@ -228,11 +268,7 @@ int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_inde
     try {
         const hashed_texts found(rows, count, positions);
         const int64_t distinct = found.all().size();
-        std::vector<int32_t> order(static_cast<size_t>(distinct));
-        for (int32_t id = 0; id < distinct; ++id)
-            order[size_t(id)] = id;
-        std::sort(order.begin(), order.end(),
-                  [&](int32_t a, int32_t b) { return text_before(found.all().text(a), found.all().text(b)); });
+        const std::vector<int32_t> order = byte_order(found.all());
         const int64_t length = distinct + (scan.any_blank ? 1 : 0);
         const char **index = reserve(length);
         if (!index)

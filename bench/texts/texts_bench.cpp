@@ -1,5 +1,6 @@
 // The index and counts of a stored text column of 10,000,000 rows holding
-// 100,000 distinct texts (and 1 % blank rows), as pandas_peers.py times
+// 100,000 distinct texts (and 1 % blank rows; OSTREL_TEXTS_DISTINCT sets
+// another number), as pandas_peers.py times
 // Series.value_counts on the same texts: row i holds bench_text(i).
 //
 // Timed from a decoded column whose index was purged: the index (hash sets
@@ -19,6 +20,7 @@
 #include <tbb/task_arena.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -26,7 +28,11 @@
 namespace {
 
 constexpr int64_t rows = 10'000'000;
-constexpr uint64_t distinct = 100'000;
+// OSTREL_TEXTS_DISTINCT texts (a column of codes: 1000000).
+const uint64_t distinct = [] {
+    const char *asked = std::getenv("OSTREL_TEXTS_DISTINCT");
+    return asked ? std::strtoull(asked, nullptr, 10) : 100'000;
+}();
 
 // The text of row i: empty (blank) for 1 row in 100, else one of 100,000
 // texts of 10 to 17 bytes, "t" and the text's number, "-" and a hex tag.
