@@ -17,10 +17,11 @@ namespace {
 
 // The queue's state, shared by the window's thread and the queue's thread.
 // The states of the queue's thread: idle (no job), running one job, then
-// waiting until its completion has run on the window's thread:
+// waiting until its completion has run on the window's thread, and the
+// events the completion posted after it:
 //
 //   idle --(a job queued, no hold, nothing undelivered)--> running
-//   running --(work done)--> undelivered --(completion run)--> idle
+//   running --(work done)--> undelivered --(completion, then what it posted, run)--> idle
 //
 // A hold taken while a job runs waits for it to reach undelivered.
 class Engine
@@ -115,18 +116,25 @@ private:
     }
 
     // Runs the completion on the window's thread (the receiver's), then
-    // lets the next job begin.
+    // lets the next job begin once the window's thread has handled what the
+    // completion posted (the layouts and repaints of what it stored): begun
+    // at once, the next job would hold those events until it ended.
     void deliver(QPointer<QObject> receiver, DSStatisticsQueue::Completion done)
     {
         QObject *context = QCoreApplication::instance();
-        const auto finish = [this, receiver, done = std::move(done)] {
-            if (receiver && done)
-                done();
+        const auto delivered = [this] {
             {
                 const std::lock_guard lock(m_mutex);
                 --m_undelivered;
             }
             m_changed.notify_all();
+        };
+        const auto finish = [context, receiver, done = std::move(done), delivered] {
+            if (receiver && done)
+                done();
+            // Posted after what the completion posted, so handled after it.
+            if (!QMetaObject::invokeMethod(context, delivered, Qt::QueuedConnection))
+                delivered();
         };
         if (!context || !QMetaObject::invokeMethod(context, finish, Qt::QueuedConnection)) {
             const std::lock_guard lock(m_mutex);

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 
 #include <atomic>
@@ -320,6 +321,39 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
 
     document->document_window()->repaint();
     EXPECT_FALSE(ended) << "a paint waited for the statistic";
+}
+
+// What a statistic's arrival posts (the layouts and repaints of what it
+// stored) is handled before the next statistic begins: begun at once, the
+// next would hold those events until it ended.
+TEST_F(WindowTest, WhatAStatisticsArrivalPostsRunsBeforeTheNextStatisticBegins)
+{
+    constexpr int posted = 40;
+    std::atomic<int> handled = 0, handledWhenTheSecondBegan = -1;
+    QObject receiver;
+    DSStatisticsQueue::setAsynchronous(true);
+    const std::shared_ptr<void> synchronousAgain(nullptr, [](void *) {
+        DSStatisticsQueue::waitForIdle();
+        DSStatisticsQueue::setAsynchronous(false);
+    });
+    DSStatisticsQueue::submit(&receiver, [&] {
+        return DSStatisticsQueue::Completion([&] {
+            for (int i = 0; i < posted; ++i)
+                QMetaObject::invokeMethod(
+                    &receiver,
+                    [&] {
+                        QThread::msleep(1);
+                        ++handled;
+                    },
+                    Qt::QueuedConnection);
+        });
+    });
+    DSStatisticsQueue::submit(&receiver, [&] {
+        handledWhenTheSecondBegan = handled.load();
+        return DSStatisticsQueue::Completion();
+    });
+    DSStatisticsQueue::waitForIdle();
+    EXPECT_EQ(handledWhenTheSecondBegan, posted);
 }
 
 TEST_F(WindowTest, TheFilterPaneReopensAtItsLastHeight)
