@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -37,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVariantAnimation>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -47,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -196,6 +199,18 @@ bool paintsFromCaches(const QWidget *widget)
     return isPlainQtWidget(widget);
 }
 
+// Qt's animation driver, whose timer and calls advance Qt's own animations
+// (a busy bar, a main window's toolbars): what they change on a widget
+// reaches it as the widget's own events, each judged on its own.
+bool isAnimationDriver(const QObject *receiver)
+{
+    const char *name = receiver->metaObject()->className();
+    for (const char *driver : {"QDefaultAnimationDriver", "QUnifiedTimer", "QAnimationTimer"})
+        if (std::strcmp(name, driver) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool DSApplication::mayRunBesideStatistics(QObject *receiver, const QEvent *event)
@@ -209,6 +224,17 @@ bool DSApplication::mayRunBesideStatistics(QObject *receiver, const QEvent *even
             return paintsFromCaches(widget);
         // A window's paint only sends its widgets theirs, each judged here.
         return qobject_cast<const QWindow *>(receiver) != nullptr;
+    case QEvent::Timer:
+        // An item view's own timers (its delayed layout, its column sizes)
+        // read what its paint reads.
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(receiver))
+            return paintsFromCaches(view);
+        return isAnimationDriver(receiver);
+    case QEvent::MetaCall:
+        return isAnimationDriver(receiver);
+    case QEvent::DeferredDelete:
+        // One of Qt's own animations that ended and deletes itself.
+        return typeid(*receiver) == typeid(QPropertyAnimation) || typeid(*receiver) == typeid(QVariantAnimation);
     default:
         return false;
     }

@@ -26,10 +26,12 @@ public:
 
     // Whether the event may be handled while a statistics job runs: the
     // window's update requests and its windows' paints (they only dispatch
-    // the widgets' paints), and the paints of widgets that read nothing a
-    // job computes on: Qt's own plain widgets (labels, buttons, bars,
-    // frames, a scroll area's scroll-bar holders; not item views, whose
-    // models may compute), and widgets marked with markPaintsFromCaches().
+    // the widgets' paints), the ticks of Qt's animations, and the paints of
+    // widgets that read nothing a job computes on: Qt's own plain widgets
+    // (labels, buttons, bars, frames, a scroll area's scroll-bar holders;
+    // not item views, whose models may compute), and widgets marked with
+    // markPaintsFromCaches(), whose own timers (an item view's delayed
+    // layout) run beside a job too.
     static bool mayRunBesideStatistics(QObject *receiver, const QEvent *event);
     // Marks the widget (an item view: also its viewport and its header) as
     // one whose painting reads only computed statistics and the document's

@@ -13,6 +13,7 @@
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/ds_change_ladder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
+#include <QVariantAnimation>
 
 #include <atomic>
 #include <chrono>
@@ -309,8 +311,9 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
         DSStatisticsQueue::setAsynchronous(false);
         DSStatDocumentSubview::setRowsDrawnAtOnce(rowsDrawnAtOnce);
     });
-    // The pictures drawn as they are now.
+    // The pictures drawn as they are now, the toolbar's change settled.
     DSStatisticsQueue::waitForIdle();
+    QTest::qWait(500);
     DSStatisticsQueue::submit(&receiver, [&] {
         started.release();
         (void)finish.try_acquire_for(std::chrono::seconds(30));
@@ -321,6 +324,23 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
 
     document->document_window()->repaint();
     EXPECT_FALSE(ended) << "a paint waited for the statistic";
+
+    // Qt's animations move on meanwhile (a busy bar's).
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(60000);
+    animation.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return animation.currentTime() > 0 || ended; }, 10000));
+    EXPECT_FALSE(ended) << "an animation's step waited for the statistic";
+
+    // The statistics outline lays its rows out again, as its model's reset
+    // makes it: the layout reads what its paint reads.
+    auto *outline = document->document_window()->findChild<QAbstractItemView *>(QStringLiteral("stats_table"));
+    ASSERT_NE(outline, nullptr);
+    outline->reset();
+    QTest::qWait(50);
+    EXPECT_FALSE(ended) << "the outline's layout waited for the statistic";
 }
 
 // What a statistic's arrival posts (the layouts and repaints of what it
