@@ -136,10 +136,8 @@ private:
             if (!QMetaObject::invokeMethod(context, delivered, Qt::QueuedConnection))
                 delivered();
         };
-        if (!context || !QMetaObject::invokeMethod(context, finish, Qt::QueuedConnection)) {
-            const std::lock_guard lock(m_mutex);
-            --m_undelivered;
-        }
+        if (!context || !QMetaObject::invokeMethod(context, finish, Qt::QueuedConnection))
+            delivered();
     }
 
     std::mutex m_mutex;
