@@ -5,10 +5,12 @@
 #include "model/util/ds_text_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,12 +65,6 @@ void first_rows_by_byte(const char *const *rows, int64_t count, const char *firs
                 first[b] = partial[c * 256 + size_t(b)];
 }
 
-// The distinct texts of a column's rows, found by hashing: each chunk of
-// rows collects its own texts into a table (giving each row its chunk's id
-// of its text); then neighbouring tables merge in parallel steps, each
-// table taking in the one after it (0 takes 1, 2 takes 3, ...; then 0
-// takes 2, ...), so that table 0 ends up with every text, each id standing
-// for the text's first appearance in row order.
 // Chunks of rows that collect texts: fewer than the row loops' 24, since
 // with many distinct texts every chunk's table holds nearly all of them and
 // each table costs its inserts again when merged.
@@ -95,101 +91,152 @@ int64_t expected_texts(const char *const *rows, int64_t first, int64_t end)
     return 2 * seen.size() > texts ? std::max(share, n) : share;
 }
 
-struct hashed_texts {
-    std::vector<ds_text_table> tables;
-    std::vector<std::vector<int32_t>> to_all;  // chunk c's id -> id in all()
-
+// The distinct texts of a column's rows, found by hashing: each chunk of
+// rows collects its own texts into a table (giving each row its chunk's id
+// of its text); then the chunks' texts are merged by partitions of their
+// hashes, each partition gathering its texts from every chunk's table, in
+// chunk order, into a table of its own. The partitions' tables fit the
+// caches and run side by side: merging whole tables pairwise, where each
+// table of a column of codes holds nearly all of its texts, ended in a
+// merge of two such tables on one thread.
+class hashed_texts
+{
+public:
     // Collects the rows; local[i] (when given) receives row i's chunk id, -1
-    // for a blank row. Throws std::bad_alloc when memory runs out.
-    hashed_texts(const char *const *rows, int64_t count, int32_t *local) : tables(collect_chunks), to_all(collect_chunks)
+    // for a blank row, for place(). Throws std::bad_alloc when memory runs
+    // out.
+    hashed_texts(const char *const *rows, int64_t count, int32_t *local) : m_to_all(collect_chunks)
     {
-        bool failed[collect_chunks] = {};
+        std::vector<ds_text_table> tables(collect_chunks);
         ds_parallel_for(collect_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-            try {
-                // Sized for a good share of the rows' texts at once, so that
-                // tables of many texts rarely grow; when the first rows are
-                // mostly distinct texts, for all of the chunk's rows (a
-                // column of codes would otherwise grow its table again and
-                // again).
-                tables[c] = ds_text_table(expected_texts(rows, first, end));
-                ds_text_table &table = tables[c];
-                // The table is far larger than the caches when texts are
-                // many: rows are hashed a few ahead and their slots fetched
-                // while earlier rows are inserted.
-                constexpr int64_t ahead = 16;
-                struct hashed_row {
-                    const char *text;
-                    uint64_t length, hash;
-                } ring[ahead];
-                const auto prepare = [&](int64_t i) {
-                    const char *t = rows[i];
-                    if (ds_text_blank(t))
-                        return hashed_row{nullptr, 0, 0};
-                    const uint64_t length = std::strlen(t);
-                    const hashed_row row{t, length, ds_text_table::hash(t, length)};
-                    table.prefetch(row.hash);
-                    return row;
-                };
-                for (int64_t i = first; i < std::min(end, first + ahead); ++i)
-                    ring[(i - first) % ahead] = prepare(i);
-                for (int64_t i = first; i < end; ++i) {
-                    hashed_row &slot = ring[(i - first) % ahead];
-                    const hashed_row row = slot;
-                    if (i + ahead < end)
-                        slot = prepare(i + ahead);
-                    const int32_t id = row.text ? table.insert(row.text, row.length, row.hash) : -1;
-                    if (local)
-                        local[i] = id;
-                }
-                to_all[c].resize(size_t(table.size()));
-                for (int32_t id = 0; id < table.size(); ++id)
-                    to_all[c][size_t(id)] = id;
-            } catch (const std::bad_alloc &) {
-                failed[c] = true;
-            }
+            tables[c] = collect(rows, first, end, local);
         });
-        throw_if_any(failed);
-        // owner[c]: the table that holds chunk c's texts now.
-        std::vector<uint64_t> owner(collect_chunks);
-        for (uint64_t c = 0; c < collect_chunks; ++c)
-            owner[c] = c;
-        for (uint64_t step = 1; step < collect_chunks; step *= 2) {
-            const uint64_t pairs = (collect_chunks - step + 2 * step - 1) / (2 * step);
-            std::vector<std::vector<int32_t>> taken(collect_chunks);
-            ds_dispatch_apply(pairs, [&](uint64_t p) {
-                const uint64_t into = p * 2 * step, from = into + step;
-                try {
-                    const ds_text_table &source = tables[from];
-                    // Room for both at once: growing step by step would
-                    // place every text again at each doubling.
-                    tables[into].reserve(tables[into].size() + source.size());
-                    taken[from].resize(size_t(source.size()));
-                    for (int32_t id = 0; id < source.size(); ++id)
-                        taken[from][size_t(id)] = tables[into].insert(source.text(id), source.length(id), source.hashOf(id));
-                    tables[from] = ds_text_table(1);
-                } catch (const std::bad_alloc &) {
-                    failed[into] = true;
-                }
-            });
-            throw_if_any(failed);
-            ds_dispatch_apply(collect_chunks, [&](uint64_t c) {
-                const uint64_t from = owner[c];
-                if (from % (2 * step) != step)
-                    return;
-                for (int32_t &id : to_all[c])
-                    id = taken[from][size_t(id)];
-                owner[c] = from - step;
-            });
-        }
+        merge(tables);
     }
 
-    const ds_text_table &all() const { return tables[0]; }
+    // The distinct texts, each id standing for the text's first row.
+    int64_t size() const { return int64_t(m_texts.size()); }
+    const std::vector<const char *> &texts() const { return m_texts; }
 
-    static void throw_if_any(const bool (&failed)[collect_chunks])
+    // Turns the chunk ids the constructor left in positions into entry
+    // positions: rank[id] for a text's id, blank for a blank row. Each chunk
+    // maps its own ids; the chunks are those the texts were collected in.
+    void place(const std::vector<int32_t> &rank, int32_t blank, int32_t *positions, int64_t count) const
     {
-        if (std::find(std::begin(failed), std::end(failed), true) != std::end(failed))
-            throw std::bad_alloc();
+        std::vector<std::vector<int32_t>> position_of(m_to_all.size());
+        for (size_t c = 0; c < m_to_all.size(); ++c)
+            for (int32_t id : m_to_all[c])
+                position_of[c].push_back(rank[size_t(id)]);
+        ds_parallel_for(uint64_t(m_to_all.size()), uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+            const int32_t *mine = position_of[c].data();
+            for (int64_t i = first; i < end; ++i)
+                positions[i] = positions[i] < 0 ? blank : mine[positions[i]];
+        });
     }
+
+private:
+    // The table of the texts of rows [first, end), in row order.
+    static ds_text_table collect(const char *const *rows, int64_t first, int64_t end, int32_t *local)
+    {
+        // Sized for a good share of the rows' texts at once, so that tables
+        // of many texts rarely grow; when the first rows are mostly distinct
+        // texts, for all of the chunk's rows (a column of codes would
+        // otherwise grow its table again and again).
+        ds_text_table table(expected_texts(rows, first, end));
+        // The table is far larger than the caches when texts are many: rows
+        // are hashed a few ahead and their slots fetched while earlier rows
+        // are inserted.
+        constexpr int64_t ahead = 16;
+        struct hashed_row {
+            const char *text;
+            uint64_t length, hash;
+        } ring[ahead];
+        const auto prepare = [&](int64_t i) {
+            const char *t = rows[i];
+            if (ds_text_blank(t))
+                return hashed_row{nullptr, 0, 0};
+            const uint64_t length = std::strlen(t);
+            const hashed_row row{t, length, ds_text_table::hash(t, length)};
+            table.prefetch(row.hash);
+            return row;
+        };
+        for (int64_t i = first; i < std::min(end, first + ahead); ++i)
+            ring[(i - first) % ahead] = prepare(i);
+        for (int64_t i = first; i < end; ++i) {
+            hashed_row &slot = ring[(i - first) % ahead];
+            const hashed_row row = slot;
+            if (i + ahead < end)
+                slot = prepare(i + ahead);
+            const int32_t id = row.text ? table.insert(row.text, row.length, row.hash) : -1;
+            if (local)
+                local[i] = id;
+        }
+        return table;
+    }
+
+    // Merges the chunks' tables into m_texts and m_to_all. Each chunk's ids
+    // are grouped by partition (the top bits of their hashes, about 16,384
+    // texts a partition); each partition then takes in its groups of every
+    // chunk, in chunk order, so that a text keeps the pointer of its first
+    // row, and the partitions' texts follow one another.
+    void merge(const std::vector<ds_text_table> &tables)
+    {
+        int64_t found = 0;
+        for (const ds_text_table &table : tables)
+            found += table.size();
+        const int bits = std::clamp(int(std::bit_width(uint64_t(found))) - 14, 1, 8);
+        const uint64_t parts = uint64_t(1) << bits;
+        const auto partition_of = [bits](uint64_t hash) { return hash >> (64 - bits); };
+        // grouped[c][starts[c][p] .. starts[c][p + 1]): chunk c's ids of
+        // partition p, in id order.
+        std::vector<std::vector<int32_t>> grouped(collect_chunks);
+        std::vector<std::vector<int64_t>> starts(collect_chunks, std::vector<int64_t>(parts + 1, 0));
+        ds_dispatch_apply(collect_chunks, [&](uint64_t c) {
+            const ds_text_table &table = tables[c];
+            std::vector<int64_t> &start = starts[c];
+            for (int32_t id = 0; id < table.size(); ++id)
+                ++start[partition_of(table.hashOf(id)) + 1];
+            for (uint64_t p = 0; p < parts; ++p)
+                start[p + 1] += start[p];
+            std::vector<int64_t> at(start.begin(), start.end() - 1);
+            grouped[c].resize(size_t(table.size()));
+            for (int32_t id = 0; id < table.size(); ++id)
+                grouped[c][size_t(at[partition_of(table.hashOf(id))]++)] = id;
+            m_to_all[c].resize(size_t(table.size()));
+        });
+        std::vector<ds_text_table> merged(parts);
+        ds_dispatch_apply(parts, [&](uint64_t p) {
+            // Room for the most any one chunk holds: a text of one chunk is
+            // often in the others too.
+            int64_t most = 0;
+            for (uint64_t c = 0; c < collect_chunks; ++c)
+                most = std::max(most, starts[c][p + 1] - starts[c][p]);
+            ds_text_table all(most);
+            for (uint64_t c = 0; c < collect_chunks; ++c) {
+                const ds_text_table &table = tables[c];
+                for (int64_t k = starts[c][p]; k < starts[c][p + 1]; ++k) {
+                    const int32_t id = grouped[c][size_t(k)];
+                    m_to_all[c][size_t(id)] = all.insert(table.text(id), table.length(id), table.hashOf(id));
+                }
+            }
+            merged[p] = std::move(all);
+        });
+        std::vector<int32_t> first_id(parts + 1, 0);
+        for (uint64_t p = 0; p < parts; ++p)
+            first_id[p + 1] = first_id[p] + int32_t(merged[p].size());
+        m_texts.resize(size_t(first_id[parts]));
+        ds_dispatch_apply(parts, [&](uint64_t p) {
+            for (int32_t id = 0; id < merged[p].size(); ++id)
+                m_texts[size_t(first_id[p] + id)] = merged[p].text(id);
+        });
+        ds_dispatch_apply(collect_chunks, [&](uint64_t c) {
+            for (size_t id = 0; id < m_to_all[c].size(); ++id)
+                m_to_all[c][id] += first_id[partition_of(tables[c].hashOf(int32_t(id)))];
+        });
+    }
+
+    std::vector<std::vector<int32_t>> m_to_all;  // chunk c's id -> id in m_texts
+    std::vector<const char *> m_texts;
 };
 
 // Byte order, NULL last: the comparator of every text index.
@@ -214,28 +261,52 @@ uint64_t prefix_key(const char *text)
 // first eight bytes are equal compare their texts: a column of a million
 // distinct codes then sorts in its keys, not by a million scattered reads
 // of two texts at each step.
-std::vector<int32_t> byte_order(const ds_text_table &table)
+std::vector<int32_t> byte_order(const std::vector<const char *> &texts)
 {
     struct keyed
     {
         uint64_t prefix;
         int32_t id;
     };
-    const int32_t distinct = table.size();
+    const int64_t distinct = int64_t(texts.size());
     std::vector<keyed> keys(static_cast<size_t>(distinct));
     ds_parallel_for(ds_row_chunks, uint64_t(distinct), [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t id = first; id < end; ++id)
-            keys[size_t(id)] = keyed{prefix_key(table.text(int32_t(id))), int32_t(id)};
+            keys[size_t(id)] = keyed{prefix_key(texts[size_t(id)]), int32_t(id)};
     });
     std::sort(keys.begin(), keys.end(), [&](const keyed &a, const keyed &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        return text_before(table.text(a.id), table.text(b.id));
+        return text_before(texts[size_t(a.id)], texts[size_t(b.id)]);
     });
     std::vector<int32_t> order(static_cast<size_t>(distinct));
     for (size_t p = 0; p < order.size(); ++p)
         order[p] = keys[p].id;
     return order;
+}
+
+// The index of the texts found, in byte order with the blank entry last,
+// written into the block reserve answers; when positions is not NULL, the
+// ids found left there become entry positions. Returns its length, -1 when
+// reserve fails.
+int64_t index_of(const hashed_texts &found, bool any_blank, ds_text_index_reserve reserve, int32_t *positions, int64_t count)
+{
+    const int64_t distinct = found.size();
+    const std::vector<int32_t> order = byte_order(found.texts());
+    const int64_t length = distinct + (any_blank ? 1 : 0);
+    const char **index = reserve(length);
+    if (!index)
+        return -1;
+    std::vector<int32_t> rank(static_cast<size_t>(distinct));
+    for (int64_t p = 0; p < distinct; ++p) {
+        index[p] = found.texts()[size_t(order[size_t(p)])];
+        rank[size_t(order[size_t(p)])] = int32_t(p);
+    }
+    if (any_blank)
+        index[length - 1] = nullptr;
+    if (positions)
+        found.place(rank, int32_t(length - 1), positions, count);
+    return length;
 }
 
 } // namespace
@@ -266,35 +337,7 @@ int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_inde
         return length;
     }
     try {
-        const hashed_texts found(rows, count, positions);
-        const int64_t distinct = found.all().size();
-        const std::vector<int32_t> order = byte_order(found.all());
-        const int64_t length = distinct + (scan.any_blank ? 1 : 0);
-        const char **index = reserve(length);
-        if (!index)
-            return -1;
-        std::vector<int32_t> rank(static_cast<size_t>(distinct));
-        for (int64_t p = 0; p < distinct; ++p) {
-            index[p] = found.all().text(order[size_t(p)]);
-            rank[size_t(order[size_t(p)])] = int32_t(p);
-        }
-        if (scan.any_blank)
-            index[length - 1] = nullptr;
-        if (positions) {
-            // Each chunk turns its own ids into index positions; the chunks
-            // are those the texts were collected in.
-            std::vector<std::vector<int32_t>> position_of(found.to_all.size());
-            for (size_t c = 0; c < found.to_all.size(); ++c)
-                for (int32_t id : found.to_all[c])
-                    position_of[c].push_back(rank[size_t(id)]);
-            const int32_t blank = int32_t(length - 1);
-            ds_parallel_for(uint64_t(found.to_all.size()), uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-                const int32_t *mine = position_of[c].data();
-                for (int64_t i = first; i < end; ++i)
-                    positions[i] = positions[i] < 0 ? blank : mine[positions[i]];
-            });
-        }
-        return length;
+        return index_of(hashed_texts(rows, count, positions), scan.any_blank, reserve, positions, count);
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -306,8 +349,7 @@ int64_t ds_text_unique_count(const char *const *rows, int64_t count)
         return 0;
     const text_scan scan = scan_rows(rows, count);
     try {
-        const hashed_texts found(rows, count, nullptr);
-        return found.all().size() + (scan.any_blank ? 1 : 0);
+        return hashed_texts(rows, count, nullptr).size() + (scan.any_blank ? 1 : 0);
     } catch (const std::bad_alloc &) {
         return -1;
     }

@@ -1,14 +1,15 @@
 // The plain text index functions on random data, against references built
 // with the standard library: the index is the sorted set of distinct texts,
-// every row's position names its own text, both index paths (one-byte
-// table and hashing) agree, and the chunked weighted count equals a serial
-// one.
+// every entry is its text's first row, every row's position names its own
+// text, both index paths (one-byte table and hashing) agree, and the
+// chunked weighted count equals a serial one.
 
 #include "model/ds_text_index.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -63,6 +64,15 @@ std::vector<std::string> checkIndex(const Rows &rows, const char *what)
         expected.push_back("<null>");
     EXPECT_EQ(texts, expected) << what;
 
+    // Each entry is the first row holding its text, not a later copy.
+    std::map<std::string, const char *> first;
+    for (const char *t : rows.pointers)
+        if (!ds_text_blank(t))
+            first.emplace(t, t);
+    for (int64_t p = 0; p < length; ++p)
+        if (index[size_t(p)])
+            EXPECT_EQ(index[size_t(p)], first[index[size_t(p)]]) << what << " entry " << p;
+
     std::vector<int32_t> positions(size_t(n), -7);
     EXPECT_TRUE(ds_text_index_positions(index.data(), length, rows.pointers.data(), n, positions.data()));
     for (int64_t i = 0; i < n; ++i) {
@@ -73,6 +83,13 @@ std::vector<std::string> checkIndex(const Rows &rows, const char *what)
         else
             EXPECT_TRUE(p >= 0 && p < length && std::strcmp(index[size_t(p)], t) == 0) << what << " row " << i;
     }
+    // The positions the build gives from its own pass are the same.
+    std::vector<const char *> again(static_cast<size_t>(length));
+    std::vector<int32_t> built(size_t(n), -7);
+    EXPECT_EQ(ds_text_index_build(rows.pointers.data(), n, [&](int64_t) { return again.data(); }, built.data()), length)
+        << what;
+    EXPECT_EQ(again, index) << what;
+    EXPECT_EQ(built, positions) << what;
     return texts;
 }
 
@@ -98,6 +115,12 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
         EXPECT_EQ(checkIndex(hashed, "hashed"), expected) << n;
         checkIndex(randomRows(random, n, words), "words");
     }
+    // A column of codes, nearly every row its own text: the texts of the
+    // rows' chunks are merged through many partitions.
+    std::vector<std::string> codes;
+    for (int i = 0; i < 400000; ++i)
+        codes.push_back("c" + std::to_string(random() % 10000000));
+    checkIndex(randomRows(random, 200000, codes), "codes");
     EXPECT_EQ(ds_text_index_build(nullptr, 0, [](int64_t) -> const char ** { return nullptr; }), 0);
 }
 
