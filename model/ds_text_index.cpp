@@ -124,9 +124,11 @@ public:
     void place(const std::vector<int32_t> &rank, int32_t blank, int32_t *positions, int64_t count) const
     {
         std::vector<std::vector<int32_t>> position_of(m_to_all.size());
-        for (size_t c = 0; c < m_to_all.size(); ++c)
+        ds_dispatch_apply(m_to_all.size(), [&](uint64_t c) {
+            position_of[c].reserve(m_to_all[c].size());
             for (int32_t id : m_to_all[c])
                 position_of[c].push_back(rank[size_t(id)]);
+        });
         ds_parallel_for(uint64_t(m_to_all.size()), uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             const int32_t *mine = position_of[c].data();
             for (int64_t i = first; i < end; ++i)
@@ -256,32 +258,92 @@ uint64_t prefix_key(const char *text)
     return k == 0 ? 0 : key << (8 * (8 - k));
 }
 
+// A text's id with its first eight bytes as a number (prefix_key).
+struct keyed
+{
+    uint64_t prefix;
+    int32_t id;
+};
+
+// From this many texts on, the order is sorted in buckets side by side.
+constexpr int64_t parallel_order = 65536;
+constexpr uint64_t order_buckets = 64;
+
+// Moves the keys into buckets of ranges of prefixes, the buckets in the
+// order of their ranges, and answers where each bucket starts (and, last,
+// the end). The ranges' bounds come from a regular sample of the prefixes;
+// keys of one prefix share a bucket, so that the buckets sorted one by one
+// are all the keys sorted. Prefixes mostly alike make one large bucket.
+std::vector<int64_t> group_by_prefix(std::vector<keyed> &keys)
+{
+    const int64_t n = int64_t(keys.size());
+    constexpr int64_t sampled = 16;
+    std::vector<uint64_t> sample(order_buckets * sampled);
+    for (size_t s = 0; s < sample.size(); ++s)
+        sample[s] = keys[size_t(int64_t(s) * n / int64_t(sample.size()))].prefix;
+    std::sort(sample.begin(), sample.end());
+    // Bucket b holds the prefixes above bounds[b - 1] up to bounds[b].
+    std::vector<uint64_t> bounds(order_buckets - 1);
+    for (uint64_t b = 0; b + 1 < order_buckets; ++b)
+        bounds[b] = sample[(b + 1) * sampled - 1];
+    std::vector<uint8_t> bucket(static_cast<size_t>(n));
+    std::vector<int64_t> at(ds_row_chunks * order_buckets, 0);
+    ds_parallel_for(ds_row_chunks, uint64_t(n), [&](uint64_t c, int64_t first, int64_t end) {
+        for (int64_t i = first; i < end; ++i) {
+            const auto b = std::lower_bound(bounds.begin(), bounds.end(), keys[size_t(i)].prefix) - bounds.begin();
+            bucket[size_t(i)] = uint8_t(b);
+            ++at[c * order_buckets + uint64_t(b)];
+        }
+    });
+    // Each chunk's first place in each bucket, chunks in order.
+    std::vector<int64_t> starts(order_buckets + 1);
+    int64_t next = 0;
+    for (uint64_t b = 0; b < order_buckets; ++b) {
+        starts[b] = next;
+        for (uint64_t c = 0; c < ds_row_chunks; ++c)
+            next += std::exchange(at[c * order_buckets + b], next);
+    }
+    starts[order_buckets] = next;
+    std::vector<keyed> grouped(static_cast<size_t>(n));
+    ds_parallel_for(ds_row_chunks, uint64_t(n), [&](uint64_t c, int64_t first, int64_t end) {
+        for (int64_t i = first; i < end; ++i)
+            grouped[size_t(at[c * order_buckets + bucket[size_t(i)]]++)] = keys[size_t(i)];
+    });
+    keys.swap(grouped);
+    return starts;
+}
+
 // The table's ids in the byte order of their texts. The ids are sorted by
 // their texts' first eight bytes, read once each, and only those whose
 // first eight bytes are equal compare their texts: a column of a million
 // distinct codes then sorts in its keys, not by a million scattered reads
-// of two texts at each step.
+// of two texts at each step. Many texts sort in buckets side by side.
 std::vector<int32_t> byte_order(const std::vector<const char *> &texts)
 {
-    struct keyed
-    {
-        uint64_t prefix;
-        int32_t id;
-    };
     const int64_t distinct = int64_t(texts.size());
     std::vector<keyed> keys(static_cast<size_t>(distinct));
     ds_parallel_for(ds_row_chunks, uint64_t(distinct), [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t id = first; id < end; ++id)
             keys[size_t(id)] = keyed{prefix_key(texts[size_t(id)]), int32_t(id)};
     });
-    std::sort(keys.begin(), keys.end(), [&](const keyed &a, const keyed &b) {
+    const auto before = [&](const keyed &a, const keyed &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         return text_before(texts[size_t(a.id)], texts[size_t(b.id)]);
-    });
+    };
+    if (distinct < parallel_order) {
+        std::sort(keys.begin(), keys.end(), before);
+    } else {
+        const std::vector<int64_t> starts = group_by_prefix(keys);
+        ds_dispatch_apply(order_buckets, [&](uint64_t b) {
+            std::sort(keys.begin() + starts[b], keys.begin() + starts[b + 1], before);
+        });
+    }
     std::vector<int32_t> order(static_cast<size_t>(distinct));
-    for (size_t p = 0; p < order.size(); ++p)
-        order[p] = keys[p].id;
+    ds_parallel_for(ds_row_chunks, uint64_t(distinct), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t p = first; p < end; ++p)
+            order[size_t(p)] = keys[size_t(p)].id;
+    });
     return order;
 }
 

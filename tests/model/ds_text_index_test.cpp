@@ -115,12 +115,16 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
         EXPECT_EQ(checkIndex(hashed, "hashed"), expected) << n;
         checkIndex(randomRows(random, n, words), "words");
     }
-    // A column of codes, nearly every row its own text: the texts of the
-    // rows' chunks are merged through many partitions.
-    std::vector<std::string> codes;
-    for (int i = 0; i < 400000; ++i)
-        codes.push_back("c" + std::to_string(random() % 10000000));
-    checkIndex(randomRows(random, 200000, codes), "codes");
+    // Columns of codes, nearly every row its own text: the texts of the
+    // rows' chunks are merged through many partitions and sorted in
+    // buckets by their first eight bytes, which the second column's codes
+    // all share.
+    for (const std::string prefix : {"c", "customer-"}) {
+        std::vector<std::string> codes;
+        for (int i = 0; i < 400000; ++i)
+            codes.push_back(prefix + std::to_string(random() % 10000000));
+        checkIndex(randomRows(random, 120000, codes), prefix.c_str());
+    }
     EXPECT_EQ(ds_text_index_build(nullptr, 0, [](int64_t) -> const char ** { return nullptr; }), 0);
 }
 
