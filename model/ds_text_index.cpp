@@ -472,11 +472,14 @@ bool ds_text_index_counts(const char *const *index, int64_t length, const ds_tex
     if (length <= 0)
         return true;
     const int64_t chunks = ds_text_count_chunks(length);
-    std::vector<int64_t> counts;
-    std::vector<uint8_t> missing;
+    // Each chunk zeroes its own arrays: an index of a million texts has
+    // tens of megabytes of them, whose fresh pages are then cleared side by
+    // side rather than one after another here.
+    std::unique_ptr<int64_t[]> counts;
+    std::unique_ptr<uint8_t[]> missing;
     try {
-        counts.assign(size_t(chunks * length), 0);
-        missing.assign(size_t(chunks * length), 0);
+        counts = std::make_unique_for_overwrite<int64_t[]>(size_t(chunks * length));
+        missing = std::make_unique_for_overwrite<uint8_t[]>(size_t(chunks * length));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -486,8 +489,10 @@ bool ds_text_index_counts(const char *const *index, int64_t length, const ds_tex
     };
     ds_parallel_for(uint64_t(chunks), uint64_t(std::max<int64_t>(rows->count, 0)),
                     [&](uint64_t c, int64_t first, int64_t end) {
-                        int64_t *my_counts = counts.data() + c * size_t(length);
-                        uint8_t *my_missing = missing.data() + c * size_t(length);
+                        int64_t *my_counts = counts.get() + c * size_t(length);
+                        uint8_t *my_missing = missing.get() + c * size_t(length);
+                        std::fill_n(my_counts, length, 0);
+                        std::fill_n(my_missing, length, 0);
                         for (int64_t row = first; row < end; ++row) {
                             const int32_t p = rows->positions[row];
                             if (p < 0 || p >= length)
@@ -502,10 +507,10 @@ bool ds_text_index_counts(const char *const *index, int64_t length, const ds_tex
     // each step's pairs are disjoint.
     for (int64_t half = chunks / 2 + chunks % 2, live = chunks; live > 1; live = half, half = half / 2 + half % 2) {
         ds_dispatch_apply(uint64_t(live - half), [&](uint64_t j) {
-            int64_t *into = counts.data() + j * size_t(length);
-            const int64_t *from = counts.data() + (j + uint64_t(half)) * size_t(length);
-            uint8_t *into_missing = missing.data() + j * size_t(length);
-            const uint8_t *from_missing = missing.data() + (j + uint64_t(half)) * size_t(length);
+            int64_t *into = counts.get() + j * size_t(length);
+            const int64_t *from = counts.get() + (j + uint64_t(half)) * size_t(length);
+            uint8_t *into_missing = missing.get() + j * size_t(length);
+            const uint8_t *from_missing = missing.get() + (j + uint64_t(half)) * size_t(length);
             for (int64_t p = 0; p < length; ++p) {
                 into[p] += from[p];
                 into_missing[p] |= from_missing[p];
