@@ -11,7 +11,9 @@
 //   node columnar_peers.mjs filter ROWS       filter_bench's mask: years, months,
 //                                             days, categories, x >= 60
 //
-// Prints one line a peer: "peer operation ms result". run_columnar_bench.sh
+// Prints one line a peer: "peer operation WALL cpu CPU result", in ms: the
+// minimum wall time and the minimum process CPU time (every thread) of the
+// runs. run_columnar_bench.sh
 // installs the two packages into a scratch folder and runs this from there
 // (NODE_PATH names its node_modules).
 import { createRequire } from 'node:module';
@@ -23,18 +25,32 @@ const pl = require('nodejs-polars');
 
 const [mode, a, b] = process.argv.slice(2);
 const now = () => Number(process.hrtime.bigint()) / 1e6;
+// The process's CPU time so far, every thread, in ms.
+const cpuNow = () => {
+    const used = process.cpuUsage();
+    return (used.user + used.system) / 1e3;
+};
+// The minimum wall and CPU time of runs of an operation.
+class Best {
+    wall = Infinity;
+    cpu = Infinity;
+    async time(operation) {
+        const start = now(), cpuStart = cpuNow();
+        const result = await operation();
+        this.wall = Math.min(this.wall, now() - start);
+        this.cpu = Math.min(this.cpu, cpuNow() - cpuStart);
+        return result;
+    }
+    toString() {
+        return `${this.wall.toFixed(1)} cpu ${this.cpu.toFixed(1)}`;
+    }
+}
 
 async function duck() {
     const instance = await DuckDBInstance.create(':memory:');
     return instance.connect();
 }
 
-async function timeDuck(con, sql) {
-    const start = now();
-    const reader = await con.runAndReadAll(sql);
-    const ms = now() - start;
-    return [ms, reader.getRows()];
-}
 
 const LEVELS = [5, 4, 10, 8, 6];
 const MULTIPLIERS = [2654435761n, 2246822519n, 3266489917n, 668265263n, 374761393n];
@@ -70,26 +86,25 @@ async function pivot(n, keys) {
     const exprs = names.map((name, k) =>
         `CAST(((i * ${MULTIPLIERS[k]}) % 4294967296 * ${LEVELS[k]}) >> 32 AS INTEGER) AS ${name}`);
     await con.run(`CREATE TABLE t AS SELECT ${exprs.join(', ')}, ((i * 7919) % 1000) / 10.0 AS x FROM range(${n}) r(i)`);
-    let best = Infinity, groups = 0;
+    let best = new Best(), groups = 0;
     for (let r = 0; r < 3; ++r) {
-        const [ms, rows] = await timeDuck(con, `SELECT ${by}, count(*), avg(x), sum(x), stddev_samp(x), median(x) FROM t GROUP BY ${by}`);
-        best = Math.min(best, ms);
-        groups = rows.length;
+        const reader = await best.time(() => con.runAndReadAll(
+            `SELECT ${by}, count(*), avg(x), sum(x), stddev_samp(x), median(x) FROM t GROUP BY ${by}`));
+        groups = reader.getRows().length;
     }
-    console.log(`duckdb pivot${keys} ${best.toFixed(1)} ${groups}`);
+    console.log(`duckdb pivot${keys} ${best} ${groups}`);
     const df = pl.DataFrame(pivotColumns(n, keys));
-    best = Infinity;
+    best = new Best();
     for (let r = 0; r < 3; ++r) {
-        const start = now();
-        const out = df.groupBy(names).agg(pl.col('x').count().alias('n'), pl.col('x').mean().alias('mean'),
-                                          pl.col('x').sum().alias('sum'), pl.col('x').std().alias('sd'),
-                                          pl.col('x').median().alias('median'));
-        best = Math.min(best, now() - start);
+        const out = await best.time(async () => df.groupBy(names).agg(pl.col('x').count().alias('n'),
+                                                              pl.col('x').mean().alias('mean'),
+                                                              pl.col('x').sum().alias('sum'),
+                                                              pl.col('x').std().alias('sd'),
+                                                              pl.col('x').median().alias('median')));
         groups = out.height;
     }
-    console.log(`polars pivot${keys} ${best.toFixed(1)} ${groups}`);
+    console.log(`polars pivot${keys} ${best} ${groups}`);
 }
-
 // filter_bench's records: seconds since 2001 (every 97th missing), a code
 // 0-6, x in tenths (every 101st missing). The dates are a plain TIMESTAMP,
 // as a user's date column is: to_timestamp() makes a TIMESTAMP WITH TIME
@@ -105,30 +120,27 @@ async function filter(n) {
         FROM range(${n}) r(i)`);
     const where = `year(t) IN (2005, 2006, 2010) AND month(t) IN (3, 4, 5, 12)
         AND day(t) IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20) AND c IN (1, 3, 4) AND x >= 60`;
-    let best = Infinity, kept = 0;
+    const best = new Best();
+    let kept = 0;
     for (let r = 0; r < 3; ++r) {
-        const [ms, rows] = await timeDuck(con, `SELECT count(*) FROM t WHERE ${where}`);
-        best = Math.min(best, ms);
-        kept = Number(rows[0][0]);
+        const reader = await best.time(() => con.runAndReadAll(`SELECT count(*) FROM t WHERE ${where}`));
+        kept = Number(reader.getRows()[0][0]);
     }
-    console.log(`duckdb filter ${best.toFixed(1)} ${kept}`);
+    console.log(`duckdb filter ${best} ${kept}`);
 }
 
 async function csv(file, peer) {
+    const best = new Best();
     if (peer === 'duckdb') {
         const con = await duck();
-        const start = now();
-        await con.run(`CREATE TABLE t AS SELECT * FROM read_csv('${file.replaceAll("'", "''")}')`);
-        const ms = now() - start;
+        await best.time(() => con.run(`CREATE TABLE t AS SELECT * FROM read_csv('${file.replaceAll("'", "''")}')`));
         const rows = (await con.runAndReadAll('SELECT count(*) FROM t')).getRows()[0][0];
-        console.log(`duckdb csv ${ms.toFixed(1)} ${rows}`);
+        console.log(`duckdb csv ${best} ${rows}`);
     } else {
-        const start = now();
-        const df = pl.readCSV(file);
-        console.log(`polars csv ${(now() - start).toFixed(1)} ${df.height}`);
+        const df = await best.time(async () => pl.readCSV(file));
+        console.log(`polars csv ${best} ${df.height}`);
     }
 }
-
 if (mode === 'csv')
     await csv(a, b);
 else if (mode === 'pivot')

@@ -134,8 +134,8 @@ void BM_MaskCold(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_rows);
 }
 
-BENCHMARK(BM_MaskWarm)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly();
-BENCHMARK(BM_MaskCold)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly();
+BENCHMARK(BM_MaskWarm)->Apply(ds_bench_min_of_nine);
+BENCHMARK(BM_MaskCold)->Apply(ds_bench_min_of_nine);
 
 } // namespace
 

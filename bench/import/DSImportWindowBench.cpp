@@ -62,6 +62,7 @@ void ImportCSVToShownWindow(benchmark::State &state)
 }
 BENCHMARK(ImportCSVToShownWindow)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3)

@@ -103,9 +103,8 @@ Fixture &fixture()
 // process's, the worker threads' included.
 void minAndMedianOfNine(benchmark::internal::Benchmark *b)
 {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-    b->MeasureProcessCPUTime()->UseRealTime();
-    b->ComputeStatistics("min", ds_bench_minimum);
+    ds_bench_min_of_nine(b);
+    b->Iterations(1);
 }
 
 // The second input's pop-up: b, then c, then b ...

@@ -152,8 +152,7 @@ void BM_PivotWhole(benchmark::State &state)
 }
 
 // Min and median of 9 runs, as the peers report them.
-#define PIVOT_BENCHMARK(name)                                                                                        \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", ds_bench_minimum)->ReportAggregatesOnly(true)
+#define PIVOT_BENCHMARK(name) BENCHMARK(name)->Apply(ds_bench_min_of_nine)
 PIVOT_BENCHMARK(BM_PivotLabels);
 PIVOT_BENCHMARK(BM_PivotRows);
 PIVOT_BENCHMARK(BM_PivotAggregations);
