@@ -313,7 +313,7 @@ std::vector<int64_t> group_by_prefix(std::vector<keyed> &keys)
     return starts;
 }
 
-// The table's ids in the byte order of their texts. The ids are sorted by
+// The texts' ids in the byte order of their texts. The ids are sorted by
 // their texts' first eight bytes, read once each, and only those whose
 // first eight bytes are equal compare their texts: a column of a million
 // distinct codes then sorts in its keys, not by a million scattered reads
@@ -360,10 +360,12 @@ int64_t index_of(const hashed_texts &found, bool any_blank, ds_text_index_reserv
     if (!index)
         return -1;
     std::vector<int32_t> rank(static_cast<size_t>(distinct));
-    for (int64_t p = 0; p < distinct; ++p) {
-        index[p] = found.texts()[size_t(order[size_t(p)])];
-        rank[size_t(order[size_t(p)])] = int32_t(p);
-    }
+    ds_parallel_for(ds_row_chunks, uint64_t(distinct), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t p = first; p < end; ++p) {
+            index[p] = found.texts()[size_t(order[size_t(p)])];
+            rank[size_t(order[size_t(p)])] = int32_t(p);
+        }
+    });
     if (any_blank)
         index[length - 1] = nullptr;
     if (positions)
@@ -517,8 +519,11 @@ bool ds_text_index_counts(const char *const *index, int64_t length, const ds_tex
             }
         });
     }
-    for (int64_t p = 0; p < length; ++p)
-        out[p] = {index[p], counts[size_t(p)], missing[size_t(p)] ? 1 : 0};
+    // Side by side too: out is as long as the index, its pages fresh.
+    ds_parallel_for(ds_row_chunks, uint64_t(length), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t p = first; p < end; ++p)
+            out[p] = {index[p], counts[size_t(p)], missing[size_t(p)] ? 1 : 0};
+    });
     return true;
 }
 
