@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cassert>
 #include <condition_variable>
 #include <deque>
@@ -36,20 +38,20 @@ public:
 
     void submit(QObject *receiver, DSStatisticsQueue::Work work)
     {
-        assert(receiver);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(Job{QPointer<QObject>(receiver), receiver, std::move(work)});
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { run(); });
-        }
-        m_changed.notify_all();
+        enqueue(Job{QPointer<QObject>(receiver), receiver, std::move(work), false});
+    }
+
+    // A call is an empty job whose completion is the call, queued behind
+    // the calls before it but ahead of every job.
+    void call(QObject *receiver, DSStatisticsQueue::Completion call)
+    {
+        enqueue(Job{QPointer<QObject>(receiver), receiver, [call = std::move(call)] { return call; }, true});
     }
 
     void cancel(const QObject *receiver)
     {
         const std::lock_guard lock(m_mutex);
-        std::erase_if(m_jobs, [receiver](const Job &job) { return job.key == receiver; });
+        std::erase_if(m_jobs, [receiver](const Job &job) { return job.key == receiver && !job.isCall; });
     }
 
     bool pending()
@@ -63,6 +65,15 @@ public:
         std::unique_lock lock(m_mutex);
         if (m_holds++ == 0)
             m_changed.wait(lock, [this] { return !m_running; });
+    }
+
+    bool tryHold()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_holds == 0 && m_running)
+            return false;
+        ++m_holds;
+        return true;
     }
 
     void release()
@@ -84,7 +95,22 @@ private:
         QPointer<QObject> receiver;
         const QObject *key;
         DSStatisticsQueue::Work work;
+        bool isCall;
     };
+
+    void enqueue(Job job)
+    {
+        assert(job.key);
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto at = job.isCall ? std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job &queued) { return !queued.isCall; })
+                                       : m_jobs.end();
+            m_jobs.insert(at, std::move(job));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_changed.notify_all();
+    }
 
     void run()
     {
@@ -202,4 +228,19 @@ void DSStatisticsQueue::hold()
 void DSStatisticsQueue::release()
 {
     Engine::shared().release();
+}
+
+void DSStatisticsQueue::callWhenFree(QObject *receiver, Completion call)
+{
+    Engine &engine = Engine::shared();
+    if (!engine.asynchronous) {
+        QTimer::singleShot(0, receiver, std::move(call));
+        return;
+    }
+    engine.call(receiver, std::move(call));
+}
+
+bool DSStatisticsQueue::tryHold()
+{
+    return Engine::shared().tryHold();
 }

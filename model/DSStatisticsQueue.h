@@ -42,8 +42,15 @@ public:
     // else behind the jobs queued before it. A work that throws
     // std::bad_alloc has no completion.
     static void submit(QObject *receiver, Work work);
-    // Drops the receiver's jobs that have not begun; the completion of one
-    // running still runs.
+    // Runs the call on the window's thread as soon as no job runs: after
+    // the running job, if any, and ahead of the jobs that wait (in
+    // synchronous mode, a turn of the event loop later). For the window's
+    // own work that may read what a job reads (a view's sizes, a picture's
+    // masks), which a plain queued call would make wait for the running
+    // job in the window's way. Dropped if the receiver goes first.
+    static void callWhenFree(QObject *receiver, Completion call);
+    // Drops the receiver's jobs that have not begun (not its calls); the
+    // completion of one running still runs.
     static void cancel(const QObject *receiver);
     // Whether a job waits, runs, or has a completion not yet run.
     static bool pending();
@@ -58,4 +65,7 @@ public:
     // end; no job begins until every hold is released. Holds nest.
     static void hold();
     static void release();
+    // Holds the queue unless a job runs (then answers false and holds
+    // nothing): for work that can wait for the job instead of the window.
+    static bool tryHold();
 };

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,6 +57,7 @@
 #include <new>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 #include <malloc.h>
 
@@ -148,17 +151,73 @@ DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(ar
     DSManagedObjectModel::modelNamed(DSStatDocument::storeModels().last());
 }
 
+namespace {
+
+// One of Qt's own animations that ended and deletes itself.
+bool isEndedAnimation(const QObject *receiver)
+{
+    return typeid(*receiver) == typeid(QPropertyAnimation) || typeid(*receiver) == typeid(QVariantAnimation);
+}
+
+// The animation whose deletion is being handled, if any.
+const QObject *&animationBeingDeleted()
+{
+    static const QObject *animation = nullptr;
+    return animation;
+}
+
+// The widgets whose layout requests came while a statistics job ran. A
+// layout asks its widgets' sizes, which may read what the job reads, so it
+// waits for the job; but not in the window's way: the window paints as it
+// was laid out meanwhile, and the widgets are asked again once the job ends.
+QList<QPointer<QWidget>> &deferredLayouts()
+{
+    static QList<QPointer<QWidget>> widgets;
+    return widgets;
+}
+
+// Holds the statistics queue for the event, and answers true; or, for a
+// widget's layout request while a job runs, keeps it for later and answers
+// false.
+bool holdOrDefer(QObject *receiver, const QEvent *event)
+{
+    auto *widget = event->type() == QEvent::LayoutRequest ? qobject_cast<QWidget *>(receiver) : nullptr;
+    if (!widget)
+        DSStatisticsQueue::hold();
+    else if (!DSStatisticsQueue::tryHold()) {
+        if (!deferredLayouts().contains(widget))
+            deferredLayouts().append(widget);
+        return false;
+    }
+    // No job runs: the layouts that waited for the last one are done
+    // before the event, which came after them (a render it begins takes
+    // the laid-out size).
+    for (const QPointer<QWidget> &each : std::exchange(deferredLayouts(), {}))
+        if (each) {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(each, &request);
+        }
+    return true;
+}
+
+} // namespace
+
 bool DSApplication::notify(QObject *receiver, QEvent *event)
 {
     const bool held = !mayRunBesideStatistics(receiver, event);
-    if (held)
-        DSStatisticsQueue::hold();
+    if (held && !holdOrDefer(receiver, event))
+        return true;
+    const bool deletesAnimation = event->type() == QEvent::DeferredDelete && isEndedAnimation(receiver);
+    const QObject *const deletedBefore = animationBeingDeleted();
+    if (deletesAnimation)
+        animationBeingDeleted() = receiver;
     bool handled = false;
     try {
         handled = QApplication::notify(receiver, event);
     } catch (const std::bad_alloc &) {
         presentOutOfMemory(receiver, ds_not_enough_memory(QStringLiteral("finish this step")));
     }
+    animationBeingDeleted() = deletedBefore;
     if (held)
         DSStatisticsQueue::release();
     return handled;
@@ -232,9 +291,12 @@ bool DSApplication::mayRunBesideStatistics(QObject *receiver, const QEvent *even
         return isAnimationDriver(receiver);
     case QEvent::MetaCall:
         return isAnimationDriver(receiver);
+    case QEvent::ChildRemoved:
+        // That animation leaving the widget it moved, which learns nothing
+        // else of it.
+        return static_cast<const QChildEvent *>(event)->child() == animationBeingDeleted();
     case QEvent::DeferredDelete:
-        // One of Qt's own animations that ended and deletes itself.
-        return typeid(*receiver) == typeid(QPropertyAnimation) || typeid(*receiver) == typeid(QVariantAnimation);
+        return isEndedAnimation(receiver);
     default:
         return false;
     }

@@ -21,12 +21,14 @@ public:
     // Also the gate of the statistics queue (DSStatisticsQueue, which the
     // application runs asynchronously): every event but a paint of a widget
     // that shows only what is computed already holds the queue while it is
-    // handled.
+    // handled. A widget's layout request that comes while a job runs is
+    // asked again once the job ends, so that the window repaints meanwhile.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Whether the event may be handled while a statistics job runs: the
     // window's update requests and its windows' paints (they only dispatch
-    // the widgets' paints), the ticks of Qt's animations, and the paints of
+    // the widgets' paints), the ticks of Qt's animations and the deletion of
+    // one that ended (its parent told it is gone), and the paints of
     // widgets that read nothing a job computes on: Qt's own plain widgets
     // (labels, buttons, bars, frames, a scroll area's scroll-bar holders;
     // not item views, whose models may compute), and widgets marked with

@@ -1,11 +1,15 @@
 #include "ui/DSPopUpButton.h"
 
+#include "ui/DSApplication.h"
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 DSPopUpButton::DSPopUpButton(QWidget *parent) : QComboBox(parent)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // It paints the titles its owner set, never a column's values.
+    DSApplication::markPaintsFromCaches(this);
 }
 
 void DSPopUpButton::menuNeedsUpdate()

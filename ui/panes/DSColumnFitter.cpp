@@ -1,10 +1,11 @@
 #include "ui/panes/DSColumnFitter.h"
 
+#include "model/DSStatisticsQueue.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -41,7 +42,8 @@ void DSColumnFitter::fitSoon()
     if (m_pending)
         return;
     m_pending = true;
-    QTimer::singleShot(0, this, [this] {
+    // The sizes read the view's cells, which may read what a job reads.
+    DSStatisticsQueue::callWhenFree(this, [this] {
         m_pending = false;
         fit();
     });

@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -436,7 +435,7 @@ void DSStatDocumentSubview::requestRender()
     if (m_renderScheduled)
         return;
     m_renderScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    DSStatisticsQueue::callWhenFree(this, [this] {
         m_renderScheduled = false;
         startRender();
     });

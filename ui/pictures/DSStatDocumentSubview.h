@@ -253,8 +253,9 @@ private:
     bool drawsInBackground() const;
     // Paints the image of a render, faded when `stale`.
     void paintRender(QPainter *painter, bool stale);
-    // Asks for a render of the inputs of now, at the next turn of the event
-    // loop (outside the paint: taking the masks may build them).
+    // Asks for a render of the inputs of now, begun on the window's thread
+    // once the running job has ended (outside the paint: taking the masks
+    // may build them).
     void requestRender();
     void startRender();
     // The job's drawing, on the queue's thread.

@@ -16,11 +16,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <atomic>
@@ -285,9 +287,27 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     document->document_window()->hide();
 }
 
+namespace {
+
+// A layout that counts the times it lays its widget out.
+class CountingLayout : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect &rect) override
+    {
+        ++laidOut;
+        QVBoxLayout::setGeometry(rect);
+    }
+    int laidOut = 0;
+};
+
+} // namespace
+
 // While a statistic is computed off the window's thread, the window
 // repaints what it shows already: its panes, splitters and sidebar paint
-// beside the job instead of waiting for it to end.
+// beside the job instead of waiting for it to end, and a layout waits for
+// the job without holding the window's paints.
 TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
 {
     document->document_window()->show();
@@ -311,6 +331,17 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
         DSStatisticsQueue::setAsynchronous(false);
         DSStatDocumentSubview::setRowsDrawnAtOnce(rowsDrawnAtOnce);
     });
+    // A widget laid out by a layout of its own, and an animation that will
+    // move it, made before the job: making them sends their events at once.
+    QWidget holder;
+    auto *layout = new CountingLayout(&holder);
+    layout->addWidget(new QLabel(QStringLiteral("Sizes"), &holder));
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    QPointer<QVariantAnimation> moving = new QVariantAnimation(&holder);
+    moving->setStartValue(0.0);
+    moving->setEndValue(1.0);
+    moving->setDuration(1);
     // The pictures drawn as they are now, the toolbar's change settled.
     DSStatisticsQueue::waitForIdle();
     QTest::qWait(500);
@@ -341,6 +372,40 @@ TEST_F(WindowTest, TheWindowRepaintsWhileAStatisticIsComputed)
     outline->reset();
     QTest::qWait(50);
     EXPECT_FALSE(ended) << "the outline's layout waited for the statistic";
+
+    // A layout asked meanwhile waits for the job, not in the window's way.
+    const int laidOut = layout->laidOut;
+    layout->invalidate();
+    QTest::qWait(50);
+    EXPECT_FALSE(ended) << "a layout held the window until the statistic ended";
+    EXPECT_EQ(layout->laidOut, laidOut) << "a layout ran beside the statistic";
+
+    // An ended animation leaves the widget it moved meanwhile.
+    moving->start(QAbstractAnimation::DeleteWhenStopped);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moving.isNull() || ended; }, 10000));
+    EXPECT_FALSE(ended) << "an ended animation's leaving waited for the statistic";
+
+    // A call of the window's that may read what the job reads (a view's
+    // sizes) runs once the job has ended, ahead of the jobs that wait.
+    std::atomic<bool> nextBegan = false;
+    bool calledAfterTheJob = false, calledBeforeTheNext = false;
+    DSStatisticsQueue::submit(&receiver, [&] {
+        nextBegan = true;
+        return DSStatisticsQueue::Completion();
+    });
+    DSStatisticsQueue::callWhenFree(&receiver, [&] {
+        calledAfterTheJob = ended;
+        calledBeforeTheNext = !nextBegan;
+    });
+    QTest::qWait(50);
+    EXPECT_FALSE(ended) << "a call held the window until the statistic ended";
+
+    // Once the statistic has ended, the layout that waited is done.
+    finish.release();
+    DSStatisticsQueue::waitForIdle();
+    EXPECT_GT(layout->laidOut, laidOut);
+    EXPECT_TRUE(calledAfterTheJob);
+    EXPECT_TRUE(calledBeforeTheNext);
 }
 
 // What a statistic's arrival posts (the layouts and repaints of what it
