@@ -3,6 +3,7 @@
 #include "../ui/sheets/derived_column_test_support.h"
 #include "pivot_pane_driver.h"
 
+#include "model/DSDataTable.h"
 #include "model/DSTable.h"
 #include "pivot/DSPivot.h"
 #include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
