@@ -2,6 +2,7 @@
 
 #include "model/util/ds_colors.h"
 #include "model/util/ds_sort.h"
+#include "platform/dispatch/DSChunkPartials.h"
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <algorithm>
@@ -522,21 +523,17 @@ bool ds_numeric_index_counts(const double *index, int64_t length, const int32_t 
     if (length <= 0)
         return true;
     const uint64_t chunks = uint64_t(std::clamp<int64_t>(counter_budget / length, 1, ds_row_chunks));
-    std::vector<int64_t> counts;
-    std::vector<uint8_t> seen;
-    try {
-        counts.assign(chunks * size_t(length), 0);
-        seen.assign(chunks * size_t(length), 0);
-    } catch (const std::bad_alloc &) {
+    DSChunkPartials<int64_t> counts;
+    DSChunkPartials<uint8_t> seen;
+    if (!counts.allocate(chunks, length) || !seen.allocate(chunks, length))
         return false;
-    }
     // A position once seen on a present row is not tested again: the
     // values are read only until each position has shown one.
     const ds_numeric_rows_s r = *rows;
     ds_parallel_for(chunks, uint64_t(std::max<int64_t>(r.count, 0)),
                     [&](uint64_t c, int64_t first, int64_t end) {
-                        int64_t *my_counts = counts.data() + c * size_t(length);
-                        uint8_t *my_seen = seen.data() + c * size_t(length);
+                        int64_t *my_counts = counts.slice(c);
+                        uint8_t *my_seen = seen.slice(c);
                         for (int64_t row = first; row < end; ++row) {
                             const int32_t p = positions[row];
                             if (p < 0 || p >= length)
@@ -550,8 +547,8 @@ bool ds_numeric_index_counts(const double *index, int64_t length, const int32_t 
     for (int64_t p = 0; p < length; ++p) {
         out[p] = {index[p], 0, 1};
         for (uint64_t c = 0; c < chunks; ++c) {
-            out[p].count += counts[c * size_t(length) + size_t(p)];
-            if (seen[c * size_t(length) + size_t(p)])
+            out[p].count += counts.slice(c)[p];
+            if (seen.slice(c)[p])
                 out[p].missing = 0;
         }
         if (std::isnan(index[p]))

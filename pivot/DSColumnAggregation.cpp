@@ -17,6 +17,7 @@
 #include "model/util/ds_select.h"
 #include "pivot/DSPercentileBrackets.h"
 #include "pivot/DSPivot.h"
+#include "platform/dispatch/DSChunkPartials.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSManagedObjectContext.h"
 
@@ -34,6 +35,12 @@ namespace {
 bool isPercentile(int64_t tag)
 {
     return tag > 100 && tag < 200;
+}
+
+// Mean, sum, variance, standard deviation.
+bool isMoment(int64_t tag)
+{
+    return tag == 0 || tag == 1 || tag == 30 || tag == 31;
 }
 
 // Resizes v to n elements; false, logged, when memory runs out.
@@ -155,6 +162,27 @@ struct DSColumnAggregation::Records
         }
     }
 
+    // The values (not NaN) of every step-th record, step chosen for some
+    // k_samples in all, by group: the sample that brackets a percentile
+    // and centres the deviations of a one-pass sum.
+    std::vector<std::vector<double>> sampledValues() const
+    {
+        std::vector<std::vector<double>> samples(static_cast<size_t>(groups));
+        forEverySampledPresent(std::max<int64_t>(1, end() / k_samples), [&](int64_t i, int32_t g) {
+            const double x = value(i);
+            if (!std::isnan(x))
+                samples[size_t(g)].push_back(x);
+        });
+        return samples;
+    }
+    // Whether a sample gives each group enough values to judge by
+    // (unweighted numbers, many records, groups few enough).
+    bool sampleFits() const
+    {
+        return kind == Numeric && !categories && !weights && end() >= k_parallelRecords &&
+               groups * k_leastSamplesPerGroup <= k_samples;
+    }
+
     // How many chunks a pass that keeps `width` partial entries a chunk
     // runs in: side by side when the records are many and the partials few
     // beside them (a pivot of a million groups sums on one thread rather
@@ -183,14 +211,14 @@ struct DSColumnAggregation::Records
     void sumByChunks(std::vector<T> &total, int64_t width, const Visit &visit) const
     {
         const uint64_t chunks = chunksFor(width);
-        std::vector<T> partials = partialsFor<T>(chunks, width);
-        if (partials.empty())
+        DSChunkPartials<T> partials;
+        if (chunks <= 1 || !partials.allocate(chunks, width))
             return visit(total.data(), int64_t(0), end());
         inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
             if (first < last)
-                visit(partials.data() + chunk * uint64_t(width), first, last);
+                visit(partials.slice(chunk), first, last);
         });
-        addPartials(total, partials, chunks, width);
+        partials.addTo(total.data());
     }
     // The same for two sums of their own types in one pass:
     // visit(sumsA, sumsB, first, last).
@@ -199,45 +227,20 @@ struct DSColumnAggregation::Records
                          const Visit &visit) const
     {
         const uint64_t chunks = chunksFor(widthA + widthB);
-        std::vector<A> partialsA = partialsFor<A>(chunks, widthA);
-        std::vector<B> partialsB = partialsFor<B>(chunks, widthB);
-        if (partialsA.empty() || partialsB.empty())
+        DSChunkPartials<A> partialsA;
+        DSChunkPartials<B> partialsB;
+        if (chunks <= 1 || !partialsA.allocate(chunks, widthA) || !partialsB.allocate(chunks, widthB))
             return visit(totalA.data(), totalB.data(), int64_t(0), end());
         inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
             if (first < last)
-                visit(partialsA.data() + chunk * uint64_t(widthA), partialsB.data() + chunk * uint64_t(widthB), first,
-                      last);
+                visit(partialsA.slice(chunk), partialsB.slice(chunk), first, last);
         });
-        addPartials(totalA, partialsA, chunks, widthA);
-        addPartials(totalB, partialsB, chunks, widthB);
-    }
-    // Zeroed partials of width entries for each of chunks chunks; none
-    // for one chunk, or when memory runs out (the pass then runs whole).
-    template <class T>
-    static std::vector<T> partialsFor(uint64_t chunks, int64_t width)
-    {
-        std::vector<T> partials;
-        if (chunks > 1 && width > 0) {
-            try {
-                partials.assign(size_t(chunks) * size_t(width), T(0));
-            } catch (const std::bad_alloc &) {
-                partials.clear();
-            }
-        }
-        return partials;
-    }
-    // Adds each chunk's partials into total, in chunk order.
-    template <class T>
-    static void addPartials(std::vector<T> &total, const std::vector<T> &partials, uint64_t chunks, int64_t width)
-    {
-        for (uint64_t chunk = 0; chunk < chunks; ++chunk) {
-            const T *from = partials.data() + chunk * uint64_t(width);
-            for (int64_t j = 0; j < width; ++j)
-                total[size_t(j)] += from[j];
-        }
+        partialsA.addTo(totalA.data());
+        partialsB.addTo(totalB.data());
     }
 
     static constexpr int64_t k_parallelRecords = 65536;
+    static constexpr int64_t k_samples = 1 << 17, k_leastSamplesPerGroup = 1024;
 };
 
 // One column's group counts and sums over the records of one pass, as the
@@ -253,7 +256,9 @@ struct DSColumnAggregation::SharedMoments
     bool hasCounts = false, hasSums = false, hasDeviations = false;
     std::vector<int64_t> counts, counts2;  // weighted and plain present counts
     std::vector<double> sums;              // sum of w x
+    std::vector<double> centres;           // what the deviations d are from
     std::vector<double> deviations;        // sum of w d at g, of w d^2 at groups + g
+    std::vector<std::pair<int, std::vector<double>>> percentiles;  // percent, each group's
 
     bool matches(const DSColumn *c, const Records &r) const
     {
@@ -270,16 +275,39 @@ constexpr int64_t k_mostSharedGroups = 1 << 20;
 
 } // namespace
 
-std::vector<std::unique_ptr<DSColumnAggregation::SharedMoments>> *&DSColumnAggregation::currentPass()
+// The entries of one pass, the columns whose moments or percentiles its
+// aggregations will ask for, and those percentiles (column, percent).
+struct DSColumnAggregation::Pass
 {
-    thread_local std::vector<std::unique_ptr<SharedMoments>> *pass = nullptr;
+    std::vector<std::unique_ptr<SharedMoments>> entries;
+    std::vector<const DSColumn *> summed;
+    std::vector<std::pair<const DSColumn *, int>> percentiles;
+};
+
+DSColumnAggregation::Pass *&DSColumnAggregation::currentPass()
+{
+    thread_local Pass *pass = nullptr;
     return pass;
 }
 
-DSColumnAggregation::SharedPass::SharedPass()
+DSColumnAggregation::SharedPass::SharedPass(const QList<DSColumnAggregation *> &aggregations)
 {
     Q_ASSERT(!currentPass());
-    currentPass() = new std::vector<std::unique_ptr<SharedMoments>>();
+    auto pass = std::make_unique<Pass>();
+    // Each entry once, in the aggregations' order.
+    const auto add = [](auto &list, const auto &entry) {
+        if (std::find(list.begin(), list.end(), entry) == list.end())
+            list.push_back(entry);
+    };
+    for (const DSColumnAggregation *aggregation : aggregations) {
+        const DSColumn *column = aggregation ? aggregation->column() : nullptr;
+        const int64_t t = column ? aggregation->tag() : -1;
+        if (isMoment(t) || isPercentile(t))
+            add(pass->summed, column);
+        if (isPercentile(t))
+            add(pass->percentiles, std::pair<const DSColumn *, int>(column, int(t - 100)));
+    }
+    currentPass() = pass.release();
 }
 
 DSColumnAggregation::SharedPass::~SharedPass()
@@ -291,10 +319,10 @@ DSColumnAggregation::SharedPass::~SharedPass()
 DSColumnAggregation::SharedMoments *DSColumnAggregation::sharedMoments(const Records &records) const
 {
     const DSColumn *own = column();
-    std::vector<std::unique_ptr<SharedMoments>> *pass = currentPass();
+    Pass *pass = currentPass();
     if (!pass || !own || records.groups > k_mostSharedGroups)
         return nullptr;
-    for (const auto &entry : *pass)
+    for (const auto &entry : pass->entries)
         if (entry->matches(own, records))
             return entry.get();
     try {
@@ -306,11 +334,11 @@ DSColumnAggregation::SharedMoments *DSColumnAggregation::sharedMoments(const Rec
         entry->weights = records.weights;
         entry->mask = records.mask;
         entry->maskLength = records.maskLength;
-        pass->push_back(std::move(entry));
+        pass->entries.push_back(std::move(entry));
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-    return pass->back().get();
+    return pass->entries.back().get();
 }
 
 void DSColumnAggregation::setTag(qint64 tag)
@@ -538,10 +566,12 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
     default:
         break;
     }
-    const bool moments = t == 0 || t == 1 || t == 30 || t == 31;
+    const bool moments = isMoment(t);
     // Whether m_values holds the sums of w x, found with the counts.
     bool summed = false;
     SharedMoments *shared = sharedMoments(records);
+    if (shared && !shared->hasCounts)
+        accumulateInOnePass(records, *shared);
     if (shared && shared->hasCounts) {
         m_counts = shared->counts;
         m_counts2 = shared->counts2;
@@ -652,37 +682,138 @@ void DSColumnAggregation::accumulateMoments(const Records &records, const Value 
     }
     if (tag() == 1)
         return;
-    // Each group's mean, then the deviations at g and their squares at
-    // groups + g.
-    std::vector<double> mean, deviations;
-    if (!grow(mean, m_groups, "means") || !grow(deviations, 2 * m_groups, "deviations")) {
-        m_groups = 0;
-        return;
-    }
-    for (int64_t g = 0; g < m_groups; ++g)
-        mean[size_t(g)] = m_counts[size_t(g)] > 0 ? m_values[size_t(g)] / double(m_counts[size_t(g)]) : 0;
-    const int64_t groups = m_groups;
+    // Each group's mean, then the deviations from it at g and their squares
+    // at groups + g; or the pass's, from the centres it chose.
+    std::vector<double> centre, deviations;
     if (shared && shared->hasDeviations) {
+        centre = shared->centres;
         deviations = shared->deviations;
     } else {
+        if (!grow(centre, m_groups, "means") || !grow(deviations, 2 * m_groups, "deviations")) {
+            m_groups = 0;
+            return;
+        }
+        for (int64_t g = 0; g < m_groups; ++g)
+            centre[size_t(g)] = m_counts[size_t(g)] > 0 ? m_values[size_t(g)] / double(m_counts[size_t(g)]) : 0;
+        const int64_t groups = m_groups;
         records.sumByChunks(deviations, 2 * groups, [&](double *sums, int64_t first, int64_t last) {
             records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
-                const double w = records.weight(i), d = x(i) - mean[size_t(g)];
+                const double w = records.weight(i), d = x(i) - centre[size_t(g)];
                 sums[g] += w * d;
                 sums[groups + g] += w * d * d;
             });
         });
-        if (shared)
-            keep(shared->deviations, deviations, shared->hasDeviations);
+        if (shared) {
+            try {
+                shared->centres = centre;
+                shared->deviations = deviations;
+                shared->hasDeviations = true;
+            } catch (const std::bad_alloc &) {
+                shared->hasDeviations = false;
+            }
+        }
     }
     for (int64_t g = 0; g < m_groups; ++g) {
         const double n = double(m_counts[size_t(g)]);
         if (n <= 0)
             continue;
         const double sd = deviations[size_t(g)];
-        m_values[size_t(g)] = n * mean[size_t(g)] + sd;
-        m_values2[size_t(g)] = std::max(0.0, deviations[size_t(groups + g)] - sd * sd / n);
+        m_values[size_t(g)] = n * centre[size_t(g)] + sd;
+        m_values2[size_t(g)] = std::max(0.0, deviations[size_t(m_groups + g)] - sd * sd / n);
     }
+}
+
+// One read of the records for a column's counts, moments and percentiles.
+// The deviations are taken from a centre the sample gives each group, not
+// from the mean (unknown until the records are read): M2 = S2 - S1^2 / n
+// about any centre c, with S1 = sum (x - c) and S2 = sum (x - c)^2, and
+// the subtraction loses the digits of S2 in the ratio n (mean - c)^2 / M2.
+// Kept only while that is under 1% (a centre within a tenth of a standard
+// deviation, where a sample of a thousand values or more puts its mean some
+// three times nearer or better); past it, or for a group the sample missed,
+// the pass keeps its counts and sums and the deviations are summed again
+// from the mean, as without the sample.
+bool DSColumnAggregation::accumulateInOnePass(const Records &records, SharedMoments &shared)
+{
+    const int64_t groups = m_groups;
+    const uint64_t chunks = records.chunksFor(3 * groups);
+    const std::vector<const DSColumn *> &summed = currentPass()->summed;
+    if (!records.sampleFits() || chunks <= 1 || std::find(summed.begin(), summed.end(), column()) == summed.end())
+        return false;
+    try {
+        std::vector<std::vector<double>> samples = records.sampledValues();
+        std::vector<double> centre(static_cast<size_t>(groups), 0.0);
+        for (int64_t g = 0; g < groups; ++g) {
+            const std::vector<double> &sample = samples[size_t(g)];
+            double sum = 0;
+            for (double x : sample)
+                sum += x;
+            if (!sample.empty())
+                centre[size_t(g)] = sum / double(sample.size());
+        }
+        std::vector<DSPercentileBrackets> brackets;
+        for (const auto &[column, percent] : currentPass()->percentiles)
+            if (column == this->column()) {
+                std::vector<std::vector<double>> reordered = samples;
+                brackets.emplace_back(groups, percent);
+                brackets.back().chooseBrackets(reordered);
+            }
+        std::vector<std::vector<DSPercentileBrackets::Tally>> tallies;
+        for (const DSPercentileBrackets &bracket : brackets)
+            tallies.emplace_back(static_cast<size_t>(chunks), DSPercentileBrackets::Tally(bracket));
+        DSChunkPartials<int64_t> counts;
+        DSChunkPartials<double> sums;
+        if (!counts.allocate(chunks, groups) || !sums.allocate(chunks, 2 * groups))
+            return false;
+        records.inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
+            int64_t *n = counts.slice(chunk);
+            double *s = sums.slice(chunk);
+            std::vector<DSPercentileBrackets::Tally *> own;
+            for (auto &tally : tallies)
+                own.push_back(&tally[size_t(chunk)]);
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
+                const double x = records.value(i), d = x - centre[size_t(g)];
+                ++n[g];
+                s[g] += d;
+                s[groups + g] += d * d;
+                if (!std::isnan(x))
+                    for (DSPercentileBrackets::Tally *tally : own)
+                        tally->add(g, x);
+            });
+        });
+        std::vector<int64_t> total(static_cast<size_t>(groups), 0);
+        std::vector<double> deviations(static_cast<size_t>(2 * groups), 0.0), sum(static_cast<size_t>(groups), 0.0);
+        counts.addTo(total.data());
+        sums.addTo(deviations.data());
+        bool centred = true;
+        for (int64_t g = 0; g < groups; ++g) {
+            const double n = double(total[size_t(g)]), s1 = deviations[size_t(g)];
+            if (n <= 0)
+                continue;
+            sum[size_t(g)] = n * centre[size_t(g)] + s1;
+            const double m2 = deviations[size_t(groups + g)] - s1 * s1 / n;
+            centred = centred && s1 * s1 <= 0.01 * n * m2;
+        }
+        std::vector<std::pair<int, std::vector<double>>> percentiles;
+        for (size_t j = 0; j < brackets.size(); ++j) {
+            std::vector<double> results(static_cast<size_t>(groups));
+            if (brackets[j].finish(tallies[j], results.data()))
+                percentiles.emplace_back(brackets[j].percent(), std::move(results));
+        }
+        shared.counts = total;
+        shared.counts2 = std::move(total);
+        shared.sums = std::move(sum);
+        shared.percentiles = std::move(percentiles);
+        if (centred) {
+            shared.centres = std::move(centre);
+            shared.deviations = std::move(deviations);
+        }
+        shared.hasDeviations = centred;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    shared.hasCounts = shared.hasSums = true;
+    return true;
 }
 
 // Each group's values are copied into its own slice of one scratch array
@@ -722,8 +853,16 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
     if (!records.categories && records.kind == Records::Time)
         m_timeUnit = static_cast<DSTimeColumn *>(column())->minimumTimeUnit();
 
-    if (!records.categories && accumulatePercentilesInBrackets(records, int(p)))
-        return;
+    if (!records.categories) {
+        if (const SharedMoments *shared = sharedMoments(records))
+            for (const auto &[percent, results] : shared->percentiles)
+                if (percent == p) {
+                    std::copy(results.begin(), results.end(), m_values.begin());
+                    return;
+                }
+        if (accumulatePercentilesInBrackets(records, int(p)))
+            return;
+    }
 
     const int64_t k = m_categoryCount;
     const auto valueOf = [&](int64_t i) {
@@ -836,18 +975,12 @@ void DSColumnAggregation::accumulatePercentiles(const Records &records)
 // cannot bracket.
 bool DSColumnAggregation::accumulatePercentilesInBrackets(const Records &records, int percent)
 {
-    constexpr int64_t k_samples = 1 << 17, k_leastSamplesPerGroup = 1024;
-    const int64_t last = records.end();
-    if (records.weights || last < Records::k_parallelRecords || m_groups * k_leastSamplesPerGroup > k_samples)
+    if (records.weights || records.end() < Records::k_parallelRecords ||
+        m_groups * Records::k_leastSamplesPerGroup > Records::k_samples)
         return false;
     try {
         DSPercentileBrackets brackets(m_groups, percent);
-        std::vector<std::vector<double>> samples(static_cast<size_t>(m_groups));
-        records.forEverySampledPresent(std::max<int64_t>(1, last / k_samples), [&](int64_t i, int32_t g) {
-            const double x = records.value(i);
-            if (!std::isnan(x))
-                samples[size_t(g)].push_back(x);
-        });
+        std::vector<std::vector<double>> samples = records.sampledValues();
         brackets.chooseBrackets(samples);
         const uint64_t chunks = records.chunksFor(4 * m_groups);
         const DSPercentileBrackets::Tally empty(brackets);

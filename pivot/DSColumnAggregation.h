@@ -2,6 +2,8 @@
 
 #include "pivot/DSAggregation.h"
 
+#include <QList>
+
 #include <memory>
 #include <vector>
 
@@ -30,10 +32,13 @@ public:
     // the records once for them all. The records, groups, weights, mask and
     // columns must stay as they are while it lives (one recomputation of a
     // pivot's values); passes do not nest.
+    //
+    // Told the aggregations it will see, a pass also finds their
+    // percentiles of a column in that same read of its records.
     class SharedPass
     {
     public:
-        SharedPass();
+        explicit SharedPass(const QList<DSColumnAggregation *> &aggregations = {});
         ~SharedPass();
         SharedPass(const SharedPass &) = delete;
         SharedPass &operator=(const SharedPass &) = delete;
@@ -92,12 +97,13 @@ public:
 private:
     struct Records;
     struct SharedMoments;
+    struct Pass;
     // The current pass's entry for these records of the own column, made
     // on first use; null outside a SharedPass or when the groups are too
     // many to keep a copy of.
     SharedMoments *sharedMoments(const Records &records) const;
-    // The entries of the thread's current pass; null outside one.
-    static std::vector<std::unique_ptr<SharedMoments>> *&currentPass();
+    // The thread's current pass; null outside one.
+    static Pass *&currentPass();
     // Sizes the arrays for groups groups and categories categories each;
     // false (logged, no groups left) when memory runs out.
     bool resizeArrays(int64_t groups, int64_t categories);
@@ -109,6 +115,12 @@ private:
     // accumulateMoments() over the value x(i) of record i.
     template <class Value>
     void accumulateMoments(const Records &records, const Value &x, bool summed, SharedMoments *shared);
+    // The counts, the sums and deviations about a sampled centre and the
+    // pass's percentiles of the own column, all in one read of the records,
+    // into shared; false, nothing kept, when the pass wants no moment or
+    // percentile of the column or the records are unfit (weighted,
+    // categories, not numbers, few, or groups too many).
+    bool accumulateInOnePass(const Records &records, SharedMoments &shared);
     void accumulatePercentiles(const Records &records);
     // The percentile of each group from the values a sample brackets it
     // by; false, nothing written, when the sample misjudged a group or the

@@ -18,7 +18,7 @@ constexpr int64_t k_parallelKept = 65536;
 } // namespace
 
 DSPercentileBrackets::Tally::Tally(const DSPercentileBrackets &brackets)
-    : m_lo(brackets.m_lo.data()), m_hi(brackets.m_hi.data()), m_counts(size_t(4 * brackets.m_groups), 0)
+    : m_lo(brackets.m_lo.data()), m_hi(brackets.m_hi.data()), m_counts(size_t(4 * brackets.m_groups) + 2 * k_padding, 0)
 {
 }
 
@@ -74,7 +74,7 @@ bool DSPercentileBrackets::finish(const std::vector<Tally> &tallies, double *res
     std::vector<int64_t> counts(size_t(4 * m_groups), 0), offset(size_t(m_groups) + 1, 0);
     for (const Tally &tally : tallies) {
         for (size_t j = 0; j < counts.size(); ++j)
-            counts[j] += tally.m_counts[j];
+            counts[j] += tally.counts()[j];
         for (int32_t g : tally.m_keptGroup)
             ++offset[size_t(g) + 1];
     }

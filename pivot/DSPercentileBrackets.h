@@ -25,28 +25,35 @@ public:
     {
     public:
         explicit Tally(const DSPercentileBrackets &brackets);
-        // Takes value x (not NaN) of group g.
+        // Takes value x (not NaN) of group g. Half the values of a median
+        // fall below its narrow bracket, at random: counted without a
+        // branch, so only the few inside it take one.
         void add(int32_t g, double x)
         {
-            int64_t *count = m_counts.data() + 4 * int64_t(g);
+            int64_t *count = m_counts.data() + k_padding + 4 * int64_t(g);
             ++count[k_all];
             const double lo = m_lo[g], hi = m_hi[g];
-            if (x < lo) {
-                ++count[k_below];
-            } else if (x == lo) {
-                ++count[k_atLo];
-            } else if (x < hi) {
-                m_kept.push_back(x);
-                m_keptGroup.push_back(g);
-            } else if (x == hi) {
-                ++count[k_atHi];
+            count[k_below] += x < lo;
+            if (x >= lo && x <= hi) {
+                if (x == lo) {
+                    ++count[k_atLo];
+                } else if (x < hi) {
+                    m_kept.push_back(x);
+                    m_keptGroup.push_back(g);
+                } else {
+                    ++count[k_atHi];
+                }
             }
         }
 
     private:
         friend class DSPercentileBrackets;
+        // Entries left unused on either side of the counts, so no other
+        // chunk's data shares their cache lines.
+        static constexpr size_t k_padding = 16;
+        const int64_t *counts() const { return m_counts.data() + k_padding; }
         const double *m_lo, *m_hi;
-        std::vector<int64_t> m_counts;  // below, at lo, at hi, all: group g at 4 g
+        std::vector<int64_t> m_counts;  // below, at lo, at hi, all: group g at 4 g, after the padding
         std::vector<double> m_kept;
         std::vector<int32_t> m_keptGroup;
     };
@@ -62,6 +69,7 @@ public:
     // values) from the tallies of every chunk; false, results unspecified,
     // when a wanted position fell outside its group's bracket.
     bool finish(const std::vector<Tally> &tallies, double *results) const;
+    int percent() const { return m_percent; }
 
 private:
     enum { k_below, k_atLo, k_atHi, k_all };

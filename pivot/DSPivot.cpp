@@ -284,8 +284,9 @@ void DSPivot::recomputePivot()
     m_overflowMessage.clear();
     m_codeSpace = 1;
     m_widths.fill(1);
+    // Left as they are: the first fold writes every code without reading it.
     try {
-        m_record2labelIndex.assign(size_t(n), 0);
+        m_record2labelIndex.resize(size_t(n));
     } catch (const std::bad_alloc &) {
         qWarning("Pivot: no memory for the codes of %lld records", static_cast<long long>(n));
         m_record2labelIndex.clear();
@@ -315,6 +316,10 @@ void DSPivot::recomputePivot()
         for (int64_t j = 0; j < k && count > 0; ++j)
             m_widths[size_t(j)] *= count;
     }
+    // No fold (no inputs) left the codes unwritten; a fold into a space of
+    // one wrote its zeros.
+    if (m_codeSpace == 1)
+        std::fill(m_record2labelIndex.begin(), m_record2labelIndex.end(), 0);
 }
 
 int64_t DSPivot::foldCodes(int64_t count, PositionFill fill)
@@ -327,6 +332,9 @@ int64_t DSPivot::foldCodes(int64_t count, PositionFill fill)
         qWarning("Pivot: the label counts multiply past 2^63 - 1; no rows");
         return 0;
     }
+    // While the space is one code every code is 0: the first fold writes
+    // the positions over codes it never reads (left unwritten before it).
+    const bool fresh = m_codeSpace == 1;
     m_codeSpace *= count;
     int64_t *codes = m_record2labelIndex.data();
     // Blocks small enough for the stack, so no array of every record's
@@ -337,8 +345,11 @@ int64_t DSPivot::foldCodes(int64_t count, PositionFill fill)
         for (int64_t at = first; at < end; at += block) {
             const int64_t last = std::min(end, at + block);
             fill(positions, at, last);
-            for (int64_t i = at; i < last; ++i)
-                codes[i] = codes[i] * count + positions[i - at];
+            if (fresh)
+                std::copy(positions, positions + (last - at), codes + at);
+            else
+                for (int64_t i = at; i < last; ++i)
+                    codes[i] = codes[i] * count + positions[i - at];
         }
     });
     return count;
@@ -521,12 +532,18 @@ void DSPivot::recomputeNonEmptyRowsWithMask(const uint8_t *mask, int64_t length)
     m_valueIndex2labelIndex.clear();
     m_sortedEntries.clear();
     try {
-        m_record2valueIndex.assign(size_t(n), -1);
+        // Counting needs one slot a code: worth it while the codes are not
+        // much sparser than the records (and each fits a row number). It
+        // writes every record's row itself.
+        const bool counting = m_overflowMessage.isNull() && m_codeSpace <= std::max<int64_t>(2 * n, 1 << 16) &&
+                              m_codeSpace <= std::numeric_limits<int32_t>::max();
+        if (counting)
+            m_record2valueIndex.resize(size_t(n));
+        else
+            m_record2valueIndex.assign(size_t(n), -1);
         if (!m_overflowMessage.isNull())
             return;
-        // Counting needs one slot a code: worth it while the codes are not
-        // much sparser than the records.
-        if (m_codeSpace <= std::max<int64_t>(2 * n, 1 << 16))
+        if (counting)
             rowsByCounting(mask, length);
         else
             rowsByHashing(mask, length);
@@ -538,21 +555,28 @@ void DSPivot::recomputeNonEmptyRowsWithMask(const uint8_t *mask, int64_t length)
     }
 }
 
-// The codes the records use are marked, numbered in code order, then each
-// record takes its code's number; both passes over the records run in
-// chunks side by side (a mark is only ever set to 1, and read before it is
-// written, so a code many records share costs no traffic between cores).
+// One pass marks the codes the records use and writes each record its
+// code (-1 outside the mask); the codes are numbered in code order, and a
+// second pass renumbers the records only when some code went unused. Both
+// run in chunks side by side (a mark is only ever set to 1, and read before
+// it is written, so a code many records share costs no traffic between
+// cores).
 void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
 {
     const int64_t n = int64_t(m_record2labelIndex.size());
     std::vector<int32_t> rowOfCode(size_t(m_codeSpace), 0);
     const int64_t *codes = m_record2labelIndex.data();
     int32_t *marks = rowOfCode.data();
+    int32_t *rowOf = m_record2valueIndex.data();
     ds_parallel_for_aligned(ds_row_chunks, uint64_t(n), 8, [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t i = first; i < end; ++i) {
-            if (!ds_row_admitted(mask, length, i))
+            if (!ds_row_admitted(mask, length, i)) {
+                rowOf[i] = -1;
                 continue;
-            std::atomic_ref<int32_t> mark(marks[codes[i]]);
+            }
+            const int64_t code = codes[i];
+            rowOf[i] = int32_t(code);
+            std::atomic_ref<int32_t> mark(marks[code]);
             if (!mark.load(std::memory_order_relaxed))
                 mark.store(1, std::memory_order_relaxed);
         }
@@ -564,11 +588,12 @@ void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
             m_valueIndex2labelIndex.push_back(code);
         }
     m_nonemptyCount = rows;
-    int32_t *rowOf = m_record2valueIndex.data();
+    if (rows == m_codeSpace)
+        return;
     ds_parallel_for_aligned(ds_row_chunks, uint64_t(n), 8, [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t i = first; i < end; ++i)
-            if (ds_row_admitted(mask, length, i))
-                rowOf[i] = marks[codes[i]];
+            if (rowOf[i] >= 0)
+                rowOf[i] = marks[rowOf[i]];
     });
 }
 
@@ -617,7 +642,8 @@ void DSPivot::recomputeValuesWithMask(const uint8_t *mask, int64_t length)
     recomputeNonEmptyRowsWithMask(mask, length);
     // The aggregations of one column (mean, sum, deviation, median) count
     // and sum its records once between them.
-    const DSColumnAggregation::SharedPass shared;
+    const DSColumnAggregation::SharedPass shared(
+        ds_objects_cast<DSColumnAggregation>(table->sortedColumnAggregations()));
     for (const QString &kind : {QStringLiteral("column"), QStringLiteral("computed")}) {
         const DSObjectList aggregations =
             kind == QLatin1String("column") ? table->sortedColumnAggregations() : table->sortedComputedAggregations();

@@ -9,6 +9,8 @@
 #include "model/ds_row_mask.h"
 #include "platform/store/DSObjectFactory.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +183,54 @@ TEST_F(DSColumnAggregationTest, PercentilesOfManyRecordsAreExactWhateverTheSampl
             EXPECT_EQ(aggregation->doubleValueAtIndex(0), c.expected) << c.tag;
         }
     }
+}
+
+// A pivot's counts, moments and median of one column come from one read
+// of its records in a shared pass, the deviations taken about a centre
+// each group's sample gives. Values 1e9 + U(0, 1), whose sums of squares
+// about zero keep no digit of the variance, must still match exact
+// rational sums (fixtures/make_offset_moments.py, which holds the same
+// formulas) in their last digits: also in group 2, whose sample sees only
+// its outliers, and in group 3, which holds no sampled record at all.
+TEST_F(DSColumnAggregationTest, OffsetMomentsOfOneSharedPassMatchExactSums)
+{
+    constexpr int64_t n = int64_t(1) << 20;
+    std::vector<double> values(static_cast<size_t>(n));
+    std::vector<int32_t> groups(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        const double u = double(ds_hashed(i, 2654435761, 4294967296)) / 4294967296.0;
+        const int32_t g = int32_t(i % 8 == 0 ? (i / 8) % 3 : (i % 8) % 4);
+        groups[size_t(i)] = g;
+        values[size_t(i)] = g == 1 ? u * 100 : g == 2 && i % 8 == 0 ? 1e9 + 1e3 + u : 1e9 + u;
+    }
+    TimeColumnsFixture tables;
+    DSColumn *column = tables.addColumn(values, QStringLiteral("x"));
+    const int64_t tags[] = {21, 1, 0, 30, 31, 150};
+    QList<DSColumnAggregation *> aggregations;
+    for (int64_t tag : tags)
+        aggregations << ds_add_aggregation(tables.table(), column, tag);
+    {
+        const DSColumnAggregation::SharedPass pass(aggregations);
+        for (DSColumnAggregation *aggregation : aggregations)
+            aggregation->recomputeValuesByIndex(groups.data(), n, 4, nullptr, nullptr, 0);
+    }
+    QFile file(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/offset_moments.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    file.readLine();
+    int compared = 0;
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
+        ASSERT_EQ(fields.size(), 3);
+        const int64_t g = fields[0].toLongLong(), tag = fields[1].toLongLong();
+        const double expected = fields[2].toDouble();
+        const auto *at = std::find(std::begin(tags), std::end(tags), tag);
+        ASSERT_NE(at, std::end(tags)) << tag;
+        const double got = aggregations[at - std::begin(tags)]->doubleValueAtIndex(g);
+        EXPECT_LE(std::fabs(got - expected), 1e-12 * std::max(1.0, std::fabs(expected)))
+            << "group " << g << ", tag " << tag << ": " << got << " against " << expected;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4 * int(std::size(tags)));
 }
 
 TEST_F(DSColumnAggregationTest, CategoricalResultsAnswerTheLongValue)
