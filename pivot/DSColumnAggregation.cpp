@@ -138,13 +138,26 @@ struct DSColumnAggregation::Records
     {
         forEachPresentIn(0, end(), f);
     }
+    // A run of records none of which is missing (the usual case) skips
+    // testing each.
     template <class F>
     void forEachPresentIn(int64_t first, int64_t last, const F &f) const
     {
+        const bool tested = !noneMissingIn(first, last);
         forEachTakenIn(first, last, [&](int64_t i, int32_t g) {
-            if (!isMissing(i))
+            if (!tested || !isMissing(i))
                 f(i, g);
         });
+    }
+    // Whether no record of [first, last) is missing.
+    bool noneMissingIn(int64_t first, int64_t last) const
+    {
+        if (first >= last)
+            return true;
+        if ((kind == Numeric || kind == Time) && last > valueCount)
+            return false;
+        const int64_t from = std::min(first >> 3, missingBytes), to = std::min((last + 7) >> 3, missingBytes);
+        return std::all_of(missingBits + from, missingBits + to, [](uint8_t byte) { return byte == 0; });
     }
 
     // f(i, g) for every step-th record (0, step, 2 step, ...) that is
@@ -723,6 +736,33 @@ void DSColumnAggregation::accumulateMoments(const Records &records, const Value 
     }
 }
 
+namespace {
+
+// One chunk's share of a one-pass accumulation: its counts, its sums of
+// the deviations d from each group's centre and of their squares, and its
+// tallies of the percentiles.
+struct OnePassChunk
+{
+    const double *centre;
+    int64_t *counts;
+    double *deviations, *squares;
+    DSPercentileBrackets::Tally *const *tallies;
+    size_t tallyCount;
+
+    void take(int32_t g, double x) const
+    {
+        const double d = x - centre[g];
+        ++counts[g];
+        deviations[g] += d;
+        squares[g] += d * d;
+        if (!std::isnan(x))
+            for (size_t j = 0; j < tallyCount; ++j)
+                tallies[j]->add(g, x);
+    }
+};
+
+} // namespace
+
 // One read of the records for a column's counts, moments and percentiles.
 // The deviations are taken from a centre the sample gives each group, not
 // from the mean (unknown until the records are read): M2 = S2 - S1^2 / n
@@ -766,20 +806,22 @@ bool DSColumnAggregation::accumulateInOnePass(const Records &records, SharedMome
         if (!counts.allocate(chunks, groups) || !sums.allocate(chunks, 2 * groups))
             return false;
         records.inChunks(chunks, [&](uint64_t chunk, int64_t first, int64_t last) {
-            int64_t *n = counts.slice(chunk);
-            double *s = sums.slice(chunk);
             std::vector<DSPercentileBrackets::Tally *> own;
             for (auto &tally : tallies)
                 own.push_back(&tally[size_t(chunk)]);
-            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) {
-                const double x = records.value(i), d = x - centre[size_t(g)];
-                ++n[g];
-                s[g] += d;
-                s[groups + g] += d * d;
-                if (!std::isnan(x))
-                    for (DSPercentileBrackets::Tally *tally : own)
-                        tally->add(g, x);
-            });
+            const OnePassChunk pass {centre.data(), counts.slice(chunk), sums.slice(chunk), sums.slice(chunk) + groups,
+                                     own.data(), own.size()};
+            // Every record taken and present (the usual case): only the
+            // group is tested.
+            if (!records.mask && records.noneMissingIn(first, last)) {
+                for (int64_t i = first; i < last; ++i) {
+                    const int32_t g = records.group[i];
+                    if (g >= 0 && g < groups)
+                        pass.take(g, records.values[i]);
+                }
+                return;
+            }
+            records.forEachPresentIn(first, last, [&](int64_t i, int32_t g) { pass.take(g, records.value(i)); });
         });
         std::vector<int64_t> total(static_cast<size_t>(groups), 0);
         std::vector<double> deviations(static_cast<size_t>(2 * groups), 0.0), sum(static_cast<size_t>(groups), 0.0);
