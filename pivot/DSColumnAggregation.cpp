@@ -295,6 +295,21 @@ struct DSColumnAggregation::Pass
     std::vector<std::unique_ptr<SharedMoments>> entries;
     std::vector<const DSColumn *> summed;
     std::vector<std::pair<const DSColumn *, int>> percentiles;
+    // setRecordCounts()'s records and their counts; none without a call.
+    const int32_t *group = nullptr;
+    int64_t count = 0;
+    const uint8_t *mask = nullptr;
+    int64_t maskLength = 0;
+    std::vector<int64_t> recordCounts;
+
+    // The record counts of these records, when known and unweighted.
+    const std::vector<int64_t> *recordCountsOf(const Records &records) const
+    {
+        const bool same = group && group == records.group && count == records.count &&
+                          int64_t(recordCounts.size()) == records.groups && mask == records.mask &&
+                          maskLength == records.maskLength;
+        return same && !records.weights ? &recordCounts : nullptr;
+    }
 };
 
 DSColumnAggregation::Pass *&DSColumnAggregation::currentPass()
@@ -321,6 +336,17 @@ DSColumnAggregation::SharedPass::SharedPass(const QList<DSColumnAggregation *> &
             add(pass->percentiles, std::pair<const DSColumn *, int>(column, int(t - 100)));
     }
     currentPass() = pass.release();
+}
+
+void DSColumnAggregation::SharedPass::setRecordCounts(const int32_t *group, int64_t count, const uint8_t *mask,
+                                                       int64_t length, std::vector<int64_t> counts)
+{
+    Pass *pass = currentPass();
+    pass->group = group;
+    pass->count = count;
+    pass->mask = mask;
+    pass->maskLength = length;
+    pass->recordCounts = std::move(counts);
 }
 
 DSColumnAggregation::SharedPass::~SharedPass()
@@ -556,6 +582,11 @@ void DSColumnAggregation::accumulateCounts(const Records &records)
     };
     switch (t) {
     case 20:
+        if (const Pass *pass = currentPass())
+            if (const std::vector<int64_t> *known = pass->recordCountsOf(records)) {
+                std::copy(known->begin(), known->end(), m_counts.begin());
+                return;
+            }
         records.sumByChunks(m_counts, m_groups, [&](int64_t *counts, int64_t first, int64_t last) {
             records.forEachTakenIn(first, last, [&](int64_t i, int32_t g) { counts[g] += records.weight(i); });
         });

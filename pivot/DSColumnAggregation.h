@@ -40,6 +40,11 @@ public:
     public:
         explicit SharedPass(const QList<DSColumnAggregation *> &aggregations = {});
         ~SharedPass();
+        // Each group's records that the mask takes, as the caller found
+        // them (count records in groups counts.size()): an unweighted
+        // count of rows over these records reads them instead.
+        void setRecordCounts(const int32_t *group, int64_t count, const uint8_t *mask, int64_t length,
+                             std::vector<int64_t> counts);
         SharedPass(const SharedPass &) = delete;
         SharedPass &operator=(const SharedPass &) = delete;
     };

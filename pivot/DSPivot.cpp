@@ -23,6 +23,7 @@
 #include "pivot/DSAggregationInput.h"
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSPivotInput.h"
+#include "platform/dispatch/DSChunkPartials.h"
 #include "platform/store/DSManagedObjectContext.h"
 
 #include <QDebug>
@@ -136,6 +137,7 @@ void DSPivot::didTurnIntoFault()
     }
     std::vector<int64_t>().swap(m_record2labelIndex);
     std::vector<int32_t>().swap(m_record2valueIndex);
+    std::vector<int64_t>().swap(m_recordsOfRow);
     std::vector<int64_t>().swap(m_valueIndex2labelIndex);
     std::vector<ds_sortable_entry_s>().swap(m_sortedEntries);
     m_nonemptyCount = 0;
@@ -530,6 +532,7 @@ void DSPivot::recomputeNonEmptyRowsWithMask(const uint8_t *mask, int64_t length)
     const int64_t n = int64_t(m_record2labelIndex.size());
     m_nonemptyCount = 0;
     m_valueIndex2labelIndex.clear();
+    m_recordsOfRow.clear();
     m_sortedEntries.clear();
     try {
         // Counting needs one slot a code: worth it while the codes are not
@@ -551,6 +554,7 @@ void DSPivot::recomputeNonEmptyRowsWithMask(const uint8_t *mask, int64_t length)
         qWarning("Pivot: no memory for the rows of %lld records", static_cast<long long>(n));
         m_nonemptyCount = 0;
         m_valueIndex2labelIndex.clear();
+        m_recordsOfRow.clear();
         std::fill(m_record2valueIndex.begin(), m_record2valueIndex.end(), -1);
     }
 }
@@ -558,9 +562,10 @@ void DSPivot::recomputeNonEmptyRowsWithMask(const uint8_t *mask, int64_t length)
 // One pass marks the codes the records use and writes each record its
 // code (-1 outside the mask); the codes are numbered in code order, and a
 // second pass renumbers the records only when some code went unused. Both
-// run in chunks side by side (a mark is only ever set to 1, and read before
-// it is written, so a code many records share costs no traffic between
-// cores).
+// run in chunks side by side. Few codes are counted, each chunk its own,
+// which also gives every row its number of records; many are marked (a
+// mark is only ever set to 1, and read before it is written, so a code
+// many records share costs no traffic between cores).
 void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
 {
     const int64_t n = int64_t(m_record2labelIndex.size());
@@ -568,7 +573,10 @@ void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
     const int64_t *codes = m_record2labelIndex.data();
     int32_t *marks = rowOfCode.data();
     int32_t *rowOf = m_record2valueIndex.data();
-    ds_parallel_for_aligned(ds_row_chunks, uint64_t(n), 8, [&](uint64_t, int64_t first, int64_t end) {
+    DSChunkPartials<int64_t> counts;
+    const bool counting = m_codeSpace <= std::max<int64_t>(n / 64, 1) && counts.allocate(ds_row_chunks, m_codeSpace);
+    ds_parallel_for_aligned(ds_row_chunks, uint64_t(n), 8, [&](uint64_t chunk, int64_t first, int64_t end) {
+        int64_t *own = counting ? counts.slice(chunk) : nullptr;
         for (int64_t i = first; i < end; ++i) {
             if (!ds_row_admitted(mask, length, i)) {
                 rowOf[i] = -1;
@@ -576,16 +584,29 @@ void DSPivot::rowsByCounting(const uint8_t *mask, int64_t length)
             }
             const int64_t code = codes[i];
             rowOf[i] = int32_t(code);
+            if (own) {
+                ++own[code];
+                continue;
+            }
             std::atomic_ref<int32_t> mark(marks[code]);
             if (!mark.load(std::memory_order_relaxed))
                 mark.store(1, std::memory_order_relaxed);
         }
     });
+    std::vector<int64_t> recordsOfCode;
+    if (counting) {
+        recordsOfCode.assign(size_t(m_codeSpace), 0);
+        counts.addTo(recordsOfCode.data());
+        for (int64_t code = 0; code < m_codeSpace; ++code)
+            marks[code] = recordsOfCode[size_t(code)] > 0;
+    }
     int32_t rows = 0;
     for (int64_t code = 0; code < m_codeSpace; ++code)
         if (rowOfCode[size_t(code)]) {
             rowOfCode[size_t(code)] = rows++;
             m_valueIndex2labelIndex.push_back(code);
+            if (counting)
+                m_recordsOfRow.push_back(recordsOfCode[size_t(code)]);
         }
     m_nonemptyCount = rows;
     if (rows == m_codeSpace)
@@ -642,8 +663,9 @@ void DSPivot::recomputeValuesWithMask(const uint8_t *mask, int64_t length)
     recomputeNonEmptyRowsWithMask(mask, length);
     // The aggregations of one column (mean, sum, deviation, median) count
     // and sum its records once between them.
-    const DSColumnAggregation::SharedPass shared(
-        ds_objects_cast<DSColumnAggregation>(table->sortedColumnAggregations()));
+    DSColumnAggregation::SharedPass shared(ds_objects_cast<DSColumnAggregation>(table->sortedColumnAggregations()));
+    if (!m_recordsOfRow.empty())
+        shared.setRecordCounts(m_record2valueIndex.data(), n, mask, length, m_recordsOfRow);
     for (const QString &kind : {QStringLiteral("column"), QStringLiteral("computed")}) {
         const DSObjectList aggregations =
             kind == QLatin1String("column") ? table->sortedColumnAggregations() : table->sortedComputedAggregations();

@@ -150,6 +150,9 @@ private:
     std::array<int64_t, 20> m_widths{};
     std::vector<int64_t> m_record2labelIndex;
     std::vector<int32_t> m_record2valueIndex;
+    // Each row's records under the mask, when the rows were numbered by
+    // counting few codes; empty otherwise.
+    std::vector<int64_t> m_recordsOfRow;
     std::vector<int64_t> m_valueIndex2labelIndex;
     std::vector<ds_sortable_entry_s> m_sortedEntries;
     int64_t m_nonemptyCount = 0;
