@@ -160,32 +160,31 @@ struct DSColumnAggregation::Records
         return std::all_of(missingBits + from, missingBits + to, [](uint8_t byte) { return byte == 0; });
     }
 
-    // f(i, g) for every step-th record (0, step, 2 step, ...) that is
-    // taken, in a valid group and not missing.
-    template <class F>
-    void forEverySampledPresent(int64_t step, const F &f) const
-    {
-        const int64_t last = end();
-        for (int64_t i = 0; i < last; i += step) {
-            if (mask && !((mask[i >> 3] >> (i & 7)) & 1))
-                continue;
-            const int32_t g = group[i];
-            if (g >= 0 && g < groups && !isMissing(i))
-                f(i, g);
-        }
-    }
-
-    // The values (not NaN) of every step-th record, step chosen for some
-    // k_samples in all, by group: the sample that brackets a percentile
-    // and centres the deviations of a one-pass sum.
+    // The values (not NaN) of every step-th record (0, step, 2 step, ...)
+    // that is taken, in a valid group and not missing, step chosen for some
+    // k_samples in all, by group in record order: the sample that brackets
+    // a percentile and centres the deviations of a one-pass sum. Chunks of
+    // the sampled records (each a trip to memory) are read side by side.
     std::vector<std::vector<double>> sampledValues() const
     {
-        std::vector<std::vector<double>> samples(static_cast<size_t>(groups));
-        forEverySampledPresent(std::max<int64_t>(1, end() / k_samples), [&](int64_t i, int32_t g) {
-            const double x = value(i);
-            if (!std::isnan(x))
-                samples[size_t(g)].push_back(x);
+        const int64_t last = end(), step = std::max<int64_t>(1, last / k_samples), count = (last + step - 1) / step;
+        std::vector<std::vector<std::vector<double>>> chunks(ds_row_chunks);
+        ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t chunk, int64_t first, int64_t end) {
+            std::vector<std::vector<double>> &samples = chunks[size_t(chunk)];
+            samples.resize(static_cast<size_t>(groups));
+            for (int64_t i = first * step; i < std::min(end, count) * step; i += step) {
+                if (mask && !((mask[i >> 3] >> (i & 7)) & 1))
+                    continue;
+                const int32_t g = group[i];
+                const double x = g >= 0 && g < groups && !isMissing(i) ? value(i) : NAN;
+                if (!std::isnan(x))
+                    samples[size_t(g)].push_back(x);
+            }
         });
+        std::vector<std::vector<double>> samples(static_cast<size_t>(groups));
+        for (const std::vector<std::vector<double>> &chunk : chunks)
+            for (size_t g = 0; g < chunk.size(); ++g)
+                samples[g].insert(samples[g].end(), chunk[g].begin(), chunk[g].end());
         return samples;
     }
     // Whether a sample gives each group enough values to judge by
