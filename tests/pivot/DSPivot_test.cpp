@@ -210,6 +210,48 @@ TEST_F(DSPivotTest, RowsUnderTheMask)
     EXPECT_EQ(count->doubleValueAtIndex(1), 1);
 }
 
+// Many records and few codes: the rows are numbered by counting each
+// code's records, and the table's count of rows reads those counts. A mask
+// that leaves one code without records renumbers the rest; every row's
+// count must still be its records' under the mask, counted here one by one.
+TEST_F(DSPivotTest, RowsOfManyRecordsCountTheirRecordsUnderTheMask)
+{
+    constexpr int64_t n = 200003;
+    std::vector<double> a(n), b(n);
+    std::vector<uint8_t> mask(size_t(ds_mask_bytes(n)), 0);
+    for (int64_t i = 0; i < n; ++i) {
+        a[size_t(i)] = double(i % 3);
+        b[size_t(i)] = double(ds_hashed_levels(i, 2654435761, 2));
+        // Leaves out every record of a = 1, b = 0 and a tenth of the rest.
+        if (!(a[size_t(i)] == 1 && b[size_t(i)] == 0) && ds_hashed(i, 7919, 10) != 0)
+            ds_mask_set(mask.data(), i);
+    }
+    ColumnsFixture tables;
+    DSNumericColumn *first = tables.addColumn(a, QStringLiteral("a"));
+    DSNumericColumn *second = tables.addColumn(b, QStringLiteral("b"));
+    first->setTreat_as_categories(true);
+    second->setTreat_as_categories(true);
+    DSTable *table = tables.table();
+    auto *count = ds_object_cast<DSAggregation>(table->aggregationAtIndex(0));
+    DSPivot *pivot = ds_pivot_on(table, {first, second});
+    pivot->recomputePivot();
+    pivot->recomputeValuesWithMask(mask.data(), qint64(mask.size()));
+    ASSERT_EQ(pivot->numberOfRows(), 5);
+    std::vector<int64_t> expected(6, 0);
+    const std::vector<int32_t> &rows = pivot->record2valueIndex();
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t code = int64_t(a[size_t(i)]) * 2 + int64_t(b[size_t(i)]);
+        const bool taken = ds_mask_test(mask.data(), i);
+        expected[size_t(code)] += taken;
+        ASSERT_EQ(rows[size_t(i)], !taken ? -1 : code < 2 ? code : code - 1) << i;
+    }
+    for (int64_t r = 0; r < 5; ++r) {
+        const int64_t code = pivot->valueIndex2labelIndex()[size_t(r)];
+        EXPECT_EQ(code, r < 2 ? r : r + 1);
+        EXPECT_EQ(count->doubleValueAtIndex(r), double(expected[size_t(code)])) << r;
+    }
+}
+
 TEST_F(DSPivotTest, RankingAndDittoMarks)
 {
     ColumnsFixture tables;
