@@ -21,4 +21,6 @@ public:
     qint64 getIndex(const double **out) override;
     // Each row's 0-based row number within its table, M bins.
     qint64 getIndexedValues(const int32_t **out, qint64 *bins) override;
+    // The row numbers are written without looking at the values.
+    bool locatesIndexedValues() override { return false; }
 };

@@ -1,5 +1,6 @@
 #include "filter/DSTableFilter.h"
 
+#include "filter/DSDateComponentTests.h"
 #include "filter/DSTableFilterSet.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnSummary.h"
@@ -13,10 +14,10 @@
 #include "model/DSTextPartition.h"
 #include "model/DSTimeColumn.h"
 #include "model/DSTimeColumnCategory.h"
+#include "model/ds_numeric_index.h"
 #include "model/ds_row_mask.h"
 #include "model/util/ds_histogram.h"
 #include "model/util/ds_labels.h"
-#include "model/util/ds_stats.h"
 #include "platform/calendar/ds_gmt_calendar.h"
 
 #include <QCborArray>
@@ -132,6 +133,15 @@ void keepBins(uint8_t *mask, int64_t count, const int32_t *bins, const uint8_t *
     });
 }
 
+// One bit a position of an index of entries, set for the selected ones.
+std::vector<uint8_t> selectedPositions(const DSIndexSet &selected, qint64 entries)
+{
+    std::vector<uint8_t> kept(size_t(entries / 8 + 1));
+    for (qint64 i : within(selected, 0, entries - 1))
+        kept[size_t(i / 8)] |= uint8_t(1u << (i % 8));
+    return kept;
+}
+
 } // namespace
 
 QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *resolution)
@@ -140,8 +150,7 @@ QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *res
     auto *partition = ds_object_cast<DSNumericPartition>(column->filter_partition());
     if (!partition)
         return {};
-    const ds_stats_s stats = column->calculateStatsWithMask(nullptr, 0, 1);
-    return partition->cutoffValuesFromValue(stats.min, stats.max, resolution).value_or(QList<double>());
+    return partition->cutoffValuesOverColumn(column, resolution).value_or(QList<double>());
 }
 
 DSColumn *DSTableFilter::column() const
@@ -227,77 +236,35 @@ void DSTableFilter::clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, b
 void DSTableFilter::clearTimeBits(uint8_t *mask, int64_t length, bool excluded, uint32_t flags) const
 {
     auto *time = ds_object_cast<DSTimeColumn>(column());
-    // Copied: the column's later requests may reuse its missing buffer.
-    const uint8_t *missingBits = nullptr;
-    const int64_t missingLength = time->getMissingMask(&missingBits);
-    const std::vector<uint8_t> missing(missingBits, missingBits ? missingBits + missingLength : missingBits);
-    const ds_gmt_date_s *dates = nullptr;
-    const int64_t n = std::min<int64_t>(time->getGregorianDates(&dates, nullptr), length * 8);
-    if (n <= 0 || !dates)
-        return;
-    const auto isMissing = [&](int64_t r) { return bitOf(missing.data(), int64_t(missing.size()), r); };
-
-    if (time->isTimeOfDay()) {
-        const Selection hours = hourOfDayIndexSet();
-        if (!hours || excluded)
-            return;
-        for (int64_t r = 0; r < n; ++r)
-            if (isMissing(r) || !hours->count(dates[r].hour))
-                mask[r / 8] &= uint8_t(~(1u << (r % 8)));
-        return;
-    }
-    // Every selected component is tested in one pass over the rows: a row
-    // is kept when it passes them all. A component whose array is shorter
-    // than the dates leaves the rows past it as they are.
-    struct Test
-    {
-        uint32_t flag;
-        int lo, hi;
-        std::vector<uint8_t> present;
-        int64_t count;
-    };
-    std::vector<Test> tests;
-    const int32_t *days = nullptr;
-    const double *intervals = nullptr;
+    // A time of day is tested by its hour alone, and not when excluded.
+    const bool timeOfDay = time->isTimeOfDay();
+    DSDateComponentTests tests;
     for (const DateComponent &component : k_dateComponents) {
         const Selection selected = indexSetForKey(QLatin1String(component.key));
-        if (!selected || (excluded && (flags & component.flag)))
+        if (!selected || (excluded && (timeOfDay || (flags & component.flag)))
+            || (timeOfDay && component.flag != ds_filter_exclude_hour_of_day))
             continue;
-        Test test{component.flag, component.lo, component.hi, std::vector<uint8_t>(size_t(component.hi) + 1), n};
+        std::vector<uint8_t> marked(size_t(component.hi) + 1);
         for (qint64 i : within(*selected, component.lo, component.hi))
-            test.present[size_t(i)] = 1;
-        if (component.flag == ds_filter_exclude_day_of_week)
-            test.count = std::min(n, int64_t(time->getDaysOfWeek(&days)));
-        else if (component.flag == ds_filter_exclude_hour_of_day)
-            test.count = std::min(n, int64_t(time->getTimeValues(nullptr, &intervals)));
-        tests.push_back(std::move(test));
+            marked[size_t(i)] = 1;
+        tests.add(component.flag, component.lo, component.hi, std::move(marked));
     }
     if (tests.empty())
         return;
-    const auto marked = [](const Test &test, int64_t value) {
-        return value >= test.lo && value <= test.hi && test.present[size_t(value)];
-    };
-    const auto passes = [&](const Test &test, int64_t r) {
-        switch (test.flag) {
-        case ds_filter_exclude_year:
-            return marked(test, dates[r].year);
-        case ds_filter_exclude_month:
-            return marked(test, dates[r].month);
-        case ds_filter_exclude_day_of_month:
-            return marked(test, dates[r].day);
-        case ds_filter_exclude_day_of_week:
-            return marked(test, days[r]);
-        default:
-            // A value standing for a whole day or longer has no hour.
-            return marked(test, dates[r].hour) && !(intervals && intervals[r] >= 86400);
-        }
-    };
+    // Copied: the column's later requests may reuse its missing buffer. The
+    // values are asked last, so theirs is the buffer they point at.
+    const uint8_t *missingBits = nullptr;
+    const int64_t missingLength = time->getMissingMask(&missingBits);
+    const std::vector<uint8_t> missing(missingBits, missingBits ? missingBits + missingLength : missingBits);
+    const double *values = nullptr, *intervals = nullptr;
+    const int64_t n = std::min<int64_t>(time->getTimeValues(&values, timeOfDay ? nullptr : &intervals), length * 8);
+    if (n <= 0 || !values)
+        return;
+    const auto finite = std::find_if(values, values + n, [](double v) { return std::isfinite(v); });
+    tests.prepare(finite < values + n ? *finite : std::numeric_limits<double>::quiet_NaN());
     ds_keep_rows(mask, n, [&](int64_t r) {
-        const bool missing = isMissing(r);
-        for (const Test &test : tests)
-            if (r < test.count && (missing || !passes(test, r)))
-                return false;
-        return true;
+        return !bitOf(missing.data(), int64_t(missing.size()), r)
+               && tests.passes(values[r], intervals ? intervals[r] : std::numeric_limits<double>::quiet_NaN());
     });
 }
 
@@ -318,12 +285,15 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
     }
     const int64_t rows = length * 8;
     if (filtered->treat_as_categories()) {
+        auto *numeric = ds_object_cast<DSNumericColumn>(filtered);
+        if (numeric && numeric->locatesIndexedValues()) {
+            clearNumericCategoryBits(mask, length, numeric, selected);
+            return;
+        }
         const int32_t *indexes = nullptr;
         qint64 bins = 0;
         const int64_t n = std::min<int64_t>(filtered->getIndexedValues(&indexes, &bins), rows);
-        std::vector<uint8_t> kept(size_t(bins / 8 + 1));
-        for (qint64 i : within(selected, 0, bins - 1))
-            kept[size_t(i / 8)] |= uint8_t(1u << (i % 8));
+        const std::vector<uint8_t> kept = selectedPositions(selected, bins);
         ds_keep_rows(mask, n, [&](int64_t r) { return bitOf(kept.data(), int64_t(kept.size()), indexes[r]); });
         return;
     }
@@ -358,6 +328,25 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
     }
     const int64_t missingLength = filtered->getMissingMask(&missing);
     keepBins(mask, n, bins.get(), missing, missingLength, keptBin, keepMissing);
+}
+
+void DSTableFilter::clearNumericCategoryBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
+                                             const DSIndexSet &selected) const
+{
+    // Every row's position, kept, would cost a pass writing an array as long
+    // as the column (on fresh pages) and one reading it back; found as the
+    // rows are tested, it is found only for the rows the earlier filters
+    // kept. The index is asked first: the values asked last are the ones
+    // the pointer holds.
+    const double *index = nullptr;
+    const qint64 entries = numeric->getIndex(&index);
+    const double *values = nullptr;
+    const int64_t n = std::min<int64_t>(numeric->getValues(&values), length * 8);
+    if (entries <= 0 || n <= 0 || !index || !values)
+        return;
+    const std::vector<uint8_t> kept = selectedPositions(selected, entries);
+    const ds_numeric_index_locator locate(index, entries);
+    ds_keep_rows(mask, n, [&](int64_t r) { return bitOf(kept.data(), int64_t(kept.size()), locate(values[r])); });
 }
 
 void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,

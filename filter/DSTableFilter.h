@@ -104,4 +104,9 @@ private:
     void clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
                              const DSIndexSet &selected) const;
     void clearCategoryBits(uint8_t *mask, int64_t length, const DSIndexSet &selected) const;
+    // The rows of a numeric column treated as categories whose index
+    // positions are selected, each row's position found from its value as it
+    // is tested (DSNumericColumn::locatesIndexedValues()).
+    void clearNumericCategoryBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
+                                  const DSIndexSet &selected) const;
 };

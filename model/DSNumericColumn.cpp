@@ -22,6 +22,7 @@
 #include "platform/sterna/sterna.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <vector>
@@ -495,6 +496,15 @@ ds_stats_s DSNumericColumn::calculateStatsWithMask(const uint8_t *mask, qint64 l
     const ds_stats_s stats = ds_calculate_stats(&rows, mask, length, options, &room);
     owner->statsSelectionRoom().give(room);
     return stats;
+}
+
+bool DSNumericColumn::valuesDiffer()
+{
+    const ds_numeric_rows_s rows = numericRows();
+    if (!rows.weights)
+        return ds_unweighted_rows_differ(&rows);
+    const ds_stats_s extremes = calculateStatsWithMask(nullptr, 0, ds_stats_extremes);
+    return extremes.min != extremes.max && !std::isnan(extremes.min) && !std::isnan(extremes.max);
 }
 
 ds_stats_s DSNumericColumn::calculateStatsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask,

@@ -103,6 +103,11 @@ public:
     // Each row's position in the index and the index length in *bins; the
     // row count. Null, 0 and 0 without rows or when memory runs out.
     qint64 getIndexedValues(const int32_t **out, qint64 *bins) override;
+    // Whether getIndexedValues() would find each row's position from its
+    // value over getIndex() (ds_numeric_index_locator) and keep none: a
+    // caller that tests rows may then find the positions of those it tests
+    // alone. Always here.
+    virtual bool locatesIndexedValues() { return true; }
     // Covariate groups: the base's when treated as categories; else the
     // groups of the covariate partition's cut-offs over all rows, rows
     // outside the mask (and missing rows) getting the group one past the
@@ -156,6 +161,11 @@ public:
     // select in the room the column's table keeps between requests
     // (DSStatsSelectionRoom; a fresh copy for a column of no table).
     virtual ds_stats_s calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options);
+    // Whether two used values of every row (not missing, of weight above 0)
+    // differ: whether calculateStatsWithMask's extremes differ and are
+    // numbers. Without weights, a column whose values vary answers from a few
+    // rows rather than a pass over all of them.
+    bool valuesDiffer();
     ds_stats_s calculateStatsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask, qint64 length,
                                                       uint64_t options);
     // Fills the caller's count records, one per group of byIndex.

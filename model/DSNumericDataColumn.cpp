@@ -186,6 +186,12 @@ qint64 DSNumericDataColumn::getIndexedValues(const int32_t **out, qint64 *bins)
     return count;
 }
 
+bool DSNumericDataColumn::locatesIndexedValues()
+{
+    const qint64 count = getValues(nullptr);
+    return count <= 0 || temp_indexed_values.used() != count;
+}
+
 bool DSNumericDataColumn::appendValues(const double *values, qint64 n)
 {
     if (n <= 0)

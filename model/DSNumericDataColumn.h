@@ -51,6 +51,8 @@ public:
     // asked for positions with neither kept, both come from one pass.
     qint64 getIndex(const double **out) override;
     qint64 getIndexedValues(const int32_t **out, qint64 *bins) override;
+    // Not while it keeps the positions.
+    bool locatesIndexedValues() override;
 
     // Filling. Appends one row: ±infinity is stored as NaN. A first buffer
     // holds 4,096 doubles and a full one doubles. False on allocation

@@ -2,6 +2,7 @@
 
 #include "model/DSNumericColumn.h"
 #include "model/ds_partition_cutoffs.h"
+#include "model/util/ds_stats.h"
 
 #include <QCborArray>
 
@@ -71,6 +72,18 @@ std::optional<QList<double>> DSNumericPartition::cutoffValuesFromValue(double lo
     default:
         return std::nullopt;
     }
+}
+
+std::optional<QList<double>> DSNumericPartition::cutoffValuesOverColumn(DSNumericColumn *column,
+                                                                         double *resolution) const
+{
+    if (partition_type() != 2) {
+        const ds_stats_s extremes = column->calculateStatsWithMask(nullptr, 0, ds_stats_extremes);
+        return cutoffValuesFromValue(extremes.min, extremes.max, resolution);
+    }
+    if (resolution)
+        *resolution = not_a_number;
+    return column->valuesDiffer() ? custom_interval_cutoffs() : QList<double>();
 }
 
 double DSNumericPartition::fixedWidthResolutionFromValue(double lowest, double highest) const

@@ -35,6 +35,10 @@ public:
     // partition does not honour gives none (nullopt). *resolution, when
     // given, is NaN except for fixed widths.
     std::optional<QList<double>> cutoffValuesFromValue(double lowest, double highest, double *resolution) const;
+    // cutoffValuesFromValue over the extremes of every row of column; custom
+    // cut values ask of them only whether they differ
+    // (DSNumericColumn::valuesDiffer()).
+    std::optional<QList<double>> cutoffValuesOverColumn(DSNumericColumn *column, double *resolution) const;
     // The fixed-width step over [lowest, highest] at this partition's level.
     double fixedWidthResolutionFromValue(double lowest, double highest) const;
     // The same over the column's extremes of all rows; from 0 to 0 without

@@ -400,19 +400,6 @@ bool allocate_pair(int64_t n, double **values, int32_t **weights)
     return false;
 }
 
-// The position among the first searched entries of an ascending index: the
-// largest p with index[p] <= v, or 0 when v lies below them all.
-inline int64_t search_index(const double *index, int64_t searched, double v)
-{
-    const double *base = index;
-    for (int64_t n = searched; n > 1;) {
-        const int64_t half = n / 2;
-        base = base[half] <= v ? base + half : base;
-        n -= half;
-    }
-    return base - index;
-}
-
 }  // namespace
 
 int64_t ds_numeric_index_build(const double *values, int64_t count, ds_index_reserve reserve,
@@ -478,17 +465,8 @@ void ds_numeric_index_positions(const double *index, int64_t length, const doubl
 {
     if (length <= 0 || count <= 0)
         return;
-    const int64_t searched = std::isnan(index[length - 1]) ? length - 1 : length;
-    // The -0 entry right before a +0 entry, if the index tells zeros apart.
-    int64_t negative_zero = -1;
-    for (int64_t p = 0; p + 1 < searched; ++p)
-        if (index[p] == 0 && std::signbit(index[p]) && index[p + 1] == 0 && !std::signbit(index[p + 1]))
-            negative_zero = p;
-    // The entry of v when the largest entry not above it is entry p.
-    auto position = [&](double v, int64_t p) {
-        return int32_t(p == negative_zero + 1 && negative_zero >= 0 && v == 0 && std::signbit(v) ? negative_zero : p);
-    };
-
+    const ds_numeric_index_locator locate(index, length);
+    const int64_t searched = locate.searched();
     present_values present;
     if (searched >= large_index && present.gather(values, count, true)) {
         ds_sort(present.sorted.data(), present.row_numbers(), present.size());
@@ -497,11 +475,11 @@ void ds_numeric_index_positions(const double *index, int64_t length, const doubl
         ds_parallel_for(ds_row_chunks, uint64_t(present.size()), [&](uint64_t, int64_t first, int64_t end) {
             if (first >= end)
                 return;
-            int64_t p = search_index(index, searched, sorted[first]);
+            int64_t p = locate.largest_not_above(sorted[first]);
             for (int64_t i = first; i < end; ++i) {
                 while (p + 1 < searched && index[p + 1] <= sorted[i])
                     ++p;
-                positions[rows[i]] = position(sorted[i], p);
+                positions[rows[i]] = locate.entry(sorted[i], p);
             }
         });
         if (present.size() < count)
@@ -509,10 +487,8 @@ void ds_numeric_index_positions(const double *index, int64_t length, const doubl
         return;
     }
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t, int64_t first, int64_t end) {
-        for (int64_t i = first; i < end; ++i) {
-            const double v = values[i];
-            positions[i] = std::isnan(v) ? int32_t(length - 1) : position(v, search_index(index, searched, v));
-        }
+        for (int64_t i = first; i < end; ++i)
+            positions[i] = locate(values[i]);
     });
 }
 
@@ -560,8 +536,11 @@ bool ds_numeric_index_counts(const double *index, int64_t length, const int32_t 
 int64_t ds_numeric_index_order(const double *index, int64_t length, const double *ordered,
                                int64_t ordered_count, int32_t *out)
 {
-    std::vector<uint8_t> placed(size_t(std::max<int64_t>(length, 0)), 0);
-    const int64_t searched = length > 0 && std::isnan(index[length - 1]) ? length - 1 : length;
+    if (length <= 0)
+        return length;
+    std::vector<uint8_t> placed(size_t(length), 0);
+    const ds_numeric_index_locator locate(index, length);
+    const int64_t searched = locate.searched();
     int64_t next = 0;
     auto place = [&](int64_t p) {
         if (p >= 0 && p < length && !placed[size_t(p)]) {
@@ -578,7 +557,7 @@ int64_t ds_numeric_index_order(const double *index, int64_t length, const double
         }
         if (searched == 0)
             continue;
-        const int64_t p = search_index(index, searched, v);
+        const int64_t p = locate.largest_not_above(v);
         if (index[p] == v)
             place(p);
     }

@@ -16,6 +16,7 @@
 #include "model/util/ds_numeric_rows.h"
 #include "platform/dispatch/ds_parallel_for.h"
 
+#include <cmath>
 #include <cstdint>
 
 // One entry of a column's weighted counts, in index order.
@@ -53,11 +54,55 @@ int64_t ds_numeric_sequential_index(uint64_t location, uint64_t length, bool wit
 // building it. Returns -1 when memory runs out.
 int64_t ds_numeric_unique_count(const double *values, int64_t count);
 
-// positions[row] for count values over an ascending index of length entries
-// (NaN last when present): length - 1 for a NaN value; otherwise the largest
-// p with index[p] <= value among the entries before a NaN entry (0 when the
-// value lies below them all), a negative zero taking a -0 entry next to a +0
-// one. 24 parallel chunks.
+// The position of a value over an ascending index of length entries (NaN
+// last when present; length above 0): length - 1 for NaN; otherwise the
+// largest p with index[p] <= value among the entries before a NaN entry (0
+// when the value lies below them all), a negative zero taking a -0 entry
+// next to a +0 one. The index is the caller's to keep while this is used.
+class ds_numeric_index_locator {
+public:
+    ds_numeric_index_locator(const double *index, int64_t length)
+        : index_(index), length_(length), searched_(std::isnan(index[length - 1]) ? length - 1 : length)
+    {
+        for (int64_t p = 0; p + 1 < searched_; ++p)
+            if (index[p] == 0 && std::signbit(index[p]) && index[p + 1] == 0 && !std::signbit(index[p + 1]))
+                negative_zero_ = p;
+    }
+
+    int32_t operator()(double v) const
+    {
+        return std::isnan(v) ? int32_t(length_ - 1) : entry(v, largest_not_above(v));
+    }
+
+    // The entries before the NaN one.
+    int64_t searched() const { return searched_; }
+    // The largest p below searched() with index[p] <= v (not NaN), or 0.
+    int64_t largest_not_above(double v) const
+    {
+        const double *base = index_;
+        for (int64_t n = searched_; n > 1;) {
+            const int64_t half = n / 2;
+            base = base[half] <= v ? base + half : base;
+            n -= half;
+        }
+        return base - index_;
+    }
+    // The position of v (not NaN) whose largest entry not above it is p.
+    int32_t entry(double v, int64_t p) const
+    {
+        return int32_t(negative_zero_ >= 0 && p == negative_zero_ + 1 && v == 0 && std::signbit(v) ? negative_zero_
+                                                                                                      : p);
+    }
+
+private:
+    const double *index_;
+    int64_t length_, searched_;
+    // The -0 entry right before a +0 entry, if the index tells zeros apart.
+    int64_t negative_zero_ = -1;
+};
+
+// positions[row] := the locator's position of values[row], for count values
+// over an index of length entries. 24 parallel chunks.
 void ds_numeric_index_positions(const double *index, int64_t length, const double *values,
                                 int64_t count, int32_t *positions);
 

@@ -25,10 +25,13 @@ inline void ds_mask_set(uint8_t *mask, int64_t row)
 // The loop of ds_mark_rows (Set: the rows test accepts get their bit) and
 // ds_unmark_rows (not Set: the rows test rejects lose theirs): row offset + i,
 // for every i in [0, count) where test(i) answers Set, gets the bit Set;
-// every other bit stays as it is. The rows run in ds_row_chunks parallel
-// chunks whose bounds are multiples of ds_mask_alignment counted from row 0
-// of the mask (not from offset), so no two chunks share a byte whatever the
-// offset; inline below that many rows.
+// every other bit stays as it is. The rows of a whole byte whose bits all
+// are what the test could make them (all set, all clear) are not tested: a
+// mask that earlier filters left sparse costs the next one only the bytes
+// it kept. The rows run in ds_row_chunks parallel chunks whose bounds are
+// multiples of ds_mask_alignment counted from row 0 of the mask (not from
+// offset), so no two chunks share a byte whatever the offset; inline below
+// that many rows.
 template <bool Set, class Test>
 void ds_put_row_bits(uint8_t *mask, int64_t offset, int64_t count, const Test &test)
 {
@@ -52,6 +55,8 @@ void ds_put_row_bits(uint8_t *mask, int64_t offset, int64_t count, const Test &t
                                     if (bool(test(r - offset)) == Set)
                                         put(r);
                                 for (; r + 8 <= stop; r += 8) {
+                                    if (mask[r >> 3] == (Set ? 0xFF : 0))
+                                        continue;
                                     unsigned bits = 0;
                                     for (int k = 0; k < 8; ++k)
                                         bits |= unsigned(bool(test(r + k - offset))) << k;

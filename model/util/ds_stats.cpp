@@ -210,6 +210,39 @@ ds_stats_s ds_calculate_stats(const ds_numeric_rows_s *rows, const uint8_t *mask
                     options, selection);
 }
 
+bool ds_unweighted_rows_differ(const ds_numeric_rows_s *rows)
+{
+    // A chunk's first used value, and whether a later one differs from it.
+    struct first_value {
+        bool found = false, differs = false;
+        double value = 0;
+    };
+    if (rows->count <= 0 || !rows->values)
+        return false;
+    first_value firsts[ds_row_chunks];
+    const column_reader reader{*rows};
+    ds_parallel_for(ds_row_chunks, uint64_t(rows->count), [&](uint64_t chunk, int64_t first, int64_t end) {
+        first_value &mine = firsts[chunk];
+        for (int64_t row = first; row < end && !mine.differs; ++row) {
+            const double x = reader.value(row);
+            if (std::isnan(x) || reader.missing(row))
+                continue;
+            if (!mine.found)
+                mine = {true, false, x};
+            else
+                mine.differs = x != mine.value;
+        }
+    });
+    const first_value *seen = nullptr;
+    for (const first_value &chunk : firsts) {
+        if (chunk.differs || (seen && chunk.found && chunk.value != seen->value))
+            return true;
+        if (!seen && chunk.found)
+            seen = &chunk;
+    }
+    return false;
+}
+
 ds_stats_s ds_calculate_difference_stats(const ds_numeric_rows_s *a, const ds_numeric_rows_s *b,
                                          const uint8_t *mask, int64_t mask_length,
                                          uint64_t options)

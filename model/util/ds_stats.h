@@ -78,6 +78,13 @@ ds_stats_s ds_calculate_stats(const ds_numeric_rows_s *rows, const uint8_t *mask
                               int64_t mask_length, uint64_t options,
                               ds_stats_selection_s *selection = nullptr);
 
+// Whether the rows used (every row, no mask) hold two values that differ,
+// rows without weights: exactly when ds_calculate_stats's extremes of them
+// differ and neither is NaN. Each of 24 parallel chunks reads its rows only
+// up to its first value that differs from its first one, so a column whose
+// values vary is answered from a few rows.
+bool ds_unweighted_rows_differ(const ds_numeric_rows_s *rows);
+
 // The statistics of the row differences a - b, weighted by a's weights. A
 // taken row is missing when it is missing in either column (or its
 // difference is NaN). Columns of different counts give ds_stats_empty().

@@ -55,6 +55,26 @@ double secondsIntoMonth(const ds_gmt_date_s &d)
     return (d.day - 1) * kDay + d.hour * 3600.0 + d.minute * 60.0 + d.second;
 }
 
+// A time's day, counted from the epoch, and its seconds into that day.
+// Outside the range (or NaN) the nearest end stands in, so no conversion
+// of the day overflows.
+struct DayAndSeconds
+{
+    double day, seconds;
+};
+
+DayAndSeconds splitDay(double time)
+{
+    time = std::isnan(time) ? 0 : std::clamp(time, kFirstTime, std::nextafter(kEndTime, 0.0));
+    const double day = std::floor(time / kDay);
+    return {day, time - day * kDay};
+}
+
+int hourOf(const DayAndSeconds &split)
+{
+    return int(split.seconds / 3600.0);
+}
+
 } // namespace
 
 bool ds_gmt_year_in_range(double year)
@@ -77,18 +97,14 @@ double ds_gmt_absolute_time(const ds_gmt_date_s &date)
 
 ds_gmt_date_s ds_gmt_date(double time)
 {
-    // Outside the range (or NaN) the nearest end stands in, so no
-    // conversion below overflows.
-    time = std::isnan(time) ? 0 : std::clamp(time, kFirstTime, std::nextafter(kEndTime, 0.0));
-    const double dayNumber = std::floor(time / kDay);
-    double rest = time - dayNumber * kDay;
-    const Civil civil = civilFromDays(int64_t(dayNumber) + kEpochDay);
+    const DayAndSeconds split = splitDay(time);
+    const Civil civil = civilFromDays(int64_t(split.day) + kEpochDay);
     ds_gmt_date_s d;
     d.year = civil.year;
     d.month = civil.month;
     d.day = civil.day;
-    d.hour = int(rest / 3600.0);
-    rest -= d.hour * 3600.0;
+    d.hour = hourOf(split);
+    double rest = split.seconds - d.hour * 3600.0;
     d.minute = int(rest / 60.0);
     d.second = rest - d.minute * 60.0;
     return d;
@@ -138,8 +154,7 @@ namespace {
 // Days since the epoch of the day holding `time`.
 int64_t dayNumber(double time)
 {
-    time = std::isnan(time) ? 0 : std::clamp(time, kFirstTime, std::nextafter(kEndTime, 0.0));
-    return int64_t(std::floor(time / kDay));
+    return int64_t(splitDay(time).day);
 }
 
 // 0 Monday to 6 Sunday of a day number; the epoch is a Monday.
@@ -149,6 +164,11 @@ int weekdayIndex(int64_t day)
 }
 
 } // namespace
+
+int ds_gmt_hour(double time)
+{
+    return hourOf(splitDay(time));
+}
 
 int ds_gmt_day_of_week(double time)
 {

@@ -93,6 +93,9 @@ double ds_gmt_day_start(double time);
 // days, hours, minutes and seconds as fixed lengths. `time` must be finite.
 double ds_gmt_add_units(double time, const ds_gmt_units_s &step);
 
+// The hour of `time`, 0 to 23: ds_gmt_date(time).hour without the date.
+int ds_gmt_hour(double time);
+
 // The day of the week of `time`: 1 Monday to 7 Sunday.
 int ds_gmt_day_of_week(double time);
 

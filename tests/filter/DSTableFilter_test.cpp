@@ -14,11 +14,15 @@
 #include "model/ds_row_mask.h"
 #include "platform/store/DSObjectFactory.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -219,6 +223,228 @@ TEST_F(DSTableFilterTest, ChunkedMaskEqualsARowByRowOne)
                 ds_mask_set(serial.data(), i);
         }
         EXPECT_EQ(mask, serial);
+    }
+}
+
+// The fields of fixtures/date_edges.csv: times at the edges of hours, days,
+// months and years with numpy's calendar fields for them.
+struct DateEdge
+{
+    double time, interval;
+    int64_t year, month, day, weekday, hour;
+};
+
+std::vector<DateEdge> dateEdges()
+{
+    std::vector<DateEdge> edges;
+    QFile file(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/date_edges.csv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return edges;
+    file.readLine();
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(',');
+        if (f.size() == 7)
+            edges.push_back({std::strtod(f[0].constData(), nullptr), std::strtod(f[1].constData(), nullptr),
+                             f[2].toLongLong(), f[3].toLongLong(), f[4].toLongLong(), f[5].toLongLong(),
+                             f[6].toLongLong()});
+    }
+    return edges;
+}
+
+// The selections of the date cases and the rows they keep by fields given
+// for each row: a row is kept when it is not missing and every selected
+// component holds its field (the hour only when the row stands for less
+// than a day).
+struct DateFields
+{
+    int64_t year, month, day, weekday, hour;
+};
+
+const struct
+{
+    const char *what;
+    std::vector<std::pair<QString, Set>> selections;
+} k_dateCases[] = {
+    {"years of one table's span, its first and last days", {{k_year, DSIndexSet{2005, 2008, 2010}}}},
+    {"years too far apart for one table", {{k_year, DSIndexSet{1500, 2000, 2400}}}},
+    {"months", {{k_month, DSIndexSet{2, 3}}}},
+    {"the last days of months", {{k_day, DSIndexSet{28, 29, 31}}}},
+    {"Monday and the weekend", {{k_weekday, DSIndexSet{1, 6, 7}}}},
+    {"the first and last hours", {{k_hour, DSIndexSet{0, 23}}}},
+    {"every component",
+     {{k_year, DSIndexSet{1970, 2000, 2005, 2008, 2100}},
+      {k_month, DSIndexSet{1, 2, 3, 12}},
+      {k_day, DSIndexSet{1, 29, 31}},
+      {k_weekday, DSIndexSet{1, 2, 3, 4, 5, 6}},
+      {k_hour, DSIndexSet{0, 1, 23}}}},
+    {"an empty month set", {{k_month, DSIndexSet{}}}},
+};
+
+Rows rowsOfFields(const std::vector<std::pair<QString, Set>> &selections, const std::vector<DateFields> &fields,
+                  const std::vector<double> &times, const std::vector<double> &intervals)
+{
+    Rows rows;
+    for (size_t r = 0; r < fields.size(); ++r) {
+        bool kept = !std::isnan(times[r]);
+        for (const auto &[key, selection] : selections) {
+            const DateFields &f = fields[r];
+            const int64_t field = key == k_year ? f.year : key == k_month ? f.month : key == k_day ? f.day
+                                  : key == k_weekday ? f.weekday : f.hour;
+            kept = kept && selection->count(field) && (key != k_hour || intervals[r] < 86400);
+        }
+        if (kept)
+            rows.push_back(int64_t(r));
+    }
+    return rows;
+}
+
+TEST_F(DSTableFilterTest, DateEdgesKeepTheRowsOfNumpysCalendarFields)
+{
+    const std::vector<DateEdge> edges = dateEdges();
+    ASSERT_EQ(edges.size(), size_t(102));
+    std::vector<double> times, intervals;
+    std::vector<DateFields> fields;
+    for (const DateEdge &e : edges) {
+        times.push_back(e.time);
+        intervals.push_back(e.interval);
+        fields.push_back({e.year, e.month, e.day, e.weekday, e.hour});
+    }
+    DSTimeColumn *dates = addTimeColumn(times, intervals, false, QStringLiteral("d"));
+    for (const auto &c : k_dateCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kept(filterOn(dates, c.selections), int64_t(times.size())),
+                  rowsOfFields(c.selections, fields, times, intervals));
+    }
+}
+
+// Times near midnights to the last bit, far apart, beyond the calendar's
+// range and not finite: the rows kept are those the column's own calendar
+// fields select (its Gregorian dates and weekdays, which the mask once
+// read), rounding of the day included.
+TEST_F(DSTableFilterTest, DateRowsEqualThoseOfTheColumnsCalendarFields)
+{
+    std::mt19937_64 random(11);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const double extremes[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 9.99e14, -9.99e14, 1.01e15, 1e16};
+    std::vector<double> times, intervals;
+    for (int i = 0; i < 100000; ++i) {
+        const double midnight = std::floor(uniform(-50000, 60000)) * 86400;
+        const double time = i % 4 == 0   ? std::nextafter(midnight, i % 8 ? -INFINITY : INFINITY)
+                            : i % 4 == 1 ? midnight + uniform(0, 86400)
+                            : i % 4 == 2 ? uniform(-1e11, 1e11)
+                                         : extremes[size_t(i / 4) % std::size(extremes)];
+        times.push_back(time);
+        intervals.push_back(i % 3 == 0 ? 86400 : 60);
+    }
+    DSTimeColumn *dates = addTimeColumn(times, intervals, false, QStringLiteral("d"));
+    const ds_gmt_date_s *calendar = nullptr;
+    ASSERT_EQ(dates->getGregorianDates(&calendar, nullptr), qint64(times.size()));
+    const int32_t *weekdays = nullptr;
+    ASSERT_EQ(dates->getDaysOfWeek(&weekdays), qint64(times.size()));
+    std::vector<DateFields> fields;
+    for (size_t r = 0; r < times.size(); ++r)
+        fields.push_back({calendar[r].year, calendar[r].month, calendar[r].day, weekdays[r], calendar[r].hour});
+    for (const auto &c : k_dateCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kept(filterOn(dates, c.selections), int64_t(times.size())),
+                  rowsOfFields(c.selections, fields, times, intervals));
+    }
+}
+
+TEST_F(DSTableFilterTest, CustomBinsNeedValuesThatDiffer)
+{
+    std::vector<double> halves(2000, 7);
+    std::fill(halves.begin() + 1000, halves.end(), 41);
+    std::vector<double> lastDiffers(2000, 7);
+    lastDiffers.back() = 41;
+    std::vector<double> oneAfterMissing(2000, NAN);
+    oneAfterMissing.back() = 5;
+    const auto upper = [](int64_t from, int64_t to) {
+        Rows rows;
+        for (int64_t r = from; r < to; ++r)
+            rows.push_back(r);
+        return rows;
+    };
+    // Cut at 10, 20, 30 and 40: {0} is x >= 40, {4} x < 10, {5} missing.
+    const struct
+    {
+        const char *what;
+        std::vector<double> values;
+        DSIndexSet selection;
+        Rows rows;
+    } cases[] = {
+        {"one value is one bin: {0} is every value", {45, 45, NAN, 45}, {0}, {0, 1, 3}},
+        {"one value is one bin: {1} is missing", {45, 45, NAN, 45}, {1}, {2}},
+        {"one value below the cut-offs", {5, 5}, {0}, {0, 1}},
+        {"zeros of both signs are one value", {0.0, -0.0, NAN}, {0}, {0, 1}},
+        {"no value: every row missing", {NAN, NAN}, {1}, {0, 1}},
+        {"no value: no row in {0}", {NAN, NAN}, {0}, {}},
+        {"a value at a cut-off opens the bin above it", {10, 40, 9.999, 39.99, 50, 20}, {0}, {1, 4}},
+        {"below the first cut-off", {10, 40, 9.999, 39.99, 50, 20}, {4}, {2}},
+        {"from the first cut-off", {10, 40, 9.999, 39.99, 50, 20}, {3}, {0}},
+        {"chunks of one value each, the values differ", halves, {0}, upper(1000, 2000)},
+        {"only the last row differs", lastDiffers, {0}, {1999}},
+        {"one value after rows missing", oneAfterMissing, {0}, {1999}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeColumnsFixture tables;
+        DSNumericColumn *x = tables.addColumn(c.values);
+        auto *partition = ds_object_cast<DSNumericPartition>(x->filter_partition());
+        partition->setPartition_type(2);
+        partition->setCustom_interval_cutoffs({10, 20, 30, 40});
+        DSTableFilter *filter = ds_object_cast<DSTableFilterSet>(tables.table()->filterSetAtIndex(0))
+                                    ->replaceTableFilterAtIndex(0, x);
+        filter->setIndexSet(c.selection, k_category);
+        EXPECT_EQ(kept(filter, int64_t(c.values.size())), c.rows);
+    }
+}
+
+// A numeric column treated as categories: the rows at selected index
+// positions are found from the values as they are tested while the column
+// keeps no positions, and from the kept positions once they are built; both
+// ways keep the same rows, for every kind of index.
+TEST_F(DSTableFilterTest, CategoryRowsFromValuesEqualThoseFromKeptPositions)
+{
+    std::mt19937_64 random(5);
+    std::vector<double> many(60000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = i % 97 == 0 ? NAN : double(random() % 50000) / 8;
+    const struct
+    {
+        const char *what;
+        std::vector<double> values;
+        DSIndexSet selection;
+        Rows rows;  // empty: not checked apart from the kept positions
+    } cases[] = {
+        // Index {-0, 1, 2, 3, NaN}: whole numbers join zeros of both signs.
+        {"whole numbers: 0 and 3", {3, 1, NAN, 3, 2, -0.0, 0.0}, {0, 3}, {0, 3, 5, 6}},
+        {"whole numbers: the missing entry", {3, 1, NAN, 3, 2, -0.0, 0.0}, {4}, {2}},
+        // Index {-3, -0, 0, 0.5, 7.25, NaN}: zeros apart by their bits.
+        {"zeros of both signs apart: -0 and NaN", {0.5, -0.0, 0.0, NAN, 7.25, -3, 0.5, -0.0}, {1, 5}, {1, 3, 7}},
+        {"zeros of both signs apart: +0", {0.5, -0.0, 0.0, NAN, 7.25, -3, 0.5, -0.0}, {2}, {2}},
+        {"zeros of both signs apart: the ends", {0.5, -0.0, 0.0, NAN, 7.25, -3, 0.5, -0.0}, {0, 4}, {4, 5}},
+        {"out of range", {3, 1, NAN}, {-1, 7}, {}},
+        {"many distinct values", many, {0, 1, 2, 500, 17000, 17001, 39999}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeColumnsFixture tables;
+        DSNumericColumn *x = tables.addColumn(c.values);
+        x->setTreat_as_categories(true);
+        DSTableFilter *filter = ds_object_cast<DSTableFilterSet>(tables.table()->filterSetAtIndex(0))
+                                    ->replaceTableFilterAtIndex(0, x);
+        filter->setIndexSet(c.selection, k_category);
+        const int64_t n = int64_t(c.values.size());
+        ASSERT_TRUE(x->locatesIndexedValues());
+        const Rows fromValues = kept(filter, n);
+        if (!c.rows.empty() || c.values.size() < 10) {
+            EXPECT_EQ(fromValues, c.rows);
+        }
+        const int32_t *positions = nullptr;
+        ASSERT_EQ(x->getIndexedValues(&positions, nullptr), n);
+        ASSERT_FALSE(x->locatesIndexedValues());
+        EXPECT_EQ(kept(filter, n), fromValues);
     }
 }
 

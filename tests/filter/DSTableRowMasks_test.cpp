@@ -10,6 +10,7 @@
 #include "model/DSTable.h"
 #include "model/DSTableRowMasks.h"
 #include "model/ds_filter_exclude_flags.h"
+#include "model/ds_row_mask.h"
 
 #include <gtest/gtest.h>
 

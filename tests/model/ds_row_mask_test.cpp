@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -40,6 +41,52 @@ TEST(RowMask, ParallelMarksEqualASerialLoop)
                     EXPECT_EQ(mask[size_t((offset + count) / 8)] >> ((offset + count) % 8), 0)
                         << "tail bits of " << count << " rows from " << offset;
                 }
+            }
+        }
+    }
+}
+
+// A whole byte whose bits are already what the test could make them (all
+// clear for ds_unmark_rows, all set for ds_mark_rows) is not tested: a test
+// that fails the check for its rows is never asked, and every other row ends
+// as a serial loop leaves it.
+TEST(RowMask, DecidedBytesAreNotTested)
+{
+    for (const int64_t count : {int64_t(513), int64_t(1000003)}) {
+        for (const int64_t offset : {int64_t(0), int64_t(3), int64_t(517)}) {
+            std::mt19937_64 random(uint64_t(count + offset));
+            std::vector<uint8_t> picked(static_cast<size_t>(count));
+            for (uint8_t &p : picked)
+                p = random() % 2;
+            std::vector<uint8_t> before(size_t(ds_mask_bytes(offset + count)));
+            for (uint8_t &b : before)
+                b = random() % 3 == 0 ? 0 : random() % 2 ? 0xFF : uint8_t(random());
+            // Whether a row's byte lies wholly in the range.
+            const int64_t firstWhole = (offset + 7) / 8, endWhole = (offset + count) / 8;
+            const auto whole = [&](int64_t row) { return row / 8 >= firstWhole && row / 8 < endWhole; };
+            for (const bool set : {false, true}) {
+                SCOPED_TRACE(testing::Message() << count << " rows from " << offset << (set ? ", marked" : ", unmarked"));
+                std::vector<uint8_t> expected = before;
+                for (int64_t i = 0; i < count; ++i) {
+                    if (set && picked[size_t(i)])
+                        ds_mask_set(expected.data(), offset + i);
+                    if (!set && !picked[size_t(i)])
+                        expected[size_t((offset + i) / 8)] &= uint8_t(~(1u << ((offset + i) % 8)));
+                }
+                std::atomic<bool> decidedAsked{false};
+                const auto test = [&](int64_t i) {
+                    const uint8_t byte = before[size_t((offset + i) / 8)];
+                    if (whole(offset + i) && byte == (set ? 0xFF : 0))
+                        decidedAsked = true;
+                    return picked[size_t(i)] != 0;
+                };
+                std::vector<uint8_t> mask = before;
+                if (set)
+                    ds_mark_rows(mask.data(), offset, count, test);
+                else
+                    ds_unmark_rows(mask.data(), offset, count, test);
+                EXPECT_EQ(mask, expected);
+                EXPECT_FALSE(decidedAsked);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -88,6 +89,48 @@ TEST(Stats, EdgeCases)
         EXPECT_TRUE(std::isnan(s.skew) && std::isnan(s.kurt)) << c.what;
         EXPECT_EQ(s.count, c.count) << c.what;
         EXPECT_EQ(s.missing, c.missing) << c.what;
+    }
+}
+
+// Whether unweighted rows hold two values that differ answers as the
+// extremes do: equal or NaN extremes are no difference.
+TEST(Stats, RowsDifferWhenTheirExtremesDo)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> halves(5000, 3);
+    std::fill(halves.begin() + 2500, halves.end(), 4);
+    std::vector<double> lastDiffers(5000, 3);
+    lastDiffers.back() = 3.0000000000000004;
+    std::vector<double> lastMissing = lastDiffers;
+    std::vector<uint8_t> lastMarked(5000 / 8, 0);
+    lastMarked.back() = 0x80;
+    const struct
+    {
+        const char *what;
+        column_data column;
+        bool differ;
+    } cases[] = {
+        {"no rows", {}, false},
+        {"only NaN", {{nan, nan}}, false},
+        {"one row", {{2}}, false},
+        {"one value", {{2, nan, 2, 2}}, false},
+        {"zeros of both signs", {{0.0, -0.0, 0.0}}, false},
+        {"one infinity", {{inf, inf}}, false},
+        {"both infinities", {{inf, -inf}}, true},
+        {"two values", {{1, 2}}, true},
+        {"two values among NaN", {{nan, 1, nan, 1, 5}}, true},
+        {"the other value missing", {{1, 5, 1}, {}, {0b010}}, false},
+        {"a missing row of the same value", {{1, 5, 1}, {}, {0b100}}, true},
+        {"chunks of one value each", {halves}, true},
+        {"the last row differs by one bit", {lastDiffers}, true},
+        {"the last row differs and is missing", {lastMissing, {}, lastMarked}, false},
+    };
+    for (const auto &c : cases) {
+        const ds_numeric_rows_s rows = c.column.rows();
+        const ds_stats_s extremes = ds_calculate_stats(&rows, nullptr, 0, ds_stats_extremes);
+        EXPECT_EQ(extremes.min != extremes.max && !std::isnan(extremes.min) && !std::isnan(extremes.max), c.differ)
+            << c.what;
+        EXPECT_EQ(ds_unweighted_rows_differ(&rows), c.differ) << c.what;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -119,6 +120,22 @@ TEST(ds_gmt_calendar, OutsideTheRangeIsMissing)
     ds_gmt_iso_week(1e300, &weekYear, &week);
     EXPECT_GE(week, 1);
     EXPECT_GE(ds_gmt_day_of_week(-1e300), 1);
+}
+
+// The hour alone is the hour of the date, for times on either side of the
+// epoch, a bit before and after an hour or a midnight, beyond the range and
+// NaN.
+TEST(ds_gmt_calendar, HourIsTheDatesHour)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> times = {nan, 1e300, -1e300, 0, -0.0, 3599.999, 3600};
+    for (const double edge : {at(2005, 1, 1), at(1969, 12, 31, 23), at(1600, 2, 29, 12), at(2400, 3, 1)})
+        for (const double time : {edge, std::nextafter(edge, -1e300), std::nextafter(edge, 1e300), edge - 0.5})
+            times.push_back(time);
+    for (const double time : times)
+        EXPECT_EQ(ds_gmt_hour(time), ds_gmt_date(time).hour) << time;
+    EXPECT_EQ(ds_gmt_hour(at(1969, 12, 31, 23, 59, 59.5)), 23);
+    EXPECT_EQ(ds_gmt_hour(at(2005, 1, 1, 7)), 7);
 }
 
 TEST(ds_gmt_calendar, IsoWeeksAndWeekdaysOfFarYears)
