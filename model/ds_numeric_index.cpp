@@ -68,7 +68,43 @@ struct value_scan {
     }
 };
 
-value_scan scan_range(const double *values, int64_t first, int64_t end)
+// The whole values of a chunk, flagged as it is scanned over a window of
+// numbers around its first one, and the sign of its first zero: a column
+// whose index is a presence table has it from the scan, without another
+// pass over the values. The window reaches presence_slots either side of
+// the first value, so it holds every value of a chunk whose values fit a
+// presence table (offsets wrap around unsigned: values too far apart for
+// one table may land anywhere in it, and the table is then not used).
+struct presence_window {
+    static constexpr uint64_t width = 2 * presence_slots;
+    uint64_t base = 0;
+    std::vector<uint64_t> bits;  // width bits from base, once a whole value is seen
+    int first_zero = 0;          // 0 none, 1 +0, 2 -0
+
+    void note(double v, int64_t whole)
+    {
+        if (bits.empty()) {
+            bits.assign(width / 64, 0);
+            base = uint64_t(whole) - presence_slots;
+        }
+        // Set only when clear: a value seen again, as most are, reads its
+        // word rather than waiting on the store of the row before.
+        const uint64_t k = uint64_t(whole) - base, bit = uint64_t(1) << (k % 64);
+        if (k < width && !(bits[k / 64] & bit))
+            bits[k / 64] |= bit;
+        if (v == 0 && !first_zero)
+            first_zero = std::signbit(v) ? 2 : 1;
+    }
+    bool holds(int64_t whole) const
+    {
+        const uint64_t k = uint64_t(whole) - base;
+        return !bits.empty() && k < width && (bits[k / 64] >> (k % 64)) & 1;
+    }
+};
+
+// The scan of values[first .. end); each whole value noted in window when
+// one is given, while all are whole.
+value_scan scan_range(const double *values, int64_t first, int64_t end, presence_window *window)
 {
     value_scan s;
     for (int64_t i = first; i < end; ++i) {
@@ -84,17 +120,21 @@ value_scan scan_range(const double *values, int64_t first, int64_t end)
             s.all_whole = false;
             continue;
         }
-        s.lo = std::min(s.lo, int64_t(v));
-        s.hi = std::max(s.hi, int64_t(v));
+        const int64_t whole = int64_t(v);
+        s.lo = std::min(s.lo, whole);
+        s.hi = std::max(s.hi, whole);
+        if (window)
+            window->note(v, whole);
     }
     return s;
 }
 
-value_scan scan_values(const double *values, int64_t count)
+// windows, when not NULL, receives ds_row_chunks windows, one a chunk.
+value_scan scan_values(const double *values, int64_t count, presence_window *windows)
 {
     value_scan partial[ds_row_chunks];
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-        partial[c] = scan_range(values, first, end);
+        partial[c] = scan_range(values, first, end, windows ? windows + c : nullptr);
     });
     value_scan all;
     for (uint64_t c = 0; c < ds_row_chunks; ++c)
@@ -112,42 +152,27 @@ void place_nan_rows(const double *values, int64_t count, int64_t length, int32_t
     });
 }
 
-// The presence table: one flag per whole number of [lo, hi] in each chunk.
-// The zero entry keeps the sign of the first zero in row order.
+// The presence table: one flag per whole number of [lo, hi], from the
+// chunks' windows of the scan. The zero entry keeps the sign of the first
+// zero in row order.
 int64_t build_by_presence(const double *values, int64_t count, const value_scan &scan,
-                          ds_index_reserve reserve, int32_t *positions)
+                          const presence_window *windows, ds_index_reserve reserve, int32_t *positions)
 {
     const int64_t span = scan.hi - scan.lo + 1;
-    std::vector<uint8_t> flags(ds_row_chunks * size_t(span), 0);
-    int first_zero[ds_row_chunks] = {};  // 0 none, 1 +0, 2 -0
-    ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-        uint8_t *mine = flags.data() + c * size_t(span);
-        for (int64_t i = first; i < end; ++i) {
-            const double v = values[i];
-            if (std::isnan(v))
-                continue;
-            mine[int64_t(v) - scan.lo] = 1;
-            if (v == 0 && !first_zero[c])
-                first_zero[c] = std::signbit(v) ? 2 : 1;
-        }
-    });
     bool negative_zero = false;
     for (uint64_t c = 0; c < ds_row_chunks; ++c)
-        if (first_zero[c]) {
-            negative_zero = first_zero[c] == 2;
+        if (windows[c].first_zero) {
+            negative_zero = windows[c].first_zero == 2;
             break;
         }
 
     // slot_position[s]: the entry of the whole number lo + s.
     std::vector<int32_t> slot_position(size_t(span), -1);
     int64_t length = 0;
-    for (int64_t s = 0; s < span; ++s) {
-        bool present = false;
-        for (uint64_t c = 0; c < ds_row_chunks && !present; ++c)
-            present = flags[c * size_t(span) + size_t(s)];
-        if (present)
+    for (int64_t s = 0; s < span; ++s)
+        if (std::any_of(windows, windows + ds_row_chunks,
+                        [&](const presence_window &window) { return window.holds(scan.lo + s); }))
             slot_position[size_t(s)] = int32_t(length++);
-    }
     double *entries = reserve(length + scan.any_nan);
     if (!entries)
         return 0;
@@ -405,7 +430,8 @@ bool allocate_pair(int64_t n, double **values, int32_t **weights)
 int64_t ds_numeric_index_build(const double *values, int64_t count, ds_index_reserve reserve,
                                int32_t *positions)
 {
-    const value_scan scan = scan_values(values, std::max<int64_t>(count, 0));
+    std::vector<presence_window> windows(ds_row_chunks);
+    const value_scan scan = scan_values(values, std::max<int64_t>(count, 0), windows.data());
     if (scan.present == 0) {
         double *entries = reserve(1);
         if (!entries)
@@ -417,7 +443,7 @@ int64_t ds_numeric_index_build(const double *values, int64_t count, ds_index_res
     }
     try {
         if (scan.fits_presence_table())
-            return build_by_presence(values, count, scan, reserve, positions);
+            return build_by_presence(values, count, scan, windows.data(), reserve, positions);
         const int64_t length = build_by_hashing(values, count, scan, reserve, positions);
         if (length >= 0)
             return length;
@@ -429,7 +455,7 @@ int64_t ds_numeric_index_build(const double *values, int64_t count, ds_index_res
 
 bool ds_numeric_index_joins_zeros(const double *values, int64_t count)
 {
-    return scan_values(values, std::max<int64_t>(count, 0)).fits_presence_table();
+    return scan_values(values, std::max<int64_t>(count, 0), nullptr).fits_presence_table();
 }
 
 int64_t ds_numeric_sequential_index(uint64_t location, uint64_t length, bool with_nan,

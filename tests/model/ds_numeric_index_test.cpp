@@ -158,6 +158,30 @@ std::vector<double> random_values(const char *kind, int64_t n, uint64_t seed)
     return v;
 }
 
+// The index and positions of a build against the definition, and the
+// positions from the kept index against those of the build.
+void expect_definition(const std::vector<double> &values, const char *what)
+{
+    const int64_t n = int64_t(values.size());
+    const std::vector<double> want = reference_index(values);
+    const built b = build(values);
+    expect_same_index(b.index, want, what);
+    const int64_t m = int64_t(b.index.size());
+    const bool ends_in_nan = std::isnan(b.index.back());
+    const bool zeros_apart = std::count(b.index.begin(), b.index.end(), 0.0) == 2;
+    std::vector<int32_t> again(values.size());
+    ds_numeric_index_positions(b.index.data(), m, values.data(), n, again.data());
+    EXPECT_EQ(again, b.positions) << what;
+    for (int64_t i = 0; i < n; ++i) {
+        const double v = values[size_t(i)], entry = b.index[size_t(b.positions[size_t(i)])];
+        if (std::isnan(v))
+            ASSERT_TRUE(ends_in_nan && b.positions[size_t(i)] == m - 1) << what << " row " << i;
+        else
+            ASSERT_TRUE(entry == v && (!zeros_apart || std::signbit(entry) == std::signbit(v)))
+                << what << " row " << i << " value " << v << " entry " << entry;
+    }
+}
+
 // Each way of building (presence table, hash sets, sorting) against the
 // definition, with positions from the build and from a kept index.
 TEST(NumericIndex, AgreesWithItsDefinition)
@@ -168,25 +192,31 @@ TEST(NumericIndex, AgreesWithItsDefinition)
     } cases[] = {{"small whole", 100000}, {"few decimals", 100000}, {"wide whole", 50000},
                  {"zeros", 30000},        {"distinct", 1000},       {"distinct", 200000},
                  {"distinct and zeros", 1200000}};  // an index too large for binary searches
-    for (const auto &c : cases) {
-        const std::vector<double> values = random_values(c.kind, c.n, uint64_t(c.n));
-        const std::vector<double> want = reference_index(values);
-        const built b = build(values);
-        expect_same_index(b.index, want, c.kind);
-        const int64_t m = int64_t(b.index.size());
-        const bool ends_in_nan = std::isnan(b.index.back());
-        const bool zeros_apart = std::count(b.index.begin(), b.index.end(), 0.0) == 2;
-        std::vector<int32_t> again(values.size());
-        ds_numeric_index_positions(b.index.data(), m, values.data(), c.n, again.data());
-        EXPECT_EQ(again, b.positions) << c.kind;
-        for (int64_t i = 0; i < c.n; ++i) {
-            const double v = values[size_t(i)], entry = b.index[size_t(b.positions[size_t(i)])];
-            if (std::isnan(v))
-                ASSERT_TRUE(ends_in_nan && b.positions[size_t(i)] == m - 1) << c.kind << " row " << i;
-            else
-                ASSERT_TRUE(entry == v && (!zeros_apart || std::signbit(entry) == std::signbit(v)))
-                    << c.kind << " row " << i << " value " << v << " entry " << entry;
-        }
+    for (const auto &c : cases)
+        expect_definition(random_values(c.kind, c.n, uint64_t(c.n)), c.kind);
+}
+
+// A presence table comes from the scan's windows around each chunk's first
+// whole value: the widest span it takes, with chunks that start at either
+// end of it, one number more (no presence table), and whole values with
+// zeros of both signs whose first in row order, in a later chunk, names the
+// zero entry.
+TEST(NumericIndex, PresenceTablesFromTheScan)
+{
+    const int64_t n = 96000, chunk = n / 24;
+    for (const int64_t span : {int64_t(8190), int64_t(8191)}) {
+        std::vector<double> values(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            values[size_t(i)] = i % chunk == 0 ? -4000.0 + double((i / chunk) % 2 ? span : 0)
+                                               : -4000.0 + double((i * 7919) % (span + 1));
+        expect_definition(values, span == 8190 ? "the widest span" : "one number wider");
+    }
+    for (const double first : {-0.0, 0.0}) {
+        std::vector<double> values(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            values[size_t(i)] = i < 3 * chunk + 5 ? double(1 + i % 2) : i % 3 == 0 ? 0.0 : i % 3 == 1 ? -0.0 : nan;
+        values[size_t(3 * chunk + 2)] = first;
+        expect_definition(values, std::signbit(first) ? "whole values, -0 first" : "whole values, +0 first");
     }
 }
 
