@@ -1,10 +1,12 @@
 // The row mask of 1,000,000 records under three date components (years,
 // months, days of month), a category selection and a numeric bin, the
-// filters of one set applied in slot order. Warm: the columns' indexes and
-// calendar caches kept from the last run; cold: purged before each run, so
-// the calendar dates, the category index and the column's range are
-// computed again. filter_peers.py times numpy (warm, on precomputed
-// components) and pandas (cold, with .dt extraction) on the same rows.
+// filters of one set applied in slot order. Warm: the columns' indexes kept
+// from the last run; cold: purged before each run, so the category index is
+// built again (the mask reads no calendar fields and no column's range:
+// the dates are tested from their values, the custom bins need only know
+// that the values differ). filter_peers.py times numpy (warm, on
+// precomputed components) and pandas (cold, with .dt extraction) on the
+// same rows.
 //
 // Prints the load average: the machine is shared.
 #include "../ds_bench_main.h"
