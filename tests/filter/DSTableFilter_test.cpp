@@ -425,6 +425,7 @@ TEST_F(DSTableFilterTest, CategoryRowsFromValuesEqualThoseFromKeptPositions)
         {"zeros of both signs apart: +0", {0.5, -0.0, 0.0, NAN, 7.25, -3, 0.5, -0.0}, {2}, {2}},
         {"zeros of both signs apart: the ends", {0.5, -0.0, 0.0, NAN, 7.25, -3, 0.5, -0.0}, {0, 4}, {4, 5}},
         {"out of range", {3, 1, NAN}, {-1, 7}, {}},
+        {"an empty set", {3, 1, NAN}, {}, {}},
         {"many distinct values", many, {0, 1, 2, 500, 17000, 17001, 39999}, {}},
     };
     for (const auto &c : cases) {
