@@ -497,12 +497,9 @@ QString DSTableFilter::categoryCondition() const
     if (!selected)
         return {};
     DSColumn *filtered = column();
-    const std::shared_ptr<DSColumnSummary> all =
-        filtered->summaryForMask(nullptr, 0, std::numeric_limits<double>::quiet_NaN());
     QStringList values;
-    for (qint64 i : *selected)
-        if (const auto category = all ? all->categoryAtIndex(i) : nullptr)
-            values << category->formattedValue();
+    for (const auto &category : filtered->categoriesAtIndexes(*selected))
+        values << category->formattedValue();
     if (values.isEmpty())
         return {};
     if (selected->size() == 1)

@@ -631,6 +631,16 @@ std::shared_ptr<DSColumnSummary> DSColumn::summaryForMask(const uint8_t *mask, q
     return summary;
 }
 
+DSColumn::Categories DSColumn::categoriesAtIndexes(const DSIndexSet &indexes)
+{
+    const std::shared_ptr<DSColumnSummary> all = summaryForMask(nullptr, 0, std::numeric_limits<double>::quiet_NaN());
+    Categories found;
+    for (qint64 i : indexes)
+        if (auto category = all ? all->categoryAtIndex(i) : nullptr)
+            found.append(std::move(category));
+    return found;
+}
+
 std::shared_ptr<DSColumnSummary> DSColumn::summaryWithSignificance(double significance)
 {
     return summaryForMask(nullptr, 0, significance);

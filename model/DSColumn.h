@@ -250,6 +250,11 @@ public:
     // The summary of the categories under mask (null: every row) at
     // significance s (NaN: no bounds). Callers cache it in temp_summary.
     virtual std::shared_ptr<DSColumnSummary> summaryForMask(const uint8_t *mask, qint64 length, double significance);
+    // The categories at these positions of a summary of every row, their
+    // column set, for their values and labels (counts, proportions and
+    // missing marks are not theirs to read): by default from that summary;
+    // a kind may skip its counting pass over the rows.
+    virtual Categories categoriesAtIndexes(const DSIndexSet &indexes);
     std::shared_ptr<DSColumnSummary> summaryWithSignificance(double significance);
     // One hue per index entry; empty without an index.
     virtual QList<double> hueIndex() { return {}; }

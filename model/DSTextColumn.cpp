@@ -404,6 +404,26 @@ DSColumn::Categories DSTextColumn::categoriesForMask(const uint8_t *mask, qint64
     return categories;
 }
 
+DSColumn::Categories DSTextColumn::categoriesAtIndexes(const DSIndexSet &indexes)
+{
+    const char *const *index = nullptr;
+    const qint64 entries = getIndex(&index);
+    const QCborMap labels = category_labels();
+    Categories found;
+    for (qint64 k : indexes) {
+        if (k < 0 || k >= entries)
+            continue;
+        auto category = std::make_shared<DSTextColumnCategory>();
+        category->setIndex(k);
+        const QString value = stringForText(index[k]);
+        category->setValue(value);
+        category->setLabel(labelOf(labels, value));
+        category->setColumn(this);
+        found.append(std::move(category));
+    }
+    return found;
+}
+
 QList<double> DSTextColumn::hueIndex()
 {
     const char *const *index = nullptr;

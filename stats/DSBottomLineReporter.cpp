@@ -61,6 +61,12 @@ void DSBottomLineReporter::appendStringForColumns(const DSColumnSelection *colum
     }
 }
 
+std::shared_ptr<DSColumnSummary> DSBottomLineReporter::summaryOf(DSColumn *column, double significance)
+{
+    std::shared_ptr<DSColumnSummary> summary = column->temp_summary();
+    return summary ? summary : column->summaryWithSignificance(significance);
+}
+
 namespace {
 
 // The subject of the base sentence: a selected category, a time column's
@@ -79,7 +85,7 @@ DSAttributedString subjectOf(const DSStatisticalTest *result, double significanc
                        standard);
     } else {
         if (dynamic_cast<DSTimeColumn *>(column) && !dynamic_cast<const DSStatisticalTestCorrelation *>(result)) {
-            const auto summary = column->summaryWithSignificance(significance);
+            const auto summary = DSBottomLineReporter::summaryOf(column, significance);
             const char *period = ds_time_period_name(summary ? summary->time_unit() : -1);
             subject.append(QStringLiteral("%1 of ").arg(QString::fromUtf8(period ? period : "")), standard);
         }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class DSColumn;
+class DSColumnSummary;
 class DSColumnCategory;
 class DSNumericColumn;
 class DSStatisticalTest;
@@ -54,6 +55,10 @@ public:
     // Appends "<first> and <second>" (names in italics) for two columns,
     // "the <n> selected columns" for more, nothing for fewer.
     static void appendStringForColumns(const DSColumnSelection *columns, DSAttributedString *string);
+    // The column's summary as the pane left it (made under no mask when it
+    // left none): the sentences take a time column's periods from it, and
+    // read on the window's thread they would otherwise pass over every row.
+    static std::shared_ptr<DSColumnSummary> summaryOf(DSColumn *column, double significance);
     // The sentence of the result at the significance level (1 minus the
     // table's confidence level); nothing for no result or a NaN p-value.
     virtual std::optional<DSAttributedString> attributedStringForResult(const DSStatisticalTest *result,

@@ -12,18 +12,12 @@ namespace {
 // The plural name of the summary's unit ("minutes"), the periods' noun.
 QString periodsName(DSColumn *column, double significance)
 {
-    const auto summary = DSBottomLineReporterTimeNoCovariate::summaryOf(column, significance);
+    const auto summary = DSBottomLineReporter::summaryOf(column, significance);
     const char *name = ds_time_unit_plural_name(summary ? summary->time_unit() : -1);
     return QString::fromUtf8(name ? name : "").toLower();
 }
 
 } // namespace
-
-std::shared_ptr<DSColumnSummary> DSBottomLineReporterTimeNoCovariate::summaryOf(DSColumn *column, double significance)
-{
-    std::shared_ptr<DSColumnSummary> summary = column->temp_summary();
-    return summary ? summary : column->summaryWithSignificance(significance);
-}
 
 bool DSBottomLineReporterTimeNoCovariate::hasResultForColumns(const DSColumnSelection *columns,
                                                               const DSColumnSelection *covariates)

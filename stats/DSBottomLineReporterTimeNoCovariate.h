@@ -22,8 +22,4 @@ public:
     // without a result.
     QString shortStringForResult(const DSStatisticalTest *result, double significance,
                                  const DSColumnSelection *columns) override;
-
-    // The column's summary as the pane left it (made under no mask when it
-    // left none).
-    static std::shared_ptr<DSColumnSummary> summaryOf(DSColumn *column, double significance);
 };

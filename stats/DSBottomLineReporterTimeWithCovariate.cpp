@@ -19,7 +19,7 @@ DSBottomLineReporter::Result DSBottomLineReporterTimeWithCovariate::resultForCol
     auto *column = ds_object_cast<DSTimeColumn>(columns->columnAtIndex(0));
     if (!column)
         return nullptr;
-    const auto summary = DSBottomLineReporterTimeNoCovariate::summaryOf(column, NAN);
+    const auto summary = summaryOf(column, NAN);
     qint64 df = 0;
     const double chisq = column->calculateTimeIndependence(covariates->columnAtIndex(0),
                                                            covariates->categoriesAtIndex(0), &df,

@@ -11,9 +11,11 @@
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTable.h"
+#include "model/DSTextDataColumn.h"
 #include "model/ds_row_mask.h"
 #include "platform/store/DSObjectFactory.h"
 
+#include <QCborMap>
 #include <QFile>
 #include <QLocale>
 
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -485,6 +488,30 @@ TEST_F(DSTableFilterTest, ConditionTextsInEnglish)
         const DSTableFilter *filter = filterOn(c.column, c.selections);
         EXPECT_EQ(filter->stringConditionsArray(), c.texts) << c.texts.join(u'|').toStdString();
     }
+}
+
+// A text column's category condition names its categories' labels (else
+// their texts) in their index's order, as a summary of every row lists them.
+TEST_F(DSTableFilterTest, ACategoryConditionNamesATextColumnsLabels)
+{
+    DSTextDataColumn *s = addTextColumn({"b", "a", "a"}, QStringLiteral("s"));
+    QCborMap labels;
+    labels.insert(QStringLiteral("a"), QStringLiteral("Alpha"));
+    s->setCategory_labels(labels);
+    const auto all = s->summaryForMask(nullptr, 0, std::numeric_limits<double>::quiet_NaN());
+    qint64 alpha = -1, b = -1;
+    for (qint64 i = 0; all && i < all->categories().size(); ++i) {
+        const QString text = all->categoryAtIndex(i)->formattedValue();
+        alpha = text == QStringLiteral("Alpha") ? i : alpha;
+        b = text == QStringLiteral("b") ? i : b;
+    }
+    ASSERT_GE(alpha, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(filterOn(s, {{k_category, DSIndexSet{alpha}}})->stringConditionsArray(),
+              QStringList{QStringLiteral("s = Alpha")});
+    const QString both = alpha < b ? QStringLiteral("Alpha, b") : QStringLiteral("b, Alpha");
+    EXPECT_EQ(filterOn(s, {{k_category, DSIndexSet{alpha, b}}})->stringConditionsArray(),
+              QStringList{u"s \u2208 {" + both + u'}'});
 }
 
 TEST_F(DSTableFilterTest, SetNamesAndConditions)

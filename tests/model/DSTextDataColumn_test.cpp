@@ -11,11 +11,13 @@
 #include "platform/store/DSUndoManager.h"
 #include "tests/support/ds_test_sizes.h"
 
+#include <QCborMap>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -58,6 +60,41 @@ std::vector<bool> missingRows(DSColumn *column, qint64 rows)
 class DSTextDataColumnTest : public ::testing::Test, public ColumnsFixture
 {
 };
+
+// The categories a filter's condition text names are read from the index
+// alone; they must be those a summary of every row lists at the same
+// positions, labels and blank entry included.
+TEST_F(DSTextDataColumnTest, CategoriesAtIndexesAreTheWholeSummarysWithoutCounting)
+{
+    DSTextDataColumn *t = addTextColumn({"b", "a", "", "a", "c\nd", "\xff\xfe", "b", "z"});
+    QCborMap labels;
+    labels.insert(QStringLiteral("a"), QStringLiteral("Alpha"));
+    labels.insert(QStringLiteral("z"), QStringLiteral("Zulu"));
+    t->setCategory_labels(labels);
+    const auto all = t->summaryForMask(nullptr, 0, std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(all);
+    const qint64 n = all->categories().size();
+    ASSERT_GE(n, 5);
+    DSIndexSet every{-1, n, n + 5};
+    for (qint64 i = 0; i < n; ++i)
+        every.insert(i);
+    const DSColumn::Categories found = t->categoriesAtIndexes(every);
+    ASSERT_EQ(found.size(), n) << "positions outside the index name nothing";
+    for (qint64 i = 0; i < n; ++i) {
+        const auto &expected = all->categoryAtIndex(i);
+        const auto &got = found[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got->index(), expected->index());
+        EXPECT_EQ(got->formattedValue(), expected->formattedValue());
+        EXPECT_EQ(got->longValue(), expected->longValue());
+        EXPECT_EQ(got->label(), expected->label());
+    }
+    // A subset, in position order.
+    const DSColumn::Categories two = t->categoriesAtIndexes(DSIndexSet{n - 1, 0});
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0]->formattedValue(), all->categoryAtIndex(0)->formattedValue());
+    EXPECT_EQ(two[1]->formattedValue(), all->categoryAtIndex(n - 1)->formattedValue());
+}
 
 TEST_F(DSTextDataColumnTest, TextsAreStoredBackToBackWithOffsets)
 {

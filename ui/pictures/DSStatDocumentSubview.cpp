@@ -405,16 +405,24 @@ DSRowMaskRef DSStatDocumentSubview::drawingZoomMask() const
     return pane ? pane->pictureZoomMask() : nullptr;
 }
 
-DSStatDocumentSubview::RenderKey DSStatDocumentSubview::currentRenderKey() const
+DSStatDocumentSubview::RenderKey DSStatDocumentSubview::currentRenderKey(bool inPaint) const
 {
     RenderKey key;
     DSTable *table = active_table();
     const DSManagedObjectContext *store = table ? table->managedObjectContext() : nullptr;
     key.selection = {quint64(quintptr(table))};
     const DSPictureOwner *pane = owner();
-    key.state = {m_displayGeneration, quint64(quintptr(ownerStyle())), store ? store->changeCount() : 0,
-                 table ? quint64(table->num_records()) : 0, isDimmedByTutorial() ? 1u : 0u,
-                 pane ? quint64(qHash(pane->pictureConditionString())) : 0};
+    const ConditionRead now{table, store ? store->changeCount() : 0, table && table->show_filters, 0, true};
+    const bool known = m_condition.read && m_condition.table == now.table && m_condition.changes == now.changes
+                       && m_condition.filtersShown == now.filtersShown;
+    if (!inPaint && !known) {
+        m_condition = now;
+        m_condition.hash = pane ? quint64(qHash(pane->pictureConditionString())) : 0;
+    }
+    // Unknown in a paint: a key no render has.
+    const quint64 condition = inPaint && !known ? ~quint64(0) : m_condition.hash;
+    key.state = {m_displayGeneration, quint64(quintptr(ownerStyle())), now.changes,
+                 table ? quint64(table->num_records()) : 0, isDimmedByTutorial() ? 1u : 0u, condition};
     addRenderInputs(key.selection, key.state);
     key.pixels = pixelsOf(size(), devicePixelRatioF());
     return key;
@@ -446,7 +454,13 @@ void DSStatDocumentSubview::startRender()
     if (!drawsInBackground() || !isVisible())
         return;
     const RenderKey key = currentRenderKey();
-    if ((m_renderedKey && *m_renderedKey == key) || (m_requestedKey && *m_requestedKey == key))
+    if (m_renderedKey && *m_renderedKey == key) {
+        // Current after all (the condition text read again is the same):
+        // the paint that asked now finds it so.
+        update();
+        return;
+    }
+    if (m_requestedKey && *m_requestedKey == key)
         return;
     // A render of older inputs not begun is of no use now.
     DSStatisticsQueue::cancel(this);
@@ -530,7 +544,7 @@ void DSStatDocumentSubview::paintEvent(QPaintEvent *event)
 {
     if (drawsInBackground()) {
         QPainter painter(this);
-        const RenderKey key = currentRenderKey();
+        const RenderKey key = currentRenderKey(true);
         const bool current = m_renderedKey && *m_renderedKey == key;
         if (!current)
             requestRender();

@@ -249,7 +249,13 @@ private:
         }
         bool operator==(const RenderKey &other) const = default;
     };
-    RenderKey currentRenderKey() const;
+    // The key of the inputs of now. A paint (inPaint) runs beside the
+    // statistics jobs, so it takes the filters' condition text as last read
+    // outside one (the text reads the filtered columns' categories): while
+    // the store's change count and the filters' showing stay, so does the
+    // text; once either moves, the paint's key matches no render and asks
+    // for one, whose start reads the text again.
+    RenderKey currentRenderKey(bool inPaint = false) const;
     bool drawsInBackground() const;
     // Paints the image of a render, faded when `stale`.
     void paintRender(QPainter *painter, bool stale);
@@ -291,4 +297,15 @@ private:
     std::optional<RenderKey> m_renderedKey;
     std::optional<RenderKey> m_requestedKey;
     bool m_renderScheduled = false;
+    // The hash of the condition text the key last read, and what it was
+    // read under.
+    struct ConditionRead
+    {
+        const DSTable *table = nullptr;
+        quint64 changes = 0;
+        bool filtersShown = false;
+        quint64 hash = 0;
+        bool read = false;
+    };
+    mutable ConditionRead m_condition;
 };
