@@ -6,6 +6,7 @@
 
 #include "filter/DSTableFilter.h"
 #include "filter/DSTableFilterSet.h"
+#include "model/DSColumnCategory.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumnCategory.h"

@@ -4,6 +4,8 @@
 
 #include "ColumnsTestSupport.h"
 
+#include "model/DSColumnCategory.h"
+#include "model/DSColumnSummary.h"
 #include "model/DSDataRoot.h"
 #include "model/DSStatDocument.h"
 #include "model/ds_compression.h"
