@@ -27,6 +27,7 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/DSStatisticsQueue.h"
 #include "model/ds_row_mask.h"
 #include "ui/pictures/DSStatPictureView.h"
 #include "platform/graphics/DSRecordingContext.h"
@@ -39,6 +40,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/menus/DSTableMenuDelegate.h"
+#include "tests/support/ds_differing_pixels.h"
 #include "tests/support/ds_model_tester.h"
 
 #include <QAbstractButton>
@@ -61,6 +63,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace filter_pane_test {
@@ -125,6 +130,23 @@ protected:
     }
 
     QString rowText(QTableView *view, int row) const { return view->model()->index(row, 0).data().toString(); }
+
+    // Shows the summary pane and clicks the size column in its outline, as
+    // a user does; answers the pane (null when it is missing).
+    DSSummaryViewDelegate *showSizeInTheSummary()
+    {
+        document->showSummary(nullptr);
+        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        if (!summary)
+            return nullptr;
+        QTreeView *outline = summary->stats_table();
+        const QModelIndex row =
+            summary->stats_outline_delegate()->index(summary->stats_outline_delegate()->rowOfColumn(size), 0);
+        EXPECT_TRUE(row.isValid());
+        outline->scrollTo(row);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+        return summary;
+    }
 
     qint64 keptRecords()
     {
@@ -241,15 +263,8 @@ TEST_F(FilterPaneTest, TheSummaryPictureNamesTheFiltersCondition)
     ASSERT_EQ(document->activeConditionString(), condition);
 
     // The summary pane with the size column clicked in its outline.
-    document->showSummary(nullptr);
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    DSSummaryViewDelegate *summary = showSizeInTheSummary();
     ASSERT_TRUE(summary);
-    QTreeView *outline = summary->stats_table();
-    const QModelIndex row =
-        summary->stats_outline_delegate()->index(summary->stats_outline_delegate()->rowOfColumn(size), 0);
-    ASSERT_TRUE(row.isValid());
-    outline->scrollTo(row);
-    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
     ASSERT_EQ(table->active_column(), size);
     DSStatPictureView *picture = summary->stat_picture();
     ASSERT_TRUE(picture);
@@ -290,6 +305,72 @@ TEST_F(FilterPaneTest, TheSummaryPictureNamesTheFiltersCondition)
             keepPicture(picture, QStringLiteral("summary_picture_filtered.png"));
         }
     }
+}
+
+// Drawn off the window's thread, as a large table's pictures are, the
+// summary picture shows the filters' condition as it is drawn at once:
+// after the condition changes and after the filters are hidden and shown
+// again (a paint, which runs beside the jobs, reads the condition only as a
+// render's start last read it).
+TEST_F(FilterPaneTest, ARenderedSummaryPictureFollowsTheFiltersCondition)
+{
+    chooseColumn(0, QStringLiteral("fruit"));
+    clickRow(slot(0)->tableNamed(QStringLiteral("filter")), 3);
+    DSSummaryViewDelegate *summary = showSizeInTheSummary();
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(table->active_column(), size);
+    DSStatPictureView *picture = summary->stat_picture();
+    ASSERT_TRUE(picture);
+    QWidget *window = document->document_window();
+    const qint64 atOnce = DSStatDocumentSubview::rowsDrawnAtOnce();
+    const std::shared_ptr<void> restore(nullptr, [atOnce](void *) {
+        DSStatisticsQueue::waitForIdle();
+        DSStatisticsQueue::setAsynchronous(false);
+        DSStatDocumentSubview::setRowsDrawnAtOnce(atOnce);
+    });
+    // The picture drawn at once, then rendered in the background once the
+    // paints have asked for it and its render has arrived.
+    const auto drawnBothWays = [&] {
+        DSStatisticsQueue::setAsynchronous(false);
+        DSStatDocumentSubview::setRowsDrawnAtOnce(atOnce);
+        window->grab();
+        const QImage expected = picture->grab().toImage();
+        DSStatisticsQueue::setAsynchronous(true);
+        DSStatDocumentSubview::setRowsDrawnAtOnce(0);
+        for (int turn = 0; turn < 20; ++turn) {
+            window->grab();
+            QApplication::processEvents();
+            DSStatisticsQueue::waitForIdle();
+        }
+        return std::pair{expected, picture->grab().toImage()};
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        QString condition;
+    } cases[] = {
+        {"one fruit", [] {}, QStringLiteral("fruit = pear")},
+        {"another fruit", [&] { clickRow(slot(0)->tableNamed(QStringLiteral("filter")), 1); },
+         QString()},
+        {"filters hidden", [&] { pressToolbarItem(QStringLiteral("filters")); }, QString()},
+        {"filters shown", [&] { pressToolbarItem(QStringLiteral("filters")); }, QString()},
+    };
+    QStringList conditions;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        if (!c.condition.isEmpty())
+            EXPECT_EQ(document->activeConditionString(), c.condition);
+        conditions << document->activeConditionString();
+        const auto [expected, rendered] = drawnBothWays();
+        EXPECT_EQ(ds_differing_pixels(rendered, expected), 0);
+    }
+    // Each change moved the condition the title shows.
+    EXPECT_NE(conditions[1], conditions[0]);
+    EXPECT_EQ(conditions[2], QString());
+    EXPECT_EQ(conditions[3], conditions[1]);
+    keepPicture(picture, QStringLiteral("summary_picture_rendered_filtered.png"));
 }
 
 TEST_F(FilterPaneTest, DateTablesCountEachComponentUnderTheCoarserOnes)

@@ -36,6 +36,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
+#include "tests/support/ds_differing_pixels.h"
 #include "tests/support/ds_model_tester.h"
 
 #include <QAbstractButton>
@@ -659,23 +660,6 @@ TEST_F(CovariatePaneTest, PicturesOfThePane)
     }
 }
 
-// The number of pixels whose colour differs by more than a rounding.
-qint64 differingPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return qint64(a.width()) * a.height() + 1;
-    const QImage one = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage two = b.convertToFormat(QImage::Format_ARGB32);
-    qint64 differing = 0;
-    for (int y = 0; y < one.height(); ++y) {
-        const auto *p = reinterpret_cast<const QRgb *>(one.constScanLine(y));
-        const auto *q = reinterpret_cast<const QRgb *>(two.constScanLine(y));
-        for (int x = 0; x < one.width(); ++x)
-            differing += std::abs(qRed(p[x]) - qRed(q[x])) > 2 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 2
-                         || std::abs(qBlue(p[x]) - qBlue(q[x])) > 2 || std::abs(qAlpha(p[x]) - qAlpha(q[x])) > 2;
-    }
-    return differing;
-}
 
 // Drawn off the window's thread (as the application draws them), the
 // summary and covariate pictures show, once their renders have arrived,
@@ -733,7 +717,7 @@ TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOn
     begin(choices[1]);
     EXPECT_TRUE(summaryPicture->isRenderCurrent());
     paintWindow();
-    EXPECT_EQ(differingPixels(summaryPicture->grab().toImage(), atOnce[1].first), 0);
+    EXPECT_EQ(ds_differing_pixels(summaryPicture->grab().toImage(), atOnce[1].first), 0);
     // From here on every table is large enough to render in the background.
     const qint64 small = DSStatDocumentSubview::rowsDrawnAtOnce();
     DSStatDocumentSubview::setRowsDrawnAtOnce(0);
@@ -748,7 +732,7 @@ TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOn
             QImage blank = summaryPicture->grab().toImage();
             blank.fill(Qt::white);
             EXPECT_FALSE(summaryPicture->isRenderCurrent());
-            EXPECT_EQ(differingPixels(summaryPicture->grab().toImage(), blank), 0);
+            EXPECT_EQ(ds_differing_pixels(summaryPicture->grab().toImage(), blank), 0);
         }
         // The paints ask for the renders; their completions ask for a
         // paint, which may ask again (the covariate picture's new size).
@@ -761,8 +745,8 @@ TEST_F(CovariatePaneTest, PicturesRenderedOffTheWindowsThreadEqualThoseDrawnAtOn
         ASSERT_TRUE(covariatePicture->isRenderCurrent());
         const auto rendered = shot();
         const auto compare = [&c](const QImage &drawn, const QImage &expected, const char *picture) {
-            EXPECT_EQ(differingPixels(drawn, expected), 0) << picture;
-            if (differingPixels(drawn, expected) == 0)
+            EXPECT_EQ(ds_differing_pixels(drawn, expected), 0) << picture;
+            if (ds_differing_pixels(drawn, expected) == 0)
                 return;
             // Both sides beside the window's picture, to look at.
             const QString base = QStringLiteral(OSTREL_TEST_BINARY_DIR "/pictures_rendered_%1_%2")
