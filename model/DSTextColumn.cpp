@@ -392,16 +392,22 @@ DSColumn::Categories DSTextColumn::categoriesForMask(const uint8_t *mask, qint64
     const QCborMap labels = category_labels();
     Categories categories;
     for (qint64 k = 0; k < entries; ++k) {
-        auto category = std::make_shared<DSTextColumnCategory>();
-        category->setIndex(k);
+        auto category = categoryOfEntry(k, counts[k].text, labels);
         category->setCount(counts[k].count);
         category->setIs_missing(counts[k].missing != 0);
-        const QString value = stringForText(counts[k].text);
-        category->setValue(value);
-        category->setLabel(labelOf(labels, value));
-        categories.append(category);
+        categories.append(std::move(category));
     }
     return categories;
+}
+
+std::shared_ptr<DSTextColumnCategory> DSTextColumn::categoryOfEntry(qint64 k, const char *text, const QCborMap &labels)
+{
+    auto category = std::make_shared<DSTextColumnCategory>();
+    category->setIndex(k);
+    const QString value = stringForText(text);
+    category->setValue(value);
+    category->setLabel(labelOf(labels, value));
+    return category;
 }
 
 DSColumn::Categories DSTextColumn::categoriesAtIndexes(const DSIndexSet &indexes)
@@ -413,11 +419,7 @@ DSColumn::Categories DSTextColumn::categoriesAtIndexes(const DSIndexSet &indexes
     for (qint64 k : indexes) {
         if (k < 0 || k >= entries)
             continue;
-        auto category = std::make_shared<DSTextColumnCategory>();
-        category->setIndex(k);
-        const QString value = stringForText(index[k]);
-        category->setValue(value);
-        category->setLabel(labelOf(labels, value));
+        auto category = categoryOfEntry(k, index[k], labels);
         category->setColumn(this);
         found.append(std::move(category));
     }

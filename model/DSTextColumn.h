@@ -4,7 +4,12 @@
 #include "model/ds_text_index.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 
+#include <QCborMap>
 #include <QString>
+
+#include <memory>
+
+class DSTextColumnCategory;
 
 // The kind base of every column of one text a row: the stored text column
 // and the derived text columns (joined, stacked, constant, tuple,
@@ -127,6 +132,9 @@ protected:
     DSColumnBuffer<ds_txt_counts_s> temp_counts;
 
 private:
+    // The category of index entry k holding text, its value and label set:
+    // what both ways of listing categories give.
+    static std::shared_ptr<DSTextColumnCategory> categoryOfEntry(qint64 k, const char *text, const QCborMap &labels);
     // Builds the index of the rows into temp_index (and, when positions is
     // given, each row's position); false, keeping no index, when memory runs
     // out.
