@@ -22,6 +22,7 @@
 #include "platform/sterna/sterna.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -276,6 +277,22 @@ ds_numeric_rows_s DSNumericColumn::numericRows()
     return rows;
 }
 
+std::vector<quint64> DSNumericColumn::rowInputs(const ds_numeric_rows_s &rows) const
+{
+    const DSTable *owner = table();
+    const DSColumn *weights = owner && owner->isFrequencyWeighted() ? owner->frequency_weights_column() : nullptr;
+    return {dataVersion(),
+            quint64(tableRowCount()),
+            quint64(quintptr(rows.values)),
+            quint64(rows.count),
+            quint64(quintptr(rows.missing)),
+            quint64(rows.missing_length),
+            quint64(quintptr(rows.weights)),
+            quint64(rows.num_weights),
+            quint64(quintptr(weights)),
+            weights ? weights->dataVersion() : 0};
+}
+
 double *DSNumericColumn::reserveIndex(qint64 n)
 {
     // A first index block holds 1,024 entries.
@@ -410,7 +427,12 @@ std::optional<QVariantList> DSNumericColumn::binsForMask(const uint8_t *mask, qi
                                                          double resolution, double min, double max, bool empty)
 {
     const ds_numeric_rows_s rows = numericRows();
-    return ds_numeric_bins(&rows, mask, length, binCount, resolution, min, max, empty);
+    std::vector<quint64> inputs = rowInputs(rows);
+    inputs.insert(inputs.end(), {quint64(binCount), std::bit_cast<quint64>(resolution), std::bit_cast<quint64>(min),
+                                 std::bit_cast<quint64>(max), quint64(empty)});
+    return m_binsMemo.findOrKeep(std::move(inputs), mask, length, [&] {
+        return ds_numeric_bins(&rows, mask, length, binCount, resolution, min, max, empty);
+    });
 }
 
 std::optional<QVariantList> DSNumericColumn::binsForDifferencesOverColumn(DSNumericColumn *other,
@@ -489,13 +511,17 @@ qint64 DSNumericColumn::sequentialIndex(const double **out, quint64 location, qu
 ds_stats_s DSNumericColumn::calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options)
 {
     const ds_numeric_rows_s rows = numericRows();
-    DSTable *owner = table();
-    if (!owner)
-        return ds_calculate_stats(&rows, mask, length, options);
-    ds_stats_selection_s room = owner->statsSelectionRoom().take();
-    const ds_stats_s stats = ds_calculate_stats(&rows, mask, length, options, &room);
-    owner->statsSelectionRoom().give(room);
-    return stats;
+    std::vector<quint64> inputs = rowInputs(rows);
+    inputs.push_back(options);
+    return m_statsMemo.findOrKeep(std::move(inputs), mask, length, [&] {
+        DSTable *owner = table();
+        if (!owner)
+            return ds_calculate_stats(&rows, mask, length, options);
+        ds_stats_selection_s room = owner->statsSelectionRoom().take();
+        const ds_stats_s stats = ds_calculate_stats(&rows, mask, length, options, &room);
+        owner->statsSelectionRoom().give(room);
+        return stats;
+    });
 }
 
 bool DSNumericColumn::valuesDiffer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSColumn.h"
+#include "model/DSMaskedMemo.h"
 #include "model/ds_numeric_index.h"
 #include "model/util/ds_signed_rank.h"
 #include "model/util/ds_stats.h"
@@ -129,9 +130,10 @@ public:
     QList<double> hueIndex() override;
 
     // Histogram bins as dictionaries ("lower", "upper", "count", "index"),
-    // see ds_numeric_bins: of the column (none when min or max is NaN), of
-    // the row differences self - other (none also for columns of different
-    // lengths), and one list per group (without "index").
+    // see ds_numeric_bins: of the column (none when min or max is NaN; the
+    // last few kept, as for calculateStatsWithMask), of the row differences
+    // self - other (none also for columns of different lengths), and one
+    // list per group (without "index").
     virtual std::optional<QVariantList> binsForMask(const uint8_t *mask, qint64 length, qint64 binCount,
                                                     double resolution, double min, double max, bool empty);
     std::optional<QVariantList> binsForDifferencesOverColumn(DSNumericColumn *other, const uint8_t *mask,
@@ -157,9 +159,11 @@ public:
     qint64 sequentialIndex(const double **out, quint64 location, quint64 length, bool missing);
 
     // Descriptive statistics under a row mask and the table's frequency
-    // weights (ds_stats.h); no result is cached, but quartiles and mad
-    // select in the room the column's table keeps between requests
-    // (DSStatsSelectionRoom; a fresh copy for a column of no table).
+    // weights (ds_stats.h). The last few results are kept with their exact
+    // inputs (rowInputs() and the mask's bytes) and handed out again for the
+    // same ones; quartiles and mad select in the room the column's table
+    // keeps between requests (DSStatsSelectionRoom; a fresh copy for a
+    // column of no table).
     virtual ds_stats_s calculateStatsWithMask(const uint8_t *mask, qint64 length, uint64_t options);
     // Whether two used values of every row (not missing, of weight above 0)
     // differ: whether calculateStatsWithMask's extremes differ and are
@@ -282,6 +286,10 @@ protected:
     // The values, missing mask and frequency weights the row statistics
     // read, as the column hands them out.
     ds_numeric_rows_s numericRows();
+    // What a result computed from these rows depends on besides its mask and
+    // parameters: the rows' buffers, the column's data version (it moves
+    // with every change of the values) and the weights column's.
+    std::vector<quint64> rowInputs(const ds_numeric_rows_s &rows) const;
     // temp_index with room for n entries (at least 1024), for the index
     // builders; null when memory runs out.
     double *reserveIndex(qint64 n);
@@ -293,6 +301,9 @@ protected:
     DSColumnBuffer<ds_num_counts_s> temp_counts;
 
 private:
+    DSMaskedMemo<ds_stats_s> m_statsMemo;
+    DSMaskedMemo<std::optional<QVariantList>> m_binsMemo;
+
     // The values of a numeric or time column as the value correlations
     // read them; none for other kinds.
     static ds_time_rows_s correlationRows(DSColumn *column);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 
@@ -315,7 +316,8 @@ TEST_F(DSNumericColumnIndexTest, ColumnsShareTheirTablesSelectionRoom)
     ds_stats_selection_s held = room.take();
     EXPECT_GE(held.value_capacity, 6);
     EXPECT_EQ(room.keptCapacity(), 0) << "taken while a request holds it";
-    const ds_stats_s s = y->calculateStatsWithMask(nullptr, 0, 0xF3 | ds_stats_mad);
+    // Statistics not asked before: y's of the same options are kept.
+    const ds_stats_s s = y->calculateStatsWithMask(nullptr, 0, 0xF1 | ds_stats_mad);
     EXPECT_EQ(s.med, 8.5) << "a request meanwhile selects in a room of its own";
     const int64_t other = room.keptCapacity();
     EXPECT_GE(other, 4);
@@ -323,6 +325,78 @@ TEST_F(DSNumericColumnIndexTest, ColumnsShareTheirTablesSelectionRoom)
     EXPECT_EQ(room.keptCapacity(), std::max<int64_t>(other, 6));
     room.release();
     EXPECT_EQ(room.keptCapacity(), 0);
+}
+
+// A column keeps its last statistics and bins with their inputs: after each
+// change of what they read (a value, a weight, the rows, an undo, the
+// missing-values predicate, the weights switched off, the mask's bytes in
+// the same buffer) a stored and a derived column answer as the group
+// statistics and bins, which are computed afresh at each request.
+TEST_F(DSNumericColumnIndexTest, KeptStatisticsFollowEveryChangeOfTheirInputs)
+{
+    using Apply = std::function<void(ColumnsFixture &, ProbedDataColumn *x, ProbedDataColumn *w,
+                                     std::vector<uint8_t> &mask)>;
+    const struct
+    {
+        const char *what;
+        Apply apply;
+    } changes[] = {
+        {"a value", [](auto &, auto *x, auto *, auto &) { x->replaceNumericValueAtIndex(0, 9); }},
+        {"a weight", [](auto &, auto *, auto *w, auto &) { w->replaceNumericValueAtIndex(1, 5); }},
+        {"a row dropped", [](auto &, auto *x, auto *, auto &) { x->dropRows({1}); }},
+        {"an undo",
+         [](auto &f, auto *x, auto *, auto &) {
+             x->replaceNumericValueAtIndex(2, -40);
+             f.endEvent();
+             f.context().undoManager()->undo();
+         }},
+        {"the predicate", [](auto &, auto *x, auto *, auto &) { ColumnsFixture::usePredicate(x, "value > 5"); }},
+        {"weights off", [](auto &f, auto *, auto *, auto &) { f.table()->setApply_frequency_weights(false); }},
+        {"the mask", [](auto &, auto *, auto *, auto &mask) { mask[0] = 0x35; }},
+    };
+    for (const auto &change : changes) {
+        ColumnsFixture f;
+        ProbedDataColumn *x = f.addColumn({1, 2, 4, 8, 16, 3}, QStringLiteral("x"));
+        ProbedDataColumn *w = f.addColumn({1, 2, 1, 3, 1, 2}, QStringLiteral("w"));
+        f.table()->setFrequency_weights_column(w);
+        f.table()->setApply_frequency_weights(true);
+        // d = x / 1, computed afresh at each request.
+        ProbedDataColumn *one = f.addColumn(std::vector<double>(6, 1.0), QStringLiteral("one"));
+        auto *d = f.addColumnOfEntity<TestDivisionColumn>("DSTestDivisionColumn", QStringLiteral("d"));
+        d->addInputColumn(x);
+        d->addInputColumn(one);
+        f.endEvent();
+        std::vector<uint8_t> mask{0x3B};
+        const auto expectFresh = [&](const char *when) {
+            const std::vector<int32_t> oneGroup(size_t(f.table()->num_records()), 0);
+            for (DSNumericColumn *column : {static_cast<DSNumericColumn *>(x), static_cast<DSNumericColumn *>(d)}) {
+                const std::string where = std::string(change.what) + ", " + when + ", " + column->name().toStdString();
+                const ds_stats_s kept = column->calculateStatsWithMask(mask.data(), 1, 0x03);
+                ds_stats_s fresh;
+                column->calculateMultipleStats(&fresh, 1, oneGroup.data(), mask.data(), 1, 0x03);
+                EXPECT_EQ(kept.count, fresh.count) << where;
+                EXPECT_EQ(kept.min, fresh.min) << where;
+                EXPECT_EQ(kept.max, fresh.max) << where;
+                EXPECT_DOUBLE_EQ(kept.avg, fresh.avg) << where;
+                EXPECT_DOUBLE_EQ(kept.var_unbiased, fresh.var_unbiased) << where;
+                const std::optional<QVariantList> bins = column->binsForMask(mask.data(), 1, 4, 5, 0, 20, true);
+                const QVariantList groups =
+                    column->multipleBinsForMask(mask.data(), 1, oneGroup.data(), 1, 4, 5, 0, 20, true);
+                ASSERT_TRUE(bins.has_value()) << where;
+                ASSERT_EQ(groups.size(), 1) << where;
+                const QVariantList freshBins = groups[0].toList();
+                ASSERT_EQ(bins->size(), freshBins.size()) << where;
+                for (qsizetype i = 0; i < bins->size(); ++i)
+                    EXPECT_EQ((*bins)[i].toMap()[QStringLiteral("count")].toDouble(),
+                              freshBins[i].toMap()[QStringLiteral("count")].toDouble())
+                        << where << ", bin " << i;
+            }
+        };
+        expectFresh("before");
+        change.apply(f, x, w, mask);
+        f.endEvent();
+        expectFresh("after");
+    }
 }
 
 TEST_F(DSNumericColumnIndexTest, QuantileCutValues)
