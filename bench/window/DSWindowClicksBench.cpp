@@ -12,8 +12,9 @@
 //
 // Each click is a mouse click (QTest) on the widget a user clicks, then the
 // event loop is run until the window has painted and no statistic it asked
-// for is still being computed. Time is wall time; CPU is the process's CPU
-// time over the click (every thread). Counters: first_paint_ms, the wall
+// for is still being computed; between events the loop sleeps, as the
+// program's does. Time is wall time; CPU is the process's CPU time over the
+// click (every thread). Counters: first_paint_ms, the wall
 // time until the window first painted after the click; blocked_ms, the
 // longest stretch the window's thread spent away from its event loop
 // (the click itself or one turn of the loop), so how late a repaint could
@@ -39,12 +40,14 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -54,6 +57,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -68,6 +72,31 @@ public:
         return false;
     }
     qint64 paints = 0;
+};
+
+// The time the window's thread has slept in its event loop, waiting for
+// an event (between the dispatcher's aboutToBlock and awake).
+class SleepWatcher
+{
+public:
+    SleepWatcher()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            m_since = m_clock.nsecsElapsed();
+        });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+            if (m_since >= 0)
+                m_slept += m_clock.nsecsElapsed() - std::exchange(m_since, -1);
+        });
+        m_clock.start();
+    }
+    qint64 slept() const { return m_slept; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_since = -1;
+    qint64 m_slept = 0;
 };
 
 struct Session
@@ -90,6 +119,7 @@ struct Session
         QApplication::processEvents();
         table = document->active_table();
         QApplication::instance()->installEventFilter(&watcher);
+        sleeps = std::make_unique<SleepWatcher>();
     }
 
     DSColumn *column(const QString &name) const
@@ -125,20 +155,25 @@ struct Session
             click();
             DSStatisticsQueue::release();
             blocked = double(clock.nsecsElapsed()) / 1e6;
+            // The loop sleeps until an event comes, as the program's does:
+            // a job's completion or a paint wakes it, the timer at the
+            // latest. A turn's time less its sleep is time away from the
+            // loop.
+            QTimer wake;
+            wake.start(5);
             for (;;) {
-                const qint64 before = clock.nsecsElapsed();
-                QApplication::processEvents(QEventLoop::AllEvents);
+                const qint64 before = clock.nsecsElapsed(), sleptBefore = sleeps->slept();
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 const qint64 after = clock.nsecsElapsed();
-                blocked = std::max(blocked, double(after - before) / 1e6);
+                blocked = std::max(blocked, double(after - before - (sleeps->slept() - sleptBefore)) / 1e6);
                 if (watcher.paints > paints && firstPaint < 0)
                     firstPaint = double(after) / 1e6;
                 if (firstPaint >= 0 && !DSStatisticsQueue::pending())
                     break;
                 if (after > qint64(120) * 1000000000)
                     break;
-                if (DSStatisticsQueue::pending())
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             }
+            wake.stop();
             // What arrived last is painted.
             QApplication::processEvents(QEventLoop::AllEvents);
         }
@@ -214,6 +249,7 @@ struct Session
     }
 
     PaintWatcher watcher;
+    std::unique_ptr<SleepWatcher> sleeps;
     std::unique_ptr<DSStatDocumentWindow> document;
     DSTable *table = nullptr;
 };
