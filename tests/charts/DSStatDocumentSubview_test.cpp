@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -75,6 +78,7 @@ public:
             throw std::runtime_error("drawing failed");
     }
     bool isDimmedByTutorial() const override { return dimmed; }
+    using DSStatDocumentSubview::enclosingArea;
     std::vector<PainterClass> painterClasses() const override
     {
         return {[] { return std::make_unique<FirstPainter>(); }, [] { return std::make_unique<SecondPainter>(); }};
@@ -300,3 +304,46 @@ TEST_F(SubviewTest, AClickClosesTheOwnersFilterPopoverAndAnOwnerGoneIsForgotten)
 } // namespace
 
 #include "DSStatDocumentSubview_test.moc"
+
+// A render sizes a picture in a scroll area for the viewport it will have
+// once the picture takes its new minimum size: the scroll bars that
+// minimum brings or takes away, as Qt's scroll area decides them, whatever
+// bars the previous picture had brought.
+TEST_F(SubviewTest, ARenderForeseesTheScrollBarsOfItsNewSize)
+{
+    QScrollArea area;
+    area.resize(300, 200);
+    auto *picture = new CornerPicture;
+    area.setWidget(picture);
+    area.show();
+    const QSize whole = area.maximumViewportSize();
+    const struct
+    {
+        const char *what;
+        DSSize before, after;
+    } cases[] = {
+        {"fits after overflowing both ways", {900, 900}, {100, 100}},
+        {"fits after fitting", {100, 100}, {120, 80}},
+        {"too wide", {100, 100}, {double(whole.width()) + 50, 50}},
+        {"too tall", {900, 900}, {50, double(whole.height()) + 50}},
+        {"too wide, then too tall for the room left", {100, 100}, {double(whole.width()) + 50, double(whole.height()) - 5}},
+        {"too tall, then too wide for the room left", {100, 100}, {double(whole.width()) - 5, double(whole.height()) + 50}},
+        {"both", {100, 100}, {900, 900}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The picture fills its viewport, as a covariate picture does.
+        const auto take = [&](DSSize minimum, QSize viewport) {
+            picture->resize(std::max(int(std::ceil(minimum.width)), viewport.width()),
+                            std::max(int(std::ceil(minimum.height)), viewport.height()));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        take(c.before, area.viewport()->size());
+        const std::optional<DSStatDocumentSubview::EnclosingArea> enclosing = picture->enclosingArea();
+        ASSERT_TRUE(enclosing.has_value());
+        const QSize foreseen = enclosing->sizeFor(c.after);
+        take(c.after, foreseen);
+        EXPECT_EQ(area.viewport()->size(), foreseen);
+    }
+}

@@ -14,6 +14,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSApplication.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -23,6 +24,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QSaveFile>
 
 #include <pwd.h>
@@ -123,7 +125,8 @@ struct DSStatDocumentSubview::RenderJob
     const DSStatDocumentSubview *view = nullptr;
     RenderKey key;
     DSRect frame;
-    std::optional<QSize> enclosing;
+    // The enclosing view (see enclosingArea()).
+    std::optional<EnclosingArea> enclosing;
     qreal pixelRatio = 1;
     std::shared_ptr<DSStyle> style;
     DSRowMaskRef include;
@@ -200,6 +203,42 @@ DSRect DSStatDocumentSubview::frameFillingEnclosingView(const DSRect &requested,
     const QWidget *parent = parentWidget();
     const QSize enclosing = parent ? parent->size() : QSize();
     return frameFilling(requested, minimum, keepWidth, parent ? &enclosing : nullptr);
+}
+
+QSize DSStatDocumentSubview::EnclosingArea::sizeFor(DSSize minimum) const
+{
+    // A scroll bar shows when the picture overflows its direction, and then
+    // takes its room from the other direction, which may overflow in turn.
+    QSize room = whole;
+    bool horizontal = false, vertical = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!horizontal && bars.height() > 0 && minimum.width > room.width()) {
+            horizontal = true;
+            room.rheight() -= bars.height();
+        }
+        if (!vertical && bars.width() > 0 && minimum.height > room.height()) {
+            vertical = true;
+            room.rwidth() -= bars.width();
+        }
+    }
+    return room;
+}
+
+std::optional<DSStatDocumentSubview::EnclosingArea> DSStatDocumentSubview::enclosingArea() const
+{
+    const QWidget *parent = parentWidget();
+    if (!parent)
+        return std::nullopt;
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+    if (!area || area->viewport() != parent)
+        return EnclosingArea{parent->size(), QSize()};
+    const auto extent = [](Qt::ScrollBarPolicy policy, int size) {
+        return policy == Qt::ScrollBarAsNeeded ? size : 0;
+    };
+    return EnclosingArea{
+        area->maximumViewportSize(),
+        QSize(extent(area->verticalScrollBarPolicy(), area->verticalScrollBar()->sizeHint().width()),
+              extent(area->horizontalScrollBarPolicy(), area->horizontalScrollBar()->sizeHint().height()))};
 }
 
 DSRect DSStatDocumentSubview::frameFilling(const DSRect &requested, DSSize minimum, bool keepWidth,
@@ -469,8 +508,7 @@ void DSStatDocumentSubview::startRender()
     job->view = this;
     job->key = key;
     job->frame = frame();
-    if (const QWidget *parent = parentWidget())
-        job->enclosing = parent->size();
+    job->enclosing = enclosingArea();
     job->pixelRatio = devicePixelRatioF();
     // The pane's sheet is the pane's own: the job draws with a copy.
     if (DSStyle *style = ownerStyle())
@@ -496,7 +534,9 @@ void DSStatDocumentSubview::drawRender(RenderJob &job)
     if (job.style) {
         job.minimum = renderedMinimumSize(job.style.get());
         if (job.minimum) {
-            frame = frameForMinimumSize(frame, *job.minimum, job.enclosing ? &*job.enclosing : nullptr);
+            const std::optional<QSize> enclosing =
+                job.enclosing ? std::optional<QSize>(job.enclosing->sizeFor(*job.minimum)) : std::nullopt;
+            frame = frameForMinimumSize(frame, *job.minimum, enclosing ? &*enclosing : nullptr);
             job.bounds = ds_rect_make(0, 0, frame.width(), frame.height());
         }
     }

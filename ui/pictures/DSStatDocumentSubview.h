@@ -97,6 +97,17 @@ public:
 
     // A background render in progress (defined with the view's code).
     struct RenderJob;
+    // What encloses the picture: the parent's size, or in a scroll area the
+    // viewport's room without scroll bars (`whole`) and the room each bar
+    // shown as needed takes (`bars`: the vertical one's width, the
+    // horizontal one's height; 0 for a bar that does not come and go).
+    struct EnclosingArea
+    {
+        QSize whole;
+        QSize bars;
+        // The viewport's size once the picture takes at least `minimum`.
+        QSize sizeFor(DSSize minimum) const;
+    };
 
     // The file name (without extension) an export proposes; none here.
     virtual QString suggestedFileName() const;
@@ -227,6 +238,8 @@ protected:
     DSRect frameFillingEnclosingView(const DSRect &requested, DSSize minimum, bool keepWidth) const;
     // The same with the enclosing view's size given (null: none).
     static DSRect frameFilling(const DSRect &requested, DSSize minimum, bool keepWidth, const QSize *enclosing);
+    // The enclosing view as a render sees it; none without a parent.
+    std::optional<EnclosingArea> enclosingArea() const;
 
     // Presses, releases and double clicks of any button but the primary
     // one end here: the secondary button opens the picture's context menu
