@@ -206,8 +206,15 @@ bool DSStatisticsQueue::pending()
 
 void DSStatisticsQueue::waitForIdle()
 {
+    if (!pending())
+        return;
+    // Sleeps until an event comes rather than polling, which would take a
+    // processor from the job it waits for: each completion posts events,
+    // and the timer bounds a sleep.
+    QTimer wake;
+    wake.start(10);
     while (pending())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void DSStatisticsQueue::setAsynchronous(bool on)
