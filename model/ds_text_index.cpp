@@ -373,6 +373,135 @@ int64_t index_of(const hashed_texts &found, bool any_blank, ds_text_index_reserv
     return length;
 }
 
+// How a row counts: its weight when the include mask admits it, else 0
+// (which adds nothing), and whether it is marked missing.
+struct row_tally {
+    const ds_text_rows_s *rows;
+    const uint8_t *mask;
+    int64_t mask_length;
+
+    int64_t weight(int64_t row) const
+    {
+        return ds_row_admitted(mask, mask_length, row) ? ds_row_weight(row, rows->weights, rows->num_weights) : 0;
+    }
+    bool missing(int64_t row) const
+    {
+        return rows->missing && rows->missing_length != 0 && (row >> 3) < rows->missing_length
+               && (rows->missing[row >> 3] >> (row & 7)) & 1;
+    }
+};
+
+// Counts in chunks of rows, each into arrays of its own, merged pairwise.
+bool count_in_row_chunks(const char *const *index, int64_t length, const ds_text_rows_s *rows, row_tally tally,
+                         ds_txt_counts_s *out)
+{
+    const int64_t chunks = ds_text_count_chunks(length);
+    // Each chunk zeroes its own arrays: an index of a million texts has
+    // tens of megabytes of them, whose fresh pages are then cleared side by
+    // side rather than one after another here.
+    std::unique_ptr<int64_t[]> counts;
+    std::unique_ptr<uint8_t[]> missing;
+    try {
+        counts = std::make_unique_for_overwrite<int64_t[]>(size_t(chunks * length));
+        missing = std::make_unique_for_overwrite<uint8_t[]>(size_t(chunks * length));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    ds_parallel_for(uint64_t(chunks), uint64_t(std::max<int64_t>(rows->count, 0)),
+                    [&](uint64_t c, int64_t first, int64_t end) {
+                        int64_t *my_counts = counts.get() + c * size_t(length);
+                        uint8_t *my_missing = missing.get() + c * size_t(length);
+                        std::fill_n(my_counts, length, 0);
+                        std::fill_n(my_missing, length, 0);
+                        for (int64_t row = first; row < end; ++row) {
+                            const int32_t p = rows->positions[row];
+                            if (p < 0 || p >= length)
+                                continue;
+                            if (tally.missing(row))
+                                my_missing[p] = 1;
+                            my_counts[p] += tally.weight(row);
+                        }
+                    });
+    // Pairwise: chunk j takes in chunk j + half, halving until one is left;
+    // each step's pairs are disjoint.
+    for (int64_t half = chunks / 2 + chunks % 2, live = chunks; live > 1; live = half, half = half / 2 + half % 2) {
+        ds_dispatch_apply(uint64_t(live - half), [&](uint64_t j) {
+            int64_t *into = counts.get() + j * size_t(length);
+            const int64_t *from = counts.get() + (j + uint64_t(half)) * size_t(length);
+            uint8_t *into_missing = missing.get() + j * size_t(length);
+            const uint8_t *from_missing = missing.get() + (j + uint64_t(half)) * size_t(length);
+            for (int64_t p = 0; p < length; ++p) {
+                into[p] += from[p];
+                into_missing[p] |= from_missing[p];
+            }
+        });
+    }
+    // Side by side too: out is as long as the index, its pages fresh.
+    ds_parallel_for(ds_row_chunks, uint64_t(length), [&](uint64_t, int64_t first, int64_t end) {
+        for (int64_t p = first; p < end; ++p)
+            out[p] = {index[p], counts[size_t(p)], missing[size_t(p)] ? 1 : 0};
+    });
+    return true;
+}
+
+// The ranges of entries a long index is counted in, one task each: every
+// task reads every row's position, so more ranges cost more reading.
+constexpr int64_t count_ranges = 8;
+
+// Eight bytes of 0 or 1 as the low bits of a number, byte k as bit k: the
+// product moves each byte's bit to its place in the top byte, no two
+// products overlapping. The loop filling the bytes runs in vector
+// instructions, where a shift of each row's bit into place would not.
+uint64_t gather_bits(const uint8_t *bytes)
+{
+    static_assert(std::endian::native == std::endian::little, "byte k is the k-th lowest of the eight");
+    uint64_t eight;
+    std::memcpy(&eight, bytes, 8);
+    return (eight * 0x0102040810204080ULL) >> 56;
+}
+
+// Counts straight into out, each task owning a range of entries: every task
+// reads all the rows' positions but counts only those in its range, so no
+// counters are allocated, merged or shared. Rows are read 64 at a time,
+// their positions in range first gathered into a bit set without a branch:
+// a row in range comes once in count_ranges rows, which a branch per row
+// would mispredict.
+void count_in_entry_ranges(const char *const *index, int64_t length, const ds_text_rows_s *rows, row_tally tally,
+                           ds_txt_counts_s *out)
+{
+    const int64_t count = std::max<int64_t>(rows->count, 0);
+    const int32_t *positions = rows->positions;
+    ds_parallel_for(uint64_t(count_ranges), uint64_t(length), [&](uint64_t, int64_t first, int64_t end) {
+        if (first >= end)
+            return;
+        for (int64_t p = first; p < end; ++p)
+            out[p] = {index[p], 0, 0};
+        // A negative position is a large unsigned one, out of every range.
+        const uint32_t from = uint32_t(first), span = uint32_t(end - first);
+        const auto in_range = [&](int64_t row) { return uint32_t(positions[row]) - from < span; };
+        const auto take = [&](int64_t row) {
+            ds_txt_counts_s &entry = out[positions[row]];
+            entry.count += tally.weight(row);
+            if (tally.missing(row))
+                entry.missing = 1;
+        };
+        int64_t row = 0;
+        for (; row + 64 <= count; row += 64) {
+            uint8_t in[64];
+            for (int k = 0; k < 64; ++k)
+                in[k] = in_range(row + k);
+            uint64_t hits = 0;
+            for (int k = 0; k < 64; k += 8)
+                hits |= gather_bits(in + k) << k;
+            for (; hits; hits &= hits - 1)
+                take(row + std::countr_zero(hits));
+        }
+        for (; row < count; ++row)
+            if (in_range(row))
+                take(row);
+    });
+}
+
 } // namespace
 
 int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_index_reserve reserve,
@@ -468,63 +597,23 @@ int64_t ds_text_count_chunks(int64_t length)
     return std::clamp<int64_t>(counter_budget / std::max<int64_t>(length, 1), 1, count_chunks);
 }
 
+bool ds_text_counts_by_ranges(int64_t length, int64_t count)
+{
+    // A counter and a flag per entry and chunk against a position per row.
+    return ds_text_count_chunks(length) * length * 9 > std::max<int64_t>(count, 0) * 4;
+}
+
 bool ds_text_index_counts(const char *const *index, int64_t length, const ds_text_rows_s *rows,
                           const uint8_t *mask, int64_t mask_length, ds_txt_counts_s *out)
 {
     if (length <= 0)
         return true;
-    const int64_t chunks = ds_text_count_chunks(length);
-    // Each chunk zeroes its own arrays: an index of a million texts has
-    // tens of megabytes of them, whose fresh pages are then cleared side by
-    // side rather than one after another here.
-    std::unique_ptr<int64_t[]> counts;
-    std::unique_ptr<uint8_t[]> missing;
-    try {
-        counts = std::make_unique_for_overwrite<int64_t[]>(size_t(chunks * length));
-        missing = std::make_unique_for_overwrite<uint8_t[]>(size_t(chunks * length));
-    } catch (const std::bad_alloc &) {
-        return false;
+    const row_tally tally{rows, mask, mask_length};
+    if (ds_text_counts_by_ranges(length, rows->count)) {
+        count_in_entry_ranges(index, length, rows, tally, out);
+        return true;
     }
-    const auto marked = [rows](int64_t row) {
-        return rows->missing && rows->missing_length != 0 && (row >> 3) < rows->missing_length
-               && (rows->missing[row >> 3] >> (row & 7)) & 1;
-    };
-    ds_parallel_for(uint64_t(chunks), uint64_t(std::max<int64_t>(rows->count, 0)),
-                    [&](uint64_t c, int64_t first, int64_t end) {
-                        int64_t *my_counts = counts.get() + c * size_t(length);
-                        uint8_t *my_missing = missing.get() + c * size_t(length);
-                        std::fill_n(my_counts, length, 0);
-                        std::fill_n(my_missing, length, 0);
-                        for (int64_t row = first; row < end; ++row) {
-                            const int32_t p = rows->positions[row];
-                            if (p < 0 || p >= length)
-                                continue;
-                            if (marked(row))
-                                my_missing[p] = 1;
-                            if (ds_row_admitted(mask, mask_length, row))
-                                my_counts[p] += ds_row_weight(row, rows->weights, rows->num_weights);
-                        }
-                    });
-    // Pairwise: chunk j takes in chunk j + half, halving until one is left;
-    // each step's pairs are disjoint.
-    for (int64_t half = chunks / 2 + chunks % 2, live = chunks; live > 1; live = half, half = half / 2 + half % 2) {
-        ds_dispatch_apply(uint64_t(live - half), [&](uint64_t j) {
-            int64_t *into = counts.get() + j * size_t(length);
-            const int64_t *from = counts.get() + (j + uint64_t(half)) * size_t(length);
-            uint8_t *into_missing = missing.get() + j * size_t(length);
-            const uint8_t *from_missing = missing.get() + (j + uint64_t(half)) * size_t(length);
-            for (int64_t p = 0; p < length; ++p) {
-                into[p] += from[p];
-                into_missing[p] |= from_missing[p];
-            }
-        });
-    }
-    // Side by side too: out is as long as the index, its pages fresh.
-    ds_parallel_for(ds_row_chunks, uint64_t(length), [&](uint64_t, int64_t first, int64_t end) {
-        for (int64_t p = first; p < end; ++p)
-            out[p] = {index[p], counts[size_t(p)], missing[size_t(p)] ? 1 : 0};
-    });
-    return true;
+    return count_in_row_chunks(index, length, rows, tally, out);
 }
 
 uint64_t ds_text_index_max_length(const char *const *index, int64_t length)

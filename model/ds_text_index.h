@@ -67,18 +67,28 @@ struct ds_text_rows_s {
 
 // Weighted counts of an index of length entries into out[0 .. length):
 // entry p gets (index[p], the total weight of the rows at position p that
-// the include mask selects, 1 when some row at p is marked missing). Rows
-// run in up to 16 parallel chunks, each counting into arrays of its own,
-// merged pairwise in four parallel steps; an index too long for 16 private
-// arrays of itself is counted in fewer chunks. A position outside
-// [0, length) is skipped. Returns false, writing nothing, when memory runs
-// out.
+// the include mask selects, 1 when some row at p is marked missing). A
+// short index (ds_text_counts_by_ranges false) is counted in up to 16
+// parallel chunks of rows, each into arrays of its own, merged pairwise in
+// four parallel steps; an index too long for 16 private arrays of itself
+// is counted in fewer chunks. A long index is counted in 8 parallel ranges
+// of entries, each reading every row's position and counting straight into
+// its own range of out, without arrays. A position outside [0, length) is skipped.
+// Returns false, writing nothing, when memory runs out.
 bool ds_text_index_counts(const char *const *index, int64_t length, const ds_text_rows_s *rows,
                           const uint8_t *mask, int64_t mask_length, ds_txt_counts_s *out);
 
-// The number of chunks ds_text_index_counts uses for an index of length
-// entries: 16 unless their private arrays would pass the counter budget.
+// The number of chunks of rows ds_text_index_counts uses for a short index
+// of length entries: 16 unless their private arrays would pass the counter
+// budget.
 int64_t ds_text_count_chunks(int64_t length);
+
+// Whether ds_text_index_counts counts an index of length entries over count
+// rows by ranges of entries: when the private arrays of its chunks of rows
+// (9 bytes an entry each) would take more memory than the rows' positions
+// (4 bytes a row). Clearing those arrays' fresh pages and merging them
+// would then cost more than reading the positions once per range.
+bool ds_text_counts_by_ranges(int64_t length, int64_t count);
 
 // The largest byte length among the entries of an index; 0 for none.
 uint64_t ds_text_index_max_length(const char *const *index, int64_t length);

@@ -13,6 +13,7 @@
 #include "model/DSDataTable.h"
 #include "model/DSTextDataColumn.h"
 #include "model/ds_application_defaults.h"
+#include "model/ds_text_index.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSManagedObjectModel.h"
 
@@ -22,8 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -110,6 +114,59 @@ void BM_index_and_counts(benchmark::State &state)
     state.counters["all_threads_cpu_ms"] = 1000 * work / double(state.iterations());
 }
 
+// The rows of a count alone: rows positions over an index of length
+// entries, hot in 100 of them at the last entry (a column of mostly blank
+// rows), the rest spread evenly; 1 row in 100 missing.
+struct CountRows
+{
+    std::vector<const char *> index;
+    std::vector<int32_t> positions;
+    std::vector<uint8_t> missing;
+    std::vector<ds_txt_counts_s> out;
+
+    CountRows(int64_t rows, int64_t length, int64_t hot)
+        : index(size_t(length), "t"), positions(size_t(rows)), missing(size_t((rows + 7) / 8), 0),
+          out(size_t(length))
+    {
+        for (int64_t i = 0; i < rows; ++i) {
+            const uint64_t h = bench_splitmix64(uint64_t(i) + (uint64_t(5) << 40));
+            positions[size_t(i)] = int32_t(int64_t(h % 100) < hot ? length - 1 : int64_t((h >> 8) % uint64_t(length)));
+            if ((h >> 40) % 100 == 0)
+                missing[size_t(i / 8)] |= uint8_t(1 << (i % 8));
+        }
+    }
+};
+
+CountRows &countRows(int64_t rows, int64_t length, int64_t hot)
+{
+    static std::map<std::tuple<int64_t, int64_t, int64_t>, std::unique_ptr<CountRows>> made;
+    auto &slot = made[{rows, length, hot}];
+    if (!slot)
+        slot = std::make_unique<CountRows>(rows, length, hot);
+    ds_start_workers();  // as the application does when it starts
+    return *slot;
+}
+
+// ds_text_index_counts alone, as a summary's first showing runs it once the
+// index and positions are kept: arguments rows, index length, percent of
+// rows at one hot entry. --benchmark_min_time=0 times one call, the first
+// of a fresh process, whose counters' pages are fresh too.
+void BM_counts(benchmark::State &state)
+{
+    CountRows &data = countRows(state.range(0), state.range(1), state.range(2));
+    const ds_text_rows_s rows = {data.positions.data(), int64_t(data.positions.size()), data.missing.data(),
+                                 int64_t(data.missing.size()), nullptr, 0};
+    double work = 0;
+    for (auto _ : state) {
+        const double before = processSeconds();
+        if (!ds_text_index_counts(data.index.data(), int64_t(data.index.size()), &rows, nullptr, 0, data.out.data()))
+            state.SkipWithError("out of memory");
+        benchmark::DoNotOptimize(data.out.data());
+        work += processSeconds() - before;
+    }
+    state.counters["all_threads_cpu_ms"] = 1000 * work / double(state.iterations());
+}
+
 // The first read after a save: inflating both attributes and the blank mask.
 void BM_decode(benchmark::State &state)
 {
@@ -124,4 +181,14 @@ void BM_decode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_index_and_counts)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_counts)
+    ->Args({1'000'000, 630'000, 0})     // the 1,000,000-row table's column of codes
+    ->Args({1'000'000, 630'000, 50})    // the same, half of its rows blank
+    ->Args({1'000'000, 100'000, 0})
+    ->Args({10'000'000, 1'000'000, 0})
+    ->Args({10'000'000, 100'000, 0})
+    ->Args({1'000'000, 5, 0})           // a few categories
+    ->Args({10'000'000, 5, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_decode)->Unit(benchmark::kMillisecond)->UseRealTime();

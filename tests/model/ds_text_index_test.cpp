@@ -2,12 +2,14 @@
 // with the standard library: the index is the sorted set of distinct texts,
 // every entry is its text's first row, every row's position names its own
 // text, both index paths (one-byte table and hashing) agree, and the
-// chunked weighted count equals a serial one.
+// weighted counts, by chunks of rows or by ranges of entries, equal a
+// serial count.
 
 #include "model/ds_text_index.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
@@ -166,6 +168,98 @@ TEST(ds_text_index, ChunkedCountsEqualASerialCount)
         }
     }
     EXPECT_LT(ds_text_count_chunks(int64_t(1) << 21), 16) << "a long index is counted in fewer chunks";
+}
+
+// Both ways of counting, chunks of rows with arrays of their own and ranges
+// of entries reading every row, count what a plain serial loop counts, on
+// cases each way takes: a long index with a hot entry, short ones, an index
+// near the boundary between the ways, weights (zeros among them, fewer than
+// the rows), an include mask absent or shorter than the rows, missing rows,
+// positions outside the index, no rows. Every entry of out is written,
+// whatever it held.
+TEST(ds_text_index, EitherWayOfCountingEqualsASerialCount)
+{
+    enum Bytes { none, full, shorter };  // a row bit mask: NULL, one bit a row, half the rows' bytes
+    struct Case {
+        const char *what;
+        int64_t rows, length;
+        uint32_t hot;  // percent of the rows at entry length / 2
+        bool weights;
+        Bytes mask, missing;
+        bool outside;  // some positions outside [0, length)
+        bool byRanges;
+    };
+    const Case cases[] = {
+        {"codes", 200003, 150000, 0, false, none, full, false, true},
+        {"codes with a hot entry", 200003, 150000, 60, true, full, full, true, true},
+        {"codes, rows past the masks", 200003, 150000, 5, true, shorter, shorter, true, true},
+        {"a long index over fewer rows than a block", 37, 1000, 0, true, full, full, true, true},
+        {"no rows", 0, 10, 0, false, none, none, false, true},
+        {"just past the boundary", 200003, 5600, 0, true, full, full, true, true},
+        {"just before the boundary", 200003, 5500, 0, true, full, full, true, false},
+        {"categories", 200003, 5, 0, true, full, full, true, false},
+        {"categories, one hot, rows past the masks", 100000, 3, 90, false, shorter, shorter, false, false},
+        {"a long index over many rows, fewer chunks", 9100000, 1000000, 10, true, full, full, true, false},
+    };
+    std::mt19937 random(11);
+    for (const Case &c : cases) {
+        const int64_t n = c.rows, length = c.length;
+        ASSERT_EQ(ds_text_counts_by_ranges(length, n), c.byRanges) << c.what;
+        // Entries told apart by their pointers, all that a count reads.
+        const std::string letters(size_t(length), 'a');
+        std::vector<const char *> index;
+        for (int64_t p = 0; p < length; ++p)
+            index.push_back(letters.c_str() + p);
+        std::vector<int32_t> positions(static_cast<size_t>(n));
+        const int32_t outside[] = {-1, int32_t(length), INT32_MIN, INT32_MAX};
+        for (auto &p : positions) {
+            const uint32_t r = random();
+            p = r % 100 < c.hot ? int32_t(length / 2) : int32_t(random() % uint32_t(length));
+            if (c.outside && r % 997 == 0)
+                p = outside[r % 4];
+        }
+        std::vector<int32_t> weights(c.weights ? size_t(n - n / 3) : 0);
+        for (auto &w : weights)
+            w = int32_t(random() % 5);
+        const auto bits = [&](Bytes kind, uint32_t ones) {
+            std::vector<uint8_t> mask(kind == none ? 0 : kind == full ? size_t((n + 7) / 8) : size_t(n / 16));
+            for (auto &b : mask)
+                for (int k = 0; k < 8; ++k)
+                    b |= uint8_t((random() % 100 < ones) << k);
+            return mask;
+        };
+        const std::vector<uint8_t> mask = bits(c.mask, 70), missing = bits(c.missing, 2);
+        const ds_text_rows_s rows = {positions.data(), n, c.missing == none ? nullptr : missing.data(),
+                                     int64_t(missing.size()), c.weights ? weights.data() : nullptr,
+                                     int64_t(weights.size())};
+        std::vector<ds_txt_counts_s> counts(static_cast<size_t>(length), ds_txt_counts_s{"stale", -5, 7});
+        ASSERT_TRUE(ds_text_index_counts(index.data(), length, &rows, c.mask == none ? nullptr : mask.data(),
+                                         int64_t(mask.size()), counts.data()))
+            << c.what;
+
+        const auto bit = [](const std::vector<uint8_t> &bytes, int64_t i) {
+            return i / 8 < int64_t(bytes.size()) && (bytes[size_t(i / 8)] >> (i % 8)) & 1;
+        };
+        std::vector<int64_t> serial(size_t(length), 0), flags(size_t(length), 0);
+        for (int64_t i = 0; i < n; ++i) {
+            const int32_t p = positions[size_t(i)];
+            if (p < 0 || p >= length)
+                continue;
+            if (c.missing != none && bit(missing, i))
+                flags[size_t(p)] = 1;
+            if (c.mask == none || bit(mask, i))
+                serial[size_t(p)] += i < int64_t(weights.size()) ? weights[size_t(i)] : 1;
+        }
+        int64_t wrong = 0;
+        for (int64_t p = 0; p < length; ++p) {
+            const ds_txt_counts_s &got = counts[size_t(p)];
+            if (got.text != index[size_t(p)] || got.count != serial[size_t(p)] || got.missing != flags[size_t(p)])
+                if (++wrong <= 3)
+                    ADD_FAILURE() << c.what << " entry " << p << ": " << got.count << " for " << serial[size_t(p)]
+                                  << ", missing " << got.missing << " for " << flags[size_t(p)];
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
 }
 
 } // namespace
