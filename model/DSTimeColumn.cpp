@@ -9,6 +9,7 @@
 #include "model/DSTimePartition.h"
 #include "model/ds_covariate_independence.h"
 #include "model/ds_missing_values_predicate.h"
+#include "model/ds_period_ends.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_time_units.h"
 #include "model/ds_value_comparisons.h"
@@ -855,16 +856,16 @@ double DSTimeColumn::calculateTimeIndependence(DSColumn *covariate, const Catego
         return NAN;
     std::vector<double> limits(static_cast<size_t>(2 * periods));
     ds_time_bin_limits(limits.data(), periods, unit, ds_time_floor(unit, nullptr, stats.min_start));
-    // Ends ascend, so the period of a value is the first whose end is above it.
+    // Ends ascend, so the period of a value is the first whose end is above
+    // it; a value at or past the last end falls in the missing rows' group.
     std::vector<double> ends(static_cast<size_t>(periods));
     for (qint64 j = 0; j < periods; ++j)
         ends[size_t(j)] = limits[size_t(2 * j + 1)];
+    const ds_period_ends search(ends.data(), periods, limits[0]);
     std::vector<int32_t> groups(static_cast<size_t>(rows.count));
     ds_parallel_for(ds_row_chunks, uint64_t(rows.count), [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t r = first; r < end; ++r)
-            groups[size_t(r)] = ds_time_row_missing(rows, r)
-                                    ? int32_t(periods)
-                                    : int32_t(std::upper_bound(ends.begin(), ends.end(), rows.values[r]) - ends.begin());
+            groups[size_t(r)] = ds_time_row_missing(rows, r) ? int32_t(periods) : int32_t(search.after(rows.values[r]));
     });
     int64_t degrees = 0;
     const double chiSquare =

@@ -1,5 +1,6 @@
 #include "model/ds_time_stats.h"
 
+#include "model/ds_period_ends.h"
 #include "model/ds_time_units.h"
 #include "model/util/ds_comoments_lanes.h"
 #include "model/util/ds_corr.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -176,23 +179,60 @@ void ds_time_bin_limits(double *limits, int64_t count, int64_t unit, double star
 
 namespace {
 
-// The first period whose end is after v (the last for v at or past the last
-// end), starting from a probe interpolated between the first start and the
-// last end, so evenly spread times find theirs in about one step.
-int64_t periodOf(const std::vector<double> &ends, double first, double v)
+// Count arrays lent to the chunks of a pass as they run, each chunk adding
+// into one that no other running chunk holds: about one array a worker
+// thread rather than one a chunk, which tells when the cells are many (days
+// over decades, times groups) and the rows per chunk few. The caller's
+// total is the first array lent. The counts are sums of integer weights in
+// doubles, exact below 2^53, so the chunks an array happened to take do not
+// change a total.
+class LentCounts
 {
-    const int64_t n = int64_t(ends.size());
-    const double span = ends.back() - first;
-    double guess = span > 0 ? double(n - 1) * (v - first) / span : 0;
-    guess = std::clamp(guess, 0.0, double(n - 1));
-    const int64_t p = int64_t(guess);
-    if (ends[p] > v) {
-        if (p == 0 || ends[p - 1] <= v)
-            return p;
-        return std::upper_bound(ends.begin(), ends.begin() + p, v) - ends.begin();
+public:
+    // Zeroes total's cells.
+    LentCounts(double *total, size_t cells) : m_cells(cells)
+    {
+        std::fill(total, total + cells, 0.0);
+        m_free.push_back(total);
     }
-    return std::min<int64_t>(std::upper_bound(ends.begin() + p + 1, ends.end(), v) - ends.begin(), n - 1);
-}
+
+    // An array no running chunk holds; zeroed when new.
+    double *take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                double *counts = m_free.back();
+                m_free.pop_back();
+                return counts;
+            }
+        }
+        auto counts = std::make_unique<double[]>(m_cells);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_owned.push_back(std::move(counts));
+        return m_owned.back().get();
+    }
+
+    void give(double *counts)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(counts);
+    }
+
+    // Adds the arrays other than total into it, once every chunk has run.
+    void addInto(double *total) const
+    {
+        for (const std::unique_ptr<double[]> &counts : m_owned)
+            for (size_t i = 0; i < m_cells; ++i)
+                total[i] += counts[i];
+    }
+
+private:
+    size_t m_cells;
+    std::mutex m_mutex;
+    std::vector<double *> m_free;
+    std::vector<std::unique_ptr<double[]>> m_owned;
+};
 
 } // namespace
 
@@ -210,27 +250,27 @@ void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int6
     std::vector<double> ends(static_cast<size_t>(n));
     for (int64_t j = 0; j < n; ++j)
         ends[size_t(j)] = lim[2 * j + 1];
+    const ds_period_ends periods(ends.data(), n, first);
 
     const size_t cells = size_t(groups * n);
-    std::vector<std::vector<double>> parts(ds_row_chunks);
-    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t chunk, int64_t from, int64_t end) {
-        std::vector<double> &part = parts[chunk];
+    LentCounts lent(counts, cells);
+    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t, int64_t from, int64_t end) {
         if (from >= end)
             return;
-        part.assign(cells, 0.0);
+        double *part = lent.take();
         for (int64_t row = from; row < end; ++row) {
             if (!ds_row_admitted(mask, mask_length, row) || ds_time_row_missing(rows, row))
                 continue;
             const int64_t g = group_index ? group_index[row] : 0;
             if (g < 0 || g >= groups)
                 continue;
-            part[size_t(g * n + periodOf(ends, first, rows.values[row]))] += weightOf(rows, row);
+            // The last period also takes the values at or past its end.
+            const int64_t p = std::min(periods.after(rows.values[row]), n - 1);
+            part[size_t(g * n + p)] += weightOf(rows, row);
         }
+        lent.give(part);
     });
-    std::fill(counts, counts + cells, 0.0);
-    for (const std::vector<double> &part : parts)
-        for (size_t i = 0; i < part.size(); ++i)
-            counts[i] += part[i];
+    lent.addInto(counts);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <tbb/task_arena.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -70,5 +71,83 @@ void BM_period_counts(benchmark::State &state)
         });
 }
 BENCHMARK(BM_period_counts)->Args({5, 1})->Args({9, 1})->Args({11, 1})->Args({9, 8})->Unit(benchmark::kMillisecond);
+
+// A date column as the summary pane's click reads it: 10^6 midnights from
+// 1987-04-26 to 2042-01-26, one in 33 missing (NaN), and a group of 5 per
+// row for the covariate picture's timelines.
+constexpr int64_t dateRows = 1000000;
+
+const std::vector<double> &dates()
+{
+    static const std::vector<double> data = [] {
+        const double first = -4999.0 * 86400, days = 20000;
+        std::vector<double> v(static_cast<size_t>(dateRows));
+        for (int64_t i = 0; i < dateRows; ++i) {
+            const uint64_t r = bench_splitmix64(uint64_t(i) + (uint64_t(1) << 41));
+            v[size_t(i)] = r % 33 == 0 ? NAN : first + std::floor(double(r >> 11) * 0x1.0p-53 * days) * 86400;
+        }
+        return v;
+    }();
+    return data;
+}
+
+const std::vector<int32_t> &dateGroups()
+{
+    static const std::vector<int32_t> data = [] {
+        std::vector<int32_t> g(static_cast<size_t>(dateRows));
+        for (int64_t i = 0; i < dateRows; ++i)
+            g[size_t(i)] = int32_t(bench_splitmix64(uint64_t(i) + (uint64_t(1) << 42)) % 5);
+        return g;
+    }();
+    return data;
+}
+
+ds_time_rows_s dateRowsOf()
+{
+    return ds_time_rows_s{dates().data(), nullptr, dateRows, nullptr, 0, nullptr, 0};
+}
+
+// The click's passes over the dates, wall and process CPU time: statistics (1: the pictures' extremes;
+// 255: the summary's, with quartiles); argument 1: worker threads.
+void BM_date_stats(benchmark::State &state)
+{
+    tbb::task_arena arena(int(state.range(1)));
+    for (auto _ : state)
+        arena.execute(
+            [&] { benchmark::DoNotOptimize(ds_time_stats(dateRowsOf(), nullptr, 0, uint64_t(state.range(0)))); });
+}
+BENCHMARK(BM_date_stats)->Args({1, 2})->Args({255, 2})->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Counts of the dates per period: the thumbnail's five years (16), the
+// summary's and the covariate picture's two years (15, with 1 and 5
+// groups), and a unit fixed to years (14), months (11), weeks (10) or days
+// (9: 20,000 periods); argument 1: groups, 2: worker threads.
+void BM_date_period_counts(benchmark::State &state)
+{
+    const ds_time_stats_s stats = ds_time_stats(dateRowsOf(), nullptr, 0, 1);
+    const int64_t unit = state.range(0), groups = state.range(1);
+    std::vector<double> counts(size_t(ds_time_bucket_count(stats, unit) * groups));
+    std::vector<double> limits(2 * counts.size());
+    tbb::task_arena arena(int(state.range(2)));
+    for (auto _ : state)
+        arena.execute([&] {
+            ds_time_period_counts(dateRowsOf(), nullptr, 0, stats, unit, groups > 1 ? dateGroups().data() : nullptr,
+                                  groups, counts.data(), limits.data());
+            benchmark::DoNotOptimize(counts.data());
+        });
+}
+BENCHMARK(BM_date_period_counts)
+    ->Args({16, 1, 2})
+    ->Args({15, 1, 2})
+    ->Args({15, 5, 2})
+    ->Args({14, 1, 2})
+    ->Args({11, 1, 2})
+    ->Args({10, 1, 2})
+    ->Args({9, 1, 2})
+    ->Args({9, 5, 2})
+    ->Args({9, 1, 1})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

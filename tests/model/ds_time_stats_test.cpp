@@ -1,6 +1,8 @@
 // Period counts of time rows against pandas (fixtures/make_time_periods.py)
-// on a million timestamps: kept out of the sanitizer builds for its size.
+// on a million timestamps: kept out of the sanitizer builds for its size;
+// and against a plain search of the calendar's limits at their edges.
 
+#include "model/ds_period_ends.h"
 #include "model/ds_time_stats.h"
 #include "model/ds_time_units.h"
 #include "model/util/ds_corr.h"
@@ -156,6 +158,116 @@ TEST(ds_time_period_counts, MillionTimestampsEqualPandas)
         EXPECT_EQ(limits[0], it.value().toObject()["first"].toDouble()) << "unit " << unit;
         for (int64_t j = 0; j < n; ++j)
             ASSERT_EQ(counts[size_t(j)], pandas[j].toDouble()) << "unit " << unit << ", period " << j;
+    }
+}
+
+
+// The period counts written out plainly: the calendar's limits and, for
+// each counted row, a linear search for the first period whose end is
+// after its value (the last period for a value at or past the last end).
+std::vector<double> plainPeriodCounts(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length,
+                                      const ds_time_stats_s &stats, int64_t unit, const int32_t *group_index,
+                                      int64_t groups)
+{
+    const int64_t n = ds_time_bucket_count(stats, unit);
+    std::vector<double> limits(size_t(2 * n)), counts(size_t(n * groups), 0.0);
+    ds_time_bin_limits(limits.data(), n, unit, ds_time_floor(unit, nullptr, stats.min_start));
+    for (int64_t r = 0; r < rows.count; ++r) {
+        const bool admitted = !mask || (r / 8 < mask_length && ((mask[r / 8] >> (r % 8)) & 1));
+        const bool missing = std::isnan(rows.values[r])
+                             || (rows.missing && r / 8 < rows.missing_length && ((rows.missing[r / 8] >> (r % 8)) & 1));
+        const int64_t g = group_index ? group_index[r] : 0;
+        if (!admitted || missing || g < 0 || g >= groups)
+            continue;
+        int64_t p = 0;
+        while (p < n - 1 && limits[size_t(2 * p + 1)] <= rows.values[r])
+            ++p;
+        counts[size_t(g * n + p)] += rows.weights && r < rows.num_weights ? rows.weights[r] : 1;
+    }
+    return counts;
+}
+
+// Every unit the pictures count by, over spans with leap days, leap
+// centuries and a single period: each limit exactly, a ulp and half a
+// second to either side, thousands of times between, and outside the
+// statistics' span values before the first start and at and past the last
+// end; NaN and masked-missing rows, weights (0 among them), a row mask and
+// groups (some rows in none). The library's counts equal the plain ones,
+// and the period of each value is the binary search's.
+TEST(ds_time_period_counts, EqualTheCalendarLimitsSearchedOneByOne)
+{
+    struct Case
+    {
+        int64_t unit;
+        double from, to;  // the span the statistics cover
+    };
+    const Case cases[] = {
+        {ds_time_unit_minute, ds_test_time(2020, 2, 28, 23, 10), ds_test_time(2020, 2, 29, 1, 5, 30)},
+        {3, ds_test_time(1969, 12, 31, 20, 7), ds_test_time(1970, 1, 2, 3)},
+        {ds_time_unit_hour, ds_test_time(2019, 12, 30, 5, 30), ds_test_time(2020, 3, 2, 7)},
+        {ds_time_unit_half_day, ds_test_time(1999, 12, 1, 13), ds_test_time(2000, 3, 3)},
+        {ds_time_unit_day, ds_test_time(1968, 2, 27, 12), ds_test_time(1972, 3, 1, 0, 0, 0.25)},
+        {ds_time_unit_day, ds_test_time(2021, 5, 4, 1), ds_test_time(2021, 5, 4, 23)},
+        {ds_time_unit_week, ds_test_time(1990, 1, 3), ds_test_time(2000, 2, 29, 18)},
+        {ds_time_unit_month, ds_test_time(1899, 11, 15), ds_test_time(2001, 3, 1)},
+        {ds_time_unit_quarter, ds_test_time(1800, 2, 1), ds_test_time(2100, 12, 31, 23, 59, 59.5)},
+        {ds_time_unit_year, ds_test_time(1583, 7, 1), ds_test_time(2400, 2, 29)},
+        {15, ds_test_time(1987, 4, 26), ds_test_time(2042, 1, 26)},
+        {16, ds_test_time(1987, 4, 26), ds_test_time(2042, 1, 26)},
+        {ds_time_unit_decade, ds_test_time(1901), ds_test_time(1911)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "unit " << c.unit << " from " << c.from);
+        std::vector<double> values{c.from, c.to};
+        const ds_time_stats_s span = ds_time_stats({values.data(), nullptr, 2, nullptr, 0, nullptr, 0}, nullptr, 0, 1);
+        const int64_t n = ds_time_bucket_count(span, c.unit);
+        ASSERT_GT(n, 0);
+        std::vector<double> limits(static_cast<size_t>(2 * n));
+        ds_time_bin_limits(limits.data(), n, c.unit, ds_time_floor(c.unit, nullptr, c.from));
+        for (const double limit : limits)
+            for (const double v : {limit, std::nextafter(limit, -INFINITY), std::nextafter(limit, INFINITY),
+                                   limit - 0.5, limit + 0.5})
+                values.push_back(v);
+        std::mt19937_64 random(uint64_t(c.unit) * 7919 + 1);
+        std::uniform_real_distribution<double> between(limits.front(), limits.back());
+        for (int i = 0; i < 5000; ++i)
+            values.push_back(i % 3 ? between(random) : std::floor(between(random)));
+        for (const double v : {limits.front() - 1, limits.front() - 1e6, limits.back() + 1e6})
+            values.push_back(v);
+        for (double &v : values)
+            if (random() % 50 == 0)
+                v = NAN;
+        const int64_t count = int64_t(values.size()), bytes = (count + 7) / 8;
+        std::vector<uint8_t> missing(static_cast<size_t>(bytes)), mask(static_cast<size_t>(bytes));
+        std::vector<int32_t> weights(static_cast<size_t>(count)), groups(static_cast<size_t>(count));
+        for (int64_t r = 0; r < count; ++r) {
+            missing[size_t(r / 8)] |= uint8_t((random() % 40 == 0) << (r % 8));
+            mask[size_t(r / 8)] |= uint8_t((random() % 4 != 0) << (r % 8));
+            weights[size_t(r)] = int32_t(random() % 10);
+            groups[size_t(r)] = int32_t(random() % 5) - 1;
+        }
+        std::vector<double> ends(static_cast<size_t>(n));
+        for (int64_t j = 0; j < n; ++j)
+            ends[size_t(j)] = limits[size_t(2 * j + 1)];
+        const ds_period_ends periods(ends.data(), n, limits.front());
+        for (const double v : values) {
+            if (std::isnan(v))
+                continue;
+            ASSERT_EQ(periods.after(v), std::upper_bound(ends.begin(), ends.end(), v) - ends.begin()) << v;
+        }
+        const ds_time_rows_s plain{values.data(), nullptr, count, nullptr, 0, nullptr, 0};
+        const ds_time_rows_s full{values.data(), nullptr, count, missing.data(), bytes, weights.data(), count - 3};
+        for (const ds_time_rows_s &rows : {plain, full})
+            for (const bool masked : {false, true})
+                for (const int64_t k : {int64_t(1), int64_t(3)}) {
+                    const uint8_t *m = masked ? mask.data() : nullptr;
+                    const int32_t *g = k > 1 ? groups.data() : nullptr;
+                    std::vector<double> counts(size_t(n * k), -1.0), got(size_t(2 * n));
+                    ds_time_period_counts(rows, m, masked ? bytes : 0, span, c.unit, g, k, counts.data(), got.data());
+                    EXPECT_EQ(got, limits);
+                    EXPECT_EQ(counts, plainPeriodCounts(rows, m, masked ? bytes : 0, span, c.unit, g, k))
+                        << "weighted " << (rows.weights != nullptr) << " masked " << masked << " groups " << k;
+                }
     }
 }
 
