@@ -182,21 +182,17 @@ namespace {
 // Count arrays lent to the chunks of a pass as they run, each chunk adding
 // into one that no other running chunk holds: about one array a worker
 // thread rather than one a chunk, which tells when the cells are many (days
-// over decades, times groups) and the rows per chunk few. The caller's
-// total is the first array lent. The counts are sums of integer weights in
-// doubles, exact below 2^53, so the chunks an array happened to take do not
-// change a total.
+// over decades, times groups) and the rows per chunk few. An array holds
+// each cell `lanes` times, side by side, for rows taken in turn. The counts
+// are sums of integer weights in doubles, exact below 2^53, so the arrays
+// and lanes the rows happened to add into do not change a total.
 class LentCounts
 {
 public:
-    // Zeroes total's cells.
-    LentCounts(double *total, size_t cells) : m_cells(cells)
-    {
-        std::fill(total, total + cells, 0.0);
-        m_free.push_back(total);
-    }
+    LentCounts(size_t cells, size_t lanes) : m_cells(cells), m_lanes(lanes) {}
 
-    // An array no running chunk holds; zeroed when new.
+    // An array of cells x lanes counts that no running chunk holds; zeroed
+    // when new.
     double *take()
     {
         {
@@ -207,7 +203,7 @@ public:
                 return counts;
             }
         }
-        auto counts = std::make_unique<double[]>(m_cells);
+        auto counts = std::make_unique<double[]>(m_cells * m_lanes);
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_owned.push_back(std::move(counts));
         return m_owned.back().get();
@@ -219,20 +215,27 @@ public:
         m_free.push_back(counts);
     }
 
-    // Adds the arrays other than total into it, once every chunk has run.
-    void addInto(double *total) const
+    // Every array's lanes of a cell into total's cell, once every chunk has
+    // run.
+    void sumInto(double *total) const
     {
+        std::fill(total, total + m_cells, 0.0);
         for (const std::unique_ptr<double[]> &counts : m_owned)
-            for (size_t i = 0; i < m_cells; ++i)
-                total[i] += counts[i];
+            for (size_t i = 0; i < m_cells * m_lanes; ++i)
+                total[i / m_lanes] += counts[i];
     }
 
 private:
-    size_t m_cells;
+    size_t m_cells, m_lanes;
     std::mutex m_mutex;
     std::vector<double *> m_free;
     std::vector<std::unique_ptr<double[]>> m_owned;
 };
+
+// Up to this many cells, rows add in turn into four lanes of each: a run of
+// rows in one cell (the few periods of a picture) then does not wait at
+// every row for the last row's addition to that cell.
+constexpr size_t kLanedCells = 4096;
 
 } // namespace
 
@@ -253,7 +256,8 @@ void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int6
     const ds_period_ends periods(ends.data(), n, first);
 
     const size_t cells = size_t(groups * n);
-    LentCounts lent(counts, cells);
+    const size_t lanes = cells <= kLanedCells ? 4 : 1;
+    LentCounts lent(cells, lanes);
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t, int64_t from, int64_t end) {
         if (from >= end)
             return;
@@ -266,11 +270,11 @@ void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int6
                 continue;
             // The last period also takes the values at or past its end.
             const int64_t p = std::min(periods.after(rows.values[row]), n - 1);
-            part[size_t(g * n + p)] += weightOf(rows, row);
+            part[size_t(g * n + p) * lanes + (size_t(row) & (lanes - 1))] += weightOf(rows, row);
         }
         lent.give(part);
     });
-    lent.addInto(counts);
+    lent.sumInto(counts);
 }
 
 namespace {

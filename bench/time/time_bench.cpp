@@ -91,6 +91,18 @@ const std::vector<double> &dates()
     return data;
 }
 
+// A date's interval: a day, as the import gives it; 0 on the missing rows.
+const std::vector<double> &dateIntervals()
+{
+    static const std::vector<double> data = [] {
+        std::vector<double> d(static_cast<size_t>(dateRows));
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = std::isnan(dates()[i]) ? 0 : 86400;
+        return d;
+    }();
+    return data;
+}
+
 const std::vector<int32_t> &dateGroups()
 {
     static const std::vector<int32_t> data = [] {
@@ -104,7 +116,7 @@ const std::vector<int32_t> &dateGroups()
 
 ds_time_rows_s dateRowsOf()
 {
-    return ds_time_rows_s{dates().data(), nullptr, dateRows, nullptr, 0, nullptr, 0};
+    return ds_time_rows_s{dates().data(), dateIntervals().data(), dateRows, nullptr, 0, nullptr, 0};
 }
 
 // The click's passes over the dates, wall and process CPU time: statistics (1: the pictures' extremes;
