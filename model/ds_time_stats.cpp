@@ -94,7 +94,10 @@ ds_time_stats_s ds_time_stats(const ds_time_rows_s &rows, const uint8_t *mask, i
         return s;
     std::array<ds_time_stats_s, ds_row_chunks> parts;
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t chunk, int64_t first, int64_t end) {
-        ds_time_stats_s &p = parts[chunk];
+        // Kept in a local until the chunk ends: stores of doubles into the
+        // shared parts might alias the values, and the compiler would then
+        // reload and store every extreme at every row.
+        ds_time_stats_s p;
         for (int64_t row = first; row < end; ++row) {
             if (!ds_row_admitted(mask, mask_length, row))
                 continue;
@@ -117,6 +120,7 @@ ds_time_stats_s ds_time_stats(const ds_time_rows_s &rows, const uint8_t *mask, i
                 keepMax(p.max_start_time_of_day, clock);
             }
         }
+        parts[chunk] = p;
     });
     for (const ds_time_stats_s &p : parts) {
         s.count += p.count;
