@@ -225,8 +225,9 @@ public:
     {
         std::fill(total, total + m_cells, 0.0);
         for (const std::unique_ptr<double[]> &counts : m_owned)
-            for (size_t i = 0; i < m_cells * m_lanes; ++i)
-                total[i / m_lanes] += counts[i];
+            for (size_t cell = 0; cell < m_cells; ++cell)
+                for (size_t lane = 0; lane < m_lanes; ++lane)
+                    total[cell] += counts[cell * m_lanes + lane];
     }
 
 private:
