@@ -200,6 +200,13 @@ qint64 DSColumn::tableRowCount() const
     return owner ? owner->num_records() : 0;
 }
 
+std::vector<quint64> DSColumn::rowVersions() const
+{
+    const DSTable *owner = table();
+    const DSColumn *weights = owner && owner->isFrequencyWeighted() ? owner->frequency_weights_column() : nullptr;
+    return {dataVersion(), quint64(tableRowCount()), quint64(quintptr(weights)), weights ? weights->dataVersion() : 0};
+}
+
 bool DSColumn::takesEdits()
 {
     if (!isDamaged())

@@ -488,6 +488,11 @@ protected:
     void makePartitions(const QString &entityName);
     // The table's row count; 0 without a table.
     qint64 tableRowCount() const;
+    // What a result computed from the column's rows depends on besides its
+    // mask, its parameters and the buffers it read: the column's data
+    // version (it moves with every change of the values), the table's row
+    // count, and the frequency-weights column in use with its data version.
+    std::vector<quint64> rowVersions() const;
     // Whether an edit of the stored values may go ahead: false, logged,
     // for a damaged column.
     bool takesEdits();

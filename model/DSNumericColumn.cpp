@@ -279,18 +279,11 @@ ds_numeric_rows_s DSNumericColumn::numericRows()
 
 std::vector<quint64> DSNumericColumn::rowInputs(const ds_numeric_rows_s &rows) const
 {
-    const DSTable *owner = table();
-    const DSColumn *weights = owner && owner->isFrequencyWeighted() ? owner->frequency_weights_column() : nullptr;
-    return {dataVersion(),
-            quint64(tableRowCount()),
-            quint64(quintptr(rows.values)),
-            quint64(rows.count),
-            quint64(quintptr(rows.missing)),
-            quint64(rows.missing_length),
-            quint64(quintptr(rows.weights)),
-            quint64(rows.num_weights),
-            quint64(quintptr(weights)),
-            weights ? weights->dataVersion() : 0};
+    std::vector<quint64> inputs = rowVersions();
+    inputs.insert(inputs.end(), {quint64(quintptr(rows.values)), quint64(rows.count), quint64(quintptr(rows.missing)),
+                                 quint64(rows.missing_length), quint64(quintptr(rows.weights)),
+                                 quint64(rows.num_weights)});
+    return inputs;
 }
 
 double *DSNumericColumn::reserveIndex(qint64 n)

@@ -287,8 +287,7 @@ protected:
     // read, as the column hands them out.
     ds_numeric_rows_s numericRows();
     // What a result computed from these rows depends on besides its mask and
-    // parameters: the rows' buffers, the column's data version (it moves
-    // with every change of the values) and the weights column's.
+    // parameters: rowVersions() and the rows' buffers.
     std::vector<quint64> rowInputs(const ds_numeric_rows_s &rows) const;
     // temp_index with room for n entries (at least 1024), for the index
     // builders; null when memory runs out.

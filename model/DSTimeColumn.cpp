@@ -377,7 +377,13 @@ ds_time_rows_s DSTimeColumn::timeRows()
 
 ds_time_stats_s DSTimeColumn::calculateStatsForMask(const uint8_t *mask, qint64 length, uint64_t options)
 {
-    return ds_time_stats(timeRows(), mask, length, options);
+    const ds_time_rows_s rows = timeRows();
+    std::vector<quint64> inputs = rowVersions();
+    inputs.insert(inputs.end(), {quint64(quintptr(rows.values)), quint64(quintptr(rows.intervals)), quint64(rows.count),
+                                 quint64(quintptr(rows.missing)), quint64(rows.missing_length),
+                                 quint64(quintptr(rows.weights)), quint64(rows.num_weights), options});
+    return m_statsMemo.findOrKeep(std::move(inputs), mask, length,
+                                  [&] { return ds_time_stats(rows, mask, length, options); });
 }
 
 ds_gregorian_stats_s DSTimeColumn::gregorianStatsForMask(const uint8_t *mask, qint64 length)

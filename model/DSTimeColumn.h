@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSColumn.h"
+#include "model/DSMaskedMemo.h"
 #include "model/ds_time_stats.h"
 #include "model/util/ds_corr.h"
 #include "platform/calendar/ds_gmt_calendar.h"
@@ -130,8 +131,10 @@ public:
     const ds_time_stats_s &temp_time_stats() const { return m_timeStats; }
     void setTemp_time_stats(const ds_time_stats_s &stats) { m_timeStats = stats; }
 
-    // Statistics, periods and the period summary under a row mask; nothing
-    // is cached.
+    // Statistics, periods and the period summary under a row mask. The last
+    // few statistics are kept with their exact inputs (rowVersions(), the
+    // rows' buffers, the options and the mask's bytes) and handed out again
+    // for the same ones; nothing else is cached.
     ds_time_stats_s calculateStatsForMask(const uint8_t *mask, qint64 length, uint64_t options);
     ds_gregorian_stats_s gregorianStatsForMask(const uint8_t *mask, qint64 length);
     static qint64 bucketCountForStats(const ds_time_stats_s &stats, qint64 unit);
@@ -221,6 +224,8 @@ protected:
     DSColumnBuffer<ds_gmt_units_s> temp_gregorian_intervals;
 
 private:
+    DSMaskedMemo<ds_time_stats_s> m_statsMemo;
+
     // The calendar categories of the rows under mask: counts[category] and
     // the weight of missing rows; rows whose index is not below `count` (and
     // not missing) are left out.

@@ -7,11 +7,13 @@
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSTimeColumnCategory.h"
 #include "model/util/ds_corr.h"
+#include "platform/store/DSUndoManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -119,6 +121,52 @@ TEST_F(DSTimeColumnStatsTest, StatisticsByOption)
     EXPECT_EQ(summary->numberOfCategories(), 0);
     EXPECT_EQ(summary->total_count(), 0);
     EXPECT_EQ(summary->proportional_counts_chi_square(), 0);
+}
+
+// A time column keeps its last statistics with their inputs: after an edit
+// of a value, its undo, and other bytes in the same mask buffer it answers
+// as a fresh column of the values it then holds.
+TEST_F(DSTimeColumnStatsTest, KeptStatisticsFollowEditsAndTheMask)
+{
+    DSTimeDataColumn *column =
+        addTimeColumn({ds_test_time(2020, 1, 1), ds_test_time(2021, 3, 4, 5), ds_test_time(1999, 7, 8), NAN,
+                       ds_test_time(2030, 2, 2), ds_test_time(2001, 9, 9, 9)},
+                      std::vector<double>(6, kDay));
+    endEvent();
+    std::vector<uint8_t> mask{0x37};
+    int fresh = 0;
+    const auto expectAsFresh = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const double *values = nullptr, *intervals = nullptr;
+        const qint64 n = column->getTimeValues(&values, &intervals);
+        DSTimeDataColumn *copy =
+            addTimeColumn(std::vector<double>(values, values + n), std::vector<double>(intervals, intervals + n), false,
+                          QStringLiteral("fresh%1").arg(++fresh));
+        const ds_time_stats_s kept = column->calculateStatsForMask(mask.data(), 1, ds_time_stats_all);
+        const ds_time_stats_s want = copy->calculateStatsForMask(mask.data(), 1, ds_time_stats_all);
+        EXPECT_EQ(kept.count, want.count);
+        EXPECT_EQ(kept.missing_count, want.missing_count);
+        EXPECT_EQ(kept.min_start, want.min_start);
+        EXPECT_EQ(kept.max_start, want.max_start);
+        EXPECT_EQ(kept.med_start, want.med_start);
+        EXPECT_EQ(kept.mad, want.mad);
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a value", [&] { column->replaceTimeValueAtIndex(0, ds_test_time(2040, 1, 1), kDay); }},
+        {"its undo", [&] { context().undoManager()->undo(); }},
+        {"the mask", [&] { mask[0] = 0x2D; }},
+    };
+    expectAsFresh("at first");
+    for (const auto &c : changes) {
+        column->calculateStatsForMask(mask.data(), 1, ds_time_stats_all);
+        c.change();
+        endEvent();
+        expectAsFresh(c.what);
+    }
 }
 
 TEST_F(DSTimeColumnStatsTest, PeriodsAndBins)
