@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -17,6 +18,11 @@ constexpr int64_t serial_limit = 4096;      // below: one chunk, calling thread
 constexpr int64_t counting_span = 8192;     // integer chunks spanning less are counted
 constexpr int64_t insertion_limit = 32;     // below: insertion sort
 constexpr int64_t segments_per_pass = 64;   // merge pieces a pass is cut into
+constexpr int64_t bucket_target = 2048;     // values a bucket holds on average
+constexpr int64_t max_buckets = 4096;       // at most, beyond bucket_target
+constexpr int64_t bucket_limit = 16384;     // a bucket may hold more only up to count / 8
+constexpr int64_t bucket_tasks = 64;        // tasks sorting the buckets
+constexpr int64_t spread_work = 4;          // most moves a value of an insertion sort
 
 // One place moved as a pair: a value and, when there are companions, its
 // companion. WithCompanions = false compiles the companion moves away.
@@ -71,17 +77,18 @@ void insertion_sort(Columns<C> a, int64_t n)
 }
 
 // Stable least-significant-digit radix sort on the 8 bytes of the keys,
-// skipping the bytes that all values share. scratch has n places.
+// skipping the bytes that all values share. data and other have n places
+// each; returns the one the sorted values ended in.
 template <bool C>
-void radix_sort(Columns<C> a, Columns<C> scratch, int64_t n)
+Columns<C> radix_passes(Columns<C> data, Columns<C> other, int64_t n)
 {
     uint64_t histogram[8][256] = {};
     for (int64_t i = 0; i < n; ++i) {
-        const uint64_t k = radix_key(a.v[i]);
+        const uint64_t k = radix_key(data.v[i]);
         for (int d = 0; d < 8; ++d)
             histogram[d][(k >> (8 * d)) & 0xff]++;
     }
-    Columns<C> src = a, dst = scratch;
+    Columns<C> src = data, dst = other;
     for (int d = 0; d < 8; ++d) {
         uint64_t *h = histogram[d];
         if (std::any_of(h, h + 256, [&](uint64_t x) { return x == uint64_t(n); }))
@@ -96,32 +103,33 @@ void radix_sort(Columns<C> a, Columns<C> scratch, int64_t n)
             dst.set(int64_t(offset[(radix_key(src.v[i]) >> (8 * d)) & 0xff]++), src, i);
         std::swap(src, dst);
     }
-    if (src.v != a.v)
-        a.copy(0, src, 0, n);
+    return src;
 }
 
-// Counting sort of whole numbers in [lo, hi]: companions are placed stably
-// by the prefix sums of the counts; without them the values are rewritten
-// from the counters.
+// radix_passes sorting in place; scratch has n places.
+template <bool C>
+void radix_sort(Columns<C> a, Columns<C> scratch, int64_t n)
+{
+    const Columns<C> sorted = radix_passes(a, scratch, n);
+    if (sorted.v != a.v)
+        a.copy(0, sorted, 0, n);
+}
+
+// Counting sort of whole numbers in [lo, hi], placed stably by the prefix
+// sums of the counts: values are moved, not rewritten from the counters,
+// so that -0.0 and +0.0 keep their order.
 template <bool C>
 void counting_sort(Columns<C> a, Columns<C> scratch, int64_t n, int32_t lo, int32_t hi)
 {
     std::vector<int64_t> counts(size_t(int64_t(hi) - lo + 1), 0);
     for (int64_t i = 0; i < n; ++i)
         counts[size_t(int64_t(a.v[i]) - lo)]++;
-    if constexpr (!C) {
-        int64_t at = 0;
-        for (size_t k = 0; k < counts.size(); ++k)
-            for (int64_t m = counts[k]; m > 0; --m)
-                a.v[at++] = double(int64_t(lo) + int64_t(k));
-    } else {
-        int64_t sum = 0;
-        for (int64_t &x : counts)
-            sum += std::exchange(x, sum);
-        for (int64_t i = 0; i < n; ++i)
-            scratch.set(counts[size_t(int64_t(a.v[i]) - lo)]++, a, i);
-        a.copy(0, scratch, 0, n);
-    }
+    int64_t sum = 0;
+    for (int64_t &x : counts)
+        sum += std::exchange(x, sum);
+    for (int64_t i = 0; i < n; ++i)
+        scratch.set(counts[size_t(int64_t(a.v[i]) - lo)]++, a, i);
+    a.copy(0, scratch, 0, n);
 }
 
 // Sorts one chunk stably, using scratch (n places) as working space.
@@ -176,8 +184,10 @@ void merge_piece(Columns<C> a, int64_t na, Columns<C> b, int64_t nb, Columns<C> 
     out.copy(k + (i1 - i), b, j, j1 - j);
 }
 
+// Sorts count values as chunks sorted in parallel and merged pairwise: the
+// way for values that equal-width buckets would leave in a few big buckets.
 template <bool C>
-void parallel_sort(Columns<C> a, Columns<C> scratch, int64_t count)
+void merge_sort(Columns<C> a, Columns<C> scratch, int64_t count)
 {
     const int64_t chunks = ds_sort_chunk_count(count);
     const int64_t length = (count + chunks - 1) / chunks;
@@ -203,6 +213,200 @@ void parallel_sort(Columns<C> a, Columns<C> scratch, int64_t count)
         });
         std::swap(src, dst);
     }
+}
+
+// The bucket of a value: a whole number in a small span is its own bucket;
+// other values fall in buckets of equal width between the least and the
+// greatest finite value, infinities in the end buckets. Halving before
+// subtracting keeps the width finite for any two doubles. Both ways are
+// non-decreasing in the value and put -0.0 and +0.0 together, so a stable
+// partition by bucket followed by a stable sort of each bucket is a stable
+// sort.
+struct Buckets {
+    int64_t count = 0;
+    bool whole = false;   // whole numbers: every bucket holds one value
+    int64_t low = 0;      // whole numbers: the value of bucket 0
+    double half_low = 0;  // otherwise: the least finite value, halved
+    double scale = 0;     // and buckets per unit of halved value
+
+    int64_t of(double x) const
+    {
+        if (whole)
+            return int64_t(x) - low;
+        const double t = (x * 0.5 - half_low) * scale;
+        return t < 1 ? 0 : t >= double(count - 1) ? count - 1 : int64_t(t);
+    }
+};
+
+// Over one chunk: whether it is sorted, and its least and greatest finite
+// values (low > high when it has none).
+struct ChunkSummary {
+    bool sorted = true;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+};
+
+ChunkSummary summarize(const double *v, int64_t n)
+{
+    ChunkSummary s;
+    for (int64_t i = 0; i < n; ++i) {
+        if (i > 0 && v[i] < v[i - 1])
+            s.sorted = false;
+        if (std::isfinite(v[i])) {
+            s.low = std::min(s.low, v[i]);
+            s.high = std::max(s.high, v[i]);
+        }
+    }
+    return s;
+}
+
+enum class Plan { sorted, buckets, merge };
+
+// Chooses how ds_sort sorts count values (count >= serial_limit): not at
+// all when they are sorted, by buckets of about bucket_target values (or one
+// per whole number in a span under counting_span), and by merging chunks
+// when the values do not spread over a range that buckets can cut.
+Plan plan_sort(const double *v, int64_t count, int64_t chunks, Buckets *buckets)
+{
+    const int64_t length = (count + chunks - 1) / chunks;
+    std::vector<ChunkSummary> parts(static_cast<size_t>(chunks));
+    ds_dispatch_apply(uint64_t(chunks), [&](uint64_t j) {
+        const int64_t first = std::min(count, int64_t(j) * length);
+        parts[j] = summarize(v + first, std::min(count, first + length) - first);
+    });
+    ChunkSummary all;
+    for (int64_t j = 0; j < chunks; ++j) {
+        const int64_t first = j * length;
+        all.sorted = all.sorted && parts[j].sorted && (j == 0 || first >= count || v[first - 1] <= v[first]);
+        all.low = std::min(all.low, parts[j].low);
+        all.high = std::max(all.high, parts[j].high);
+    }
+    if (all.sorted)
+        return Plan::sorted;
+    int32_t lo, hi;
+    if (ds_integer_range_parallel(v, count, counting_span, &lo, &hi) && int64_t(hi) - lo < counting_span) {
+        buckets->whole = true;
+        buckets->low = lo;
+        buckets->count = int64_t(hi) - lo + 1;
+        return Plan::buckets;
+    }
+    buckets->count = std::clamp<int64_t>(count / bucket_target, 16, max_buckets);
+    buckets->half_low = all.low * 0.5;
+    buckets->scale = double(buckets->count) / (all.high * 0.5 - buckets->half_low);
+    const bool cut = all.low < all.high && std::isfinite(buckets->scale) && buckets->scale > 0;
+    return cut ? Plan::buckets : Plan::merge;
+}
+
+// Sorts a bucket whose values spread evenly over its range: a stable
+// partition into as many finer buckets as values, then an insertion sort,
+// which moves each value only within its fine bucket. Fewer passes than a
+// radix sort, whose bytes all vary inside a bucket of distinct doubles.
+// Returns false, having moved nothing, when the fine buckets are so uneven
+// that the insertion sort could take more than spread_work moves a value.
+template <bool C>
+bool spread_sort(Columns<C> from, Columns<C> to, int64_t n, std::vector<uint32_t> &counts)
+{
+    const ChunkSummary range = summarize(from.v, n);
+    Buckets fine;
+    fine.count = n;
+    fine.half_low = range.low * 0.5;
+    fine.scale = double(n) / (range.high * 0.5 - fine.half_low);
+    if (!(range.low < range.high) || !std::isfinite(fine.scale) || fine.scale <= 0)
+        return false;
+    counts.assign(size_t(n), 0);
+    for (int64_t i = 0; i < n; ++i)
+        counts[size_t(fine.of(from.v[i]))]++;
+    // An insertion sort moves a value at most past the others of its bucket.
+    uint64_t squares = 0, sum = 0;
+    for (uint32_t c : counts)
+        squares += uint64_t(c) * c;
+    if (squares > uint64_t(spread_work * n))
+        return false;
+    for (uint32_t &c : counts)
+        sum += std::exchange(c, uint32_t(sum));
+    for (int64_t i = 0; i < n; ++i)
+        to.set(counts[size_t(fine.of(from.v[i]))]++, from, i);
+    insertion_sort(to, n);
+    return true;
+}
+
+// Sorts one bucket from its places in `from` into the same places in `to`,
+// using `from` as scratch and counts as the fine buckets' counters.
+template <bool C>
+void sort_bucket(Columns<C> from, Columns<C> to, int64_t n, bool whole, std::vector<uint32_t> &counts)
+{
+    if (whole || n < insertion_limit) {
+        to.copy(0, from, 0, n);
+        if (!whole)
+            insertion_sort(to, n);
+        return;
+    }
+    if (spread_sort(from, to, n, counts))
+        return;
+    const Columns<C> sorted = radix_passes(from, to, n);
+    if (sorted.v != to.v)
+        to.copy(0, sorted, 0, n);
+}
+
+// One stable parallel partition into buckets small enough to sort in the
+// cache, then every bucket sorted in parallel: two passes over memory where
+// sorting chunks and merging them takes several. Returns false, having
+// moved nothing, when a bucket would hold too many values to sort in one
+// task (or its counters cannot be allocated).
+template <bool C>
+bool bucket_sort(Columns<C> a, Columns<C> scratch, int64_t count, int64_t chunks, const Buckets &buckets)
+{
+    const int64_t nb = buckets.count, length = (count + chunks - 1) / chunks;
+    auto bound = [&](int64_t chunk) { return std::min(count, chunk * length); };
+    // Per chunk, its count in each bucket, then where its values go.
+    std::unique_ptr<int64_t[]> next(new (std::nothrow) int64_t[size_t(chunks * nb + nb + 1)]);
+    if (!next)
+        return false;
+    int64_t *const starts = next.get() + chunks * nb;
+    ds_dispatch_apply(uint64_t(chunks), [&](uint64_t j) {
+        int64_t *counts = next.get() + int64_t(j) * nb;
+        std::fill(counts, counts + nb, 0);
+        for (int64_t i = bound(int64_t(j)); i < bound(int64_t(j) + 1); ++i)
+            counts[buckets.of(a.v[i])]++;
+    });
+    // Chunk by chunk within each bucket, so the partition keeps the order.
+    int64_t sum = 0, largest = 0;
+    for (int64_t b = 0; b < nb; ++b) {
+        starts[b] = sum;
+        for (int64_t j = 0; j < chunks; ++j)
+            sum += std::exchange(next[size_t(j * nb + b)], sum);
+        largest = std::max(largest, sum - starts[b]);
+    }
+    starts[nb] = count;
+    if (!buckets.whole && largest > std::max(count / 8, bucket_limit))
+        return false;
+    ds_dispatch_apply(uint64_t(chunks), [&](uint64_t j) {
+        int64_t *to = next.get() + int64_t(j) * nb;
+        for (int64_t i = bound(int64_t(j)); i < bound(int64_t(j) + 1); ++i)
+            scratch.set(to[buckets.of(a.v[i])]++, a, i);
+    });
+    // Tasks take the buckets that start in equal shares of the places.
+    const int64_t tasks = std::min(nb, bucket_tasks);
+    ds_dispatch_apply(uint64_t(tasks), [&](uint64_t t) {
+        const int64_t *b = std::lower_bound(starts, starts + nb, count * int64_t(t) / tasks);
+        const int64_t *end = std::lower_bound(starts, starts + nb, count * (int64_t(t) + 1) / tasks);
+        std::vector<uint32_t> counts;
+        for (; b < end; ++b)
+            sort_bucket(scratch.offset(*b), a.offset(*b), b[1] - *b, buckets.whole, counts);
+    });
+    return true;
+}
+
+template <bool C>
+void parallel_sort(Columns<C> a, Columns<C> scratch, int64_t count)
+{
+    const int64_t chunks = ds_sort_chunk_count(count);
+    Buckets buckets;
+    const Plan plan = plan_sort(a.v, count, chunks, &buckets);
+    if (plan == Plan::sorted)
+        return;
+    if (plan == Plan::merge || !bucket_sort(a, scratch, count, chunks, buckets))
+        merge_sort(a, scratch, count);
 }
 
 template <bool C>

@@ -11,15 +11,19 @@
 
 // Sorts values ascending in place; companions, when not NULL, move with
 // their values. The sort is stable: equal values keep their original order,
-// so the result equals std::stable_sort's. From 4,096 values on, chunks are
-// sorted in parallel (counting small-range integer chunks, leaving sorted
-// chunks untouched) and merged pairwise. Temporary arrays of count elements
+// so the result equals std::stable_sort's. From 4,096 values on, sorted input
+// is left untouched; otherwise the values are partitioned stably in parallel
+// into buckets (one per whole number when whole numbers span less than
+// 8,192, else of equal width over the range) that are then sorted in
+// parallel; values the buckets cannot spread (most in one bucket) are sorted
+// in chunks merged pairwise instead. Temporary arrays of count elements
 // are freed before it returns; if they cannot be allocated, the values are
 // still sorted, on the calling thread and without the stability promise.
 void ds_sort(double *values, int32_t *companions, int64_t count);
 
-// The number of chunks ds_sort cuts count values into: 1 (sorted serially)
-// below 4,096, then 16, 64 above 16,777,216 and 256 above 67,108,864.
+// The number of chunks ds_sort cuts count values into (to partition them,
+// or to sort and merge them): 1 (sorted serially) below 4,096, then 16, 64
+// above 16,777,216 and 256 above 67,108,864.
 int64_t ds_sort_chunk_count(int64_t count);
 
 // Sorts ascending in place on the calling thread, with no allocation:

@@ -132,6 +132,86 @@ TEST(Sort, EveryPathAgreesWithAStableSort)
     }
 }
 
+// The sorted values and companions, bit for bit (so -0.0 and +0.0 too),
+// against std::stable_sort of (value, original position) pairs.
+void expect_as_stable_sort(const std::vector<double> &original)
+{
+    const int64_t n = int64_t(original.size());
+    std::vector<Pair> expected(original.size());
+    for (int64_t i = 0; i < n; ++i)
+        expected[i] = {original[i], int32_t(i)};
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Pair &a, const Pair &b) { return a.value < b.value; });
+
+    std::vector<double> values = original, alone = original;
+    std::vector<int32_t> companions(original.size());
+    std::iota(companions.begin(), companions.end(), 0);
+    ds_sort(values.data(), companions.data(), n);
+    ds_sort(alone.data(), nullptr, n);
+    for (int64_t i = 0; i < n; ++i) {
+        ASSERT_EQ(std::memcmp(&values[i], &expected[i].value, sizeof(double)), 0) << "place " << i;
+        ASSERT_EQ(companions[i], expected[i].companion) << "place " << i;
+        ASSERT_EQ(std::memcmp(&alone[i], &expected[i].value, sizeof(double)), 0) << "alone, place " << i;
+    }
+}
+
+// Kinds of data, each made for a size: together they take every way of
+// sorting (serial chunks, buckets of equal width with their fine buckets
+// or their radix sort, one bucket per whole number, chunks merged when one
+// bucket would hold most values, sorted input left as it is).
+std::vector<double> kind_of_data(int kind, int64_t n)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937_64 rng(uint64_t(n) * 31 + uint64_t(kind));
+    std::normal_distribution<double> normal(100.0, 15.0);
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        double &x = v[size_t(i)];
+        const uint64_t r = rng();
+        switch (kind) {
+        case 0: x = normal(rng); break;                                    // distinct
+        case 1: x = double(int64_t(r % 2001) - 1000) / 100; break;       // cents: ties
+        case 2: x = (r % 3 == 0) ? 0.0 : (r % 3 == 1) ? -0.0 : -normal(rng); break;
+        case 3: x = double(int64_t(r % 64) - 32) * 1e-310; break;       // denormals, signed zeros
+        case 4: x = (r % 5 == 0) ? ((r & 8) ? inf : -inf) : normal(rng); break;
+        case 5: x = -7.25; break;                                         // all equal
+        case 6: x = double(i / 3); break;                                 // sorted
+        case 7: x = -double(i / 3); break;                                // reversed
+        case 8: x = (r % 7 == 0) ? -0.0 : double(int64_t(r % 8191) - 4000); break;
+        case 9: x = double(int64_t(r % 3000000)); break;                 // wide whole numbers
+        case 10: x = (i == n / 2) ? 1e300 : normal(rng); break;           // one outlier
+        case 11: x = std::exp(normal(rng) / 5); break;                    // skewed
+        case 12: x = (r % 2 ? 1 : -1) * std::ldexp(1.0, int(r % 2000) - 1000); break;
+        case 13: x = (r % 2 ? 1.7e308 : -1.7e308) * double(r % 1000) / 1000; break;
+        }
+    }
+    return v;
+}
+
+TEST(Sort, EveryKindOfDataEqualsStableSort)
+{
+    // Around the serial limit, the least bucket count (16 of 2,048), the
+    // largest bucket allowed (16,384, count / 8) and the insertion limit.
+    const int64_t sizes[] = {2, 5, 31, 32, 33, 4095, 4096, 4097, 32767, 32768, 32769,
+                             131072, 131073};
+    for (int64_t n : sizes)
+        for (int kind = 0; kind <= 13; ++kind) {
+            SCOPED_TRACE(testing::Message() << "size " << n << " kind " << kind);
+            expect_as_stable_sort(kind_of_data(kind, n));
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+}
+
+TEST(Sort, AMillionEqualsStableSort)
+{
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
+    for (int kind : {0, 1, 2, 8, 11}) {
+        SCOPED_TRACE(kind);
+        expect_as_stable_sort(kind_of_data(kind, 1000000));
+    }
+}
+
 TEST(Sort, AboveSixteenMillionUsesMoreChunksAndStillSorts)
 {
     DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
