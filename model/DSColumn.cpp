@@ -1312,15 +1312,14 @@ QCborArray DSColumn::survivalRowsKey()
     // conditions, each condition its own column's values: a cell edit
     // moves that column's data version, any other change the encoded
     // condition, the flags or the weights column.
-    QCborArray key{qint64(m_dataVersion), tableRowCount(), apply_right_censoring(),
-                   right_censoring_predicate_type()};
+    QCborArray key;
+    for (const quint64 version : rowVersions())
+        key << qint64(version);
+    key << apply_right_censoring() << right_censoring_predicate_type();
     for (DSColumnCondition *condition : sortedCensoringConditions()) {
         const DSColumn *lhs = condition->lhs_column();
         key << condition->encodedManagedObject() << qint64(quintptr(lhs)) << qint64(lhs ? lhs->dataVersion() : 0);
     }
-    const DSTable *owner = table();
-    const DSColumn *weights = owner && owner->isFrequencyWeighted() ? owner->frequency_weights_column() : nullptr;
-    key << qint64(quintptr(weights)) << qint64(weights ? weights->dataVersion() : 0);
     return key;
 }
 
