@@ -341,11 +341,7 @@ DSMiniChartBuilder::Image DSMiniChartBuilder::imageForTextColumn(DSColumn *colum
     if (!texts)
         return nullptr;
     const DSMiniChartInputs inputs = currentInputs();
-    const ds_txt_counts_s *counts = nullptr;
-    const qint64 entries = texts->getCounts(&counts, ds_mask_data(inputs.include_mask), ds_mask_length(inputs.include_mask));
-    qint64 distinct = 0;
-    for (qint64 k = 0; k < entries; ++k)
-        distinct += counts[k].count > 0;
+    const qint64 distinct = texts->distinctCountForMask(ds_mask_data(inputs.include_mask), ds_mask_length(inputs.include_mask));
 
     beginCanvas();
     const DSPlatformNumberFormatter *formatter = style ? style->numberFormatterForKey(QStringLiteral("ValueCountFormatter")) : nullptr;

@@ -33,6 +33,11 @@ public:
     // Each row's position, computed afresh at each request.
     qint64 getIndexedValues(const int32_t **out, qint64 *bins) override;
     qint64 getCounts(const ds_txt_counts_s **out, const uint8_t *mask, qint64 length) override;
+    // Through the counts, which come from the inputs' counts, weights and all.
+    qint64 distinctCountForMask(const uint8_t *mask, qint64 length) override
+    {
+        return distinctCountFromCounts(mask, length);
+    }
     // The largest of the input columns'.
     quint64 maximumTextValueLength() override;
     // The input columns in the row order of their tables.

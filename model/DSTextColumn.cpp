@@ -196,6 +196,7 @@ void DSTextColumn::awakeFromInsert()
 {
     temp_index.release();
     m_indexKept = false;
+    m_uniqueCount = -1;
     // A column an import fills in a pool is left undecided: finishing the
     // import decides from its distinct texts. Objects of an older store
     // version (a migration's steps) take what their source holds.
@@ -209,6 +210,7 @@ void DSTextColumn::awakeFromFetch()
 {
     temp_index.release();
     m_indexKept = false;
+    m_uniqueCount = -1;
     DSColumn::awakeFromFetch();
 }
 
@@ -224,6 +226,7 @@ void DSTextColumn::purgeIndex()
 {
     temp_index.release();
     m_indexKept = false;
+    m_uniqueCount = -1;
     m_positionsKept = false;
     DSColumn::purgeIndex();
 }
@@ -266,9 +269,30 @@ qint64 DSTextColumn::numberOfUniqueValues()
     // the index it kept.
     if (m_indexKept)
         return getIndex(nullptr);
+    // The rows first: a stored column whose data changed purges what it
+    // kept when it reads them.
     const char *const *rows = nullptr;
     const qint64 count = getTextValues(&rows);
-    return std::max<qint64>(ds_text_unique_count(rows, count), 0);
+    if (m_uniqueCount < 0)
+        m_uniqueCount = ds_text_unique_count(rows, count);
+    return std::max<qint64>(m_uniqueCount, 0);
+}
+
+qint64 DSTextColumn::distinctCountForMask(const uint8_t *mask, qint64 length)
+{
+    if (!mask && getFrequencyWeights(nullptr) == 0)
+        return numberOfUniqueValues();
+    return distinctCountFromCounts(mask, length);
+}
+
+qint64 DSTextColumn::distinctCountFromCounts(const uint8_t *mask, qint64 length)
+{
+    const ds_txt_counts_s *counts = nullptr;
+    const qint64 entries = getCounts(&counts, mask, length);
+    qint64 distinct = 0;
+    for (qint64 k = 0; k < entries; ++k)
+        distinct += counts[k].count > 0;
+    return distinct;
 }
 
 quint64 DSTextColumn::maximumTextValueLength()

@@ -78,8 +78,14 @@ public:
     // Builds the index afresh into temp_index.
     qint64 getUncachedIndex(const char *const **out);
     qint64 numberOfBins() override { return getIndex(nullptr); }
-    // The index length, without building the index when it is not kept.
+    // The index length, without building the index when it is not kept
+    // (the length found is then kept until purged).
     qint64 numberOfUniqueValues() override;
+    // The number of index entries whose rows under mask weigh more than 0:
+    // the distinct texts (the blank one among them) that count there.
+    // Without a mask or weights every entry counts, and the index need not
+    // be built.
+    virtual qint64 distinctCountForMask(const uint8_t *mask, qint64 length);
     // The largest byte length among the index entries; 0 for none.
     virtual quint64 maximumTextValueLength();
     // Each row's position and the index length; kept until purged.
@@ -122,6 +128,8 @@ public:
     static QString labelOf(const QCborMap &labels, const QString &text);
 
 protected:
+    // distinctCountForMask() through getCounts().
+    qint64 distinctCountFromCounts(const uint8_t *mask, qint64 length);
     // The base's and text partitions.
     QString dependencyEntityName(const QString &key) const override;
     // The rows of the last request of a stored column, rebuilt at each.
@@ -148,4 +156,5 @@ private:
 
     bool m_indexKept = false;
     bool m_positionsKept = false;
+    qint64 m_uniqueCount = -1;  // numberOfUniqueValues() without an index, -1 unknown
 };

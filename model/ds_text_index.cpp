@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -45,6 +46,24 @@ text_scan scan_rows(const char *const *rows, int64_t count)
         all.all_one_byte = all.all_one_byte && s.all_one_byte;
     }
     return all;
+}
+
+// Turns the counts at[c * groups + g] of the rows of each of the
+// ds_row_chunks chunks in each group into each chunk's first place in the
+// group, the groups one after another and a group's chunks in chunk order,
+// so that moving each chunk's rows in row order keeps the rows of a group
+// in row order. Answers where each group starts, then the end.
+std::vector<int64_t> places_in_groups(std::vector<int64_t> &at, uint64_t groups)
+{
+    std::vector<int64_t> starts(groups + 1);
+    int64_t next = 0;
+    for (uint64_t g = 0; g < groups; ++g) {
+        starts[g] = next;
+        for (uint64_t c = 0; c < ds_row_chunks; ++c)
+            next += std::exchange(at[c * groups + g], next);
+    }
+    starts[groups] = next;
+    return starts;
 }
 
 // The first row holding each byte, in row order: 256 entries, NULL for a
@@ -91,22 +110,53 @@ int64_t expected_texts(const char *const *rows, int64_t first, int64_t end)
     return 2 * seen.size() > texts ? std::max(share, n) : share;
 }
 
-// The distinct texts of a column's rows, found by hashing: each chunk of
-// rows collects its own texts into a table (giving each row its chunk's id
-// of its text); then the chunks' texts are merged by partitions of their
-// hashes, each partition gathering its texts from every chunk's table, in
-// chunk order, into a table of its own. The partitions' tables fit the
-// caches and run side by side: merging whole tables pairwise, where each
-// table of a column of codes holds nearly all of its texts, ended in a
-// merge of two such tables on one thread.
+// Whether the rows hold so many distinct texts that tables of the texts of
+// chunks of rows would outgrow the caches: most of a sample of rows spread
+// over the column hold texts of their own. Never for rows past the reach of
+// 32-bit row numbers.
+bool texts_are_many(const char *const *rows, int64_t count)
+{
+    constexpr int64_t sample = 4096;
+    if (count < 16 * sample || count > INT32_MAX)
+        return false;
+    ds_text_table seen(sample);
+    int64_t texts = 0;
+    for (int64_t k = 0; k < sample; ++k)
+        if (const char *t = rows[k * (count / sample)]; !ds_text_blank(t)) {
+            const uint64_t length = std::strlen(t);
+            seen.insert(t, length, ds_text_table::hash(t, length));
+            ++texts;
+        }
+    return 4 * seen.size() > texts;
+}
+
+// The distinct texts of a column's rows, found by hashing, one of two ways.
+//
+// Few texts: each chunk of rows collects its own texts into a table (giving
+// each row its chunk's id of its text); then the chunks' texts are merged
+// by partitions of their hashes, each partition gathering its texts from
+// every chunk's table, in chunk order, into a table of its own.
+//
+// Many texts (a column of codes): the rows are first grouped by partitions
+// of their texts' hashes, in row order, and each partition collects its
+// rows' texts into a table of its own (giving each row its partition's id
+// of its text). Every text is inserted once, into a table that fits the
+// caches: a chunk's table of such a column holds nearly all of its rows'
+// texts, far larger than the caches, and each of its texts is inserted again
+// when the chunks are merged.
 class hashed_texts
 {
 public:
-    // Collects the rows; local[i] (when given) receives row i's chunk id, -1
-    // for a blank row, for place(). Throws std::bad_alloc when memory runs
-    // out.
-    hashed_texts(const char *const *rows, int64_t count, int32_t *local) : m_to_all(collect_chunks)
+    // Collects the rows; local[i] (when given) receives row i's id in its
+    // chunk or partition, -1 for a blank row, for place(). Throws
+    // std::bad_alloc when memory runs out.
+    hashed_texts(const char *const *rows, int64_t count, int32_t *local)
     {
+        if (texts_are_many(rows, count)) {
+            collect_by_partitions(rows, count, local);
+            return;
+        }
+        m_to_all.resize(collect_chunks);
         std::vector<ds_text_table> tables(collect_chunks);
         ds_parallel_for(collect_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             tables[c] = collect(rows, first, end, local);
@@ -118,11 +168,20 @@ public:
     int64_t size() const { return int64_t(m_texts.size()); }
     const std::vector<const char *> &texts() const { return m_texts; }
 
-    // Turns the chunk ids the constructor left in positions into entry
-    // positions: rank[id] for a text's id, blank for a blank row. Each chunk
-    // maps its own ids; the chunks are those the texts were collected in.
+    // Turns the ids the constructor left in positions into entry positions:
+    // rank[id] for a text's id, blank for a blank row.
     void place(const std::vector<int32_t> &rank, int32_t blank, int32_t *positions, int64_t count) const
     {
+        if (!m_partition.empty()) {
+            ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t, int64_t first, int64_t end) {
+                for (int64_t i = first; i < end; ++i)
+                    positions[i] = positions[i] < 0 ? blank
+                                                    : rank[size_t(m_first[m_partition[size_t(i)]] + positions[i])];
+            });
+            return;
+        }
+        // Each chunk maps its own ids; the chunks are those the texts were
+        // collected in.
         std::vector<std::vector<int32_t>> position_of(m_to_all.size());
         ds_dispatch_apply(m_to_all.size(), [&](uint64_t c) {
             position_of[c].reserve(m_to_all[c].size());
@@ -170,6 +229,81 @@ private:
             if (i + ahead < end)
                 slot = prepare(i + ahead);
             const int32_t id = row.text ? table.insert(row.text, row.length, row.hash) : -1;
+            if (local)
+                local[i] = id;
+        }
+        return table;
+    }
+
+    // Groups the rows by the partition of their texts' hashes (about 4,096
+    // rows a partition, at most 1,024 partitions), keeping each row's
+    // partition in m_partition, then collects each partition's texts, its
+    // rows in row order so that a text keeps the pointer of its first row;
+    // the partitions' texts follow one another in m_texts.
+    void collect_by_partitions(const char *const *rows, int64_t count, int32_t *local)
+    {
+        const int bits = std::clamp(int(std::bit_width(uint64_t(count))) - 12, 4, 10);
+        const uint64_t parts = uint64_t(1) << bits;
+        const auto partition_of = [bits](const char *t) {
+            return uint16_t(ds_text_table::hash(t, std::strlen(t)) >> (64 - bits));
+        };
+        // A blank row's partition is parts, which no partition has.
+        m_partition.resize(size_t(count));
+        std::vector<int64_t> at(ds_row_chunks * parts, 0);
+        ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+            int64_t *mine = at.data() + c * parts;
+            for (int64_t i = first; i < end; ++i) {
+                const char *t = rows[i];
+                const uint16_t p = ds_text_blank(t) ? uint16_t(parts) : partition_of(t);
+                m_partition[size_t(i)] = p;
+                if (p < parts)
+                    ++mine[p];
+                else if (local)
+                    local[i] = -1;
+            }
+        });
+        const std::vector<int64_t> starts = places_in_groups(at, parts);
+        std::vector<int32_t> grouped(static_cast<size_t>(starts[parts]));
+        ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
+            int64_t *mine = at.data() + c * parts;
+            for (int64_t i = first; i < end; ++i)
+                if (const uint16_t p = m_partition[size_t(i)]; p < parts)
+                    grouped[size_t(mine[p]++)] = int32_t(i);
+        });
+        // Each partition's table goes as soon as its texts are taken: the
+        // next partition's table then reuses its memory, already mapped.
+        std::vector<std::vector<const char *>> texts(parts);
+        ds_dispatch_apply(parts, [&](uint64_t p) {
+            texts[p] = collect_rows(rows, grouped.data() + starts[p], starts[p + 1] - starts[p], local).takeTexts();
+        });
+        m_first.assign(parts + 1, 0);
+        for (uint64_t p = 0; p < parts; ++p)
+            m_first[p + 1] = m_first[p] + int64_t(texts[p].size());
+        m_texts.resize(size_t(m_first[parts]));
+        ds_dispatch_apply(parts, [&](uint64_t p) {
+            std::copy(texts[p].begin(), texts[p].end(), m_texts.begin() + m_first[p]);
+        });
+    }
+
+    // The table of the texts of the given rows, in their order; local[row]
+    // (when given) receives each row's id. Sized for a partition of a
+    // column of codes, where nearly every row is a text of its own; a
+    // partition of more rows grows its table in the caches.
+    static ds_text_table collect_rows(const char *const *rows, const int32_t *chosen, int64_t n, int32_t *local)
+    {
+        ds_text_table table(std::min<int64_t>(n, 4096));
+        // The rows lie far apart: each row's pointer and then its text are
+        // fetched a few rows ahead.
+        constexpr int64_t ahead = 8;
+        for (int64_t k = 0; k < n; ++k) {
+            if (k + 2 * ahead < n)
+                __builtin_prefetch(&rows[chosen[k + 2 * ahead]]);
+            if (k + ahead < n)
+                __builtin_prefetch(rows[chosen[k + ahead]]);
+            const int32_t i = chosen[k];
+            const char *t = rows[i];
+            const uint64_t length = std::strlen(t);
+            const int32_t id = table.insert(t, length, ds_text_table::hash(t, length));
             if (local)
                 local[i] = id;
         }
@@ -237,7 +371,9 @@ private:
         });
     }
 
-    std::vector<std::vector<int32_t>> m_to_all;  // chunk c's id -> id in m_texts
+    std::vector<std::vector<int32_t>> m_to_all;  // by chunks: chunk c's id -> id in m_texts
+    std::vector<uint16_t> m_partition;           // by partitions: each row's partition
+    std::vector<int64_t> m_first;                // by partitions: each partition's first id in m_texts
     std::vector<const char *> m_texts;
 };
 
@@ -295,15 +431,7 @@ std::vector<int64_t> group_by_prefix(std::vector<keyed> &keys)
             ++at[c * order_buckets + uint64_t(b)];
         }
     });
-    // Each chunk's first place in each bucket, chunks in order.
-    std::vector<int64_t> starts(order_buckets + 1);
-    int64_t next = 0;
-    for (uint64_t b = 0; b < order_buckets; ++b) {
-        starts[b] = next;
-        for (uint64_t c = 0; c < ds_row_chunks; ++c)
-            next += std::exchange(at[c * order_buckets + b], next);
-    }
-    starts[order_buckets] = next;
+    const std::vector<int64_t> starts = places_in_groups(at, order_buckets);
     std::vector<keyed> grouped(static_cast<size_t>(n));
     ds_parallel_for(ds_row_chunks, uint64_t(n), [&](uint64_t c, int64_t first, int64_t end) {
         for (int64_t i = first; i < end; ++i)

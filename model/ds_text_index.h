@@ -37,9 +37,11 @@ inline bool ds_text_blank(const char *text)
 // positions[0 .. count) receive each row's position as
 // ds_text_index_positions gives it, from the same pass over the rows. Rows
 // whose non-blank texts are all one byte long go through a 256-entry table;
-// others through hash tables (ds_text_table), one per chunk of rows,
-// merged in chunk order by partitions of the texts' hashes. Returns 0 for
-// no rows, and -1 when memory runs out (positions then undefined).
+// others through hash tables (ds_text_table): one per chunk of rows,
+// merged in chunk order by partitions of the texts' hashes, or, when a
+// sample of the rows is mostly distinct texts, one per partition of the
+// rows by their texts' hashes. Returns 0 for no rows, and -1 when memory
+// runs out (positions then undefined).
 int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_index_reserve reserve,
                             int32_t *positions = nullptr);
 

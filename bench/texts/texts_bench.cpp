@@ -31,7 +31,11 @@
 
 namespace {
 
-constexpr int64_t rows = 10'000'000;
+// OSTREL_TEXTS_ROWS rows (a table's first summary: 1000000).
+const int64_t rows = [] {
+    const char *asked = std::getenv("OSTREL_TEXTS_ROWS");
+    return asked ? std::strtoll(asked, nullptr, 10) : 10'000'000;
+}();
 // OSTREL_TEXTS_DISTINCT texts (a column of codes: 1000000).
 const uint64_t distinct = [] {
     const char *asked = std::getenv("OSTREL_TEXTS_DISTINCT");

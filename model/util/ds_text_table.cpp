@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 
 ds_text_table::ds_text_table(int64_t expected)
@@ -103,4 +104,11 @@ void ds_text_table::grow()
     for (const slot &s : old)
         if (s.id >= 0)
             place(s);
+}
+
+std::vector<const char *> ds_text_table::takeTexts()
+{
+    std::vector<const char *> texts = std::move(m_texts);
+    *this = ds_text_table(0);
+    return texts;
 }

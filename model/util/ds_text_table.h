@@ -57,6 +57,9 @@ public:
     uint64_t length(int32_t id) const { return m_lengths[size_t(id)]; }
     uint64_t hashOf(int32_t id) const { return m_hashes[size_t(id)]; }
 
+    // The texts by id, taken out of the table, which is left empty.
+    std::vector<const char *> takeTexts();
+
 private:
     // n (1 to 8) bytes as a little-endian word; never reads past them.
     static uint64_t loadWord(const char *bytes, uint64_t n)

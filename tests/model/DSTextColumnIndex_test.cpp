@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <map>
@@ -204,6 +205,56 @@ TEST_F(DSTextColumnIndexTest, CountsUnderMaskAndPredicate)
     }
     EXPECT_EQ(t->getCounts(&counts, mask, 0), 4) << "a mask of length 0 selects nothing";
     EXPECT_EQ(counts[0].count + counts[1].count + counts[2].count + counts[3].count, 0);
+}
+
+// The distinct texts that count under a mask and the weights: without
+// either the column answers from its count of distinct texts, with no
+// sorted index; that answer equals the entries with a positive count, and
+// follows an edit of the column.
+TEST_F(DSTextColumnIndexTest, DistinctCountsEqualTheEntriesThatCount)
+{
+    DSTextDataColumn *t = addTextColumn({"b", "a", nullptr, "b", "", "c"});
+    const auto fromCounts = [t](const uint8_t *mask, qint64 length) {
+        const ds_txt_counts_s *counts = nullptr;
+        const qint64 entries = t->getCounts(&counts, mask, length);
+        return std::count_if(counts, counts + entries, [](const ds_txt_counts_s &e) { return e.count > 0; });
+    };
+    const uint8_t firstTwo[] = {0b000011};
+    const uint8_t blanksOnly[] = {0b010100};
+    struct Case {
+        const char *what;
+        const uint8_t *mask;
+        qint64 length;
+        qint64 expected;
+    };
+    const std::vector<Case> unweighted = {
+        {"every row", nullptr, 0, 4},  // a, b, c and the blank entry
+        {"rows 0 and 1", firstTwo, 1, 2},
+        {"the blank rows", blanksOnly, 1, 1},
+        {"a mask of length 0", firstTwo, 0, 0},
+    };
+    for (const Case &c : unweighted) {
+        EXPECT_EQ(t->distinctCountForMask(c.mask, c.length), c.expected) << c.what;
+        EXPECT_EQ(t->distinctCountForMask(c.mask, c.length), fromCounts(c.mask, c.length)) << c.what;
+    }
+
+    // An edit: "c" becomes "a", the count of every row follows.
+    t->purgeIndex();
+    EXPECT_EQ(t->distinctCountForMask(nullptr, 0), 4);
+    ASSERT_TRUE(t->replaceTextValueAtIndex(5, "a"));
+    EXPECT_EQ(t->distinctCountForMask(nullptr, 0), 3) << "the kept count of an edited column";
+    EXPECT_EQ(fromCounts(nullptr, 0), 3);
+
+    // Rows of weight 0 hold texts that do not count.
+    weighBy({1, 0, 1, 1, 0, 2});
+    const std::vector<Case> weighted = {
+        {"every row, weighted", nullptr, 0, 3},  // a (row 5), b and the blank entry (row 2)
+        {"rows 0 and 1, weighted", firstTwo, 1, 1},
+    };
+    for (const Case &c : weighted) {
+        EXPECT_EQ(t->distinctCountForMask(c.mask, c.length), c.expected) << c.what;
+        EXPECT_EQ(t->distinctCountForMask(c.mask, c.length), fromCounts(c.mask, c.length)) << c.what;
+    }
 }
 
 TEST_F(DSTextColumnIndexTest, CategoriesLabelsAndHues)

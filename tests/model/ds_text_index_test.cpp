@@ -127,6 +127,15 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
             codes.push_back(prefix + std::to_string(random() % 10000000));
         checkIndex(randomRows(random, 120000, codes), prefix.c_str());
     }
+    // Codes beside one text held by half of the rows: the rows are grouped
+    // by partitions of their hashes, the common text's partition far
+    // larger than the others.
+    {
+        std::vector<std::string> codes(400000, "common");
+        for (int i = 0; i < 400000; ++i)
+            codes.push_back("k" + std::to_string(random() % 10000000));
+        checkIndex(randomRows(random, 150000, codes), "codes and one common text");
+    }
     EXPECT_EQ(ds_text_index_build(nullptr, 0, [](int64_t) -> const char ** { return nullptr; }), 0);
 }
 
