@@ -11,14 +11,16 @@ namespace {
 
 constexpr double bin_nudge = ds_cutoff_nudge;
 
-// The bin of a position counted in widths from the minimum: clamped to the
-// last bin from above, -1 (not counted) below the first or for NaN.
+// The bin of a position counted in widths from the minimum, its whole part:
+// clamped to the last bin from above, -1 (not counted) below the first or
+// for NaN. A position in (-1, 0), a hair below the minimum, truncates to
+// the first bin. A conversion, which truncates, rather than std::trunc,
+// which this target's instruction set has no single instruction for.
 inline int64_t clamped_bin(double position, int64_t bins)
 {
-    const double b = std::trunc(position);
-    if (!(b >= 0))
+    if (!(position > -1.0))
         return -1;
-    return b >= double(bins) ? bins - 1 : int64_t(b);
+    return position >= double(bins) ? bins - 1 : int64_t(position);
 }
 
 }  // namespace
@@ -34,13 +36,22 @@ void ds_histogram_parallel(const double *values, const int32_t *weights, int64_t
     std::vector<int64_t> partial(ds_row_chunks * size_t(bins), 0);
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)),
                     [&](uint64_t chunk, int64_t first, int64_t end) {
-                        int64_t *mine = partial.data() + chunk * uint64_t(bins);
+                        // Copies of what each row reads: the counts' stores
+                        // could otherwise reach them, and each row would
+                        // load them again.
+                        const double *const v = values;
+                        const double from = minimum, per = scale;
+                        const int64_t n = bins, weighed = count;
+                        const uint8_t *const m = mask;
+                        const int64_t m_length = mask_length;
+                        const int32_t *const w = weights;
+                        int64_t *mine = partial.data() + chunk * uint64_t(n);
                         for (int64_t row = first; row < end; ++row) {
-                            if (!ds_row_admitted(mask, mask_length, row))
+                            if (!ds_row_admitted(m, m_length, row))
                                 continue;
-                            const int64_t bin = clamped_bin((values[row] - minimum) * scale + bin_nudge, bins);
+                            const int64_t bin = clamped_bin((v[row] - from) * per + bin_nudge, n);
                             if (bin >= 0)
-                                mine[bin] += ds_row_weight(row, weights, count);
+                                mine[bin] += ds_row_weight(row, w, weighed);
                         }
                     });
     for (uint64_t chunk = 0; chunk < ds_row_chunks; ++chunk)
