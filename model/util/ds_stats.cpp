@@ -4,6 +4,7 @@
 #include "model/util/ds_quantiles.h"
 #include "platform/dispatch/ds_parallel_for.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -63,20 +64,40 @@ struct chunk_partial {
     int64_t entries;  // rows used whose weight is above 0
 };
 
+// What a chunk of the row pass sums of the used values: nothing, their
+// extremes alone, or their moments (the extremes among them).
+enum class chunk_sums { none, extremes, moments };
+
+chunk_sums sums_for(uint64_t options)
+{
+    if (options & ds_stats_moments)
+        return chunk_sums::moments;
+    return options & ds_stats_extremes ? chunk_sums::extremes : chunk_sums::none;
+}
+
 template <class Reader>
 chunk_partial stats_chunk(const Reader &reader, const uint8_t *mask, int64_t mask_length,
-                          int64_t first, int64_t end, bool want_moments)
+                          int64_t first, int64_t end, chunk_sums sums)
 {
     chunk_partial p = {};
     ds_moments_init(&p.moments);
     double xs[block_length], ws[block_length];
     int k = 0;
+    // The extremes alone, as the moments' blocks find them: the first of
+    // equal values (0 before -0) stays.
+    double weight = 0, lo = std::numeric_limits<double>::infinity(), hi = -lo;
     p.missing = visit_rows(reader, mask, mask_length, first, end, [&](int64_t, double x, int32_t w) {
         p.count += w;
         if (w <= 0)
             return;
         ++p.entries;
-        if (!want_moments)
+        if (sums == chunk_sums::extremes) {
+            weight += w;
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+            return;
+        }
+        if (sums == chunk_sums::none)
             return;
         xs[k] = x;
         ws[k] = w;
@@ -85,6 +106,11 @@ chunk_partial stats_chunk(const Reader &reader, const uint8_t *mask, int64_t mas
             k = 0;
         }
     });
+    if (sums == chunk_sums::extremes) {
+        if (weight > 0)
+            p.moments = {weight, 0.0, 0.0, 0.0, lo, hi};
+        return p;
+    }
     ds_moments_add_values(&p.moments, xs, ws, k);
     return p;
 }
@@ -157,10 +183,10 @@ ds_stats_s stats_of(const Reader &reader, int64_t rows, bool weighted, const uin
                     int64_t mask_length, uint64_t options, ds_stats_selection_s *kept)
 {
     ds_stats_s out = ds_stats_empty();
-    const bool want_moments = options & (ds_stats_extremes | ds_stats_moments);
+    const chunk_sums sums = sums_for(options);
     chunk_partial partial[ds_row_chunks];
     ds_parallel_for(ds_row_chunks, uint64_t(rows), [&](uint64_t chunk, int64_t first, int64_t end) {
-        partial[chunk] = stats_chunk(reader, mask, mask_length, first, end, want_moments);
+        partial[chunk] = stats_chunk(reader, mask, mask_length, first, end, sums);
     });
 
     ds_moments_s moments;
