@@ -151,6 +151,7 @@ void stats(benchmark::State &state, bool weighted_and_masked, uint64_t options)
 void BM_stats_all_options(benchmark::State &s) { stats(s, false, all_options); }
 void BM_stats_all_options_weighted_masked(benchmark::State &s) { stats(s, true, all_options); }
 void BM_stats_moments_only(benchmark::State &s) { stats(s, false, ds_stats_extremes | ds_stats_moments); }
+void BM_stats_extremes_only(benchmark::State &s) { stats(s, false, ds_stats_extremes); }
 void BM_stats_quartiles_without_mad(benchmark::State &s) { stats(s, false, 0x10 | ds_stats_moments | ds_stats_extremes); }
 
 }  // namespace
@@ -166,4 +167,5 @@ BENCHMARK(BM_weighted_counts_decimals_2000)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_stats_all_options)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stats_all_options_weighted_masked)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stats_moments_only)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_stats_extremes_only)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stats_quartiles_without_mad)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -46,6 +46,14 @@ void ds_histogram_parallel(const double *values, const int32_t *weights, int64_t
                         const int64_t m_length = mask_length;
                         const int32_t *const w = weights;
                         int64_t *mine = partial.data() + chunk * uint64_t(n);
+                        if (!m && !w) {
+                            for (int64_t row = first; row < end; ++row) {
+                                const int64_t bin = clamped_bin((v[row] - from) * per + bin_nudge, n);
+                                if (bin >= 0)
+                                    ++mine[bin];
+                            }
+                            return;
+                        }
                         for (int64_t row = first; row < end; ++row) {
                             if (!ds_row_admitted(m, m_length, row))
                                 continue;

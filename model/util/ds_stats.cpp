@@ -24,6 +24,8 @@ struct column_reader {
     double value(int64_t row) const { return rows.values[row]; }
     bool missing(int64_t row) const { return ds_row_marked_missing(rows, row); }
     int32_t weight(int64_t row) const { return ds_row_frequency(rows, row); }
+    // The column itself when every row weighs 1, else NULL.
+    const ds_numeric_rows_s *unweighted() const { return rows.weights ? nullptr : &rows; }
 };
 
 // The differences of two columns of one length, weighted by the first.
@@ -32,6 +34,7 @@ struct difference_reader {
     double value(int64_t row) const { return a.values[row] - b.values[row]; }
     bool missing(int64_t row) const { return ds_row_marked_missing(a, row) || ds_row_marked_missing(b, row); }
     int32_t weight(int64_t row) const { return ds_row_frequency(a, row); }
+    const ds_numeric_rows_s *unweighted() const { return nullptr; }
 };
 
 // Calls used(row, value, weight) for each row of [first, end) that the mask
@@ -75,10 +78,92 @@ chunk_sums sums_for(uint64_t options)
     return options & ds_stats_extremes ? chunk_sums::extremes : chunk_sums::none;
 }
 
+// The first used value of rows [first, end) equal to x (0 and -0 are
+// equal): of equal values the moments' blocks keep the first, which for
+// zeros sets the sign.
+double first_equal(const ds_numeric_rows_s &rows, int64_t first, int64_t end, double x)
+{
+    for (int64_t row = first; row < end; ++row)
+        if (rows.values[row] == x && !ds_row_marked_missing(rows, row))
+            return rows.values[row];
+    return x;
+}
+
+// Four running extremes of rows [first, end) side by side, value(row)
+// NaN for a row not used: NaN falls out of the comparisons (std::min and
+// std::max keep their first argument then), with no branch per row.
+// Answers the extremes of the used rows (the first of equal values kept)
+// and how many rows were not used.
+struct running_extremes {
+    double lo, hi;
+    int64_t unused;
+};
+
+template <class Value>
+running_extremes extremes_of(int64_t first, int64_t end, Value &&value)
+{
+    constexpr int lanes = 4;
+    double lo[lanes], hi[lanes];
+    std::fill_n(lo, lanes, std::numeric_limits<double>::infinity());
+    std::fill_n(hi, lanes, -std::numeric_limits<double>::infinity());
+    int64_t unused = 0, row = first;
+    for (; row + lanes <= end; row += lanes)
+        for (int k = 0; k < lanes; ++k) {
+            const double x = value(row + k);
+            unused += x != x;
+            lo[k] = std::min(lo[k], x);
+            hi[k] = std::max(hi[k], x);
+        }
+    for (; row < end; ++row) {
+        const double x = value(row);
+        unused += x != x;
+        lo[0] = std::min(lo[0], x);
+        hi[0] = std::max(hi[0], x);
+    }
+    for (int k = 1; k < lanes; ++k) {
+        lo[0] = std::min(lo[0], lo[k]);
+        hi[0] = std::max(hi[0], hi[k]);
+    }
+    return {lo[0], hi[0], unused};
+}
+
+// The extremes of rows [first, end) of a column whose rows weigh 1 each,
+// none masked out, a row marked missing read as NaN. Equal values of
+// other bits are zeros of both signs, which the side-by-side extremes may
+// take in another order: a zero extreme is then the first used zero, as
+// the moments' blocks find it.
+chunk_partial unweighted_extremes(const ds_numeric_rows_s &rows, int64_t first, int64_t end)
+{
+    const double *values = rows.values;
+    const uint8_t *marks = rows.missing;
+    const int64_t marked_rows = marks ? 8 * std::max<int64_t>(rows.missing_length, 0) : 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const running_extremes found =
+        marked_rows > 0 ? extremes_of(first, end,
+                                      [&](int64_t row) {
+                                          const bool marked = row < marked_rows && (marks[row >> 3] >> (row & 7)) & 1;
+                                          return marked ? nan : values[row];
+                                      })
+                        : extremes_of(first, end, [&](int64_t row) { return values[row]; });
+    chunk_partial p = {};
+    ds_moments_init(&p.moments);
+    p.missing = found.unused;
+    p.count = p.entries = std::max<int64_t>(end - first, 0) - found.unused;
+    if (p.entries <= 0)
+        return p;
+    const double lo = found.lo == 0 ? first_equal(rows, first, end, 0.0) : found.lo;
+    const double hi = found.hi == 0 ? first_equal(rows, first, end, 0.0) : found.hi;
+    p.moments = {double(p.entries), 0.0, 0.0, 0.0, lo, hi};
+    return p;
+}
+
 template <class Reader>
 chunk_partial stats_chunk(const Reader &reader, const uint8_t *mask, int64_t mask_length,
                           int64_t first, int64_t end, chunk_sums sums)
 {
+    if (sums == chunk_sums::extremes && !mask)
+        if (const ds_numeric_rows_s *rows = reader.unweighted())
+            return unweighted_extremes(*rows, first, end);
     chunk_partial p = {};
     ds_moments_init(&p.moments);
     double xs[block_length], ws[block_length];

@@ -287,53 +287,64 @@ TEST(Stats, SameBitsOnAnyNumberOfThreads)
     EXPECT_EQ(std::memcmp(&many, &one, sizeof one), 0);
 }
 
-// The extremes asked alone come from a pass that sums no moments; they are
-// the bits the moments' pass finds: the first of equal values (0 or -0)
-// stays, rows of weight 0, missing, masked out or NaN take no part.
+// The extremes asked alone come from a pass that sums no moments (without
+// weights, marks and mask, one with no test per row); they are the bits the
+// moments' pass finds: the first of equal values (0 or -0) stays, rows of
+// weight 0, missing, masked out or NaN take no part.
 TEST(Stats, ExtremesAloneAreTheExtremesOfTheMoments)
 {
     std::mt19937_64 rng(11);
     for (const bool weighted : {false, true})
-        for (const bool masked : {false, true}) {
-            column_data c;
-            std::vector<uint8_t> mask;
-            for (int i = 0; i < 200000; ++i) {
-                const uint64_t r = rng();
-                // Zeros of both signs and the extremes repeated, in every chunk.
-                const double v = r % 7 == 0 ? (r % 2 ? 0.0 : -0.0) : r % 11 == 0 ? nan : double(int64_t(r % 2001) - 1000);
-                c.values.push_back(v);
-                if (weighted)
-                    c.weights.push_back(int32_t((r >> 20) % 3));
+        for (const bool masked : {false, true})
+            for (const bool marked : {false, true}) {
+                column_data c;
+                std::vector<uint8_t> mask;
+                for (int i = 0; i < 200000; ++i) {
+                    const uint64_t r = rng();
+                    // Zeros of both signs and the extremes repeated, in every chunk.
+                    const double v = r % 7 == 0    ? (r % 2 ? 0.0 : -0.0)
+                                     : r % 11 == 0 ? nan
+                                                   : double(int64_t(r % 2001) - 1000);
+                    c.values.push_back(v);
+                    if (weighted)
+                        c.weights.push_back(int32_t((r >> 20) % 3));
+                }
+                if (marked) {
+                    c.missing.assign((c.values.size() + 7) / 8, 0);
+                    for (size_t i = 0; i < c.values.size(); i += 13)
+                        c.missing[i / 8] |= uint8_t(1 << (i % 8));
+                }
+                if (masked)
+                    for (size_t i = 0; i < c.values.size(); i += 8)
+                        mask.push_back(uint8_t(rng()));
+                // Zeros of both signs alone: both extremes are the first used zero.
+                column_data zeros = c;
+                for (double &v : zeros.values)
+                    if (!std::isnan(v))
+                        v = std::signbit(v) || int64_t(v) % 2 ? -0.0 : 0.0;
+                // The first zero is -0, the first of the fourth rows (taken side
+                // by side with every fourth row from the first) +0.
+                for (const auto &[row, v] : std::vector<std::pair<size_t, double>>{{0, nan}, {1, -0.0}, {4, 0.0}})
+                    zeros.values[row] = v;
+                for (const column_data *data : {&c, &zeros}) {
+                    const ds_numeric_rows_s rows = data->rows();
+                    const uint8_t *m = masked ? mask.data() : nullptr;
+                    const int64_t length = masked ? int64_t(mask.size()) : 0;
+                    const ds_stats_s alone = ds_calculate_stats(&rows, m, length, ds_stats_extremes);
+                    const ds_stats_s all = ds_calculate_stats(&rows, m, length, ds_stats_extremes | ds_stats_moments);
+                    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+                    EXPECT_TRUE(same(alone.min, all.min))
+                        << weighted << masked << marked << " " << alone.min << " " << all.min;
+                    EXPECT_TRUE(same(alone.max, all.max))
+                        << weighted << masked << marked << " " << alone.max << " " << all.max;
+                    EXPECT_EQ(alone.count, all.count);
+                    EXPECT_EQ(alone.missing, all.missing);
+                    EXPECT_TRUE(std::isnan(alone.avg));
+                }
             }
-            c.missing.assign((c.values.size() + 7) / 8, 0);
-            for (size_t i = 0; i < c.values.size(); i += 13)
-                c.missing[i / 8] |= uint8_t(1 << (i % 8));
-            if (masked)
-                for (size_t i = 0; i < c.values.size(); i += 8)
-                    mask.push_back(uint8_t(rng()));
-            // Zeros of both signs alone: both extremes are the first used zero.
-            column_data zeros = c;
-            for (double &v : zeros.values)
-                if (!std::isnan(v))
-                    v = std::signbit(v) || int64_t(v) % 2 ? -0.0 : 0.0;
-            for (const column_data *data : {&c, &zeros}) {
-                const ds_numeric_rows_s rows = data->rows();
-                const uint8_t *m = masked ? mask.data() : nullptr;
-                const int64_t length = masked ? int64_t(mask.size()) : 0;
-                const ds_stats_s alone = ds_calculate_stats(&rows, m, length, ds_stats_extremes);
-                const ds_stats_s all = ds_calculate_stats(&rows, m, length, ds_stats_extremes | ds_stats_moments);
-                const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-                EXPECT_TRUE(same(alone.min, all.min)) << weighted << masked << " " << alone.min << " " << all.min;
-                EXPECT_TRUE(same(alone.max, all.max)) << weighted << masked << " " << alone.max << " " << all.max;
-                EXPECT_EQ(alone.count, all.count);
-                EXPECT_EQ(alone.missing, all.missing);
-                EXPECT_TRUE(std::isnan(alone.avg));
-            }
-        }
 }
 
-TEST(Stats, DistinctQuantileCuts)
-{
+TEST(Stats, DistinctQuantileCuts) {
     const struct {
         std::vector<double> sorted;
         std::vector<int32_t> weights;
