@@ -236,6 +236,14 @@ std::optional<DSExpression> DSTextColumn::defaultValueExpression() const
     return DSExpression::forConstantValue(DSPredicateValue::fromString(QString()));
 }
 
+qint64 DSTextColumn::textRows(ds_text_rows_view *out)
+{
+    const char *const *rows = nullptr;
+    const qint64 count = getTextValues(&rows);
+    *out = ds_text_rows_view(rows);
+    return count;
+}
+
 qint64 DSTextColumn::getIndex(const char *const **out)
 {
     if (m_indexKept)
@@ -245,13 +253,13 @@ qint64 DSTextColumn::getIndex(const char *const **out)
 
 qint64 DSTextColumn::getUncachedIndex(const char *const **out)
 {
-    const char *const *rows = nullptr;
-    const qint64 count = getTextValues(&rows);
+    ds_text_rows_view rows;
+    const qint64 count = textRows(&rows);
     buildIndex(rows, count, nullptr);
     return handOut<const char *>(out, temp_index.data(), temp_index.used());
 }
 
-bool DSTextColumn::buildIndex(const char *const *rows, qint64 count, int32_t *positions)
+bool DSTextColumn::buildIndex(const ds_text_rows_view &rows, qint64 count, int32_t *positions)
 {
     // A first index block holds 1,024 entries.
     const qint64 length = ds_text_index_build(
@@ -271,8 +279,8 @@ qint64 DSTextColumn::numberOfUniqueValues()
         return getIndex(nullptr);
     // The rows first: a stored column whose data changed purges what it
     // kept when it reads them.
-    const char *const *rows = nullptr;
-    const qint64 count = getTextValues(&rows);
+    ds_text_rows_view rows;
+    const qint64 count = textRows(&rows);
     if (m_uniqueCount < 0)
         m_uniqueCount = ds_text_unique_count(rows, count);
     return std::max<qint64>(m_uniqueCount, 0);
@@ -332,8 +340,8 @@ qint64 DSTextColumn::getIndexedValues(const int32_t **out, qint64 *bins)
 
 qint64 DSTextColumn::getUncachedIndexedValues(const int32_t **out, qint64 *bins)
 {
-    const char *const *rows = nullptr;
-    const qint64 count = getTextValues(&rows);
+    ds_text_rows_view rows;
+    const qint64 count = textRows(&rows);
     m_positionsKept = false;
     temp_indexed_values.setUsed(0);
     temp_indexed_values_bins = 0;

@@ -72,6 +72,10 @@ public:
     // counts, groups and the display order are recomputed at each request
     // into buffers kept until a fault.
 
+    // The whole column's rows as the index reads them, in *out; the row
+    // count. These are getTextValues()'s; a stored column hands out its
+    // texts and offsets instead, without an array of pointers.
+    virtual qint64 textRows(ds_text_rows_view *out);
     // The index, built when not kept; *out (when given) receives it. 0 for
     // no rows or when memory runs out.
     virtual qint64 getIndex(const char *const **out);
@@ -146,7 +150,7 @@ private:
     // Builds the index of the rows into temp_index (and, when positions is
     // given, each row's position); false, keeping no index, when memory runs
     // out.
-    bool buildIndex(const char *const *rows, qint64 count, int32_t *positions);
+    bool buildIndex(const ds_text_rows_view &rows, qint64 count, int32_t *positions);
     // Marks the rows of [offset, offset + count) whose texts one "value"
     // subpredicate picks.
     void markValueComparison(const char *const *rows, qint64 offset, qint64 count, DSPredicateOperatorType type,

@@ -143,6 +143,20 @@ qint64 DSTextDataColumn::getTextValues(const char *const **out, qint64 offset, q
     return c;
 }
 
+qint64 DSTextDataColumn::textRows(ds_text_rows_view *out)
+{
+    ensureDecoded();
+    const qint64 n = decodedRows();
+    const qint64 limit = tableRowCount();
+    if (n <= 0 || decompressed_text.isEmpty()) {
+        *out = ds_text_rows_view();
+        return 0;
+    }
+    *out = ds_text_rows_view(decompressed_text.constData(), decompressed_text.size(), decompressed_offsets.constData(),
+                             m_offsetCount);
+    return limit > 0 && limit < n ? limit : n;
+}
+
 qint64 DSTextDataColumn::getIndex(const char *const **out)
 {
     ensureDecoded();

@@ -51,6 +51,9 @@ public:
     // when offset is at or past n, or when no text is stored (so a column of
     // blank rows gives no rows).
     qint64 getTextValues(const char *const **out, qint64 offset, qint64 limit) override;
+    // The rows getTextValues() gives the whole column, read where they are:
+    // the decoded texts and offsets.
+    qint64 textRows(ds_text_rows_view *out) override;
     // Decoding first: new stored data purges what was kept.
     qint64 getIndex(const char *const **out) override;
     qint64 getIndexedValues(const int32_t **out, qint64 *bins) override;

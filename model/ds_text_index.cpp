@@ -26,7 +26,7 @@ struct text_scan {
     bool all_one_byte = true;  // every non-blank text is one byte long
 };
 
-text_scan scan_rows(const char *const *rows, int64_t count)
+text_scan scan_rows(const ds_text_rows_view &rows, int64_t count)
 {
     text_scan partial[ds_row_chunks];
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
@@ -68,7 +68,7 @@ std::vector<int64_t> places_in_groups(std::vector<int64_t> &at, uint64_t groups)
 
 // The first row holding each byte, in row order: 256 entries, NULL for a
 // byte no row holds.
-void first_rows_by_byte(const char *const *rows, int64_t count, const char *first[256])
+void first_rows_by_byte(const ds_text_rows_view &rows, int64_t count, const char *first[256])
 {
     std::vector<const char *> partial(ds_row_chunks * 256, nullptr);
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t from, int64_t end) {
@@ -92,7 +92,7 @@ constexpr uint64_t collect_chunks = 8;
 // How many texts a chunk's table should have room for: a share of its rows,
 // or all of them when a sample of its first rows holds mostly distinct
 // texts.
-int64_t expected_texts(const char *const *rows, int64_t first, int64_t end)
+int64_t expected_texts(const ds_text_rows_view &rows, int64_t first, int64_t end)
 {
     const int64_t n = end - first;
     const int64_t share = std::min<int64_t>(n / 8, 16384);
@@ -114,7 +114,7 @@ int64_t expected_texts(const char *const *rows, int64_t first, int64_t end)
 // chunks of rows would outgrow the caches: most of a sample of rows spread
 // over the column hold texts of their own. Never for rows past the reach of
 // 32-bit row numbers.
-bool texts_are_many(const char *const *rows, int64_t count)
+bool texts_are_many(const ds_text_rows_view &rows, int64_t count)
 {
     constexpr int64_t sample = 4096;
     if (count < 16 * sample || count > INT32_MAX)
@@ -150,7 +150,7 @@ public:
     // Collects the rows; local[i] (when given) receives row i's id in its
     // chunk or partition, -1 for a blank row, for place(). Throws
     // std::bad_alloc when memory runs out.
-    hashed_texts(const char *const *rows, int64_t count, int32_t *local)
+    hashed_texts(const ds_text_rows_view &rows, int64_t count, int32_t *local)
     {
         if (texts_are_many(rows, count)) {
             collect_by_partitions(rows, count, local);
@@ -197,7 +197,7 @@ public:
 
 private:
     // The table of the texts of rows [first, end), in row order.
-    static ds_text_table collect(const char *const *rows, int64_t first, int64_t end, int32_t *local)
+    static ds_text_table collect(const ds_text_rows_view &rows, int64_t first, int64_t end, int32_t *local)
     {
         // Sized for a good share of the rows' texts at once, so that tables
         // of many texts rarely grow; when the first rows are mostly distinct
@@ -240,7 +240,7 @@ private:
     // partition in m_partition, then collects each partition's texts, its
     // rows in row order so that a text keeps the pointer of its first row;
     // the partitions' texts follow one another in m_texts.
-    void collect_by_partitions(const char *const *rows, int64_t count, int32_t *local)
+    void collect_by_partitions(const ds_text_rows_view &rows, int64_t count, int32_t *local)
     {
         const int bits = std::clamp(int(std::bit_width(uint64_t(count))) - 12, 4, 10);
         const uint64_t parts = uint64_t(1) << bits;
@@ -289,7 +289,7 @@ private:
     // (when given) receives each row's id. Sized for a partition of a
     // column of codes, where nearly every row is a text of its own; a
     // partition of more rows grows its table in the caches.
-    static ds_text_table collect_rows(const char *const *rows, const int32_t *chosen, int64_t n, int32_t *local)
+    static ds_text_table collect_rows(const ds_text_rows_view &rows, const int32_t *chosen, int64_t n, int32_t *local)
     {
         ds_text_table table(std::min<int64_t>(n, 4096));
         // The rows lie far apart: each row's pointer and then its text are
@@ -297,7 +297,7 @@ private:
         constexpr int64_t ahead = 8;
         for (int64_t k = 0; k < n; ++k) {
             if (k + 2 * ahead < n)
-                __builtin_prefetch(&rows[chosen[k + 2 * ahead]]);
+                rows.prefetch(chosen[k + 2 * ahead]);
             if (k + ahead < n)
                 __builtin_prefetch(rows[chosen[k + ahead]]);
             const int32_t i = chosen[k];
@@ -632,7 +632,7 @@ void count_in_entry_ranges(const char *const *index, int64_t length, const ds_te
 
 } // namespace
 
-int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_index_reserve reserve,
+int64_t ds_text_index_build(const ds_text_rows_view &rows, int64_t count, ds_text_index_reserve reserve,
                             int32_t *positions)
 {
     if (count <= 0)
@@ -664,7 +664,7 @@ int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_inde
     }
 }
 
-int64_t ds_text_unique_count(const char *const *rows, int64_t count)
+int64_t ds_text_unique_count(const ds_text_rows_view &rows, int64_t count)
 {
     if (count <= 0)
         return 0;
@@ -676,7 +676,7 @@ int64_t ds_text_unique_count(const char *const *rows, int64_t count)
     }
 }
 
-bool ds_text_index_positions(const char *const *index, int64_t length, const char *const *rows,
+bool ds_text_index_positions(const char *const *index, int64_t length, const ds_text_rows_view &rows,
                              int64_t count, int32_t *positions)
 {
     if (count <= 0)

@@ -13,6 +13,7 @@
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <cstdint>
+#include <cstring>
 
 // One entry of a text column's weighted counts, in index order.
 struct ds_txt_counts_s {
@@ -31,6 +32,46 @@ inline bool ds_text_blank(const char *text)
     return !text || !*text;
 }
 
+// The rows of a text column as the functions below read them, borrowed for
+// one call: an array of one pointer a row (NULL for no text), or a stored
+// column's texts and each row's byte offset into them, read where they are
+// (a negative offset, or one past the texts or past the offsets, is no
+// text). A stored column's rows then need no array of pointers: at
+// 10,000,000 rows that is 80 MB of fresh pages to fill first.
+struct ds_text_rows_view {
+    const char *const *pointers = nullptr;
+    const char *texts = nullptr;
+    int64_t text_bytes = 0;
+    const char *offsets = nullptr;  // 8-byte offsets, native order, any alignment
+    int64_t offset_count = 0;
+
+    ds_text_rows_view() = default;
+    // NOLINTNEXTLINE: implicit on purpose, an array of pointers is a view.
+    ds_text_rows_view(const char *const *rows) : pointers(rows) {}
+    ds_text_rows_view(const char *texts_, int64_t text_bytes_, const char *offsets_, int64_t offset_count_)
+        : texts(texts_), text_bytes(text_bytes_), offsets(offsets_), offset_count(offset_count_)
+    {
+    }
+
+    const char *operator[](int64_t row) const
+    {
+        if (pointers)
+            return pointers[row];
+        int64_t at = -1;
+        if (row < offset_count)
+            std::memcpy(&at, offsets + row * int64_t(sizeof at), sizeof at);
+        return at >= 0 && at < text_bytes ? texts + at : nullptr;
+    }
+    // Asks the processor for what reading row will load first.
+    void prefetch(int64_t row) const
+    {
+        if (pointers)
+            __builtin_prefetch(pointers + row);
+        else if (row < offset_count)
+            __builtin_prefetch(offsets + row * int64_t(sizeof(int64_t)));
+    }
+};
+
 // Builds the index of count rows into the block reserve answers (asked
 // once, for the final length) and returns its length; each entry points at
 // the first row holding its text. When positions is not NULL,
@@ -42,19 +83,19 @@ inline bool ds_text_blank(const char *text)
 // sample of the rows is mostly distinct texts, one per partition of the
 // rows by their texts' hashes. Returns 0 for no rows, and -1 when memory
 // runs out (positions then undefined).
-int64_t ds_text_index_build(const char *const *rows, int64_t count, ds_text_index_reserve reserve,
+int64_t ds_text_index_build(const ds_text_rows_view &rows, int64_t count, ds_text_index_reserve reserve,
                             int32_t *positions = nullptr);
 
 // The length the index of these rows would have, without building it; -1
 // when memory runs out.
-int64_t ds_text_unique_count(const char *const *rows, int64_t count);
+int64_t ds_text_unique_count(const ds_text_rows_view &rows, int64_t count);
 
 // positions[row] for count rows over an index of length entries: the entry
 // holding the row's text, length - 1 for a blank row. Every non-blank text
 // must be in the index. A 256-entry table when no entry is longer than one
 // byte, else a hash table from text to entry; 24 parallel chunks. Returns
 // false when memory runs out (positions undefined).
-bool ds_text_index_positions(const char *const *index, int64_t length, const char *const *rows,
+bool ds_text_index_positions(const char *const *index, int64_t length, const ds_text_rows_view &rows,
                              int64_t count, int32_t *positions);
 
 // The rows a text count reads, borrowed for one call.

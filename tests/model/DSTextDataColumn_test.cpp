@@ -25,7 +25,9 @@
 
 namespace {
 
-// A row's text, or "<blank>" for a row without one.
+// A row's text, or "<blank>" for a row without one. The whole column's
+// rows as the index reads them, where they are stored, are the same
+// pointers.
 std::vector<std::string> textsOf(DSTextColumn *column, qint64 offset = 0, qint64 limit = 0)
 {
     const char *const *rows = nullptr;
@@ -33,6 +35,12 @@ std::vector<std::string> textsOf(DSTextColumn *column, qint64 offset = 0, qint64
     std::vector<std::string> texts;
     for (qint64 i = 0; i < n; ++i)
         texts.push_back(rows[i] ? rows[i] : "<blank>");
+    if (!limit && !offset) {
+        ds_text_rows_view stored;
+        EXPECT_EQ(column->textRows(&stored), n);
+        for (qint64 i = 0; i < n; ++i)
+            EXPECT_EQ(stored[i], rows[i]) << "row " << i;
+    }
     return texts;
 }
 
