@@ -263,7 +263,8 @@ bool DSTextColumn::buildIndex(const ds_text_rows_view &rows, qint64 count, int32
 {
     // A first index block holds 1,024 entries.
     const qint64 length = ds_text_index_build(
-        rows, count, [this](int64_t n) { return temp_index.reserve(std::max<int64_t>(n, 1024)); }, positions);
+        rows, count, [this](int64_t n) { return temp_index.reserve(std::max<int64_t>(n, 1024), DSBlockPages::Small); },
+        positions);
     m_indexKept = length >= 0;
     temp_index.setUsed(std::max<qint64>(length, 0));
     if (length < 0)
@@ -347,7 +348,9 @@ qint64 DSTextColumn::getUncachedIndexedValues(const int32_t **out, qint64 *bins)
     temp_indexed_values_bins = 0;
     if (bins)
         *bins = 0;
-    int32_t *positions = count > 0 ? temp_indexed_values.reserve(count) : nullptr;
+    // Made afresh, as the index and the counts are: small pages, which a
+    // hypervisor backs far more cheaply than fresh huge ones (DSBlockPages).
+    int32_t *positions = count > 0 ? temp_indexed_values.reserve(count, DSBlockPages::Small) : nullptr;
     if (!positions) {
         if (count > 0)
             qCritical("Error in malloc()");
@@ -404,7 +407,7 @@ qint64 DSTextColumn::getCounts(const ds_txt_counts_s **out, const uint8_t *mask,
     rows.count = getIndexedValues(&rows.positions, nullptr);
     const char *const *index = nullptr;
     const qint64 entries = getIndex(&index);
-    ds_txt_counts_s *counts = entries > 0 ? temp_counts.reserve(entries) : nullptr;
+    ds_txt_counts_s *counts = entries > 0 ? temp_counts.reserve(entries, DSBlockPages::Small) : nullptr;
     if (!counts)
         return handOut<ds_txt_counts_s>(out, nullptr, 0);
     rows.missing_length = getMissingMask(&rows.missing);
