@@ -13,6 +13,7 @@
 // which the table is only fit to be destroyed. Threads: insertions must not overlap other
 // calls; lookups may run concurrently once the table is complete.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -62,16 +63,25 @@ public:
 
 private:
     // n (1 to 8) bytes as a little-endian word; never reads past them.
+    // Fewer than 8 in two loads that overlap (4 to 7 bytes) or three single
+    // bytes (1 to 3), rather than a loop over the bytes: the overlapping
+    // bytes are the same in both, so OR keeps them.
     static uint64_t loadWord(const char *bytes, uint64_t n)
     {
-        uint64_t word = 0;
+        static_assert(std::endian::native == std::endian::little, "byte k of the word is the k-th lowest");
         if (n == 8) {
+            uint64_t word;
             std::memcpy(&word, bytes, 8);
             return word;
         }
-        for (uint64_t i = 0; i < n; ++i)
-            word |= uint64_t(uint8_t(bytes[i])) << (8 * i);
-        return word;
+        if (n >= 4) {
+            uint32_t low, high;
+            std::memcpy(&low, bytes, 4);
+            std::memcpy(&high, bytes + n - 4, 4);
+            return uint64_t(low) | uint64_t(high) << (8 * (n - 4));
+        }
+        const auto byte = [bytes](uint64_t i) { return uint64_t(uint8_t(bytes[i])); };
+        return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
     }
 
     struct slot

@@ -139,6 +139,29 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
     EXPECT_EQ(ds_text_index_build(nullptr, 0, [](int64_t) -> const char ** { return nullptr; }), 0);
 }
 
+// Texts that differ in a single byte, at any place of any length up to 20,
+// are distinct entries: the hash table reads every byte of a short text
+// into the words it compares.
+TEST(ds_text_index, TextsOneByteApartAreDistinct)
+{
+    std::vector<std::string> texts;
+    for (size_t length = 2; length <= 20; ++length)
+        for (size_t at = 0; at < length; ++at)
+            for (const char byte : {'b', '\xff'}) {
+                std::string text(length, 'a');
+                text[at] = byte;
+                texts.push_back(text);
+            }
+    Rows rows;
+    for (const std::string &text : texts)
+        rows.texts.push_back(text);
+    for (const std::string &text : rows.texts)
+        rows.pointers.push_back(text.c_str());
+    const std::vector<std::string> index = checkIndex(rows, "one byte apart");
+    std::set<std::string> distinct(texts.begin(), texts.end());
+    EXPECT_EQ(index, std::vector<std::string>(distinct.begin(), distinct.end()));
+}
+
 // Sixteen chunks merged pairwise count what one serial loop counts: weights,
 // the include mask, missing flags, rows fewer than the chunks.
 TEST(ds_text_index, ChunkedCountsEqualASerialCount)
