@@ -104,7 +104,7 @@ int64_t expected_texts(const ds_text_rows_view &rows, int64_t first, int64_t end
     for (int64_t i = first; i < first + sample; ++i)
         if (const char *t = rows[i]; !ds_text_blank(t)) {
             const uint64_t length = std::strlen(t);
-            seen.insert(t, length, ds_text_table::hash(t, length));
+            seen.insert(ds_text_table::keyOf(t, length));
             ++texts;
         }
     return 2 * seen.size() > texts ? std::max(share, n) : share;
@@ -124,7 +124,7 @@ bool texts_are_many(const ds_text_rows_view &rows, int64_t count)
     for (int64_t k = 0; k < sample; ++k)
         if (const char *t = rows[k * (count / sample)]; !ds_text_blank(t)) {
             const uint64_t length = std::strlen(t);
-            seen.insert(t, length, ds_text_table::hash(t, length));
+            seen.insert(ds_text_table::keyOf(t, length));
             ++texts;
         }
     return 4 * seen.size() > texts;
@@ -208,27 +208,23 @@ private:
         // are hashed a few ahead and their slots fetched while earlier rows
         // are inserted.
         constexpr int64_t ahead = 16;
-        struct hashed_row {
-            const char *text;
-            uint64_t length, hash;
-        } ring[ahead];
+        ds_text_table::key ring[ahead];
         const auto prepare = [&](int64_t i) {
             const char *t = rows[i];
             if (ds_text_blank(t))
-                return hashed_row{nullptr, 0, 0};
-            const uint64_t length = std::strlen(t);
-            const hashed_row row{t, length, ds_text_table::hash(t, length)};
+                return ds_text_table::key{nullptr, 0, 0, {0, 0}};
+            const ds_text_table::key row = ds_text_table::keyOf(t, std::strlen(t));
             table.prefetch(row.hash);
             return row;
         };
         for (int64_t i = first; i < std::min(end, first + ahead); ++i)
             ring[(i - first) % ahead] = prepare(i);
         for (int64_t i = first; i < end; ++i) {
-            hashed_row &slot = ring[(i - first) % ahead];
-            const hashed_row row = slot;
+            ds_text_table::key &slot = ring[(i - first) % ahead];
+            const ds_text_table::key row = slot;
             if (i + ahead < end)
                 slot = prepare(i + ahead);
-            const int32_t id = row.text ? table.insert(row.text, row.length, row.hash) : -1;
+            const int32_t id = row.text ? table.insert(row) : -1;
             if (local)
                 local[i] = id;
         }
@@ -302,8 +298,7 @@ private:
                 __builtin_prefetch(rows[chosen[k + ahead]]);
             const int32_t i = chosen[k];
             const char *t = rows[i];
-            const uint64_t length = std::strlen(t);
-            const int32_t id = table.insert(t, length, ds_text_table::hash(t, length));
+            const int32_t id = table.insert(ds_text_table::keyOf(t, std::strlen(t)));
             if (local)
                 local[i] = id;
         }
@@ -701,7 +696,7 @@ bool ds_text_index_positions(const char *const *index, int64_t length, const ds_
         for (int64_t p = 0; p < length; ++p)
             if (!ds_text_blank(index[p])) {
                 const uint64_t n = std::strlen(index[p]);
-                table.insert(index[p], n, ds_text_table::hash(index[p], n));
+                table.insert(ds_text_table::keyOf(index[p], n));
             }
         ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t, int64_t first, int64_t end) {
             for (int64_t i = first; i < end; ++i) {
@@ -711,7 +706,7 @@ bool ds_text_index_positions(const char *const *index, int64_t length, const ds_
                     continue;
                 }
                 const uint64_t n = std::strlen(t);
-                positions[i] = table.find(t, n, ds_text_table::hash(t, n));
+                positions[i] = table.find(ds_text_table::keyOf(t, n));
             }
         });
     } catch (const std::bad_alloc &) {

@@ -33,10 +33,9 @@ bool ds_text_table::holds(const slot &s, const key &k) const
                                 && std::memcmp(m_texts[size_t(s.id)] + head, k.text + head, size_t(k.length) - head) == 0);
 }
 
-int32_t ds_text_table::find(const char *text, uint64_t length, uint64_t hash) const
+int32_t ds_text_table::find(const key &k) const
 {
-    const key k = keyOf(text, length, hash);
-    for (uint64_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+    for (uint64_t i = k.hash & m_mask;; i = (i + 1) & m_mask) {
         const slot &s = m_slots[i];
         if (s.id < 0)
             return -1;
@@ -47,8 +46,12 @@ int32_t ds_text_table::find(const char *text, uint64_t length, uint64_t hash) co
 
 int32_t ds_text_table::insert(const char *text, uint64_t length, uint64_t hash)
 {
-    const key k = keyOf(text, length, hash);
-    uint64_t i = hash & m_mask;
+    return insert(keyOf(text, length, hash));
+}
+
+int32_t ds_text_table::insert(const key &k)
+{
+    uint64_t i = k.hash & m_mask;
     for (;; i = (i + 1) & m_mask) {
         const slot &s = m_slots[i];
         if (s.id < 0)
@@ -58,13 +61,13 @@ int32_t ds_text_table::insert(const char *text, uint64_t length, uint64_t hash)
     }
     if (2 * (m_texts.size() + 1) > m_slots.size()) {
         grow();
-        return insert(text, length, hash);
+        return insert(k);
     }
     const int32_t id = int32_t(m_texts.size());
-    m_texts.push_back(text);
-    m_lengths.push_back(length);
-    m_hashes.push_back(hash);
-    m_slots[i] = slot{hash, {k.head[0], k.head[1]}, uint32_t(length), id};
+    m_texts.push_back(k.text);
+    m_lengths.push_back(k.length);
+    m_hashes.push_back(k.hash);
+    m_slots[i] = slot{k.hash, {k.head[0], k.head[1]}, uint32_t(k.length), id};
     return id;
 }
 

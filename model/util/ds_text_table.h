@@ -13,6 +13,7 @@
 // which the table is only fit to be destroyed. Threads: insertions must not overlap other
 // calls; lookups may run concurrently once the table is complete.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -24,30 +25,53 @@ public:
     // A table with room for `expected` texts before it first grows.
     explicit ds_text_table(int64_t expected = 512);
 
-    // The hash of length bytes of text (inline: it runs once a row).
-    static uint64_t hash(const char *text, uint64_t length)
+    // A text looked up: its bytes, length, hash and its first 16 bytes,
+    // zero padded.
+    struct key
     {
-        uint64_t h = length * 0x9e3779b97f4a7c15ULL;
-        uint64_t at = 0;
+        const char *text;
+        uint64_t length;
+        uint64_t hash;
+        uint64_t head[2];
+    };
+
+    // The key of length bytes of text, its hash and head read in one pass
+    // over its words (inline: it runs once a row).
+    static key keyOf(const char *text, uint64_t length)
+    {
+        constexpr uint64_t mix = 0x9e3779b97f4a7c15ULL;
+        key k{text, length, 0, {0, 0}};
+        uint64_t h = length * mix;
+        if (length > 0)
+            h = (h ^ (k.head[0] = loadWord(text, std::min<uint64_t>(length, 8)))) * mix;
+        if (length > 8)
+            h = (h ^ (k.head[1] = loadWord(text + 8, std::min<uint64_t>(length - 8, 8)))) * mix;
+        uint64_t at = 16;
         for (; at + 8 <= length; at += 8)
-            h = (h ^ loadWord(text + at, 8)) * 0x9e3779b97f4a7c15ULL;
-        if (at < length)
-            h = (h ^ loadWord(text + at, length - at)) * 0x9e3779b97f4a7c15ULL;
+            h = (h ^ loadWord(text + at, 8)) * mix;
+        if (length > 16 && at < length)
+            h = (h ^ loadWord(text + at, length - at)) * mix;
         // The finaliser of MurmurHash3: every input bit reaches every output bit.
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdULL;
         h ^= h >> 33;
         h *= 0xc4ceb9fe1a85ec53ULL;
-        return h ^ (h >> 33);
+        k.hash = h ^ (h >> 33);
+        return k;
     }
+
+    // The hash of length bytes of text.
+    static uint64_t hash(const char *text, uint64_t length) { return keyOf(text, length).hash; }
 
     // Makes room for `texts` texts in all before the table next grows.
     void reserve(int64_t texts);
 
     // The id of the text, inserting it with the next id when absent.
+    int32_t insert(const key &k);
+    // As insert(keyOf(text, length)) for a text whose hash is known.
     int32_t insert(const char *text, uint64_t length, uint64_t hash);
     // The id of the text, or -1 when it is absent.
-    int32_t find(const char *text, uint64_t length, uint64_t hash) const;
+    int32_t find(const key &k) const;
 
     // Asks the processor to fetch the first slot a text of this hash probes,
     // so that a loop can look a few rows ahead while it inserts.
@@ -91,15 +115,6 @@ private:
         uint32_t length;   // of longer texts only the low 32 bits; the rest compares them
         int32_t id;        // -1 for an empty slot
     };
-    // A text looked up: its bytes, length, hash and padded head.
-    struct key
-    {
-        const char *text;
-        uint64_t length;
-        uint64_t hash;
-        uint64_t head[2];
-    };
-
     static key keyOf(const char *text, uint64_t length, uint64_t hash);
     bool holds(const slot &s, const key &k) const;
     void place(const slot &s);
