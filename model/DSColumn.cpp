@@ -687,7 +687,8 @@ qint64 DSColumn::getCovariateIndexedValues(const int32_t **out, qint64 *bins, co
 
 int32_t *DSColumn::covariateGroupsBuffer(qint64 rows)
 {
-    int32_t *buffer = temp_covariate_indexed_values.reserve(rows);
+    // Made afresh for each covariate chosen: small pages (DSBlockPages).
+    int32_t *buffer = temp_covariate_indexed_values.reserve(rows, DSBlockPages::Small);
     if (buffer)
         temp_covariate_indexed_values.setUsed(rows);
     return buffer;

@@ -43,7 +43,11 @@ QByteArray ds_column_block_adopt(void *block, qsizetype used, qsizetype capacity
 // with fewer faults, but on a machine whose memory is fragmented each one
 // may first have the kernel compact memory, in the faulting thread: where
 // fresh blocks are written once side by side (an import filling its
-// columns), that costs more than the faults it saves.
+// columns), that costs more than the faults it saves. Under a hypervisor,
+// first touching a fresh huge page also cost several times the small pages
+// it spares (120 MB: 100 to 350 ms of CPU time against 40 ms), so blocks a
+// request makes afresh (a column's sorted values, covariate groups) take
+// small pages.
 enum class DSBlockPages { Huge, Small };
 
 // The pages for fresh buffers written once, side by side (an import's

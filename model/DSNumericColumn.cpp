@@ -453,10 +453,17 @@ qint64 DSNumericColumn::getSortedValues(const double **values, const int32_t **r
         return handOut<double>(values, temp_sorted.data(), temp_sorted.used());
     }
     const ds_numeric_rows_s present = numericRows();
-    const qint64 count = ds_numeric_present_count(&present);
-    double *sorted = count > 0 ? temp_sorted.reserve(count) : nullptr;
-    int32_t *order = count > 0 && rows ? temp_sorted_index.reserve(count) : nullptr;
-    if (!sorted || (rows && !order)) {
+    double *sorted = nullptr;
+    int32_t *order = nullptr;
+    // Made afresh for each column sorted: small pages (DSBlockPages).
+    const qint64 count = ds_numeric_sort_present_into(&present, [&](int64_t n, double **v, int32_t **r) {
+        sorted = n > 0 ? temp_sorted.reserve(n, DSBlockPages::Small) : nullptr;
+        order = sorted && rows ? temp_sorted_index.reserve(n, DSBlockPages::Small) : nullptr;
+        *v = sorted;
+        *r = order;
+        return sorted && (!rows || order);
+    });
+    if (count < 0) {
         // Nothing half built stays behind to be handed out later.
         temp_sorted.release();
         temp_sorted_index.release();
@@ -464,7 +471,6 @@ qint64 DSNumericColumn::getSortedValues(const double **values, const int32_t **r
             *rows = nullptr;
         return handOut<double>(values, nullptr, 0);
     }
-    ds_numeric_sort_present(&present, sorted, order);
     temp_sorted.setUsed(count);
     if (order)
         temp_sorted_index.setUsed(count);

@@ -640,6 +640,15 @@ int64_t ds_numeric_present_count(const ds_numeric_rows_s *rows)
 int64_t ds_numeric_sort_present(const ds_numeric_rows_s *rows, double *out_values,
                                 int32_t *out_rows)
 {
+    return ds_numeric_sort_present_into(rows, [&](int64_t, double **values, int32_t **row_numbers) {
+        *values = out_values;
+        *row_numbers = out_rows;
+        return true;
+    });
+}
+
+int64_t ds_numeric_sort_present_into(const ds_numeric_rows_s *rows, ds_present_reserve reserve)
+{
     const uint64_t count = uint64_t(std::max<int64_t>(rows->count, 0));
     int64_t present[ds_row_chunks] = {};
     ds_parallel_for(ds_row_chunks, count,
@@ -649,6 +658,10 @@ int64_t ds_numeric_sort_present(const ds_numeric_rows_s *rows, double *out_value
         offset[c] = total;
         total += present[c];
     }
+    double *out_values = nullptr;
+    int32_t *out_rows = nullptr;
+    if (!reserve(total, &out_values, &out_rows))
+        return -1;
     ds_parallel_for(ds_row_chunks, count, [&](uint64_t c, int64_t first, int64_t end) {
         int64_t at = offset[c];
         for (int64_t row = first; row < end; ++row) {

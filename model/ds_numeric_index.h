@@ -142,6 +142,16 @@ int64_t ds_numeric_present_count(const ds_numeric_rows_s *rows);
 int64_t ds_numeric_sort_present(const ds_numeric_rows_s *rows, double *out_values,
                                 int32_t *out_rows);
 
+// Where ds_numeric_sort_present_into writes: given the number of
+// non-missing rows, sets the arrays of that many values and (NULL for none)
+// row numbers and answers true, or answers false to write nothing.
+using ds_present_reserve = ds_function_ref<bool(int64_t count, double **values, int32_t **rows)>;
+
+// As ds_numeric_sort_present into the arrays reserve sets, asked once, so
+// that the rows are counted once. Returns how many were written, or -1
+// when reserve answers false.
+int64_t ds_numeric_sort_present_into(const ds_numeric_rows_s *rows, ds_present_reserve reserve);
+
 // The distinct values among count ascending values whose rows the include
 // mask takes, with the summed weight of their rows (row_numbers NULL: the
 // values are taken in their order as rows 0, 1, ..., unweighted and unmasked

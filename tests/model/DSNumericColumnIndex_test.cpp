@@ -6,6 +6,7 @@
 
 #include "ColumnsTestSupport.h"
 
+#include "model/DSColumnBuffer.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSNumericColumnCategory.h"
 #include "model/util/ds_colors.h"
@@ -217,6 +218,40 @@ TEST_F(DSNumericColumnIndexTest, Bins)
     const QVariantList perGroup = x->multipleBinsForMask(nullptr, 0, groups, 2, 4, 2.5, 0, 10, false);
     ASSERT_EQ(perGroup.size(), 2);
     EXPECT_EQ(perGroup[1].toList().size(), 2);
+}
+
+// When an array of the sorted values cannot be had, nothing is handed out
+// and nothing half built stays behind: the next request sorts afresh.
+TEST_F(DSNumericColumnIndexTest, SortedValuesWithoutMemory)
+{
+    ProbedDataColumn *x = addColumn({2, 1, 2, nan});
+    // What the sort reads is made first, so that the sort's own arrays are
+    // the only blocks asked for below.
+    const uint8_t *missing = nullptr;
+    const double *values = nullptr;
+    x->getMissingMask(&missing);
+    x->getValues(&values);
+    ds_column_allocator_s &allocator = ds_column_allocator();
+    const ds_column_allocator_s saved = allocator;
+    static int calls, failing;
+    allocator.allocate = [](size_t bytes) -> void * { return ++calls == failing ? nullptr : std::malloc(bytes); };
+    for (int fail : {1, 2}) {  // the values' block, then the row numbers'
+        SCOPED_TRACE(fail);
+        calls = 0;
+        failing = fail;
+        const double *sorted = &nan;
+        const int32_t *rows = &failing;
+        EXPECT_EQ(x->getSortedValues(&sorted, &rows), 0);
+        EXPECT_EQ(sorted, nullptr);
+        EXPECT_EQ(rows, nullptr);
+        EXPECT_EQ(calls, fail);
+    }
+    allocator = saved;
+    const double *sorted = nullptr;
+    const int32_t *rows = nullptr;
+    ASSERT_EQ(x->getSortedValues(&sorted, &rows), 3);
+    EXPECT_EQ(std::vector<double>(sorted, sorted + 3), (std::vector<double>{1, 2, 2}));
+    EXPECT_EQ(std::vector<int32_t>(rows, rows + 3), (std::vector<int32_t>{1, 0, 2}));
 }
 
 TEST_F(DSNumericColumnIndexTest, SortedValuesWeightsAndDifferences)

@@ -428,6 +428,45 @@ TEST(NumericIndex, SortedValuesAndWeights)
     EXPECT_EQ(distinct, nullptr);
 }
 
+// The rows are counted once and the arrays asked for that count: none are
+// asked for when reserve declines, and row numbers only where wanted.
+TEST(NumericIndex, SortingPresentRowsIntoReservedArrays)
+{
+    const std::vector<double> values = {2, nan, -0.0, 0.0, 7, 2};
+    const uint8_t missing[] = {0b10000};  // row 4 by the predicate
+    const ds_numeric_rows_s rows = {values.data(), 6, missing, 1, nullptr, 0};
+    const struct {
+        bool granted, with_rows;
+        int64_t written;
+    } cases[] = {{true, true, 4}, {true, false, 4}, {false, true, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "granted " << c.granted << " rows " << c.with_rows);
+        std::vector<double> sorted(6, 99);
+        std::vector<int32_t> row_numbers(6, -1);
+        int asked = 0;
+        const int64_t written = ds_numeric_sort_present_into(&rows, [&](int64_t n, double **v, int32_t **r) {
+            ++asked;
+            EXPECT_EQ(n, 4);
+            *v = sorted.data();
+            *r = c.with_rows ? row_numbers.data() : nullptr;
+            return c.granted;
+        });
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(written, c.written);
+        if (!c.granted) {
+            EXPECT_EQ(sorted, std::vector<double>(6, 99)) << "nothing written";
+            continue;
+        }
+        // Signed zeros keep their row order (a stable sort), bit for bit.
+        EXPECT_TRUE(std::signbit(sorted[0]) && sorted[0] == 0);
+        EXPECT_TRUE(!std::signbit(sorted[1]) && sorted[1] == 0);
+        EXPECT_EQ(std::vector<double>(sorted.begin() + 2, sorted.end()), (std::vector<double>{2, 2, 99, 99}));
+        const std::vector<int32_t> expected_rows =
+            c.with_rows ? std::vector<int32_t>{2, 3, 0, 5, -1, -1} : std::vector<int32_t>(6, -1);
+        EXPECT_EQ(row_numbers, expected_rows);
+    }
+}
+
 TEST(NumericIndex, SortedDifferences)
 {
     const std::vector<double> a = {5, 1, nan, inf, 4, 7}, b = {1, 3, 0, inf, 0, 0};
