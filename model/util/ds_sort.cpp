@@ -4,10 +4,14 @@
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -283,8 +287,11 @@ Plan plan_sort(const double *v, int64_t count, int64_t chunks, Buckets *buckets)
     }
     if (all.sorted)
         return Plan::sorted;
+    // Whole numbers spanning less than counting_span have a finite range
+    // that narrow, so a wider one spares the pass that looks for them.
     int32_t lo, hi;
-    if (ds_integer_range_parallel(v, count, counting_span, &lo, &hi) && int64_t(hi) - lo < counting_span) {
+    if (!(all.high - all.low >= double(counting_span)) &&
+        ds_integer_range_parallel(v, count, counting_span, &lo, &hi) && int64_t(hi) - lo < counting_span) {
         buckets->whole = true;
         buckets->low = lo;
         buckets->count = int64_t(hi) - lo + 1;
@@ -409,21 +416,102 @@ void parallel_sort(Columns<C> a, Columns<C> scratch, int64_t count)
         merge_sort(a, scratch, count);
 }
 
+// A block of memory from std::malloc.
+struct Block {
+    void *data = nullptr;
+    size_t bytes = 0;
+};
+
+// The scratch of the parallel sorts, one block kept from one sort to the
+// next: first touching the pages of fresh arrays took a fifth of the CPU
+// time of sorting 10,000,000 values with companions. The block kept is the
+// largest a sort finished with, up to kept_scratch_limit bytes. (Handing
+// its pages back lazily, MADV_FREE, cost as much as fresh pages: writing
+// them again faulted.)
+constexpr size_t kept_scratch_limit = size_t(1) << 28;  // 22,369,621 values with companions
+
+struct KeptScratch {
+    std::mutex mutex;
+    Block block;
+};
+
+KeptScratch &kept_scratch()
+{
+    static KeptScratch kept;
+    return kept;
+}
+
+// The kept block when it holds at least bytes, else a new one (NULL data
+// when memory runs out). A new block is rounded up to a power of two, so
+// that a column with a few more values than the last one sorted still
+// finds it large enough: the pages past those a sort writes are never
+// touched and take no memory.
+Block take_scratch(size_t bytes)
+{
+    KeptScratch &kept = kept_scratch();
+    {
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.block.data && kept.block.bytes >= bytes)
+            return std::exchange(kept.block, Block{});
+    }
+    const size_t rounded = std::bit_ceil(bytes);
+    return {std::malloc(rounded), rounded};
+}
+
+// Keeps a block taken, unless it is beyond kept_scratch_limit or the kept
+// one is larger; frees the other.
+void give_scratch(Block block)
+{
+    if (block.bytes <= kept_scratch_limit) {
+        KeptScratch &kept = kept_scratch();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.block.bytes < block.bytes)
+            std::swap(kept.block, block);
+    }
+    std::free(block.data);
+}
+
+// The scratch of one sort: the kept block for a parallel sort, a block of
+// its own for a serial one, given back however the sort ends.
+class ScratchLease
+{
+public:
+    ScratchLease(size_t bytes, bool parallel)
+        : m_block(parallel ? take_scratch(bytes) : Block{std::malloc(bytes), bytes}), m_parallel(parallel)
+    {
+    }
+    ~ScratchLease()
+    {
+        if (m_parallel)
+            give_scratch(m_block);
+        else
+            std::free(m_block.data);
+    }
+    ScratchLease(const ScratchLease &) = delete;
+    ScratchLease &operator=(const ScratchLease &) = delete;
+    void *data() const { return m_block.data; }
+
+private:
+    Block m_block;
+    bool m_parallel;
+};
+
 template <bool C>
 void sort_with_scratch(Columns<C> a, int64_t count)
 {
-    std::unique_ptr<double[]> values(new (std::nothrow) double[size_t(count)]);
-    std::unique_ptr<int32_t[]> companions(C ? new (std::nothrow) int32_t[size_t(count)] : nullptr);
-    if (!values || (C && !companions)) {
+    const bool parallel = count >= serial_limit;
+    const ScratchLease lease(size_t(count) * (sizeof(double) + (C ? sizeof(int32_t) : 0)), parallel);
+    if (!lease.data()) {
         // Out of memory: still sort, in place and without stability.
         ds_quicksort_range(a.v, a.c, count);
         return;
     }
-    const Columns<C> scratch{values.get(), companions.get()};
-    if (count < serial_limit)
-        sort_chunk(a, scratch, count);
-    else
+    double *values = static_cast<double *>(lease.data());
+    const Columns<C> scratch{values, C ? reinterpret_cast<int32_t *>(values + count) : nullptr};
+    if (parallel)
         parallel_sort(a, scratch, count);
+    else
+        sort_chunk(a, scratch, count);
 }
 
 // The partition of ds_quicksort: the pivot leaves a hole that the scans

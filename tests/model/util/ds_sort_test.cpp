@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -201,6 +202,40 @@ TEST(Sort, EveryKindOfDataEqualsStableSort)
             if (testing::Test::HasFatalFailure())
                 return;
         }
+}
+
+// A parallel sort keeps its scratch for the next one: sorts of growing and
+// shrinking sizes, with companions and without (so the kept block holds
+// one kind's places where the next lays out the other's), each equal to a
+// stable sort whatever the sort before left in the block.
+TEST(Sort, TheKeptScratchServesSortsOfEverySize)
+{
+    const struct {
+        int64_t size;
+        int kind;
+    } sorts[] = {
+        {131073, 0}, {4096, 1}, {100000, 8}, {4097, 2}, {65537, 11}, {200000, 4}, {5000, 9}, {4095, 0}, {150001, 1},
+    };
+    for (const auto &s : sorts) {
+        SCOPED_TRACE(testing::Message() << "size " << s.size << " kind " << s.kind);
+        expect_as_stable_sort(kind_of_data(s.kind, s.size));
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Sorts on several threads at once: one takes the kept scratch, the others
+// get blocks of their own, and each sorts as a stable sort does.
+TEST(Sort, SortsOnSeveralThreadsAtOnce)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int64_t size : {int64_t(20000) + t * 7001, int64_t(4096) + t, int64_t(60000) - t * 9000})
+                expect_as_stable_sort(kind_of_data(t, size));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 TEST(Sort, AMillionEqualsStableSort)
