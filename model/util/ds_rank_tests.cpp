@@ -182,26 +182,23 @@ double ds_friedman(const double *const *columns, int64_t k, int64_t rows, const 
 
 namespace {
 
-// The largest number of groups a 4-bit code holds.
-constexpr int64_t packed_group_limit = 16;
+// The most groups ds_kolmogorov_smirnov_groups takes (NaN beyond).
+constexpr int64_t group_limit = 16;
 
-// Two rows to a byte, the even row in the low half; a row that takes no
-// part is marked in `used` as 0.
-void pack_groups(const int32_t *groups, int64_t rows, int64_t group_count, const uint8_t *mask, int64_t mask_length,
-                 const uint8_t *missing, int64_t missing_length, std::vector<uint8_t> &packed,
-                 std::vector<uint8_t> &used)
+// The group of every row, one byte each; 0xff for a row that takes no part.
+// One byte a row rather than two rows a byte with a byte a row beside it
+// saying which take part: the sorted positions then read one byte at a
+// random row instead of two.
+void code_row_groups(const int32_t *groups, int64_t rows, int64_t group_count, const uint8_t *mask, int64_t mask_length,
+                     const uint8_t *missing, int64_t missing_length, std::vector<uint8_t> &row_group)
 {
-    packed.assign(size_t((rows + 1) / 2), 0);
-    used.assign(size_t(rows), 0);
-    // Chunks of even length never share a packed byte.
-    ds_parallel_for_aligned(chunk_count, uint64_t(rows), 64, [&](uint64_t, int64_t first, int64_t end) {
+    row_group.resize(size_t(rows));
+    ds_parallel_for(chunk_count, uint64_t(rows), [&](uint64_t, int64_t first, int64_t end) {
         for (int64_t r = first; r < end; ++r) {
             const int32_t g = groups[r];
-            const bool valid = g >= 0 && g < group_count;
-            used[size_t(r)] = valid && ds_row_admitted(mask, mask_length, r) &&
+            const bool used = g >= 0 && g < group_count && ds_row_admitted(mask, mask_length, r) &&
                               !(missing && ds_row_admitted(missing, missing_length, r));
-            if (valid)
-                packed[size_t(r / 2)] |= uint8_t(g << (4 * (r & 1)));
+            row_group[size_t(r)] = used ? uint8_t(g) : uint8_t(0xff);
         }
     });
 }
@@ -244,12 +241,11 @@ private:
 // The group of every sorted position, one byte each; 0xff for a position
 // whose row takes no part.
 void ds_unpack_groups_chunk(const int32_t *rows, int64_t first, int64_t end, int64_t num_group_rows,
-                            const std::vector<uint8_t> &packed, const std::vector<uint8_t> &used, uint8_t *out)
+                            const std::vector<uint8_t> &row_group, uint8_t *out)
 {
     for (int64_t i = first; i < end; ++i) {
         const int32_t r = rows[i];
-        out[i] = r >= 0 && r < num_group_rows && used[size_t(r)] ? uint8_t((packed[size_t(r / 2)] >> (4 * (r & 1))) & 15)
-                                                                   : uint8_t(0xff);
+        out[i] = r >= 0 && r < num_group_rows ? row_group[size_t(r)] : uint8_t(0xff);
     }
 }
 
@@ -261,17 +257,15 @@ double ds_kolmogorov_smirnov_groups(const double *sorted, const int32_t *rows, i
                                     int64_t missing_length, const int32_t *weights, int64_t num_weights,
                                     int64_t *df)
 {
-    if (group_count < 2 || group_count > packed_group_limit || count <= 0 || num_group_rows <= 0)
+    if (group_count < 2 || group_count > group_limit || count <= 0 || num_group_rows <= 0)
         return not_a_number;
-    std::vector<uint8_t> packed;
-    std::vector<uint8_t> used;
-    pack_groups(groups, num_group_rows, group_count, mask, mask_length, missing, missing_length, packed, used);
+    std::vector<uint8_t> row_group;
+    code_row_groups(groups, num_group_rows, group_count, mask, mask_length, missing, missing_length, row_group);
     std::vector<uint8_t> position_group(static_cast<size_t>(count));
     ds_parallel_for_aligned(chunk_count, uint64_t(count), 64, [&](uint64_t, int64_t first, int64_t end) {
-        ds_unpack_groups_chunk(rows, first, end, num_group_rows, packed, used, position_group.data());
+        ds_unpack_groups_chunk(rows, first, end, num_group_rows, row_group, position_group.data());
     });
-    packed = {};
-    used = {};
+    row_group = {};
 
     // The sorted positions are walked in chunks twice: first each chunk's
     // weight per group, then, from the weights below its first position,
