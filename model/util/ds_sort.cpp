@@ -422,13 +422,17 @@ struct Block {
     size_t bytes = 0;
 };
 
-// The scratch of the parallel sorts, one block kept from one sort to the
+// The scratch of the large sorts, one block kept from one sort to the
 // next: first touching the pages of fresh arrays took a fifth of the CPU
-// time of sorting 10,000,000 values with companions. The block kept is the
-// largest a sort finished with, up to kept_scratch_limit bytes. (Handing
-// its pages back lazily, MADV_FREE, cost as much as fresh pages: writing
-// them again faulted.)
-constexpr size_t kept_scratch_limit = size_t(1) << 28;  // 22,369,621 values with companions
+// time of sorting 10,000,000 values with companions. Scratch of
+// kept_scratch_least bytes or more comes from the kept block, which is
+// the largest such a sort finished with, up to kept_scratch_limit bytes.
+// Smaller scratch is malloc's to reuse: it maps blocks from 32 MB on
+// afresh each time, smaller ones once it has seen blocks of their size
+// freed. (Handing the kept block's pages back lazily, MADV_FREE, cost as
+// much as fresh pages: writing them again faulted.)
+constexpr size_t kept_scratch_least = size_t(32) << 20;  // 2,796,203 values with companions
+constexpr size_t kept_scratch_limit = size_t(1) << 28;   // 22,369,621 values with companions
 
 struct KeptScratch {
     std::mutex mutex;
@@ -471,18 +475,19 @@ void give_scratch(Block block)
     std::free(block.data);
 }
 
-// The scratch of one sort: the kept block for a parallel sort, a block of
-// its own for a serial one, given back however the sort ends.
+// The scratch of one sort: the kept block from kept_scratch_least bytes
+// on, else a block of its own; given back however the sort ends.
 class ScratchLease
 {
 public:
-    ScratchLease(size_t bytes, bool parallel)
-        : m_block(parallel ? take_scratch(bytes) : Block{std::malloc(bytes), bytes}), m_parallel(parallel)
+    explicit ScratchLease(size_t bytes)
+        : m_kept(bytes >= kept_scratch_least),
+          m_block(m_kept ? take_scratch(bytes) : Block{std::malloc(bytes), bytes})
     {
     }
     ~ScratchLease()
     {
-        if (m_parallel)
+        if (m_kept)
             give_scratch(m_block);
         else
             std::free(m_block.data);
@@ -492,15 +497,14 @@ public:
     void *data() const { return m_block.data; }
 
 private:
+    bool m_kept;
     Block m_block;
-    bool m_parallel;
 };
 
 template <bool C>
 void sort_with_scratch(Columns<C> a, int64_t count)
 {
-    const bool parallel = count >= serial_limit;
-    const ScratchLease lease(size_t(count) * (sizeof(double) + (C ? sizeof(int32_t) : 0)), parallel);
+    const ScratchLease lease(size_t(count) * (sizeof(double) + (C ? sizeof(int32_t) : 0)));
     if (!lease.data()) {
         // Out of memory: still sort, in place and without stability.
         ds_quicksort_range(a.v, a.c, count);
@@ -508,10 +512,10 @@ void sort_with_scratch(Columns<C> a, int64_t count)
     }
     double *values = static_cast<double *>(lease.data());
     const Columns<C> scratch{values, C ? reinterpret_cast<int32_t *>(values + count) : nullptr};
-    if (parallel)
-        parallel_sort(a, scratch, count);
-    else
+    if (count < serial_limit)
         sort_chunk(a, scratch, count);
+    else
+        parallel_sort(a, scratch, count);
 }
 
 // The partition of ds_quicksort: the pivot leaves a hole that the scans

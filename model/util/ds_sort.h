@@ -16,13 +16,13 @@
 // into buckets (one per whole number when whole numbers span less than
 // 8,192, else of equal width over the range) that are then sorted in
 // parallel; values the buckets cannot spread (most in one bucket) are sorted
-// in chunks merged pairwise instead. From 4,096 values on, the scratch
-// arrays (count values, and count companions when there are companions)
-// come from one block kept between sorts (the largest a sort needed,
-// rounded up to a power of two, up to 256 MB), which stays allocated for
-// the next sort; smaller sorts free theirs before returning. If scratch
-// cannot be allocated, the values are still sorted, on the calling thread
-// and without the stability promise.
+// in chunks merged pairwise instead. The scratch arrays (count values, and
+// count companions when there are companions) of 32 MB or more come from
+// one block kept between sorts (the largest a sort needed, rounded up to a
+// power of two, up to 256 MB), which stays allocated for the next sort;
+// smaller sorts free theirs before returning. If scratch cannot be
+// allocated, the values are still sorted, on the calling thread and
+// without the stability promise.
 void ds_sort(double *values, int32_t *companions, int64_t count);
 
 // The number of chunks ds_sort cuts count values into (to partition them,

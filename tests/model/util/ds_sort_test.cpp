@@ -204,17 +204,19 @@ TEST(Sort, EveryKindOfDataEqualsStableSort)
         }
 }
 
-// A parallel sort keeps its scratch for the next one: sorts of growing and
-// shrinking sizes, with companions and without (so the kept block holds
-// one kind's places where the next lays out the other's), each equal to a
-// stable sort whatever the sort before left in the block.
-TEST(Sort, TheKeptScratchServesSortsOfEverySize)
+// A sort whose scratch takes 32 MB or more keeps it for the next one:
+// sorts of growing and shrinking sizes, with companions and without (so
+// the kept block holds one kind's places where the next lays out the
+// other's), and a size past the kept block, each equal to a stable sort
+// whatever the sort before left in the block.
+TEST(Sort, KeptScratchServesLargeSortsOfEverySize)
 {
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
     const struct {
         int64_t size;
         int kind;
     } sorts[] = {
-        {131073, 0}, {4096, 1}, {100000, 8}, {4097, 2}, {65537, 11}, {200000, 4}, {5000, 9}, {4095, 0}, {150001, 1},
+        {2900000, 0}, {4300000, 1}, {5600000, 8}, {2800000, 11},
     };
     for (const auto &s : sorts) {
         SCOPED_TRACE(testing::Message() << "size " << s.size << " kind " << s.kind);
@@ -224,14 +226,15 @@ TEST(Sort, TheKeptScratchServesSortsOfEverySize)
     }
 }
 
-// Sorts on several threads at once: one takes the kept scratch, the others
-// get blocks of their own, and each sorts as a stable sort does.
-TEST(Sort, SortsOnSeveralThreadsAtOnce)
+// Large sorts on several threads at once: one takes the kept scratch, the
+// others get blocks of their own, and each sorts as a stable sort does.
+TEST(Sort, LargeSortsOnSeveralThreadsAtOnce)
 {
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 3; ++t)
         threads.emplace_back([t] {
-            for (int64_t size : {int64_t(20000) + t * 7001, int64_t(4096) + t, int64_t(60000) - t * 9000})
+            for (int64_t size : {int64_t(2900000) + t * 50000, int64_t(3200000) - t * 70000})
                 expect_as_stable_sort(kind_of_data(t, size));
         });
     for (std::thread &thread : threads)
