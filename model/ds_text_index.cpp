@@ -89,9 +89,11 @@ void first_rows_by_byte(const ds_text_rows_view &rows, int64_t count, const char
 // each table costs its inserts again when merged.
 constexpr uint64_t collect_chunks = 8;
 
-// How many texts a chunk's table should have room for: a share of its rows,
-// or all of them when a sample of its first rows holds mostly distinct
-// texts.
+// How many texts a chunk's table should have room for: all of its rows when
+// a sample of its first rows holds mostly distinct texts; else a share of
+// its rows, or no more than a few times the texts the sample found (a
+// column of a few categories then clears no megabyte of fresh slots for
+// them), the table growing should more come.
 int64_t expected_texts(const ds_text_rows_view &rows, int64_t first, int64_t end)
 {
     const int64_t n = end - first;
@@ -107,7 +109,9 @@ int64_t expected_texts(const ds_text_rows_view &rows, int64_t first, int64_t end
             seen.insert(ds_text_table::keyOf(t, length));
             ++texts;
         }
-    return 2 * seen.size() > texts ? std::max(share, n) : share;
+    if (2 * seen.size() > texts)
+        return std::max(share, n);
+    return std::min(share, std::max<int64_t>(512, 8 * seen.size()));
 }
 
 // Whether the rows hold so many distinct texts that tables of the texts of
@@ -266,11 +270,18 @@ private:
                 if (const uint16_t p = m_partition[size_t(i)]; p < parts)
                     grouped[size_t(mine[p]++)] = int32_t(i);
         });
-        // Each partition's table goes as soon as its texts are taken: the
-        // next partition's table then reuses its memory, already mapped.
+        // The partitions are collected in chunks, each chunk's partitions one
+        // after another into one table, emptied between them: its memory,
+        // once mapped, serves them all, where a table of each partition
+        // would fault in fresh slots every time.
         std::vector<std::vector<const char *>> texts(parts);
-        ds_dispatch_apply(parts, [&](uint64_t p) {
-            texts[p] = collect_rows(rows, grouped.data() + starts[p], starts[p + 1] - starts[p], local).takeTexts();
+        ds_parallel_for(ds_row_chunks, parts, [&](uint64_t, int64_t first, int64_t end) {
+            ds_text_table table(4096);
+            for (int64_t p = first; p < end; ++p) {
+                collect_rows(table, rows, grouped.data() + starts[p], starts[p + 1] - starts[p], local);
+                texts[p] = table.texts();
+                table.clear();
+            }
         });
         m_first.assign(parts + 1, 0);
         for (uint64_t p = 0; p < parts; ++p)
@@ -281,13 +292,12 @@ private:
         });
     }
 
-    // The table of the texts of the given rows, in their order; local[row]
-    // (when given) receives each row's id. Sized for a partition of a
-    // column of codes, where nearly every row is a text of its own; a
-    // partition of more rows grows its table in the caches.
-    static ds_text_table collect_rows(const ds_text_rows_view &rows, const int32_t *chosen, int64_t n, int32_t *local)
+    // Collects the texts of the given rows into the empty table, in their
+    // order; local[row] (when given) receives each row's id. A partition of
+    // more texts than the table has room for grows it in the caches.
+    static void collect_rows(ds_text_table &table, const ds_text_rows_view &rows, const int32_t *chosen, int64_t n,
+                             int32_t *local)
     {
-        ds_text_table table(std::min<int64_t>(n, 4096));
         // The rows lie far apart: each row's pointer and then its text are
         // fetched a few rows ahead.
         constexpr int64_t ahead = 8;
@@ -302,7 +312,6 @@ private:
             if (local)
                 local[i] = id;
         }
-        return table;
     }
 
     // Merges the chunks' tables into m_texts and m_to_all. Each chunk's ids

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 
 ds_text_table::ds_text_table(int64_t expected)
@@ -109,9 +108,10 @@ void ds_text_table::grow()
             place(s);
 }
 
-std::vector<const char *> ds_text_table::takeTexts()
+void ds_text_table::clear()
 {
-    std::vector<const char *> texts = std::move(m_texts);
-    *this = ds_text_table(0);
-    return texts;
+    std::fill(m_slots.begin(), m_slots.end(), slot{0, {0, 0}, 0, -1});
+    m_texts.clear();
+    m_lengths.clear();
+    m_hashes.clear();
 }

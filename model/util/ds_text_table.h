@@ -82,8 +82,10 @@ public:
     uint64_t length(int32_t id) const { return m_lengths[size_t(id)]; }
     uint64_t hashOf(int32_t id) const { return m_hashes[size_t(id)]; }
 
-    // The texts by id, taken out of the table, which is left empty.
-    std::vector<const char *> takeTexts();
+    // The texts by id.
+    const std::vector<const char *> &texts() const { return m_texts; }
+    // Empties the table, keeping its memory for the texts to come.
+    void clear();
 
 private:
     // n (1 to 8) bytes as a little-endian word; never reads past them.
