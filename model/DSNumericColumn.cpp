@@ -488,8 +488,12 @@ qint64 DSNumericColumn::getSortedValues(double **values, int32_t **weights, cons
     const bool byRow = mask || frequencies;
     const double *sorted = nullptr;
     const int32_t *rows = nullptr;
-    const qint64 count = getSortedValues(&sorted, byRow ? &rows : nullptr);
-    return ds_numeric_distinct_weights(sorted, rows, count, frequencies, numWeights, mask, length, values, weights);
+    // Sorted with their rows even when these values need none: a test by a
+    // covariate, the usual next step for the column chosen, reads them, and
+    // sorting again for them would cost a whole sort.
+    const qint64 count = getSortedValues(&sorted, &rows);
+    return ds_numeric_distinct_weights(sorted, byRow ? rows : nullptr, count, frequencies, numWeights, mask, length,
+                                       values, weights);
 }
 
 qint64 DSNumericColumn::getSortedDifferences(double **values, int32_t **weights, DSNumericColumn *other,
@@ -554,7 +558,9 @@ std::optional<QList<double>> DSNumericColumn::calculateQuantiles(qint64 k)
     const qint64 numWeights = getFrequencyWeights(&frequencies);
     const double *sorted = nullptr;
     const int32_t *rows = nullptr;
-    const qint64 count = getSortedValues(&sorted, &rows);
+    // The rows only to weigh the values: a covariate's cut-offs of an
+    // unweighted column sort its values alone.
+    const qint64 count = getSortedValues(&sorted, frequencies ? &rows : nullptr);
     if (count == 0)
         return std::nullopt;
     std::vector<int32_t> weights;
