@@ -20,32 +20,26 @@ namespace {
 constexpr int64_t counter_budget = int64_t(1) << 22;
 constexpr int64_t count_chunks = 16;
 
-// What one pass over the rows tells about them.
-struct text_scan {
-    bool any_blank = false;
-    bool all_one_byte = true;  // every non-blank text is one byte long
-};
-
-text_scan scan_rows(const ds_text_rows_view &rows, int64_t count)
+// Whether every non-blank text of the rows is one byte long. Each chunk of
+// rows stops at its first longer text, in a column of words one of its first
+// rows: only a column of single bytes is read through.
+bool texts_of_one_byte(const ds_text_rows_view &rows, int64_t count)
 {
-    text_scan partial[ds_row_chunks];
+    bool longer[ds_row_chunks] = {};
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-        text_scan s;
-        for (int64_t i = first; i < end; ++i) {
-            const char *t = rows[i];
-            if (ds_text_blank(t))
-                s.any_blank = true;
-            else if (t[1] != '\0')
-                s.all_one_byte = false;
-        }
-        partial[c] = s;
+        for (int64_t i = first; i < end; ++i)
+            if (const char *t = rows[i]; !ds_text_blank(t) && t[1] != '\0') {
+                longer[c] = true;
+                return;
+            }
     });
-    text_scan all;
-    for (const text_scan &s : partial) {
-        all.any_blank = all.any_blank || s.any_blank;
-        all.all_one_byte = all.all_one_byte && s.all_one_byte;
-    }
-    return all;
+    return std::none_of(std::begin(longer), std::end(longer), [](bool b) { return b; });
+}
+
+// Whether any of the per-chunk flags is set.
+bool any_of_flags(const bool *flags, size_t n)
+{
+    return std::any_of(flags, flags + n, [](bool b) { return b; });
 }
 
 // Turns the counts at[c * groups + g] of the rows of each of the
@@ -67,21 +61,29 @@ std::vector<int64_t> places_in_groups(std::vector<int64_t> &at, uint64_t groups)
 }
 
 // The first row holding each byte, in row order: 256 entries, NULL for a
-// byte no row holds.
-void first_rows_by_byte(const ds_text_rows_view &rows, int64_t count, const char *first[256])
+// byte no row holds. Answers whether any row is blank.
+bool first_rows_by_byte(const ds_text_rows_view &rows, int64_t count, const char *first[256])
 {
     std::vector<const char *> partial(ds_row_chunks * 256, nullptr);
+    bool blank[ds_row_chunks] = {};
     ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t from, int64_t end) {
         const char **mine = partial.data() + c * 256;
-        for (int64_t i = from; i < end; ++i)
-            if (const char *t = rows[i]; !ds_text_blank(t) && !mine[uint8_t(*t)])
+        bool any_blank = false;
+        for (int64_t i = from; i < end; ++i) {
+            const char *t = rows[i];
+            if (ds_text_blank(t))
+                any_blank = true;
+            else if (!mine[uint8_t(*t)])
                 mine[uint8_t(*t)] = t;
+        }
+        blank[c] = any_blank;
     });
     std::fill_n(first, 256, nullptr);
     for (uint64_t c = 0; c < ds_row_chunks; ++c)
         for (int b = 0; b < 256; ++b)
             if (!first[b])
                 first[b] = partial[c * 256 + size_t(b)];
+    return any_of_flags(blank, ds_row_chunks);
 }
 
 // Chunks of rows that collect texts: fewer than the row loops' 24, since
@@ -162,15 +164,19 @@ public:
         }
         m_to_all.resize(collect_chunks);
         std::vector<ds_text_table> tables(collect_chunks);
+        bool blank[collect_chunks] = {};
         ds_parallel_for(collect_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
-            tables[c] = collect(rows, first, end, local);
+            tables[c] = collect(rows, first, end, local, &blank[c]);
         });
+        m_any_blank = any_of_flags(blank, collect_chunks);
         merge(tables);
     }
 
     // The distinct texts, each id standing for the text's first row.
     int64_t size() const { return int64_t(m_texts.size()); }
     const std::vector<const char *> &texts() const { return m_texts; }
+    // Whether any row is blank.
+    bool any_blank() const { return m_any_blank; }
 
     // Turns the ids the constructor left in positions into entry positions:
     // rank[id] for a text's id, blank for a blank row.
@@ -200,8 +206,10 @@ public:
     }
 
 private:
-    // The table of the texts of rows [first, end), in row order.
-    static ds_text_table collect(const ds_text_rows_view &rows, int64_t first, int64_t end, int32_t *local)
+    // The table of the texts of rows [first, end), in row order; *blank
+    // tells whether one of the rows is blank.
+    static ds_text_table collect(const ds_text_rows_view &rows, int64_t first, int64_t end, int32_t *local,
+                                 bool *blank)
     {
         // Sized for a good share of the rows' texts at once, so that tables
         // of many texts rarely grow; when the first rows are mostly distinct
@@ -223,15 +231,19 @@ private:
         };
         for (int64_t i = first; i < std::min(end, first + ahead); ++i)
             ring[(i - first) % ahead] = prepare(i);
+        // Kept here until the end: the chunks' flags share a cache line.
+        bool any_blank = false;
         for (int64_t i = first; i < end; ++i) {
             ds_text_table::key &slot = ring[(i - first) % ahead];
             const ds_text_table::key row = slot;
             if (i + ahead < end)
                 slot = prepare(i + ahead);
             const int32_t id = row.text ? table.insert(row) : -1;
+            any_blank = any_blank || id < 0;
             if (local)
                 local[i] = id;
         }
+        *blank = any_blank;
         return table;
     }
 
@@ -250,18 +262,25 @@ private:
         // A blank row's partition is parts, which no partition has.
         m_partition.resize(size_t(count));
         std::vector<int64_t> at(ds_row_chunks * parts, 0);
+        bool blank[ds_row_chunks] = {};
         ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             int64_t *mine = at.data() + c * parts;
+            bool any_blank = false;
             for (int64_t i = first; i < end; ++i) {
                 const char *t = rows[i];
                 const uint16_t p = ds_text_blank(t) ? uint16_t(parts) : partition_of(t);
                 m_partition[size_t(i)] = p;
-                if (p < parts)
+                if (p < parts) {
                     ++mine[p];
-                else if (local)
+                    continue;
+                }
+                any_blank = true;
+                if (local)
                     local[i] = -1;
             }
+            blank[c] = any_blank;
         });
+        m_any_blank = any_of_flags(blank, ds_row_chunks);
         const std::vector<int64_t> starts = places_in_groups(at, parts);
         std::vector<int32_t> grouped(static_cast<size_t>(starts[parts]));
         ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
@@ -379,6 +398,7 @@ private:
     std::vector<uint16_t> m_partition;           // by partitions: each row's partition
     std::vector<int64_t> m_first;                // by partitions: each partition's first id in m_texts
     std::vector<const char *> m_texts;
+    bool m_any_blank = false;
 };
 
 // Byte order, NULL last: the comparator of every text index.
@@ -641,28 +661,28 @@ int64_t ds_text_index_build(const ds_text_rows_view &rows, int64_t count, ds_tex
 {
     if (count <= 0)
         return 0;
-    const text_scan scan = scan_rows(rows, count);
-    if (scan.all_one_byte) {
+    if (texts_of_one_byte(rows, count)) {
         const char *first[256];
-        first_rows_by_byte(rows, count, first);
+        const bool any_blank = first_rows_by_byte(rows, count, first);
         std::vector<const char *> texts;
         for (const char *t : first)
             if (t)
                 texts.push_back(t);
         // Bytes ascending are the one-byte texts in byte order.
-        const int64_t length = int64_t(texts.size()) + (scan.any_blank ? 1 : 0);
+        const int64_t length = int64_t(texts.size()) + (any_blank ? 1 : 0);
         const char **index = reserve(length);
         if (!index)
             return -1;
         std::copy(texts.begin(), texts.end(), index);
-        if (scan.any_blank)
+        if (any_blank)
             index[length - 1] = nullptr;
         if (positions && !ds_text_index_positions(index, length, rows, count, positions))
             return -1;
         return length;
     }
     try {
-        return index_of(hashed_texts(rows, count, positions), scan.any_blank, reserve, positions, count);
+        const hashed_texts found(rows, count, positions);
+        return index_of(found, found.any_blank(), reserve, positions, count);
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -672,9 +692,9 @@ int64_t ds_text_unique_count(const ds_text_rows_view &rows, int64_t count)
 {
     if (count <= 0)
         return 0;
-    const text_scan scan = scan_rows(rows, count);
     try {
-        return hashed_texts(rows, count, nullptr).size() + (scan.any_blank ? 1 : 0);
+        const hashed_texts found(rows, count, nullptr);
+        return found.size() + (found.any_blank() ? 1 : 0);
     } catch (const std::bad_alloc &) {
         return -1;
     }

@@ -127,6 +127,17 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
             codes.push_back(prefix + std::to_string(random() % 10000000));
         checkIndex(randomRows(random, 120000, codes), prefix.c_str());
     }
+    // Codes and no blank row, found by hashing in partitions: no blank entry.
+    {
+        std::vector<std::string> codes;
+        for (int i = 0; i < 400000; ++i)
+            codes.push_back("n" + std::to_string(random() % 10000000));
+        Rows full = randomRows(random, 100000, codes);
+        for (size_t i = 0; i < full.pointers.size(); ++i)
+            full.pointers[i] = full.texts[i].c_str();
+        const std::vector<std::string> index = checkIndex(full, "codes without blanks");
+        EXPECT_NE(index.back(), "<null>");
+    }
     // Codes beside one text held by half of the rows: the rows are grouped
     // by partitions of their hashes, the common text's partition far
     // larger than the others.
