@@ -194,9 +194,7 @@ void DSTextColumn::makeDependencies()
 
 void DSTextColumn::awakeFromInsert()
 {
-    temp_index.release();
-    m_indexKept = false;
-    m_uniqueCount = -1;
+    dropIndex();
     // A column an import fills in a pool is left undecided: finishing the
     // import decides from its distinct texts. Objects of an older store
     // version (a migration's steps) take what their source holds.
@@ -208,9 +206,7 @@ void DSTextColumn::awakeFromInsert()
 
 void DSTextColumn::awakeFromFetch()
 {
-    temp_index.release();
-    m_indexKept = false;
-    m_uniqueCount = -1;
+    dropIndex();
     DSColumn::awakeFromFetch();
 }
 
@@ -222,11 +218,16 @@ void DSTextColumn::didTurnIntoFault()
     DSColumn::didTurnIntoFault();
 }
 
-void DSTextColumn::purgeIndex()
+void DSTextColumn::dropIndex()
 {
     temp_index.release();
     m_indexKept = false;
     m_uniqueCount = -1;
+}
+
+void DSTextColumn::purgeIndex()
+{
+    dropIndex();
     m_positionsKept = false;
     DSColumn::purgeIndex();
 }

@@ -147,6 +147,8 @@ private:
     // The category of index entry k holding text, its value and label set:
     // what both ways of listing categories give.
     static std::shared_ptr<DSTextColumnCategory> categoryOfEntry(qint64 k, const char *text, const QCborMap &labels);
+    // Forgets the index and the count of distinct texts kept.
+    void dropIndex();
     // Builds the index of the rows into temp_index (and, when positions is
     // given, each row's position); false, keeping no index, when memory runs
     // out.

@@ -20,6 +20,12 @@ namespace {
 constexpr int64_t counter_budget = int64_t(1) << 22;
 constexpr int64_t count_chunks = 16;
 
+// Whether any of the per-chunk flags is set.
+bool any_of_flags(const bool *flags, size_t n)
+{
+    return std::any_of(flags, flags + n, [](bool b) { return b; });
+}
+
 // Whether every non-blank text of the rows is one byte long. Each chunk of
 // rows stops at its first longer text, in a column of words one of its first
 // rows: only a column of single bytes is read through.
@@ -33,13 +39,7 @@ bool texts_of_one_byte(const ds_text_rows_view &rows, int64_t count)
                 return;
             }
     });
-    return std::none_of(std::begin(longer), std::end(longer), [](bool b) { return b; });
-}
-
-// Whether any of the per-chunk flags is set.
-bool any_of_flags(const bool *flags, size_t n)
-{
-    return std::any_of(flags, flags + n, [](bool b) { return b; });
+    return !any_of_flags(longer, ds_row_chunks);
 }
 
 // Turns the counts at[c * groups + g] of the rows of each of the
