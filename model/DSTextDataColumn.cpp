@@ -70,9 +70,19 @@ void DSTextDataColumn::scanBlanks()
     const qint64 n = decodedRows();
     m_missingRows.release();
     const qint64 stored = std::min(m_offsetCount, n);
-    for (qint64 i = 0; i < stored; ++i)
-        if (!isTextOffset(storedOffset(i)))
-            ds_mark_nan_row(m_missingRows, n, i);
+    // A byte of the mask for 8 rows at a time, assembled whole without a
+    // branch: most bytes have no blank row, and the first that has makes
+    // the mask.
+    for (qint64 r = 0; r < stored; r += 8) {
+        const qint64 rows = std::min<qint64>(8, stored - r);
+        unsigned blank = 0;
+        for (qint64 k = 0; k < rows; ++k)
+            blank |= unsigned(!isTextOffset(storedOffset(r + k))) << k;
+        if (blank == 0)
+            continue;
+        ds_mark_nan_row(m_missingRows, n, r + std::countr_zero(blank));
+        m_missingRows.data()[r / 8] |= uint8_t(blank);
+    }
     ds_mark_nan_rows(m_missingRows, n, std::max<qint64>(stored, 0), n);
 }
 
@@ -100,13 +110,6 @@ void DSTextDataColumn::releaseDecoded()
     decompressed_offsets = QByteArray();
     m_offsetCount = 0;
     m_textsEdited = false;
-}
-
-int64_t DSTextDataColumn::storedOffset(qint64 i) const
-{
-    int64_t offset;
-    std::memcpy(&offset, decompressed_offsets.constData() + i * qsizetype(sizeof offset), sizeof offset);
-    return offset;
 }
 
 qint64 DSTextDataColumn::getTextValues(const char *const **out, qint64 offset, qint64 limit)

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -154,7 +156,12 @@ private:
     // when memory runs out or, outside a context, the edit cannot be stored.
     bool editOffset(qint64 row, int64_t offset);
     // The decoded offset of row i (below k).
-    int64_t storedOffset(qint64 i) const;
+    int64_t storedOffset(qint64 i) const
+    {
+        int64_t offset;
+        std::memcpy(&offset, decompressed_offsets.constData() + i * qsizetype(sizeof offset), sizeof offset);
+        return offset;
+    }
     // The offsets of the table's n rows as stored: -1 past k.
     std::optional<std::vector<int64_t>> loadOffsets(qint64 n);
     // Deflates offsets into "text_offsets", then tears down and purges

@@ -5,8 +5,9 @@
 //
 // Timed from a decoded column whose index was purged: the index (hash sets
 // per chunk, merged), the per-row positions and the weighted counts in 16
-// chunks, as DSTextColumn::getCounts runs them after an edit. The argument
-// is the number of worker threads (a tbb::task_arena of that size).
+// chunks, as DSTextColumn::getCounts runs them after an edit; and the
+// number of distinct texts alone. The argument is the number of worker
+// threads (a tbb::task_arena of that size).
 #include "bench_data.h"
 
 #include "app/ds_register_model_classes.h"
@@ -93,29 +94,49 @@ double processSeconds()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void BM_index_and_counts(benchmark::State &state)
+// Times call() in an arena of the benchmark's argument of worker threads,
+// from a decoded column whose index was purged (decoding before the clock
+// runs), and reports the process's CPU time per call beside the wall time.
+template <class Call>
+void timeFromPurged(benchmark::State &state, const Call &call)
 {
     DSTextDataColumn *column = fixture().column;
-    qint64 entries = 0;
     double work = 0;
     tbb::task_arena(int(state.range(0))).execute([&] {
         for (auto _ : state) {
             state.PauseTiming();
             column->purgeIndex();
             const char *const *texts = nullptr;
-            column->getTextValues(&texts);  // decoded before the clock runs
+            column->getTextValues(&texts);
             const double before = processSeconds();
             state.ResumeTiming();
-            const ds_txt_counts_s *counts = nullptr;
-            entries = column->getCounts(&counts, nullptr, 0);
-            benchmark::DoNotOptimize(counts);
+            call(column);
             state.PauseTiming();
             work += processSeconds() - before;
             state.ResumeTiming();
         }
     });
-    state.counters["entries"] = double(entries);
     state.counters["all_threads_cpu_ms"] = 1000 * work / double(state.iterations());
+}
+
+void BM_index_and_counts(benchmark::State &state)
+{
+    qint64 entries = 0;
+    timeFromPurged(state, [&](DSTextDataColumn *column) {
+        const ds_txt_counts_s *counts = nullptr;
+        entries = column->getCounts(&counts, nullptr, 0);
+        benchmark::DoNotOptimize(counts);
+    });
+    state.counters["entries"] = double(entries);
+}
+
+// The number of distinct texts alone, as a summary's first showing asks it
+// of a column it shows no categories of.
+void BM_unique_count(benchmark::State &state)
+{
+    qint64 distinct = 0;
+    timeFromPurged(state, [&](DSTextDataColumn *column) { distinct = column->numberOfUniqueValues(); });
+    state.counters["distinct"] = double(distinct);
 }
 
 // The rows of a count alone: rows positions over an index of length
@@ -185,6 +206,7 @@ void BM_decode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_index_and_counts)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_unique_count)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_counts)
     ->Args({1'000'000, 630'000, 0})     // the 1,000,000-row table's column of codes
     ->Args({1'000'000, 630'000, 50})    // the same, half of its rows blank

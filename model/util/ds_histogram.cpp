@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -23,6 +24,20 @@ inline int64_t clamped_bin(double position, int64_t bins)
     return position >= double(bins) ? bins - 1 : int64_t(position);
 }
 
+// clamped_bin() + 1 without a branch, for counters whose first takes the
+// rows not counted: last is bins - 1. NaN fails the comparison as a
+// position below the minimum does.
+inline int64_t counter_of(double position, double last)
+{
+    const double above = position > -1.0 ? position : -1.0;
+    return int64_t(above < last ? above : last) + 1;
+}
+
+// Rows this far ahead are asked for while a chunk counts: the columns a
+// picture reads are often far larger than the caches, and the processor
+// would not fetch past the end of a page on its own.
+constexpr int64_t fetch_ahead = 1024;
+
 }  // namespace
 
 void ds_histogram_parallel(const double *values, const int32_t *weights, int64_t count,
@@ -36,31 +51,40 @@ void ds_histogram_parallel(const double *values, const int32_t *weights, int64_t
     std::vector<int64_t> partial(ds_row_chunks * size_t(bins), 0);
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)),
                     [&](uint64_t chunk, int64_t first, int64_t end) {
+                        if (first >= end)
+                            return;
+                        // Counted on the chunk's own, copied once: chunks
+                        // side by side would otherwise write one cache line
+                        // where their counters meet, row after row. Its
+                        // first counter takes the rows not counted, so that
+                        // no row branches on its bin.
+                        std::vector<int64_t> own(size_t(bins) + 1, 0);
                         // Copies of what each row reads: the counts' stores
                         // could otherwise reach them, and each row would
                         // load them again.
+                        int64_t *const mine = own.data();
                         const double *const v = values;
-                        const double from = minimum, per = scale;
-                        const int64_t n = bins, weighed = count;
+                        const double from = minimum, per = scale, last = double(bins - 1);
+                        const int64_t weighed = count;
                         const uint8_t *const m = mask;
                         const int64_t m_length = mask_length;
                         const int32_t *const w = weights;
-                        int64_t *mine = partial.data() + chunk * uint64_t(n);
                         if (!m && !w) {
                             for (int64_t row = first; row < end; ++row) {
-                                const int64_t bin = clamped_bin((v[row] - from) * per + bin_nudge, n);
-                                if (bin >= 0)
-                                    ++mine[bin];
+                                if (row % 8 == 0 && row + fetch_ahead < end)
+                                    __builtin_prefetch(v + row + fetch_ahead);
+                                ++mine[counter_of((v[row] - from) * per + bin_nudge, last)];
                             }
-                            return;
+                        } else {
+                            for (int64_t row = first; row < end; ++row) {
+                                if (row % 8 == 0 && row + fetch_ahead < end)
+                                    __builtin_prefetch(v + row + fetch_ahead);
+                                const int64_t weight =
+                                    ds_row_admitted(m, m_length, row) ? ds_row_weight(row, w, weighed) : 0;
+                                mine[counter_of((v[row] - from) * per + bin_nudge, last)] += weight;
+                            }
                         }
-                        for (int64_t row = first; row < end; ++row) {
-                            if (!ds_row_admitted(m, m_length, row))
-                                continue;
-                            const int64_t bin = clamped_bin((v[row] - from) * per + bin_nudge, n);
-                            if (bin >= 0)
-                                mine[bin] += ds_row_weight(row, w, weighed);
-                        }
+                        std::copy(own.begin() + 1, own.end(), partial.begin() + std::ptrdiff_t(chunk * uint64_t(bins)));
                     });
     for (uint64_t chunk = 0; chunk < ds_row_chunks; ++chunk)
         for (int64_t bin = 0; bin < bins; ++bin)

@@ -51,17 +51,45 @@ public:
             h = (h ^ loadWord(text + at, 8)) * mix;
         if (length > 16 && at < length)
             h = (h ^ loadWord(text + at, length - at)) * mix;
-        // The finaliser of MurmurHash3: every input bit reaches every output bit.
+        k.hash = mixBits(h);
+        return k;
+    }
+
+    // The finaliser of MurmurHash3, a bijection of 64-bit words: every
+    // input bit reaches every output bit.
+    static uint64_t mixBits(uint64_t h)
+    {
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdULL;
         h ^= h >> 33;
         h *= 0xc4ceb9fe1a85ec53ULL;
-        k.hash = h ^ (h >> 33);
-        return k;
+        return h ^ (h >> 33);
     }
 
     // The hash of length bytes of text.
     static uint64_t hash(const char *text, uint64_t length) { return keyOf(text, length).hash; }
+
+    // n (1 to 8) bytes as a little-endian word; never reads past them.
+    // Fewer than 8 in two loads that overlap (4 to 7 bytes) or three single
+    // bytes (1 to 3), rather than a loop over the bytes: the overlapping
+    // bytes are the same in both, so OR keeps them.
+    static uint64_t loadWord(const char *bytes, uint64_t n)
+    {
+        static_assert(std::endian::native == std::endian::little, "byte k of the word is the k-th lowest");
+        if (n == 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            return word;
+        }
+        if (n >= 4) {
+            uint32_t low, high;
+            std::memcpy(&low, bytes, 4);
+            std::memcpy(&high, bytes + n - 4, 4);
+            return uint64_t(low) | uint64_t(high) << (8 * (n - 4));
+        }
+        const auto byte = [bytes](uint64_t i) { return uint64_t(uint8_t(bytes[i])); };
+        return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
+    }
 
     // Makes room for `texts` texts in all before the table next grows.
     void reserve(int64_t texts);
@@ -88,28 +116,6 @@ public:
     void clear();
 
 private:
-    // n (1 to 8) bytes as a little-endian word; never reads past them.
-    // Fewer than 8 in two loads that overlap (4 to 7 bytes) or three single
-    // bytes (1 to 3), rather than a loop over the bytes: the overlapping
-    // bytes are the same in both, so OR keeps them.
-    static uint64_t loadWord(const char *bytes, uint64_t n)
-    {
-        static_assert(std::endian::native == std::endian::little, "byte k of the word is the k-th lowest");
-        if (n == 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes, 8);
-            return word;
-        }
-        if (n >= 4) {
-            uint32_t low, high;
-            std::memcpy(&low, bytes, 4);
-            std::memcpy(&high, bytes + n - 4, 4);
-            return uint64_t(low) | uint64_t(high) << (8 * (n - 4));
-        }
-        const auto byte = [bytes](uint64_t i) { return uint64_t(uint8_t(bytes[i])); };
-        return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
-    }
-
     struct slot
     {
         uint64_t hash;

@@ -38,6 +38,27 @@ Rows randomRows(std::mt19937 &random, int64_t n, const std::vector<std::string> 
     return rows;
 }
 
+// The rows as a stored column holds them: every text once, zero
+// terminated, one after another, and each row's offset (-1 for no text).
+struct StoredRows {
+    std::string texts;
+    std::vector<int64_t> offsets;
+
+    explicit StoredRows(const Rows &rows)
+    {
+        for (const char *t : rows.pointers) {
+            offsets.push_back(t ? int64_t(texts.size()) : -1);
+            if (t)
+                texts.append(t).push_back('\0');
+        }
+    }
+    ds_text_rows_view view() const
+    {
+        return {texts.data(), int64_t(texts.size()), reinterpret_cast<const char *>(offsets.data()),
+                int64_t(offsets.size())};
+    }
+};
+
 // Checks the index and positions of the rows against a std::set of their
 // texts; answers the index as strings.
 std::vector<std::string> checkIndex(const Rows &rows, const char *what)
@@ -58,6 +79,12 @@ std::vector<std::string> checkIndex(const Rows &rows, const char *what)
     });
     EXPECT_EQ(length, int64_t(distinct.size()) + (blank ? 1 : 0)) << what;
     EXPECT_EQ(ds_text_unique_count(rows.pointers.data(), n), length) << what;
+    // The same rows read in place, as a stored column hands them out.
+    const StoredRows stored(rows);
+    EXPECT_EQ(ds_text_unique_count(stored.view(), n), length) << what << ", stored";
+    std::vector<const char *> fromStored(static_cast<size_t>(length));
+    EXPECT_EQ(ds_text_index_build(stored.view(), n, [&](int64_t) { return fromStored.data(); }), length)
+        << what << ", stored";
     std::vector<std::string> texts;
     for (int64_t p = 0; p < length; ++p)
         texts.push_back(index[size_t(p)] ? index[size_t(p)] : "<null>");
@@ -120,12 +147,18 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
     // Columns of codes, nearly every row its own text: the texts of the
     // rows' chunks are merged through many partitions and sorted in
     // buckets by their first eight bytes, which the second column's codes
-    // all share.
-    for (const std::string prefix : {"c", "customer-"}) {
+    // all share. Counted alone, codes of up to eight bytes are told apart
+    // by their bytes and longer ones by their hashes and texts: the third
+    // column's codes are 2 to 10 bytes long.
+    const struct {
+        const char *prefix;
+        uint32_t numbers;
+    } columns[] = {{"c", 10000000}, {"customer-", 10000000}, {"m", 1000000000}};
+    for (const auto &column : columns) {
         std::vector<std::string> codes;
         for (int i = 0; i < 400000; ++i)
-            codes.push_back(prefix + std::to_string(random() % 10000000));
-        checkIndex(randomRows(random, 120000, codes), prefix.c_str());
+            codes.push_back(column.prefix + std::to_string(random() % column.numbers));
+        checkIndex(randomRows(random, 120000, codes), column.prefix);
     }
     // Codes and no blank row, found by hashing in partitions: no blank entry.
     {

@@ -37,11 +37,11 @@ TEST(Histogram, BinsAtTheEdges)
     EXPECT_EQ(five[2], 1);
 
     // Less than a width below the minimum truncates into the first bin; a
-    // width or more below, or minus infinity, is not counted; plus infinity
-    // goes to the last bin.
-    const double outside[] = {-0.05, -0.0999, -0.15, -inf, inf, 1e300};
+    // width or more below, minus infinity or NaN, is not counted; plus
+    // infinity goes to the last bin.
+    const double outside[] = {-0.05, -0.0999, -0.15, -inf, inf, 1e300, nan};
     int64_t three[3];
-    ds_histogram_parallel(outside, nullptr, 6, nullptr, 0, three, 0.0, 0.3, 0.1, 3);
+    ds_histogram_parallel(outside, nullptr, 7, nullptr, 0, three, 0.0, 0.3, 0.1, 3);
     EXPECT_EQ(three[0], 2);
     EXPECT_EQ(three[1], 0);
     EXPECT_EQ(three[2], 2);
