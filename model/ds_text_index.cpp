@@ -401,154 +401,160 @@ private:
     bool m_any_blank = false;
 };
 
-// The number of distinct texts of many rows (texts_are_many), counted
-// without collecting them. Each row's text becomes a key: a text of up to
-// eight bytes is its bytes as a word, zero padded, which no other text
-// shares (no text holds a zero byte); a longer one its hash, tagged with
-// its row so that two rows of one hash compare their texts. The keys are
-// grouped by partitions of their mixed bits (a first pass counts them, a
-// second moves them), and each partition counts its distinct keys in a
-// table that fits the caches: the rows' texts are read twice, in row
-// order, and only longer texts of one hash are read again.
-class distinct_by_keys
+// The number of distinct texts of many rows (texts_are_many) none of
+// whose texts is longer than 16 bytes, counted without collecting them.
+// Such a text is its bytes as two words, zero padded, which no other text
+// shares (no text holds a zero byte): the rows' words are grouped by
+// partitions of their hashes (a first pass counts them, a second moves
+// them), and each partition counts its distinct words in a table that fits
+// the caches. The rows' texts are read twice, in row order, and never
+// compared: a column of longer texts, whose texts would have to be read
+// again at random, is left to hashed_texts.
+class distinct_words
 {
 public:
-    // Throws std::bad_alloc when memory runs out.
-    distinct_by_keys(const ds_text_rows_view &rows, int64_t count)
+    // Counts, unless a text is longer than 16 bytes. Throws std::bad_alloc
+    // when memory runs out.
+    distinct_words(const ds_text_rows_view &rows, int64_t count)
         : m_rows(rows), m_bits(std::clamp(int(std::bit_width(uint64_t(count))) - 12, 4, 10))
     {
         const uint64_t parts = uint64_t(1) << m_bits;
         std::vector<int64_t> at(ds_row_chunks * parts, 0);
-        bool blank[ds_row_chunks] = {}, longer[ds_row_chunks] = {};
+        bool blank[ds_row_chunks] = {}, wide[ds_row_chunks] = {}, longer[ds_row_chunks] = {};
         ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             int64_t *mine = at.data() + c * parts;
-            bool any_blank = false, any_longer = false;
+            bool any_blank = false, any_wide = false;
             for (int64_t i = first; i < end; ++i) {
-                const row_key k = key_of(i);
-                any_blank = any_blank || !k.text;
-                any_longer = any_longer || k.longer;
-                if (k.text)
-                    ++mine[partition_of(k.mixed)];
+                const words w = words_of(i);
+                if (w.length > 16) {
+                    longer[c] = true;
+                    return;
+                }
+                any_blank = any_blank || w.length == 0;
+                any_wide = any_wide || w.length > 8;
+                if (w.length > 0)
+                    ++mine[partition_of(w)];
             }
             blank[c] = any_blank;
-            longer[c] = any_longer;
+            wide[c] = any_wide;
         });
+        if (any_of_flags(longer, ds_row_chunks))
+            return;
+        m_counted = true;
         m_any_blank = any_of_flags(blank, ds_row_chunks);
-        const bool tagged = any_of_flags(longer, ds_row_chunks);
+        const bool two = any_of_flags(wide, ds_row_chunks);
         const std::vector<int64_t> starts = places_in_groups(at, parts);
-        std::vector<uint64_t> keys(size_t(starts[parts]));
-        std::vector<uint32_t> tags(tagged ? keys.size() : 0);
+        std::vector<uint64_t> firsts(size_t(starts[parts])), seconds(two ? firsts.size() : 0);
         ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             int64_t *mine = at.data() + c * parts;
             for (int64_t i = first; i < end; ++i)
-                if (const row_key k = key_of(i); k.text) {
-                    const int64_t to = mine[partition_of(k.mixed)]++;
-                    keys[size_t(to)] = k.mixed;
-                    if (tagged)
-                        tags[size_t(to)] = uint32_t(i) | (k.longer ? longer_tag : 0);
+                if (const words w = words_of(i); w.length > 0) {
+                    const int64_t to = mine[partition_of(w)]++;
+                    firsts[size_t(to)] = w.first;
+                    if (two)
+                        seconds[size_t(to)] = w.second;
                 }
         });
         std::vector<int64_t> found(ds_row_chunks, 0);
         ds_parallel_for(ds_row_chunks, parts, [&](uint64_t c, int64_t first, int64_t end) {
-            std::vector<uint64_t> slot_keys;
-            std::vector<uint32_t> slot_tags;
+            slot_table table;
             for (int64_t p = first; p < end; ++p)
-                found[c] += distinct_in(keys.data() + starts[p], tagged ? tags.data() + starts[p] : nullptr,
-                                        starts[p + 1] - starts[p], slot_keys, slot_tags);
+                found[c] += table.distinct(firsts.data() + starts[p], two ? seconds.data() + starts[p] : nullptr,
+                                           starts[p + 1] - starts[p]);
         });
         for (int64_t n : found)
             m_distinct += n;
     }
 
+    // Whether the texts were counted: none is longer than 16 bytes.
+    bool counted() const { return m_counted; }
     // The distinct non-blank texts.
     int64_t distinct() const { return m_distinct; }
     // Whether any row is blank.
     bool any_blank() const { return m_any_blank; }
 
 private:
-    static constexpr uint32_t longer_tag = uint32_t(1) << 31;
-    static constexpr uint32_t no_tag = ~uint32_t(0);
-
-    struct row_key
+    // A row's text as two words, zero padded (both 0 for a blank row), and
+    // its length; the words of a text longer than 16 bytes are not read.
+    struct words
     {
-        const char *text;  // NULL for a blank row
-        bool longer;       // a text of more than eight bytes: key is its hash
-        uint64_t key;
-        uint64_t mixed;    // the key's bits mixed: partition and slot
+        uint64_t first, second, length;
     };
 
-    row_key key_of(int64_t row) const
+    words words_of(int64_t row) const
     {
         const char *t = m_rows[row];
         if (ds_text_blank(t))
-            return {nullptr, false, 0, 0};
+            return {0, 0, 0};
         const uint64_t length = std::strlen(t);
-        const bool longer = length > 8;
-        const uint64_t key = longer ? ds_text_table::hash(t, length) : ds_text_table::loadWord(t, length);
-        return {t, longer, key, ds_text_table::mixBits(key)};
+        if (length > 16)
+            return {0, 0, length};
+        return {ds_text_table::loadWord(t, std::min<uint64_t>(length, 8)),
+                length > 8 ? ds_text_table::loadWord(t + 8, length - 8) : 0, length};
     }
 
-    uint64_t partition_of(uint64_t mixed) const { return mixed >> (64 - m_bits); }
-
-    // The distinct keys of one partition's n rows, each as mixed bits
-    // (tags NULL when no text is longer than eight bytes), in slots reused
-    // from one partition to the next. A word's mixed bits are never 0 (the
-    // mix is a bijection that keeps 0, and a word is not 0); with tags, an
-    // empty slot is one of no tag, as a hash may mix to 0.
-    int64_t distinct_in(const uint64_t *keys, const uint32_t *tags, int64_t n, std::vector<uint64_t> &slot_keys,
-                        std::vector<uint32_t> &slot_tags) const
+    // The hash of a text's words, which picks its partition (top bits) and
+    // its slot (low bits).
+    static uint64_t hash_of(uint64_t first, uint64_t second)
     {
-        const uint64_t slots = std::bit_ceil(uint64_t(std::max<int64_t>(2 * n, 16)));
-        const uint64_t mask = slots - 1;
-        slot_keys.assign(slots, 0);
-        if (tags) {
-            slot_tags.assign(slots, no_tag);
-            return distinct_tagged_in(keys, tags, n, slot_keys.data(), slot_tags.data(), mask);
-        }
-        uint64_t *slot = slot_keys.data();
-        int64_t distinct = 0;
-        for (int64_t k = 0; k < n; ++k) {
-            const uint64_t key = keys[k];
-            uint64_t s = key & mask;
-            while (slot[s] != 0 && slot[s] != key)
-                s = (s + 1) & mask;
-            distinct += slot[s] == 0;
-            slot[s] = key;
-        }
-        return distinct;
+        return ds_text_table::mixBits(first ^ ds_text_table::mixBits(second + 0x9e3779b97f4a7c15ULL));
     }
 
-    int64_t distinct_tagged_in(const uint64_t *keys, const uint32_t *tags, int64_t n, uint64_t *slot_keys,
-                               uint32_t *slot_tags, uint64_t mask) const
+    uint64_t partition_of(const words &w) const { return hash_of(w.first, w.second) >> (64 - m_bits); }
+
+    // The slots of one chunk's partitions, one after another: every slot
+    // empty between them (a first word 0, which no text has), the filled
+    // ones emptied one by one, so that a partition of few texts costs no
+    // clearing of all its slots.
+    class slot_table
     {
-        int64_t distinct = 0;
-        for (int64_t k = 0; k < n; ++k)
-            for (uint64_t s = keys[k] & mask;; s = (s + 1) & mask) {
-                if (slot_tags[s] == no_tag) {
-                    slot_keys[s] = keys[k];
-                    slot_tags[s] = tags[k];
-                    ++distinct;
-                    break;
+    public:
+        // The distinct texts of one partition's n rows, by their words
+        // (seconds NULL when no text is longer than eight bytes).
+        int64_t distinct(const uint64_t *firsts, const uint64_t *seconds, int64_t n)
+        {
+            const uint64_t mask = prepare(n, seconds != nullptr);
+            for (int64_t k = 0; k < n; ++k) {
+                const uint64_t first = firsts[k], second = seconds ? seconds[k] : 0;
+                for (uint64_t s = hash_of(first, second) & mask;; s = (s + 1) & mask) {
+                    if (m_firsts[s] == 0) {
+                        m_firsts[s] = first;
+                        if (seconds)
+                            m_seconds[s] = second;
+                        m_filled.push_back(s);
+                        break;
+                    }
+                    if (m_firsts[s] == first && (!seconds || m_seconds[s] == second))
+                        break;
                 }
-                if (slot_keys[s] == keys[k] && same_text(slot_tags[s], tags[k]))
-                    break;
             }
-        return distinct;
-    }
+            const int64_t found = int64_t(m_filled.size());
+            for (uint64_t s : m_filled)
+                m_firsts[s] = 0;
+            m_filled.clear();
+            return found;
+        }
 
-    // Whether two tagged rows of one key hold one text: two words of one
-    // key do; a word and a hash never; two hashes when their texts match.
-    bool same_text(uint32_t a, uint32_t b) const
-    {
-        if ((a & longer_tag) != (b & longer_tag))
-            return false;
-        if (!(a & longer_tag))
-            return true;
-        return std::strcmp(m_rows[int64_t(a & ~longer_tag)], m_rows[int64_t(b & ~longer_tag)]) == 0;
-    }
+    private:
+        // Room for n texts at most half full: the mask of the slots' first
+        // power of two.
+        uint64_t prepare(int64_t n, bool two)
+        {
+            const uint64_t slots = std::bit_ceil(uint64_t(std::max<int64_t>(2 * n, 16)));
+            if (m_firsts.size() < slots)
+                m_firsts.assign(slots, 0);
+            if (two && m_seconds.size() < slots)
+                m_seconds.resize(slots);
+            return slots - 1;
+        }
+
+        std::vector<uint64_t> m_firsts, m_seconds;
+        std::vector<uint64_t> m_filled;
+    };
 
     const ds_text_rows_view &m_rows;
     const int m_bits;
+    bool m_counted = false;
     int64_t m_distinct = 0;
     bool m_any_blank = false;
 };
@@ -846,8 +852,9 @@ int64_t ds_text_unique_count(const ds_text_rows_view &rows, int64_t count)
         return 0;
     try {
         if (texts_are_many(rows, count)) {
-            const distinct_by_keys found(rows, count);
-            return found.distinct() + (found.any_blank() ? 1 : 0);
+            const distinct_words found(rows, count);
+            if (found.counted())
+                return found.distinct() + (found.any_blank() ? 1 : 0);
         }
         const hashed_texts found(rows, count, nullptr);
         return found.size() + (found.any_blank() ? 1 : 0);

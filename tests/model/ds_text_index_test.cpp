@@ -147,13 +147,14 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
     // Columns of codes, nearly every row its own text: the texts of the
     // rows' chunks are merged through many partitions and sorted in
     // buckets by their first eight bytes, which the second column's codes
-    // all share. Counted alone, codes of up to eight bytes are told apart
-    // by their bytes and longer ones by their hashes and texts: the third
-    // column's codes are 2 to 10 bytes long.
+    // all share. Counted alone, codes of up to 16 bytes are told apart by
+    // their bytes as two words (the third column's codes are 2 to 10 bytes
+    // long, crossing the first word's end), longer ones as the index finds
+    // them (the fourth column's, 20 to 26 bytes).
     const struct {
         const char *prefix;
         uint32_t numbers;
-    } columns[] = {{"c", 10000000}, {"customer-", 10000000}, {"m", 1000000000}};
+    } columns[] = {{"c", 10000000}, {"customer-", 10000000}, {"m", 1000000000}, {"a-much-longer-code-", 10000000}};
     for (const auto &column : columns) {
         std::vector<std::string> codes;
         for (int i = 0; i < 400000; ++i)
