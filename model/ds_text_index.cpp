@@ -86,6 +86,9 @@ bool first_rows_by_byte(const ds_text_rows_view &rows, int64_t count, const char
     return any_of_flags(blank, ds_row_chunks);
 }
 
+// Up to this many texts a chunk expects, its table stays in the caches.
+constexpr int64_t few_texts = 4096;
+
 // Chunks of rows that collect texts: fewer than the row loops' 24, since
 // with many distinct texts every chunk's table holds nearly all of them and
 // each table costs its inserts again when merged.
@@ -215,7 +218,23 @@ private:
         // of many texts rarely grow; when the first rows are mostly distinct
         // texts, for all of the chunk's rows (a column of codes would
         // otherwise grow its table again and again).
-        ds_text_table table(expected_texts(rows, first, end));
+        const int64_t expected = expected_texts(rows, first, end);
+        ds_text_table table(expected);
+        // Kept here until the end: the chunks' flags share a cache line.
+        bool any_blank = false;
+        // A table of few texts stays in the caches: each row is inserted as
+        // it comes.
+        if (expected <= few_texts) {
+            for (int64_t i = first; i < end; ++i) {
+                const char *t = rows[i];
+                const int32_t id = ds_text_blank(t) ? -1 : table.insert(ds_text_table::keyOf(t, std::strlen(t)));
+                any_blank = any_blank || id < 0;
+                if (local)
+                    local[i] = id;
+            }
+            *blank = any_blank;
+            return table;
+        }
         // The table is far larger than the caches when texts are many: rows
         // are hashed a few ahead and their slots fetched while earlier rows
         // are inserted.
@@ -231,8 +250,6 @@ private:
         };
         for (int64_t i = first; i < std::min(end, first + ahead); ++i)
             ring[(i - first) % ahead] = prepare(i);
-        // Kept here until the end: the chunks' flags share a cache line.
-        bool any_blank = false;
         for (int64_t i = first; i < end; ++i) {
             ds_text_table::key &slot = ring[(i - first) % ahead];
             const ds_text_table::key row = slot;

@@ -99,21 +99,29 @@ struct running_extremes {
     int64_t unused;
 };
 
-template <class Value>
-running_extremes extremes_of(int64_t first, int64_t end, Value &&value)
+// Rows this far ahead are asked for (fetch(row)) while the extremes run:
+// a column is often far larger than the caches, and the processor would
+// not fetch past the end of a page on its own.
+constexpr int64_t fetch_ahead = 1024;
+
+template <class Value, class Fetch>
+running_extremes extremes_of(int64_t first, int64_t end, Value &&value, Fetch &&fetch)
 {
     constexpr int lanes = 4;
     double lo[lanes], hi[lanes];
     std::fill_n(lo, lanes, std::numeric_limits<double>::infinity());
     std::fill_n(hi, lanes, -std::numeric_limits<double>::infinity());
     int64_t unused = 0, row = first;
-    for (; row + lanes <= end; row += lanes)
+    for (; row + lanes <= end; row += lanes) {
+        if (row % 8 == 0 && row + fetch_ahead < end)
+            fetch(row + fetch_ahead);
         for (int k = 0; k < lanes; ++k) {
             const double x = value(row + k);
             unused += x != x;
             lo[k] = std::min(lo[k], x);
             hi[k] = std::max(hi[k], x);
         }
+    }
     for (; row < end; ++row) {
         const double x = value(row);
         unused += x != x;
@@ -138,13 +146,16 @@ chunk_partial unweighted_extremes(const ds_numeric_rows_s &rows, int64_t first, 
     const uint8_t *marks = rows.missing;
     const int64_t marked_rows = marks ? 8 * std::max<int64_t>(rows.missing_length, 0) : 0;
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto fetch = [values](int64_t row) { __builtin_prefetch(values + row); };
     const running_extremes found =
-        marked_rows > 0 ? extremes_of(first, end,
-                                      [&](int64_t row) {
-                                          const bool marked = row < marked_rows && (marks[row >> 3] >> (row & 7)) & 1;
-                                          return marked ? nan : values[row];
-                                      })
-                        : extremes_of(first, end, [&](int64_t row) { return values[row]; });
+        marked_rows > 0 ? extremes_of(
+                              first, end,
+                              [&](int64_t row) {
+                                  const bool marked = row < marked_rows && (marks[row >> 3] >> (row & 7)) & 1;
+                                  return marked ? nan : values[row];
+                              },
+                              fetch)
+                        : extremes_of(first, end, [&](int64_t row) { return values[row]; }, fetch);
     chunk_partial p = {};
     ds_moments_init(&p.moments);
     p.missing = found.unused;

@@ -23,41 +23,13 @@ ds_text_table::key ds_text_table::keyOf(const char *text, uint64_t length, uint6
     return k;
 }
 
-bool ds_text_table::holds(const slot &s, const key &k) const
-{
-    if (s.hash != k.hash || s.length != uint32_t(k.length) || s.head[0] != k.head[0] || s.head[1] != k.head[1])
-        return false;
-    const size_t head = sizeof k.head;
-    return k.length <= head || (m_lengths[size_t(s.id)] == k.length
-                                && std::memcmp(m_texts[size_t(s.id)] + head, k.text + head, size_t(k.length) - head) == 0);
-}
-
-int32_t ds_text_table::find(const key &k) const
-{
-    for (uint64_t i = k.hash & m_mask;; i = (i + 1) & m_mask) {
-        const slot &s = m_slots[i];
-        if (s.id < 0)
-            return -1;
-        if (holds(s, k))
-            return s.id;
-    }
-}
-
 int32_t ds_text_table::insert(const char *text, uint64_t length, uint64_t hash)
 {
     return insert(keyOf(text, length, hash));
 }
 
-int32_t ds_text_table::insert(const key &k)
+int32_t ds_text_table::insertAt(uint64_t i, const key &k)
 {
-    uint64_t i = k.hash & m_mask;
-    for (;; i = (i + 1) & m_mask) {
-        const slot &s = m_slots[i];
-        if (s.id < 0)
-            break;
-        if (holds(s, k))
-            return s.id;
-    }
     if (2 * (m_texts.size() + 1) > m_slots.size()) {
         grow();
         return insert(k);

@@ -125,6 +125,9 @@ private:
     };
     static key keyOf(const char *text, uint64_t length, uint64_t hash);
     bool holds(const slot &s, const key &k) const;
+    // Inserts an absent text at its empty slot i, or, when the table would
+    // be more than half full, into the table grown.
+    int32_t insertAt(uint64_t i, const key &k);
     void place(const slot &s);
     void grow();
 
@@ -134,3 +137,38 @@ private:
     std::vector<uint64_t> m_lengths;
     std::vector<uint64_t> m_hashes;
 };
+
+inline bool ds_text_table::holds(const slot &s, const key &k) const
+{
+    if (s.hash != k.hash || s.length != uint32_t(k.length) || s.head[0] != k.head[0] || s.head[1] != k.head[1])
+        return false;
+    const size_t head = sizeof k.head;
+    return k.length <= head || (m_lengths[size_t(s.id)] == k.length
+                                && std::memcmp(m_texts[size_t(s.id)] + head, k.text + head, size_t(k.length) - head) == 0);
+}
+
+inline int32_t ds_text_table::find(const key &k) const
+{
+    for (uint64_t i = k.hash & m_mask;; i = (i + 1) & m_mask) {
+        const slot &s = m_slots[i];
+        if (s.id < 0)
+            return -1;
+        if (holds(s, k))
+            return s.id;
+    }
+}
+
+// Inline: it runs once a row, and most rows find their text in the first
+// slot they probe.
+inline int32_t ds_text_table::insert(const key &k)
+{
+    uint64_t i = k.hash & m_mask;
+    for (;; i = (i + 1) & m_mask) {
+        const slot &s = m_slots[i];
+        if (s.id < 0)
+            break;
+        if (holds(s, k))
+            return s.id;
+    }
+    return insertAt(i, k);
+}
