@@ -461,7 +461,8 @@ public:
         m_any_blank = any_of_flags(blank, ds_row_chunks);
         const bool two = any_of_flags(wide, ds_row_chunks);
         const std::vector<int64_t> starts = places_in_groups(at, parts);
-        std::vector<uint64_t> firsts(size_t(starts[parts])), seconds(two ? firsts.size() : 0);
+        std::vector<uint64_t> firsts(static_cast<size_t>(starts[parts]));
+        std::vector<uint64_t> seconds(two ? firsts.size() : 0);
         ds_parallel_for(ds_row_chunks, uint64_t(count), [&](uint64_t c, int64_t first, int64_t end) {
             int64_t *mine = at.data() + c * parts;
             for (int64_t i = first; i < end; ++i)
@@ -716,6 +717,14 @@ struct row_tally {
         return rows->missing && rows->missing_length != 0 && (row >> 3) < rows->missing_length
                && (rows->missing[row >> 3] >> (row & 7)) & 1;
     }
+    // Whether every row weighs 1 and the mask admits every row.
+    bool plain() const { return !mask && !rows->weights; }
+    // The rows the missing mask covers: missing(row) for row below them is
+    // the row's bit.
+    int64_t marked_rows() const
+    {
+        return rows->missing ? 8 * std::max<int64_t>(rows->missing_length, 0) : 0;
+    }
 };
 
 // Counts in chunks of rows, each into arrays of its own, merged pairwise.
@@ -740,6 +749,19 @@ bool count_in_row_chunks(const char *const *index, int64_t length, const ds_text
                         uint8_t *my_missing = missing.get() + c * size_t(length);
                         std::fill_n(my_counts, length, 0);
                         std::fill_n(my_missing, length, 0);
+                        if (tally.plain()) {
+                            // Each row counts 1: no test of a mask or a weight.
+                            const int64_t marked = tally.marked_rows();
+                            const uint8_t *marks = rows->missing;
+                            for (int64_t row = first; row < end; ++row) {
+                                const int32_t p = rows->positions[row];
+                                if (p < 0 || p >= length)
+                                    continue;
+                                ++my_counts[p];
+                                my_missing[p] |= uint8_t(row < marked && (marks[row >> 3] >> (row & 7)) & 1);
+                            }
+                            return;
+                        }
                         for (int64_t row = first; row < end; ++row) {
                             const int32_t p = rows->positions[row];
                             if (p < 0 || p >= length)

@@ -276,6 +276,8 @@ TEST(ds_text_index, EitherWayOfCountingEqualsASerialCount)
         {"just before the boundary", 200003, 5500, 0, true, full, full, true, false},
         {"categories", 200003, 5, 0, true, full, full, true, false},
         {"categories, one hot, rows past the masks", 100000, 3, 90, false, shorter, shorter, false, false},
+        {"categories, each row 1", 200003, 5, 0, false, none, full, true, false},
+        {"categories, each row 1, rows past the missing mask", 100000, 3, 90, false, none, shorter, false, false},
         {"a long index over many rows, fewer chunks", 9100000, 1000000, 10, true, full, full, true, false},
     };
     std::mt19937 random(11);
