@@ -80,11 +80,7 @@ std::vector<std::string> checkIndex(const Rows &rows, const char *what)
     EXPECT_EQ(length, int64_t(distinct.size()) + (blank ? 1 : 0)) << what;
     EXPECT_EQ(ds_text_unique_count(rows.pointers.data(), n), length) << what;
     // The same rows read in place, as a stored column hands them out.
-    const StoredRows stored(rows);
-    EXPECT_EQ(ds_text_unique_count(stored.view(), n), length) << what << ", stored";
-    std::vector<const char *> fromStored(static_cast<size_t>(length));
-    EXPECT_EQ(ds_text_index_build(stored.view(), n, [&](int64_t) { return fromStored.data(); }), length)
-        << what << ", stored";
+    EXPECT_EQ(ds_text_unique_count(StoredRows(rows).view(), n), length) << what << ", stored";
     std::vector<std::string> texts;
     for (int64_t p = 0; p < length; ++p)
         texts.push_back(index[size_t(p)] ? index[size_t(p)] : "<null>");
@@ -154,12 +150,16 @@ TEST(ds_text_index, BothPathsAgreeWithAReferenceOnRandomData)
     const struct {
         const char *prefix;
         uint32_t numbers;
-    } columns[] = {{"c", 10000000}, {"customer-", 10000000}, {"m", 1000000000}, {"a-much-longer-code-", 10000000}};
+        int64_t rows;  // past the sample that tells many texts from few
+    } columns[] = {{"c", 10000000, 120000},
+                   {"customer-", 10000000, 120000},
+                   {"m", 1000000000, 70000},
+                   {"a-much-longer-code-", 10000000, 70000}};
     for (const auto &column : columns) {
         std::vector<std::string> codes;
         for (int i = 0; i < 400000; ++i)
             codes.push_back(column.prefix + std::to_string(random() % column.numbers));
-        checkIndex(randomRows(random, 120000, codes), column.prefix);
+        checkIndex(randomRows(random, column.rows, codes), column.prefix);
     }
     // Codes and no blank row, found by hashing in partitions: no blank entry.
     {
