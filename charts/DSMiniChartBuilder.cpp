@@ -305,6 +305,14 @@ ds_stats_s DSMiniChartBuilder::extremesForColumn(DSNumericColumn *column, const 
         return column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
     if (column->temp_stats_minmax().count >= 0)
         return column->temp_stats_minmax();
+    // The pass that read the values found their extremes: the picture needs
+    // no other. Not kept as the column's statistics, whose count they lack.
+    if (const std::optional<ds_value_range> known = zoom ? std::nullopt : column->knownExtremes()) {
+        ds_stats_s range = ds_stats_not_computed();
+        range.min = known->low;
+        range.max = known->high;
+        return range;
+    }
     const ds_stats_s extremes = column->calculateStatsWithMask(zoom, zoomLength, ds_stats_extremes);
     if (t_job)
         t_job->extremes = extremes;

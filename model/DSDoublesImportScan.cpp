@@ -38,6 +38,7 @@ void DSDoublesImportScan::scanChunk(uint64_t chunk, int64_t first, int64_t end)
 void DSDoublesImportScan::finish()
 {
     m_found->fraction = m_nan.finish();
+    m_found->range = m_nan.range();
     FewValues all;
     for (const FewValues &few : m_few)
         all.merge(few);

@@ -40,6 +40,18 @@ inline unsigned nonFinite8(const double *values)
     return bits;
 }
 
+// Takes the 8 finite values into range, side by side.
+inline void range8(const double *values, ds_value_range &range)
+{
+    double low = values[0], high = values[0];
+    for (int k = 1; k < 8; ++k) {
+        low = std::min(low, values[k]);
+        high = std::max(high, values[k]);
+    }
+    range.add(low);
+    range.add(high);
+}
+
 // Whether a value of the 8 finite values is not whole.
 inline bool fraction8(const double *values)
 {
@@ -57,6 +69,7 @@ void DSNanMaskScan::scanChunk(uint64_t chunk, int64_t first, int64_t end)
     Q_ASSERT(first >= end || first % 8 == 0);
     end = std::min<int64_t>(end, m_valued);
     bool anyFraction = !m_fractions;
+    ds_value_range range;
     for (int64_t r = first; r < end; r += 8) {
         const double *v = m_values + r;
         const int64_t n = std::min<int64_t>(8, end - r);
@@ -66,6 +79,7 @@ void DSNanMaskScan::scanChunk(uint64_t chunk, int64_t first, int64_t end)
         if (n == 8 && nonFinite8(v) == 0) {
             if (!anyFraction)
                 anyFraction = fraction8(v);
+            range8(v, range);
             continue;
         }
         // Each byte of the mask assembled whole, then written once.
@@ -75,6 +89,8 @@ void DSNanMaskScan::scanChunk(uint64_t chunk, int64_t first, int64_t end)
                 m_writable[r + k] = double(NAN);
             const bool nan = std::isnan(v[k]);
             byte |= unsigned(nan) << k;
+            if (!nan)
+                range.add(v[k]);
             if (!anyFraction)
                 anyFraction = !nan && !wholeNumber(v[k]);
         }
@@ -90,6 +106,15 @@ void DSNanMaskScan::scanChunk(uint64_t chunk, int64_t first, int64_t end)
             m_bits[r >> 3] = uint8_t(byte);
     }
     m_fractionIn[chunk] = m_fractions && anyFraction;
+    m_rangeIn[chunk] = range;
+}
+
+ds_value_range DSNanMaskScan::range() const
+{
+    ds_value_range all;
+    for (const ds_value_range &chunk : m_rangeIn)
+        all.merge(chunk);
+    return all;
 }
 
 bool DSNanMaskScan::finish()

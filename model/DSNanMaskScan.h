@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DSColumnBuffer.h"
+#include "model/ds_value_range.h"
 #include "platform/dispatch/ds_parallel_for.h"
 
 #include <QtGlobal>
@@ -40,6 +41,9 @@ public:
     // throws std::bad_alloc: a mask short of its rows would read them as
     // values.
     bool finish();
+    // Once every chunk has run: the least and greatest of the values not
+    // marked (after infinities were made NaN, with a writable array).
+    ds_value_range range() const;
 
 private:
     DSColumnBuffer<uint8_t> &m_mask;
@@ -51,6 +55,7 @@ private:
     std::once_flag m_made;
     uint8_t *m_bits = nullptr;
     std::atomic<bool> m_failed{false};
-    // Per chunk: it met a fraction.
+    // Per chunk: it met a fraction; the range of its values not marked.
     std::array<char, ds_row_chunks> m_fractionIn{};
+    std::array<ds_value_range, ds_row_chunks> m_rangeIn{};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ds_value_range.h"
 #include "model/DSColumn.h"
 #include "model/DSMaskedMemo.h"
 #include "model/ds_numeric_index.h"
@@ -87,6 +88,13 @@ public:
     std::optional<double> numberValueAtOffset(qint64 row);
     // Whether every non-NaN value is whole; YES without values.
     virtual bool containsOnlyIntegers();
+    // The least and greatest values of the rows the statistics take without
+    // a row mask, when the pass that read the values found them and nothing
+    // since changed which rows count (no edit, no frequency weights, no
+    // values read as missing): the extremes calculateStatsWithMask() would
+    // give, without a pass over the rows. None otherwise, and without a
+    // value.
+    virtual std::optional<ds_value_range> knownExtremes() { return std::nullopt; }
 
     // The index of distinct values and what is read off it. Pointers handed
     // out belong to the column and stay valid until its next purge or

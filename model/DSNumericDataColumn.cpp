@@ -94,15 +94,17 @@ void DSNumericDataColumn::scanDecoded(const DSHeldScan *scan)
 {
     const qint64 n = decodedRows();
     m_integersStale = false;
+    m_rangeKnown = true;
     if (scan) {
         readMissingRows(*scan);
         m_onlyIntegers = scan->onlyIntegers;
+        m_range = scan->range;
         return;
     }
     m_missingRows.release();
     const qint64 valued = std::max<qint64>(std::min(m_count, n), 0);
     bool fraction = false;
-    ds_mark_nan_values(m_missingRows, n, m_values, valued, &fraction);
+    ds_mark_nan_values(m_missingRows, n, m_values, valued, &fraction, &m_range);
     m_onlyIntegers = !fraction;
     ds_mark_nan_rows(m_missingRows, n, valued, n);
 }
@@ -128,6 +130,7 @@ void DSNumericDataColumn::releaseDecoded()
     m_values = nullptr;
     m_count = 0;
     m_onlyIntegers = false;
+    m_rangeKnown = false;
 }
 
 qint64 DSNumericDataColumn::getValues(const double **out)
@@ -363,6 +366,16 @@ bool DSNumericDataColumn::makeEditable(qint64 n)
     return true;
 }
 
+std::optional<ds_value_range> DSNumericDataColumn::knownExtremes()
+{
+    // The rows first: reading them decodes the values, which scans them.
+    const ds_numeric_rows_s rows = numericRows();
+    const bool byValue = apply_missing_values_predicate() && missing_values_predicate();
+    if (!m_rangeKnown || m_editable || rows.weights || byValue || m_range.empty())
+        return std::nullopt;
+    return m_range;
+}
+
 bool DSNumericDataColumn::editCell(qint64 row, double x)
 {
     double old = NAN;
@@ -372,6 +385,7 @@ bool DSNumericDataColumn::editCell(qint64 row, double x)
         double &cell = temp_values.data()[row];
         old = cell;
         cell = x;
+        m_rangeKnown = false;
         markMissing(row, std::isnan(x));
         if (row < decodedRows()) {
             if (!std::isnan(x) && !isWhole(x))

@@ -103,6 +103,8 @@ public:
     // outside one the stored array is rewritten. False, changing nothing,
     // for a row outside the table or when memory runs out.
     bool replaceNumericValueAtIndex(qint64 row, double x);
+    // The extremes the scan of the decoded values found, until an edit.
+    std::optional<ds_value_range> knownExtremes() override;
 
     // The stored name only; no suggested name.
     QString name() const override { return stringForKey(QStringLiteral("name")); }
@@ -156,6 +158,10 @@ private:
     bool m_onlyIntegers = false;
     // An edit replaced a fraction: the flag is found again when asked.
     bool m_integersStale = false;
+    // The least and greatest values the scan of the decoded array met,
+    // until an edit.
+    ds_value_range m_range;
+    bool m_rangeKnown = false;
     // The decoded array is temp_values (m_count doubles).
     bool m_editable = false;
     // What saveAfterImport() found in the import buffer, while it is saved

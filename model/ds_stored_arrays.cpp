@@ -48,7 +48,7 @@ namespace {
 // ds_mark_nan_values(), the rows side by side or on the calling thread
 // alone.
 void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued, bool *fraction,
-                   bool sideBySide)
+                   ds_value_range *range, bool sideBySide)
 {
     DSNanMaskScan scan(mask, rows, values, nullptr, valued, fraction != nullptr);
     const auto chunk = [&](uint64_t i, int64_t first, int64_t end) { scan.scanChunk(i, first, end); };
@@ -59,21 +59,23 @@ void markNanValues(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *val
     const bool anyFraction = scan.finish();
     if (fraction)
         *fraction = anyFraction;
+    if (range)
+        *range = scan.range();
 }
 
 } // namespace
 
 void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
-                        bool *fraction)
+                        bool *fraction, ds_value_range *range)
 {
-    markNanValues(mask, rows, values, valued, fraction, true);
+    markNanValues(mask, rows, values, valued, fraction, range, true);
 }
 
 DSHeldScan DSImportFindings::heldScan()
 {
     ds_mark_nan_rows(missing, rows, imported, rows);
     // The mask's block handed over as it is, not copied.
-    return DSHeldScan{nullptr, rows, missing.takeBytes(), !fraction};
+    return DSHeldScan{nullptr, rows, missing.takeBytes(), !fraction, range};
 }
 
 std::optional<DSHeldScan> ds_import_scan_of(const DSHeldScan *importScan, const QByteArray &values, qint64 rows)
@@ -96,7 +98,7 @@ std::optional<DSHeldScan> ds_scan_held_doubles(const QByteArray &values, qint64 
     try {
         DSColumnBuffer<uint8_t> mask;
         markNanValues(mask, rows, reinterpret_cast<const double *>(values.constData()), rows,
-                      fractions ? &fraction : nullptr, false);
+                      fractions ? &fraction : nullptr, &scan.range, false);
         if (!mask.isEmpty())
             scan.missing = QByteArray(reinterpret_cast<const char *>(mask.data()), qsizetype(mask.used()));
     } catch (const std::bad_alloc &) {

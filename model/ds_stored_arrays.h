@@ -4,6 +4,7 @@
 // in keeping the mask of their NaN rows.
 
 #include "model/DSColumnBuffer.h"
+#include "model/ds_value_range.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -114,14 +115,16 @@ void ds_mark_nan_row(DSColumnBuffer<uint8_t> &mask, qint64 rows, qint64 row);
 // rows past them left unmarked), the rows side by side; none (the mask
 // released) when no value is NaN, so a column without missing rows has
 // none. With fraction, also tells whether any of those values is neither
-// NaN nor a whole number (DSNumericColumn::isWhole()). Memory for the mask
+// NaN nor a whole number (DSNumericColumn::isWhole()), and with range the
+// least and greatest of those that are not NaN. Memory for the mask
 // running out logs "Error in malloc()" and throws std::bad_alloc, as
 // ds_mark_nan_row() does.
 void ds_mark_nan_values(DSColumnBuffer<uint8_t> &mask, qint64 rows, const double *values, qint64 valued,
-                        bool *fraction = nullptr);
+                        bool *fraction = nullptr, ds_value_range *range = nullptr);
 
 // What a scan of an import's array of doubles found: the NaN mask over its
-// rows (empty when none is NaN) and whether every value is NaN or whole.
+// rows (empty when none is NaN), whether every value is NaN or whole, and
+// the least and greatest of the values that are not NaN.
 // `of` is the array's first byte, which tells whether a later read is of
 // the same array.
 struct DSHeldScan
@@ -130,6 +133,7 @@ struct DSHeldScan
     qint64 rows = 0;
     QByteArray missing;
     bool onlyIntegers = true;
+    ds_value_range range;
 };
 
 // What the import's scan of a column's buffer of doubles found (its NaN
@@ -144,6 +148,7 @@ struct DSImportFindings
     qint64 rows = 0;
     DSColumnBuffer<uint8_t> missing;
     bool fraction = false;
+    ds_value_range range;
     // At most two distinct non-missing values (none included), where asked.
     bool fewValues = false;
 

@@ -316,13 +316,24 @@ TEST_F(MiniChartTest, ATimeColumnWithoutValuesHasNoChartAndChartsWithNothingToDr
     EXPECT_TRUE(categories->temp_summary()) << "the summary is made for the chart and kept";
 }
 
-// The value range of a histogram comes from the column's cached extremes
-// while the zoom mask is the row mask; another zoom mask leaves the cache
-// to the row mask's extremes.
+// The value range of a histogram, while the zoom mask is the row mask:
+// the extremes the scan of the stored values found, without a pass and
+// without filling the column's cached extremes, a picture equal to the one
+// drawn from them; after an edit, the cached extremes, filled then. Another
+// zoom mask leaves the cache to the row mask's extremes.
 TEST_F(MiniChartTest, TheHistogramRangeFillsTheExtremesCacheOnlyUnderTheRowMask)
 {
-    DSColumn *column = numbers(QStringLiteral("x"), 200);
+    DSNumericDataColumn *column = numbers(QStringLiteral("x"), 200);
     ASSERT_LT(column->temp_stats_minmax().count, 0);
+    const QImage scanned = builder->imageForNumericColumn(column, style.get())->convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LT(column->temp_stats_minmax().count, 0) << "the scan's extremes, no statistics";
+    column->setTemp_stats_minmax(column->calculateStatsWithMask(nullptr, 0, ds_stats_extremes));
+    const QImage computed = builder->imageForNumericColumn(column, style.get())->convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(scanned, computed);
+
+    ASSERT_TRUE(column->replaceNumericValueAtIndex(150, 60));
+    ASSERT_FALSE(column->knownExtremes()) << "an edit leaves the extremes to a pass";
+    column->purgeStats();
     builder->refreshImageForColumn(column, nullptr, {});
     EXPECT_EQ(column->temp_stats_minmax().count, 200);
     EXPECT_EQ(column->temp_stats_minmax().max, 96);

@@ -392,6 +392,66 @@ TEST_F(DSNumericDataColumnTest, EditsKeepTheRowsInOrder)
 
 // Every edit purges the column's caches and everything derived from it, and
 // undoing an edit gives the old values back to the next reader.
+// Whenever a stored column knows its extremes from the scan of its values,
+// they are the extremes its statistics find, bit for bit but for the sign
+// of a zero: NaN and infinity (which an import makes NaN) never among
+// them, none known without a value, after an edit (its undo an edit too),
+// with a predicate that reads values as missing, or with frequency
+// weights.
+TEST_F(DSNumericDataColumnTest, KnownExtremesAreTheExtremesOfTheStatistics)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const auto check = [](DSNumericColumn *x, const std::string &what) {
+        const std::optional<ds_value_range> known = x->knownExtremes();
+        const ds_stats_s stats = x->calculateStatsWithMask(nullptr, 0, ds_stats_extremes);
+        if (!known)
+            return false;
+        EXPECT_EQ(known->low, stats.min) << what;
+        EXPECT_EQ(known->high, stats.max) << what;
+        return true;
+    };
+    const struct {
+        const char *what;
+        std::vector<double> values;
+        bool known;
+    } cases[] = {
+        {"numbers", {4, -2, 7.5, 1e300}, true},
+        {"NaN and infinities", {nan, -inf, 3, inf, -1}, true},
+        {"zeros of both signs", {-0.0, 0.0, nan}, true},
+        {"no value", {nan, nan}, false},
+    };
+    for (const auto &c : cases) {
+        ColumnsFixture fixture;
+        ProbedDataColumn *x = fixture.addColumn(c.values);
+        EXPECT_EQ(check(x, c.what), c.known) << c.what;
+    }
+
+    ColumnsFixture fixture;
+    ProbedDataColumn *x = fixture.addColumn({1, 2, 4, 8});
+    fixture.endEvent();
+    ASSERT_TRUE(check(x, "before the edit"));
+    x->replaceNumericValueAtIndex(3, 0);
+    fixture.endEvent();
+    EXPECT_FALSE(check(x, "edited"));
+    fixture.context().undoManager()->undo();
+    check(x, "undone");
+    EXPECT_EQ(x->calculateStatsWithMask(nullptr, 0, ds_stats_extremes).max, 8);
+    x->dropRows({0});
+    fixture.endEvent();
+    check(x, "a row dropped");
+    EXPECT_EQ(x->calculateStatsWithMask(nullptr, 0, ds_stats_extremes).min, 2);
+
+    ColumnsFixture::usePredicate(x, "x >= 8");
+    EXPECT_FALSE(check(x, "read as missing by value"));
+
+    ColumnsFixture weighted;
+    ProbedDataColumn *y = weighted.addColumn({1, 2, 4}, QStringLiteral("y"));
+    ProbedDataColumn *w = weighted.addColumn({1, 0, 1}, QStringLiteral("w"));
+    weighted.table()->setFrequency_weights_column(w);
+    weighted.table()->setApply_frequency_weights(true);
+    EXPECT_FALSE(check(y, "weighted"));
+}
+
 TEST_F(DSNumericDataColumnTest, EditsPurgeEverythingDerived)
 {
     const std::function<void(ProbedDataColumn *, DSDataTable *)> edits[] = {

@@ -189,8 +189,8 @@ TEST_F(StatsOutlineTest, ShownStatisticsAloneAreComputed)
     ASSERT_TRUE(dynamic_cast<SpyNumericColumn *>(x));
 
     // What the shown cells need comes in one request (one pass over the
-    // values), then from the caches; the picture, drawn first, asks for its
-    // range on its own.
+    // values), then from the caches; the picture takes the extremes the
+    // scan of the stored values found, and asks for none.
     struct Case
     {
         qint64 mask;
@@ -201,7 +201,7 @@ TEST_F(StatsOutlineTest, ShownStatisticsAloneAreComputed)
         {1 | 8 | 16 | 32, {ds_stats_extremes | ds_stats_moments}}, // and mean, deviation
         {1 | 1024, {ds_stats_quartiles}},                         // the median alone
         {k_everyStatistic & ~qint64(4), {ds_stats_extremes | ds_stats_moments | ds_stats_quartiles}},
-        {k_everyStatistic, {ds_stats_extremes, ds_stats_moments | ds_stats_quartiles}},
+        {k_everyStatistic, {ds_stats_extremes | ds_stats_moments | ds_stats_quartiles}},
     };
     for (const Case &c : cases) {
         x->purgeStats();
