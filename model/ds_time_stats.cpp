@@ -1,6 +1,7 @@
 #include "model/ds_time_stats.h"
 
 #include "model/ds_period_ends.h"
+#include "model/ds_time_lanes.h"
 #include "model/ds_time_units.h"
 #include "model/util/ds_comoments_lanes.h"
 #include "model/util/ds_corr.h"
@@ -50,6 +51,117 @@ double timeOfDay(double v)
     return t - std::floor(t / kDay) * kDay;
 }
 
+// The statistics of one used row (admitted and not missing) added to a
+// chunk's.
+void addRow(ds_time_stats_s &p, double v, double d)
+{
+    keepMin(p.min_start, v);
+    keepMax(p.max_start, v);
+    keepMax(p.max_end, v + d);
+    keepMin(p.min_interval, d);
+    keepMax(p.max_interval, d);
+    if (d < kDay) {
+        const double clock = timeOfDay(v);
+        keepMin(p.min_start_time_of_day, clock);
+        keepMax(p.max_start_time_of_day, clock);
+    }
+}
+
+double intervalOf(const ds_time_rows_s &rows, int64_t row)
+{
+    return rows.intervals ? rows.intervals[row] : 0;
+}
+
+// The statistics of rows [first, end), one at a time. Kept in a local
+// until the chunk ends: stores of doubles into the shared parts might
+// alias the values, and the compiler would then reload and store every
+// extreme at every row.
+ds_time_stats_s rowStats(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t first,
+                         int64_t end)
+{
+    ds_time_stats_s p;
+    for (int64_t row = first; row < end; ++row) {
+        if (!ds_row_admitted(mask, mask_length, row))
+            continue;
+        const int32_t w = weightOf(rows, row);
+        p.count += w;
+        if (ds_time_row_missing(rows, row)) {
+            p.missing_count += w;
+            continue;
+        }
+        addRow(p, rows.values[row], intervalOf(rows, row));
+    }
+    return p;
+}
+
+// A later part's statistics into s, as the row loop would have kept them
+// had it run on from s's rows into p's.
+void mergeStats(ds_time_stats_s &s, const ds_time_stats_s &p)
+{
+    s.count += p.count;
+    s.missing_count += p.missing_count;
+    if (!std::isnan(p.min_start)) {
+        keepMin(s.min_start, p.min_start);
+        keepMax(s.max_start, p.max_start);
+        keepMax(s.max_end, p.max_end);
+        keepMin(s.min_interval, p.min_interval);
+        keepMax(s.max_interval, p.max_interval);
+    }
+    if (!std::isnan(p.min_start_time_of_day)) {
+        keepMin(s.min_start_time_of_day, p.min_start_time_of_day);
+        keepMax(s.max_start_time_of_day, p.max_start_time_of_day);
+    }
+}
+
+// An extreme of 0 in the lanes may be +0 or -0; the row loop keeps the
+// first row's 0, which no later equal value replaces. Each such extreme
+// takes the 0 of the first used row holding one.
+void settleZeros(ds_time_stats_s &p, const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length,
+                 int64_t first, int64_t end)
+{
+    bool start = p.min_start == 0 || p.max_start == 0, stop = p.max_end == 0;
+    bool interval = p.min_interval == 0 || p.max_interval == 0;
+    for (int64_t row = first; row < end && (start || stop || interval); ++row) {
+        if (!ds_row_admitted(mask, mask_length, row) || ds_time_row_missing(rows, row))
+            continue;
+        const double v = rows.values[row], d = intervalOf(rows, row);
+        if (start && v == 0) {
+            if (p.min_start == 0)
+                p.min_start = v;
+            if (p.max_start == 0)
+                p.max_start = v;
+            start = false;
+        }
+        if (stop && v + d == 0) {
+            p.max_end = v + d;
+            stop = false;
+        }
+        if (interval && d == 0) {
+            if (p.min_interval == 0)
+                p.min_interval = d;
+            if (p.max_interval == 0)
+                p.max_interval = d;
+            interval = false;
+        }
+    }
+}
+
+// The statistics of unweighted rows [first, end): eight at a time in
+// lanes from the first multiple of 8, the rows around them one at a time.
+ds_time_stats_s laneStats(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t first,
+                          int64_t end)
+{
+    const int64_t from = std::min(end, (first + 7) & ~int64_t(7)), to = std::max(from, end & ~int64_t(7));
+    ds_time_stats_s lanes;
+    if (!ds_time_lane_stats(rows, mask, mask_length, from, to, lanes))
+        return rowStats(rows, mask, mask_length, first, end);
+    ds_time_stats_s p = rowStats(rows, mask, mask_length, first, from);
+    mergeStats(p, lanes);
+    mergeStats(p, rowStats(rows, mask, mask_length, to, end));
+    settleZeros(p, rows, mask, mask_length, first, end);
+    return p;
+}
+
 // The quartiles and (with the bit) the median absolute deviation of the
 // used rows' values.
 void addQuartiles(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, uint64_t options,
@@ -94,49 +206,11 @@ ds_time_stats_s ds_time_stats(const ds_time_rows_s &rows, const uint8_t *mask, i
         return s;
     std::array<ds_time_stats_s, ds_row_chunks> parts;
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t chunk, int64_t first, int64_t end) {
-        // Kept in a local until the chunk ends: stores of doubles into the
-        // shared parts might alias the values, and the compiler would then
-        // reload and store every extreme at every row.
-        ds_time_stats_s p;
-        for (int64_t row = first; row < end; ++row) {
-            if (!ds_row_admitted(mask, mask_length, row))
-                continue;
-            const int32_t w = weightOf(rows, row);
-            p.count += w;
-            if (ds_time_row_missing(rows, row)) {
-                p.missing_count += w;
-                continue;
-            }
-            const double v = rows.values[row];
-            const double d = rows.intervals ? rows.intervals[row] : 0;
-            keepMin(p.min_start, v);
-            keepMax(p.max_start, v);
-            keepMax(p.max_end, v + d);
-            keepMin(p.min_interval, d);
-            keepMax(p.max_interval, d);
-            if (d < kDay) {
-                const double clock = timeOfDay(v);
-                keepMin(p.min_start_time_of_day, clock);
-                keepMax(p.max_start_time_of_day, clock);
-            }
-        }
-        parts[chunk] = p;
+        parts[chunk] = rows.weights ? rowStats(rows, mask, mask_length, first, end)
+                                    : laneStats(rows, mask, mask_length, first, end);
     });
-    for (const ds_time_stats_s &p : parts) {
-        s.count += p.count;
-        s.missing_count += p.missing_count;
-        if (!std::isnan(p.min_start)) {
-            keepMin(s.min_start, p.min_start);
-            keepMax(s.max_start, p.max_start);
-            keepMax(s.max_end, p.max_end);
-            keepMin(s.min_interval, p.min_interval);
-            keepMax(s.max_interval, p.max_interval);
-        }
-        if (!std::isnan(p.min_start_time_of_day)) {
-            keepMin(s.min_start_time_of_day, p.min_start_time_of_day);
-            keepMax(s.max_start_time_of_day, p.max_start_time_of_day);
-        }
-    }
+    for (const ds_time_stats_s &p : parts)
+        mergeStats(s, p);
     s.total_interval = s.max_end - s.min_start;
     if (s.count != 0 && (options & ds_time_stats_quartile_bits))
         addQuartiles(rows, mask, mask_length, options, s);
@@ -242,6 +316,62 @@ private:
 // every row for the last row's addition to that cell.
 constexpr size_t kLanedCells = 4096;
 
+// The rows of a chunk, unweighted, at or past each of the first m ends,
+// and those used.
+struct Thresholds
+{
+    std::array<int64_t, ds_time_lane_ends> atOrPast{};
+    int64_t used = 0;
+
+    // Rows [first, end), one at a time.
+    void addRows(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t first, int64_t end,
+                 const double *ends, int64_t m)
+    {
+        for (int64_t row = first; row < end; ++row) {
+            if (!ds_row_admitted(mask, mask_length, row) || ds_time_row_missing(rows, row))
+                continue;
+            ++used;
+            for (int64_t j = 0; j < m; ++j)
+                atOrPast[size_t(j)] += rows.values[row] >= ends[j];
+        }
+    }
+};
+
+// The period counts of unweighted rows in one group, for few periods: a
+// row's period is the number of ends at or below its value (the last
+// period taking the values past its end too), so the count of period p is
+// the difference between the rows at or past the end before it and those
+// at or past its own end. Each row is compared with every end, in lanes,
+// without a search or an addition into a cell that waits on the last.
+void countByThresholds(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, const double *ends,
+                       int64_t n, int64_t groups, double *counts)
+{
+    const int64_t m = n - 1;
+    std::array<Thresholds, ds_row_chunks> parts;
+    ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t chunk, int64_t first, int64_t end) {
+        const int64_t from = std::min(end, (first + 7) & ~int64_t(7)), to = std::max(from, end & ~int64_t(7));
+        Thresholds part;
+        if (!ds_time_lane_thresholds(rows, mask, mask_length, from, to, ends, m, part.atOrPast.data(), part.used))
+            part.addRows(rows, mask, mask_length, from, to, ends, m);
+        part.addRows(rows, mask, mask_length, first, from, ends, m);
+        part.addRows(rows, mask, mask_length, to, end, ends, m);
+        parts[chunk] = part;
+    });
+    Thresholds all;
+    for (const Thresholds &part : parts) {
+        all.used += part.used;
+        for (int64_t j = 0; j < m; ++j)
+            all.atOrPast[size_t(j)] += part.atOrPast[size_t(j)];
+    }
+    std::fill(counts, counts + groups * n, 0.0);
+    int64_t before = all.used;
+    for (int64_t p = 0; p < m; ++p) {
+        counts[p] = double(before - all.atOrPast[size_t(p)]);
+        before = all.atOrPast[size_t(p)];
+    }
+    counts[m] = double(before);
+}
+
 } // namespace
 
 void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length,
@@ -260,6 +390,10 @@ void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int6
         ends[size_t(j)] = lim[2 * j + 1];
     const ds_period_ends periods(ends.data(), n, first);
 
+    if (!rows.weights && !group_index && n - 1 <= ds_time_lane_ends) {
+        countByThresholds(rows, mask, mask_length, ends.data(), n, groups, counts);
+        return;
+    }
     const size_t cells = size_t(groups * n);
     const size_t lanes = cells <= kLanedCells ? 4 : 1;
     LentCounts lent(cells, lanes);

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <tbb/task_arena.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -158,6 +159,94 @@ BENCHMARK(BM_date_period_counts)
     ->Args({9, 1, 2})
     ->Args({9, 5, 2})
     ->Args({9, 1, 1})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The summary pane's first look at a time column of 10^7 rows, as the
+// application hands it over: values from 1970 to 2030 with one row in 33
+// missing (NaN, marked in the missing mask, interval 0). Kind 0: midnights
+// with a day's interval; kind 1: whole seconds with a second's interval.
+constexpr int64_t clickRows = 10000000;
+
+struct ClickColumn
+{
+    std::vector<double> values, intervals;
+    std::vector<uint8_t> missing;
+
+    ds_time_rows_s rows() const
+    {
+        return ds_time_rows_s{values.data(), intervals.data(), clickRows, missing.data(), int64_t(missing.size()),
+                              nullptr, 0};
+    }
+};
+
+const ClickColumn &clickColumn(int64_t kind)
+{
+    static const std::array<ClickColumn, 2> columns = [] {
+        const double first = -978307200.0, days = 21915;  // 1970-01-01 on, 60 years
+        std::array<ClickColumn, 2> c;
+        for (int k = 0; k < 2; ++k) {
+            c[k].values.resize(size_t(clickRows));
+            c[k].intervals.resize(size_t(clickRows));
+            c[k].missing.assign(size_t((clickRows + 7) / 8), 0);
+            for (int64_t i = 0; i < clickRows; ++i) {
+                const uint64_t r = bench_splitmix64(uint64_t(i) + (uint64_t(k + 3) << 41));
+                const double u = double(r >> 11) * 0x1.0p-53 * days;
+                const bool missing = r % 33 == 0;
+                c[k].values[size_t(i)] = missing ? NAN : first + (k ? std::floor(u * 86400) : std::floor(u) * 86400);
+                c[k].intervals[size_t(i)] = missing ? 0 : (k ? 1 : 86400);
+                if (missing)
+                    c[k].missing[size_t(i >> 3)] |= uint8_t(1u << (i & 7));
+            }
+        }
+        return c;
+    }();
+    return columns[size_t(kind)];
+}
+
+// The thumbnail's statistics of the click's columns; argument 0: kind, 1:
+// worker threads.
+void BM_click_stats(benchmark::State &state)
+{
+    const ds_time_rows_s rows = clickColumn(state.range(0)).rows();
+    tbb::task_arena arena(int(state.range(1)));
+    for (auto _ : state)
+        arena.execute([&] { benchmark::DoNotOptimize(ds_time_stats(rows, nullptr, 0, ds_time_stats_basic)); });
+}
+BENCHMARK(BM_click_stats)
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({1, 1})
+    ->Args({1, 8})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Their counts per period: argument 0: kind, 1: unit (0 the thumbnail's, a
+// decade here; 15 the summary's two years; 9 days), 2: worker threads.
+void BM_click_period_counts(benchmark::State &state)
+{
+    const ds_time_rows_s rows = clickColumn(state.range(0)).rows();
+    const ds_time_stats_s stats = ds_time_stats(rows, nullptr, 0, ds_time_stats_basic);
+    const int64_t unit = state.range(1) ? state.range(1) : ds_time_unit_for_thumbnail(stats);
+    const int64_t n = ds_time_bucket_count(stats, unit);
+    std::vector<double> counts(static_cast<size_t>(n)), limits(static_cast<size_t>(2 * n));
+    tbb::task_arena arena(int(state.range(2)));
+    for (auto _ : state)
+        arena.execute([&] {
+            ds_time_period_counts(rows, nullptr, 0, stats, unit, nullptr, 1, counts.data(), limits.data());
+            benchmark::DoNotOptimize(counts.data());
+        });
+}
+BENCHMARK(BM_click_period_counts)
+    ->Args({0, 0, 1})
+    ->Args({0, 0, 8})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 8})
+    ->Args({0, 15, 8})
+    ->Args({0, 9, 8})
+    ->Args({1, 5, 8})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -271,4 +271,192 @@ TEST(ds_time_period_counts, EqualTheCalendarLimitsSearchedOneByOne)
     }
 }
 
+// The basic statistics written out plainly: every row in order, each
+// extreme replaced only by a strictly smaller or larger value, so that of
+// equal values (+0 and -0) the first row's stays; NaN candidates pass.
+ds_time_stats_s plainStats(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length)
+{
+    const auto keep = [](double &m, double x, bool below) {
+        if (std::isnan(m) || (below ? x < m : x > m))
+            m = x;
+    };
+    ds_time_stats_s s;
+    for (int64_t r = 0; r < rows.count; ++r) {
+        const bool admitted = !mask || (r / 8 < mask_length && ((mask[r / 8] >> (r % 8)) & 1));
+        if (!admitted)
+            continue;
+        const int64_t w = rows.weights && r < rows.num_weights ? rows.weights[r] : 1;
+        s.count += w;
+        const double v = rows.values[r];
+        if (std::isnan(v) || (rows.missing && r / 8 < rows.missing_length && ((rows.missing[r / 8] >> (r % 8)) & 1))) {
+            s.missing_count += w;
+            continue;
+        }
+        const double d = rows.intervals ? rows.intervals[r] : 0;
+        keep(s.min_start, v, true);
+        keep(s.max_start, v, false);
+        keep(s.max_end, v + d, false);
+        keep(s.min_interval, d, true);
+        keep(s.max_interval, d, false);
+        if (d < 86400) {
+            const double t = std::floor(v);
+            const double clock = t - std::floor(t / 86400) * 86400;
+            keep(s.min_start_time_of_day, clock, true);
+            keep(s.max_start_time_of_day, clock, false);
+        }
+    }
+    s.total_interval = s.max_end - s.min_start;
+    return s;
+}
+
+// Rows that the statistics' and the period counts' passes must take as the
+// plain loops do, to the bit: a value and an interval per row from the
+// case's maker, a few rows missing by NaN and more by the missing mask,
+// with and without intervals, a row mask, frequency weights; row counts
+// that leave chunks of every alignment and shorter masks.
+struct AdversarialRows
+{
+    const char *name;
+    double (*value)(std::mt19937_64 &, int64_t row);
+    double (*interval)(std::mt19937_64 &, int64_t row);
+};
+
+double uniformIn(std::mt19937_64 &random, double from, double to)
+{
+    return std::uniform_real_distribution<double>(from, to)(random);
+}
+
+const AdversarialRows kAdversarialRows[] = {
+    {"midnights 1970 to 2030, a day's interval",
+     [](std::mt19937_64 &random, int64_t) { return std::floor(uniformIn(random, -11323, 10592)) * 86400; },
+     [](std::mt19937_64 &, int64_t) { return 86400.0; }},
+    {"seconds with fractions before and after 1970, intervals below, at and past a day",
+     [](std::mt19937_64 &random, int64_t row) {
+         const double t = uniformIn(random, -3e9, 1e9);
+         return row % 3 ? std::floor(t) : t;
+     },
+     [](std::mt19937_64 &random, int64_t) {
+         const double d[] = {1, 0.001, 60, 3600, 86399.5, 86400, 172800, 2678400};
+         return d[random() % 8];
+     }},
+    {"days and half-days on period ends, leap days and centuries",
+     [](std::mt19937_64 &random, int64_t) {
+         const double days[] = {ds_test_time(2000, 2, 29), ds_test_time(1900, 3, 1), ds_test_time(1970),
+                                ds_test_time(1969, 12, 31, 23, 59, 59.5), ds_test_time(2020, 1, 1, 12),
+                                ds_test_time(2100, 2, 28), ds_test_time(1600, 1, 1)};
+         return days[random() % 7] + (random() % 2 ? 0 : 43200);
+     },
+     [](std::mt19937_64 &random, int64_t) { return random() % 2 ? 86400.0 : 43200.0; }},
+    {"-0 before +0 among values, ends and intervals",
+     [](std::mt19937_64 &random, int64_t row) { return row % 97 == 5 ? -0.0 : row % 89 == 40 ? 0.0 : uniformIn(random, 0, 1e6); },
+     [](std::mt19937_64 &, int64_t row) { return row % 97 == 5 ? -0.0 : row % 7 == 3 ? 0.0 : 1.0; }},
+    {"+0 before -0, values at or below 0",
+     [](std::mt19937_64 &random, int64_t row) { return row % 61 == 2 ? 0.0 : row % 59 == 9 ? -0.0 : -uniformIn(random, 0, 1e6); },
+     [](std::mt19937_64 &, int64_t row) { return row % 61 == 2 ? 0.0 : row % 5 == 1 ? -0.0 : 86400.0; }},
+    {"infinite values, infinite and NaN intervals",
+     [](std::mt19937_64 &random, int64_t row) {
+         return row % 101 == 7 ? INFINITY : row % 103 == 11 ? -INFINITY : uniformIn(random, -1e9, 1e9);
+     },
+     [](std::mt19937_64 &, int64_t row) {
+         return row % 13 == 0 ? NAN : row % 211 == 17 ? INFINITY : row % 223 == 19 ? -INFINITY : 1.0;
+     }},
+    {"every interval NaN",
+     [](std::mt19937_64 &random, int64_t) { return uniformIn(random, -1e9, 1e9); },
+     [](std::mt19937_64 &, int64_t) { return double(NAN); }},
+    {"whole seconds from 2^50 to 2^53 either side of 0, intervals below a day",
+     [](std::mt19937_64 &random, int64_t row) {
+         return (row % 2 ? 1 : -1) * std::floor(uniformIn(random, 0x1.0p50, 0x1.0p53));
+     },
+     [](std::mt19937_64 &, int64_t) { return 1.0; }},
+    {"odd whole seconds just past 2^51, a few times of day",
+     [](std::mt19937_64 &, int64_t row) { return 0x1.0p51 + 1 + 2 * double(row % 5); },
+     [](std::mt19937_64 &, int64_t) { return 1.0; }},
+    {"one time, repeated",
+     [](std::mt19937_64 &, int64_t) { return ds_test_time(2024, 2, 29, 13, 14, 15); },
+     [](std::mt19937_64 &, int64_t) { return 1.0; }},
+};
+
+void expectSameStats(const ds_time_stats_s &got, const ds_time_stats_s &expected)
+{
+    const double ds_time_stats_s::*fields[] = {
+        &ds_time_stats_s::min_start,    &ds_time_stats_s::max_start,    &ds_time_stats_s::max_end,
+        &ds_time_stats_s::min_start_time_of_day, &ds_time_stats_s::max_start_time_of_day,
+        &ds_time_stats_s::min_interval, &ds_time_stats_s::max_interval, &ds_time_stats_s::total_interval,
+    };
+    for (size_t f = 0; f < std::size(fields); ++f)
+        EXPECT_EQ(bitsOf(got.*fields[f]), bitsOf(expected.*fields[f]))
+            << "field " << f << ": " << got.*fields[f] << " for " << expected.*fields[f];
+    EXPECT_EQ(got.count, expected.count);
+    EXPECT_EQ(got.missing_count, expected.missing_count);
+}
+
+// Each kind of rows, in counts from a few rows (chunks of none or one) to
+// tens of thousands, with NaN and missing-marked rows (some of them also
+// NaN), intervals or none, the row mask (full, shorter than the rows, none
+// admitted), the missing mask shorter than the rows, and weights: the
+// statistics equal the plain loop's to the bit, and the period counts by
+// the thumbnail's, the summary's and a fixed unit equal the plain search's.
+TEST(ds_time_stats, EqualThePlainLoopOnAdversarialRows)
+{
+    for (const AdversarialRows &kind : kAdversarialRows)
+        for (const int64_t count : {int64_t(5), int64_t(23), int64_t(24 * 9 + 5), int64_t(4099), int64_t(40003)}) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << count << " rows");
+            std::mt19937_64 random(uint64_t(count) * 31 + 7);
+            std::vector<double> values(static_cast<size_t>(count)), intervals(static_cast<size_t>(count));
+            const int64_t bytes = (count + 7) / 8;
+            std::vector<uint8_t> missing(static_cast<size_t>(bytes)), mask(static_cast<size_t>(bytes));
+            std::vector<int32_t> weights(static_cast<size_t>(count));
+            for (int64_t r = 0; r < count; ++r) {
+                values[size_t(r)] = random() % 37 == 0 ? NAN : kind.value(random, r);
+                intervals[size_t(r)] = kind.interval(random, r);
+                missing[size_t(r / 8)] |= uint8_t((random() % 29 == 0) << (r % 8));
+                mask[size_t(r / 8)] |= uint8_t((random() % 5 != 0) << (r % 8));
+                weights[size_t(r)] = int32_t(random() % 4);
+            }
+            struct Form
+            {
+                const char *name;
+                ds_time_rows_s rows;
+                const uint8_t *mask;
+                int64_t maskLength;
+            };
+            const ds_time_rows_s base{values.data(), intervals.data(), count, missing.data(), bytes, nullptr, 0};
+            ds_time_rows_s noIntervals = base, noMissing = base, shortMissing = base, weighted = base;
+            noIntervals.intervals = nullptr;
+            noMissing.missing = nullptr;
+            noMissing.missing_length = 0;
+            shortMissing.missing_length = bytes / 2;
+            weighted.weights = weights.data();
+            weighted.num_weights = count - 2;
+            const Form forms[] = {
+                {"all rows", base, nullptr, 0},
+                {"no intervals", noIntervals, nullptr, 0},
+                {"no missing mask", noMissing, nullptr, 0},
+                {"shorter missing mask", shortMissing, nullptr, 0},
+                {"row mask", base, mask.data(), bytes},
+                {"shorter row mask", base, mask.data(), bytes / 3},
+                {"empty row mask", base, mask.data(), 0},
+                {"weights", weighted, mask.data(), bytes},
+            };
+            for (const Form &form : forms) {
+                SCOPED_TRACE(form.name);
+                const ds_time_stats_s stats = ds_time_stats(form.rows, form.mask, form.maskLength, ds_time_stats_basic);
+                expectSameStats(stats, plainStats(form.rows, form.mask, form.maskLength));
+                if (!std::isfinite(stats.min_start) || !std::isfinite(stats.max_start))
+                    continue;
+                for (const int64_t unit : {ds_time_unit_for_thumbnail(stats), ds_time_unit_for_summary(stats),
+                                           int64_t(ds_time_unit_year), int64_t(ds_time_unit_day)}) {
+                    const int64_t n = ds_time_bucket_count(stats, unit);
+                    if (n <= 0 || n > 4000)
+                        continue;
+                    std::vector<double> counts(static_cast<size_t>(n), -1.0), limits(static_cast<size_t>(2 * n));
+                    ds_time_period_counts(form.rows, form.mask, form.maskLength, stats, unit, nullptr, 1,
+                                          counts.data(), limits.data());
+                    EXPECT_EQ(counts, plainPeriodCounts(form.rows, form.mask, form.maskLength, stats, unit, nullptr, 1))
+                        << "unit " << unit << ", " << n << " periods";
+                }
+            }
+        }
+}
+
 } // namespace
