@@ -145,9 +145,8 @@ struct Extremes : Lanes<W>
     Values minClock = splat<Values>(INFINITY), maxClock = splat<Values>(-INFINITY);
     Mask dropped = {};  // lanes of rows not used
 
-    // W rows, bits of those used; the lanes whose interval is below a day
-    // (whose time of day counts) return all ones.
-    Mask add(const double *values, const double *intervals, uint32_t bits)
+    // W rows, bits of those used.
+    void add(const double *values, const double *intervals, uint32_t bits)
     {
         Mask drop;
         const Values v = L::usedValues(values, bits, drop);
@@ -158,7 +157,6 @@ struct Extremes : Lanes<W>
         maxEnd = L::keepMax(v + d, maxEnd);
         minInterval = L::keepMin(d, minInterval);
         maxInterval = L::keepMax(d, maxInterval);
-        return d < splat<Values>(kDay);
     }
 
     // Their times of day.
@@ -177,15 +175,19 @@ struct Extremes : Lanes<W>
                 int64_t &admitted)
     {
         uint32_t bits[kRun / 8];
-        Mask clocked = {};
+        // The run's own smallest interval tells whether a row has a time of
+        // day to take: dates (a day's interval) have none.
+        const Values before = minInterval;
+        minInterval = splat<Values>(INFINITY);
         for (int64_t row = first; row < first + count; row += 8) {
             const uint32_t b = bits[(row - first) >> 3] = usedBits(rows, mask, mask_length, row >> 3, admitted);
             const double *intervals = rows.intervals ? rows.intervals + row : kNoIntervals;
             for (int k = 0; k < 8; k += W)
-                clocked |= add(rows.values + row + k, intervals + k, b >> k);
+                add(rows.values + row + k, intervals + k, b >> k);
         }
-        // Dates (a day's interval) have no time of day to take.
-        if (!sumOf(clocked))
+        const bool clocks = extremeOf(minInterval, true) < kDay;
+        minInterval = L::keepMin(before, minInterval);
+        if (!clocks)
             return;
         for (int64_t row = first; row < first + count; row += 8) {
             const double *intervals = rows.intervals ? rows.intervals + row : kNoIntervals;
@@ -250,6 +252,9 @@ void laneThresholds(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mas
             }
         }
         used += count - sumOf(dropped);
+        // The next run's values on their way while this one's are compared.
+        for (int64_t row = first + count; row < std::min(to, first + count + kRun); row += 8)
+            __builtin_prefetch(rows.values + row);
         for (int64_t j = 0; j < m; ++j) {
             // A NaN lane is never at or past an end.
             const Values end = splat<Values>(ends[j]);
@@ -302,12 +307,21 @@ __attribute__((flatten)) bool ds_time_lane_stats(const ds_time_rows_s &rows, con
     return laneStats<2>(rows, mask, mask_length, from, to, part);
 }
 
+bool ds_time_lanes_compare(int64_t m)
+{
+#if defined(__x86_64__)
+    if (hasWideLanes())
+        return m <= ds_time_lane_ends;
+#endif
+    return m <= ds_time_lane_ends / 2;
+}
+
 __attribute__((flatten)) bool ds_time_lane_thresholds(const ds_time_rows_s &rows, const uint8_t *mask,
                                                       int64_t mask_length, int64_t from, int64_t to,
                                                       const double *ends, int64_t m, int64_t *at_or_past,
                                                       int64_t &used)
 {
-    if (m > ds_time_lane_ends)
+    if (!ds_time_lanes_compare(m))
         return false;
 #if defined(__x86_64__)
     if (hasWideLanes()) {

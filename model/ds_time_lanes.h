@@ -23,10 +23,16 @@
 bool ds_time_lane_stats(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t from,
                         int64_t to, ds_time_stats_s &part);
 
+// Whether ds_time_lane_thresholds takes m ends: while comparing every row
+// with every end costs less than a search per row (measured on 10^6 dates:
+// 54 ends in four lanes cost about what the search does; two lanes take
+// twice as long). At most ds_time_lane_ends.
+inline constexpr int64_t ds_time_lane_ends = 48;
+bool ds_time_lanes_compare(int64_t m);
+
 // For each of the m ascending ends, adds to at_or_past[j] the number of
 // used rows whose value is at or past ends[j], and to used the number of
-// used rows. False, adding nothing, for more than ds_time_lane_ends ends.
+// used rows. False, adding nothing, unless ds_time_lanes_compare(m).
 // rows.weights is not read.
-inline constexpr int64_t ds_time_lane_ends = 16;
 bool ds_time_lane_thresholds(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t from,
                              int64_t to, const double *ends, int64_t m, int64_t *at_or_past, int64_t &used);

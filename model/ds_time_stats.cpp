@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,12 +147,20 @@ void settleZeros(ds_time_stats_s &p, const ds_time_rows_s &rows, const uint8_t *
     }
 }
 
+// The rows of [first, end) that the lanes take: from its first multiple of
+// 8 to its last (none when the range holds none).
+std::pair<int64_t, int64_t> laneRows(int64_t first, int64_t end)
+{
+    const int64_t from = std::min(end, (first + 7) & ~int64_t(7));
+    return {from, std::max(from, end & ~int64_t(7))};
+}
+
 // The statistics of unweighted rows [first, end): eight at a time in
 // lanes from the first multiple of 8, the rows around them one at a time.
 ds_time_stats_s laneStats(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t first,
                           int64_t end)
 {
-    const int64_t from = std::min(end, (first + 7) & ~int64_t(7)), to = std::max(from, end & ~int64_t(7));
+    const auto [from, to] = laneRows(first, end);
     ds_time_stats_s lanes;
     if (!ds_time_lane_stats(rows, mask, mask_length, from, to, lanes))
         return rowStats(rows, mask, mask_length, first, end);
@@ -337,8 +346,8 @@ struct Thresholds
     }
 };
 
-// The period counts of unweighted rows in one group, for few periods: a
-// row's period is the number of ends at or below its value (the last
+// The period counts of unweighted rows in one group, for periods few
+// enough that ds_time_lanes_compare takes their ends: a row's period is the number of ends at or below its value (the last
 // period taking the values past its end too), so the count of period p is
 // the difference between the rows at or past the end before it and those
 // at or past its own end. Each row is compared with every end, in lanes,
@@ -349,7 +358,7 @@ void countByThresholds(const ds_time_rows_s &rows, const uint8_t *mask, int64_t 
     const int64_t m = n - 1;
     std::array<Thresholds, ds_row_chunks> parts;
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(rows.count, 0)), [&](uint64_t chunk, int64_t first, int64_t end) {
-        const int64_t from = std::min(end, (first + 7) & ~int64_t(7)), to = std::max(from, end & ~int64_t(7));
+        const auto [from, to] = laneRows(first, end);
         Thresholds part;
         if (!ds_time_lane_thresholds(rows, mask, mask_length, from, to, ends, m, part.atOrPast.data(), part.used))
             part.addRows(rows, mask, mask_length, from, to, ends, m);
@@ -390,7 +399,7 @@ void ds_time_period_counts(const ds_time_rows_s &rows, const uint8_t *mask, int6
         ends[size_t(j)] = lim[2 * j + 1];
     const ds_period_ends periods(ends.data(), n, first);
 
-    if (!rows.weights && !group_index && n - 1 <= ds_time_lane_ends) {
+    if (!rows.weights && !group_index && ds_time_lanes_compare(n - 1)) {
         countByThresholds(rows, mask, mask_length, ends.data(), n, groups, counts);
         return;
     }
