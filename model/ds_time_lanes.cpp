@@ -80,14 +80,18 @@ constexpr DroppedLanes kDropped;
 alignas(32) const double kNoIntervals[8] = {};
 
 // Bits of the rows of byte `byte` (eight rows) the mask admits and that
-// are not marked missing; through admitted, how many the mask admits.
-uint32_t usedBits(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t byte,
-                  int64_t &admitted)
+// are not marked missing.
+uint32_t usedBits(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mask_length, int64_t byte)
 {
     const uint32_t admit = !mask ? 0xFFu : byte < mask_length ? mask[byte] : 0u;
-    admitted += mask ? std::popcount(admit) : 8;
     const uint32_t missing = rows.missing && byte < rows.missing_length ? rows.missing[byte] : 0u;
     return admit & ~missing;
+}
+
+// How many of the rows of byte `byte` the mask admits.
+int admittedIn(const uint8_t *mask, int64_t mask_length, int64_t byte)
+{
+    return !mask ? 8 : byte < mask_length ? std::popcount(uint32_t(mask[byte])) : 0;
 }
 
 template <int W>
@@ -117,8 +121,9 @@ struct Lanes
     // The row loop's time of day, t - floor(t / 86400) x 86400 for t =
     // floor(v), for |v| below 2^50: every step is exact there, and so is the
     // row loop's quotient, so both give t's remainder in [0, 86400), a 0 as
-    // +0. The quotient from the product by 1 / 86400 may be one off; the
-    // remainder's sign tells.
+    // +0. The quotient here, the product by 1 / 86400 rounded to the
+    // nearest integer, may be the floor's successor; a negative remainder
+    // tells, and takes a day back.
     static Values clockOf(const Values &v)
     {
         const Values near = rounded(v);
@@ -180,7 +185,8 @@ struct Extremes : Lanes<W>
         const Values before = minInterval;
         minInterval = splat<Values>(INFINITY);
         for (int64_t row = first; row < first + count; row += 8) {
-            const uint32_t b = bits[(row - first) >> 3] = usedBits(rows, mask, mask_length, row >> 3, admitted);
+            const uint32_t b = bits[(row - first) >> 3] = usedBits(rows, mask, mask_length, row >> 3);
+            admitted += admittedIn(mask, mask_length, row >> 3);
             const double *intervals = rows.intervals ? rows.intervals + row : kNoIntervals;
             for (int k = 0; k < 8; k += W)
                 add(rows.values + row + k, intervals + k, b >> k);
@@ -238,12 +244,11 @@ void laneThresholds(const ds_time_rows_s &rows, const uint8_t *mask, int64_t mas
     // The used values of a run of rows are set out in a buffer, and each
     // end then reads them all with its count in a register.
     alignas(32) double run[kRun];
-    int64_t admitted = 0;
     for (int64_t first = from; first < to; first += kRun) {
         const int64_t count = std::min(kRun, to - first);
         Mask dropped = {};
         for (int64_t row = first; row < first + count; row += 8) {
-            const uint32_t bits = usedBits(rows, mask, mask_length, row >> 3, admitted);
+            const uint32_t bits = usedBits(rows, mask, mask_length, row >> 3);
             for (int k = 0; k < 8; k += W) {
                 Mask drop;
                 const Values v = Lanes<W>::usedValues(rows.values + row + k, bits >> k, drop);
