@@ -6,6 +6,7 @@
 
 #include "charts/DSStatPieChartPainter.h"
 #include "model/DSColumnSummary.h"
+#include "model/DSDataTable.h"
 #include "model/DSTextDataColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 
