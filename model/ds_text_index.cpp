@@ -727,6 +727,9 @@ struct row_tally {
     }
 };
 
+// Entries an index may have for its chunks to count on their own stacks.
+constexpr int64_t stacked_entries = 512;
+
 // Counts in chunks of rows, each into arrays of its own, merged pairwise.
 bool count_in_row_chunks(const char *const *index, int64_t length, const ds_text_rows_s *rows, row_tally tally,
                          ds_txt_counts_s *out)
@@ -745,8 +748,15 @@ bool count_in_row_chunks(const char *const *index, int64_t length, const ds_text
     }
     ds_parallel_for(uint64_t(chunks), uint64_t(std::max<int64_t>(rows->count, 0)),
                     [&](uint64_t c, int64_t first, int64_t end) {
-                        int64_t *my_counts = counts.get() + c * size_t(length);
-                        uint8_t *my_missing = missing.get() + c * size_t(length);
+                        // A short index is counted on the chunk's own stack
+                        // and copied once: the arrays of chunks side by side
+                        // share cache lines, which rows would otherwise
+                        // write by turns from every thread.
+                        int64_t stack_counts[stacked_entries];
+                        uint8_t stack_missing[stacked_entries];
+                        const bool stacked = length <= stacked_entries;
+                        int64_t *my_counts = stacked ? stack_counts : counts.get() + c * size_t(length);
+                        uint8_t *my_missing = stacked ? stack_missing : missing.get() + c * size_t(length);
                         std::fill_n(my_counts, length, 0);
                         std::fill_n(my_missing, length, 0);
                         if (tally.plain()) {
@@ -758,17 +768,22 @@ bool count_in_row_chunks(const char *const *index, int64_t length, const ds_text
                                 if (p < 0 || p >= length)
                                     continue;
                                 ++my_counts[p];
-                                my_missing[p] |= uint8_t(row < marked && (marks[row >> 3] >> (row & 7)) & 1);
+                                if (row < marked && (marks[row >> 3] >> (row & 7)) & 1)
+                                    my_missing[p] = 1;
                             }
-                            return;
+                        } else {
+                            for (int64_t row = first; row < end; ++row) {
+                                const int32_t p = rows->positions[row];
+                                if (p < 0 || p >= length)
+                                    continue;
+                                if (tally.missing(row))
+                                    my_missing[p] = 1;
+                                my_counts[p] += tally.weight(row);
+                            }
                         }
-                        for (int64_t row = first; row < end; ++row) {
-                            const int32_t p = rows->positions[row];
-                            if (p < 0 || p >= length)
-                                continue;
-                            if (tally.missing(row))
-                                my_missing[p] = 1;
-                            my_counts[p] += tally.weight(row);
+                        if (stacked) {
+                            std::copy_n(stack_counts, length, counts.get() + c * size_t(length));
+                            std::copy_n(stack_missing, length, missing.get() + c * size_t(length));
                         }
                     });
     // Pairwise: chunk j takes in chunk j + half, halving until one is left;
