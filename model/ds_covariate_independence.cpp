@@ -17,18 +17,21 @@ bool isMissing(const uint8_t *missing, int64_t length, int64_t row)
 }
 
 // cells-cell tables, one a chunk, filled by add(table, first, end) and
-// summed in chunk order.
+// summed in chunk order. Each table is a cache line past the one before:
+// tables of a few cells side by side would otherwise share lines that
+// their chunks' rows write by turns from every thread.
 template <class Add>
 std::vector<int64_t> chunkedTable(int64_t cells, int64_t rows, const Add &add)
 {
-    std::vector<int64_t> partial(size_t(cells) * ds_row_chunks, 0);
+    const uint64_t stride = uint64_t(cells) + 64 / sizeof(int64_t);
+    std::vector<int64_t> partial(stride * ds_row_chunks, 0);
     ds_parallel_for(ds_row_chunks, uint64_t(rows), [&](uint64_t chunk, int64_t first, int64_t end) {
-        add(partial.data() + chunk * uint64_t(cells), first, end);
+        add(partial.data() + chunk * stride, first, end);
     });
     std::vector<int64_t> table(size_t(cells), 0);
     for (uint64_t chunk = 0; chunk < ds_row_chunks; ++chunk)
         for (int64_t c = 0; c < cells; ++c)
-            table[size_t(c)] += partial[chunk * uint64_t(cells) + uint64_t(c)];
+            table[size_t(c)] += partial[chunk * stride + uint64_t(c)];
     return table;
 }
 
