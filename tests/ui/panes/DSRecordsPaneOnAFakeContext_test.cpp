@@ -7,6 +7,7 @@
 
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QItemSelectionModel>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
