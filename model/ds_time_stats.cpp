@@ -122,28 +122,26 @@ void settleZeros(ds_time_stats_s &p, const ds_time_rows_s &rows, const uint8_t *
 {
     bool start = p.min_start == 0 || p.max_start == 0, stop = p.max_end == 0;
     bool interval = p.min_interval == 0 || p.max_interval == 0;
+    // The first 0 met gives its sign to those of the pair that are 0.
+    const auto settle = [](bool &open, double x, double &low, double &high) {
+        if (!open || x != 0)
+            return;
+        if (low == 0)
+            low = x;
+        if (high == 0)
+            high = x;
+        open = false;
+    };
     for (int64_t row = first; row < end && (start || stop || interval); ++row) {
         if (!ds_row_admitted(mask, mask_length, row) || ds_time_row_missing(rows, row))
             continue;
         const double v = rows.values[row], d = intervalOf(rows, row);
-        if (start && v == 0) {
-            if (p.min_start == 0)
-                p.min_start = v;
-            if (p.max_start == 0)
-                p.max_start = v;
-            start = false;
-        }
+        settle(start, v, p.min_start, p.max_start);
         if (stop && v + d == 0) {
             p.max_end = v + d;
             stop = false;
         }
-        if (interval && d == 0) {
-            if (p.min_interval == 0)
-                p.min_interval = d;
-            if (p.max_interval == 0)
-                p.max_interval = d;
-            interval = false;
-        }
+        settle(interval, d, p.min_interval, p.max_interval);
     }
 }
 
