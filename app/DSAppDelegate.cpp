@@ -2,27 +2,27 @@
 #include "ui/window/DSOnScreenKeeper.h"
 
 #include "app/MainMenu.h"
-#include "ui/database/DSDatabaseServerListDelegate.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "model/DSStatDocument.h"
+#include "model/DSTable.h"
 #include "model/DSUserDefaults.h"
 #include "model/ds_application_defaults.h"
 #include "model/ds_number_format_options.h"
 #include "model/util/ds_memory.h"
-#include "regression/ds_load_vrw_programs.h"
-#include "ui/windows/DSEstimationCommandDelegate.h"
-#include "model/DSTable.h"
 #include "model/util/ds_resources.h"
-#include "ui/windows/DSColumnFormatDelegate.h"
+#include "regression/ds_load_vrw_programs.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSMainWindowTracker.h"
+#include "ui/menus/DSColumnFormatDelegate.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/windows/DSFeedbackDelegate.h"
 #include "ui/windows/DSFittingPreparation.h"
 #include "ui/windows/DSPreferencesDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
-#include "ui/panes/DSBottomLineViewDelegate.h"
-#include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSMainWindowTracker.h"
-#include "ui/window/DSStatDocumentWindow.h"
 #include "varrow/varrow.h"
 
 #include <QApplication>
@@ -356,6 +356,12 @@ bool DSAppDelegate::tutorialRunsOn(const QObject *document) const
 DSTutorialDelegate *DSAppDelegate::tutorialFor(const QObject *document) const
 {
     return tutorialRunsOn(document) ? m_tutorial.get() : nullptr;
+}
+
+qint64 DSAppDelegate::tutorialStepFor(const QObject *document) const
+{
+    const DSTutorialDelegate *tutorial = tutorialFor(document);
+    return tutorial ? tutorial->current_step() : 0;
 }
 
 void DSAppDelegate::orderOutSplashWindow()

@@ -2,7 +2,7 @@
 
 #include "model/DSError.h"
 #include "model/DSSmallNumberFormatter.h"
-#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/document/DSDocumentWindowHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -119,6 +119,7 @@ public:
     void orderOutSplashWindow() override;
     bool tutorialRunsOn(const QObject *document) const override;
     DSTutorialDelegate *tutorialFor(const QObject *document) const override;
+    qint64 tutorialStepFor(const QObject *document) const override;
     // Seconds since 2001-01-01 00:00:00 GMT when launching finished.
     double application_launch_time() const { return m_launchTime; }
     double intervalSinceApplicationLaunch() const;

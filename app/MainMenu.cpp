@@ -1,7 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/DSAppDelegate.h"
-#include "ui/menus/DSPictureMenuDelegate.h"
+#include "ui/panes/DSPictureMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/windows/DSDisappearingTextField.h"
 #include "ui/windows/DSSplashView.h"

@@ -1,16 +1,16 @@
 #include "app/ds_register_pane_classes.h"
 
-#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
-#include "ui/pivot/DSPivotSelectViewDelegate.h"
-#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
-#include "ui/panes/DSPivotNib.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
+#include "ui/pivot/DSPivotNib.h"
+#include "ui/pivot/DSPivotSelectViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/window/DSPaneSwitcher.h"
 
 void ds_register_pane_classes()

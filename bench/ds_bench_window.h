@@ -14,7 +14,7 @@
 #include "app/ds_register_pane_classes.h"
 #include "app/ds_register_sheet_classes.h"
 #include "ui/DSApplication.h"
-#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/document/DSDocumentWindowHost.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "varrow/vrw_context.h"

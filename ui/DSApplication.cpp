@@ -4,10 +4,8 @@
 #include "model/DSStatDocument.h"
 #include "model/DSStatisticsQueue.h"
 #include "model/util/ds_memory.h"
-#include "platform/store/DSManagedObjectModel.h"
 #include "platform/dispatch/ds_parallel_for.h"
-#include "ui/window/DSMainWindowTracker.h"
-#include "ui/window/DSDocumentContext.h"
+#include "platform/store/DSManagedObjectModel.h"
 
 #include <QAbstractItemView>
 #include <QByteArray>
@@ -68,6 +66,13 @@ QPointer<QMessageBox> &shownMessage()
 {
     static QPointer<QMessageBox> shown;
     return shown;
+}
+
+// Main thread only, as the message boxes.
+DSApplication::DocumentMessagePresenter &documentMessagePresenter()
+{
+    static DSApplication::DocumentMessagePresenter presenter = nullptr;
+    return presenter;
 }
 
 QWidget *windowOf(QObject *receiver)
@@ -314,17 +319,20 @@ void DSApplication::markPaintsFromCaches(QWidget *widget)
     }
 }
 
+void DSApplication::setDocumentMessagePresenter(DocumentMessagePresenter presenter)
+{
+    documentMessagePresenter() = presenter;
+}
+
 void DSApplication::presentOutOfMemory(QObject *receiver, const QString &message)
 {
     qWarning("%s", qPrintable(message));
     if (shownMessage())
         return;
     QWidget *window = windowOf(receiver);
-    if (DSDocumentContext *document = DSMainWindowTracker::documentOfWindow(window)) {
-        // The document presents it as every other error of its own.
-        document->presentError(ds_make_error(1, message));
+    // The document presents it as every other error of its own.
+    if (documentMessagePresenter() && documentMessagePresenter()(window, message))
         return;
-    }
     auto *alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window);
     alert->setObjectName(QStringLiteral("error_alert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);

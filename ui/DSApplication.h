@@ -44,4 +44,10 @@ public:
     // document window of the widget (or the active window), once at a time:
     // a second failure while the first message shows adds none.
     static void presentOutOfMemory(QObject *receiver, const QString &message);
+
+    // Presents a message in the document window a window belongs to; false
+    // when it belongs to none. Document windows install it when they open,
+    // as the application knows no document.
+    using DocumentMessagePresenter = bool (*)(QWidget *window, const QString &message);
+    static void setDocumentMessagePresenter(DocumentMessagePresenter presenter);
 };

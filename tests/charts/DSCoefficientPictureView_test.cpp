@@ -38,7 +38,7 @@
 #include "regression/DSRegressionModel.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "tests/varrow/vrw_test_support.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QCoreApplication>

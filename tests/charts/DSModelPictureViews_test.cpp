@@ -24,7 +24,7 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QScrollArea>

@@ -9,7 +9,7 @@
 #include "charts/ds_default_style.h"
 #include "model/util/ds_text_drawing.h"
 #include "platform/graphics/DSRecordingContext.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "model/DSStatDocument.h"
 #include "model/ds_number_format_options.h"
 #include "platform/graphics/DSRecordingContext.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 
 #include <QRegularExpression>
 

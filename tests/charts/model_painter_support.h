@@ -17,7 +17,7 @@
 #include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
 #include "tests/varrow/vrw_test_support.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "database/DSReachabilityDelegate.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSMemoryKeychain.h"
-#include "ui/menus/DSDatabaseServerListMenuDelegate.h"
+#include "ui/sheets/DSDatabaseServerListMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
 #include "ui/window/DSDocumentController.h"

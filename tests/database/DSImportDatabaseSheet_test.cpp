@@ -13,7 +13,7 @@
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSMemoryKeychain.h"
 #include "platform/keychain/DSSecretServiceKeychain.h"
-#include "ui/menus/DSDatabaseServerListMenuDelegate.h"
+#include "ui/sheets/DSDatabaseServerListMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"

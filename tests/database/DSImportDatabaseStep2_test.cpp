@@ -20,7 +20,7 @@
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
-#include "ui/window/DSPopover.h"
+#include "ui/document/DSPopover.h"
 
 #include <QComboBox>
 #include <QHeaderView>

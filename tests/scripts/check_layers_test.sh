@@ -29,7 +29,11 @@ put tests/model/DSTable_test.cpp '#include "app/DSAppDelegate.h"'
 # benchmarks; controllers use the document context instead.
 put app/DSAppDelegate.cpp '#include "ui/window/DSStatDocumentWindow.h"'
 put ui/window/DSPaneSwitcher.cpp '#include "ui/window/DSStatDocumentWindow.h"' '#include "DSStatDocumentWindow.h"'
-put ui/panes/DSModelViewDelegate.cpp '#include "ui/window/DSDocumentContext.h"'
+put ui/panes/DSModelViewDelegate.cpp '#include "ui/document/DSDocumentContext.h"' '#include "ui/windows/DSTutorialDelegate.h"'
+# Subfolders of ui/ include their own and those below them.
+put ui/window/DSPaneSwitcher.h '#pragma once' '#include "ui/panes/DSSummaryViewDelegate.h"' '#include "ui/menus/DSViewMenuDelegate.h"'
+put ui/menus/DSTableMenuDelegate.cpp '#include "ui/pivot/ds_table_from_pivot.h"' '#include "ui/sheets/DSJoinSheet.h"'
+put ui/document/DSPopover.cpp '#include "ui/DSNib.h"' '#include "ui/document/DSPopover.h"'
 put tests/ui/window/DSStatDocumentWindow_test.cpp '#include "ui/window/DSStatDocumentWindow.h"'
 put bench/ds_bench_window.h '#pragma once' '#include "ui/window/DSStatDocumentWindow.h"'
 
@@ -46,14 +50,20 @@ put pivot/DSPivotViewDelegate.cpp '#include "pivot/DSPivot.h"' '#include "ui/win
 put database/DSServerSheet.h '#pragma once' '#include "app/DSAppDelegate.h"'
 put ui/DSWindow.cpp '#include "app/main.h"'
 put varrow/vrw_load.c '#include "model/DSTable.h"'
-put ui/DSApplication.cpp '#include "ui/window/DSMainWindowTracker.h"' '#include "ui/window/DSStatDocumentWindow.h"'
+put ui/DSApplication.cpp '#include "ui/document/DSMainWindowTracker.h"' '#include "ui/window/DSStatDocumentWindow.h"'
+put ui/document/DSSplitter.cpp '#include "ui/DSApplication.h"' '#include "ui/panes/DSSummaryViewDelegate.h"'
+put ui/panes/DSCovariateViewDelegate.cpp '#include "ui/menus/DSViewMenuDelegate.h"'
+put ui/sheets/DSRecodeSheet.cpp '#include "ui/sheets/ds_derived.h"' '#include "ui/windows/DSTutorialDelegate.h"'
+put ui/widgets/DSSlider.cpp '#include "ui/document/DSPopover.h"'
 put ui/windows/DSTutorialDelegate.h '#pragma once' '#include "ui/window/DSStatDocumentWindow.h"'
 put ui/panes/DSRecordsViewDelegate.cpp '#  include <ui/window/DSStatDocumentWindow.h>'
 put model/DSDataRoot.cpp '#include "ui/window/DSStatDocumentWindow.h"'
 planted=(platform/graphics/DSTextLine.h:2 model/DSColumn.cpp:2 model/DSStatDocument.cpp:1
          stats/ds_tests.cpp:1 pivot/DSPivotViewDelegate.cpp:2 database/DSServerSheet.h:2
          ui/DSWindow.cpp:1 varrow/vrw_load.c:1 ui/DSApplication.cpp:2 ui/windows/DSTutorialDelegate.h:2
-         ui/panes/DSRecordsViewDelegate.cpp:1 model/DSDataRoot.cpp:1)
+         ui/panes/DSRecordsViewDelegate.cpp:1 model/DSDataRoot.cpp:1 ui/DSApplication.cpp:1
+         ui/document/DSSplitter.cpp:2 ui/panes/DSCovariateViewDelegate.cpp:1 ui/sheets/DSRecodeSheet.cpp:2
+         ui/widgets/DSSlider.cpp:1)
 
 if out=$("$check" "$tree" 2>&1); then
   echo "FAIL: the check passes a tree with crossings:"; echo "$out"; exit 1

@@ -1,9 +1,9 @@
 #include "ui/filter/DSFilterSetTableDelegate.h"
 
 #include "filter/DSTableFilterSet.h"
-#include "ui/filter/DSTableFilterSetViewDelegate.h"
 #include "model/DSTable.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/filter/DSTableFilterSetViewDelegate.h"
 
 DSFilterSetTableDelegate::DSFilterSetTableDelegate(DSTableFilterSetViewDelegate *popover)
     : DSStatDocumentTableDelegate(popover), m_popover(popover)

@@ -1,7 +1,6 @@
 #include "ui/filter/DSFilterTableDelegate.h"
 
 #include "filter/DSTableFilter.h"
-#include "ui/filter/DSTableFilterViewDelegate.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSNumericColumn.h"
@@ -15,7 +14,8 @@
 #include "model/util/ds_labels.h"
 #include "model/util/ds_stats.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/filter/DSTableFilterViewDelegate.h"
 
 #include <QColor>
 

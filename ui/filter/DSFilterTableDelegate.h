@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/DSRange.h"
-#include "ui/window/DSStatDocumentTableDelegate.h"
+#include "ui/document/DSStatDocumentTableDelegate.h"
 
 #include <QList>
 #include <QString>

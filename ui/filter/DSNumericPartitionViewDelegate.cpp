@@ -1,16 +1,16 @@
 #include "ui/filter/DSNumericPartitionViewDelegate.h"
 
-#include "ui/filter/DSPartitionCutoffsTableDelegate.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/ds_row_mask.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/filter/DSPartitionCutoffsTableDelegate.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -1,17 +1,17 @@
 #include "ui/filter/DSPartitionViewDelegate.h"
 
+#include "model/DSNumericPartition.h"
+#include "model/DSTextPartition.h"
+#include "model/DSTimePartition.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSFilterViewDelegate.h"
+#include "ui/document/DSPopover.h"
+#include "ui/ds_nib_outlets.h"
+#include "ui/ds_nib_views.h"
 #include "ui/filter/DSNumericPartitionViewDelegate.h"
 #include "ui/filter/DSPartitionCutoffsTableDelegate.h"
 #include "ui/filter/DSTextPartitionViewDelegate.h"
 #include "ui/filter/DSTimePartitionViewDelegate.h"
-#include "model/DSNumericPartition.h"
-#include "model/DSTextPartition.h"
-#include "model/DSTimePartition.h"
-#include "ui/ds_nib_outlets.h"
-#include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSFilterViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

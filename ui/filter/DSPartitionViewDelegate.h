@@ -2,7 +2,7 @@
 
 #include "model/DSRowMask.h"
 #include "platform/store/DSFreedObjectsWatch.h"
-#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 
 #include <QList>
 #include <QObjectList>

@@ -1,14 +1,14 @@
 #include "ui/filter/DSTableFilterSetViewDelegate.h"
 
-#include "ui/filter/DSFilterSetTableDelegate.h"
 #include "filter/DSTableFilterSet.h"
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/filter/DSFilterSetTableDelegate.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 
 #include <QList>
 #include <QObjectList>

@@ -1,9 +1,6 @@
 #include "ui/filter/DSTableFilterViewDelegate.h"
 
-#include "ui/filter/DSFilterTableDelegate.h"
-#include "ui/filter/DSPartitionViewDelegate.h"
 #include "filter/DSTableFilterSet.h"
-#include "ui/filter/DSTableFilterSetViewDelegate.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTable.h"
@@ -14,9 +11,12 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/filter/DSFilterTableDelegate.h"
+#include "ui/filter/DSPartitionViewDelegate.h"
+#include "ui/filter/DSTableFilterSetViewDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "filter/DSTableFilter.h"
 #include "model/DSRowMask.h"
-#include "ui/window/DSFilterViewDelegate.h"
+#include "ui/document/DSFilterViewDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

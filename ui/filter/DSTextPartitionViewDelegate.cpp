@@ -1,15 +1,15 @@
 #include "ui/filter/DSTextPartitionViewDelegate.h"
 
-#include "ui/filter/DSPartitionCutoffsTableDelegate.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTextPartition.h"
 #include "model/ds_row_mask.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/filter/DSPartitionCutoffsTableDelegate.h"
 
 #include <QButtonGroup>
 #include <QLabel>

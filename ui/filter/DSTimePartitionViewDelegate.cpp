@@ -5,9 +5,9 @@
 #include "model/ds_row_mask.h"
 #include "model/ds_time_units.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
 
 #include <QLabel>
 #include <QScopedValueRollback>

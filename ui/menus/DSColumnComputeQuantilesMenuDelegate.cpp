@@ -1,7 +1,7 @@
 #include "ui/menus/DSColumnComputeQuantilesMenuDelegate.h"
 
 #include "derived/DSComputeQuantileColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 DSColumnComputeQuantilesMenuDelegate::DSColumnComputeQuantilesMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnParameterMenuDelegate(document, tr("Compute Quantiles"), QStringLiteral("compute_quantiles_menu"), parent)

@@ -4,8 +4,8 @@
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "platform/predicate/DSPredicate.h"
-#include "ui/menus/ds_derived_column_actions.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "ui/menus/DSColumnDivideByMenuDelegate.h"
 
 #include "derived/DSComputeDivisionColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 DSColumnDivideByMenuDelegate::DSColumnDivideByMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnOperandMenuDelegate(document, tr("Divide By"), QStringLiteral("divide_by_menu"), parent)

@@ -2,9 +2,9 @@
 
 #include "model/DSTable.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/menus/ds_derived_column_actions.h"
-#include "ui/menus/ds_model_menu_support.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/panes/ds_model_menu_support.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAction>
 #include <QMenu>

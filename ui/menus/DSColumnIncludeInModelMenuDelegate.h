@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 
 // The Column menu's "Include in Model" submenu, rebuilt as it opens: one
 // item per model of the active table. Choosing one includes the clicked or

@@ -2,8 +2,8 @@
 
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 
 // The Join to Table submenu, rebuilt as it opens: one item "Name..." per
 // table of the document but the active one. Choosing one opens the

@@ -12,6 +12,7 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/document/DSDocumentPanes.h"
 #include "ui/menus/DSColumnComputeQuantilesMenuDelegate.h"
 #include "ui/menus/DSColumnCopyMenuDelegate.h"
 #include "ui/menus/DSColumnDivideByMenuDelegate.h"
@@ -25,7 +26,6 @@
 #include "ui/menus/DSColumnSubtractMenuDelegate.h"
 #include "ui/menus/DSColumnTakeLogarithmMenuDelegate.h"
 #include "ui/menus/DSColumnTreatAsMenuDelegate.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
@@ -35,7 +35,7 @@
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
 #include "ui/sheets/DSRecodeVariableSheetDelegate.h"
-#include "ui/window/DSDocumentPanes.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAction>
 #include <QMenu>

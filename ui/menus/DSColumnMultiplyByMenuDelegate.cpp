@@ -2,7 +2,7 @@
 
 #include "derived/DSComputeProductColumn.h"
 #include "model/DSTextColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 DSColumnMultiplyByMenuDelegate::DSColumnMultiplyByMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnOperandMenuDelegate(document, tr("Multiply By"), QStringLiteral("multiply_by_menu"), parent)

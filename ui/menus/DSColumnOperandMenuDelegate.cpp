@@ -2,8 +2,8 @@
 
 #include "derived/DSComputeScaledColumn.h"
 #include "model/DSTable.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAction>
 #include <QMenu>

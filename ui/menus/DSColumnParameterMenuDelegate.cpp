@@ -1,7 +1,7 @@
 #include "ui/menus/DSColumnParameterMenuDelegate.h"
 
 #include "model/DSNumericColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAction>
 #include <QMenu>

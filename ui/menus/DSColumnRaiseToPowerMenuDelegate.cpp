@@ -1,8 +1,8 @@
 #include "ui/menus/DSColumnRaiseToPowerMenuDelegate.h"
 
 #include "derived/DSComputePowerColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <cmath>
 #include <cstdlib>

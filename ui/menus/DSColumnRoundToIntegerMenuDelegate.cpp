@@ -1,7 +1,7 @@
 #include "ui/menus/DSColumnRoundToIntegerMenuDelegate.h"
 
 #include "derived/DSComputeRoundedColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 DSColumnRoundToIntegerMenuDelegate::DSColumnRoundToIntegerMenuDelegate(DSDocumentContext *document, QObject *parent)
     : DSColumnParameterMenuDelegate(document, tr("Round to Integer"), QStringLiteral("round_to_integer_menu"), parent)

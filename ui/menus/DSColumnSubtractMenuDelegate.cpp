@@ -3,8 +3,8 @@
 #include "derived/DSComputeDifferenceColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 
 // The Subtract submenu, rebuilt as it opens. While every clicked or
 // selected column is numeric it lists the numeric columns of the active

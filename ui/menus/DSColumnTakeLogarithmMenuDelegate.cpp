@@ -1,7 +1,7 @@
 #include "ui/menus/DSColumnTakeLogarithmMenuDelegate.h"
 
 #include "derived/DSComputeLogarithmColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAction>
 #include <QMenu>

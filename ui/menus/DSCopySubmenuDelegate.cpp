@@ -1,6 +1,6 @@
 #include "ui/menus/DSCopySubmenuDelegate.h"
 
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>

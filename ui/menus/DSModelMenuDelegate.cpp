@@ -6,16 +6,15 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/panes/DSModelViewDelegate.h"
-#include "ui/panes/DSResultsTableView.h"
-#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
-#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
-#include "ui/menus/ds_model_result_columns.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
 #include "ui/ds_undo_step.h"
+#include "ui/menus/ds_model_result_columns.h"
+#include "ui/panes/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/panes/DSModelOutcomeVariableMenuDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSTableOutlineView.h"
+#include "ui/panes/DSResultsTableView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -109,8 +108,7 @@ void DSModelMenuDelegate::deleteModel(QObject *)
     DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     if (DSRegressionModel *model = table ? table->active_model() : nullptr)
-        if (DSTableOutlineView *sidebar = document->tables_table())
-            sidebar->deleteItem(model);
+        document->deleteSidebarItem(model);
 }
 
 void DSModelMenuDelegate::copyResidualsToTable(QObject *)
@@ -142,8 +140,7 @@ void DSModelMenuDelegate::createPrediction(QObject *sender)
         table->setShowPredictor(true);
         if (auto *predictor = document->panes().predictor.data())
             predictor->rebuildPredictor();
-        if (DSTableOutlineView *sidebar = document->tables_table())
-            sidebar->reloadData();
+        document->reloadSidebar();
         if (!model->active_outcome())
             model->setActive_outcome(prediction->outcome_variable());
         document->refreshView(sender);

@@ -5,7 +5,7 @@
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "platform/predicate/DSPredicate.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <QAction>
 #include <QHash>

@@ -6,19 +6,18 @@
 #include "model/DSDataTable.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
 #include "ui/menus/DSTableCopyMenuDelegate.h"
-#include "ui/menus/DSTableExportCommands.h"
 #include "ui/menus/ds_raw_table_copy.h"
-#include "ui/menus/ds_table_from_pivot.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSTableExportCommands.h"
+#include "ui/pivot/ds_table_from_pivot.h"
 #include "ui/sheets/DSComposeDateColumnSheetDelegate.h"
 #include "ui/sheets/DSComposeTimeColumnSheetDelegate.h"
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSTableOutlineView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -180,8 +179,7 @@ void DSTableMenuDelegate::deleteTable(QObject *)
     DSDocumentContext *document = this->document();
     // The active table itself, even while the sidebar selects its model.
     if (DSTable *table = document ? document->active_table() : nullptr)
-        if (DSTableOutlineView *sidebar = document->tables_table())
-            sidebar->deleteItem(table);
+        document->deleteSidebarItem(table);
 }
 
 void DSTableMenuDelegate::duplicateTableData(QObject *sender)

@@ -1,12 +1,12 @@
 #include "ui/menus/DSViewMenuDelegate.h"
 
 #include "model/DSTable.h"
-#include "ui/menus/DSResultTableColumnMenus.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSResultTableColumnMenus.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QAction>
 #include <QKeyEvent>

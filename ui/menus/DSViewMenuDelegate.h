@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 
 class DSCovariateTableColumnMenuDelegate;
 class DSExplanatoryTableColumnMenuDelegate;

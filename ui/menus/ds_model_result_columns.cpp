@@ -6,7 +6,7 @@
 #include "platform/store/DSUndoManager.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "ui/panes/DSBottomLineNib.h"
 
-#include "ui/pictures/DSStatisticalTestView.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
+#include "ui/pictures/DSStatisticalTestView.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "stats/DSBottomLineReporterOwner.h"
-#include "ui/windows/DSEstimationCommandDelegate.h"
-#include "ui/panes/DSBottomLineNib.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSRowMask.h"
+#include "stats/DSBottomLineReporterOwner.h"
+#include "ui/document/DSPopover.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/panes/DSBottomLineNib.h"
+#include "ui/windows/DSEstimationCommandDelegate.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -4,11 +4,11 @@
 #include "model/DSTable.h"
 #include "ui/DSNib.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/ds_censoring_editor.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "ui/panes/DSCovariateNib.h"
 
-#include "ui/pictures/DSCovariatePictureView.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/ds_pane_views.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSSplitter.h"
-#include "ui/window/ds_pane_views.h"
+#include "ui/pictures/DSCovariatePictureView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

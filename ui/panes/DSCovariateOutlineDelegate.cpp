@@ -1,6 +1,6 @@
 #include "ui/panes/DSCovariateOutlineDelegate.h"
-#include "ui/panes/DSColumnFitter.h"
 #include "ui/DSApplication.h"
+#include "ui/panes/DSColumnFitter.h"
 
 #include "charts/DSStyle.h"
 #include "model/DSColumn.h"
@@ -15,7 +15,7 @@
 #include "model/DSTimeColumn.h"
 #include "platform/sterna/sterna.h"
 #include "platform/store/DSManagedObjectContext.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"

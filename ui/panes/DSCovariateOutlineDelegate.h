@@ -2,7 +2,7 @@
 
 #include "model/DSRowMask.h"
 #include "model/util/ds_corr.h"
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
+#include "ui/document/DSStatDocumentOutlineDelegate.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "charts/DSCovariatePictureOwner.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSCovariateNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QPersistentModelIndex>

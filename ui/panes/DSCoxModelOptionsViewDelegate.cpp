@@ -7,14 +7,14 @@
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/menus/DSRegressionCausedByMenuDelegate.h"
-#include "ui/menus/DSRegressionDefaultColumnMenuDelegate.h"
-#include "ui/menus/DSRegressionStratifyByMenuDelegate.h"
+#include "ui/panes/DSRegressionCausedByMenuDelegate.h"
+#include "ui/panes/DSRegressionDefaultColumnMenuDelegate.h"
+#include "ui/panes/DSRegressionStratifyByMenuDelegate.h"
 #include "ui/panes/ds_censoring_editor.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QCheckBox>
 #include <QLabel>

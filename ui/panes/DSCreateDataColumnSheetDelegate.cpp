@@ -5,9 +5,9 @@
 #include "model/DSTable.h"
 #include "model/DSTimeDataColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

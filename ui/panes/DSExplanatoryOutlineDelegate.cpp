@@ -3,7 +3,6 @@
 #include "charts/DSCoefficientEstimatePainter.h"
 #include "charts/DSCoefficientMultipleEstimatePainter.h"
 #include "charts/DSLineStyle.h"
-#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_picture_axes.h"
 #include "model/DSRange.h"
@@ -17,15 +16,16 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/document/DSDataSourceMimeData.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSLevelIndicatorCell.h"
 #include "ui/panes/DSModelOutlineHost.h"
 #include "ui/panes/ImageAndTextCell.h"
-#include "ui/menus/ds_summary_table_columns.h"
 #include "ui/panes/ds_outline_reorder.h"
-#include "ui/window/DSDataSourceMimeData.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/panes/ds_summary_table_columns.h"
+#include "ui/pictures/DSResidualPictureView.h"
 
 #include <QItemSelectionModel>
 #include <QMimeData>

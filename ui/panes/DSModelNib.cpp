@@ -1,14 +1,14 @@
 #include "ui/panes/DSModelNib.h"
 
-#include "ui/pictures/DSCoefficientPictureView.h"
-#include "ui/pictures/DSResidualPictureView.h"
 #include "ui/DSNib.h"
-#include "ui/ds_nib_outlets.h"
 #include "ui/DSPopUpButton.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/ds_pane_views.h"
+#include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSResultsTableView.h"
-#include "ui/window/DSSplitter.h"
-#include "ui/window/ds_pane_views.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
+#include "ui/pictures/DSResidualPictureView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "model/DSTable.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSModelOutlineHost.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>

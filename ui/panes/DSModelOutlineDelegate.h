@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/menus/ds_summary_table_columns.h"
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
+#include "ui/document/DSStatDocumentOutlineDelegate.h"
+#include "ui/panes/ds_summary_table_columns.h"
 
 #include <span>
 

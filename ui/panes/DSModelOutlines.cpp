@@ -1,12 +1,12 @@
 #include "ui/panes/DSModelOutlines.h"
 
-#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
-#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
+#include "ui/panes/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/panes/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/panes/DSOutcomeOutlineView.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

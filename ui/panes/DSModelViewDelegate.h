@@ -1,9 +1,9 @@
 #pragma once
 
 #include "charts/DSCoefficientPictureOwner.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSModelNib.h"
 #include "ui/panes/DSModelOutlineHost.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,6 +1,5 @@
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 
-#include "ui/pictures/DSResidualPictureView.h"
 #include "charts/DSStyle.h"
 #include "model/DSColumn.h"
 #include "model/DSNumericColumnCategory.h"
@@ -12,14 +11,15 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/document/DSDataSourceMimeData.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelOutlineHost.h"
 #include "ui/panes/DSOutcomeOutlineView.h"
-#include "ui/menus/ds_summary_table_columns.h"
 #include "ui/panes/ds_outline_reorder.h"
-#include "ui/window/DSDataSourceMimeData.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/panes/ds_summary_table_columns.h"
+#include "ui/pictures/DSResidualPictureView.h"
 
 #include <QCborArray>
 #include <QItemSelectionModel>

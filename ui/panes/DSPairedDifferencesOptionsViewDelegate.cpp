@@ -3,10 +3,10 @@
 #include "model/DSColumn.h"
 #include "model/DSTable.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSDocumentContext.h"
 #include "ui/ds_text_colour.h"
 
 #include <QCheckBox>

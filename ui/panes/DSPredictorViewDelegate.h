@@ -1,8 +1,8 @@
 #pragma once
 
 #include "charts/DSPredictionPictureOwner.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSPredictNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QMetaObject>

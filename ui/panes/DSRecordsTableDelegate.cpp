@@ -8,15 +8,15 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTextFormatter.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/ds_parse_typed_value.h"
 #include "model/util/ds_cell_text.h"
 #include "model/util/ds_labels.h"
+#include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
-#include "platform/format/DSPlatformNumberFormatter.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/ds_sidebar_types.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "model/ds_parse_typed_value.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSTableOutlineDelegate.h"
 
 #include <QBrush>
 #include <QFont>

@@ -1,10 +1,10 @@
 #include "ui/panes/DSRecordsTableView.h"
 
 #include "model/util/ds_cell_text.h"
+#include "ui/document/DSOnActivation.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "ui/window/DSOnActivation.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,14 +3,14 @@
 #include "derived/DSStackedTable.h"
 #include "model/DSDataTable.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/DSCreateDataColumnSheetDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/DSColumn.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSRecordsNib.h"
 #include "ui/panes/DSRecordsTableView.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QPointer>

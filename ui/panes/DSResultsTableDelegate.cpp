@@ -13,10 +13,10 @@
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionEstimate.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/ds_undo_step.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/ds_prediction_formatters.h"
-#include "ui/ds_undo_step.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QItemSelectionModel>
 #include <QLocale>

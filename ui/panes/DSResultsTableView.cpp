@@ -3,10 +3,10 @@
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/ds_undo_step.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
-#include "ui/ds_undo_step.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
-#include "ui/panes/DSColumnFitter.h"
 #include "ui/DSApplication.h"
+#include "ui/panes/DSColumnFitter.h"
 
 #include "charts/DSMiniChartBuilder.h"
 #include "charts/DSStyle.h"
@@ -26,15 +26,14 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/sterna/sterna.h"
 #include "platform/store/DSManagedObjectContext.h"
-#include "ui/menus/ds_summary_table_columns.h"
+#include "ui/document/DSDataSourceMimeData.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "ui/panes/ImageAndTextCell.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSDataSourceMimeData.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSTableOutlineView.h"
+#include "ui/panes/ImageAndTextCell.h"
+#include "ui/panes/ds_summary_table_columns.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -882,8 +881,7 @@ void DSStatsOutlineDelegate::selectionDidChange()
     m_owner->columnSelectionDidChange(outline);
     outline->viewport()->update();
     if (DSDocumentContext *document = m_owner->document())
-        if (QWidget *sidebar = document->tables_table())
-            sidebar->update();
+        document->updateSidebar();
 }
 
 void DSStatsOutlineDelegate::itemWillCollapse(const QModelIndex &item)

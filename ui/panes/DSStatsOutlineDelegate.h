@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/DSRowMask.h"
-#include "model/util/ds_stats.h"
 #include "model/ds_time_stats.h"
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
+#include "model/util/ds_stats.h"
+#include "ui/document/DSStatDocumentOutlineDelegate.h"
 
 #include <QHash>
 #include <QList>

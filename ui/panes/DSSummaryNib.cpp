@@ -1,12 +1,12 @@
 #include "ui/panes/DSSummaryNib.h"
 
-#include "ui/pictures/DSStatPictureView.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/ds_pane_views.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSStatsOutlineView.h"
-#include "ui/window/DSSplitter.h"
-#include "ui/window/ds_pane_views.h"
+#include "ui/pictures/DSStatPictureView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

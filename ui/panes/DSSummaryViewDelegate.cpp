@@ -1,6 +1,5 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 
-#include "ui/pictures/DSStatPictureView.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSIndicatorColumn.h"
@@ -11,20 +10,21 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "model/util/ds_decimal.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSSummarySplitViewDelegate.h"
 #include "ui/ds_nib_views.h"
-#include "ui/menus/DSPictureMenuDelegate.h"
+#include "ui/ds_text_colour.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSCensoringOptionsViewDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSPictureMenuDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSSplitter.h"
-#include "ui/window/DSSummarySplitViewDelegate.h"
+#include "ui/pictures/DSStatPictureView.h"
 #include "ui/windows/DSTutorialDelegate.h"
-#include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -763,6 +763,13 @@ void DSSummaryViewDelegate::revealColumns(const QList<DSColumn *> &columns)
     outline->selectColumns(columns, false);
     if (const int row = outline->rowOfColumn(columns.first()); row >= 0 && stats_table())
         stats_table()->scrollTo(outline->index(row, 0));
+}
+
+void DSSummaryViewDelegate::expandColumn(DSColumn *column)
+{
+    QTreeView *outline = stats_table();
+    if (outline && stats_outline_delegate())
+        outline->expand(stats_outline_delegate()->itemOfColumn(column));
 }
 
 void DSSummaryViewDelegate::enterPanes(DSDocumentPanes &panes)

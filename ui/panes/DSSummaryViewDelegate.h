@@ -1,8 +1,8 @@
 #pragma once
 
 #include "charts/DSStatPictureOwner.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSSummaryNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QPointer>
@@ -101,6 +101,7 @@ public:
     QList<DSColumn *> clickedOrSelectedColumns() const override;
     // Selects the columns' rows in the outline and scrolls to the first.
     void revealColumns(const QList<DSColumn *> &columns) override;
+    void expandColumn(DSColumn *column) override;
     void deselectAllColumns();
     // After the store deleted the column that had this index (-1: several):
     // selects the column that moved into its place, else the new last one.

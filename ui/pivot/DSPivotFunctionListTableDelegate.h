@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DSStatDocumentTableDelegate.h"
+#include "ui/document/DSStatDocumentTableDelegate.h"
 
 class DSAggregation;
 class DSPivotViewDelegate;

@@ -6,9 +6,9 @@
 #include "pivot/DSAggregationInput.h"
 #include "pivot/DSColumnAggregation.h"
 #include "pivot/DSComputedAggregation.h"
-#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>

@@ -1,11 +1,11 @@
 #include "ui/pivot/DSPivotFunctionSelectMultipleViewDelegate.h"
 
-#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/DSNib.h"
 #include "ui/DSRowAnnouncingModel.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSPopover.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

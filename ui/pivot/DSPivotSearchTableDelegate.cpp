@@ -3,8 +3,8 @@
 #include "charts/DSMiniChartBuilder.h"
 #include "model/DSColumn.h"
 #include "model/DSTable.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/pivot/DSPivotViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QImage>
 #include <QPointer>

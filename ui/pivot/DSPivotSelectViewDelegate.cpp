@@ -3,12 +3,12 @@
 #include "model/DSTable.h"
 #include "pivot/DSPivot.h"
 #include "pivot/DSPivotInput.h"
-#include "ui/pivot/DSPivotViewDelegate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DSStatDocumentIndexedViewDelegate.h"
+#include "ui/document/DSStatDocumentIndexedViewDelegate.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

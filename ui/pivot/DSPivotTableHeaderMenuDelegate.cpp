@@ -5,12 +5,12 @@
 #include "model/DSTextColumn.h"
 #include "pivot/DSAggregation.h"
 #include "pivot/DSPivot.h"
-#include "ui/pivot/DSPivotFunctionListTableMenuDelegate.h"
 #include "pivot/DSPivotInput.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
+#include "ui/pivot/DSPivotFunctionListTableMenuDelegate.h"
 #include "ui/pivot/DSPivotTableDelegate.h"
 #include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/pivot/ds_pivot_grid_identifier.h"
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
 
 #include <QAction>
 #include <QMenu>

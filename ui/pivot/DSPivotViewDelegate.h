@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/DSColumn.h"
-#include "ui/panes/DSPivotNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/pivot/DSPivotNib.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "derived/ds_insert_constant_column.h"
 #include "model/DSNumericColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/ds_nib_outlets.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

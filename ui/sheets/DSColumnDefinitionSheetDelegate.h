@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/document/DSDocumentContext.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/sheets/ds_sheet_controls.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <functional>
 #include <optional>

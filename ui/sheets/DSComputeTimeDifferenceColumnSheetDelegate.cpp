@@ -6,8 +6,8 @@
 #include "model/DSTimeColumn.h"
 #include "model/ds_time_units.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/sheets/ds_column_popups.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QComboBox>
 

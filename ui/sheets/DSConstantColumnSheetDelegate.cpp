@@ -2,7 +2,7 @@
 
 #include "derived/ds_insert_constant_column.h"
 #include "model/DSTable.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <QLineEdit>
 

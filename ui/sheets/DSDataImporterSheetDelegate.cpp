@@ -1,6 +1,6 @@
 #include "ui/sheets/DSDataImporterSheetDelegate.h"
 
-#include "ui/window/DSImportRun.h"
+#include "ui/sheets/DSImportRun.h"
 
 std::shared_ptr<DSImportRun> DSDataImporterSheetDelegate::importer() const
 {

@@ -3,8 +3,8 @@
 #include "ui/DSPredicateEditor.h"
 #include "ui/DSPredicateEditorNumericRowTemplate.h"
 #include "ui/DSPredicateEditorTimeOfDayRowTemplate.h"
+#include "ui/document/DSPopover.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
-#include "ui/window/DSPopover.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -2,8 +2,8 @@
 
 #include "database/DSDatabaseTableQuery.h"
 #include "ui/DSPredicateEditorRowTemplate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 

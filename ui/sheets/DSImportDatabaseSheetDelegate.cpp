@@ -1,12 +1,12 @@
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 
-#include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
+#include "ui/database/DSHostnameTextField.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/ds_text_colour.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/ds_text_colour.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,11 +1,11 @@
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
 
-#include "ui/database/DSHostnameTextField.h"
+#include "ui/DSNib.h"
 #include "ui/DSPredicateEditor.h"
-#include "ui/window/DSPopover.h"
+#include "ui/database/DSHostnameTextField.h"
+#include "ui/document/DSPopover.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/DSNib.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,16 +2,16 @@
 
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
-#include "ui/database/DSDatabaseServerListDelegate.h"
-#include "ui/database/DSHostnameTextField.h"
 #include "database/ds_database_url.h"
 #include "model/DSUserDefaults.h"
 #include "model/util/ds_memory.h"
 #include "platform/dispatch/ds_run_detached.h"
-#include "ui/menus/DSDatabaseServerListMenuDelegate.h"
+#include "ui/database/DSDatabaseServerListDelegate.h"
+#include "ui/database/DSHostnameTextField.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/sheets/DSDatabaseServerListMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "database/DSReachabilityDelegate.h"
 #include "platform/keychain/DSKeychain.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QStringList>
 #include <QUrl>

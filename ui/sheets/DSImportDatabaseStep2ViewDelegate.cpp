@@ -5,15 +5,15 @@
 #include "database/DSDatabaseConnectorMySQL.h"
 #include "database/DSDatabaseConnectorPostgreSQL.h"
 #include "database/DSDatabaseSQLQuery.h"
-#include "ui/database/SQLSyntaxHighlighter.h"
 #include "model/DSUserDefaults.h"
 #include "model/util/ds_memory.h"
 #include "platform/dispatch/ds_run_detached.h"
-#include "ui/menus/DSDatabaseNameListMenuDelegate.h"
+#include "ui/database/SQLSyntaxHighlighter.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/ds_text_colour.h"
+#include "ui/sheets/DSDatabaseNameListMenuDelegate.h"
 #include "ui/sheets/DSDatabaseTableQueryOptionsViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/ds_text_colour.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

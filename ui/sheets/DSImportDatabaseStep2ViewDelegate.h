@@ -1,8 +1,8 @@
 #pragma once
 
 #include "database/DSDatabaseTableQuery.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "ui/sheets/DSImportFilesSheetDelegate.h"
 
 #include "model/DSDataImporter.h"
-#include "ui/DSFileMenuDelegate.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/ds_nib_outlets.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/sheets/DSFileMenuDelegate.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -8,7 +8,7 @@
 #include "model/DSTimeColumn.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QComboBox>
 

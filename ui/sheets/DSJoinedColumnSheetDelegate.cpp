@@ -4,7 +4,7 @@
 #include "model/DSTable.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 namespace {
 

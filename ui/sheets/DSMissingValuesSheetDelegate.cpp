@@ -8,8 +8,8 @@
 #include "model/ds_missing_values_predicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "ui/DSPredicateEditor.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/ds_nib_outlets.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QCborMap>
 #include <QAbstractButton>

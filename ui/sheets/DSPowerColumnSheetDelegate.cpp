@@ -1,7 +1,7 @@
 #include "ui/sheets/DSPowerColumnSheetDelegate.h"
 
 #include "derived/DSComputePowerColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 void DSPowerColumnSheetDelegate::showSheet(QWidget *window)
 {

@@ -6,10 +6,9 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSTextColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
-#include "ui/menus/ds_derived_column_actions.h"
-#include "ui/panes/DSStatsOutlineDelegate.h"
-#include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSDocumentPanes.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -215,10 +214,8 @@ void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
     const bool isNew = m_columnIsNew;
     saveSheetSelecting(column, isNew, sender);
     // Its codes show at once in the statistics outline.
-    auto *summary = document->panes().summary.data();
-    QTreeView *outline = summary ? summary->stats_table() : nullptr;
-    if (outline && summary->stats_outline_delegate())
-        outline->expand(summary->stats_outline_delegate()->itemOfColumn(column));
+    if (DSStatDocumentViewDelegate *summary = document->summary_delegate())
+        summary->expandColumn(column);
 }
 
 void DSRecodeVariableSheetDelegate::didEndSheet(QDialog *sheet, int returnCode)

@@ -1,7 +1,7 @@
 #include "ui/sheets/DSScaleColumnSheetDelegate.h"
 
 #include "derived/DSComputeScaledColumn.h"
-#include "ui/menus/ds_derived_column_actions.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 void DSScaleColumnSheetDelegate::showSheet(QWidget *window)
 {

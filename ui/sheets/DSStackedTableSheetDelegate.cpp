@@ -9,8 +9,8 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/sheets/ds_column_popups.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/ds_nib_outlets.h"
-#include "ui/window/DSDocumentContext.h"
 
 #include <QDialog>
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "derived/DSTimeCompositionColumn.h"
 #include "model/DSTable.h"
-#include "ui/menus/ds_derived_column_actions.h"
 #include "ui/sheets/ds_column_popups.h"
+#include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "ui/window/DSFileDropTarget.h"
 
 #include "model/DSStatDocument.h"
-#include "ui/DSFileMenuDelegate.h"
+#include "ui/sheets/DSFileMenuDelegate.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

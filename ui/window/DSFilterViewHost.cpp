@@ -4,8 +4,8 @@
 #include "filter/DSTableFilterSet.h"
 #include "model/DSTable.h"
 #include "regression/DSOutcomeVariable.h"
-#include "ui/window/DSFilterViewDelegate.h"
-#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/document/DSFilterViewDelegate.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>

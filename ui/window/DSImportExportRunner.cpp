@@ -8,11 +8,11 @@
 #include "platform/dispatch/ds_invoke_queued.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectPool.h"
-#include "ui/DSFileMenuDelegate.h"
+#include "ui/document/DSOnActivation.h"
 #include "ui/sheets/DSExporter.h"
+#include "ui/sheets/DSFileMenuDelegate.h"
+#include "ui/sheets/DSImportRun.h"
 #include "ui/sheets/DSProgressSheetDelegate.h"
-#include "ui/window/DSImportRun.h"
-#include "ui/window/DSOnActivation.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "platform/store/DSManagedObject.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/ds_nib_outlets.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSTutorialDelegate.h"
 

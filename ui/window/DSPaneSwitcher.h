@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QObject>

@@ -2,15 +2,15 @@
 
 #include "model/DSStatDocument.h"
 #include "ui/DSNib.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSStatDocumentPaneView.h"
+#include "ui/document/ds_pane_views.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSBottomLineNib.h"
-#include "ui/panes/DSRecordsNib.h"
 #include "ui/panes/DSCovariateNib.h"
+#include "ui/panes/DSRecordsNib.h"
 #include "ui/panes/DSSummaryNib.h"
-#include "ui/window/DSSplitter.h"
-#include "ui/window/DSStatDocumentPaneView.h"
-#include "ui/window/ds_pane_views.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAbstractButton>

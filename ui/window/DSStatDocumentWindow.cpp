@@ -6,6 +6,7 @@
 #include "model/DSColumnSummary.h"
 #include "model/DSDataColumn.h"
 #include "model/DSDataRoot.h"
+#include "model/DSError.h"
 #include "model/DSTable.h"
 #include "model/DSUserDefaultsChanges.h"
 #include "model/util/ds_memory.h"
@@ -16,16 +17,18 @@
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/DSApplication.h"
 #include "ui/DSNib.h"
-#include "ui/window/DSSplitViewDelegate.h"
-#include "ui/window/DSSplitter.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSFilterViewDelegate.h"
+#include "ui/document/DSMainWindowTracker.h"
+#include "ui/document/DSSplitViewDelegate.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSStatDocumentPaneView.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSTableOutlineView.h"
 #include "ui/window/DSWindowCloseFilter.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSFilterViewDelegate.h"
-#include "ui/window/DSFilterViewHost.h"
-#include "ui/window/DSStatDocumentPaneView.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 #include "ui/window/ds_change_ladder.h"
 
 #include <QAbstractButton>
@@ -146,6 +149,12 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
     if (m_host)
         m_host->orderOutSplashWindow();
     m_window->setProperty("ds_document", QVariant::fromValue<QObject *>(this));
+    DSApplication::setDocumentMessagePresenter([](QWidget *window, const QString &message) {
+        DSDocumentContext *document = DSMainWindowTracker::documentOfWindow(window);
+        if (document)
+            document->presentError(ds_make_error(1, message));
+        return document != nullptr;
+    });
     m_window->setWindowTitle(displayName() + QStringLiteral("[*]"));
     for (DSStatDocumentPaneView *pane : {m_ui.statPane, m_ui.filtersPane})
         pane->setDocument(this);
@@ -427,6 +436,18 @@ void DSStatDocumentWindow::reloadSidebar()
 {
     if (DSTableOutlineView *sidebar = tables_table())
         sidebar->reloadData();
+}
+
+void DSStatDocumentWindow::updateSidebar()
+{
+    if (DSTableOutlineView *sidebar = tables_table())
+        sidebar->update();
+}
+
+bool DSStatDocumentWindow::deleteSidebarItem(DSManagedObject *item)
+{
+    DSTableOutlineView *sidebar = tables_table();
+    return sidebar && sidebar->deleteItem(item);
 }
 
 void DSStatDocumentWindow::selectSidebarItem(DSManagedObject *object)

@@ -3,13 +3,13 @@
 #include "model/DSRowMask.h"
 #include "model/DSStatDocument.h"
 #include "model/DSStatisticsBasis.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSImportExportRunner.h"
 #include "ui/window/DSPaneSwitcher.h"
 #include "ui/window/DSSheetRegistry.h"
 #include "ui/window/DSStatDocumentNib.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -248,6 +248,9 @@ public:
     // Outlets of the interface file; none once the window is gone.
     QMainWindow *document_window() const override { return m_window; }
     DSTableOutlineView *tables_table() const override { return outlets().sidebar; }
+    void reloadSidebar() override;
+    void updateSidebar() override;
+    bool deleteSidebarItem(DSManagedObject *item) override;
     const DSStatDocumentNib::Outlets &outlets() const override;
     // A pane's view, or its placeholder until the pane is installed, by
     // its name in the interface file ("summary_view", "model_view", ...);
@@ -256,12 +259,12 @@ public:
 
     // Pane controllers (DSPaneSwitcher; a missing one makes its steps do
     // nothing).
-    DSStatDocumentViewDelegate *summary_delegate() const { return m_panes->summary_delegate(); }
     void setSummary_delegate(DSStatDocumentViewDelegate *d) { m_panes->setSummary_delegate(d); }
     DSStatDocumentViewDelegate *records_delegate() const { return m_panes->records_delegate(); }
     void setRecords_delegate(DSStatDocumentViewDelegate *d) { m_panes->setRecords_delegate(d); }
     DSStatDocumentViewDelegate *pivot_delegate() const { return m_panes->pivot_delegate(); }
     void setPivot_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPivot_delegate(d); }
+    DSStatDocumentViewDelegate *summary_delegate() const override { return m_panes->summary_delegate(); }
     DSStatDocumentViewDelegate *model_delegate() const override { return m_panes->model_delegate(); }
     void setModel_delegate(DSStatDocumentViewDelegate *d) { m_panes->setModel_delegate(d); }
     DSStatDocumentViewDelegate *predictor_delegate() const override { return m_panes->predictor_delegate(); }
@@ -348,7 +351,6 @@ private:
     void undoRedoHandler();
     void activeModelObserver(DSRegressionModel *previous);
     void queueRefresh();
-    void reloadSidebar();
     void selectSidebarItem(DSManagedObject *object);
     void refreshModelSide(DSTable *table);
     void setPaneVisible(const QString &name, bool visible) { m_panes->setPaneVisible(name, visible); }

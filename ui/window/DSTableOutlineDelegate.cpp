@@ -9,13 +9,13 @@
 #include "platform/store/DSUndoManager.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/DSFileMenuDelegate.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/sheets/DSFileMenuDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
-#include "ui/window/DSDocumentPanes.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QColor>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ui/DSRowAnnouncingModel.h"
-#include "ui/window/DSDocumentContextPointer.h"
+#include "ui/document/DSDocumentContextPointer.h"
+#include "ui/document/ds_sidebar_types.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -14,17 +15,6 @@ class DSRegressionModel;
 class DSDocumentContext;
 class DSColumn;
 class DSTable;
-
-// The drag types of the sidebar and of the panes that drop on it.
-namespace DSSidebarTypes {
-inline constexpr char tableIndex[] = "org.quillmoth.ostrel.table-index";
-inline constexpr char table[] = "org.quillmoth.ostrel.table";
-inline constexpr char modelIndex[] = "org.quillmoth.ostrel.model-index";
-inline constexpr char columnsIndex[] = "org.quillmoth.ostrel.columns-index";
-inline constexpr char recordsIndex[] = "org.quillmoth.ostrel.records-index";
-inline constexpr char outcomesIndex[] = "org.quillmoth.ostrel.outcome-variables-index";
-inline constexpr char fields[] = "org.quillmoth.fernquay.fields";
-} // namespace DSSidebarTypes
 
 // A table dragged out of the sidebar: its index at once, its archive (for
 // another document) made only when a drop asks for it. A stacked table

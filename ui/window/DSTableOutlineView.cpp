@@ -5,10 +5,10 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/DSApplication.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSDocumentPanes.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DSDocumentContextPointer.h"
+#include "ui/document/DSDocumentContextPointer.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 
 #include <QTreeView>

@@ -3,9 +3,9 @@
 #include "model/DSColumn.h"
 #include "model/DSTable.h"
 #include "model/DSUserDefaults.h"
-#include "ui/DSFileMenuDelegate.h"
-#include "ui/window/DSDocumentWindowHost.h"
-#include "ui/window/DSDocumentContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/sheets/DSFileMenuDelegate.h"
 #include "ui/windows/DSTutorialNib.h"
 #include "ui/windows/ds_tutorial_steps.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/DSNibController.h"
-#include "ui/window/DSDocumentContextPointer.h"
+#include "ui/document/DSDocumentContextPointer.h"
 #include "ui/windows/DSTutorialNib.h"
 
 #include <QString>

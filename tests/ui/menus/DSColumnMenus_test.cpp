@@ -16,7 +16,7 @@
 #include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"

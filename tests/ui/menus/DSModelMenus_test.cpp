@@ -33,7 +33,7 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
-#include "ui/window/DSSplitter.h"
+#include "ui/document/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 #include "ui/window/DSTableOutlineView.h"

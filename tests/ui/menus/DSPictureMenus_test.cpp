@@ -32,7 +32,7 @@
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
-#include "ui/window/DSPopover.h"
+#include "ui/document/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>

@@ -16,7 +16,7 @@
 #include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>

@@ -15,7 +15,7 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSSplitter.h"
+#include "ui/document/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "tests/support/ds_model_tester.h"
 
 #include "model/DSColumnCategory.h"
-#include "ui/window/DSDataSourceMimeData.h"
+#include "ui/document/DSDataSourceMimeData.h"
 
 #include <QMimeData>
 #include <QTest>

@@ -17,8 +17,8 @@
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "regression/DSRegressionEstimate.h"
 #include "ui/DSPopUpButton.h"
-#include "ui/menus/DSRegressionPlotAgainstMenuDelegate.h"
-#include "ui/menus/DSStatDocumentMenuDelegate.h"
+#include "ui/panes/DSRegressionPlotAgainstMenuDelegate.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSTableOutlineView.h"
 

@@ -9,10 +9,10 @@
 #include "model/DSTextDataColumn.h"
 #include "regression/DSPrediction.h"
 #include "ui/menus/DSColumnIncludeInModelMenuDelegate.h"
-#include "ui/menus/DSModelExplanatoryVariableMenuDelegate.h"
-#include "ui/menus/DSModelOutcomeVariableMenuDelegate.h"
-#include "ui/menus/DSModelPredictionDistributionMenuDelegate.h"
-#include "ui/menus/DSPredictionStratumMenuDelegate.h"
+#include "ui/panes/DSModelExplanatoryVariableMenuDelegate.h"
+#include "ui/panes/DSModelOutcomeVariableMenuDelegate.h"
+#include "ui/panes/DSModelPredictionDistributionMenuDelegate.h"
+#include "ui/panes/DSPredictionStratumMenuDelegate.h"
 #include "ui/window/DSDocumentController.h"
 
 #include <QMainWindow>

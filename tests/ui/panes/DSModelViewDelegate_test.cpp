@@ -34,8 +34,8 @@
 #include "tests/varrow/vrw_test_support.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/DSPredicateEditor.h"
-#include "ui/menus/DSRegressionMenuDelegate.h"
-#include "ui/menus/DSRegressionOddsRatioMenuDelegate.h"
+#include "ui/panes/DSRegressionMenuDelegate.h"
+#include "ui/panes/DSRegressionOddsRatioMenuDelegate.h"
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
@@ -45,7 +45,7 @@
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
-#include "ui/window/DSSplitter.h"
+#include "ui/document/DSSplitter.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>

@@ -28,7 +28,7 @@
 #include "ui/menus/DSViewMenuDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/ds_value_role.h"
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
+#include "ui/document/DSStatDocumentOutlineDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>

@@ -14,7 +14,7 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectFactory.h"
-#include "ui/menus/ds_summary_table_columns.h"
+#include "ui/panes/ds_summary_table_columns.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"

@@ -29,7 +29,7 @@
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSPopover.h"
+#include "ui/document/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "ui/panes/DSSelectingTextField.h"
 #include "ui/panes/ds_button_text_color.h"
-#include "ui/panes/ds_italic_font.h"
+#include "ui/document/ds_italic_font.h"
 
 #include <QApplication>
 #include <QButtonGroup>

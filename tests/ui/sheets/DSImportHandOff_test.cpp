@@ -9,7 +9,7 @@
 #include "ui/sheets/DSDataImporterSheetDelegate.h"
 #include "ui/sheets/DSExporter.h"
 #include "ui/sheets/DSExporterSheetDelegate.h"
-#include "ui/window/DSImportRun.h"
+#include "ui/sheets/DSImportRun.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QDialog>

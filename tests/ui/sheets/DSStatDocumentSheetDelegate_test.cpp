@@ -7,7 +7,7 @@
 #include "ui/sheets/DSDataImporterSheetDelegate.h"
 #include "ui/sheets/DSExporterSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
-#include "ui/window/DSImportRun.h"
+#include "ui/sheets/DSImportRun.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QDialog>

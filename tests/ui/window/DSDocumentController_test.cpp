@@ -15,7 +15,7 @@
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSFilterViewDelegate.h"
+#include "ui/document/DSFilterViewDelegate.h"
 #include "ui/window/DSTableOutlineDelegate.h"
 #include "ui/window/DSTableOutlineView.h"
 #include "ui/panes/DSRecordsTableView.h"

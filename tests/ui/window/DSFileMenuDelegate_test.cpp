@@ -10,7 +10,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
-#include "ui/DSFileMenuDelegate.h"
+#include "ui/sheets/DSFileMenuDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"

@@ -8,7 +8,7 @@
 #include "model/ds_filter_exclude_flags.h"
 #include "model/ds_row_mask.h"
 #include "platform/store/DSManagedObjectContext.h"
-#include "ui/window/DSFilterViewDelegate.h"
+#include "ui/document/DSFilterViewDelegate.h"
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 

@@ -4,13 +4,13 @@
 #include "model/DSDataTable.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSModelSplitViewDelegate.h"
-#include "ui/window/DSPivotSplitViewDelegate.h"
-#include "ui/window/DSSplitter.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSModelSplitViewDelegate.h"
+#include "ui/document/DSPivotSplitViewDelegate.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
-#include "ui/window/DSSummarySplitViewDelegate.h"
-#include "ui/window/ds_pane_views.h"
+#include "ui/document/DSSummarySplitViewDelegate.h"
+#include "ui/document/ds_pane_views.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "model/DSRange.h"
 #include "tests/support/ds_model_tester.h"
 #include "ui/DSRowAnnouncingModel.h"
-#include "ui/window/DSStatDocumentOutlineDelegate.h"
-#include "ui/window/DSStatDocumentTableDelegate.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentOutlineDelegate.h"
+#include "ui/document/DSStatDocumentTableDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "window_test_support.h"
 
 #include <QItemSelectionModel>

@@ -1,9 +1,9 @@
 #include "window_test_support.h"
 
 #include "ui/DSNib.h"
-#include "ui/window/DSStatDocumentIndexedViewDelegate.h"
-#include "ui/window/DSStatDocumentPopoverViewDelegate.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentIndexedViewDelegate.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -9,7 +9,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/pictures/DSStatDocumentSubview.h"
-#include "ui/window/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/ds_change_ladder.h"
 

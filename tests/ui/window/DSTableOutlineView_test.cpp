@@ -11,8 +11,8 @@
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/menus/DSModelMenuDelegate.h"
 #include "ui/menus/DSTableMenuDelegate.h"
-#include "ui/window/DSPopover.h"
-#include "ui/window/DSSplitter.h"
+#include "ui/document/DSPopover.h"
+#include "ui/document/DSSplitter.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QApplication>

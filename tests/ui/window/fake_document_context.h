@@ -6,8 +6,8 @@
 // nothing, so a pane's test reads what the pane asked of its document.
 
 #include "model/DSStatDocument.h"
-#include "ui/window/DSDocumentContext.h"
-#include "ui/window/DSDocumentPanes.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentPanes.h"
 
 #include <QStringList>
 
@@ -73,6 +73,7 @@ public:
     void hideFiltersPane() override { asked("hideFiltersPane"); }
     void closePopovers(QObject *) override { asked("closePopovers"); }
     void showPopoverForPartition(DSManagedObject *, bool, QWidget *, int) override { asked("showPopoverForPartition"); }
+    DSStatDocumentViewDelegate *summary_delegate() const override { return nullptr; }
     DSStatDocumentViewDelegate *model_delegate() const override { return nullptr; }
     DSStatDocumentViewDelegate *predictor_delegate() const override { return nullptr; }
     DSStatDocumentPopoverViewDelegate *filter_set_delegate() const override { return nullptr; }
@@ -83,7 +84,10 @@ public:
     QMainWindow *document_window() const override { return nullptr; }
     QWidget *windowForSheet() const override { return nullptr; }
     DSTableOutlineView *tables_table() const override { return nullptr; }
-    const DSStatDocumentNib::Outlets &outlets() const override { return noOutlets; }
+    void reloadSidebar() override {}
+    void updateSidebar() override {}
+    bool deleteSidebarItem(DSManagedObject *) override { return false; }
+    const DSStatDocumentOutlets &outlets() const override { return noOutlets; }
     DSStatDocumentSheetDelegate *sheetDelegate(const QString &) const override { return nullptr; }
     DSStatDocumentSheetDelegate *attached_sheet() const override { return nullptr; }
     void setAttached_sheet(DSStatDocumentSheetDelegate *) override {}
@@ -103,7 +107,7 @@ public:
     DSRowMaskRef mask;
     DSStatDocument document;
     // No window: no fixed parts.
-    DSStatDocumentNib::Outlets noOutlets{};
+    DSStatDocumentOutlets noOutlets{};
 
 private:
     void asked(const char *name) { calls << QString::fromLatin1(name); }

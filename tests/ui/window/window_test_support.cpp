@@ -23,7 +23,7 @@
 #include "model/ds_number_format_options.h"
 #include "app/ds_register_sheet_classes.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
-#include "ui/window/DSFilterViewDelegate.h"
+#include "ui/document/DSFilterViewDelegate.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/DSRowFilter.h"
-#include "ui/window/DSDocumentWindowHost.h"
+#include "ui/document/DSDocumentWindowHost.h"
 
 #include <QSize>
 #include <QString>

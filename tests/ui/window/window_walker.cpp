@@ -17,7 +17,7 @@
 #include "platform/store/DSEntityDescription.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "ui/window/DSPopover.h"
+#include "ui/document/DSPopover.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>

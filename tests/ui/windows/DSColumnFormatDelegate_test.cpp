@@ -31,7 +31,7 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
-#include "ui/windows/DSColumnFormatDelegate.h"
+#include "ui/menus/DSColumnFormatDelegate.h"
 #include "ui/windows/DSHuePickerView.h"
 #include "ui/windows/ds_radio_matrix.h"
 

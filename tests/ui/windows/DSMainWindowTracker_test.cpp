@@ -14,7 +14,7 @@
 #include "stats/DSBottomLineReporter.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
-#include "ui/windows/DSColumnFormatDelegate.h"
+#include "ui/menus/DSColumnFormatDelegate.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "model/DSUserDefaults.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
-#include "ui/windows/DSColumnFormatDelegate.h"
+#include "ui/menus/DSColumnFormatDelegate.h"
 #include "ui/windows/DSFeedbackDelegate.h"
 #include "ui/windows/DSPreferencesDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
