@@ -10,6 +10,8 @@
 #include "model/DSColumnSelection.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
 #include "model/DSTimeColumnCategory.h"
 #include "model/DSTimeDataColumn.h"
 #include "charts/ds_one_variable_drawing.h"

@@ -4,6 +4,7 @@
 // selected prediction kept through a save.
 #include "RegressionTestSupport.h"
 
+#include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "tests/model/ds_test_time.h"

@@ -4,6 +4,7 @@
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
 #include "platform/store/DSUndoManager.h"
+#include "platform/store/DSEntityDescription.h"
 
 #include <gtest/gtest.h>
 

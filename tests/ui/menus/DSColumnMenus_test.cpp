@@ -10,9 +10,11 @@
 
 #include "derived/DSIndicatorLocalColumn.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSTimeDataColumn.h"
 #include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"

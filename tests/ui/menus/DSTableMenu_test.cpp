@@ -8,6 +8,7 @@
 #include "model/DSColumnSelection.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
+#include "model/DSNumericDataColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"

@@ -6,14 +6,17 @@
 
 #include "derived/DSTimeCompositionColumn.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/window/DSStatDocumentWindow.h"
 
 #include "../../support/ds_oracles.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

@@ -14,6 +14,7 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
 
 #include "../../support/ds_oracles.h"
 

@@ -8,6 +8,7 @@
 #include "derived/DSComputeTimeComponentColumn.h"
 #include "derived/DSTimeOfDayColumn.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSDataTable.h"
 #include "model/DSTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"

@@ -7,10 +7,12 @@
 
 #include "derived/DSComputeTimeDifferenceColumn.h"
 #include "model/DSColumnSelection.h"
+#include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTimeDataColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/window/DSStatDocumentWindow.h"
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
 #include "ui/sheets/ds_column_popups.h"
 

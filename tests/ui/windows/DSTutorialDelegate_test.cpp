@@ -46,6 +46,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QFileDialog>
 
 #include <cmath>
 #include <iostream>

@@ -2,6 +2,8 @@
 
 #include "../window/window_test_support.h"
 
+#include "ui/window/DSDocumentController.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,7 +15,6 @@
 #include <memory>
 
 class DSAppDelegate;
-class DSDocumentController;
 class DSStatDocumentWindow;
 class QAction;
 class QMenu;
