@@ -10,6 +10,7 @@
 #include "import/ds_text_file.h"
 #include "model/DSColumnBuffer.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -955,6 +956,24 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
 
 DSDataImporterCSV::DSDataImporterCSV(const QList<QUrl> &urls) : DSDataImporter(urls), m_parser(new csv_parser{})
 {
+}
+
+DSImporterInfo DSDataImporterCSV::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterCSV"),
+        .group = DSImportGroup::DelimitedText,
+        .fileTypes = {
+            {.extension = "csv", .typeIdentifier = "public.comma-separated-values-text", .mimeType = "text/csv"},
+            {.extension = "tab", .typeIdentifier = "org.quillmoth.ostrel.tab"},
+            // Its panel names .txt last, after .tsv.
+            {.extension = "txt", .typeIdentifier = "public.tab-separated-values-text", .panelRank = 1},
+            {.extension = "tsv",
+             .typeIdentifier = "public.tab-separated-values-text",
+             .mimeType = "text/tab-separated-values"},
+        },
+        .make = &DSImporterInfo::makeImporter<DSDataImporterCSV>,
+    };
 }
 
 DSDataImporterCSV::~DSDataImporterCSV()

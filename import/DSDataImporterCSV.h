@@ -26,6 +26,8 @@ public:
     ~DSDataImporterCSV() override;
 
     QString className() const override { return QStringLiteral("DSDataImporterCSV"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The field delimiter's character code (its low byte); 0 detects comma
     // or tab for each file from its first line.

@@ -5,6 +5,7 @@
 #include "import/ds_import_log.h"
 #include "import/ds_insert_data_column.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/util/ds_parse.h"
@@ -82,6 +83,18 @@ QString fieldName(const char *name, int j, const QUrl &url)
 
 DSDataImporterDBF::DSDataImporterDBF(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterDBF::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterDBF"),
+        .group = DSImportGroup::DatabaseFile,
+        .fileTypes = {
+            {.extension = "dbf", .typeIdentifier = "org.quillmoth.ostrel.dbf", .mimeType = "application/x-dbf"},
+        },
+        .make = &DSImporterInfo::makeImporter<DSDataImporterDBF>,
+    };
 }
 
 bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)

@@ -13,6 +13,8 @@ public:
     explicit DSDataImporterDBF(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterDBF"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // One table per file, in list order. A file that cannot be opened, whose
     // header is inconsistent or that is shorter than its header says ends

@@ -2,6 +2,7 @@
 
 #include "import/dictionary/dct_read_data.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/util/ds_parse.h"
@@ -114,6 +115,12 @@ QString trimmedLabel(const char *label)
 
 DSDataImporterDCT::DSDataImporterDCT(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterDCT::info()
+{
+    return {.className = QStringLiteral("DSDataImporterDCT"),
+            .make = &DSImporterInfo::makeImporter<DSDataImporterDCT>};
 }
 
 DSDataImporterDCT::~DSDataImporterDCT()

@@ -18,6 +18,8 @@ public:
     ~DSDataImporterDCT() override;
 
     QString className() const override { return QStringLiteral("DSDataImporterDCT"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The layout; the importer owns the record from setDct on and frees it
     // (an earlier record too).

@@ -8,6 +8,7 @@
 #include "import/ds_sas7bdat_rows.h"
 #include "import/ds_text_decoding.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumberFormatter.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
@@ -440,6 +441,30 @@ bool finishTable(ds_dta_ctx_s &ctx, const QString &fileName, const ds_value_labe
 
 DSDataImporterDTA::DSDataImporterDTA(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterDTA::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterDTA"),
+        .group = DSImportGroup::StatisticalPackage,
+        .fileTypes = {
+            // Its panel names Stata files after SPSS files.
+            {.extension = "dta",
+             .typeIdentifier = "org.quillmoth.ostrel.dta",
+             .mimeType = "application/x-stata-dta",
+             .panelRank = 1},
+            {.extension = "sav", .typeIdentifier = "org.quillmoth.ostrel.sav", .mimeType = "application/x-spss-sav"},
+            {.extension = "por", .typeIdentifier = "org.quillmoth.ostrel.por", .mimeType = "application/x-spss-por"},
+            // SAS files have an item of their own, whose sheet takes a
+            // catalogue of value labels too.
+            {.extension = "sas7bdat",
+             .typeIdentifier = "org.quillmoth.ostrel.sas7bdat",
+             .mimeType = "application/x-sas-data",
+             .onGroupPanel = false},
+        },
+        .make = &DSImporterInfo::makeImporter<DSDataImporterDTA>,
+    };
 }
 
 bool DSDataImporterDTA::parseIntoPool(DSObjectPool &pool, DSError *error)

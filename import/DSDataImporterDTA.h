@@ -15,6 +15,8 @@ public:
     explicit DSDataImporterDTA(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterDTA"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // Labels by value-label set name; when set, they take the place of the
     // files' own labels (a SAS catalogue's, for SAS data files).

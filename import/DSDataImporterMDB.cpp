@@ -5,6 +5,7 @@
 #include "import/ds_insert_data_column.h"
 #include "import/ds_text_decoding.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
@@ -165,6 +166,26 @@ struct TableRead
 
 DSDataImporterMDB::DSDataImporterMDB(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterMDB::info()
+{
+    // Its panel names Access files after dBase tables.
+    return {
+        .className = QStringLiteral("DSDataImporterMDB"),
+        .group = DSImportGroup::DatabaseFile,
+        .fileTypes = {
+            {.extension = "mdb",
+             .typeIdentifier = "org.quillmoth.ostrel.mdb",
+             .mimeType = "application/vnd.ms-access",
+             .panelRank = 1},
+            {.extension = "accdb",
+             .typeIdentifier = "org.quillmoth.ostrel.accdb",
+             .mimeType = "application/x-ms-accdb",
+             .panelRank = 1},
+        },
+        .make = &DSImporterInfo::makeImporter<DSDataImporterMDB>,
+    };
 }
 
 double DSDataImporterMDB::timeFromBoundText(const char *text, double *interval)

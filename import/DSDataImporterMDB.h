@@ -14,6 +14,8 @@ public:
     explicit DSDataImporterMDB(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterMDB"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The tables of all files, file by file. A file mdbtools cannot open or
     // read ends the whole parse with an error naming it; an abort (polled

@@ -1,35 +1,28 @@
 #include "import/DSDataImporterMultiple.h"
 
+#include "import/ds_register_importer_classes.h"
+#include "model/DSImporterInfo.h"
+
 #include <QFileInfo>
 
-#include <array>
 #include <utility>
-
-namespace {
-
-// Extensions and the importer each chooses, first match in this order.
-const std::array<std::pair<const char *, const char *>, 21> k_importerForExtension{{
-    {"xls", "DSDataImporterXLS"},       {"xlsx", "DSDataImporterXLSX"},     {"numbers", "DSDataImporterNumbers"},
-    {"csv", "DSDataImporterCSV"},       {"tsv", "DSDataImporterCSV"},       {"tab", "DSDataImporterCSV"},
-    {"txt", "DSDataImporterCSV"},       {"rdata", "DSDataImporterRData"},   {"rda", "DSDataImporterRData"},
-    {"rds", "DSDataImporterRData"},     {"sqlite", "DSDataImporterSQLite"}, {"sqlite3", "DSDataImporterSQLite"},
-    {"sl3", "DSDataImporterSQLite"},    {"db", "DSDataImporterSQLite"},     {"mdb", "DSDataImporterMDB"},
-    {"accdb", "DSDataImporterMDB"},     {"dbf", "DSDataImporterDBF"},       {"dta", "DSDataImporterDTA"},
-    {"sav", "DSDataImporterDTA"},       {"por", "DSDataImporterDTA"},       {"sas7bdat", "DSDataImporterDTA"},
-}};
-
-} // namespace
 
 DSDataImporterMultiple::DSDataImporterMultiple(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
 }
 
+DSImporterInfo DSDataImporterMultiple::info()
+{
+    return {.className = QStringLiteral("DSDataImporterMultiple"),
+            .make = &DSImporterInfo::makeImporter<DSDataImporterMultiple>};
+}
+
 QString DSDataImporterMultiple::importerClassNameForURL(const QUrl &url)
 {
     const QString extension = QFileInfo(url.fileName()).suffix().toLower();
-    for (const auto &[ext, className] : k_importerForExtension)
-        if (extension == QLatin1String(ext))
-            return QString::fromLatin1(className);
+    for (const DSImporterInfo &importer : ds_importer_infos())
+        if (importer.fileTypeOf(extension))
+            return importer.className;
     return QString();
 }
 

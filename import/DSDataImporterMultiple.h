@@ -15,9 +15,12 @@ public:
     explicit DSDataImporterMultiple(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterMultiple"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The importer class the extension of the file's name chooses (any
-    // case), or an empty string for an extension outside the table.
+    // case): the first of ds_importer_infos() that reads it, or an empty
+    // string for an extension none reads.
     static QString importerClassNameForURL(const QUrl &url);
     // A new importer for the one file, or null for an unknown extension.
     virtual std::shared_ptr<DSDataImporter> importerForURL(const QUrl &url) const;

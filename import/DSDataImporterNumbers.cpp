@@ -4,11 +4,25 @@
 #include "import/DSDataImporterNumbers13.h"
 #include "import/ZipException.h"
 #include "import/ZipFile.h"
+#include "model/DSImporterInfo.h"
 
 #include <QFileInfo>
 
 DSDataImporterNumbers::DSDataImporterNumbers(const QList<QUrl> &urls) : DSDataImporterMultiple(urls)
 {
+}
+
+DSImporterInfo DSDataImporterNumbers::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterNumbers"),
+        .group = DSImportGroup::Spreadsheet,
+        .fileTypes = {{.extension = "numbers",
+                       .typeIdentifier = "com.apple.iwork.numbers.numbers",
+                       .mimeType = "application/vnd.apple.numbers"}},
+        .otherTypeIdentifiers = {QStringLiteral("com.apple.iwork.numbers.sffnumbers")},
+        .make = &DSImporterInfo::makeImporter<DSDataImporterNumbers>,
+    };
 }
 
 std::shared_ptr<DSDataImporter> DSDataImporterNumbers::importerForURL(const QUrl &url) const

@@ -12,6 +12,8 @@ public:
     explicit DSDataImporterNumbers(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterNumbers"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The importer of the file's format; null when the file cannot be
     // found (the run then fails with "File format not recognized for" the

@@ -7,6 +7,7 @@
 #include "import/ds_import_error.h"
 #include "import/ds_imported_time.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -387,6 +388,12 @@ void IndexReader::advance()
 
 DSDataImporterNumbers09::DSDataImporterNumbers09(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterNumbers09::info()
+{
+    return {.className = QStringLiteral("DSDataImporterNumbers09"),
+            .make = &DSImporterInfo::makeImporter<DSDataImporterNumbers09>};
 }
 
 bool DSDataImporterNumbers09::xml_name_matches(const char *name, const char *prefix, const char *local)

@@ -24,6 +24,8 @@ public:
     explicit DSDataImporterNumbers09(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterNumbers09"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 

@@ -5,6 +5,7 @@
 #include "import/ds_import_error.h"
 #include "import/numbers13/DSIWAStream.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "platform/store/DSObjectPool.h"
 
 #include "DSNumbers13TN.pb.h"
@@ -124,6 +125,12 @@ listTablesInZipFile(ZipFile &zip, TST::TableDataList_ListType listType,
 
 DSDataImporterNumbers13::DSDataImporterNumbers13(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterNumbers13::info()
+{
+    return {.className = QStringLiteral("DSDataImporterNumbers13"),
+            .make = &DSImporterInfo::makeImporter<DSDataImporterNumbers13>};
 }
 
 bool DSDataImporterNumbers13::parseIntoPool(DSObjectPool &pool, DSError *error)

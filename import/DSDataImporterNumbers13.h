@@ -46,6 +46,8 @@ public:
     explicit DSDataImporterNumbers13(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterNumbers13"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     static QString metadataPath() { return QStringLiteral("Index/Metadata.iwa"); }
     static QString documentPath() { return QStringLiteral("Index/Document.iwa"); }

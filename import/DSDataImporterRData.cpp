@@ -4,6 +4,7 @@
 #include "import/ds_rdata_check.h"
 #include "import/ds_rdata_parse.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
@@ -362,6 +363,23 @@ QString dimensionsText(const QList<qint64> &dims)
 DSDataImporterRData::DSDataImporterRData(const QList<QUrl> &urls)
     : DSDataImporter(urls), m_maxInflatedBytes(ds_rdata_default_max_bytes())
 {
+}
+
+DSImporterInfo DSDataImporterRData::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterRData"),
+        .group = DSImportGroup::R,
+        .fileTypes = {
+            {.extension = "rdata",
+             .typeIdentifier = "org.quillmoth.ostrel.rdata",
+             .mimeType = "application/x-r-data",
+             .otherSpelling = "RData"},
+            {.extension = "rda", .typeIdentifier = "org.quillmoth.ostrel.rdata", .mimeType = "application/x-r-data"},
+            {.extension = "rds", .typeIdentifier = "org.quillmoth.ostrel.rds", .mimeType = "application/x-r-rds"},
+        },
+        .make = &DSImporterInfo::makeImporter<DSDataImporterRData>,
+    };
 }
 
 bool DSDataImporterRData::parseIntoPool(DSObjectPool &pool, DSError *error)

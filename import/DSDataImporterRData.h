@@ -15,6 +15,8 @@ public:
     explicit DSDataImporterRData(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterRData"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The tables of every file, in list order. A file that cannot be opened
     // ("Error opening the RData file: %@"), holds fewer than two bytes

@@ -1,5 +1,6 @@
 #include "import/DSDataImporterSQLite.h"
 
+#include "model/DSImporterInfo.h"
 #include "model/util/ds_sql_text.h"
 #include "import/DSColumnSlots.h"
 #include "import/ds_import_error.h"
@@ -191,6 +192,23 @@ void DSDataImporterSQLite::TableRead::discard()
 
 DSDataImporterSQLite::DSDataImporterSQLite(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterSQLite::info()
+{
+    // The desktop types SQLite files by their contents, whatever their
+    // extension.
+    const auto sqlite = [](const char *extension) {
+        return DSImportedFileType{.extension = extension,
+                                  .typeIdentifier = "org.quillmoth.ostrel.sqlite",
+                                  .mimeType = "application/vnd.sqlite3"};
+    };
+    return {
+        .className = QStringLiteral("DSDataImporterSQLite"),
+        .group = DSImportGroup::SQLite,
+        .fileTypes = {sqlite("sqlite"), sqlite("sqlite3"), sqlite("sl3"), sqlite("db")},
+        .make = &DSImporterInfo::makeImporter<DSDataImporterSQLite>,
+    };
 }
 
 bool DSDataImporterSQLite::readTable(sqlite3 *db, TableRead *read, std::optional<DSError> *error)

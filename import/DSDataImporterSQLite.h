@@ -18,6 +18,8 @@ public:
     explicit DSDataImporterSQLite(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterSQLite"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The tables of all files, file by file. A failure ends the whole parse
     // with an error naming the file; an abort ends it without one. Either

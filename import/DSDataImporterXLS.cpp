@@ -3,6 +3,7 @@
 #include "import/DSSpreadsheetColumns.h"
 #include "import/DSXLSWorkbook.h"
 #include "import/ds_import_error.h"
+#include "model/DSImporterInfo.h"
 
 #include <QFile>
 
@@ -86,6 +87,18 @@ DSError errorOfFailure(DSXLSWorkbook::Failure failure, const QUrl &url)
 
 DSDataImporterXLS::DSDataImporterXLS(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterXLS::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterXLS"),
+        .group = DSImportGroup::Spreadsheet,
+        .fileTypes = {
+            {.extension = "xls", .typeIdentifier = "com.microsoft.excel.xls", .mimeType = "application/vnd.ms-excel"},
+        },
+        .make = &DSImporterInfo::makeImporter<DSDataImporterXLS>,
+    };
 }
 
 bool DSDataImporterXLS::parseIntoPool(DSObjectPool &pool, DSError *error)

@@ -18,6 +18,8 @@ public:
     explicit DSDataImporterXLS(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterXLS"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The tables of every file, in file order and within a file in sheet
     // order. A file that is not a readable workbook fails the whole import,

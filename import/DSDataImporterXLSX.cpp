@@ -7,6 +7,7 @@
 #include "import/ZipFile.h"
 #include "import/ds_import_error.h"
 
+#include "model/DSImporterInfo.h"
 #include "model/util/ds_memory.h"
 
 #include <QFile>
@@ -44,6 +45,18 @@ QString cellTooLongText()
 
 DSDataImporterXLSX::DSDataImporterXLSX(const QList<QUrl> &urls) : DSDataImporter(urls)
 {
+}
+
+DSImporterInfo DSDataImporterXLSX::info()
+{
+    return {
+        .className = QStringLiteral("DSDataImporterXLSX"),
+        .group = DSImportGroup::Spreadsheet,
+        .fileTypes = {{.extension = "xlsx",
+                       .typeIdentifier = "org.openxmlformats.spreadsheetml.sheet",
+                       .mimeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}},
+        .make = &DSImporterInfo::makeImporter<DSDataImporterXLSX>,
+    };
 }
 
 bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)

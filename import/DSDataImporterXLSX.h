@@ -22,6 +22,8 @@ public:
     explicit DSDataImporterXLSX(const QList<QUrl> &urls);
 
     QString className() const override { return QStringLiteral("DSDataImporterXLSX"); }
+    // What the application knows of this importer (model/DSImporterInfo.h).
+    static DSImporterInfo info();
 
     // The tables of every file, in file order and within a file in sheet
     // order; false with the error on a parse failure, without one after an

@@ -1,14 +1,14 @@
 #include "model/DSDataImporter.h"
 
+#include "model/DSImporterInfo.h"
 #include "model/util/ds_memory.h"
-#include "platform/store/DSClassRegistry.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <QFileInfo>
+#include <QReadWriteLock>
 #include <QtDebug>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -25,33 +25,19 @@ QString namesOf(const QList<QUrl> &urls)
     return names.join(QStringLiteral(", "));
 }
 
-DSClassRegistry<DSDataImporter::Maker> &registry()
+// The registered importers in registration order. Registration happens at
+// start-up; imports look importers up from their own threads.
+struct Registry
 {
-    static DSClassRegistry<DSDataImporter::Maker> classes;
-    return classes;
-}
+    QReadWriteLock lock;
+    QList<DSImporterInfo> importers;
+};
 
-// The type identifiers of importable files and the importer each creates,
-// compared in this order.
-const std::array<std::pair<const char *, const char *>, 17> k_importerForType{{
-    {"public.comma-separated-values-text", "DSDataImporterCSV"},
-    {"public.tab-separated-values-text", "DSDataImporterCSV"},
-    {"org.quillmoth.ostrel.tab", "DSDataImporterCSV"},
-    {"com.microsoft.excel.xls", "DSDataImporterXLS"},
-    {"org.openxmlformats.spreadsheetml.sheet", "DSDataImporterXLSX"},
-    {"com.apple.iwork.numbers.sffnumbers", "DSDataImporterNumbers"},
-    {"com.apple.iwork.numbers.numbers", "DSDataImporterNumbers"},
-    {"org.quillmoth.ostrel.rdata", "DSDataImporterRData"},
-    {"org.quillmoth.ostrel.rds", "DSDataImporterRData"},
-    {"org.quillmoth.ostrel.sqlite", "DSDataImporterSQLite"},
-    {"org.quillmoth.ostrel.dbf", "DSDataImporterDBF"},
-    {"org.quillmoth.ostrel.mdb", "DSDataImporterMDB"},
-    {"org.quillmoth.ostrel.accdb", "DSDataImporterMDB"},
-    {"org.quillmoth.ostrel.dta", "DSDataImporterDTA"},
-    {"org.quillmoth.ostrel.sas7bdat", "DSDataImporterDTA"},
-    {"org.quillmoth.ostrel.sav", "DSDataImporterDTA"},
-    {"org.quillmoth.ostrel.por", "DSDataImporterDTA"},
-}};
+Registry &registry()
+{
+    static Registry registered;
+    return registered;
+}
 
 // The importer of a reader that is not part of this build: it keeps its
 // files and refuses to import them.
@@ -90,9 +76,23 @@ DSDataImporter::~DSDataImporter() = default;
 
 QString DSDataImporter::importerClassNameForType(const QString &type)
 {
-    for (const auto &[identifier, className] : k_importerForType)
-        if (type == QLatin1String(identifier))
-            return QString::fromLatin1(className);
+    QReadLocker lock(&registry().lock);
+    for (const DSImporterInfo &importer : std::as_const(registry().importers)) {
+        for (const DSImportedFileType &file : importer.fileTypes)
+            if (type == QLatin1String(file.typeIdentifier))
+                return importer.className;
+        if (importer.otherTypeIdentifiers.contains(type))
+            return importer.className;
+    }
+    return QString();
+}
+
+QString DSDataImporter::typeIdentifierForExtension(const QString &extension)
+{
+    QReadLocker lock(&registry().lock);
+    for (const DSImporterInfo &importer : std::as_const(registry().importers))
+        if (const DSImportedFileType *file = importer.fileTypeOf(extension))
+            return QString::fromLatin1(file->typeIdentifier);
     return QString();
 }
 
@@ -106,9 +106,30 @@ std::unique_ptr<DSDataImporter> DSDataImporter::importerForType(const QString &t
 
 std::unique_ptr<DSDataImporter> DSDataImporter::importerForClassName(const QString &className, const QList<QUrl> &urls)
 {
-    if (Maker make = registry().find(className))
+    DSImporterInfo::Maker make = nullptr;
+    {
+        QReadLocker lock(&registry().lock);
+        for (const DSImporterInfo &importer : std::as_const(registry().importers))
+            if (importer.className == className) {
+                make = importer.make;
+                break;
+            }
+    }
+    if (make)
         return make(urls);
     return std::make_unique<DSPendingDataImporter>(className, urls);
+}
+
+void DSDataImporter::registerImporter(const DSImporterInfo &info)
+{
+    QWriteLocker lock(&registry().lock);
+    QList<DSImporterInfo> &importers = registry().importers;
+    for (DSImporterInfo &importer : importers)
+        if (importer.className == info.className) {
+            importer = info;
+            return;
+        }
+    importers.append(info);
 }
 
 void DSDataImporter::asyncParse(std::shared_ptr<const DSManagedObjectModel> model)
@@ -158,9 +179,4 @@ void DSDataImporter::setAsyncProgress(double p)
     p = std::isnan(p) ? 0 : std::clamp(p, 0.0, 1.0);
     if (m_asyncProgress.exchange(p, std::memory_order_relaxed) != p && m_progressObserver)
         m_progressObserver(p);
-}
-
-void DSDataImporter::registerImporterClass(const QString &className, Maker make)
-{
-    registry().add(className, make);
 }

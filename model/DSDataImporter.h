@@ -14,16 +14,18 @@
 
 class DSManagedObjectModel;
 class DSObjectPool;
+struct DSImporterInfo;
 
 // The importer of one or more files, as the document sees it: made for an
 // importable file type, held by an untitled document as its pending import
 // until the document's window starts it.
 //
 // The readers (delimited text, spreadsheets, databases, statistical
-// packages) register their classes here by the names the document asks for
-// ("DSDataImporterCSV", ...). A type whose reader is not registered still
-// gets an importer, which refuses to import with an error saying so: it never
-// produces an empty table in place of the data.
+// packages) register here what they read and the names the document asks
+// for ("DSDataImporterCSV", ...; model/DSImporterInfo.h). A type whose
+// reader is not registered still gets an importer, which refuses to import
+// with an error saying so: it never produces an empty table in place of the
+// data.
 //
 // A run (asyncParse) happens once, on one background thread; only
 // setAsyncAbort comes from elsewhere. Progress and abort are atomics, the
@@ -38,8 +40,13 @@ public:
 
     // The importer class a document creates for an importable type
     // identifier ("public.comma-separated-values-text" -> "DSDataImporterCSV"),
-    // or an empty string for any other type.
+    // or an empty string for any other type: the first registered importer
+    // that names the type.
     static QString importerClassNameForType(const QString &type);
+    // The type identifier a file of the extension (lower case, no dot)
+    // opens as: the first registered importer's that reads it; empty for an
+    // extension no importer reads.
+    static QString typeIdentifierForExtension(const QString &extension);
     // An importer for the single file, of the class the type names: the
     // registered reader, else a pending importer of that name. Null for a
     // type that is not importable.
@@ -48,15 +55,10 @@ public:
     // else a pending importer of that name.
     static std::unique_ptr<DSDataImporter> importerForClassName(const QString &className, const QList<QUrl> &urls);
 
-    using Maker = std::unique_ptr<DSDataImporter> (*)(const QList<QUrl> &urls);
-    static void registerImporterClass(const QString &className, Maker make);
-    template <class T>
-    static void registerImporterClass(const QString &className)
-    {
-        registerImporterClass(className, [](const QList<QUrl> &urls) -> std::unique_ptr<DSDataImporter> {
-            return std::make_unique<T>(urls);
-        });
-    }
+    // Adds the importer after those registered before it; registered again
+    // under its class name, it replaces the earlier entry in its place.
+    // At start-up; the lookups above may then come from any thread.
+    static void registerImporter(const DSImporterInfo &info);
 
     const QList<QUrl> &urls() const { return m_urls; }
     // The class name the importer was made under.

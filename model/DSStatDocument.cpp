@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <new>
 #include <utility>
@@ -35,32 +34,6 @@ const QString DSStatDocument::readOnlyPackageExtension = QStringLiteral("ostrel-
 namespace {
 
 DSAppServices *s_appDelegate = nullptr;
-
-// Importable files by extension (lower case) and their type identifiers.
-const std::array<std::pair<const char *, const char *>, 22> k_typeForExtension{{
-    {"csv", "public.comma-separated-values-text"},
-    {"tsv", "public.tab-separated-values-text"},
-    {"txt", "public.tab-separated-values-text"},
-    {"tab", "org.quillmoth.ostrel.tab"},
-    {"xls", "com.microsoft.excel.xls"},
-    {"xlsx", "org.openxmlformats.spreadsheetml.sheet"},
-    {"numbers", "com.apple.iwork.numbers.numbers"},
-    {"sqlite", "org.quillmoth.ostrel.sqlite"},
-    {"sqlite3", "org.quillmoth.ostrel.sqlite"},
-    {"sl3", "org.quillmoth.ostrel.sqlite"},
-    {"db", "org.quillmoth.ostrel.sqlite"},
-    {"mdb", "org.quillmoth.ostrel.mdb"},
-    {"accdb", "org.quillmoth.ostrel.accdb"},
-    {"dbf", "org.quillmoth.ostrel.dbf"},
-    {"rdata", "org.quillmoth.ostrel.rdata"},
-    {"rda", "org.quillmoth.ostrel.rdata"},
-    {"rds", "org.quillmoth.ostrel.rds"},
-    {"dta", "org.quillmoth.ostrel.dta"},
-    {"sav", "org.quillmoth.ostrel.sav"},
-    {"por", "org.quillmoth.ostrel.por"},
-    {"sas7bdat", "org.quillmoth.ostrel.sas7bdat"},
-    {"ostrel-ro", "org.quillmoth.ostrel.doc-ro"},
-}};
 
 DSError storeError(const DSStoreError &error)
 {
@@ -239,10 +212,10 @@ QString DSStatDocument::typeForURL(const QUrl &url)
     const QString fileName = QFileInfo(url.toLocalFile()).fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    for (const auto &[ext, type] : k_typeForExtension)
-        if (extension == QLatin1String(ext))
-            return QString::fromLatin1(type);
-    return nativeType;
+    if (extension == readOnlyPackageExtension)
+        return readOnlyType;
+    const QString imported = DSDataImporter::typeIdentifierForExtension(extension);
+    return imported.isEmpty() ? nativeType : imported;
 }
 
 bool DSStatDocument::initWithType(const QString &, DSError *error)

@@ -1,6 +1,8 @@
 #include "ui/sheets/DSFileMenuDelegate.h"
 
 #include "import/DSDataImporterCSV.h"
+#include "import/ds_register_importer_classes.h"
+#include "model/DSImporterInfo.h"
 #include "ui/document/DSDocumentContext.h"
 #include "ui/sheets/DSDatabaseRecentURLMenuDelegate.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
@@ -53,6 +55,39 @@ const char *const k_alwaysShown[] = {"importDatabaseFile", "importSQLite",      
                                      "importDatabase",     "importBinaryData",      "importSAS7BDAT",
                                      "importStataDictionary", "importCommands"};
 
+// Whether a group's extensions are all of them, or only those its menu
+// item's panel offers.
+enum ExtensionsOffered { AnyPanel, OnGroupPanel };
+
+// The extensions of the group's importers in its panel's order: by rank,
+// then as registered.
+QStringList extensionsOfGroup(DSImportGroup group, ExtensionsOffered offered)
+{
+    QList<const DSImportedFileType *> files;
+    for (const DSImporterInfo &importer : ds_importer_infos())
+        if (importer.group == group)
+            for (const DSImportedFileType &file : importer.fileTypes)
+                if (file.onGroupPanel || offered == AnyPanel)
+                    files << &file;
+    std::stable_sort(files.begin(), files.end(), [](const DSImportedFileType *a, const DSImportedFileType *b) {
+        return a->panelRank < b->panelRank;
+    });
+    QStringList extensions;
+    for (const DSImportedFileType *file : files)
+        extensions << QString::fromLatin1(file->extension);
+    return extensions;
+}
+
+// The mixed-case spelling of the extension an importer accepts besides
+// lower and upper case, or null.
+const char *otherSpellingOf(const QString &extension)
+{
+    for (const DSImporterInfo &importer : ds_importer_infos())
+        if (const DSImportedFileType *file = importer.fileTypeOf(extension))
+            return file->otherSpelling;
+    return nullptr;
+}
+
 QString joined(const QStringList &words, const QString &separator)
 {
     return words.join(separator);
@@ -93,39 +128,43 @@ DSFileMenuDelegate::DSFileMenuDelegate(QObject *parent) : QObject(parent)
 
 const QStringList &DSFileMenuDelegate::supportedFileExtensions()
 {
-    static const QStringList list{"csv", "tab",    "txt", "tsv", "xls",   "xlsx", "numbers",
-                                  "rdata", "rda",  "rds", "sqlite", "sqlite3", "sl3", "db",
-                                  "mdb", "accdb",  "dbf", "dta", "sav",   "por",  "sas7bdat"};
+    static const QStringList list = [] {
+        QStringList extensions;
+        for (const DSImporterInfo &importer : ds_importer_infos())
+            for (const DSImportedFileType &file : importer.fileTypes)
+                extensions << QString::fromLatin1(file.extension);
+        return extensions;
+    }();
     return list;
 }
 
 const QStringList &DSFileMenuDelegate::delimitedTextExtensions()
 {
-    static const QStringList list{"csv", "tab", "tsv", "txt"};
+    static const QStringList list = extensionsOfGroup(DSImportGroup::DelimitedText, OnGroupPanel);
     return list;
 }
 
 const QStringList &DSFileMenuDelegate::spreadsheetExtensions()
 {
-    static const QStringList list{"xls", "xlsx", "numbers"};
+    static const QStringList list = extensionsOfGroup(DSImportGroup::Spreadsheet, OnGroupPanel);
     return list;
 }
 
 const QStringList &DSFileMenuDelegate::rExtensions()
 {
-    static const QStringList list{"rdata", "rda", "rds"};
+    static const QStringList list = extensionsOfGroup(DSImportGroup::R, OnGroupPanel);
     return list;
 }
 
 const QStringList &DSFileMenuDelegate::databaseFileExtensions()
 {
-    static const QStringList list{"dbf", "mdb", "accdb"};
+    static const QStringList list = extensionsOfGroup(DSImportGroup::DatabaseFile, OnGroupPanel);
     return list;
 }
 
 const QStringList &DSFileMenuDelegate::statisticalPackageExtensions()
 {
-    static const QStringList list{"sav", "por", "dta"};
+    static const QStringList list = extensionsOfGroup(DSImportGroup::StatisticalPackage, OnGroupPanel);
     return list;
 }
 
@@ -157,8 +196,8 @@ std::optional<QStringList> DSFileMenuDelegate::allExtensionsForExtensions(const 
     QStringList all;
     for (const QString &extension : *extensions) {
         all << extension << extension.toUpper();
-        if (extension == QLatin1String("rdata"))
-            all << QStringLiteral("RData");
+        if (const char *other = otherSpellingOf(extension))
+            all << QString::fromLatin1(other);
     }
     return all;
 }
@@ -177,12 +216,12 @@ QStringList DSFileMenuDelegate::nameFiltersForTypes(const QStringList &types)
     };
     static const Format formats[] = {
         {"Ostrel documents", {"ostrel", "ostrel-ro"}},
-        {"Delimited text", delimitedTextExtensions()},
-        {"Excel and Numbers spreadsheets", spreadsheetExtensions()},
-        {"SQLite databases", {"sqlite", "sqlite3", "sl3", "db"}},
-        {"Access and dBase databases", databaseFileExtensions()},
-        {"Stata, SPSS and SAS data", statisticalPackageExtensions() + QStringList{"sas7bdat"}},
-        {"R workspaces and objects", rExtensions()},
+        {"Delimited text", extensionsOfGroup(DSImportGroup::DelimitedText, AnyPanel)},
+        {"Excel and Numbers spreadsheets", extensionsOfGroup(DSImportGroup::Spreadsheet, AnyPanel)},
+        {"SQLite databases", extensionsOfGroup(DSImportGroup::SQLite, AnyPanel)},
+        {"Access and dBase databases", extensionsOfGroup(DSImportGroup::DatabaseFile, AnyPanel)},
+        {"Stata, SPSS and SAS data", extensionsOfGroup(DSImportGroup::StatisticalPackage, AnyPanel)},
+        {"R workspaces and objects", extensionsOfGroup(DSImportGroup::R, AnyPanel)},
     };
     const auto patterns = [](const QStringList &extensions) {
         QStringList globs;

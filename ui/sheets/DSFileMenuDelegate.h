@@ -14,8 +14,9 @@ class QFileDialog;
 class QMenu;
 class QWidget;
 
-// The File menu's import commands. The class side is the one place that
-// knows the importable file extensions and how titles phrase them, and it
+// The File menu's import commands. The class side gives the importable
+// file extensions as the panels list them (from the registered importers,
+// import/ds_register_importer_classes.h) and how titles phrase them, and it
 // runs the open panels (each with its title, accepted types and the
 // document's accessory view). An instance serves one document's menu: it
 // keeps the import items' titles and enabled state current and turns each
@@ -30,7 +31,9 @@ class DSFileMenuDelegate : public QObject
 public:
     explicit DSFileMenuDelegate(QObject *parent = nullptr);
 
-    // The extension lists, lower case, in the order panels show them.
+    // The extension lists, lower case, in the order panels show them: every
+    // importer's in registration order, and each group's (DSImportGroup) as
+    // its menu item's panel offers them.
     static const QStringList &supportedFileExtensions();
     static const QStringList &delimitedTextExtensions();
     static const QStringList &spreadsheetExtensions();
@@ -42,8 +45,9 @@ public:
     static QString phraseForExtensions(const QStringList &extensions);
     // "Import kind (phrase)", or "Import kind" when the phrase is empty.
     static QString titleForImporting(const QString &kind, const QStringList &extensions);
-    // Each extension, its upper-case form, and "RData" after "rdata": the
-    // types a panel accepts. None for none.
+    // Each extension, its upper-case form, and its importer's other
+    // spelling ("RData" after "rdata"): the types a panel accepts. None for
+    // none.
     static std::optional<QStringList> allExtensionsForExtensions(const std::optional<QStringList> &extensions);
     static QStringList allSupportedFileExtensions();
     // A panel's name filters for the types: one per format the types hold
