@@ -6,7 +6,9 @@
 #include "window_test_support.h"
 
 #include "model/DSDataRoot.h"
+#include "import/ds_register_importer_classes.h"
 #include "model/DSDataTable.h"
+#include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
@@ -27,7 +29,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -136,6 +140,60 @@ TEST(FileMenuPhrases, PhrasesTitlesAndAcceptedTypes)
     EXPECT_FALSE(DSFileMenuDelegate::allExtensionsForExtensions(std::nullopt));
     EXPECT_EQ(DSFileMenuDelegate::supportedFileExtensions().size(), 21);
     EXPECT_EQ(DSFileMenuDelegate::allSupportedFileExtensions().size(), 43);
+}
+
+// Every extension a registered importer reads is offered where the user
+// looks for it: in the panel of every readable file (in registration
+// order), in its group's panel unless another item takes it, under its
+// group's name filter, and in the spellings panels and drops accept. Each
+// group's list holds its importers' extensions only.
+TEST(FileMenuPhrases, EveryRegisteredExtensionIsOffered)
+{
+    const struct
+    {
+        DSImportGroup group;
+        const char *filter;
+        const QStringList *panel; // null: the group's panel accepts any file
+    } groups[] = {
+        {DSImportGroup::DelimitedText, "Delimited text", &DSFileMenuDelegate::delimitedTextExtensions()},
+        {DSImportGroup::Spreadsheet, "Excel and Numbers spreadsheets", &DSFileMenuDelegate::spreadsheetExtensions()},
+        {DSImportGroup::R, "R workspaces and objects", &DSFileMenuDelegate::rExtensions()},
+        {DSImportGroup::SQLite, "SQLite databases", nullptr},
+        {DSImportGroup::DatabaseFile, "Access and dBase databases", &DSFileMenuDelegate::databaseFileExtensions()},
+        {DSImportGroup::StatisticalPackage, "Stata, SPSS and SAS data",
+         &DSFileMenuDelegate::statisticalPackageExtensions()},
+    };
+    QStringList registered;
+    for (const DSImporterInfo &importer : ds_importer_infos()) {
+        for (const DSImportedFileType &file : importer.fileTypes) {
+            const QString extension = QString::fromLatin1(file.extension);
+            SCOPED_TRACE(extension.toStdString());
+            registered << extension;
+            const auto group = std::find_if(std::begin(groups), std::end(groups),
+                                            [&](const auto &g) { return g.group == importer.group; });
+            ASSERT_NE(group, std::end(groups)) << importer.className.toStdString() << " has no group";
+            for (const auto &other : groups) {
+                if (other.panel) {
+                    EXPECT_EQ(other.panel->count(extension), &other == group && file.onGroupPanel ? 1 : 0)
+                        << other.filter;
+                }
+            }
+            EXPECT_EQ(DSFileMenuDelegate::nameFiltersForTypes({extension}),
+                      QStringList{QStringLiteral("%1 (*.%2)").arg(QLatin1String(group->filter), extension)});
+            const QStringList accepted = DSFileMenuDelegate::allSupportedFileExtensions();
+            EXPECT_TRUE(accepted.contains(extension) && accepted.contains(extension.toUpper()));
+            if (file.otherSpelling) {
+                EXPECT_TRUE(accepted.contains(QLatin1String(file.otherSpelling)));
+            }
+        }
+    }
+    EXPECT_EQ(DSFileMenuDelegate::supportedFileExtensions(), registered);
+    for (const auto &group : groups) {
+        if (group.panel) {
+            for (const QString &extension : *group.panel)
+                EXPECT_TRUE(registered.contains(extension)) << group.filter << ": " << extension.toStdString();
+        }
+    }
 }
 
 // Every chooser's panel as its menu item opens it: the title, the types it
