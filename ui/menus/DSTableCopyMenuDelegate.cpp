@@ -20,7 +20,7 @@ bool hasLabels(const DSColumn *column)
     return column->treat_as_categories() && !column->category_labels().isEmpty();
 }
 
-bool appliesMissingValues(const DSColumn *column)
+bool copiesMissingValues(const DSColumn *column)
 {
     return column->isStored() && (column->isNumeric() || column->isText()) &&
            column->apply_missing_values_predicate() && column->missing_values_predicate();
@@ -32,7 +32,7 @@ QHash<QString, DSPredicatePtr> predicatesByName(const DSTable *source, DSColumnK
 {
     QHash<QString, DSPredicatePtr> byName;
     for (DSColumn *column : source->columns())
-        if (column->kind() == kind && appliesMissingValues(column))
+        if (column->kind() == kind && copiesMissingValues(column))
             byName.insert(column->name(), column->missing_values_predicate());
     return byName;
 }
@@ -66,7 +66,7 @@ void copyCategoryLabels(DSTable *source, DSTable *target)
 std::optional<DSTableCopyMenuDelegate::Source> tableMissingValuesSource(DSTable *table, DSTable *active)
 {
     const QList<DSColumn *> columns = table->columns();
-    if (std::none_of(columns.begin(), columns.end(), appliesMissingValues))
+    if (std::none_of(columns.begin(), columns.end(), copiesMissingValues))
         return std::nullopt;
     return DSTableCopyMenuDelegate::Source{table->name(), table != active, true};
 }
