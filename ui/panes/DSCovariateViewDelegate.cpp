@@ -702,9 +702,9 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
                                                                             : column->treat_as_categories();
         outcome->setTreat_as_categories(categories);
         if (categories && column->numberOfBins() >= 5)
-            outcome->setCategory_model(410);
+            outcome->setCategory_model(DSOutcomeModelOrderedProbit);
         if (column->treat_as_survival_times()) {
-            outcome->setCardinal_model(600);
+            outcome->setCardinal_model(DSOutcomeModelCox);
             if (column->apply_right_censoring()) {
                 outcome->setApply_right_censoring(true);
                 outcome->setRight_censoring_predicate_type(column->right_censoring_predicate_type());

@@ -12,12 +12,6 @@
 #include <QAction>
 #include <QMenu>
 
-namespace {
-
-constexpr qint64 k_multinomialLogit = 300;
-
-} // namespace
-
 DSModelOutcomeVariableMenuDelegate::DSModelOutcomeVariableMenuDelegate(DSDocumentContext *document,
                                                                        QObject *parent)
     : DSStatDocumentMenuDelegate(document, parent), m_base(new DSModelBaseOutcomeMenuDelegate(document, this))
@@ -49,7 +43,7 @@ void DSModelOutcomeVariableMenuDelegate::updateFlags()
     m_enableRemove = m_enableTreatAsCategories = n > 0;
     m_enableBase = n == 1;
     for (DSOutcomeVariable *outcome : selected) {
-        if (!outcome->treat_as_categories() || outcome->category_model() != k_multinomialLogit)
+        if (!outcome->treat_as_categories() || outcome->category_model() != DSOutcomeModelMultinomialLogit)
             m_enableBase = false;
         if (ds_kind_cast<DSIndicatorColumn>(outcome->column()))
             m_enableTreatAsCategories = false;

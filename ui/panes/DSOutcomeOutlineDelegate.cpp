@@ -42,8 +42,6 @@ constexpr ds_table_column_info_s k_outcomeColumns[] = {
     {"running-time", "Running Time", 128},
 };
 
-constexpr qint64 k_categoryModelMultinomial = 300;
-constexpr qint64 k_categoryModelOrderedProbit = 410;
 // The residual picture's plot against the predicted values.
 constexpr qint64 k_residualsAgainstPredicted = 3;
 
@@ -271,7 +269,7 @@ QVariant DSOutcomeOutlineDelegate::valueForCategory(DSOutcomeVariable *outcome, 
         return {};
     if (identifier == QLatin1String("variable")) {
         if (outcome->treat_as_categories() && !category->label().isEmpty()
-            && outcome->category_model() != k_categoryModelMultinomial)
+            && outcome->category_model() != DSOutcomeModelMultinomialLogit)
             return QStringLiteral("%1. %2").arg(index + 1).arg(category->formattedValue());
         return category->formattedValue();
     }
@@ -325,7 +323,7 @@ QColor DSOutcomeOutlineDelegate::textColorForItem(const QModelIndex &item, const
             const auto category = outcome->categoryAtIndex(at);
             const auto &lookup = outcome->category_lookup();
             const bool isBase = outcome->treat_as_categories()
-                                && outcome->category_model() == k_categoryModelMultinomial
+                                && outcome->category_model() == DSOutcomeModelMultinomialLogit
                                 && size_t(at) < lookup.size()
                                 && lookup[size_t(at)] == double(outcome->base_category());
             if ((category && category->count() == 0) || isBase)
@@ -372,7 +370,7 @@ void DSOutcomeOutlineDelegate::selectionDidChange()
                 residuals->setXNeedsUpdate();
         }
     } else if (outcome && outcome->treat_as_categories()
-               && outcome->category_model() == k_categoryModelOrderedProbit) {
+               && outcome->category_model() == DSOutcomeModelOrderedProbit) {
         if (residuals)
             residuals->update();
         model->setActive_outcome(outcome);
