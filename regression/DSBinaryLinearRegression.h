@@ -7,6 +7,8 @@
 class DSBinaryLinearRegression : public DSBinaryRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("linear"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 7; }
     uint32_t estimationOptionsForModel(const DSRegressionModel *model) const override

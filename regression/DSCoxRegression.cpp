@@ -100,3 +100,11 @@ double DSCoxRegression::predictedValue(const DSPredictionQuery &query) const
     }
     return times[mid];
 }
+
+DSModelKindInfo DSCoxRegression::modelKind()
+{
+    return {.code = DSOutcomeModelCox,
+            .title = "Proportional hazards (Cox)",
+            .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
+            .make = ds_make_regression<DSCoxRegression>};
+}

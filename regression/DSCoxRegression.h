@@ -12,6 +12,8 @@
 class DSCoxRegression : public DSRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("proportional hazards"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 11; }
     QString oddsRatioHeaderName() const override { return QStringLiteral("Haz. Ratio"); }

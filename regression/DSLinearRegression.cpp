@@ -35,3 +35,11 @@ std::optional<DSRange> DSLinearRegression::predictedRange(const DSPredictionQuer
     const double h = criticalT(significance) * std::sqrt(rowVariance(query) + residual_sum_of_squares() / double(df()));
     return numberRange(predictedValueAt(query, query.fitted - h), predictedValueAt(query, query.fitted + h));
 }
+
+DSModelKindInfo DSLinearRegression::modelKind()
+{
+    return {.code = DSOutcomeModelLinear,
+            .title = "Linear",
+            .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
+            .make = ds_make_regression<DSLinearRegression>};
+}

@@ -8,6 +8,8 @@
 class DSLinearRegression : public DSRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("linear"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *outcome) const override
     {

@@ -6,6 +6,8 @@
 class DSLogLinearRegression : public DSLinearRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("log-linear"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *outcome) const override
     {

@@ -7,6 +7,8 @@
 class DSLogisticRegression : public DSBinaryRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("logit"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 5; }
     bool coefficientsCanBeExpressedAsOddsRatios() const override { return true; }

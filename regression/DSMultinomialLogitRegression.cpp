@@ -70,3 +70,11 @@ QString DSMultinomialLogitRegression::explanationForPredictedValue(double, const
         return QStringLiteral("%1 / (%2)").arg(number(std::exp(query.fitted)), sum);
     return QStringLiteral("exp(%1) / (%2)").arg(number(query.fitted), sum);
 }
+
+DSModelKindInfo DSMultinomialLogitRegression::modelKind()
+{
+    return {.code = DSOutcomeModelMultinomialLogit,
+            .title = "Multinomial logit",
+            .offeredFor = {DSOutcomeKind::Category},
+            .make = ds_make_regression<DSMultinomialLogitRegression>};
+}

@@ -8,6 +8,8 @@
 class DSMultinomialLogitRegression : public DSRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("multinomial logit"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 12; }
     QString oddsRatioHeaderName() const override { return QStringLiteral("RRR"); }

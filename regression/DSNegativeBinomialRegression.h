@@ -6,6 +6,8 @@
 class DSNegativeBinomialRegression : public DSCountRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("negative binomial"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 9; }
     bool canHaveExposures() const override { return true; }

@@ -6,6 +6,8 @@
 class DSOrderedProbitRegression : public DSOrderedChoiceRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("ordered probit"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 14; }
     double CDFValue(double x) const override { return ds_normal_cdf(x); }

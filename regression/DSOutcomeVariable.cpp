@@ -236,11 +236,24 @@ bool DSOutcomeVariable::is_binary_response() const
     return treat_as_categories() && m_categoryCount == 2;
 }
 
-qint64 DSOutcomeVariable::selectedModelCode() const
+DSModelFamily DSOutcomeVariable::modelFamily() const
 {
     if (is_binary_response())
+        return DSModelFamily::Binary;
+    return treat_as_categories() ? DSModelFamily::Category : DSModelFamily::Cardinal;
+}
+
+qint64 DSOutcomeVariable::selectedModelCode() const
+{
+    switch (modelFamily()) {
+    case DSModelFamily::Binary:
         return binary_model();
-    return treat_as_categories() ? category_model() : cardinal_model();
+    case DSModelFamily::Category:
+        return category_model();
+    case DSModelFamily::Cardinal:
+        break;
+    }
+    return cardinal_model();
 }
 
 // The class answers of the regression factory's table: linear and

@@ -4,6 +4,7 @@
 #include "model/DSRowMask.h"
 #include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSManagedObject.h"
+#include "regression/DSModelKindInfo.h"
 #include "regression/ds_data_matrix.h"
 
 #include <QCborArray>
@@ -132,9 +133,11 @@ public:
     // Questions (categorical: treat_as_categories YES).
     QString name() const;
     bool is_binary_response() const;
-    // The model code the regression factory goes by: binary_model for a
-    // binary response, category_model for another categorical outcome,
+    // Which stored model code chooses the outcome's kind: binary_model for
+    // a binary response, category_model for another categorical outcome,
     // cardinal_model otherwise.
+    DSModelFamily modelFamily() const;
+    // That code, which the regression factory goes by.
     qint64 selectedModelCode() const;
     bool hasOptionalWeights() const;
     bool doWeight() const;

@@ -5,6 +5,8 @@
 class DSPoissonRegression : public DSCountRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("poisson"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 8; }
     bool canHaveExposures() const override { return true; }

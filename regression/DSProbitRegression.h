@@ -7,6 +7,8 @@
 class DSProbitRegression : public DSBinaryRegression
 {
 public:
+    // The kind this class fits: its number, title, lists and command texts.
+    static DSModelKindInfo modelKind();
     QString name() const override { return QStringLiteral("probit"); }
     VRWRegressionModel VRWRegressionModelForOutcome(const DSOutcomeVariable *) const override { return 6; }
     double CDFValue(double x) const override { return ds_normal_cdf(x); }

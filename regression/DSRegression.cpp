@@ -7,17 +7,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "model/util/ds_labels.h"
-#include "regression/DSBinaryLinearRegression.h"
-#include "regression/DSCoxRegression.h"
-#include "regression/DSGeometricRegression.h"
-#include "regression/DSLogLinearRegression.h"
-#include "regression/DSLogisticRegression.h"
-#include "regression/DSMultinomialLogitRegression.h"
-#include "regression/DSNegativeBinomialRegression.h"
-#include "regression/DSOrderedLogitRegression.h"
-#include "regression/DSOrderedProbitRegression.h"
-#include "regression/DSPoissonRegression.h"
-#include "regression/DSProbitRegression.h"
+#include "regression/DSModelKindRegistry.h"
 #include "regression/DSRegressionModel.h"
 #include "regression/DSRegressionPostEstimator.h"
 #include "regression/ds_load_vrw_programs.h"
@@ -98,46 +88,9 @@ std::unique_ptr<DSRegression> DSRegression::regressionForOutcome(const DSOutcome
 {
     if (!outcome)
         return nullptr;
-    if (outcome->is_binary_response()) {
-        switch (outcome->binary_model()) {
-        case DSOutcomeModelLinearProbability:
-            return std::make_unique<DSBinaryLinearRegression>();
-        case DSOutcomeModelLogit:
-            return std::make_unique<DSLogisticRegression>();
-        case DSOutcomeModelProbit:
-            return std::make_unique<DSProbitRegression>();
-        default:
-            return nullptr;
-        }
-    }
-    if (outcome->treat_as_categories()) {
-        switch (outcome->category_model()) {
-        case DSOutcomeModelMultinomialLogit:
-            return std::make_unique<DSMultinomialLogitRegression>();
-        case DSOutcomeModelOrderedLogit:
-            return std::make_unique<DSOrderedLogitRegression>();
-        case DSOutcomeModelOrderedProbit:
-            return std::make_unique<DSOrderedProbitRegression>();
-        default:
-            return nullptr;
-        }
-    }
-    switch (outcome->cardinal_model()) {
-    case DSOutcomeModelLinear:
-        return std::make_unique<DSLinearRegression>();
-    case DSOutcomeModelLogLinear:
-        return std::make_unique<DSLogLinearRegression>();
-    case DSOutcomeModelPoisson:
-        return std::make_unique<DSPoissonRegression>();
-    case DSOutcomeModelGeometric:
-        return std::make_unique<DSGeometricRegression>();
-    case DSOutcomeModelNegativeBinomial:
-        return std::make_unique<DSNegativeBinomialRegression>();
-    case DSOutcomeModelCox:
-        return std::make_unique<DSCoxRegression>();
-    default:
-        return nullptr;
-    }
+    const DSModelKindInfo *kind =
+        DSModelKindRegistry::shared().kindFor(outcome->modelFamily(), outcome->selectedModelCode());
+    return kind ? kind->make() : nullptr;
 }
 
 void DSRegression::purgeEstimates(const QList<DSExplanatoryVariable *> &variables)

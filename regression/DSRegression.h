@@ -2,6 +2,7 @@
 
 #include "model/DSError.h"
 #include "model/DSRange.h"
+#include "regression/DSModelKindInfo.h"
 #include "regression/DSRegressionEstimate.h"
 #include "varrow/varrow.h"
 

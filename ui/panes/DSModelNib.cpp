@@ -1,5 +1,6 @@
 #include "ui/panes/DSModelNib.h"
 
+#include "regression/DSModelKindRegistry.h"
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/document/DSSplitter.h"
@@ -21,8 +22,11 @@
 
 namespace {
 
+// Titles in UTF-8 and the tags their controls carry.
+using TaggedTitles = QList<std::pair<const char *, int>>;
+
 // A pop-up whose items carry the tags.
-DSPopUpButton *popUp(const QString &name, std::initializer_list<std::pair<const char *, int>> items = {})
+DSPopUpButton *popUp(const QString &name, const TaggedTitles &items = {})
 {
     auto *button = named(new DSPopUpButton, name);
     for (const auto &[title, tag] : items)
@@ -30,9 +34,18 @@ DSPopUpButton *popUp(const QString &name, std::initializer_list<std::pair<const 
     return button;
 }
 
+// The model kinds a list offers, tagged with their stored numbers.
+TaggedTitles modelKinds(DSOutcomeKind list)
+{
+    TaggedTitles items;
+    for (const DSModelKindInfo *kind : DSModelKindRegistry::shared().kindsOfferedFor(list))
+        items.append({kind->title, int(kind->code)});
+    return items;
+}
+
 // A row of radio cells; each cell's id in the group is its tag. A cell
 // titled with symbols gets the words a screen reader says for it.
-QWidget *radioMatrix(const QString &name, std::initializer_list<std::pair<const char *, int>> cells)
+QWidget *radioMatrix(const QString &name, const TaggedTitles &cells)
 {
     static const std::pair<const char *, const char *> spoken[] = {
         {"= 0", "Equal to zero"}, {"≥ 0", "At least zero"}, {"≤ 0", "At most zero"}};
@@ -94,32 +107,23 @@ QWidget *outlinePlace(const QString &name)
 }
 
 // The model controls of the active outcome: one of the numeric (time or
-// not), binary and categorical models.
+// not), binary and categorical models, each offering the registered kinds.
 QWidget *modelOptions()
 {
     auto *cardinal = onePlace(
         QStringLiteral("cardinal_model_options_view"),
         {row(QStringLiteral("cardinal_nontime_model_options_view"),
              {new QLabel(QStringLiteral("Model:")),
-              popUp(QStringLiteral("cardinal_nontime_model_button"),
-                    {{"Linear", 0},
-                     {"Log-linear", 10},
-                     {"Poisson", 100},
-                     {"Geometric", 120},
-                     {"Negative binomial", 132},
-                     {"Proportional hazards (Cox)", 600}})}),
+              popUp(QStringLiteral("cardinal_nontime_model_button"), modelKinds(DSOutcomeKind::CardinalNonTime))}),
          row(QStringLiteral("cardinal_time_model_options_view"),
              {new QLabel(QStringLiteral("Model:")),
-              popUp(QStringLiteral("cardinal_time_model_button"),
-                    {{"Linear", 0}, {"Log-linear", 10}, {"Proportional hazards (Cox)", 600}})})});
+              popUp(QStringLiteral("cardinal_time_model_button"), modelKinds(DSOutcomeKind::CardinalTime))})});
     auto *binary = row(QStringLiteral("binary_model_options_view"),
                        {new QLabel(QStringLiteral("Model:")),
-                        radioMatrix(QStringLiteral("binary_model_matrix"),
-                                    {{"Linear probability", 0}, {"Logit", 201}, {"Probit", 210}})});
+                        radioMatrix(QStringLiteral("binary_model_matrix"), modelKinds(DSOutcomeKind::Binary))});
     auto *category = row(QStringLiteral("category_model_options_view"),
                          {new QLabel(QStringLiteral("Model:")),
-                          radioMatrix(QStringLiteral("category_model_matrix"),
-                                      {{"Multinomial logit", 300}, {"Ordered logit", 400}, {"Ordered probit", 410}})});
+                          radioMatrix(QStringLiteral("category_model_matrix"), modelKinds(DSOutcomeKind::Category))});
     return onePlace(QStringLiteral("model_options_place"), {cardinal, binary, category});
 }
 

@@ -23,6 +23,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSCoxRegression.h"
 #include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSModelKindRegistry.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSPredictionAssumption.h"
@@ -66,6 +67,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -287,6 +289,77 @@ TEST_F(ModelPaneTest, TheOptionViewsFollowTheActiveOutcomesKind)
             EXPECT_EQ(ui().cardinalNontimeModelButton->selectedTag(), 0);
         }
     }
+}
+
+// Each list of models offers the registered kinds of its outcomes in the
+// registry's order, tagged with the numbers documents store (a cell's
+// object name ends in its number, which the window walker drives): a kind
+// registered but missing from its lists, or a list the registry does not
+// know of, fails here.
+TEST_F(ModelPaneTest, EachModelListOffersTheRegisteredKindsOfItsOutcomes)
+{
+    makeModel(nullptr, {});
+    using Items = QList<std::pair<QString, qint64>>;
+    auto itemsOf = [](const QObject *control) {
+        Items items;
+        if (const auto *popUp = qobject_cast<const DSPopUpButton *>(control)) {
+            for (int i = 0; i < popUp->count(); ++i)
+                items.append({popUp->itemText(i), popUp->tagOfItem(i)});
+        } else if (const auto *group = qobject_cast<const QButtonGroup *>(control)) {
+            const QString matrix = group->objectName().chopped(int(std::strlen("_group")));
+            for (QAbstractButton *cell : group->buttons()) {
+                EXPECT_EQ(cell->objectName(), QStringLiteral("%1_%2").arg(matrix).arg(group->id(cell)));
+                items.append({cell->text(), group->id(cell)});
+            }
+        }
+        return items;
+    };
+    struct List {
+        DSOutcomeKind kind;
+        const QObject *control;
+        Items shown; // as the pane has always shown them
+    };
+    const List lists[] = {
+        {DSOutcomeKind::CardinalNonTime,
+         ui().cardinalNontimeModelButton,
+         {{QStringLiteral("Linear"), 0},
+          {QStringLiteral("Log-linear"), 10},
+          {QStringLiteral("Poisson"), 100},
+          {QStringLiteral("Geometric"), 120},
+          {QStringLiteral("Negative binomial"), 132},
+          {QStringLiteral("Proportional hazards (Cox)"), 600}}},
+        {DSOutcomeKind::CardinalTime,
+         ui().cardinalTimeModelButton,
+         {{QStringLiteral("Linear"), 0}, {QStringLiteral("Log-linear"), 10}, {QStringLiteral("Proportional hazards (Cox)"), 600}}},
+        {DSOutcomeKind::Binary,
+         ui().binaryModelMatrix,
+         {{QStringLiteral("Linear probability"), 0}, {QStringLiteral("Logit"), 201}, {QStringLiteral("Probit"), 210}}},
+        {DSOutcomeKind::Category,
+         ui().categoryModelMatrix,
+         {{QStringLiteral("Multinomial logit"), 300}, {QStringLiteral("Ordered logit"), 400}, {QStringLiteral("Ordered probit"), 410}}},
+    };
+    const DSModelKindRegistry &registry = DSModelKindRegistry::shared();
+    qsizetype offered = 0;
+    for (const List &list : lists) {
+        SCOPED_TRACE(list.control->objectName().toStdString());
+        Items registered;
+        for (const DSModelKindInfo *kind : registry.kindsOfferedFor(list.kind)) {
+            registered.append({QString::fromUtf8(kind->title), kind->code});
+            EXPECT_EQ(kind->family(), list.kind == DSOutcomeKind::Binary     ? DSModelFamily::Binary
+                                      : list.kind == DSOutcomeKind::Category ? DSModelFamily::Category
+                                                                             : DSModelFamily::Cardinal);
+        }
+        EXPECT_EQ(itemsOf(list.control), registered);
+        EXPECT_EQ(itemsOf(list.control), list.shown);
+        offered += registered.size();
+    }
+    // Every kind is offered somewhere, each list in its own place.
+    qsizetype places = 0;
+    for (const DSModelKindInfo &kind : registry.kinds()) {
+        EXPECT_FALSE(kind.offeredFor.isEmpty()) << kind.title;
+        places += kind.offeredFor.size();
+    }
+    EXPECT_EQ(offered, places);
 }
 
 TEST_F(ModelPaneTest, MenusCarryTheirTitlesAndTheAddButtonItsRule)
