@@ -2,6 +2,7 @@
 
 #include "platform/sterna/sterna.h"
 #include "regression/DSOutcomeVariable.h"
+#include "regression/ds_model_commands.h"
 
 #include <cmath>
 
@@ -12,10 +13,15 @@ std::optional<DSRange> DSBinaryLinearRegression::predictedRange(const DSPredicti
     return numberRange(predictedValueAt(query, query.fitted - h), predictedValueAt(query, query.fitted + h));
 }
 
+// Least squares of the outcome's 0 and 1.
 DSModelKindInfo DSBinaryLinearRegression::modelKind()
 {
     return {.code = DSOutcomeModelLinearProbability,
             .title = "Linear probability",
             .offeredFor = {DSOutcomeKind::Binary},
-            .make = ds_make_regression<DSBinaryLinearRegression>};
+            .make = ds_make_regression<DSBinaryLinearRegression>,
+            .r = ds_r_least_squares,
+            .stata = ds_stata_least_squares,
+            .spss = ds_spss_least_squares,
+            .sas = ds_sas_least_squares};
 }

@@ -1,6 +1,7 @@
 #include "regression/DSCoxRegression.h"
 
 #include "regression/DSOutcomeVariable.h"
+#include "regression/ds_model_commands.h"
 
 #include <cmath>
 #include <limits>
@@ -101,10 +102,133 @@ double DSCoxRegression::predictedValue(const DSPredictionQuery &query) const
     return times[mid];
 }
 
+namespace {
+
+// The outcome's time in R: a time difference as the number of its days, a
+// missing time from the default column.
+QString rSurvivalTime(const DSModelCommandInputs &in)
+{
+    if (!in.startTime.isEmpty())
+        return QStringLiteral("as.numeric(%1 - %2)").arg(in.endTime, in.startTime);
+    if (!in.defaultColumn.isEmpty())
+        return QStringLiteral("ifelse(is.na(%1), %2, %1)").arg(in.outcome, in.defaultColumn);
+    return in.outcome;
+}
+
+QString coxR(const DSModelCommandInputs &in)
+{
+    const DSRFormula formula = ds_r_formula(in, false, true);
+    // Without censoring every row is a failure at its time.
+    const QString censored = ds_command_censored_text(in, DSCommandPackage::R);
+    const QString survival = censored.isEmpty() ? QStringLiteral("Surv(%1)").arg(rSurvivalTime(in))
+                                                : QStringLiteral("Surv(%1, !(%2))").arg(rSurvivalTime(in), censored);
+    // coxph's robust errors are the sandwich of its scores (HC0), by row or
+    // by cluster.
+    QString robust;
+    if (in.robust)
+        robust = in.cluster.isEmpty() ? QStringLiteral(", robust = TRUE") : QStringLiteral(", cluster = %1").arg(in.cluster);
+    DSRFit fit;
+    fit.libraries = QStringLiteral("library(survival)\n");
+    fit.call = QStringLiteral("coxph(%1 ~ %2, ties = \"breslow\"%3%4, control = coxph.control(eps = 1e-10, iter.max = 100))")
+                   .arg(survival, formula.terms, formula.weights, robust);
+    fit.table = QStringLiteral("summary(fit)");
+    return ds_r_command(in, fit);
+}
+
+// Stata's survival commands take their weights through stset.
+QString coxStata(const DSModelCommandInputs &in)
+{
+    DSStataCommand command = ds_stata_start(in);
+    command.likelihood = false;
+    command.survival = true;
+    const QString &N = in.outcome;
+    QString time = N;
+    if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty()) {
+        time = QStringLiteral("%1_time").arg(N);
+        command.text += !in.startTime.isEmpty()
+                            ? QStringLiteral("generate %1 = %2 - %3\n").arg(time, in.endTime, in.startTime)
+                            : QStringLiteral("generate %1 = cond(missing(%2), %3, %2)\n").arg(time, N, in.defaultColumn);
+    }
+    const QString censored = ds_command_censored_text(in, DSCommandPackage::Stata);
+    const QString weighting = in.frequency.isEmpty() ? QString() : QStringLiteral(" [fweight=%1]").arg(in.frequency);
+    if (censored.isEmpty()) {
+        command.text += QStringLiteral("stset %1%2\nstcox %3").arg(time, weighting, command.terms);
+    } else {
+        command.text += QStringLiteral("generate byte %1_event = !(%2)\nstset %3%4, failure(%1_event)\nstcox %5")
+                            .arg(N, censored, time, weighting, command.terms);
+    }
+    if (!in.strata.isEmpty())
+        command.options << QStringLiteral("strata(%1)").arg(in.strata);
+    if (!in.oddsRatios)
+        command.options << QStringLiteral("nohr");
+    return ds_stata_finish(in, command);
+}
+
+QString coxSpss(const DSModelCommandInputs &in)
+{
+    const DSSpssCommand command(in, false);
+    const QString &N = in.outcome;
+    QString text = command.text + ds_spss_errors_comment(in, false);
+    const QString censored = ds_command_censored_text(in, DSCommandPackage::SPSS);
+    QString time = N;
+    if (!in.startTime.isEmpty()) {
+        time = QStringLiteral("%1_time").arg(N);
+        text += QStringLiteral("compute %1 = %2 - %3.\n").arg(time, in.endTime, in.startTime);
+    } else if (!in.defaultColumn.isEmpty()) {
+        time = QStringLiteral("%1_time").arg(N);
+        text += QStringLiteral("compute %1 = %2.\nif (missing(%2)) %1 = %3.\n").arg(time, N, in.defaultColumn);
+    }
+    text += QStringLiteral("compute censored = %1.\ncoxreg variables = %2%3 /status censored(0)")
+                .arg(censored.isEmpty() ? QStringLiteral("0") : QStringLiteral("(%1)").arg(censored), time,
+                     DSSpssCommand::with(command.modelTerms));
+    if (!in.panel.isEmpty())
+        text += QStringLiteral(" /categorical = %1").arg(in.panel);
+    if (!in.strata.isEmpty())
+        text += QStringLiteral(" /strata = %1").arg(in.strata);
+    return text + u'.';
+}
+
+// PHREG's robust errors are its sandwich.
+QString coxSas(const DSModelCommandInputs &in)
+{
+    DSSasCommand command = ds_sas_start(in, false);
+    command.intercepts = false;
+    DSSasProcedure &proc = command.proc;
+    proc.name = QStringLiteral("phreg");
+    const QString censored = ds_command_censored_text(in, DSCommandPackage::SAS);
+    if (!in.startTime.isEmpty())
+        command.steps << QStringLiteral("%1_time = %2 - %3;").arg(in.outcome, in.endTime, in.startTime);
+    else if (!in.defaultColumn.isEmpty())
+        command.steps << QStringLiteral("%1_time = coalesce(%1, %2);").arg(in.outcome, in.defaultColumn);
+    if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty())
+        command.dependent = QStringLiteral("%1_time").arg(in.outcome);
+    if (!censored.isEmpty()) {
+        command.steps << QStringLiteral("censored = (%1);").arg(censored);
+        command.dependent += QStringLiteral("*censored(1)");
+    }
+    if (!in.strata.isEmpty())
+        proc.statements << QStringLiteral("strata %1").arg(in.strata);
+    if (in.robust) {
+        proc.procedureOptions = QStringLiteral(" covs(aggregate)");
+        if (!in.cluster.isEmpty())
+            proc.statements << QStringLiteral("id %1").arg(in.cluster);
+    }
+    proc.classes = command.classes;
+    if (!in.panel.isEmpty())
+        proc.classes << in.panel;
+    return ds_sas_finish(in, command);
+}
+
+} // namespace
+
 DSModelKindInfo DSCoxRegression::modelKind()
 {
     return {.code = DSOutcomeModelCox,
             .title = "Proportional hazards (Cox)",
             .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
-            .make = ds_make_regression<DSCoxRegression>};
+            .make = ds_make_regression<DSCoxRegression>,
+            .r = coxR,
+            .stata = coxStata,
+            .spss = coxSpss,
+            .sas = coxSas};
 }

@@ -1,6 +1,7 @@
 #include "regression/DSLinearRegression.h"
 
 #include "model/util/ds_labels.h"
+#include "regression/ds_model_commands.h"
 #include "platform/sterna/sterna.h"
 
 #include <cmath>
@@ -36,10 +37,24 @@ std::optional<DSRange> DSLinearRegression::predictedRange(const DSPredictionQuer
     return numberRange(predictedValueAt(query, query.fitted - h), predictedValueAt(query, query.fitted + h));
 }
 
+namespace {
+
+// areg absorbs the panels of fixed effects.
+QString linearStata(const DSModelCommandInputs &in)
+{
+    return ds_stata_least_squares(in, false, true);
+}
+
+} // namespace
+
 DSModelKindInfo DSLinearRegression::modelKind()
 {
     return {.code = DSOutcomeModelLinear,
             .title = "Linear",
             .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
-            .make = ds_make_regression<DSLinearRegression>};
+            .make = ds_make_regression<DSLinearRegression>,
+            .r = ds_r_least_squares,
+            .stata = linearStata,
+            .spss = ds_spss_least_squares,
+            .sas = ds_sas_least_squares};
 }

@@ -6,6 +6,8 @@
 #include <memory>
 
 class DSRegression;
+class QString;
+struct DSModelCommandInputs;
 
 // The outcomes the model pane offers models for, one list each: numbers
 // that are not times, times, two categories, more categories.
@@ -16,13 +18,22 @@ enum class DSOutcomeKind { CardinalNonTime, CardinalTime, Binary, Category };
 // across families (0 is linear and linear probability).
 enum class DSModelFamily { Cardinal, Binary, Category };
 
+// The text that fits an outcome's model in another package, from what the
+// outcome and its model hold.
+using DSModelCommandWriter = QString (*)(const DSModelCommandInputs &in);
+
 // One regression model kind: what an outcome stores to choose it, what the
-// model pane shows for it and the class that fits it.
+// model pane shows for it, the class that fits it and the text that fits it
+// in each package (null where the package cannot: the text says so).
 struct DSModelKindInfo {
     qint64 code = 0;           // the stored number; never changes once documents hold it
     const char *title = "";    // the pane's item, in UTF-8
     QList<DSOutcomeKind> offeredFor; // the pane's lists that offer it, all of one family
     std::unique_ptr<DSRegression> (*make)() = nullptr;
+    DSModelCommandWriter r = nullptr;
+    DSModelCommandWriter stata = nullptr;
+    DSModelCommandWriter spss = nullptr;
+    DSModelCommandWriter sas = nullptr;
 
     DSModelFamily family() const
     {

@@ -5,8 +5,9 @@
 #include <QList>
 
 // The regression model kinds, in the order the model pane lists them. The
-// pane's lists and the class an outcome's stored number selects read them
-// here, so that a kind is known everywhere once registered.
+// pane's lists, the class an outcome's stored number selects and the
+// command texts all read them here, so that a kind is known everywhere
+// once registered.
 class DSModelKindRegistry
 {
 public:

@@ -4,6 +4,7 @@
 #include "platform/sterna/sterna.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionPostEstimator.h"
+#include "regression/ds_model_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,10 +72,67 @@ QString DSMultinomialLogitRegression::explanationForPredictedValue(double, const
     return QStringLiteral("exp(%1) / (%2)").arg(number(query.fitted), sum);
 }
 
+namespace {
+
+// nnet's multinom takes the regressors as they are, one set per category
+// against the base; mlogit would read them as varying by alternative,
+// which wide data do not.
+QString multinomialR(const DSModelCommandInputs &in)
+{
+    const DSRFormula formula = ds_r_formula(in);
+    DSRFit fit;
+    fit.libraries = QStringLiteral("library(nnet)\n");
+    fit.call = QStringLiteral("multinom(relevel(as.factor(%1), ref = \"%2\") ~ %3%4, "
+                              "reltol = 1e-15, maxit = 1000, trace = FALSE)")
+                   .arg(in.outcome, in.baseValue, formula.terms, formula.weights);
+    // summary gives no p-values: z tests, one row a category.
+    fit.afterFit = QStringLiteral("s <- summary(fit)\n");
+    fit.table = ds_r_no_robust_errors(in)
+                + QStringLiteral("list(Estimate = s$coefficients, `Std. Error` = s$standard.errors, "
+                                 "`Pr(>|z|)` = 2 * pnorm(-abs(s$coefficients / s$standard.errors)))");
+    return ds_r_command(in, fit);
+}
+
+QString multinomialStata(const DSModelCommandInputs &in)
+{
+    DSStataCommand command = ds_stata_start(in);
+    command.text += QStringLiteral("mlogit %1 %2").arg(in.outcome, command.terms);
+    command.options << QStringLiteral("baseoutcome(%1)").arg(in.baseValue);
+    if (in.oddsRatios)
+        command.options << QStringLiteral("rrr");
+    return ds_stata_finish(in, command);
+}
+
+QString multinomialSpss(const DSModelCommandInputs &in)
+{
+    const DSSpssCommand command(in, false);
+    return command.text + ds_spss_errors_comment(in, false)
+           + QStringLiteral("nomreg %1 (base=%2)%3%4.")
+                 .arg(in.outcome, in.baseValue, command.by(), DSSpssCommand::with(command.regressors));
+}
+
+// Each category against the outcome's base, as ours.
+QString multinomialSas(const DSModelCommandInputs &in)
+{
+    DSSasCommand command = ds_sas_start(in, false);
+    ds_sas_logistic(in, command);
+    command.dependent = QStringLiteral("%1(ref=\"%2\")").arg(in.outcome, in.baseValue);
+    command.proc.options << QStringLiteral("link=glogit");
+    if (in.oddsRatios)
+        command.proc.options << QStringLiteral("expb");
+    return ds_sas_finish(in, command);
+}
+
+} // namespace
+
 DSModelKindInfo DSMultinomialLogitRegression::modelKind()
 {
     return {.code = DSOutcomeModelMultinomialLogit,
             .title = "Multinomial logit",
             .offeredFor = {DSOutcomeKind::Category},
-            .make = ds_make_regression<DSMultinomialLogitRegression>};
+            .make = ds_make_regression<DSMultinomialLogitRegression>,
+            .r = multinomialR,
+            .stata = multinomialStata,
+            .spss = multinomialSpss,
+            .sas = multinomialSas};
 }

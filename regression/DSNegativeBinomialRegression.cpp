@@ -1,11 +1,48 @@
 #include "regression/DSNegativeBinomialRegression.h"
 
 #include "regression/DSOutcomeVariable.h"
+#include "regression/ds_model_commands.h"
+
+namespace {
+
+QString negativeBinomialR(const DSModelCommandInputs &in)
+{
+    const DSRFormula formula = ds_r_formula(in);
+    DSRFit fit;
+    fit.libraries = QStringLiteral("library(MASS)\n");
+    fit.call = QStringLiteral("glm.nb(%1 ~ %2%3%4)").arg(in.outcome, formula.terms, formula.weights, formula.glmControl);
+    fit.table = ds_r_errors_table(in, false);
+    return ds_r_command(in, fit);
+}
+
+QString negativeBinomialStata(const DSModelCommandInputs &in)
+{
+    DSStataCommand command = ds_stata_start(in);
+    command.text += QStringLiteral("nbreg %1 %2").arg(in.outcome, command.terms);
+    command.addCountOptions(in);
+    return ds_stata_finish(in, command);
+}
+
+QString negativeBinomialSpss(const DSModelCommandInputs &in)
+{
+    return ds_spss_counts(in, QStringLiteral("negbin(MLE)"));
+}
+
+QString negativeBinomialSas(const DSModelCommandInputs &in)
+{
+    return ds_sas_counts(in, QStringLiteral("dist=negbin"));
+}
+
+} // namespace
 
 DSModelKindInfo DSNegativeBinomialRegression::modelKind()
 {
     return {.code = DSOutcomeModelNegativeBinomial,
             .title = "Negative binomial",
             .offeredFor = {DSOutcomeKind::CardinalNonTime},
-            .make = ds_make_regression<DSNegativeBinomialRegression>};
+            .make = ds_make_regression<DSNegativeBinomialRegression>,
+            .r = negativeBinomialR,
+            .stata = negativeBinomialStata,
+            .spss = negativeBinomialSpss,
+            .sas = negativeBinomialSas};
 }

@@ -1,11 +1,13 @@
 // The registered model kinds against what documents store and what the
-// regression driver reads of them: a kind is chosen by its stored number
-// in its family and fits with its own class.
+// regression driver and the command texts read of them: a kind is chosen
+// by its stored number in its family, fits with its own class and writes
+// its own text in every package.
 #include "RegressionTestSupport.h"
 
 #include "regression/DSModelKindRegistry.h"
 #include "regression/DSRegression.h"
 
+#include <map>
 #include <memory>
 #include <typeinfo>
 
@@ -28,6 +30,12 @@ protected:
         outcome->setCategory_model(code);
         outcome->setCardinal_model(code);
         return outcome;
+    }
+
+    QStringList texts(DSOutcomeVariable *outcome) const
+    {
+        return {model->REstimationCommandForOutcome(outcome), model->StataEstimationCommandForOutcome(outcome),
+                model->SPSSEstimationCommandForOutcome(outcome), model->SASEstimationCommandForOutcome(outcome)};
     }
 
     DSRegressionModel *model = nullptr;
@@ -73,10 +81,12 @@ TEST_F(DSModelKindRegistryTest, TheKindsKeepTheirStoredNumbersTitlesAndClasses)
 }
 
 // Every registered kind: the outcome's family and stored number choose it,
-// and the driver fits it with the kind's class.
-TEST_F(DSModelKindRegistryTest, AnOutcomeOfEachKindFitsWithItsClass)
+// the driver fits it with the kind's class, and each package has the
+// kind's text (or says it has none); no two kinds of a family share a text.
+TEST_F(DSModelKindRegistryTest, AnOutcomeOfEachKindFitsWithItsClassAndWritesItsOwnTexts)
 {
     const DSModelKindRegistry &registry = DSModelKindRegistry::shared();
+    std::map<std::pair<DSModelFamily, QString>, QString> written; // (family, text) -> its kind's title
     for (const DSModelKindInfo &kind : registry.kinds()) {
         SCOPED_TRACE(kind.title);
         DSOutcomeVariable *outcome = outcomeOf(kind.family(), kind.code);
@@ -87,16 +97,37 @@ TEST_F(DSModelKindRegistryTest, AnOutcomeOfEachKindFitsWithItsClass)
         const std::unique_ptr<DSRegression> own = kind.make();
         ASSERT_TRUE(driven);
         EXPECT_EQ(typeid(*driven), typeid(*own));
+        const QStringList all = texts(outcome);
+        const DSModelCommandWriter writers[] = {kind.r, kind.stata, kind.spss, kind.sas};
+        for (int package = 0; package < 4; ++package) {
+            const QString &text = all[package];
+            if (!writers[package]) {
+                EXPECT_TRUE(text.contains(QStringLiteral("has no command for the %1 model").arg(QString::fromUtf8(kind.title))))
+                    << text.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(text.isEmpty()) << package;
+            const auto [other, fresh] = written.insert({{kind.family(), text}, QString::fromUtf8(kind.title)});
+            EXPECT_TRUE(fresh) << "the same text as " << other->second.toStdString() << ":\n" << text.toStdString();
+        }
     }
 }
 
 // A number no kind claims (documents of old versions hold such) fits no
-// class.
-TEST_F(DSModelKindRegistryTest, ANumberNoKindClaimsFitsNothing)
+// class, and its texts stay what they were: least squares of a number or
+// of two values, an ordered logit of more categories.
+TEST_F(DSModelKindRegistryTest, ANumberNoKindClaimsFitsNothingAndKeepsItsTexts)
 {
-    for (const DSModelFamily family : {DSModelFamily::Cardinal, DSModelFamily::Binary, DSModelFamily::Category}) {
-        EXPECT_FALSE(DSModelKindRegistry::shared().kindFor(family, 4));
-        EXPECT_FALSE(DSRegression::regressionForOutcome(outcomeOf(family, 4))) << int(family);
+    const DSModelKindRegistry &registry = DSModelKindRegistry::shared();
+    const std::pair<DSModelFamily, qint64> standIns[] = {{DSModelFamily::Cardinal, DSOutcomeModelLinear},
+                                                         {DSModelFamily::Binary, DSOutcomeModelLinearProbability},
+                                                         {DSModelFamily::Category, DSOutcomeModelOrderedLogit}};
+    for (const auto &[family, code] : standIns) {
+        EXPECT_FALSE(registry.kindFor(family, 4));
+        DSOutcomeVariable *unclaimed = outcomeOf(family, 4);
+        EXPECT_FALSE(DSRegression::regressionForOutcome(unclaimed));
+        const QStringList unclaimedTexts = texts(unclaimed);
+        EXPECT_EQ(unclaimedTexts, texts(outcomeOf(family, code))) << int(family);
     }
 }
 
