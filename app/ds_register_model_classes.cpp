@@ -11,14 +11,11 @@
 #include "model/DSCompressDataTransformer.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
-#include "model/DSIndicatorColumn.h"
 #include "model/DSJoinColumnCondition.h"
-#include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
-#include "model/DSTextDataColumn.h"
 #include "model/DSTextPartition.h"
-#include "model/DSTimeDataColumn.h"
 #include "model/DSTimePartition.h"
+#include "model/ds_register_column_classes.h"
 #include "model/ds_register_formatter_classes.h"
 #include "pivot/DSAggregationInput.h"
 #include "pivot/DSColumnAggregation.h"
@@ -38,14 +35,7 @@ void ds_register_model_classes()
     DSObjectFactory::registerClass<DSDataRoot>(QStringLiteral("DSDataRoot"));
     DSObjectFactory::registerClass<DSTable>(QStringLiteral("DSTable"));
     DSObjectFactory::registerClass<DSDataTable>(QStringLiteral("DSDataTable"));
-    DSObjectFactory::registerClass<DSColumn>(QStringLiteral("DSColumn"));
-    DSObjectFactory::registerClass<DSNumericColumn>(QStringLiteral("DSNumericColumn"));
-    DSObjectFactory::registerClass<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
-    DSObjectFactory::registerClass<DSTextColumn>(QStringLiteral("DSTextColumn"));
-    DSObjectFactory::registerClass<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
-    DSObjectFactory::registerClass<DSTimeColumn>(QStringLiteral("DSTimeColumn"));
-    DSObjectFactory::registerClass<DSTimeDataColumn>(QStringLiteral("DSTimeDataColumn"));
-    DSObjectFactory::registerClass<DSIndicatorColumn>(QStringLiteral("DSIndicatorColumn"));
+    ds_register_column_classes();
     DSObjectFactory::registerClass<DSJoinColumnCondition>(QStringLiteral("DSJoinColumnCondition"));
     DSObjectFactory::registerClass<DSColumnCondition>(QStringLiteral("DSColumnCondition"));
     DSObjectFactory::registerClass<DSColumnConditionValue>(QStringLiteral("DSColumnConditionValue"));
