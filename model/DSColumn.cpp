@@ -459,6 +459,35 @@ std::unique_ptr<DSDurationFormatter> DSColumn::NSNumberFormatter() const
     return ds_number_format_formatter(ds_number_format_s());
 }
 
+QString DSColumn::displayText(qint64, const DSCellTextOptions &)
+{
+    return QString();
+}
+
+QString DSColumn::valueText(qint64)
+{
+    return QString();
+}
+
+std::optional<DSTypedValue> DSColumn::parseText(const QString &)
+{
+    return std::nullopt;
+}
+
+bool DSColumn::replaceTypedValueAtIndex(qint64, const DSTypedValue &)
+{
+    return false;
+}
+
+void DSColumn::getSortKeys(double *keys, qint64 first, qint64 count)
+{
+    const int32_t *bins = nullptr;
+    qint64 binCount = 0;
+    const qint64 got = getIndexedValues(&bins, &binCount);
+    for (qint64 k = 0; k < count; ++k)
+        keys[k] = first + k < got ? double(bins[first + k]) : NAN;
+}
+
 void DSColumn::purgeImages()
 {
     m_image.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DSCellText.h"
 #include "model/DSColumnBuffer.h"
 #include "model/DSColumnKind.h"
 #include "model/util/ds_corr.h"
@@ -211,12 +212,37 @@ public:
     virtual bool categoriesCanBeReordered() const { return false; }
     virtual bool canBeTreatedAsCategories() const { return true; }
     virtual bool canBeTreatedAsSurvivalTimes() const { return false; }
+    // Whether a missing-values predicate copied from another column of the
+    // kind may be given to this one: stored columns of a kind that answers
+    // kindCopiesMissingValues() (numbers and texts; none here).
+    bool missingValuesCanBeCopied() const { return isStored() && kindCopiesMissingValues(); }
+    virtual bool kindCopiesMissingValues() const { return false; }
     // Every column that can be is treated as categories (survival times),
     // unless every column already was: then none is.
     static void toggleTreatAsCategories(const QList<DSColumn *> &columns);
     static void toggleTreatAsSurvivalTimes(const QList<DSColumn *> &columns);
     // A new display formatter for the values; decimal style here.
     virtual std::unique_ptr<DSDurationFormatter> NSNumberFormatter() const;
+
+    // One row's cell as a grid of records reads and types it; each kind
+    // answers for its values, so the grid never asks which kind it shows.
+    // The cell's text as shown: "" for a missing value, null where the
+    // column has no value at the row (none here).
+    virtual QString displayText(qint64 row, const DSCellTextOptions &options);
+    // The row's value as "text/csv" carries it (ds_cell_text.h): "" or null
+    // for a missing value, null here.
+    virtual QString valueText(qint64 row);
+    // What a text typed into a cell stands for; nullopt where the kind takes
+    // no typed values (here, and indicators).
+    virtual std::optional<DSTypedValue> parseText(const QString &text);
+    // Stores a parsed value into the row's cell with an undo of that one
+    // cell; false where the column takes no typed values (only stored
+    // columns do) or refuses the edit.
+    virtual bool replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value);
+    // The keys a grid sorts rows [first, first + count) by, NaN past the
+    // values: the values of a kind of numbers or times, here the row's
+    // category position (getIndexedValues).
+    virtual void getSortKeys(double *keys, qint64 first, qint64 count);
 
     // Purges. purgeIndex frees the indexes, positions, sorted values and the
     // join key set, and reaches every column computed from this one and

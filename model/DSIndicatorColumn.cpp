@@ -7,6 +7,7 @@
 #include "model/DSTable.h"
 #include "model/DSTextColumnCategory.h"
 #include "model/DSTimeColumn.h"
+#include "model/ds_row_mask.h"
 #include "model/ds_time_stats.h"
 #include "model/util/ds_colors.h"
 #include "model/util/ds_row_weight.h"
@@ -138,6 +139,22 @@ qint64 DSIndicatorColumn::getMissingMask(const uint8_t **out, qint64 offset, qin
     if (out)
         *out = length ? missing : nullptr;
     return missing && length ? length : 0;
+}
+
+QString DSIndicatorColumn::displayText(qint64 row, const DSCellTextOptions &)
+{
+    return valueText(row);
+}
+
+QString DSIndicatorColumn::valueText(qint64 row)
+{
+    const uint8_t *values = nullptr, *missing = nullptr;
+    const qint64 length = getBytes(&values, &missing);
+    if (!values || row >> 3 >= length)
+        return QStringLiteral("0");
+    if (ds_mask_test_within(missing, length, row))
+        return QStringLiteral("");
+    return ds_mask_test(values, row) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 DSIndicatorColumn::Bits DSIndicatorColumn::bits()

@@ -42,6 +42,9 @@ public:
     // The missing mask of getBytes.
     using DSColumn::getMissingMask;
     qint64 getMissingMask(const uint8_t **out, qint64 offset, qint64 limit) override;
+    // "1", "0" ("0" past the masks), "" when missing; the same as a value.
+    QString displayText(qint64 row, const DSCellTextOptions &options) override;
+    QString valueText(qint64 row) override;
 
     // How many of FALSE, TRUE and missing occur (0 to 3).
     qint64 numberOfUniqueValues() override;

@@ -1,5 +1,6 @@
 #include "model/DSNumericColumn.h"
 
+#include "model/DSDurationFormatter.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSNumericDataColumn.h"
@@ -11,12 +12,15 @@
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_missing_values_predicate.h"
 #include "model/ds_numeric_bins.h"
+#include "model/ds_parse_typed_value.h"
 #include "model/ds_time_stats.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_value_comparisons.h"
 #include "model/util/ds_colors.h"
 #include "model/util/ds_anova.h"
+#include "model/util/ds_cell_text.h"
 #include "model/util/ds_histogram.h"
+#include "model/util/ds_labels.h"
 #include "model/util/ds_rank_tests.h"
 #include "model/util/ds_signed_rank.h"
 #include "platform/sterna/sterna.h"
@@ -199,6 +203,44 @@ std::unique_ptr<DSDurationFormatter> DSNumericColumn::NSNumberFormatter() const
 {
     const DSNumberFormatter *formatter = number_formatter();
     return formatter ? formatter->NSNumberFormatter() : DSColumn::NSNumberFormatter();
+}
+
+QString DSNumericColumn::displayText(qint64 row, const DSCellTextOptions &options)
+{
+    const double *value = nullptr;
+    if (getValues(&value, row, 1) < 1)
+        return QString();
+    if (treat_as_categories() && options.categoryLabels)
+        if (QString label = labelOf(category_labels(), *value); !label.isNull())
+            return label;
+    if (std::isnan(*value))
+        return QStringLiteral("");
+    std::unique_ptr<DSDurationFormatter> made;
+    std::unique_ptr<DSDurationFormatter> &formatter = options.formatter ? *options.formatter : made;
+    if (!formatter)
+        formatter = NSNumberFormatter();
+    return formatter ? ds_format_number(formatter.get(), *value) : QString::number(*value);
+}
+
+QString DSNumericColumn::valueText(qint64 row)
+{
+    const double *value = nullptr;
+    return getValues(&value, row, 1) < 1 ? QString() : ds_number_value_text(*value);
+}
+
+std::optional<DSTypedValue> DSNumericColumn::parseText(const QString &text)
+{
+    DSTypedValue typed;
+    typed.number = ds_parse_typed_number(NSNumberFormatter().get(), text);
+    return typed;
+}
+
+void DSNumericColumn::getSortKeys(double *keys, qint64 first, qint64 count)
+{
+    const double *values = nullptr;
+    const qint64 got = getValues(&values, first, count);
+    for (qint64 k = 0; k < count; ++k)
+        keys[k] = k < got ? values[k] : NAN;
 }
 
 int DSNumericColumn::resolutionScheme() const

@@ -75,6 +75,15 @@ public:
     std::optional<DSExpression> defaultValueExpression() const override;
     // The number formatter's display formatter (the base's without one).
     std::unique_ptr<DSDurationFormatter> NSNumberFormatter() const override;
+    // The value through the display formatter (options.formatter's, made at
+    // the first cell), its label where asked and labelled, "" for NaN.
+    QString displayText(qint64 row, const DSCellTextOptions &options) override;
+    QString valueText(qint64 row) override;
+    // The number through the number formatter's display formatter, else the
+    // number at the text's start in the user's locale, else NaN
+    // (ds_parse_typed_number).
+    std::optional<DSTypedValue> parseText(const QString &text) override;
+    void getSortKeys(double *keys, qint64 first, qint64 count) override;
     // Histogram bin scheme of the number format: 0 numbers, 1 days, 2 weeks.
     int resolutionScheme() const;
     // Whether the number format is the duration style (500).
@@ -83,6 +92,7 @@ public:
     // "values" when treated as categories or for any other type.
     QString groupName() const override;
     bool canBeTreatedAsSurvivalTimes() const override { return true; }
+    bool kindCopiesMissingValues() const override { return true; }
     // The row's value (NaN included); none when the value source has no
     // value for that row.
     std::optional<double> numberValueAtOffset(qint64 row);

@@ -328,6 +328,11 @@ void DSNumericDataColumn::addRows(qint64 n)
     finishRowChange();
 }
 
+bool DSNumericDataColumn::replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value)
+{
+    return replaceNumericValueAtIndex(row, value.number);
+}
+
 bool DSNumericDataColumn::replaceNumericValueAtIndex(qint64 row, double x)
 {
     if (row < 0 || row >= tableRowCount() || !takesEdits())

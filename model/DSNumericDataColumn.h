@@ -103,6 +103,8 @@ public:
     // outside one the stored array is rewritten. False, changing nothing,
     // for a row outside the table or when memory runs out.
     bool replaceNumericValueAtIndex(qint64 row, double x);
+    // The parsed value through replaceNumericValueAtIndex.
+    bool replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value) override;
     // The extremes the scan of the decoded values found, until an edit.
     std::optional<ds_value_range> knownExtremes() override;
 

@@ -77,6 +77,28 @@ QString DSTextColumn::labelOf(const QCborMap &labels, const QString &text)
     return label.isString() ? label.toString() : QString();
 }
 
+QString DSTextColumn::displayText(qint64 row, const DSCellTextOptions &options)
+{
+    const QString string = valueText(row);
+    if (!string.isNull() && treat_as_categories() && options.categoryLabels)
+        if (QString label = labelOf(category_labels(), string); !label.isNull())
+            return label;
+    return string;
+}
+
+QString DSTextColumn::valueText(qint64 row)
+{
+    const char *const *value = nullptr;
+    return getTextValues(&value, row, 1) < 1 || !value[0] ? QString() : QString::fromUtf8(value[0]);
+}
+
+std::optional<DSTypedValue> DSTextColumn::parseText(const QString &text)
+{
+    DSTypedValue typed;
+    typed.text = text.toUtf8();
+    return typed;
+}
+
 QString DSTextColumn::stringForText(const char *text)
 {
     if (!text)

@@ -39,6 +39,13 @@ public:
     // is at or past the count.
     virtual qint64 getTextValues(const char *const **out, qint64 offset, qint64 limit);
 
+    // A row's text, or its label where asked and labelled; null for a row
+    // without text.
+    QString displayText(qint64 row, const DSCellTextOptions &options) override;
+    QString valueText(qint64 row) override;
+    // The text as it is, in UTF-8.
+    std::optional<DSTypedValue> parseText(const QString &text) override;
+
     // Blank rows of the range plus the rows the missing-values predicate
     // marks, in the shared mask; its length in bytes.
     qint64 getMissingMask(const uint8_t **out, qint64 offset, qint64 limit) override;
@@ -111,6 +118,7 @@ public:
     // for an empty index or when memory runs out).
     virtual qint64 getCounts(const ds_txt_counts_s **out, const uint8_t *mask, qint64 length);
     bool categoriesCanBeReordered() const override { return true; }
+    bool kindCopiesMissingValues() const override { return true; }
     // One DSTextColumnCategory per counts entry, in index order, with its
     // value (none for the blank entry or bytes that are not UTF-8) and its
     // label from category_labels.

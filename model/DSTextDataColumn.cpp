@@ -434,6 +434,11 @@ void DSTextDataColumn::addRows(qint64 n)
         storeOffsets(*offsets);
 }
 
+bool DSTextDataColumn::replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value)
+{
+    return replaceTextValueAtIndex(row, value.text.constData());
+}
+
 bool DSTextDataColumn::replaceTextValueAtIndex(qint64 row, const char *text)
 {
     if (row < 0 || row >= tableRowCount() || !takesEdits())

@@ -114,6 +114,8 @@ public:
     // changing nothing, for a row outside the table or an edit that cannot
     // be stored.
     bool replaceTextValueAtIndex(qint64 row, const char *text);
+    // The parsed value through replaceTextValueAtIndex.
+    bool replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value) override;
 
     // The stored name only; no suggested name.
     QString name() const override { return stringForKey(QStringLiteral("name")); }

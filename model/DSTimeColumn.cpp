@@ -9,10 +9,12 @@
 #include "model/DSTimePartition.h"
 #include "model/ds_covariate_independence.h"
 #include "model/ds_missing_values_predicate.h"
+#include "model/ds_parse_typed_value.h"
 #include "model/ds_period_ends.h"
 #include "model/ds_row_mask.h"
 #include "model/ds_time_units.h"
 #include "model/ds_value_comparisons.h"
+#include "model/util/ds_cell_text.h"
 #include "model/util/ds_labels.h"
 #include "model/util/ds_row_weight.h"
 #include "model/util/ds_sort.h"
@@ -149,6 +151,49 @@ std::shared_ptr<DSPlatformDateFormatter> DSTimeColumn::formatterForInterval(doub
     if (isTimeOfDay())
         return timeOfDayFormatter();
     return seconds < kDay ? dateAndTimeFormatter() : dateFormatter();
+}
+
+bool DSTimeColumn::readTimeValue(qint64 row, double *value, double *interval)
+{
+    const uint8_t *missing = nullptr;
+    const qint64 length = getMissingMask(&missing, row, 1);
+    const double *values = nullptr, *intervals = nullptr;
+    if (ds_mask_test_within(missing, length, row) || getTimeValues(&values, &intervals, row, 1) < 1)
+        return false;
+    *value = *values;
+    *interval = intervals ? *intervals : kDay;
+    return true;
+}
+
+QString DSTimeColumn::displayText(qint64 row, const DSCellTextOptions &)
+{
+    double value = NAN, interval = kDay;
+    if (!readTimeValue(row, &value, &interval) || std::isnan(value))
+        return QStringLiteral("");
+    return ds_format_time(formatterForInterval(interval).get(), value);
+}
+
+QString DSTimeColumn::valueText(qint64 row)
+{
+    double value = NAN, interval = kDay;
+    return readTimeValue(row, &value, &interval) ? ds_time_value_text(value, interval) : QString();
+}
+
+std::optional<DSTypedValue> DSTimeColumn::parseText(const QString &text)
+{
+    const ds_typed_time_s time = ds_parse_typed_time(this, text);
+    DSTypedValue typed;
+    typed.number = time.value;
+    typed.interval = time.interval;
+    return typed;
+}
+
+void DSTimeColumn::getSortKeys(double *keys, qint64 first, qint64 count)
+{
+    const double *values = nullptr;
+    const qint64 got = getTimeValues(&values, nullptr, first, count);
+    for (qint64 k = 0; k < count; ++k)
+        keys[k] = k < got ? values[k] : NAN;
 }
 
 qint64 DSTimeColumn::getTimeValues(const double **values, const double **intervals)

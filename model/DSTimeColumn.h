@@ -85,6 +85,18 @@ public:
     std::shared_ptr<DSPlatformDateFormatter> formatterForTimeUnit(qint64 unit);
     std::shared_ptr<DSPlatformDateFormatter> formatterForInterval(double seconds);
 
+    // A row's time through formatterForInterval of its interval (a day when
+    // none is stored), "" when missing.
+    QString displayText(qint64 row, const DSCellTextOptions &options) override;
+    QString valueText(qint64 row) override;
+    // The time and interval of the first rule that reads the text, NaN when
+    // none does (ds_parse_typed_time).
+    std::optional<DSTypedValue> parseText(const QString &text) override;
+    void getSortKeys(double *keys, qint64 first, qint64 count) override;
+    // The row's time and interval (a day when none is stored); false when
+    // the row is missing or past the values.
+    bool readTimeValue(qint64 row, double *value, double *interval);
+
     // The value source, each form defined through the other; every concrete
     // class overrides one. Values and intervals of all rows (either pointer
     // may be null); their count, which may be below the table's rows.

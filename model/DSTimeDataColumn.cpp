@@ -370,6 +370,11 @@ void DSTimeDataColumn::addRows(qint64 n)
         finishRowChange();
 }
 
+bool DSTimeDataColumn::replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value)
+{
+    return replaceTimeValueAtIndex(row, value.number, value.interval);
+}
+
 bool DSTimeDataColumn::replaceTimeValueAtIndex(qint64 row, double value, double interval)
 {
     if (row < 0 || row >= tableRowCount() || !takesEdits())

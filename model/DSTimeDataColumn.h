@@ -87,6 +87,8 @@ public:
     // rewritten. False, changing nothing, for a row outside the table or
     // when memory runs out.
     bool replaceTimeValueAtIndex(qint64 row, double value, double interval);
+    // The parsed value through replaceTimeValueAtIndex.
+    bool replaceTypedValueAtIndex(qint64 row, const DSTypedValue &value) override;
 
     QString name() const override { return stringForKey(QStringLiteral("name")); }
     void setName(const QString &name) override { setPrimitiveValue(name, QStringLiteral("name")); }

@@ -17,6 +17,13 @@ inline bool ds_mask_test(const uint8_t *mask, int64_t row)
     return (mask[row >> 3] >> (row & 7)) & 1;
 }
 
+// Whether the row's bit is set in a mask of length bytes that may be null
+// or shorter than the table (rows past its end are clear).
+inline bool ds_mask_test_within(const uint8_t *mask, int64_t length, int64_t row)
+{
+    return mask && row >> 3 < length && ds_mask_test(mask, row);
+}
+
 inline void ds_mask_set(uint8_t *mask, int64_t row)
 {
     mask[row >> 3] |= uint8_t(1u << (row & 7));

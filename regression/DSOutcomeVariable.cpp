@@ -236,6 +236,11 @@ bool DSOutcomeVariable::is_binary_response() const
     return treat_as_categories() && m_categoryCount == 2;
 }
 
+bool DSOutcomeVariable::hasTimeValues() const
+{
+    return ds_kind_cast<DSTimeColumn>(column()) != nullptr;
+}
+
 DSModelFamily DSOutcomeVariable::modelFamily() const
 {
     if (is_binary_response())

@@ -133,6 +133,9 @@ public:
     // Questions (categorical: treat_as_categories YES).
     QString name() const;
     bool is_binary_response() const;
+    // Whether the outcome's values are times (its column is of the time
+    // kind), whose cardinal models are those of times.
+    bool hasTimeValues() const;
     // Which stored model code chooses the outcome's kind: binary_model for
     // a binary response, category_model for another categorical outcome,
     // cardinal_model otherwise.

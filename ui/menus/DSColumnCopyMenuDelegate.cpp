@@ -12,11 +12,6 @@
 
 namespace {
 
-bool isStoredNumericOrText(const DSColumn *column)
-{
-    return column->isStored() && (column->isNumeric() || column->isText());
-}
-
 std::optional<DSColumnCopyMenuDelegate::Source> columnLabelsSource(DSColumn *column)
 {
     if (!column->treat_as_categories())
@@ -40,11 +35,11 @@ std::optional<DSColumnCopyMenuDelegate::Source> columnOrderSource(DSColumn *colu
 std::optional<DSColumnCopyMenuDelegate::Source> columnMissingValuesSource(DSColumn *column)
 {
     const DSPredicatePtr predicate = column->missing_values_predicate();
-    if (!isStoredNumericOrText(column) || !column->apply_missing_values_predicate() || !predicate)
+    if (!column->missingValuesCanBeCopied() || !column->apply_missing_values_predicate() || !predicate)
         return std::nullopt;
     return DSColumnCopyMenuDelegate::Source{QStringLiteral("%1 [%2]").arg(column->name(), predicate->toString()), true,
                                             [predicate](DSColumn *target) {
-                                                if (isStoredNumericOrText(target))
+                                                if (target->missingValuesCanBeCopied())
                                                     target->setMissing_values_predicate(predicate);
                                             }};
 }

@@ -1,7 +1,6 @@
 #include "ui/menus/DSTableCopyMenuDelegate.h"
 
 #include "model/DSColumn.h"
-#include "model/DSColumnKind.h"
 #include "model/DSDataRoot.h"
 #include "model/DSTable.h"
 #include "platform/predicate/DSPredicate.h"
@@ -9,6 +8,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QPair>
 #include <QMenu>
 
 #include <algorithm>
@@ -22,18 +22,26 @@ bool hasLabels(const DSColumn *column)
 
 bool copiesMissingValues(const DSColumn *column)
 {
-    return column->isStored() && (column->isNumeric() || column->isText()) &&
+    return column->missingValuesCanBeCopied() &&
            column->apply_missing_values_predicate() && column->missing_values_predicate();
 }
 
-// The applied predicates of the source's stored columns of the kind, by
-// name.
-QHash<QString, DSPredicatePtr> predicatesByName(const DSTable *source, DSColumnKind kind)
+// A column's name and kind: a predicate copied by name goes to a column of
+// the kind it reads.
+using NameAndKind = QPair<QString, int>;
+
+NameAndKind nameAndKind(const DSColumn *column)
 {
-    QHash<QString, DSPredicatePtr> byName;
+    return {column->name(), int(column->kind())};
+}
+
+// The applied predicates of the source's columns, by name and kind.
+QHash<NameAndKind, DSPredicatePtr> predicatesByName(const DSTable *source)
+{
+    QHash<NameAndKind, DSPredicatePtr> byName;
     for (DSColumn *column : source->columns())
-        if (column->kind() == kind && copiesMissingValues(column))
-            byName.insert(column->name(), column->missing_values_predicate());
+        if (copiesMissingValues(column))
+            byName.insert(nameAndKind(column), column->missing_values_predicate());
     return byName;
 }
 
@@ -73,16 +81,12 @@ std::optional<DSTableCopyMenuDelegate::Source> tableMissingValuesSource(DSTable 
 
 void copyMissingValues(DSTable *source, DSTable *target)
 {
-    const QHash<QString, DSPredicatePtr> numeric = predicatesByName(source, DSColumnKind::Numeric);
-    const QHash<QString, DSPredicatePtr> text = predicatesByName(source, DSColumnKind::Text);
+    const QHash<NameAndKind, DSPredicatePtr> byName = predicatesByName(source);
     for (DSColumn *column : target->columns()) {
-        const QHash<QString, DSPredicatePtr> *byName = !column->isStored() ? nullptr
-                                                        : column->isNumeric()  ? &numeric
-                                                        : column->isText()     ? &text
-                                                                               : nullptr;
-        if (!byName || !byName->contains(column->name()))
+        const auto found = byName.constFind(nameAndKind(column));
+        if (!column->missingValuesCanBeCopied() || found == byName.constEnd())
             continue;
-        column->setMissing_values_predicate(byName->value(column->name()));
+        column->setMissing_values_predicate(*found);
         column->setApply_missing_values_predicate(true);
     }
 }

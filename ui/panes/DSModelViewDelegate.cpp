@@ -2,7 +2,6 @@
 
 #include "model/DSColumnCategory.h"
 #include "model/DSTable.h"
-#include "model/DSTimeColumn.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegressionEstimate.h"
@@ -314,7 +313,7 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
         return;
     const OutcomeKind kind = kindOf(outcome);
     const bool numeric = kind == OutcomeKind::Numeric;
-    const bool time = numeric && ds_kind_cast<DSTimeColumn>(outcome->column());
+    const bool time = numeric && outcome->hasTimeValues();
     m_ui.cardinalModelOptionsView->setVisible(numeric);
     m_ui.cardinalTimeModelOptionsView->setVisible(time);
     m_ui.cardinalNontimeModelOptionsView->setVisible(numeric && !time);

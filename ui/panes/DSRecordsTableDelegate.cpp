@@ -1,15 +1,9 @@
 #include "ui/panes/DSRecordsTableDelegate.h"
 
 #include "model/DSDurationFormatter.h"
-#include "model/DSIndicatorColumn.h"
-#include "model/DSNumberFormatter.h"
-#include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
-#include "model/DSTextDataColumn.h"
 #include "model/DSTextFormatter.h"
-#include "model/DSTimeDataColumn.h"
-#include "model/ds_parse_typed_value.h"
-#include "model/util/ds_cell_text.h"
+#include "model/ds_row_mask.h"
 #include "model/util/ds_labels.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -31,51 +25,14 @@
 namespace {
 
 // Sort keys of a block of records, read from the sort column.
-void readNumericKeys(void *context, int64_t first, int64_t count, double *keys)
+void readSortKeys(void *context, int64_t first, int64_t count, double *keys)
 {
-    auto *column = static_cast<DSNumericColumn *>(context);
-    const double *values = nullptr;
-    const int64_t got = column->getValues(&values, first, count);
-    for (int64_t k = 0; k < count; ++k)
-        keys[k] = k < got ? values[k] : NAN;
-}
-
-void readTimeKeys(void *context, int64_t first, int64_t count, double *keys)
-{
-    auto *column = static_cast<DSTimeColumn *>(context);
-    const double *values = nullptr;
-    const int64_t got = column->getTimeValues(&values, nullptr, first, count);
-    for (int64_t k = 0; k < count; ++k)
-        keys[k] = k < got ? values[k] : NAN;
-}
-
-void readBinKeys(void *context, int64_t first, int64_t count, double *keys)
-{
-    auto *column = static_cast<DSColumn *>(context);
-    const int32_t *bins = nullptr;
-    qint64 binCount = 0;
-    const int64_t got = column->getIndexedValues(&bins, &binCount);
-    for (int64_t k = 0; k < count; ++k)
-        keys[k] = first + k < got ? double(bins[first + k]) : NAN;
+    static_cast<DSColumn *>(context)->getSortKeys(keys, first, count);
 }
 
 DSRecordIndex::KeyReader keyReaderFor(DSColumn *column)
 {
-    if (!column)
-        return nullptr;
-    switch (column->kind()) {
-    case DSColumnKind::Time:
-        return readTimeKeys;
-    case DSColumnKind::Numeric:
-        return readNumericKeys;
-    default:
-        return readBinKeys;
-    }
-}
-
-bool bitSet(const uint8_t *mask, int64_t length, int64_t record)
-{
-    return mask && record >> 3 < length && (mask[record >> 3] >> (record & 7) & 1);
+    return column ? readSortKeys : nullptr;
 }
 
 } // namespace
@@ -269,75 +226,11 @@ QString DSRecordsTableDelegate::objectValueForColumnIdentifier(const QString &id
 
 QString DSRecordsTableDelegate::cellText(qsizetype position, int64_t record) const
 {
-    DSColumn *column = m_columns[position];
-    switch (column->kind()) {
-    case DSColumnKind::Time:
-        return timeText(column, record);
-    case DSColumnKind::Numeric:
-        return numericText(position, record);
-    case DSColumnKind::Text:
-        return textText(column, record);
-    case DSColumnKind::Indicator:
-        return indicatorText(column, record);
-    case DSColumnKind::None:
-        break;
-    }
-    return QString();
-}
-
-QString DSRecordsTableDelegate::numericText(qsizetype position, int64_t record) const
-{
-    DSColumn *column = m_columns[position];
-    auto *numeric = static_cast<DSNumericColumn *>(column);
-    const double *value = nullptr;
-    if (numeric->getValues(&value, record, 1) < 1)
-        return QString();
     DSTable *t = table();
-    if (column->treat_as_categories() && t && t->show_category_labels() && !editing())
-        if (QString label = DSNumericColumn::labelOf(column->category_labels(), *value); !label.isNull())
-            return label;
-    if (std::isnan(*value))
-        return QStringLiteral("");
-    std::unique_ptr<DSDurationFormatter> &formatter = m_formatters[size_t(position)];
-    if (!formatter)
-        formatter = column->NSNumberFormatter();
-    return formatter ? ds_format_number(formatter.get(), *value) : QString::number(*value);
-}
-
-QString DSRecordsTableDelegate::timeText(DSColumn *column, int64_t record) const
-{
-    auto *time = static_cast<DSTimeColumn *>(column);
-    const uint8_t *missing = nullptr;
-    const qint64 length = time->getMissingMask(&missing, record, 1);
-    const double *value = nullptr, *interval = nullptr;
-    if (bitSet(missing, length, record) || time->getTimeValues(&value, &interval, record, 1) < 1 || std::isnan(*value))
-        return QStringLiteral("");
-    return ds_format_time(time->formatterForInterval(interval ? *interval : 86400).get(), *value);
-}
-
-QString DSRecordsTableDelegate::textText(DSColumn *column, int64_t record) const
-{
-    auto *text = static_cast<DSTextColumn *>(column);
-    const char *const *value = nullptr;
-    if (text->getTextValues(&value, record, 1) < 1 || !value[0])
-        return QString();
-    const QString string = QString::fromUtf8(value[0]);
-    DSTable *t = table();
-    if (column->treat_as_categories() && t && t->show_category_labels() && !editing())
-        if (QString label = DSTextColumn::labelOf(column->category_labels(), string); !label.isNull())
-            return label;
-    return string;
-}
-
-QString DSRecordsTableDelegate::indicatorText(DSColumn *column, int64_t record) const
-{
-    const uint8_t *values = nullptr, *missing = nullptr;
-    const qint64 length = static_cast<DSIndicatorColumn *>(column)->getBytes(&values, &missing);
-    if (!values || record >> 3 >= length)
-        return QStringLiteral("0");
-    if (bitSet(missing, length, record))
-        return QStringLiteral("");
-    return bitSet(values, length, record) ? QStringLiteral("1") : QStringLiteral("0");
+    DSCellTextOptions options;
+    options.categoryLabels = t && t->show_category_labels() && !editing();
+    options.formatter = &m_formatters[size_t(position)];
+    return m_columns[position]->displayText(record, options);
 }
 
 int DSRecordsTableDelegate::rowCount(const QModelIndex &parent) const
@@ -372,7 +265,7 @@ QVariant DSRecordsTableDelegate::data(const QModelIndex &index, int role) const
             // (A row being taken away shows no record.)
             const uint8_t *missing = nullptr;
             const qint64 length = column->getMissingMask(&missing, record, 1);
-            grey = bitSet(missing, length, record);
+            grey = ds_mask_test_within(missing, length, record);
         }
         return grey ? QBrush(Qt::gray) : QVariant();
     }
@@ -472,17 +365,8 @@ bool DSRecordsTableDelegate::storeText(int gridColumn, int64_t row, const QStrin
     const int64_t record = m_index.recordAtRow(row);
     if (!column || record < 0)
         return false;
-    bool stored = false;
-    if (auto *texts = ds_object_cast<DSTextDataColumn>(column)) {
-        stored = texts->replaceTextValueAtIndex(record, text.toUtf8().constData());
-    } else if (auto *times = ds_object_cast<DSTimeDataColumn>(column)) {
-        const ds_typed_time_s typed = ds_parse_typed_time(times, text);
-        stored = times->replaceTimeValueAtIndex(record, typed.value, typed.interval);
-    } else if (auto *numbers = ds_object_cast<DSNumericDataColumn>(column)) {
-        const auto formatter = numbers->number_formatter() ? numbers->number_formatter()->NSNumberFormatter()
-                                                           : numbers->NSNumberFormatter();
-        stored = numbers->replaceNumericValueAtIndex(record, ds_parse_typed_number(formatter.get(), text));
-    }
+    const std::optional<DSTypedValue> typed = column->parseText(text);
+    const bool stored = typed && column->replaceTypedValueAtIndex(record, *typed);
     if (stored) {
         const QModelIndex cell = index(int(row), gridColumn);
         Q_EMIT dataChanged(cell, cell);
@@ -532,35 +416,7 @@ QList<QStringList> DSRecordsTableDelegate::valuesOfCells(const QList<int> &rows,
 
 QString DSRecordsTableDelegate::valueText(qsizetype position, int64_t record) const
 {
-    DSColumn *column = m_columns[position];
-    switch (column->kind()) {
-    case DSColumnKind::Numeric: {
-        const double *value = nullptr;
-        return static_cast<DSNumericColumn *>(column)->getValues(&value, record, 1) < 1
-                   ? QString()
-                   : ds_number_value_text(*value);
-    }
-    case DSColumnKind::Time: {
-        auto *time = static_cast<DSTimeColumn *>(column);
-        const uint8_t *missing = nullptr;
-        const qint64 length = time->getMissingMask(&missing, record, 1);
-        const double *value = nullptr, *interval = nullptr;
-        if (bitSet(missing, length, record) || time->getTimeValues(&value, &interval, record, 1) < 1)
-            return QString();
-        return ds_time_value_text(*value, interval ? *interval : 86400);
-    }
-    case DSColumnKind::Text: {
-        const char *const *value = nullptr;
-        return static_cast<DSTextColumn *>(column)->getTextValues(&value, record, 1) < 1 || !value[0]
-                   ? QString()
-                   : QString::fromUtf8(value[0]);
-    }
-    case DSColumnKind::Indicator:
-        return indicatorText(column, record);
-    case DSColumnKind::None:
-        break;
-    }
-    return QString();
+    return m_columns[position]->valueText(record);
 }
 
 int DSRecordsTableDelegate::storeTexts(const QList<QStringList> &texts, const QList<int> &rows,

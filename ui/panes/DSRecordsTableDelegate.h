@@ -131,10 +131,6 @@ private:
     int64_t rebuildIndexIfNeeded();
     // The text of the record's cell in the column at that position.
     QString cellText(qsizetype position, int64_t record) const;
-    QString numericText(qsizetype position, int64_t record) const;
-    QString timeText(DSColumn *column, int64_t record) const;
-    QString textText(DSColumn *column, int64_t record) const;
-    QString indicatorText(DSColumn *column, int64_t record) const;
     void updateCountLabel();
     // Brings the grid's columns to `columns`, announcing each change.
     void announceColumnsOf(QList<DSColumn *> columns);
@@ -147,8 +143,8 @@ private:
     DSRecordsViewDelegate *m_pane;
     QPointer<QLabel> m_countLabel;
     QList<DSColumn *> m_columns;
-    // Per column, the number formatter of a numeric one, made at its first
-    // cell shown: a table of many columns shows few of them.
+    // Per column, the formatter it keeps for its cells
+    // (DSCellTextOptions::formatter).
     mutable std::vector<std::unique_ptr<DSDurationFormatter>> m_formatters;
     DSRecordIndex m_index;
     IndexKey m_key;

@@ -13,7 +13,7 @@ void DSRegressionCountExposureMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
     choice.separatorAfterClearing = true;
     choice.clearingOnWhenNone = true;
     choice.current = outcome ? outcome->exposure_column() : nullptr;
-    choice.eligible = [outcome](DSColumn *column) { return outcome && isPlainNumeric(column); };
+    choice.eligible = [outcome](DSColumn *column) { return outcome && plainNumeric(column); };
     rebuildColumnMenu(menu, choice);
 }
 
@@ -23,7 +23,7 @@ void DSRegressionCountExposureMenuDelegate::selectExposureVariable(qint64 tag)
     if (!outcome)
         return;
     DSColumn *column = columnForTag(tag);
-    outcome->setExposure_column(isPlainNumeric(column) ? static_cast<DSNumericColumn *>(column) : nullptr);
+    outcome->setExposure_column(plainNumeric(column));
     if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }

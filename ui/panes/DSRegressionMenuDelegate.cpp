@@ -76,9 +76,10 @@ void DSRegressionMenuDelegate::rebuildColumnMenu(DSPopUpButton *menu, const Colu
         menu->selectItemWithTag(-1);
 }
 
-bool DSRegressionMenuDelegate::isPlainNumeric(DSColumn *column)
+DSNumericColumn *DSRegressionMenuDelegate::plainNumeric(DSColumn *column)
 {
-    return ds_kind_cast<DSNumericColumn>(column) && !column->treat_as_categories();
+    auto *numeric = ds_kind_cast<DSNumericColumn>(column);
+    return numeric && !numeric->treat_as_categories() ? numeric : nullptr;
 }
 
 bool DSRegressionMenuDelegate::isGrouping(DSColumn *column)

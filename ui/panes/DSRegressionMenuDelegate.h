@@ -10,6 +10,7 @@
 #include <functional>
 
 class DSColumn;
+class DSNumericColumn;
 class DSOutcomeVariable;
 class DSRegressionModel;
 class DSDocumentContext;
@@ -68,9 +69,9 @@ protected:
     void rebuildColumnMenu(DSPopUpButton *menu, const ColumnChoice &choice) const;
     // The table's column of the tag; null for -1 or any tag outside it.
     DSColumn *columnForTag(qint64 tag) const;
-    // A numeric column that is not treated as categories (weights,
-    // exposures).
-    static bool isPlainNumeric(DSColumn *column);
+    // The column as the numbers weights and exposures are read from: a
+    // numeric column not treated as categories, else null.
+    static DSNumericColumn *plainNumeric(DSColumn *column);
     // A column whose values name groups: an indicator or a categorical
     // column (strata, causes).
     static bool isGrouping(DSColumn *column);

@@ -10,7 +10,7 @@ void DSRegressionWeightByMenuDelegate::menuNeedsUpdate(DSPopUpButton *menu)
     DSOutcomeVariable *outcome = activeOutcome();
     ColumnChoice choice;
     choice.current = outcome ? outcome->weight_column() : nullptr;
-    choice.eligible = [outcome](DSColumn *column) { return outcome && isPlainNumeric(column); };
+    choice.eligible = [outcome](DSColumn *column) { return outcome && plainNumeric(column); };
     rebuildColumnMenu(menu, choice);
 }
 
@@ -20,7 +20,7 @@ void DSRegressionWeightByMenuDelegate::selectWeightByVariable(qint64 tag)
     if (!outcome)
         return;
     DSColumn *column = columnForTag(tag);
-    outcome->setWeight_column(isPlainNumeric(column) ? static_cast<DSNumericColumn *>(column) : nullptr);
+    outcome->setWeight_column(plainNumeric(column));
     if (DSDocumentContext *window = document())
         window->activeOutcomeNeedsSecondaryBuffersRebuilt(button());
 }
