@@ -153,6 +153,67 @@ QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *res
     return partition->cutoffValuesOverColumn(column, resolution).value_or(QList<double>());
 }
 
+DSTableFilter::Grouping DSTableFilter::grouping() const
+{
+    DSColumn *filtered = column();
+    if (!filtered)
+        return Grouping::None;
+    if (ds_kind_cast<DSTimeColumn>(filtered))
+        return Grouping::Periods;
+    if (filtered->treat_as_categories())
+        return Grouping::Categories;
+    if (ds_kind_cast<DSNumericColumn>(filtered))
+        return Grouping::NumericBins;
+    if (ds_kind_cast<DSTextColumn>(filtered))
+        return Grouping::TextBins;
+    return Grouping::None;
+}
+
+std::optional<DSTableFilter::BinCounts> DSTableFilter::binCounts(const uint8_t *mask, int64_t length) const
+{
+    switch (grouping()) {
+    case Grouping::NumericBins:
+        return numericBinCounts(mask, length);
+    case Grouping::TextBins:
+        return textBinCounts(mask, length);
+    case Grouping::None:
+    case Grouping::Periods:
+    case Grouping::Categories:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<DSTableFilter::BinCounts> DSTableFilter::numericBinCounts(const uint8_t *mask, int64_t length) const
+{
+    auto *numeric = ds_kind_cast<DSNumericColumn>(column());
+    auto *partition = ds_object_cast<DSNumericPartition>(numeric->filter_partition());
+    if (!partition)
+        return std::nullopt;
+    BinCounts bins;
+    const ds_stats_s stats = numeric->calculateStatsWithMask(nullptr, 0, 1);
+    bins.min = stats.min;
+    bins.max = stats.max;
+    bins.cutoffs = numericCutoffs(numeric, &bins.resolution);
+    bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
+    partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, mask, length, &bins.missingCount,
+                              &bins.hasMissing);
+    return bins;
+}
+
+std::optional<DSTableFilter::BinCounts> DSTableFilter::textBinCounts(const uint8_t *mask, int64_t length) const
+{
+    auto *partition = ds_object_cast<DSTextPartition>(column()->filter_partition());
+    if (!partition)
+        return std::nullopt;
+    BinCounts bins;
+    const QList<qint64> positions = partition->indexCutoffValues(&bins.hasMissing).value_or(QList<qint64>());
+    bins.ranges = partition->displayableTextRangesForIndexCutoffValues(positions);
+    bins.counts.assign(size_t(positions.size() + 1), 0);
+    partition->populateCounts(bins.counts.data(), positions, mask, length, &bins.missingCount);
+    return bins;
+}
+
 DSColumn *DSTableFilter::column() const
 {
     return ds_object_cast<DSColumn>(objectForKey(QStringLiteral("column")));
@@ -219,7 +280,7 @@ void DSTableFilter::clearUnmatchingBitsFromMask(uint8_t *mask, int64_t length, b
     DSColumn *filtered = column();
     if (!mask || length <= 0 || !filtered || !is_enabled())
         return;
-    if (ds_object_cast<DSTimeColumn>(filtered)) {
+    if (grouping() == Grouping::Periods) {
         clearTimeBits(mask, length, excluded, flags);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "model/ds_filter_exclude_flags.h"
 #include "model/DSColumn.h"
+#include "model/DSRange.h"
 #include "model/DSRowFilter.h"
 #include "platform/store/DSManagedObject.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DSColumnCategory;
 class DSColumnSummary;
@@ -88,6 +90,31 @@ public:
     // same bins as the mask keeps.
     static QList<double> numericCutoffs(DSNumericColumn *column, double *resolution);
 
+    // How the filter groups its column's rows, which the filter's tables
+    // list and its mask keeps: the calendar periods of a time column, the
+    // categories of a column treated as categories, the bins of a numeric
+    // column's filter partition, the ranges of a text column's; none
+    // without a column.
+    enum class Grouping { None, Periods, Categories, NumericBins, TextBins };
+    Grouping grouping() const;
+    // The bins or ranges of the column's filter partition, each counted
+    // over the records of mask (length bytes), the missing ones apart.
+    struct BinCounts
+    {
+        // Numeric bins: the cut-offs with their resolution, and the column's
+        // extremes over all records.
+        QList<double> cutoffs;
+        double resolution = 0, min = 0, max = 0;
+        // Text ranges: the first and last text of each.
+        QList<DSRange> ranges;
+        std::vector<qint64> counts;
+        qint64 missingCount = 0;
+        bool hasMissing = false;
+    };
+    // The counts of the NumericBins and TextBins groupings; none for the
+    // others or without the column's filter partition.
+    std::optional<BinCounts> binCounts(const uint8_t *mask, int64_t length) const;
+
     // The summaries the filter pane shows; in memory only.
     std::shared_ptr<DSColumnSummary> summary, year_summary, month_summary, day_of_month_summary,
         day_of_week_summary, hour_of_day_summary;
@@ -95,6 +122,8 @@ public:
     void didTurnIntoFault() override;
 
 private:
+    std::optional<BinCounts> numericBinCounts(const uint8_t *mask, int64_t length) const;
+    std::optional<BinCounts> textBinCounts(const uint8_t *mask, int64_t length) const;
     QStringList timeConditions() const;
     QString categoryCondition() const;
     QString binCondition() const;

@@ -3,22 +3,17 @@
 #include "filter/DSTableFilter.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSDurationFormatter.h"
-#include "model/DSNumericColumn.h"
-#include "model/DSNumericPartition.h"
-#include "model/DSTextColumn.h"
 #include "model/DSTextFormatter.h"
-#include "model/DSTextPartition.h"
-#include "model/DSTimeColumn.h"
 #include "model/ds_filter_exclude_flags.h"
 #include "model/ds_row_mask.h"
 #include "model/util/ds_labels.h"
-#include "model/util/ds_stats.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/document/DSDocumentContext.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
 
 #include <QColor>
 
+#include <optional>
 #include <span>
 
 DSFilterTableDelegate::DSFilterTableDelegate(DSTableFilterViewDelegate *slot, const QString &identifier)
@@ -42,13 +37,13 @@ std::shared_ptr<DSColumnSummary> DSFilterTableDelegate::summaryForIdentifier(con
     if (identifier == u"hour_of_day")
         return filter->hour_of_day_summary;
     if (identifier == u"filter")
-        return ds_kind_cast<DSTimeColumn>(filter->column()) ? filter->hour_of_day_summary : filter->summary;
+        return filter->grouping() == DSTableFilter::Grouping::Periods ? filter->hour_of_day_summary : filter->summary;
     return nullptr;
 }
 
 bool DSFilterTableDelegate::Bins::hasTheRowsOf(const Bins &other) const
 {
-    return kind == other.kind && rows == other.rows && summary == other.summary && cutoffs == other.cutoffs &&
+    return grouping == other.grouping && rows == other.rows && summary == other.summary && cutoffs == other.cutoffs &&
            ranges == other.ranges && numericBinRows == other.numericBinRows && hasMissing == other.hasMissing;
 }
 
@@ -69,63 +64,52 @@ DSFilterTableDelegate::Bins DSFilterTableDelegate::makeBins() const
 {
     Bins bins;
     DSTableFilter *filter = m_slot->tableFilter();
-    DSColumn *column = filter ? filter->column() : nullptr;
-    if (column) {
-        if (ds_kind_cast<DSTimeColumn>(column)) {
-            bins.kind = Kind::Time;
-            bins.summary = summaryForIdentifier(m_identifier, filter);
-            bins.rows = 1;
-            if (bins.summary)
-                for (const auto &category : bins.summary->categories())
-                    bins.rows += category->is_missing() ? 0 : 1;
-        } else if (column->treat_as_categories()) {
-            bins.kind = Kind::Categories;
-            bins.summary = filter->summary;
-            bins.rows = 1 + (bins.summary ? int(bins.summary->numberOfNonEmptyCategories()) : 0);
-        } else if (ds_kind_cast<DSNumericColumn>(column)) {
-            makeNumericBins(bins);
-        } else if (ds_kind_cast<DSTextColumn>(column)) {
-            makeTextBins(bins);
-        }
+    if (!filter)
+        return bins;
+    switch (filter->grouping()) {
+    case Grouping::Periods:
+        bins.grouping = Grouping::Periods;
+        bins.summary = summaryForIdentifier(m_identifier, filter);
+        bins.rows = 1;
+        if (bins.summary)
+            for (const auto &category : bins.summary->categories())
+                bins.rows += category->is_missing() ? 0 : 1;
+        break;
+    case Grouping::Categories:
+        bins.grouping = Grouping::Categories;
+        bins.summary = filter->summary;
+        bins.rows = 1 + (bins.summary ? int(bins.summary->numberOfNonEmptyCategories()) : 0);
+        break;
+    case Grouping::NumericBins:
+    case Grouping::TextBins:
+        makePartitionBins(bins);
+        break;
+    case Grouping::None:
+        break;
     }
     return bins;
 }
 
-void DSFilterTableDelegate::makeNumericBins(Bins &bins) const
+void DSFilterTableDelegate::makePartitionBins(Bins &bins) const
 {
-    auto *numeric = ds_kind_cast<DSNumericColumn>(m_slot->tableFilter()->column());
-    auto *partition = ds_object_cast<DSNumericPartition>(numeric->filter_partition());
-    if (!partition)
-        return;
-    bins.kind = Kind::Numeric;
-    const ds_stats_s stats = numeric->calculateStatsWithMask(nullptr, 0, 1);
-    bins.min = stats.min;
-    bins.max = stats.max;
-    bins.cutoffs = DSTableFilter::numericCutoffs(numeric, &bins.resolution);
-    bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
+    DSTableFilter *filter = m_slot->tableFilter();
     const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
-    bins.missingCount = 0;
-    bins.hasMissing = false;
-    partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, ds_mask_data(mask), ds_mask_length(mask),
-                              &bins.missingCount, &bins.hasMissing);
-    bins.numericBinRows = int(bins.cutoffs.size()) + 1;
-    bins.rows = bins.numericBinRows + 1 + (bins.hasMissing ? 1 : 0);
-}
-
-void DSFilterTableDelegate::makeTextBins(Bins &bins) const
-{
-    auto *partition = ds_object_cast<DSTextPartition>(m_slot->tableFilter()->column()->filter_partition());
-    if (!partition)
+    std::optional<DSTableFilter::BinCounts> counts = filter->binCounts(ds_mask_data(mask), ds_mask_length(mask));
+    if (!counts)
         return;
-    bins.kind = Kind::Text;
-    bins.hasMissing = false;
-    const QList<qint64> positions = partition->indexCutoffValues(&bins.hasMissing).value_or(QList<qint64>());
-    bins.ranges = partition->displayableTextRangesForIndexCutoffValues(positions);
-    bins.counts.assign(size_t(positions.size() + 1), 0);
-    const DSRowMaskRef mask = m_slot->maskExcludingSlot(ds_filter_exclude_everything);
-    bins.missingCount = 0;
-    partition->populateCounts(bins.counts.data(), positions, ds_mask_data(mask), ds_mask_length(mask), &bins.missingCount);
-    bins.rows = int(positions.size()) + 2 + (bins.hasMissing ? 1 : 0);
+    bins.grouping = filter->grouping();
+    bins.cutoffs = std::move(counts->cutoffs);
+    bins.ranges = std::move(counts->ranges);
+    bins.counts = std::move(counts->counts);
+    bins.resolution = counts->resolution;
+    bins.min = counts->min;
+    bins.max = counts->max;
+    bins.missingCount = counts->missingCount;
+    bins.hasMissing = counts->hasMissing;
+    // A bin a row, then "Missing" when there is one.
+    if (bins.grouping == Grouping::NumericBins)
+        bins.numericBinRows = int(bins.counts.size());
+    bins.rows = int(bins.counts.size()) + 1 + (bins.hasMissing ? 1 : 0);
 }
 
 int DSFilterTableDelegate::rowCount(const QModelIndex &parent) const
@@ -168,16 +152,16 @@ QString DSFilterTableDelegate::rowText(int row) const
     DSColumn *column = filter ? filter->column() : nullptr;
     if (!column)
         return {};
-    switch (m_bins.kind) {
-    case Kind::Categories:
-    case Kind::Time: {
+    switch (m_bins.grouping) {
+    case Grouping::Categories:
+    case Grouping::Periods: {
         const auto category = categoryOfRow(row);
         if (!category)
             return {};
         return m_identifier == u"filter" ? countedText(category->formattedValue(), category->count())
                                          : category->formattedValue();
     }
-    case Kind::Numeric: {
+    case Grouping::NumericBins: {
         const qint64 u = m_bins.cutoffs.size();
         if (row > u + 1)
             return countedText(QStringLiteral("Missing"), m_bins.missingCount);
@@ -187,7 +171,7 @@ QString DSFilterTableDelegate::rowText(int row) const
                                            column->name(), formatter.get(), m_bins.min, m_bins.max, m_bins.resolution);
         return countedText(label, m_bins.counts[size_t(bin)]);
     }
-    case Kind::Text: {
+    case Grouping::TextBins: {
         if (row > m_bins.ranges.size())
             return countedText(QStringLiteral("Missing"), m_bins.missingCount);
         auto *formatter = ds_object_cast<DSTextFormatter>(column->text_formatter());
@@ -196,7 +180,7 @@ QString DSFilterTableDelegate::rowText(int row) const
                                         : range.firstValue().toString() + u" \u2014 " + range.lastValue().toString();
         return countedText(label, m_bins.counts[size_t(row - 1)]);
     }
-    case Kind::Empty:
+    case Grouping::None:
         break;
     }
     return {};
@@ -223,7 +207,7 @@ std::shared_ptr<DSColumnCategory> DSFilterTableDelegate::categoryOfRow(int row) 
         return nullptr;
     // A column treated as categories lists its non-empty categories; the
     // calendar tables list every period, empty ones grey.
-    return m_bins.kind == Kind::Time ? m_bins.summary->categoryAtIndex(row - 1) : m_bins.summary->categoryAtNonEmptyIndex(row - 1);
+    return m_bins.grouping == Grouping::Periods ? m_bins.summary->categoryAtIndex(row - 1) : m_bins.summary->categoryAtNonEmptyIndex(row - 1);
 }
 
 std::set<int> DSFilterTableDelegate::allowedSelection(const std::set<int> &previous, const std::set<int> &proposed,

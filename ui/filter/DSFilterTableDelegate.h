@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filter/DSTableFilter.h"
 #include "model/DSRange.h"
 #include "ui/document/DSStatDocumentTableDelegate.h"
 
@@ -13,7 +14,6 @@
 
 class DSColumnCategory;
 class DSColumnSummary;
-class DSTableFilter;
 class DSTableFilterViewDelegate;
 
 // The data source of one table of a filter slot, told apart by its column
@@ -72,7 +72,7 @@ private:
     // The rows of one reload: the groups and their counts.
     struct Bins
     {
-        enum class Kind { Empty, Categories, Numeric, Text, Time } kind = Kind::Empty;
+        DSTableFilter::Grouping grouping = DSTableFilter::Grouping::None;
         std::shared_ptr<DSColumnSummary> summary;
         QList<double> cutoffs;
         QList<DSRange> ranges;
@@ -86,11 +86,12 @@ private:
         // The same groups in the same rows, whatever their counts.
         bool hasTheRowsOf(const Bins &other) const;
     };
-    using Kind = Bins::Kind;
+    using Grouping = DSTableFilter::Grouping;
 
     Bins makeBins() const;
-    void makeNumericBins(Bins &bins) const;
-    void makeTextBins(Bins &bins) const;
+    // The bins or ranges of the column's filter partition with their counts
+    // under every other filter; none without the partition.
+    void makePartitionBins(Bins &bins) const;
 
     DSTableFilterViewDelegate *m_slot;
     QString m_identifier;
