@@ -118,7 +118,6 @@ DSColumn::DSColumn() = default;
 DSColumn::~DSColumn()
 {
     ck_hash_free(_foreign_missing_table);
-    delete m_stats.load();
     delete m_standIns.load();
 }
 
@@ -143,17 +142,6 @@ DSManagedObject *DSColumn::dependency(const QString &key) const
 QString DSColumn::dependencyEntityName(const QString &key) const
 {
     return key == QLatin1String("text_formatter") ? QStringLiteral("DSTextFormatter") : QString();
-}
-
-DSColumn::CachedStats &DSColumn::madeStats()
-{
-    if (CachedStats *stats = m_stats.load(std::memory_order_acquire))
-        return *stats;
-    auto made = std::make_unique<CachedStats>();
-    CachedStats *expected = nullptr;
-    if (m_stats.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
-        return *made.release();
-    return *expected;
 }
 
 QString DSColumn::name() const
@@ -490,8 +478,7 @@ void DSColumn::getSortKeys(double *keys, qint64 first, qint64 count)
 
 void DSColumn::purgeImages()
 {
-    m_image.reset();
-    m_lastImage.reset();
+    m_statistics.clearImages();
 }
 
 void DSColumn::purgeIndex()
@@ -500,7 +487,7 @@ void DSColumn::purgeIndex()
         return;
     m_purgingIndex = true;
     ++m_dataVersion;
-    ++m_statisticsVersion;
+    m_statistics.valuesChanged();
     temp_indexed_values.release();
     temp_indexed_values_bins = 0;
     temp_sorted.release();
@@ -523,7 +510,7 @@ const std::shared_ptr<DSColumnSummary> &DSColumn::temp_summary() const
     if (const DSJobSummaries *job = DSJobSummaries::current())
         if (const std::shared_ptr<DSColumnSummary> *kept = job->find(this))
             return *kept;
-    return m_summary;
+    return m_statistics.summary();
 }
 
 void DSColumn::setTemp_summary(std::shared_ptr<DSColumnSummary> summary)
@@ -532,19 +519,12 @@ void DSColumn::setTemp_summary(std::shared_ptr<DSColumnSummary> summary)
         job->keep(this, std::move(summary));
         return;
     }
-    m_summary = std::move(summary);
+    m_statistics.setSummary(std::move(summary));
 }
 
 void DSColumn::purgeStats()
 {
-    ++m_statisticsVersion;
-    if (m_image) {
-        m_lastImage = std::move(m_image);
-        m_image.reset();
-    }
-    m_summary.reset();
-    if (CachedStats *stats = m_stats.load(std::memory_order_acquire))
-        *stats = CachedStats();
+    m_statistics.clear();
 }
 
 void DSColumn::recursivePurge()

@@ -3,6 +3,7 @@
 #include "model/DSCellText.h"
 #include "model/DSColumnBuffer.h"
 #include "model/DSColumnKind.h"
+#include "model/DSColumnStatisticsCache.h"
 #include "model/util/ds_corr.h"
 #include "model/util/ds_stats.h"
 #include "model/util/ds_survival.h"
@@ -257,7 +258,7 @@ public:
     quint64 dataVersion() const { return m_dataVersion; }
     // Counts purges of the statistics or the index: a statistic a view
     // keeps of its own stays this column's while the count stays.
-    quint64 statisticsVersion() const { return m_statisticsVersion; }
+    quint64 statisticsVersion() const { return m_statistics.version(); }
     virtual void purgeStats();
     void recursivePurge();
 
@@ -489,18 +490,18 @@ public:
     // these read and write the job's set instead of the column's cache.
     const std::shared_ptr<DSColumnSummary> &temp_summary() const;
     void setTemp_summary(std::shared_ptr<DSColumnSummary> summary);
-    const std::shared_ptr<const QImage> &temp_image() const { return m_image; }
-    void setTemp_image(std::shared_ptr<const QImage> image) { m_image = std::move(image); }
-    const std::shared_ptr<const QImage> &last_image() const { return m_lastImage; }
-    void setLast_image(std::shared_ptr<const QImage> image) { m_lastImage = std::move(image); }
-    ds_stats_s temp_stats_minmax() const { return cachedStats(&CachedStats::minmax); }
-    void setTemp_stats_minmax(const ds_stats_s &stats) { madeStats().minmax = stats; }
-    ds_stats_s temp_stats_moments() const { return cachedStats(&CachedStats::moments); }
-    void setTemp_stats_moments(const ds_stats_s &stats) { madeStats().moments = stats; }
-    ds_stats_s temp_stats_quantiles() const { return cachedStats(&CachedStats::quantiles); }
-    void setTemp_stats_quantiles(const ds_stats_s &stats) { madeStats().quantiles = stats; }
-    double temp_p_value() const { return m_pValue; }
-    void setTemp_p_value(double p) { m_pValue = p; }
+    const std::shared_ptr<const QImage> &temp_image() const { return m_statistics.image(); }
+    void setTemp_image(std::shared_ptr<const QImage> image) { m_statistics.setImage(std::move(image)); }
+    const std::shared_ptr<const QImage> &last_image() const { return m_statistics.lastImage(); }
+    void setLast_image(std::shared_ptr<const QImage> image) { m_statistics.setLastImage(std::move(image)); }
+    ds_stats_s temp_stats_minmax() const { return m_statistics.minmax(); }
+    void setTemp_stats_minmax(const ds_stats_s &stats) { m_statistics.setMinmax(stats); }
+    ds_stats_s temp_stats_moments() const { return m_statistics.moments(); }
+    void setTemp_stats_moments(const ds_stats_s &stats) { m_statistics.setMoments(stats); }
+    ds_stats_s temp_stats_quantiles() const { return m_statistics.quantiles(); }
+    void setTemp_stats_quantiles(const ds_stats_s &stats) { m_statistics.setQuantiles(stats); }
+    double temp_p_value() const { return m_statistics.pValue(); }
+    void setTemp_p_value(double p) { m_statistics.setPValue(p); }
 
 protected:
     // The object the column holds at key, else its stand-in while the column
@@ -576,35 +577,16 @@ private:
     qint64 _missing_mask_len = 0;
 
     std::unique_ptr<SurvivalRows> m_survivalRows;
-    std::shared_ptr<DSColumnSummary> m_summary;
-    std::shared_ptr<const QImage> m_image;
-    std::shared_ptr<const QImage> m_lastImage;
-    // The cached statistics, made at the first one cached: most columns of
-    // a wide table never show one. Made once (a chart's worker and the
-    // window may cache at once) and kept until the column goes.
-    struct CachedStats
-    {
-        ds_stats_s minmax = ds_stats_not_computed();
-        ds_stats_s moments = ds_stats_not_computed();
-        ds_stats_s quantiles = ds_stats_not_computed();
-    };
-    ds_stats_s cachedStats(ds_stats_s CachedStats::*which) const
-    {
-        const CachedStats *stats = m_stats.load(std::memory_order_acquire);
-        return stats ? stats->*which : ds_stats_not_computed();
-    }
-    CachedStats &madeStats();
-    std::atomic<CachedStats *> m_stats{nullptr};
+    // The statistics, summary and pictures computed from the values.
+    DSColumnStatisticsCache m_statistics;
     // The stand-ins answered for formatters and partitions not made; made
     // at the first asked for and kept while the column lives (a popover may
     // hold one).
     mutable std::atomic<DSColumnStandIns *> m_standIns{nullptr};
-    double m_pValue = 0;
     // A purge in progress on this column: a cycle in the graph of derived
     // columns ends here instead of recursing for ever.
     bool m_purgingIndex = false;
     bool m_purgingRecursively = false;
     quint64 m_dataVersion = 0;
-    quint64 m_statisticsVersion = 0;
 };
 
