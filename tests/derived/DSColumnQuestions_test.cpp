@@ -101,6 +101,11 @@ TEST_F(ColumnQuestionsTest, EveryEntityAnswersWhatItsClassIs)
             EXPECT_EQ(column->definition(), definitionByClass(column));
             EXPECT_EQ(column->isStored(), dynamic_cast<DSDataColumn *>(column) != nullptr);
             EXPECT_EQ(column->storedData(), dynamic_cast<DSDataColumn *>(column));
+            // The records grid opens an editable cell for typing and keeps
+            // what the column's kind reads of the text: a column it may
+            // edit reads typed texts.
+            if (column->isEditable())
+                EXPECT_TRUE(column->parseText(QStringLiteral("1")).has_value());
             kinds.insert(column->kind());
             definitions.insert(column->definition());
             sawStored = sawStored || column->isStored();
