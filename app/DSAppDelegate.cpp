@@ -12,7 +12,6 @@
 #include "model/util/ds_resources.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "ui/database/DSDatabaseServerListDelegate.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSMainWindowTracker.h"
 #include "ui/menus/DSColumnFormatDelegate.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
@@ -23,6 +22,10 @@
 #include "ui/windows/DSFittingPreparation.h"
 #include "ui/windows/DSPreferencesDelegate.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/document/DSMainWindowTracker.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSStatDocumentWindow.h"
 #include "varrow/varrow.h"
 
 #include <QApplication>
@@ -137,7 +140,7 @@ DSAppDelegate::DSAppDelegate(QObject *parent) : QObject(parent)
     m_estimationCommand->setMainDocumentLookup([this]() -> DSStatDocument * { return active_document(); });
     m_estimationCommand->setBottomLineLookup([](DSStatDocument *document) -> DSEstimationCommandDelegate::BottomLine * {
         auto *window = qobject_cast<DSStatDocumentWindow *>(document);
-        auto *summary = window ? window->panes().summary.data() : nullptr;
+        auto *summary = window ? window->paneOf<DSSummaryViewDelegate>() : nullptr;
         return summary ? summary->the_bottom_line_delegate() : nullptr;
     });
     m_servers = std::make_unique<DSDatabaseServerListDelegate>();

@@ -2,7 +2,7 @@
 #include "app/DSApplicationInstance.h"
 #include "app/MainMenu.h"
 #include "app/ds_register_model_classes.h"
-#include "app/ds_register_pane_classes.h"
+#include "ui/panes/ds_register_panes.h"
 #include "app/ds_register_sheet_classes.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
 #include "migration/ds_register_migration_policies.h"
@@ -250,7 +250,7 @@ int main(int argc, char *argv[])
     ds_register_migration_policies();
     DSTableFilterViewDelegate::registerFilterClass();
     ds_register_sheet_classes();
-    ds_register_pane_classes();
+    ds_register_panes();
 
     DSAppDelegate delegate;
     DSDocumentController documents(&delegate);

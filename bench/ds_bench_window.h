@@ -11,7 +11,7 @@
 #include "model/DSUserDefaults.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "model/ds_application_defaults.h"
-#include "app/ds_register_pane_classes.h"
+#include "ui/panes/ds_register_panes.h"
 #include "app/ds_register_sheet_classes.h"
 #include "ui/DSApplication.h"
 #include "ui/document/DSDocumentWindowHost.h"
@@ -42,7 +42,7 @@ inline void ds_bench_window_application()
         ds_register_model_classes();
         DSStatDocumentNib::registerNib();
         ds_register_sheet_classes();
-        ds_register_pane_classes();
+        ds_register_panes();
         return true;
     }();
     (void)registered;

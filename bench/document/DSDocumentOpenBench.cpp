@@ -39,6 +39,7 @@
 #include "platform/store/DSObjectPool.h"
 #include "model/DSStatDocument.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -321,7 +322,7 @@ void openInWindow(benchmark::State &state, bool summary)
         painted = double(stages.nsecsElapsed()) / 1e6;
         if (summary) {
             document->document_window()->showMaximized();
-            document->showSummary(nullptr);
+            document->showPane(DSSummaryViewDelegate::paneId, nullptr);
             QApplication::processEvents();
             document->document_window()->repaint();
             statistics = double(stages.nsecsElapsed()) / 1e6;

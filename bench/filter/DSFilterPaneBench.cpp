@@ -52,7 +52,7 @@ struct Fixture
         auto *table = ds_object_cast<DSDataTable>(document->active_table());
         ds_fill_filter_pane_table(context, table);
         document->refreshFiltersWithButtons(nullptr);
-        document->showRawData(nullptr);
+        document->showPane(DSRecordsViewDelegate::paneId, nullptr);
         for (QAction *action : document->installedToolbar()->actions())
             if (action->objectName().startsWith(QLatin1String("filters")))
                 action->trigger();

@@ -102,8 +102,8 @@ struct Fixture
             model->setActive_explanatory_variable(model->insertNewExplanatoryVariableWithColumn(x));
         context->processPendingChanges();
         table->setActive_model(model);
-        document->showModeler(nullptr);
-        pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+        document->showPane(DSModelViewDelegate::paneId, nullptr);
+        pane = document->paneOf<DSModelViewDelegate>();
         QApplication::processEvents();
     }
 

@@ -117,13 +117,13 @@ int main(int argc, char **argv)
     const double cpu0 = cpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         table->column_selection()->resetWithColumn(yc);
         table->addColumnToCovariateSet(x1c);
         table->addColumnToCovariateSet(x2c);
         table->setBuild_model_unlocked(true);
         document->refreshView(nullptr);
-        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        auto *summary = document->paneOf<DSSummaryViewDelegate>();
         QPushButton *build = summary ? summary->outlets().buildModelButton : nullptr;
         if (!build || !build->isEnabled()) {
             std::fprintf(stderr, "cycle %d: Build Model is not there to click\n", cycle);

@@ -77,7 +77,7 @@ struct Fixture
         table->setShowTable(true);
         table->setShowPivot(true);
         document->refreshView(nullptr);
-        pane = dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
+        pane = document->paneOf<DSPivotViewDelegate>();
         QApplication::processEvents();
     }
 

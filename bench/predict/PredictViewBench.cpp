@@ -77,8 +77,8 @@ struct Fixture
         model->setActive_outcome(outcome);
         model->setNeeds_regression(true);
         context->processPendingChanges();
-        document->showPredictor(nullptr);
-        pane = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+        document->showPane(DSPredictorViewDelegate::paneId, nullptr);
+        pane = document->paneOf<DSPredictorViewDelegate>();
         regression = outcome->temp_regression();
         auto *prediction = pane ? pane->active_prediction() : nullptr;
         if (prediction)

@@ -57,7 +57,7 @@ struct Fixture
         table->setEdit_data_unlocked(true);
         context->processPendingChanges();
         context->undoManager()->removeAllActions();
-        pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        pane = document->paneOf<DSRecordsViewDelegate>();
         document->refreshView(nullptr);
         pane->rebuildRecordsTable();
         pane->refreshView(nullptr);

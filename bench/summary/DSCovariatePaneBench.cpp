@@ -87,8 +87,8 @@ struct Fixture
         // Every statistic column of the outline shown.
         table->setPrimitiveValue(qlonglong(31), QStringLiteral("covariate_table_column_mask"));
         context->processPendingChanges();
-        document->showSummary(nullptr);
-        summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
+        summary = document->paneOf<DSSummaryViewDelegate>();
         pane = summary->covariate_delegate();
         for (QWidget *widget : pictures())
             counter.watch(widget);

@@ -59,8 +59,8 @@ struct Fixture
         table->setPrimitiveValue(kShown, QStringLiteral("summary_table_column_mask"));
         table->setShowSummaryCharts(false);
         context->processPendingChanges();
-        document->showSummary(nullptr);
-        pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
+        pane = document->paneOf<DSSummaryViewDelegate>();
         outline = pane->stats_table();
         redraw();
         printFirstColumn();

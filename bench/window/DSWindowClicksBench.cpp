@@ -133,7 +133,7 @@ struct Session
 
     DSSummaryViewDelegate *summary() const
     {
-        return dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        return document->paneOf<DSSummaryViewDelegate>();
     }
 
     // Runs the click, then the event loop until the window has painted and

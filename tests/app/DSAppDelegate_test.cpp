@@ -5,9 +5,10 @@
 #include "model/DSStatDocument.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/ds_load_vrw_programs.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/windows/DSFittingPreparation.h"
-#include "app/ds_register_pane_classes.h"
+#include "ui/panes/ds_register_panes.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "model/DSUserDefaults.h"
@@ -152,7 +153,7 @@ TEST_F(DSAppDelegateTest, EstimationWindowFollowsTheBottomLine)
 {
     DSAppDelegate delegate;
     DSStatDocumentNib::registerNib();
-    ds_register_pane_classes();
+    ds_register_panes();
     DSStatDocumentWindow document(&delegate);
     ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
     ASSERT_TRUE(document.makeWindowControllers());
@@ -167,7 +168,7 @@ TEST_F(DSAppDelegateTest, EstimationWindowFollowsTheBottomLine)
     column->saveAfterImport();
     document.managedObjectContext()->processPendingChanges();
     table->column_selection()->resetWithColumn(column);
-    document.showSummary(nullptr);
+    document.showPane(DSSummaryViewDelegate::paneId, nullptr);
 
     DSEstimationCommandDelegate *commands = delegate.estimation_command_delegate();
     const QString command = commands->commandForDocument(&document);

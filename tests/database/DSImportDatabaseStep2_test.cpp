@@ -385,7 +385,7 @@ TEST_P(DatabaseStep2ServerTest, TheGridShowsEveryDateAndTimeAsTheServerHasIt)
     DSDataTable *imported = documentTable(h.document, QStringLiteral("New Table"));
     ASSERT_TRUE(imported);
     clickSidebarRow(h.document, imported);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(h.document->records_delegate());
+    auto *pane = h.document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(pane);
     pane->refreshView(nullptr);
     DSRecordsTableDelegate *grid = pane->records_table_delegate();

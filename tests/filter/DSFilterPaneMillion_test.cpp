@@ -70,7 +70,7 @@ TEST_F(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
     auto *x = ds_object_cast<DSNumericDataColumn>(table->columnAtIndex(2));
     ASSERT_TRUE(x);
     document->refreshFiltersWithButtons(nullptr);
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
     pressToolbarItem(QStringLiteral("filters"));
     ASSERT_TRUE(table->show_filters);
 
@@ -98,13 +98,13 @@ TEST_F(FilterPaneMillion, YearAndTwoRegionsGiveRsCountAndStatistics)
     EXPECT_EQ(kept, oracle.count);
     EXPECT_EQ(document->activeConditionString(), QStringLiteral("visit = 2012 and region \u2208 {3, 5}"));
 
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *records = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(records);
     EXPECT_EQ(records->records_table_delegate()->rowCount(), oracle.count) << "the grid shows exactly those records";
     keepPicture(document->document_window(), QStringLiteral("filter_pane_million_records.png"));
 
     pressToolbarItem(QStringLiteral("summary"));
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *summary = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(summary);
     table->setPrimitiveValue(qlonglong(1 | 8 | 16 | 32), QStringLiteral("summary_table_column_mask"));
     document->refreshView(nullptr);

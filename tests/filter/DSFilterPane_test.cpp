@@ -104,7 +104,7 @@ protected:
         table->setNum_records(k_records);
         set = ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0));
         context->processPendingChanges();
-        document->showRawData(nullptr);
+        document->showPane(DSRecordsViewDelegate::paneId, nullptr);
         pressToolbarItem(QStringLiteral("filters"));
         document->refreshFiltersWithButtons(nullptr);
         document->refreshView(nullptr);
@@ -135,8 +135,8 @@ protected:
     // a user does; answers the pane (null when it is missing).
     DSSummaryViewDelegate *showSizeInTheSummary()
     {
-        document->showSummary(nullptr);
-        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
+        auto *summary = document->paneOf<DSSummaryViewDelegate>();
         if (!summary)
             return nullptr;
         QTreeView *outline = summary->stats_table();
@@ -238,7 +238,7 @@ TEST_F(FilterPaneTest, SlotTablesCountUnderTheOtherFiltersAndSelect)
     EXPECT_EQ(set->tableFilterAtIndex(1)->categoryIndexSet(), (DSIndexSet{2}));
 
     // The records grid shows exactly the kept records.
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *records = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(records);
     EXPECT_EQ(records->records_table_delegate()->rowCount(), keptRecords());
 
@@ -922,7 +922,7 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
     if (!race->treat_as_categories()) {
         // The user treats the words as categories in the summary pane.
         ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document.get(), QStringLiteral("summary")));
-        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        auto *summary = document->paneOf<DSSummaryViewDelegate>();
         DSStatsOutlineDelegate *outline = summary->stats_outline_delegate();
         const QModelIndex row = outline->index(outline->rowOfColumn(race), 0);
         QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
@@ -968,7 +968,7 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
     EXPECT_EQ(kept.count, oracle.count);
     EXPECT_NEAR(kept.mean, oracle.mean, 1e-9);
     EXPECT_NEAR(kept.sd, oracle.sd, 1e-9);
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *records = document->paneOf<DSRecordsViewDelegate>();
     EXPECT_EQ(records->records_table_delegate()->rowCount(), oracle.count) << "the grid shows those rows";
 
     // Saved and opened again: the filter is in force and in sight.

@@ -132,7 +132,7 @@ TEST_F(FilterSlotsTest, RecordsPaneShowsTheKeptRecords)
     DSTableFilter *size = set->replaceTableFilterAtIndex(1, sizes);
     size->setIndexSet(DSIndexSet{0}, QStringLiteral("categoryIndexSet"));
     document->refreshView(nullptr);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(pane);
     pane->refreshView(nullptr);
     QApplication::processEvents();

@@ -26,7 +26,7 @@
 class PivotPaneTest : public DerivedColumnWindowTest
 {
 protected:
-    DSPivotViewDelegate *pane() const { return dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate()); }
+    DSPivotViewDelegate *pane() const { return document->paneOf<DSPivotViewDelegate>(); }
 
     // View ▸ Pivot, as the menu bar offers it.
     void showPivot() const

@@ -13,7 +13,6 @@ class DSColumn;
 class DSDataImporter;
 class DSDataRoot;
 class DSDocumentWindowHost;
-struct DSDocumentPanes;
 class DSFilterViewDelegate;
 class DSManagedObject;
 class DSManagedObjectContext;
@@ -106,23 +105,22 @@ public:
     virtual void activateModel(DSRegressionModel *model, qint64 index) = 0;
     virtual void purgeImagesForColumsDisplayingLabel(const QString &label) = 0;
 
-    // The panes.
-    virtual void showRawData(QObject *sender) = 0;
-    virtual void showPivotTable(QObject *sender) = 0;
-    virtual void showSummary(QObject *sender) = 0;
-    virtual void showModeler(QObject *sender) = 0;
-    virtual void showPredictor(QObject *sender) = 0;
+    // The panes, by their registered id (DSPaneInfo).
+    virtual void showPane(const QString &id, QObject *sender) = 0;
     virtual void showHideFilters(QObject *sender) = 0;
     virtual void hideFiltersPane() = 0;
     virtual void closePopovers(QObject *sender) = 0;
     virtual void showPopoverForPartition(DSManagedObject *partition, bool filtered, QWidget *view, int edge) = 0;
-    virtual DSStatDocumentViewDelegate *summary_delegate() const = 0;
-    virtual DSStatDocumentViewDelegate *model_delegate() const = 0;
-    virtual DSStatDocumentViewDelegate *predictor_delegate() const = 0;
+    // The installed pane of that id (DSPaneInfo::id), or null.
+    virtual DSStatDocumentViewDelegate *pane(const QString &id) const = 0;
+    // The installed pane of that class (by its paneId), or null; for a
+    // controller that hands work to a pane of a given kind.
+    template <class Pane>
+    Pane *paneOf() const
+    {
+        return dynamic_cast<Pane *>(pane(Pane::paneId));
+    }
     virtual DSStatDocumentPopoverViewDelegate *filter_set_delegate() const = 0;
-    // The installed panes by what they are, for a controller that hands
-    // work to a pane of a given kind.
-    virtual const DSDocumentPanes &panes() const = 0;
     virtual DSFilterViewDelegate *filterDelegateAtIndex(int index) const = 0;
     virtual int numberOfFilters() const = 0;
 

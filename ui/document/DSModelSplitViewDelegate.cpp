@@ -40,6 +40,7 @@ void DSModelSplitViewDelegate::flagDidChange(DSSplitter *splitter)
 {
     DSPaneSplitViewDelegate::flagDidChange(splitter);
     DSDocumentContext *window = paneDocument();
-    if (DSStatDocumentViewDelegate *predict = window ? window->predictor_delegate() : nullptr)
+    // The Predict view sits over the predictions table too.
+    if (DSStatDocumentViewDelegate *predict = window ? window->pane(QStringLiteral("predict")) : nullptr)
         predict->refreshView(splitter);
 }

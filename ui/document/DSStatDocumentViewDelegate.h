@@ -13,7 +13,6 @@
 #include <memory>
 
 class DSColumn;
-struct DSDocumentPanes;
 class DSRegressionModel;
 class DSDocumentContext;
 class DSStyle;
@@ -80,10 +79,6 @@ public:
 
     // Clears the document, then the base teardown.
     void teardown() override;
-    // Enters the pane under what it is in the window's directory of panes
-    // once the window installs it; a pane no controller reaches by kind
-    // stays out (nothing here).
-    virtual void enterPanes(DSDocumentPanes &) {}
 
     // Greys a view tree for the tutorial's gates: labels grey (their
     // children untouched), other controls disabled, text views read-only

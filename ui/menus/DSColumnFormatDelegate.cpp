@@ -16,7 +16,6 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSMainWindowTracker.h"
 #include "ui/ds_text_colour.h"
 #include "ui/menus/DSColumnFormatNib.h"
@@ -60,7 +59,7 @@ DSPivotViewDelegate *shownPivotPane(DSDocumentContext *document)
     DSTable *table = usable(document) ? document->active_table() : nullptr;
     if (!table || !table->showTable() || !table->showPivot())
         return nullptr;
-    return document->panes().pivot.data();
+    return document->paneOf<DSPivotViewDelegate>();
 }
 
 // The column of the outcome the Predict view predicts, or null when the

@@ -12,7 +12,6 @@
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/menus/DSColumnComputeQuantilesMenuDelegate.h"
 #include "ui/menus/DSColumnCopyMenuDelegate.h"
 #include "ui/menus/DSColumnDivideByMenuDelegate.h"
@@ -187,7 +186,7 @@ const TitleRule *ruleForTitle(const QString &title)
 
 DSRecordsViewDelegate *recordsPane(DSDocumentContext *document)
 {
-    return document ? document->panes().records.data() : nullptr;
+    return document ? document->paneOf<DSRecordsViewDelegate>() : nullptr;
 }
 
 } // namespace
@@ -307,7 +306,7 @@ void DSColumnMenuDelegate::deleteColumn(QObject *sender)
     }
     document->managedObjectContext()->processPendingChanges();
     DSTable *table = document->active_table();
-    if (auto *summary = document->panes().summary.data();
+    if (auto *summary = document->paneOf<DSSummaryViewDelegate>();
         summary && table && table->showTable() && table->showSummary())
         summary->didDeleteColumnAtIndex(columns.size() == 1 ? lastIndex : -1);
     if (DSRecordsViewDelegate *records = recordsPane(document))

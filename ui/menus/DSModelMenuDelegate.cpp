@@ -7,13 +7,13 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/ds_undo_step.h"
 #include "ui/menus/ds_model_result_columns.h"
 #include "ui/panes/DSModelExplanatoryVariableMenuDelegate.h"
 #include "ui/panes/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/panes/DSResultsTableView.h"
 
 #include <QAction>
@@ -98,7 +98,7 @@ void DSModelMenuDelegate::deletePrediction(QObject *)
     DSDocumentContext *document = this->document();
     DSTable *table = document ? document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
-    auto *pane = document ? document->panes().model.data() : nullptr;
+    auto *pane = document ? document->paneOf<DSModelViewDelegate>() : nullptr;
     if (model && model->active_prediction() && pane && pane->results_table())
         pane->results_table()->deleteActivePrediction();
 }
@@ -138,7 +138,7 @@ void DSModelMenuDelegate::createPrediction(QObject *sender)
         context->processPendingChanges();
         table->setShowModel(true);
         table->setShowPredictor(true);
-        if (auto *predictor = document->panes().predictor.data())
+        if (auto *predictor = document->paneOf<DSPredictorViewDelegate>())
             predictor->rebuildPredictor();
         document->reloadSidebar();
         if (!model->active_outcome())

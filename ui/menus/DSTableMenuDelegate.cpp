@@ -7,7 +7,6 @@
 #include "model/DSTimeColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/menus/DSTableCopyMenuDelegate.h"
 #include "ui/menus/ds_raw_table_copy.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -18,6 +17,7 @@
 #include "ui/sheets/DSComputeTimeDifferenceColumnSheetDelegate.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -28,7 +28,7 @@ namespace {
 
 void rebuildRecords(DSDocumentContext *document)
 {
-    if (auto *records = document->panes().records.data())
+    if (auto *records = document->paneOf<DSRecordsViewDelegate>())
         records->rebuildRecordsTable();
 }
 

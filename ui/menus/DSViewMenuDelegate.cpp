@@ -2,27 +2,32 @@
 
 #include "model/DSTable.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultTableColumnMenus.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSPaneInfo.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QVariant>
 
 namespace {
+
+// The property naming the pane a pane item shows (DSPaneInfo::id).
+constexpr char k_paneProperty[] = "ds_pane";
 
 // The flags of the active table that the items read; all NO without one.
 struct ViewFlags
 {
-    bool document = false, table = false, showTable = false, records = false, summary = false, pivot = false,
-         dataSummary = false,
+    bool document = false, table = false, showTable = false, summary = false, dataSummary = false,
          model = false, modeler = false, charts = false, filters = false, zoomable = false, zoomed = false,
          buildModelUnlocked = false, tutorial = false, fullScreen = false, predictor = false, formatting = false,
-         hasModels = false, modelerShown = false, results = false, estimationCommand = false;
+         results = false, estimationCommand = false;
 };
 
 ViewFlags flagsFor(DSDocumentContext *document)
@@ -40,15 +45,11 @@ ViewFlags flagsFor(DSDocumentContext *document)
         return f;
     f.table = true;
     f.showTable = table->showTable();
-    f.records = f.showTable && table->showRecords();
     f.summary = f.showTable && table->showSummary();
-    f.pivot = f.showTable && table->showPivot();
     f.dataSummary = f.summary;
     f.model = table->active_model() && table->showModel();
     f.modeler = f.model && table->showModeler();
     f.predictor = table->showModel() && table->showPredictor();
-    f.hasModels = !table->sortedRegressionModels().isEmpty();
-    f.modelerShown = table->showModel() && table->showModeler();
     f.results = table->show_results;
     f.charts = table->showSummaryCharts();
     f.filters = table->show_filters;
@@ -71,13 +72,6 @@ struct ViewRule
 };
 
 const ViewRule k_rules[] = {
-    {"Raw Data", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.records; }},
-    {"Summary", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.summary; }},
-    {"Pivot", nullptr, nullptr, [](const ViewFlags &f) { return f.table; }, [](const ViewFlags &f) { return f.pivot; }},
-    {"Model", nullptr, nullptr, [](const ViewFlags &f) { return f.hasModels; },
-     [](const ViewFlags &f) { return f.modelerShown; }},
-    {"Predict", nullptr, nullptr, [](const ViewFlags &f) { return f.hasModels; },
-     [](const ViewFlags &f) { return f.predictor; }},
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
      [](const ViewFlags &f) { return f.showTable; }, nullptr},
     {"Show Formatting Options", "Hide Formatting Options", [](const ViewFlags &f) { return f.formatting; },
@@ -99,6 +93,13 @@ const ViewRule k_rules[] = {
     {"Enter Full Screen", "Exit Full Screen", [](const ViewFlags &f) { return f.fullScreen; },
      [](const ViewFlags &f) { return f.document; }, nullptr},
 };
+
+// The registered pane an item of the menu shows, or null.
+const DSPaneInfo *paneOf(const QAction *item)
+{
+    const QVariant id = item->property(k_paneProperty);
+    return id.isValid() ? DSPaneInfo::find(id.toString()) : nullptr;
+}
 
 // The rule of the item: its first title, or the second of its pair.
 const ViewRule *ruleFor(const QAction *item)
@@ -136,11 +137,12 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
         connect(item, &QAction::triggered, this, [this, item, action] { (this->*action)(item); });
         return item;
     };
-    command(QStringLiteral("Raw Data"), &DSViewMenuDelegate::showRawData)->setCheckable(true);
-    command(QStringLiteral("Summary"), &DSViewMenuDelegate::showSummary)->setCheckable(true);
-    command(QStringLiteral("Pivot"), &DSViewMenuDelegate::showPivot)->setCheckable(true);
-    command(QStringLiteral("Model"), &DSViewMenuDelegate::showModeler)->setCheckable(true);
-    command(QStringLiteral("Predict"), &DSViewMenuDelegate::showPredictor)->setCheckable(true);
+    for (const DSPaneInfo &pane : DSPaneInfo::registered()) {
+        QAction *item = menu->addAction(pane.title);
+        item->setCheckable(true);
+        item->setProperty(k_paneProperty, pane.id);
+        connect(item, &QAction::triggered, this, [this, item, id = pane.id] { showPane(id, item); });
+    }
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
     command(QStringLiteral("Show Formatting Options"), &DSViewMenuDelegate::showHideFormattingOptions);
@@ -172,7 +174,13 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
 void DSViewMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     const ViewFlags flags = flagsFor(document());
+    const DSTable *table = document() ? document()->active_table() : nullptr;
     for (QAction *item : menu->actions()) {
+        if (const DSPaneInfo *pane = paneOf(item)) {
+            item->setEnabled(pane->isAvailableFor(table));
+            item->setChecked(pane->isChosenBy(table));
+            continue;
+        }
         const ViewRule *rule = item->isSeparator() ? nullptr : ruleFor(item);
         if (!rule)
             continue;
@@ -186,45 +194,23 @@ void DSViewMenuDelegate::menuNeedsUpdate(QMenu *menu)
 
 bool DSViewMenuDelegate::validateItem(const QAction *item) const
 {
+    if (const DSPaneInfo *pane = paneOf(item))
+        return pane->isAvailableFor(document() ? document()->active_table() : nullptr);
     const ViewRule *rule = ruleFor(item);
     return rule && rule->enabled(flagsFor(document()));
 }
 
-void DSViewMenuDelegate::showRawData(QObject *sender)
+void DSViewMenuDelegate::showPane(const QString &id, QObject *sender)
 {
     if (DSDocumentContext *document = this->document(); document && document->active_table())
-        document->showRawData(sender);
-}
-
-void DSViewMenuDelegate::showPredictor(QObject *sender)
-{
-    if (DSDocumentContext *document = this->document(); document && document->active_table())
-        document->showPredictor(sender);
-}
-
-void DSViewMenuDelegate::showSummary(QObject *sender)
-{
-    if (DSDocumentContext *document = this->document(); document && document->active_table())
-        document->showSummary(sender);
-}
-
-void DSViewMenuDelegate::showModeler(QObject *sender)
-{
-    if (DSDocumentContext *document = this->document(); document && document->active_table())
-        document->showModeler(sender);
+        document->showPane(id, sender);
 }
 
 void DSViewMenuDelegate::showHidePredictions(QObject *sender)
 {
     DSDocumentContext *document = this->document();
-    if (auto *model = document ? document->panes().model.data() : nullptr)
+    if (auto *model = document ? document->paneOf<DSModelViewDelegate>() : nullptr)
         model->showHideResults(sender);
-}
-
-void DSViewMenuDelegate::showPivot(QObject *sender)
-{
-    if (DSDocumentContext *document = this->document(); document && document->active_table())
-        document->showPivotTable(sender);
 }
 
 void DSViewMenuDelegate::showHideDataFilters(QObject *sender)
@@ -264,7 +250,7 @@ void DSViewMenuDelegate::showHideEstimationCommand(QAction *sender)
 void DSViewMenuDelegate::showHideSummaryGraphics(QObject *sender)
 {
     DSDocumentContext *document = this->document();
-    if (auto *summary = document ? document->panes().summary.data() : nullptr)
+    if (auto *summary = document ? document->paneOf<DSSummaryViewDelegate>() : nullptr)
         summary->showHideSummaryGraphics(sender);
 }
 

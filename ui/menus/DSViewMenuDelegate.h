@@ -2,6 +2,8 @@
 
 #include "ui/document/DSStatDocumentMenuDelegate.h"
 
+#include <QString>
+
 class DSCovariateTableColumnMenuDelegate;
 class DSExplanatoryTableColumnMenuDelegate;
 class DSOutcomeTableColumnMenuDelegate;
@@ -31,14 +33,11 @@ public:
     void menuNeedsUpdate(QMenu *menu) override;
     bool validateItem(const QAction *item) const override;
 
-    void showRawData(QObject *sender);
-    void showSummary(QObject *sender);
-    void showPivot(QObject *sender);
-    void showModeler(QObject *sender);
+    // The registered pane of that id (DSPaneInfo), when there is an active
+    // table; the menu has an item for each, in registration order.
+    void showPane(const QString &id, QObject *sender);
     // The model pane's predictions table shows or hides.
     void showHidePredictions(QObject *sender);
-    // The model side with the Predict view of the active (or first) model.
-    void showPredictor(QObject *sender);
     void showHideDataFilters(QObject *sender);
     void showHideSummaryGraphics(QObject *sender);
     // Orders the column-format inspector out when the item reads "Hide

@@ -7,10 +7,10 @@
 #include "model/DSTimeColumn.h"
 #include "platform/predicate/DSPredicateValue.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,7 +50,7 @@ DSStatDocumentMenuDelegate::MenuLayout DSCovariateMenuDelegate::menuLayout()
 DSCovariateViewDelegate *DSCovariateMenuDelegate::covariatePane() const
 {
     DSDocumentContext *window = document();
-    auto *summary = window ? window->panes().summary.data() : nullptr;
+    auto *summary = window ? window->paneOf<DSSummaryViewDelegate>() : nullptr;
     return summary ? summary->covariate_delegate() : nullptr;
 }
 
@@ -138,7 +138,7 @@ void DSCovariateMenuDelegate::swapSelection()
     table->setCovariate_selection(std::move(columns));
     std::swap(table->column_filter_summary, table->column_filter_covariate);
     window->refreshView(this);
-    if (auto *summary = window->panes().summary.data())
+    if (auto *summary = window->paneOf<DSSummaryViewDelegate>())
         summary->scrollSummaryTablesToSelectedRows(this);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/DSApplication.h"
-#include "ui/panes/DSColumnFitter.h"
+#include "ui/document/DSColumnFitter.h"
 
 #include "charts/DSStyle.h"
 #include "model/DSColumn.h"

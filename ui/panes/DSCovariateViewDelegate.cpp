@@ -25,6 +25,7 @@
 #include "ui/ds_nib_views.h"
 #include "ui/panes/DSCovariateMenuDelegate.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
 #include "ui/panes/DSPictureMenuDelegate.h"
 #include "ui/panes/DSResultTableColumnMenus.h"
@@ -752,7 +753,7 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
     window->managedObjectContext()->processPendingChanges();
     window->activateModel(model, last);
     table->setActive_model(model);
-    window->showModeler(sender);
+    window->showPane(DSModelViewDelegate::paneId, sender);
     return model;
 }
 

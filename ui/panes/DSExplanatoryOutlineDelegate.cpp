@@ -22,6 +22,7 @@
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSLevelIndicatorCell.h"
 #include "ui/panes/DSModelOutlineHost.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/ImageAndTextCell.h"
 #include "ui/panes/ds_outline_reorder.h"
 #include "ui/panes/ds_summary_table_columns.h"
@@ -318,7 +319,7 @@ QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatory
 
 QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::selectedExplanatoryVariables(DSDocumentContext *document)
 {
-    auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr;
+    auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->pane(DSModelViewDelegate::paneId)) : nullptr;
     DSExplanatoryOutlineView *outline = host ? host->explanatory_table() : nullptr;
     DSExplanatoryOutlineDelegate *delegate = outline ? outline->outlineDelegate() : nullptr;
     return delegate ? delegate->selectedExplanatoryVariables() : QList<DSExplanatoryVariable *>{};

@@ -9,7 +9,6 @@
 #include "ui/DSNib.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSModelSplitViewDelegate.h"
 #include "ui/document/DSSplitter.h"
@@ -26,9 +25,14 @@
 #include "ui/panes/DSRegressionWeightByMenuDelegate.h"
 #include "ui/panes/DSResultsTableDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSModelSplitViewDelegate.h"
+#include "ui/document/DSSplitter.h"
 #include "ui/pictures/DSCoefficientPictureView.h"
 #include "ui/pictures/DSResidualPictureView.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/document/DSPaneInfo.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -73,6 +77,26 @@ DSModelViewDelegate::~DSModelViewDelegate()
 {
     if (DSResultsTableView *table = results_table())
         table->setModel(nullptr);
+}
+
+const QString DSModelViewDelegate::paneId = QStringLiteral("model");
+
+DSPaneInfo DSModelViewDelegate::paneInfo()
+{
+    return {
+        .id = paneId,
+        .title = QStringLiteral("Model"),
+        .toolbarLabel = QStringLiteral("Model"),
+        .view = QStringLiteral("model_view"),
+        .side = DSPaneInfo::Side::Model,
+        .flag = 0x1,
+        .needs = DSPaneInfo::Needs::Models,
+        // The Predict view takes the place of the model's outlines, over
+        // the predictions table they share.
+        .ownParts = {QStringLiteral("model_splitter"), QStringLiteral("model_bottom_bar")},
+        .make = [] { return std::make_unique<DSModelViewDelegate>(); },
+        .registerNibs = DSModelViewDelegate::registerNib,
+    };
 }
 
 void DSModelViewDelegate::registerNib()
@@ -645,7 +669,3 @@ void DSModelViewDelegate::setResidualGraphLinearType(QObject *sender)
     refreshOutcomeView(sender);
 }
 
-void DSModelViewDelegate::enterPanes(DSDocumentPanes &panes)
-{
-    panes.model = this;
-}

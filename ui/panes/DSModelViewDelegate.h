@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+struct DSPaneInfo;
 class DSCoefficientPictureView;
 class DSCoxModelOptionsViewDelegate;
 class DSModelOutlines;
@@ -57,6 +58,9 @@ class DSModelViewDelegate : public DSStatDocumentViewDelegate,
 public:
     DSModelViewDelegate();
     ~DSModelViewDelegate() override;
+    // The pane's id and its description, registered by ds_register_panes().
+    static const QString paneId;
+    static DSPaneInfo paneInfo();
 
     static QString nibNameForClass() { return QStringLiteral("DSStatDocumentModel"); }
     QString nibName() const override { return nibNameForClass(); }
@@ -71,7 +75,6 @@ public:
     // predictions and the estimation command), and the parts the outlines
     // and menus ask for after their own changes. Guarded by is_refreshing().
     void refreshView(QObject *sender) override;
-    void enterPanes(DSDocumentPanes &panes) override;
     void refreshOutcomeView(QObject *sender) override;
     void refreshExplanatoryView(QObject *sender) override;
     void refreshCoefficientView(QObject *sender) override;

@@ -16,6 +16,7 @@
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelOutlineHost.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSOutcomeOutlineView.h"
 #include "ui/panes/ds_outline_reorder.h"
 #include "ui/panes/ds_summary_table_columns.h"
@@ -198,7 +199,7 @@ QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables() 
 
 QList<DSOutcomeVariable *> DSOutcomeOutlineDelegate::selectedOutcomeVariables(DSDocumentContext *document)
 {
-    auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr;
+    auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->pane(DSModelViewDelegate::paneId)) : nullptr;
     DSOutcomeOutlineView *outline = host ? host->outcome_table() : nullptr;
     DSOutcomeOutlineDelegate *delegate = outline ? outline->outlineDelegate() : nullptr;
     return delegate ? delegate->selectedOutcomeVariables() : QList<DSOutcomeVariable *>{};

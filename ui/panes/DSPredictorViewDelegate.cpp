@@ -17,12 +17,14 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSNib.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/ds_nib_views.h"
 #include "ui/ds_text_colour.h"
 #include "ui/panes/DSModelPredictionDistributionMenuDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSPredictNib.h"
+#include "model/DSAppServices.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/ds_text_colour.h"
 #include "ui/panes/DSPredictionStratumMenuDelegate.h"
 #include "ui/panes/DSPredictionValueView.h"
 #include "ui/panes/DSTableExportCommands.h"
@@ -32,6 +34,7 @@
 #include "ui/pictures/DSPredictionValueControlsView.h"
 #include "ui/pictures/DSResponsePictureView.h"
 #include "ui/pictures/DSScrollablePredictionView.h"
+#include "ui/document/DSPaneInfo.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
 #include <QComboBox>
@@ -91,6 +94,36 @@ DSPredictorViewDelegate::~DSPredictorViewDelegate()
 {
     for (const QMetaObject::Connection &observer : std::as_const(m_observers))
         QObject::disconnect(observer);
+}
+
+const QString DSPredictorViewDelegate::paneId = QStringLiteral("predict");
+
+DSPaneInfo DSPredictorViewDelegate::paneInfo()
+{
+    return {
+        .id = paneId,
+        .title = QStringLiteral("Predict"),
+        .toolbarLabel = QStringLiteral("Predict"),
+        .view = QStringLiteral("predictor_view"),
+        .side = DSPaneInfo::Side::Model,
+        .flag = 0x2,
+        .needs = DSPaneInfo::Needs::Models,
+        .host = DSModelViewDelegate::paneId,
+        .onToolbarWithoutModels = false,
+        .make = [] { return std::make_unique<DSPredictorViewDelegate>(); },
+        .registerNibs = DSPredictorViewDelegate::registerNib,
+        // The active (or first) model, and its prediction's outcome when
+        // none is active.
+        .didChoose =
+            [](DSTable *table) {
+                if (!table->active_model())
+                    table->setActive_model(ds_object_cast<DSRegressionModel>(table->regressionModelAtIndex(0)));
+                DSRegressionModel *model = table->active_model();
+                if (model && !model->active_outcome() && model->active_prediction())
+                    model->setActive_outcome(ds_object_cast<DSOutcomeVariable>(
+                        model->active_prediction()->objectForKey(QStringLiteral("outcome_variable"))));
+            },
+    };
 }
 
 void DSPredictorViewDelegate::registerNib()
@@ -501,7 +534,7 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
     }
     // The predictions table below the view lists what the prediction
     // commands made or took back.
-    if (DSModelViewDelegate *pane = window ? window->panes().model.data() : nullptr)
+    if (DSModelViewDelegate *pane = window ? window->paneOf<DSModelViewDelegate>() : nullptr)
         pane->refreshResults(sender);
     DSOutcomeVariable *outcome = prediction->outcome_variable();
     const bool odds = outcome->displayOddsRatios();
@@ -725,7 +758,7 @@ void DSPredictorViewDelegate::setPredictionConfidenceLevel(QSlider *sender)
 void DSPredictorViewDelegate::showHideResults(QObject *sender)
 {
     DSDocumentContext *window = document();
-    if (auto *model = window ? window->panes().model.data() : nullptr)
+    if (auto *model = window ? window->paneOf<DSModelViewDelegate>() : nullptr)
         model->showHideResults(sender);
     refreshPredictor(sender);
 }
@@ -758,7 +791,3 @@ void DSPredictorViewDelegate::refreshPredictor(QObject *sender)
         refreshView(sender);
 }
 
-void DSPredictorViewDelegate::enterPanes(DSDocumentPanes &panes)
-{
-    panes.predictor = this;
-}

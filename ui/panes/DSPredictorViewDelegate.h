@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct DSPaneInfo;
 class DSExplanatoryVariable;
 class DSPrediction;
 class DSPredictionAssumption;
@@ -39,6 +40,9 @@ class DSPredictorViewDelegate : public DSStatDocumentViewDelegate, public DSPred
 public:
     DSPredictorViewDelegate();
     ~DSPredictorViewDelegate() override;
+    // The pane's id and its description, registered by ds_register_panes().
+    static const QString paneId;
+    static DSPaneInfo paneInfo();
 
     static QString nibNameForClass() { return QStringLiteral("DSStatDocumentPredict"); }
     QString nibName() const override { return nibNameForClass(); }
@@ -49,7 +53,6 @@ public:
     // variables changed since the last rebuild; then brings every view to
     // the active prediction. Nothing without an active prediction.
     void refreshView(QObject *sender) override;
-    void enterPanes(DSDocumentPanes &panes) override;
     // Discards the controls and makes them again for the active model's
     // active prediction (inserting prediction 0 for the active or first
     // outcome when the model has none), fitting the model first when it

@@ -4,13 +4,16 @@
 #include "model/DSDataTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/DSCreateDataColumnSheetDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/sheets/DSStackedTableSheetDelegate.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSPaneInfo.h"
+#include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -30,6 +33,28 @@ DSRecordsViewDelegate::~DSRecordsViewDelegate()
 {
     // The grid may outlive the pane by a turn of the event loop.
     detachViews();
+}
+
+const QString DSRecordsViewDelegate::paneId = QStringLiteral("raw_data");
+
+DSPaneInfo DSRecordsViewDelegate::paneInfo()
+{
+    return {
+        .id = paneId,
+        .title = QStringLiteral("Raw Data"),
+        .toolbarLabel = QStringLiteral("Data"),
+        .view = QStringLiteral("records_view"),
+        .side = DSPaneInfo::Side::Data,
+        .flag = 0x1,
+        .make = [] { return std::make_unique<DSRecordsViewDelegate>(); },
+        .registerNibs = DSRecordsNib::registerNib,
+        // Back to the raw data past the tutorial's step 7: the tour restarts there.
+        .tutorialWillShow =
+            [](DSTutorialDelegate *tutorial) {
+                if (tutorial->current_step() > 7)
+                    tutorial->skipAheadToStep(3);
+            },
+    };
 }
 
 QString DSRecordsViewDelegate::nibName() const
@@ -374,7 +399,3 @@ void DSRecordsViewDelegate::revealColumns(const QList<DSColumn *> &columns)
         records_table()->scrollTo(grid->index(0, first));
 }
 
-void DSRecordsViewDelegate::enterPanes(DSDocumentPanes &panes)
-{
-    panes.records = this;
-}

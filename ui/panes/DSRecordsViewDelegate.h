@@ -10,6 +10,7 @@
 
 #include <memory>
 
+struct DSPaneInfo;
 class DSColumn;
 class DSCreateDataColumnSheetDelegate;
 class DSRecordsTableDelegate;
@@ -26,10 +27,12 @@ class DSRecordsViewDelegate : public DSStatDocumentViewDelegate
 public:
     DSRecordsViewDelegate();
     ~DSRecordsViewDelegate() override;
+    // The pane's id and its description, registered by ds_register_panes().
+    static const QString paneId;
+    static DSPaneInfo paneInfo();
 
     QString nibName() const override;
     void refreshView(QObject *sender) override;
-    void enterPanes(DSDocumentPanes &panes) override;
     void teardown() override;
 
     // Replaces the grid's data columns by the table's; nothing without an

@@ -1,6 +1,6 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/DSApplication.h"
-#include "ui/panes/DSColumnFitter.h"
+#include "ui/document/DSColumnFitter.h"
 
 #include "charts/DSMiniChartBuilder.h"
 #include "charts/DSStyle.h"
@@ -28,10 +28,12 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/document/DSDataSourceMimeData.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/document/DSDataSourceMimeData.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
 #include "ui/panes/ImageAndTextCell.h"
 #include "ui/panes/ds_summary_table_columns.h"
 
@@ -948,7 +950,7 @@ void DSStatsOutlineDelegate::setColumnValue(DSColumn *column, const QString &ide
     DSTable *owner = column->table();
     if (identifier == QLatin1String("name")) {
         column->setName(text);
-        if (auto *records = document ? document->panes().records.data() : nullptr)
+        if (auto *records = document ? document->paneOf<DSRecordsViewDelegate>() : nullptr)
             records->rebuildRecordsTable();
     } else {
         column->setTitle(text);
@@ -1029,7 +1031,7 @@ void DSStatsOutlineDelegate::deleteSelectedColumns()
         context->deleteObject(column);
     context->processPendingChanges();
     m_owner->didDeleteColumnAtIndex(formerIndex);
-    if (auto *records = document->panes().records.data())
+    if (auto *records = document->paneOf<DSRecordsViewDelegate>())
         records->rebuildRecordsTable();
     document->refreshFiltersWithButtons(nullptr);
     m_owner->refreshView(outline);
@@ -1151,7 +1153,7 @@ bool DSStatsOutlineDelegate::dropMimeData(const QMimeData *data, Qt::DropAction 
                        columnOfItem(drop.parent), position);
     m_isDragging = false;
     DSDocumentContext *document = m_owner->document();
-    if (auto *records = document ? document->panes().records.data() : nullptr)
+    if (auto *records = document ? document->paneOf<DSRecordsViewDelegate>() : nullptr)
         records->rebuildRecordsTable();
     if (document)
         document->refreshView(nullptr);

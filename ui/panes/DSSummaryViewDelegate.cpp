@@ -11,7 +11,6 @@
 #include "model/DSTimeColumn.h"
 #include "model/util/ds_decimal.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSSplitter.h"
 #include "ui/document/DSSummarySplitViewDelegate.h"
@@ -23,7 +22,17 @@
 #include "ui/panes/DSPictureMenuDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSSummarySplitViewDelegate.h"
+#include "ui/ds_text_colour.h"
+#include "ui/panes/DSBottomLineNib.h"
+#include "ui/panes/DSCovariateNib.h"
+#include "ui/panes/DSPairedDifferencesOptionsViewDelegate.h"
+#include "ui/panes/DSScatterplotOptionsViewDelegate.h"
 #include "ui/pictures/DSStatPictureView.h"
+#include "ui/document/DSPaneInfo.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
 #include <QAbstractButton>
@@ -83,6 +92,38 @@ DSSummaryViewDelegate::~DSSummaryViewDelegate()
     // The outline may outlive the pane by a turn of the event loop.
     if (m_statsTable)
         m_statsTable->setModel(nullptr);
+}
+
+const QString DSSummaryViewDelegate::paneId = QStringLiteral("summary");
+
+DSPaneInfo DSSummaryViewDelegate::paneInfo()
+{
+    return {
+        .id = paneId,
+        .title = QStringLiteral("Summary"),
+        .toolbarLabel = QStringLiteral("Summary"),
+        .view = QStringLiteral("summary_view"),
+        .side = DSPaneInfo::Side::Data,
+        .flag = 0x2,
+        .make = [] { return std::make_unique<DSSummaryViewDelegate>(); },
+        // The pane's own file, the covariate pane's and the bottom line's
+        // under its picture, and its option popovers.
+        .registerNibs =
+            [] {
+                DSSummaryNib::registerNib();
+                DSCovariateNib::registerNib();
+                DSBottomLineNib::registerNib();
+                DSCensoringOptionsViewDelegate::registerNib();
+                DSPairedDifferencesOptionsViewDelegate::registerNib();
+                DSScatterplotOptionsViewDelegate::registerNib();
+            },
+        .didChoose = [](DSTable *table) { table->setBuild_model_unlocked(false); },
+        .tutorialWillShow =
+            [](DSTutorialDelegate *tutorial) {
+                if (tutorial->current_step() <= 17)
+                    tutorial->skipAheadToStep(18);
+            },
+    };
 }
 
 QString DSSummaryViewDelegate::nibName() const
@@ -772,7 +813,3 @@ void DSSummaryViewDelegate::expandColumn(DSColumn *column)
         outline->expand(stats_outline_delegate()->itemOfColumn(column));
 }
 
-void DSSummaryViewDelegate::enterPanes(DSDocumentPanes &panes)
-{
-    panes.summary = this;
-}

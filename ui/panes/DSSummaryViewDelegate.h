@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+struct DSPaneInfo;
 class DSBottomLineViewDelegate;
 class DSCensoringOptionsViewDelegate;
 class DSCovariateViewDelegate;
@@ -51,6 +52,9 @@ class DSSummaryViewDelegate : public DSStatDocumentViewDelegate, public DSStatPi
 public:
     DSSummaryViewDelegate();
     ~DSSummaryViewDelegate() override;
+    // The pane's id and its description, registered by ds_register_panes().
+    static const QString paneId;
+    static DSPaneInfo paneInfo();
 
     QString nibName() const override;
     void teardown() override;
@@ -58,7 +62,6 @@ public:
     // Full refresh: search text, outline reload, its selection, then the
     // controls. Guarded by is_refreshing().
     void refreshView(QObject *sender) override;
-    void enterPanes(DSDocumentPanes &panes) override;
     // Everything but the outline's rows.
     void refreshSummaryViewNoTable(QObject *sender) override;
     // Selects in the outline what the table's column selection holds.

@@ -4,11 +4,11 @@
 #include "model/DSTable.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/document/DSDocumentContext.h"
 #include "ui/pictures/DSCovariatePictureView.h"
 #include "ui/pictures/DSStatPictureView.h"
 
@@ -30,7 +30,7 @@ constexpr int kFileWriteError = 1;
 
 DSSummaryViewDelegate *summaryOf(DSDocumentContext *document)
 {
-    return document ? document->panes().summary.data() : nullptr;
+    return document ? document->paneOf<DSSummaryViewDelegate>() : nullptr;
 }
 
 DSCovariateViewDelegate *covariatesOf(DSDocumentContext *document)
@@ -202,7 +202,7 @@ void DSTableExportCommands::exportPredictionsTable()
 {
     DSTable *table = m_document ? m_document->active_table() : nullptr;
     DSRegressionModel *model = table ? table->active_model() : nullptr;
-    auto *pane = m_document ? m_document->panes().model.data() : nullptr;
+    auto *pane = m_document ? m_document->paneOf<DSModelViewDelegate>() : nullptr;
     if (!model || !pane || !pane->results_table())
         return;
     // The table lists what the model holds now.

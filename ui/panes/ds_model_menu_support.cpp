@@ -6,6 +6,7 @@
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineDelegate.h"
 #include "ui/panes/DSModelOutlineHost.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 
 #include <QAction>
@@ -35,7 +36,7 @@ DSExplanatoryColumnVariable *ds_single_selected_column_variable(DSDocumentContex
 
 void ds_rebuild_results_table(DSDocumentContext *document)
 {
-    if (auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->model_delegate()) : nullptr)
+    if (auto *host = document ? dynamic_cast<DSModelOutlineHost *>(document->pane(DSModelViewDelegate::paneId)) : nullptr)
         host->rebuildResultsTable();
 }
 

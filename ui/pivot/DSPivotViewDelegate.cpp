@@ -12,12 +12,11 @@
 #include "pivot/DSPivotInput.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSPivotSplitViewDelegate.h"
 #include "ui/document/DSSplitter.h"
 #include "ui/document/DSStatDocumentPopoverViewDelegate.h"
-#include "ui/panes/DSColumnFitter.h"
+#include "ui/document/DSColumnFitter.h"
 #include "ui/pivot/DSPivotButtonTableView.h"
 #include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
 #include "ui/pivot/DSPivotFunctionListTableDelegate.h"
@@ -31,8 +30,17 @@
 #include "ui/pivot/DSPivotTableHeaderMenuDelegate.h"
 #include "ui/pivot/DSPivotTableHeaderView.h"
 #include "ui/pivot/ds_pivot_grid_identifier.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSPivotSplitViewDelegate.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSStatDocumentPopoverViewDelegate.h"
+#include "ui/document/DSColumnFitter.h"
+#include "ui/pivot/DSPivotNib.h"
 #include "ui/pivot/ds_table_from_pivot.h"
 #include "ui/windows/DSTutorialDelegate.h"
+#include "ui/document/DSPaneInfo.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -142,6 +150,33 @@ DSPivotViewDelegate::~DSPivotViewDelegate()
     // teardown they are still the pane's while its file's objects live.
     if (!top_level_objects().isEmpty())
         detachModels();
+}
+
+const QString DSPivotViewDelegate::paneId = QStringLiteral("pivot");
+
+DSPaneInfo DSPivotViewDelegate::paneInfo()
+{
+    return {
+        .id = paneId,
+        .title = QStringLiteral("Pivot"),
+        .toolbarLabel = QStringLiteral("Pivot"),
+        .view = QStringLiteral("pivot_view"),
+        .side = DSPaneInfo::Side::Data,
+        .flag = 0x4,
+        .offersSelectedColumns = false,
+        .make = [] { return std::make_unique<DSPivotViewDelegate>(); },
+        .registerNibs =
+            [] {
+                DSPivotNib::registerNib();
+                DSPivotSelectViewDelegate::registerNib();
+                DSPivotFunctionSelectMultipleViewDelegate::registerNib();
+            },
+        .tutorialWillShow =
+            [](DSTutorialDelegate *tutorial) {
+                if (tutorial->current_step() <= 7 || tutorial->current_step() > 17)
+                    tutorial->skipAheadToStep(8);
+            },
+    };
 }
 
 QString DSPivotViewDelegate::nibName() const
@@ -788,7 +823,3 @@ void DSPivotViewDelegate::hidePivotsPane()
     moveDivider(total > 0 ? total : m_ui.pivotsSplitter->height());
 }
 
-void DSPivotViewDelegate::enterPanes(DSDocumentPanes &panes)
-{
-    panes.pivot = this;
-}

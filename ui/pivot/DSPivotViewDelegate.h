@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+struct DSPaneInfo;
 class DSAggregation;
 class DSColumnAggregation;
 class DSPivot;
@@ -51,13 +52,15 @@ public:
 
     DSPivotViewDelegate();
     ~DSPivotViewDelegate() override;
+    // The pane's id and its description, registered by ds_register_panes().
+    static const QString paneId;
+    static DSPaneInfo paneInfo();
 
     QString nibName() const override;
     void teardown() override;
 
     // The full refresh; guarded by is_refreshing().
     void refreshView(QObject *sender) override;
-    void enterPanes(DSDocumentPanes &panes) override;
     // The grid's columns: the input columns of the slots that take part,
     // then one per enabled aggregation (or per category of one with
     // several headings), identified "pivot%ld", "aggregation%ld" and

@@ -5,8 +5,8 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
-#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/document/DSDocumentContext.h"
 
 DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
 {
@@ -32,8 +32,9 @@ DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
     context->processPendingChanges();
     if (undo)
         undo->endUndoGrouping();
-    if (auto *records = document->panes().records.data())
-        records->rebuildRecordsTable();
+    // The records grid lays out the new table's columns.
+    if (DSStatDocumentViewDelegate *records = document->pane(QStringLiteral("raw_data")))
+        records->columnsDidChange();
     document->refreshView(nullptr);
     return table;
 }

@@ -6,7 +6,6 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSTextColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/sheets/ds_derived_column_actions.h"
 
@@ -214,7 +213,8 @@ void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
     const bool isNew = m_columnIsNew;
     saveSheetSelecting(column, isNew, sender);
     // Its codes show at once in the statistics outline.
-    if (DSStatDocumentViewDelegate *summary = document->summary_delegate())
+    // The summary's statistics outline opens the column's row.
+    if (DSStatDocumentViewDelegate *summary = document->pane(QStringLiteral("summary")))
         summary->expandColumn(column);
 }
 

@@ -3,11 +3,10 @@
 #include "filter/DSTableFilterSet.h"
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObject.h"
-#include "regression/DSOutcomeVariable.h"
-#include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/ds_nib_outlets.h"
+#include "ui/document/DSPaneInfo.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/windows/DSTutorialDelegate.h"
 
@@ -17,32 +16,8 @@
 #include <QSplitter>
 #include <QToolBar>
 
-#include <initializer_list>
-
-namespace {
-
-// The registered panes in registration order, by placeholder view.
-std::vector<std::pair<QString, DSPaneSwitcher::Maker>> &registeredPanes()
-{
-    static std::vector<std::pair<QString, DSPaneSwitcher::Maker>> panes;
-    return panes;
-}
-
-} // namespace
-
-const QString DSPaneSwitcher::summaryView = QStringLiteral("summary_view");
-const QString DSPaneSwitcher::recordsView = QStringLiteral("records_view");
-const QString DSPaneSwitcher::pivotView = QStringLiteral("pivot_view");
-const QString DSPaneSwitcher::modelView = QStringLiteral("model_view");
-const QString DSPaneSwitcher::predictorView = QStringLiteral("predictor_view");
-
-void DSPaneSwitcher::registerPane(const QString &view, Maker maker)
-{
-    auto &panes = registeredPanes();
-    std::erase_if(panes, [&](const auto &pane) { return pane.first == view; });
-    if (maker)
-        panes.emplace_back(view, std::move(maker));
-}
+#include <functional>
+#include <utility>
 
 DSPaneSwitcher::DSPaneSwitcher(DSStatDocumentWindow *document) : m_document(document) {}
 
@@ -67,47 +42,56 @@ bool DSPaneSwitcher::installPane(std::unique_ptr<DSStatDocumentViewDelegate> pan
 
 void DSPaneSwitcher::setupPanes()
 {
-    const std::pair<const QString *, QPointer<DSStatDocumentViewDelegate> *> slots[] = {
-        {&summaryView, &m_summary}, {&recordsView, &m_records}, {&pivotView, &m_pivot},
-        {&modelView, &m_model},     {&predictorView, &m_predictor},
-    };
-    for (const auto &[view, make] : registeredPanes()) {
-        std::unique_ptr<DSStatDocumentViewDelegate> pane = make();
+    for (const DSPaneInfo &info : DSPaneInfo::registered()) {
+        std::unique_ptr<DSStatDocumentViewDelegate> pane = info.make();
         DSStatDocumentViewDelegate *made = pane.get();
-        if (!installPane(std::move(pane), view))
+        if (!installPane(std::move(pane), info.view))
             continue;
-        for (const auto &[name, slot] : slots)
-            if (*name == view)
-                *slot = made;
-        made->enterPanes(m_directory);
+        m_installed.emplace_back(info.id, made);
     }
 }
 
 void DSPaneSwitcher::teardownPanes()
 {
-    for (DSStatDocumentViewDelegate *delegate :
-         std::initializer_list<DSStatDocumentViewDelegate *>{m_model.data(), m_pivot.data(), m_records.data(),
-                                                             m_summary.data(), m_predictor.data(), m_filterSet.data()})
-        if (delegate)
-            delegate->teardown();
-    m_model = m_pivot = m_records = m_summary = m_predictor = nullptr;
+    for (const auto &[id, pane] : std::exchange(m_installed, {}))
+        if (pane)
+            pane->teardown();
+    if (m_filterSet)
+        m_filterSet->teardown();
     m_filterSet = nullptr;
-    m_directory = {};
 }
 
-DSStatDocumentViewDelegate *DSPaneSwitcher::visibleDataPane(DSTable *table) const
+DSStatDocumentViewDelegate *DSPaneSwitcher::pane(const QString &id) const
 {
-    if (!table)
-        return nullptr;
-    return table->showSummary() ? m_summary.data() : table->showRecords() ? m_records.data() : m_pivot.data();
+    for (const auto &[installed, pane] : m_installed)
+        if (installed == id)
+            return pane;
+    return nullptr;
 }
 
-void DSPaneSwitcher::switchPane(QObject *sender, const std::function<void(DSTable *)> &choose)
+void DSPaneSwitcher::setPane(const QString &id, DSStatDocumentViewDelegate *pane)
 {
-    if (DSTable *table = m_document->active_table())
-        choose(table);
-    closePopovers(sender);
-    m_document->refreshView(sender);
+    for (auto &[installed, slot] : m_installed)
+        if (installed == id) {
+            slot = pane;
+            return;
+        }
+    m_installed.emplace_back(id, pane);
+}
+
+QList<DSStatDocumentViewDelegate *> DSPaneSwitcher::installedPanes() const
+{
+    QList<DSStatDocumentViewDelegate *> panes;
+    for (const auto &[id, pane] : m_installed)
+        if (pane)
+            panes.append(pane);
+    return panes;
+}
+
+DSStatDocumentViewDelegate *DSPaneSwitcher::visibleDataPane(const DSTable *table) const
+{
+    const DSPaneInfo *info = DSPaneInfo::flaggedPane(table, DSPaneInfo::Side::Data);
+    return info ? pane(info->id) : nullptr;
 }
 
 DSTutorialDelegate *DSPaneSwitcher::tutorial() const
@@ -115,59 +99,17 @@ DSTutorialDelegate *DSPaneSwitcher::tutorial() const
     return DSTutorialDelegate::tutorialOf(m_document);
 }
 
-void DSPaneSwitcher::showRawData(QObject *sender)
+void DSPaneSwitcher::showPane(const QString &id, QObject *sender)
 {
-    // Back to the raw data past the tutorial's step 7: the tour restarts there.
-    if (DSTutorialDelegate *tutorial = this->tutorial(); tutorial && tutorial->current_step() > 7)
-        tutorial->skipAheadToStep(3);
-    switchPane(sender, [](DSTable *table) {
-        table->setShowTable(true);
-        table->setShowRecords(true);
-    });
-}
-
-void DSPaneSwitcher::showPivotTable(QObject *sender)
-{
-    if (DSTutorialDelegate *tutorial = this->tutorial();
-        tutorial && (tutorial->current_step() <= 7 || tutorial->current_step() > 17))
-        tutorial->skipAheadToStep(8);
-    switchPane(sender, [](DSTable *table) {
-        table->setShowTable(true);
-        table->setShowPivot(true);
-    });
-}
-
-void DSPaneSwitcher::showSummary(QObject *sender)
-{
-    if (DSTutorialDelegate *tutorial = this->tutorial(); tutorial && tutorial->current_step() <= 17)
-        tutorial->skipAheadToStep(18);
-    switchPane(sender, [](DSTable *table) {
-        table->setShowTable(true);
-        table->setShowSummary(true);
-        table->setBuild_model_unlocked(false);
-    });
-}
-
-void DSPaneSwitcher::showModeler(QObject *sender)
-{
-    switchPane(sender, [](DSTable *table) {
-        table->setShowModel(true);
-        table->setShowModeler(true);
-    });
-}
-
-void DSPaneSwitcher::showPredictor(QObject *sender)
-{
-    switchPane(sender, [](DSTable *table) {
-        table->setShowModel(true);
-        table->setShowPredictor(true);
-        if (!table->active_model())
-            table->setActive_model(ds_object_cast<DSRegressionModel>(table->regressionModelAtIndex(0)));
-        DSRegressionModel *model = table->active_model();
-        if (model && !model->active_outcome() && model->active_prediction())
-            model->setActive_outcome(
-                ds_object_cast<DSOutcomeVariable>(model->active_prediction()->objectForKey(QStringLiteral("outcome_variable"))));
-    });
+    const DSPaneInfo *info = DSPaneInfo::find(id);
+    if (!info)
+        return;
+    if (DSTutorialDelegate *tutorial = this->tutorial(); tutorial && info->tutorialWillShow)
+        info->tutorialWillShow(tutorial);
+    if (DSTable *table = m_document->active_table())
+        info->choose(table);
+    closePopovers(sender);
+    m_document->refreshView(sender);
 }
 
 void DSPaneSwitcher::closePopovers(QObject *sender)
@@ -288,15 +230,12 @@ void DSPaneSwitcher::setupToolbars()
             window->removeToolBar(toolbar);
         }
     DSStatDocumentWindow *document = m_document;
-    const QList<std::pair<QString, std::function<void(QObject *)>>> actions{
-        {QStringLiteral("raw_data"), [this](QObject *sender) { showRawData(sender); }},
-        {QStringLiteral("summary"), [this](QObject *sender) { showSummary(sender); }},
-        {QStringLiteral("pivot"), [this](QObject *sender) { showPivotTable(sender); }},
+    QList<std::pair<QString, std::function<void(QObject *)>>> actions{
         {QStringLiteral("filters"), [this](QObject *sender) { showHideFilters(sender); }},
-        {QStringLiteral("model"), [this](QObject *sender) { showModeler(sender); }},
-        {QStringLiteral("predict"), [this](QObject *sender) { showPredictor(sender); }},
         {QStringLiteral("import_data"), [document](QObject *sender) { document->importData(sender); }},
     };
+    for (const DSPaneInfo &info : DSPaneInfo::registered())
+        actions.append({info.id, [this, id = info.id](QObject *sender) { showPane(id, sender); }});
     for (qsizetype i = 0; i < m_toolbars.size(); ++i)
         for (QAction *action : m_toolbars[i]->actions())
             for (const auto &[base, slot] : actions)
@@ -328,12 +267,12 @@ void DSPaneSwitcher::rebuildToolbar()
     } else if (table->showModel()) {
         toolbar = m_toolbars[2];
         if (table->active_model())
-            selected = table->showPredictor() ? QStringLiteral("predict") : QStringLiteral("model");
+            if (const DSPaneInfo *shown = DSPaneInfo::shownPane(table, DSPaneInfo::Side::Model))
+                selected = shown->id;
     } else if (table->showTable()) {
         toolbar = m_toolbars[table->sortedRegressionModels().isEmpty() ? 1 : 0];
-        selected = table->showSummary() ? QStringLiteral("summary")
-                   : table->showPivot() ? QStringLiteral("pivot")
-                                        : QStringLiteral("raw_data");
+        if (const DSPaneInfo *shown = DSPaneInfo::shownPane(table, DSPaneInfo::Side::Data))
+            selected = shown->id;
     } else {
         toolbar = m_installedToolbar;
     }
@@ -352,12 +291,11 @@ bool DSPaneSwitcher::validateToolbarItem(const QAction *item)
 {
     const QString identifier = item->objectName();
     DSTable *table = m_document->active_table();
-    for (const QString &base : {QStringLiteral("raw_data"), QStringLiteral("summary"), QStringLiteral("pivot"),
-                                QStringLiteral("filters")})
-        if (identifier.startsWith(base))
-            return table;
-    if (identifier.startsWith(QStringLiteral("model")) || identifier.startsWith(QStringLiteral("predict")))
-        return table && !table->sortedRegressionModels().isEmpty();
+    for (const DSPaneInfo &info : DSPaneInfo::registered())
+        if (identifier.startsWith(info.id))
+            return info.isAvailableFor(table);
+    if (identifier.startsWith(QStringLiteral("filters")))
+        return table;
     if (identifier.startsWith(QStringLiteral("instruments")))
         return table && table->showModel() && table->active_model();
     return true;

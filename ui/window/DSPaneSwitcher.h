@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
 
@@ -8,11 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <functional>
-#include <memory>
-#include <vector>
 #include <QToolBar>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class DSStatDocumentWindow;
 class DSTable;
@@ -22,26 +21,19 @@ class QObject;
 class QSplitter;
 
 // Which pane of a document's window shows, and its toolbar: the pane
-// controllers (made from the registered pane classes, or handed in), the
-// switches between the data panes and the model side, the filter pane's
-// divider and the three toolbars with their selected item.
+// controllers (made from the registered panes, DSPaneInfo), the switches
+// between the panes, the filter pane's divider and the three toolbars with
+// their selected item.
 //
-// Panes register their class under the placeholder view they replace
-// (ds_register_pane_classes()), as interface files register their builders,
-// so the window names no concrete pane.
+// The panes are those registered with DSPaneInfo (ds_register_panes()), as
+// interface files register their builders, so the window names no concrete
+// pane.
 //
 // Main thread only. The document (not owned) outlives the switcher; the
 // pane controllers it made are its own.
 class DSPaneSwitcher
 {
 public:
-    // The placeholder views a registered pane can take, one pane each.
-    static const QString summaryView, recordsView, pivotView, modelView, predictorView;
-    using Maker = std::function<std::unique_ptr<DSStatDocumentViewDelegate>()>;
-    // The pane class that replaces the placeholder named view; a second
-    // registration for the view replaces the first, a null maker removes it.
-    static void registerPane(const QString &view, Maker maker);
-
     explicit DSPaneSwitcher(DSStatDocumentWindow *document);
     ~DSPaneSwitcher();
 
@@ -49,37 +41,26 @@ public:
     // window's placeholder; a pane whose view or placeholder is missing is
     // torn down and left out.
     void setupPanes();
-    // Tears every pane down (handed-in ones too) and forgets them.
+    // Tears every pane down and forgets them.
     void teardownPanes();
 
-    // Pane controllers (not owned when handed in; a missing one makes its
-    // steps do nothing). A pane handed in takes the place of the one made
-    // in the directory of panes too.
-    DSStatDocumentViewDelegate *summary_delegate() const { return m_summary; }
-    void setSummary_delegate(DSStatDocumentViewDelegate *d) { handIn(m_summary, &DSDocumentPanes::summary, d); }
-    DSStatDocumentViewDelegate *records_delegate() const { return m_records; }
-    void setRecords_delegate(DSStatDocumentViewDelegate *d) { handIn(m_records, &DSDocumentPanes::records, d); }
-    DSStatDocumentViewDelegate *pivot_delegate() const { return m_pivot; }
-    void setPivot_delegate(DSStatDocumentViewDelegate *d) { handIn(m_pivot, &DSDocumentPanes::pivot, d); }
-    DSStatDocumentViewDelegate *model_delegate() const { return m_model; }
-    void setModel_delegate(DSStatDocumentViewDelegate *d) { handIn(m_model, &DSDocumentPanes::model, d); }
-    DSStatDocumentViewDelegate *predictor_delegate() const { return m_predictor; }
-    void setPredictor_delegate(DSStatDocumentViewDelegate *d) { handIn(m_predictor, &DSDocumentPanes::predictor, d); }
+    // The installed pane of that id (DSPaneInfo::id), or null: a missing
+    // pane makes the steps that use it do nothing.
+    DSStatDocumentViewDelegate *pane(const QString &id) const;
+    // Hands in a pane (not owned; null for none) in the place of the one
+    // made under that id.
+    void setPane(const QString &id, DSStatDocumentViewDelegate *pane);
     DSStatDocumentPopoverViewDelegate *filter_set_delegate() const { return m_filterSet; }
     void setFilter_set_delegate(DSStatDocumentPopoverViewDelegate *d) { m_filterSet = d; }
-    // The installed panes by what they are.
-    const DSDocumentPanes &panes() const { return m_directory; }
-    // The data pane the active table shows (summary, else records, else
-    // pivot), or null.
-    DSStatDocumentViewDelegate *visibleDataPane(DSTable *table) const;
+    // The installed panes in registration order.
+    QList<DSStatDocumentViewDelegate *> installedPanes() const;
+    // The installed data pane whose flag the table holds, or null.
+    DSStatDocumentViewDelegate *visibleDataPane(const DSTable *table) const;
 
-    // Pane switching; each but the filter toggle ends with closePopovers()
-    // and the document's refreshView(sender).
-    void showRawData(QObject *sender);
-    void showPivotTable(QObject *sender);
-    void showSummary(QObject *sender);
-    void showModeler(QObject *sender);
-    void showPredictor(QObject *sender);
+    // The registered pane of that id becomes the active table's (the
+    // tutorial moved first); then closePopovers() and the document's
+    // refreshView(sender). An id nobody registered does nothing.
+    void showPane(const QString &id, QObject *sender);
     void showHideFilters(QObject *sender);
     void showFiltersPane();
     void hideFiltersPane();
@@ -106,21 +87,7 @@ public:
 private:
     // The tutorial running on the document, or null.
     DSTutorialDelegate *tutorial() const;
-    // Lets choose set the active table's view flags, then closes the
-    // popovers and refreshes.
-    void switchPane(QObject *sender, const std::function<void(DSTable *)> &choose);
     bool installPane(std::unique_ptr<DSStatDocumentViewDelegate> pane, const QString &viewName);
-    // Puts a handed-in pane (or none) in the slot; the directory forgets
-    // the pane of that kind and the new one enters under what it is.
-    template <class Pane>
-    void handIn(QPointer<DSStatDocumentViewDelegate> &slot, QPointer<Pane> DSDocumentPanes::*entry,
-                DSStatDocumentViewDelegate *pane)
-    {
-        slot = pane;
-        (m_directory.*entry).clear();
-        if (pane)
-            pane->enterPanes(m_directory);
-    }
     void installToolbar(QToolBar *toolbar);
     bool filtersPaneCollapsed() const;
     void moveFiltersDivider(int position);
@@ -129,9 +96,9 @@ private:
     QSplitter *filtersSplitter() const;
 
     DSStatDocumentWindow *m_document;
-    QPointer<DSStatDocumentViewDelegate> m_summary, m_records, m_pivot, m_model, m_predictor;
+    // The installed panes by id, in registration order, until torn down.
+    std::vector<std::pair<QString, QPointer<DSStatDocumentViewDelegate>>> m_installed;
     QPointer<DSStatDocumentPopoverViewDelegate> m_filterSet;
-    DSDocumentPanes m_directory;
     std::vector<std::unique_ptr<DSStatDocumentViewDelegate>> m_ownedPanes;
     QList<QToolBar *> m_toolbars;
     QPointer<QToolBar> m_installedToolbar;

@@ -7,10 +7,10 @@
 #include "ui/document/ds_pane_views.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/ds_nib_views.h"
-#include "ui/panes/DSBottomLineNib.h"
-#include "ui/panes/DSCovariateNib.h"
-#include "ui/panes/DSRecordsNib.h"
-#include "ui/panes/DSSummaryNib.h"
+#include "ui/document/DSSplitter.h"
+#include "ui/document/DSStatDocumentPaneView.h"
+#include "ui/document/ds_pane_views.h"
+#include "ui/document/DSPaneInfo.h"
 #include "ui/window/DSTableOutlineView.h"
 
 #include <QAbstractButton>
@@ -43,29 +43,37 @@ QWidget *placeholderPane(const QString &name, const QString &title)
     return pane;
 }
 
-struct ToolbarItem
-{
-    const char *base;
-    const char *label;
-    bool selects;  // one of the exclusive pane choices
-};
-
-// A toolbar of the given number with the items named base + number.
-QToolBar *toolbar(const QString &name, int number, std::initializer_list<ToolbarItem> items)
+// A toolbar of the given number: the registered panes' items, named by
+// their id + number, and the window's own items; the second toolbar (a
+// table without models) leaves out the panes that say so. On the model
+// toolbar the filter item follows the panes.
+QToolBar *toolbar(const QString &name, int number)
 {
     auto *bar = named(new QToolBar, name);
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *group = new QActionGroup(bar);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const ToolbarItem &item : items) {
-        QAction *action = bar->addAction(QString::fromUtf8(item.label));
-        action->setObjectName(QString::fromLatin1(item.base) + QString::number(number));
-        if (item.selects) {
-            action->setCheckable(true);
-            group->addAction(action);
-        }
-    }
+    const auto item = [bar, number](const QString &base, const QString &label) {
+        QAction *action = bar->addAction(label);
+        action->setObjectName(base + QString::number(number));
+        return action;
+    };
+    const auto paneItems = [&](DSPaneInfo::Side side) {
+        for (const DSPaneInfo &pane : DSPaneInfo::registered())
+            if (pane.side == side && (number != 2 || pane.onToolbarWithoutModels)) {
+                QAction *action = item(pane.id, pane.toolbarLabel);
+                action->setCheckable(true);
+                group->addAction(action);
+            }
+    };
+    paneItems(DSPaneInfo::Side::Data);
+    if (number != 3)
+        item(QStringLiteral("filters"), QStringLiteral("Filters"));
+    paneItems(DSPaneInfo::Side::Model);
+    if (number == 3)
+        item(QStringLiteral("filters"), QStringLiteral("Filters"));
+    item(QStringLiteral("import_data"), QStringLiteral("Import Data"));
     return bar;
 }
 
@@ -105,16 +113,15 @@ QWidget *statPane()
     auto *pane = named(new DSStatPaneView, QStringLiteral("stat_pane"));
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(placeholderPane(QStringLiteral("summary_view"), QStringLiteral("Summary")));
     auto *modelPane = named(new QWidget, QStringLiteral("model_pane"));
     auto *modelLayout = new QVBoxLayout(modelPane);
     modelLayout->setContentsMargins(0, 0, 0, 0);
-    // The model pane holds the place of the Predict view, over the
-    // predictions table both show.
-    modelLayout->addWidget(placeholderPane(QStringLiteral("model_view"), QStringLiteral("Model")));
+    // A registered pane's place, unless another pane's view holds it (the
+    // model pane holds the Predict view's).
+    for (const DSPaneInfo &info : DSPaneInfo::registered())
+        if (info.host.isEmpty())
+            (info.side == DSPaneInfo::Side::Data ? layout : modelLayout)->addWidget(placeholderPane(info.view, info.title));
     layout->addWidget(modelPane);
-    layout->addWidget(placeholderPane(QStringLiteral("records_view"), QStringLiteral("Records")));
-    layout->addWidget(placeholderPane(QStringLiteral("pivot_view"), QStringLiteral("Pivot")));
     return pane;
 }
 
@@ -222,20 +229,9 @@ QObjectList buildDocumentWindow(QObject *)
     split->setSizes({180, 720});
     window->setCentralWidget(split);
 
-    const std::initializer_list<ToolbarItem> dataItems{
-        {"raw_data", "Data", true}, {"summary", "Summary", true}, {"pivot", "Pivot", true},
-        {"filters", "Filters", false}, {"model", "Model", true}, {"predict", "Predict", true},
-        {"import_data", "Import Data", false}};
-    const std::initializer_list<ToolbarItem> noModelItems{
-        {"raw_data", "Data", true}, {"summary", "Summary", true}, {"pivot", "Pivot", true},
-        {"filters", "Filters", false}, {"model", "Model", true}, {"import_data", "Import Data", false}};
-    const std::initializer_list<ToolbarItem> modelItems{
-        {"raw_data", "Data", true}, {"summary", "Summary", true}, {"pivot", "Pivot", true},
-        {"model", "Model", true}, {"predict", "Predict", true},
-        {"filters", "Filters", false}, {"import_data", "Import Data", false}};
-    const QList<QToolBar *> toolbars{toolbar(QStringLiteral("summary_toolbar"), 1, dataItems),
-                                     toolbar(QStringLiteral("summary_toolbar_no_model"), 2, noModelItems),
-                                     toolbar(QStringLiteral("model_toolbar"), 3, modelItems)};
+    const QList<QToolBar *> toolbars{toolbar(QStringLiteral("summary_toolbar"), 1),
+                                     toolbar(QStringLiteral("summary_toolbar_no_model"), 2),
+                                     toolbar(QStringLiteral("model_toolbar"), 3)};
     for (QToolBar *bar : toolbars)
         window->addToolBar(bar);
     generalImportAccessory(window);
@@ -287,8 +283,4 @@ DSStatDocumentNib::Outlets DSStatDocumentNib::bind(const QObjectList &objects)
 void DSStatDocumentNib::registerNib()
 {
     DSNib::registerNib(DSStatDocument::windowNibName(), buildDocumentWindow);
-    DSRecordsNib::registerNib();
-    DSSummaryNib::registerNib();
-    DSCovariateNib::registerNib();
-    DSBottomLineNib::registerNib();
 }

@@ -29,6 +29,12 @@
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSTableOutlineView.h"
 #include "ui/window/DSWindowCloseFilter.h"
+#include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSFilterViewDelegate.h"
+#include "ui/document/DSStatDocumentPaneView.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/window/DSFilterViewHost.h"
+#include "ui/document/DSPaneInfo.h"
 #include "ui/window/ds_change_ladder.h"
 
 #include <QAbstractButton>
@@ -530,21 +536,26 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
 
 void DSStatDocumentWindow::refreshModelSide(DSTable *table)
 {
-    for (const QString &name : {QStringLiteral("summary_view"), QStringLiteral("pivot_view"), QStringLiteral("records_view")})
-        setPaneVisible(name, false);
+    for (const DSPaneInfo &info : DSPaneInfo::registered())
+        if (info.side == DSPaneInfo::Side::Data)
+            setPaneVisible(info.view, false);
     // A failed fit stays with the model, whose pane shows it.
     if (DSRegressionModel *model = table->active_model())
         ensureFitted(model);
     setFixedPartVisible(outlets().modelPane, true);
     setFixedPartVisible(outlets().importDataMessage, false);
-    const bool predict = table->showPredictor();
-    // The Predict view takes the place of the model's outlines, over the
-    // predictions table they share.
-    setPaneVisible(QStringLiteral("model_view"), true);
-    setPaneVisible(QStringLiteral("model_splitter"), !predict);
-    setPaneVisible(QStringLiteral("model_bottom_bar"), !predict);
-    setPaneVisible(QStringLiteral("predictor_view"), predict);
-    if (DSStatDocumentViewDelegate *pane = predict ? predictor_delegate() : model_delegate())
+    const DSPaneInfo *shown = DSPaneInfo::shownPane(table, DSPaneInfo::Side::Model);
+    // A pane that holds another's place (the model pane holds the Predict
+    // view's, over the predictions table both show) stays up; only its own
+    // parts follow the choice.
+    for (const DSPaneInfo &info : DSPaneInfo::registered()) {
+        if (info.side != DSPaneInfo::Side::Model)
+            continue;
+        setPaneVisible(info.view, !info.ownParts.isEmpty() || &info == shown);
+        for (const QString &part : info.ownParts)
+            setPaneVisible(part, &info == shown);
+    }
+    if (DSStatDocumentViewDelegate *pane = shown ? this->pane(shown->id) : nullptr)
         pane->refreshView(nullptr);
 }
 
@@ -553,16 +564,13 @@ void DSStatDocumentWindow::refreshSummaryViewForColumns(const QList<DSColumn *> 
     DSTable *table = active_table();
     if (!table)
         return;
-    setPaneVisible(QStringLiteral("pivot_view"), table->showPivot());
-    setPaneVisible(QStringLiteral("records_view"), table->showRecords());
-    setPaneVisible(QStringLiteral("summary_view"), table->showSummary());
+    const DSPaneInfo *shown = DSPaneInfo::flaggedPane(table, DSPaneInfo::Side::Data);
+    for (const DSPaneInfo &info : DSPaneInfo::registered())
+        if (info.side == DSPaneInfo::Side::Data)
+            setPaneVisible(info.view, &info == shown);
     for (DSColumn *column : columns)
         column->purgeStats();
-    DSStatDocumentViewDelegate *pane = table->showSummary() ? summary_delegate()
-                                       : table->showRecords() ? records_delegate()
-                                       : table->showPivot()   ? pivot_delegate()
-                                                              : nullptr;
-    if (pane)
+    if (DSStatDocumentViewDelegate *pane = m_panes->visibleDataPane(table))
         pane->refreshView(nullptr);
 }
 
@@ -756,9 +764,8 @@ QList<DSColumn *> DSStatDocumentWindow::selectedColumns()
     DSTable *table = active_table();
     if (!table || !table->showTable())
         return {};
-    DSStatDocumentViewDelegate *pane = table->showSummary() ? summary_delegate()
-                                       : table->showRecords() ? records_delegate()
-                                                              : nullptr;
+    const DSPaneInfo *shown = DSPaneInfo::flaggedPane(table, DSPaneInfo::Side::Data);
+    DSStatDocumentViewDelegate *pane = shown && shown->offersSelectedColumns ? this->pane(shown->id) : nullptr;
     return pane ? pane->selectedColumns() : QList<DSColumn *>{};
 }
 
@@ -791,17 +798,14 @@ void DSStatDocumentWindow::selectNewColumns(const QList<DSColumn *> &columns)
         return;
     table->column_filter_summary.clear();
     table->column_filter_records.clear();
-    DSStatDocumentViewDelegate *records = records_delegate();
-    if (records)
-        records->columnsDidChange();
+    for (DSStatDocumentViewDelegate *pane : m_panes->installedPanes())
+        pane->columnsDidChange();
     refreshFiltersWithButtons(nullptr);
     refreshView(nullptr);
     if (!table->showTable())
         return;
-    if (DSStatDocumentViewDelegate *summary = summary_delegate(); summary && table->showSummary())
-        summary->revealColumns(columns);
-    else if (records && table->showRecords())
-        records->revealColumns(columns);
+    if (DSStatDocumentViewDelegate *pane = m_panes->visibleDataPane(table))
+        pane->revealColumns(columns);
 }
 
 void DSStatDocumentWindow::activateTable(DSTable *table, qint64 index)

@@ -148,11 +148,7 @@ public:
 
     // Pane switching (DSPaneSwitcher); each but the filter toggle ends with
     // closePopovers() and refreshView(sender).
-    void showRawData(QObject *sender) override { m_panes->showRawData(sender); }
-    void showPivotTable(QObject *sender) override { m_panes->showPivotTable(sender); }
-    void showSummary(QObject *sender) override { m_panes->showSummary(sender); }
-    void showModeler(QObject *sender) override { m_panes->showModeler(sender); }
-    void showPredictor(QObject *sender) override { m_panes->showPredictor(sender); }
+    void showPane(const QString &id, QObject *sender) override { m_panes->showPane(id, sender); }
     void showHideFilters(QObject *sender) override { m_panes->showHideFilters(sender); }
     void showFiltersPane() { m_panes->showFiltersPane(); }
     void hideFiltersPane() override { m_panes->hideFiltersPane(); }
@@ -257,21 +253,14 @@ public:
     // or null.
     QWidget *outlet(const QString &name) const;
 
-    // Pane controllers (DSPaneSwitcher; a missing one makes its steps do
-    // nothing).
-    void setSummary_delegate(DSStatDocumentViewDelegate *d) { m_panes->setSummary_delegate(d); }
-    DSStatDocumentViewDelegate *records_delegate() const { return m_panes->records_delegate(); }
-    void setRecords_delegate(DSStatDocumentViewDelegate *d) { m_panes->setRecords_delegate(d); }
-    DSStatDocumentViewDelegate *pivot_delegate() const { return m_panes->pivot_delegate(); }
-    void setPivot_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPivot_delegate(d); }
-    DSStatDocumentViewDelegate *summary_delegate() const override { return m_panes->summary_delegate(); }
-    DSStatDocumentViewDelegate *model_delegate() const override { return m_panes->model_delegate(); }
-    void setModel_delegate(DSStatDocumentViewDelegate *d) { m_panes->setModel_delegate(d); }
-    DSStatDocumentViewDelegate *predictor_delegate() const override { return m_panes->predictor_delegate(); }
-    void setPredictor_delegate(DSStatDocumentViewDelegate *d) { m_panes->setPredictor_delegate(d); }
+    // Pane controllers (DSPaneSwitcher) by id; a missing one makes its steps
+    // do nothing.
+    DSStatDocumentViewDelegate *pane(const QString &id) const override { return m_panes->pane(id); }
+    // Hands in a pane (not owned; null for none) in the place of the one
+    // made under that id.
+    void setPane(const QString &id, DSStatDocumentViewDelegate *pane) { m_panes->setPane(id, pane); }
     DSStatDocumentPopoverViewDelegate *filter_set_delegate() const override { return m_panes->filter_set_delegate(); }
     void setFilter_set_delegate(DSStatDocumentPopoverViewDelegate *d) { m_panes->setFilter_set_delegate(d); }
-    const DSDocumentPanes &panes() const override { return m_panes->panes(); }
 
     // The sheet registry (DSSheetRegistry): one controller of each
     // registered sheet class, made at window set-up and torn down at close.

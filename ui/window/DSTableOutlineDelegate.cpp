@@ -10,10 +10,10 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/menus/ds_model_result_columns.h"
-#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/document/DSDocumentContext.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/sheets/DSFileMenuDelegate.h"
 #include "ui/sheets/DSJoinedColumnSheetDelegate.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -579,8 +579,8 @@ void DSTableOutlineDelegate::activateItem(DSManagedObject *item)
     }
     // The model pane rebuilds its results in its own refresh.
     if (next->showTable())
-        if (auto *records = m_document->panes().records.data())
-            records->rebuildRecordsTable();
+        if (DSStatDocumentViewDelegate *records = m_document->pane(QStringLiteral("raw_data")))
+            records->columnsDidChange();
     m_document->refreshFiltersWithButtons(this);
     m_document->refreshView(this);
 }

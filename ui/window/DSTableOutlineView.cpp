@@ -6,9 +6,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSApplication.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
-#include "ui/panes/DSRecordsTableView.h"
-#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/document/DSStatDocumentViewDelegate.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -146,8 +144,9 @@ bool DSTableOutlineView::deleteItem(DSManagedObject *item)
     m_document->setActive_table(active);
     m_document->setIs_updating(false);
     if (active) {
-        if (auto *records = m_document->panes().records.data())
-            records->rebuildRecordsTable();
+        // The records grid lays out the new table's columns.
+        if (DSStatDocumentViewDelegate *records = m_document->pane(QStringLiteral("raw_data")))
+            records->columnsDidChange();
         m_document->refreshFiltersWithButtons(this);
     }
     m_document->refreshView(this);
@@ -217,7 +216,7 @@ Source DSTableOutlineView::sourceKind(const QObject *source) const
         return Source::ThisSidebar;
     if (qobject_cast<const DSTableOutlineView *>(source))
         return Source::OtherSidebar;
-    if (dynamic_cast<const DSRecordsTableView *>(source))
+    if (source->inherits("DSRecordsTableView"))
         return Source::RecordsGrid;
     if (source->inherits("DSStatsOutlineView"))
         return Source::StatsOutline;

@@ -58,7 +58,7 @@ protected:
         table->setShowSummary(false);
         table->setShowRecords(true);
         document->refreshView(nullptr);
-        auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        auto *records = document->paneOf<DSRecordsViewDelegate>();
         ASSERT_TRUE(records && records->records_table());
         *header = dynamic_cast<DSRecordsTableHeaderView *>(records->records_table()->horizontalHeader());
         ASSERT_TRUE(*header);
@@ -456,7 +456,7 @@ TEST_F(ColumnMenuTest, AGridThatShowedAColumnNowOutOfReachOfUndoShowsOnlyTheTabl
         chooseColumnCommand(QStringLiteral("Sum Columns"));
         QCoreApplication::processEvents();
         ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("raw_data")));
-        auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        auto *records = document->paneOf<DSRecordsViewDelegate>();
         ASSERT_TRUE(records && records->records_table());
         QHeaderView *header = records->records_table()->horizontalHeader();
         ASSERT_EQ(header->count(), before.size() + 2) << "the grid shows the new column";

@@ -23,6 +23,7 @@
 #include "regression/DSPredictionAssumption.h"
 #include "regression/DSRegressionModel.h"
 #include "regression/ds_load_vrw_programs.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/windows/DSFittingPreparation.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
@@ -169,7 +170,7 @@ protected:
             model->setActive_explanatory_variable(model->insertNewExplanatoryVariableWithColumn(column(name)));
         document->managedObjectContext()->processPendingChanges();
         table->setActive_model(model);
-        document->showModeler(nullptr);
+        document->showPane(DSModelViewDelegate::paneId, nullptr);
         return model;
     }
 
@@ -179,7 +180,7 @@ protected:
     DSRegressionModel *buildModelByClicks(const QString &outcomeName, const QStringList &regressors)
     {
         clickToolbarItem(document, QStringLiteral("summary"));
-        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        auto *summary = document->paneOf<DSSummaryViewDelegate>();
         EXPECT_TRUE(summary);
         if (!summary)
             return nullptr;
@@ -289,7 +290,7 @@ TEST_F(ModelMenuTest, TheCopiedResidualsAndPredictedValuesEqualRs)
         DSColumn *residuals = table->columnAtIndex(before);
         ASSERT_TRUE(residuals);
         EXPECT_EQ(residuals->name(), QString::fromLatin1(c.residualName));
-        document->showModeler(nullptr);
+        document->showPane(DSModelViewDelegate::paneId, nullptr);
         chooseModelCommand(QStringLiteral("Copy Predicted Values To Table"));
         ASSERT_EQ(table->columns().size(), before + 2);
         DSColumn *predicted = table->columnAtIndex(before + 1);
@@ -401,13 +402,13 @@ TEST_F(ModelMenuTest, EachItemIsEnabledByItsRuleAndDoesWhatItSays)
     const Case cases[] = {
         {"the data side with a model", [&] {
              makeModel(QStringLiteral("y"), {QStringLiteral("x")}, false);
-             document->showSummary(nullptr);
+             document->showPane(DSSummaryViewDelegate::paneId, nullptr);
          },
          {}},
         {"a linear model", [&] { makeModel(QStringLiteral("y"), {QStringLiteral("x")}, false); }, modelSide},
         {"a logit with two predictions", [&] {
              DSRegressionModel *model = makeModel(QStringLiteral("b"), {QStringLiteral("x")}, true);
-             document->showPredictor(nullptr);
+             document->showPane(DSPredictorViewDelegate::paneId, nullptr);
              chooseModelCommand(QStringLiteral("New Prediction"));
              ASSERT_EQ(model->sortedPredictions().size(), 2);
          },
@@ -489,7 +490,7 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     ASSERT_TRUE(window && window->window() && window->outlets().textField);
     const QString show = QStringLiteral("Show Estimation Command"), hide = QStringLiteral("Hide Estimation Command");
 
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
     QAction *item = menuItem(QStringLiteral("&View"), show);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->isEnabled()) << "the records grid has no command";
@@ -523,7 +524,7 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     EXPECT_TRUE(menuItem(QStringLiteral("&View"), show));
 
     // On the summary the command is the bottom line's.
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     table->column_selection()->resetWithColumn(column(QStringLiteral("response")));
     document->refreshView(nullptr);
     item = menuItem(QStringLiteral("&View"), show);
@@ -561,11 +562,11 @@ TEST_F(ModelMenuTest, ThePredictViewShowsAndExportsThePredictions)
     addNumericColumn(table, QStringLiteral("response"), response);
     document->managedObjectContext()->processPendingChanges();
     DSRegressionModel *model = makeModel(QStringLiteral("response"), {QStringLiteral("dose")}, false);
-    document->showPredictor(nullptr);
+    document->showPane(DSPredictorViewDelegate::paneId, nullptr);
     QMainWindow *window = document->document_window();
     window->show();
-    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
-    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+    auto *predictor = document->paneOf<DSPredictorViewDelegate>();
+    auto *pane = document->paneOf<DSModelViewDelegate>();
     ASSERT_TRUE(predictor && pane);
     QPushButton *predictions = predictor->outlets().resultsDrawerButton;
     QPushButton *exportButton = predictor->outlets().exportXlsButton;
@@ -663,8 +664,8 @@ TEST_F(ModelMenuTest, UndoAndRedoTakeBackAndBringBackAPredictionStep)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     DSRegressionModel *model = buildModelByClicks(QStringLiteral("bwt"), {QStringLiteral("age"), QStringLiteral("lwt")});
     ASSERT_TRUE(model);
-    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
-    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+    auto *pane = document->paneOf<DSModelViewDelegate>();
+    auto *predictor = document->paneOf<DSPredictorViewDelegate>();
     ASSERT_TRUE(pane && predictor);
     // The Predict view with the predictions table below it. Showing the
     // model's first prediction gives it its starting values, which is no

@@ -158,9 +158,9 @@ protected:
         for (const char *name : {"x1", "x2", "g", "b", "t"})
             columns[name] = addNumericColumn(table, QString::fromLatin1(name), data.at(name));
         columns.at("g")->setTreat_as_categories(true);
-        summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
-        modelPane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
-        predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+        summary = document->paneOf<DSSummaryViewDelegate>();
+        modelPane = document->paneOf<DSModelViewDelegate>();
+        predictor = document->paneOf<DSPredictorViewDelegate>();
         ASSERT_TRUE(summary && modelPane && predictor);
     }
 
@@ -219,7 +219,7 @@ protected:
     {
         document->selectExistingColumns({columns.at("x1")});
         table->covariate_selection()->resetWithColumn(columns.at("g"));
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         document->refreshView(nullptr);
         settle();
     }
@@ -251,7 +251,7 @@ protected:
         model->setNeeds_regression(true);
         document->managedObjectContext()->processPendingChanges();
         table->setActive_model(model);
-        document->showModeler(nullptr);
+        document->showPane(DSModelViewDelegate::paneId, nullptr);
         settle();
         return model;
     }
@@ -424,7 +424,7 @@ TEST_F(PictureMenuTest, ItemsAreEnabledOnlyWhileThePictureDrawsSomething)
 {
     // No column selected: no histogram, no covariate picture, no test.
     document->selectExistingColumns({});
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     document->refreshView(nullptr);
     EXPECT_FALSE(summary->the_bottom_line_delegate()->visualization_view()->test());
     for (const Picture &picture : {summaryPicture(), covariatePicture(), bottomLinePicture()})
@@ -441,7 +441,7 @@ TEST_F(PictureMenuTest, ItemsAreEnabledOnlyWhileThePictureDrawsSomething)
     checkMenu(distributionPicture(), true);
 
     // The data side shows: the distribution is not the model's any more.
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     ASSERT_FALSE(table->showModel());
     checkMenu(distributionPicture(), false);
 }

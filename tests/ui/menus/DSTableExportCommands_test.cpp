@@ -60,7 +60,7 @@ protected:
         MenuWindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         document->document_window()->resize(1200, 900);
-        summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        summary = document->paneOf<DSSummaryViewDelegate>();
         ASSERT_TRUE(summary);
         covariates = summary->covariate_delegate();
         ASSERT_TRUE(covariates);
@@ -72,7 +72,7 @@ protected:
     void chooseSummaryColumn(DSColumn *column)
     {
         select(column ? QList<DSColumn *>{column} : QList<DSColumn *>{});
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         document->refreshView(nullptr);
     }
 

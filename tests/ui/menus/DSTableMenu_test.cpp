@@ -10,6 +10,8 @@
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/sheets/DSStatDocumentSheetDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -129,21 +131,21 @@ TEST_F(TableMenuTest, EachItemIsEnabledByItsRuleAndDoesWhatItSays)
         {"the records of a table of every kind of column, no column selected",
          [&] {
              select({});
-             document->showRawData(nullptr);
+             document->showPane(DSRecordsViewDelegate::paneId, nullptr);
          },
          always},
         {"the summary charts of one selected column",
          [&] {
              select({num});
              table->setShowSummaryCharts(true);
-             document->showSummary(nullptr);
+             document->showPane(DSSummaryViewDelegate::paneId, nullptr);
          },
          always + exports},
         {"the summary of one column without its charts",
          [&] {
              select({num});
              table->setShowSummaryCharts(false);
-             document->showSummary(nullptr);
+             document->showPane(DSSummaryViewDelegate::paneId, nullptr);
          },
          always},
         {"two tables",

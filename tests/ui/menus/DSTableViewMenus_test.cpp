@@ -17,6 +17,8 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSStatDocumentMenuDelegate.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
@@ -279,7 +281,7 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
     const Case cases[] = {
         {"summary pane",
          [&] {
-             document->showSummary(nullptr);
+             document->showPane(DSSummaryViewDelegate::paneId, nullptr);
          },
          {{"Raw Data", true, false},
           {"Summary", true, true},
@@ -292,7 +294,7 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
           {"Enter Full Screen", true, false}}},
         {"records with filters shown",
          [&] {
-             document->showRawData(nullptr);
+             document->showPane(DSRecordsViewDelegate::paneId, nullptr);
              table->show_filters = true;
          },
          {{"Raw Data", true, true},
@@ -304,7 +306,7 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
           {"Show Estimation Command", false, false}}},
         {"summary with filters zoomed",
          [&] {
-             document->showSummary(nullptr);
+             document->showPane(DSSummaryViewDelegate::paneId, nullptr);
              table->show_filters = true;
              table->setValue(true, QStringLiteral("zoom_to_filtered_values"));
          },
@@ -355,7 +357,7 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
 
 TEST_F(TableViewMenuTest, TheViewMenuSwitchesPanesAndTogglesItsFlags)
 {
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     open(menuBarMenu(QStringLiteral("&View")));
     keepPicture(menuBarMenu(QStringLiteral("&View")), QStringLiteral("view_menu.png"));
     viewItem(QStringLiteral("Raw Data"))->trigger();
@@ -408,7 +410,7 @@ TEST_F(TableViewMenuTest, TheViewMenuSwitchesPanesAndTogglesItsFlags)
 
 TEST_F(TableViewMenuTest, TheSummaryVisibilityMenuTogglesBitsAndSavesDefaults)
 {
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     EXPECT_EQ(table->integerForKey(QStringLiteral("summary_table_column_mask")), 7);
     QMenu *menu = submenuOf(QStringLiteral("&View"), QStringLiteral("Summary Table"));
     ASSERT_TRUE(menu);

@@ -92,7 +92,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
-        summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        summary = document->paneOf<DSSummaryViewDelegate>();
         ASSERT_TRUE(summary);
         pane = summary->covariate_delegate();
         ASSERT_TRUE(pane) << "the summary pane makes its covariate pane";
@@ -126,7 +126,7 @@ protected:
         // Every statistic column shown, as a user chooses from the header.
         table->setPrimitiveValue(qlonglong(31), QStringLiteral("covariate_table_column_mask"));
         context->processPendingChanges();
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         document->refreshView(nullptr);
     }
 

@@ -104,12 +104,12 @@ protected:
     {
         registerTestRowFilters(std::vector<const DSRowFilter *>(6, &rejecting));
         ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
-        pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        pane = document->paneOf<DSSummaryViewDelegate>();
         ASSERT_TRUE(pane);
         outline = dynamic_cast<DSStatsOutlineView *>(pane->stats_table());
         model = pane->stats_outline_delegate();
         document->document_window()->resize(1100, 760);
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     }
 
     void TearDown() override
@@ -366,7 +366,7 @@ TEST_F(MiniChartsInTheOutlineTest, LargeTablesFillTheirChartsInAfterTheList)
         DSColumn *b = numbers(QStringLiteral("b"), values, big);
         document->data_root()->setActive_table(big);
         show();
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         ASSERT_EQ(document->active_table(), big);
         ASSERT_GE(model->rowOfColumn(a), 0) << "the outline lists the big table";
         QSignalSpy reloads(model, &QAbstractItemModel::dataChanged);

@@ -84,13 +84,13 @@ protected:
     // covariates checked: the window then shows the model pane.
     DSRegressionModel *buildModel(const char *outcome, std::initializer_list<const char *> covariates)
     {
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         table->column_selection()->resetWithColumn(column(outcome));
         for (const char *name : covariates)
             table->addColumnToCovariateSet(column(name));
         table->setBuild_model_unlocked(true);
         document->refreshView(nullptr);
-        auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        auto *summary = document->paneOf<DSSummaryViewDelegate>();
         auto *build = summary ? summary->outlets().buildModelButton : nullptr;
         if (!build || !build->isEnabled()) {
             ADD_FAILURE() << "no Build Model button to click";
@@ -123,7 +123,7 @@ protected:
     // the summary side; then View ▸ Model.
     void includeInModel(DSRegressionModel *model, std::initializer_list<const char *> names)
     {
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         QList<DSColumn *> columns;
         for (const char *name : names)
             columns.append(column(name));
@@ -403,7 +403,7 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
     // lwt times 100 (Column ▸ Multiply By ▸ 100) included too: the fit
     // finds the two collinear, and their rows turn red under their names.
     const QList<DSColumn *> before = table->sortedColumns();
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     document->selectExistingColumns({column("lwt")});
     document->refreshView(nullptr);
     QAction *multiply = itemTitled(barMenu("column"), QStringLiteral("Multiply By"));

@@ -13,6 +13,7 @@
 #include "ui/panes/DSModelOutcomeVariableMenuDelegate.h"
 #include "ui/panes/DSModelPredictionDistributionMenuDelegate.h"
 #include "ui/panes/DSPredictionStratumMenuDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 
 #include <QMainWindow>
@@ -406,7 +407,7 @@ TEST(ModelMenusOfTheWindow, IncludeInModelAndTheVariableSubmenus)
     DSRegressionModel *second = addTestModel(table);
     second->setName(QStringLiteral("Second"));
     document->managedObjectContext()->processPendingChanges();
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     document->selectExistingColumns({columns.at("age"), columns.at("smoke")});
     document->refreshView(nullptr);
     ASSERT_EQ(document->clickedOrSelectedColumns().size(), 2);

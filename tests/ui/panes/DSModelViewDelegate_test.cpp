@@ -104,7 +104,7 @@ protected:
             model->setActive_explanatory_variable(model->insertNewExplanatoryVariableWithColumn(column));
         document->managedObjectContext()->processPendingChanges();
         table->setActive_model(model);
-        document->showModeler(nullptr);
+        document->showPane(DSModelViewDelegate::paneId, nullptr);
         return model;
     }
 
@@ -1200,7 +1200,7 @@ TEST_F(PredictionsTableTest, TheViewMenuShowsTheModelAndThePredictions)
 {
     pane->showHideResults(nullptr);
     ASSERT_FALSE(table->show_results);
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     EXPECT_FALSE(pane->model_view()->isVisible());
     QAction *modelItem = menuItem("view_menu", QStringLiteral("Model"));
     ASSERT_TRUE(modelItem);

@@ -5,6 +5,7 @@
 // Pictures go to the binary folder.
 #include "fitted_model_support.h"
 
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/pictures/DSPredictionCoefficientDistributionView.h"
 #include "ui/pictures/DSPredictionEquationView.h"
 #include "ui/pictures/DSPredictionValueControlsView.h"
@@ -79,7 +80,7 @@ protected:
         auto data = columnsOf("../../../regression/fixtures/regressions.csv");
         data["e"] = data.at("yp");
         addColumns(data, {"x1", "x2", "g", "b", "cnt", "m", "t", "e"});
-        pane = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+        pane = document->paneOf<DSPredictorViewDelegate>();
         ASSERT_TRUE(pane) << "the window makes its Predict view";
     }
 
@@ -496,7 +497,7 @@ TEST_F(PredictViewTest, TheResponsePictureDrawsAsTheViewOpens)
 TEST_F(PredictViewTest, ModelMenuNewPredictionOpensThePredictView)
 {
     DSOutcomeVariable *outcome = makeModel(Kind::Poisson);
-    document->showModeler(nullptr);
+    document->showPane(DSModelViewDelegate::paneId, nullptr);
     // The Model menu as the document controller puts it in the menu bar.
     QMainWindow *window = document->document_window();
     window->menuBar()->addMenu((new DSModelMenuDelegate(document.get(), window))->makeMenu(window));

@@ -42,7 +42,7 @@ protected:
         ShownDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        pane = document->paneOf<DSRecordsViewDelegate>();
         ASSERT_TRUE(pane) << "the window makes its records pane";
         grid = pane->records_table();
         model = pane->records_table_delegate();
@@ -496,7 +496,7 @@ TEST(RecordsPaneMaskTest, OnlyTheRecordsTheMaskKeepsAreRowsAndCanBeSelected)
     document->managedObjectContext()->processPendingChanges();
     document->rebuildFilterViews();
     document->refreshView(nullptr);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(pane);
     pane->refreshView(nullptr);
 

@@ -65,7 +65,7 @@ protected:
         importFile(QString::fromStdString(k_fixtures + "drop_records.csv"));
         ASSERT_EQ(table->num_records(), 120);
         sidebar = document->tables_table();
-        records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        records = document->paneOf<DSRecordsViewDelegate>();
         ASSERT_TRUE(sidebar && records && records->records_table());
         outline = sidebar->outlineDelegate();
     }

@@ -79,14 +79,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
-        pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        pane = document->paneOf<DSSummaryViewDelegate>();
         ASSERT_TRUE(pane);
         outline = dynamic_cast<DSStatsOutlineView *>(pane->stats_table());
         ASSERT_TRUE(outline) << "the pane's outline is the statistics outline view";
         ASSERT_TRUE(outline->inherits("DSStatsOutlineView")) << "the sidebar tells its drags by class name";
         model = pane->stats_outline_delegate();
         document->document_window()->resize(1100, 700);
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     }
 
     void TearDown() override
@@ -796,7 +796,7 @@ TEST_F(StatsOutlineFilterTest, ARowAddedInTheRecordsGridIsReadUnderTheNewMask)
     // Tab past the last record: the grid adds a row, for which the document
     // builds its mask again and frees the one the outline fetched at its
     // reload (ASan: heap-use-after-free when it is still read).
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *records = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(records);
     records->addRecordAndEdit(0);
     QCoreApplication::processEvents();

@@ -61,10 +61,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ShownDocumentTest::SetUp());
-        pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        pane = document->paneOf<DSSummaryViewDelegate>();
         ASSERT_TRUE(pane);
         document->document_window()->resize(1100, 700);
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     }
 
     DSNumericDataColumn *numbers(const QString &name, const std::vector<double> &values)
@@ -420,7 +420,7 @@ TEST_F(OptionPopoverTest, CensoringSetWithTheMouseAndTheKeyboardCensorsTheCurveA
     ASSERT_EQ(aml->num_records(), 23);
     DSColumn *time = aml->columnAtIndex(0), *group = aml->columnAtIndex(2);
     ASSERT_EQ(time->name(), QStringLiteral("time"));
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     QApplication::processEvents();
     click(time);
     ASSERT_EQ(aml->active_column(), time);
@@ -483,7 +483,7 @@ TEST_F(OptionPopoverTest, TickingMediansMarksEachGroupsKaplanMeierMedian)
     ASSERT_TRUE(aml);
     DSColumn *time = aml->columnAtIndex(0), *group = aml->columnAtIndex(2);
     ASSERT_EQ(group->name(), QStringLiteral("x"));
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     QApplication::processEvents();
     click(time);
     ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(pane->outlets().treatAsPopupButton, QStringLiteral("Survival times")));

@@ -30,6 +30,7 @@
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/document/DSPopover.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
@@ -114,12 +115,12 @@ protected:
         ASSERT_TRUE(document);
         context = document->managedObjectContext();
         table = ds_object_cast<DSDataTable>(document->active_table());
-        pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+        pane = document->paneOf<DSSummaryViewDelegate>();
         ASSERT_TRUE(pane) << "the window makes its summary pane";
         bottomLine = pane->the_bottom_line_delegate();
         outline = pane->stats_table();
         document->document_window()->resize(1100, 700);
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     }
 
     void TearDown() override
@@ -868,7 +869,7 @@ TEST_F(SummaryPaneTest, BuildModelBuildsOnTheFirstClickAfterEachState)
          }},
     };
     for (const auto &c : cases) {
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         click(cy);
         ASSERT_NO_FATAL_FAILURE(c.before()) << c.state;
         const qsizetype models = table->sortedRegressionModels().size();
@@ -952,13 +953,13 @@ TEST_F(SummaryPaneTest, SelectionServicesAskTheVisiblePane)
 
     FakePivotPane pivot;
     pivot.columns = {a, c};
-    document->setPivot_delegate(&pivot);
+    document->setPane(DSPivotViewDelegate::paneId, &pivot);
     table->setShowPivot(true);
     EXPECT_EQ(document->clickedOrSelectedColumns(), (QList<DSColumn *>{a, c}));
     EXPECT_TRUE(document->selectedColumns().isEmpty()) << "the pivot pane has no selected columns";
     table->setShowModel(true);
     EXPECT_TRUE(document->clickedOrSelectedColumns().isEmpty()) << "none on the model side";
-    document->setPivot_delegate(nullptr);
+    document->setPane(DSPivotViewDelegate::paneId, nullptr);
     table->setShowTable(true);
     table->setShowSummary(true);
 
@@ -1130,8 +1131,8 @@ TEST_F(SummaryPaneTest, AnEditRecomputesOnlyTheEditedColumn)
         }
 
         // The user types 1000 into the first cell of x3 on the records pane.
-        document->showRawData(nullptr);
-        auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+        document->showPane(DSRecordsViewDelegate::paneId, nullptr);
+        auto *records = document->paneOf<DSRecordsViewDelegate>();
         ASSERT_TRUE(records);
         table->setEdit_data_unlocked(true);
         records->rebuildRecordsTable();
@@ -1145,7 +1146,7 @@ TEST_F(SummaryPaneTest, AnEditRecomputesOnlyTheEditedColumn)
         ASSERT_TRUE(grid->setData(grid->index(0, gridColumn), QStringLiteral("1000"), Qt::EditRole));
         c.between(table);
         context->processPendingChanges();
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         outline->grab();
 
         for (int k = 0; k < kColumns; ++k) {
@@ -1339,7 +1340,7 @@ TEST(ReadmePicture, SummaryPaneOfBirthWeights)
                 summaryItem = toolbar->widgetForAction(action);
     ASSERT_TRUE(summaryItem);
     QTest::mouseClick(summaryItem, Qt::LeftButton);
-    auto *pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *pane = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(pane);
     QTreeView *outline = pane->stats_table();
     const auto click = [&](const QString &name, Qt::KeyboardModifiers modifiers) {

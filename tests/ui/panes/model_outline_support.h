@@ -12,6 +12,7 @@
 #include "ui/panes/DSExplanatoryOutlineDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelOutlineHost.h"
+#include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/panes/DSOutcomeOutlineView.h"
 
@@ -131,14 +132,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(FittedModelTest::SetUp());
         pane = std::make_unique<OutlinesPane>();
         pane->setDocument(document.get());
-        document->setModel_delegate(pane.get());
+        document->setPane(DSModelViewDelegate::paneId, pane.get());
         DSUserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("significance_scheme"));
     }
 
     void TearDown() override
     {
         if (document)
-            document->setModel_delegate(nullptr);
+            document->setPane(DSModelViewDelegate::paneId, nullptr);
         pane.reset();
         FittedModelTest::TearDown();
     }

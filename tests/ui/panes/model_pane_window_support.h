@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(document);
         document->document_window()->resize(1200, 820);
         table = document->active_table();
-        pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+        pane = document->paneOf<DSModelViewDelegate>();
         ASSERT_TRUE(pane) << "the window makes its model pane";
     }
 

@@ -219,7 +219,7 @@ TEST_F(DerivedColumnSheetsTest, SmartRecodeNumbersTheTextsAndAnUnmappedValueIsMi
     EXPECT_TRUE(recode->treat_as_categories());
     EXPECT_EQ(recode->longName(), QStringLiteral("New Recode of x"));
     EXPECT_EQ(values(recode), (std::vector<double>{2, 1, 3, 1, 3}));
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *summary = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(summary && summary->stats_table());
     EXPECT_TRUE(summary->stats_table()->isExpanded(summary->stats_outline_delegate()->itemOfColumn(recode)));
 

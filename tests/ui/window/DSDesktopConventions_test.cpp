@@ -13,6 +13,8 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSRecentDocuments.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -199,7 +201,7 @@ TEST_F(DesktopConventionsTest, ABlockOfCellsCopiedPastesBackAsItsCells)
     DSStatDocumentWindow *document =
         openAndWait(writeCSV(QStringLiteral("block.csv"), "x,y,name\n1.5,10,ann\n2.25,20,bob\n3,30,cy\n4,40,dee\n"));
     ASSERT_NE(document, nullptr);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_NE(pane, nullptr);
     DSRecordsTableView *grid = pane->records_table();
     QWidget *window = document->document_window();
@@ -318,7 +320,7 @@ TEST_F(DesktopConventionsTest, AHeaderClickSelectsTheColumnTheMenuActsOn)
     DSStatDocumentWindow *document = openAndWait(
         writeCSV(QStringLiteral("people.csv"), "age,weight,height\n30,80,1.7\n40,60,1.8\n35,70,1.75\n"));
     ASSERT_NE(document, nullptr);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_NE(pane, nullptr);
     DSRecordsTableView *grid = pane->records_table();
     QHeaderView *header = grid->horizontalHeader();
@@ -363,7 +365,7 @@ TEST_F(DesktopConventionsTest, ACopiedBlockCarriesItsStoredValuesAsCSV)
         "0.1,-2.5e-7,-42,2023-12-31,zoe\n"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ASSERT_NE(document, nullptr);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_NE(pane, nullptr);
     DSRecordsTableView *grid = pane->records_table();
     grid->setFocus();
@@ -403,7 +405,7 @@ TEST_F(DesktopConventionsTest, CopiedOutlineRowsCarryTheirStatistics)
     DSStatDocumentWindow *document = openAndWait(data);
     defaults.removeObjectForKey(QStringLiteral("summary_table_column_mask"));
     ASSERT_NE(document, nullptr);
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     auto *outline = document->document_window()->findChild<QTreeView *>(QStringLiteral("stats_table"));
     ASSERT_NE(outline, nullptr);
     settleLayouts();
@@ -447,7 +449,7 @@ TEST_F(DesktopConventionsTest, F11TogglesFullScreenAndEscapeLeavesIt)
     DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("full.csv"), "a\n1\n2\n"));
     ASSERT_NE(document, nullptr);
     QMainWindow *window = document->document_window();
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_NE(pane, nullptr);
     pane->records_table()->setFocus();
     QTest::keyClick(pane->records_table(), Qt::Key_F11);
@@ -464,7 +466,7 @@ TEST_F(DesktopConventionsTest, CtrlCommaOpensThePreferences)
 {
     DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("prefs.csv"), "a\n1\n"));
     ASSERT_NE(document, nullptr);
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_NE(pane, nullptr);
     QTest::keyClick(pane->records_table(), Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(host.preferences, 1);
@@ -527,7 +529,7 @@ TEST_F(DesktopConventionsTest, AFileDroppedAnywhereIsImported)
     DSStatDocumentWindow *document = openAndWait(writeCSV(QStringLiteral("base.csv"), "a\n1\n"));
     ASSERT_NE(document, nullptr);
     const QUrl more = QUrl::fromLocalFile(writeCSV(QStringLiteral("more.csv"), "b,c\n1,2\n3,4\n"));
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_NE(pane, nullptr);
     // On the grid, far from the sidebar.
     EXPECT_TRUE(dropFiles(pane->records_table()->viewport(), {more}));
@@ -561,9 +563,9 @@ void visitPanes(DSStatDocumentWindow *document, const std::function<void(const Q
 {
     DSTable *table = document->active_table();
     ASSERT_NE(table, nullptr);
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
     visit(QStringLiteral("records"));
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     table->column_selection()->resetWithColumn(table->columnAtIndex(0));
     document->refreshView(nullptr);
     visit(QStringLiteral("summary"));
@@ -581,7 +583,7 @@ void visitPanes(DSStatDocumentWindow *document, const std::function<void(const Q
     table->column_selection()->resetWithColumn(table->columnAtIndex(2));
     document->refreshView(nullptr);
     visit(QStringLiteral("summary of a text column"));
-    document->showPivotTable(nullptr);
+    document->showPane(DSPivotViewDelegate::paneId, nullptr);
     visit(QStringLiteral("pivot"));
     // Five pivot columns, chosen as a user does with the keyboard.
     auto *count = document->document_window()->findChild<QComboBox *>(QStringLiteral("pivot_input_count_button"));

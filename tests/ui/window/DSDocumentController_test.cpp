@@ -113,7 +113,7 @@ void typeIntoOpenEditor(QAbstractItemView *view, const QString &text)
 void typeIntoGrid(DSStatDocumentWindow *document, int row, int column, const QString &text)
 {
     clickToolbarItem(document, QStringLiteral("raw_data"));
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(pane);
     if (!document->active_table()->edit_data_unlocked()) {
         auto *padlock = document->document_window()->findChild<QAbstractButton *>(QStringLiteral("edit_table_button"));
@@ -207,7 +207,7 @@ protected:
         document->managedObjectContext()->processPendingChanges();
         if (withModel)
             buildModelInSummary(document, yc, {xc});
-        document->showRawData(nullptr);
+        document->showPane(DSRecordsViewDelegate::paneId, nullptr);
         DSError error;
         EXPECT_TRUE(document->writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
                                                DSSaveOperation::SaveAs, &error))
@@ -672,7 +672,7 @@ TEST_F(DocumentControllerTest, TheOpenPanelImportsADataFile)
             ASSERT_NE(active, nullptr);
             EXPECT_EQ(tableLines(document).indexOf(c.tables.first()), active->index()) << "the first table is active";
             EXPECT_TRUE(active->showTable() && active->showRecords()) << "on its records pane";
-            auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+            auto *records = document->paneOf<DSRecordsViewDelegate>();
             ASSERT_NE(records, nullptr);
             EXPECT_TRUE(records->records_table()->isVisible());
             EXPECT_EQ(records->records_table()->model()->rowCount(), active->num_records());
@@ -891,7 +891,7 @@ void PrintTo(const ShownRows &shown, std::ostream *os)
 ShownRows shownRows(DSStatDocumentWindow *document)
 {
     clickToolbarItem(document, QStringLiteral("raw_data"));
-    auto *pane = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *pane = document->paneOf<DSRecordsViewDelegate>();
     auto *x = ds_object_cast<DSNumericDataColumn>(document->active_table()->columnAtIndex(0));
     if (!pane || !x)
         return {};
@@ -1029,7 +1029,7 @@ TEST_F(DocumentControllerTest, EveryKindOfChangeMarksTheWindowEditedUntilSavedOr
         {"a derived column (Column ▸ Standardize)",
          [&] {
              clickToolbarItem(document, QStringLiteral("summary"));
-             auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+             auto *summary = document->paneOf<DSSummaryViewDelegate>();
              ASSERT_TRUE(summary);
              DSStatsOutlineDelegate *outline = summary->stats_outline_delegate();
              const QModelIndex row = outline->index(outline->rowOfColumn(x), 0);
@@ -1155,7 +1155,7 @@ void showLargeSurveyUnderLimit(DSDocumentController &controller, const QString &
     clickToolbarItem(document, QStringLiteral("raw_data"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->findChildren<QMessageBox *>().isEmpty());
-    auto *records = dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate());
+    auto *records = document->paneOf<DSRecordsViewDelegate>();
     ASSERT_TRUE(records && records->records_table() && records->records_table()->isVisible());
     auto *cells = dynamic_cast<DSRecordsTableDelegate *>(records->records_table()->model());
     ASSERT_TRUE(cells);
@@ -1451,7 +1451,7 @@ TEST_F(DocumentControllerTest, TheEditMenuNamesTheStepItTakesBack)
     // Column ▸ Standardize on the selected column, undone and redone with
     // the keys.
     clickToolbarItem(document, QStringLiteral("summary"));
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *summary = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(summary);
     DSStatsOutlineDelegate *outline = summary->stats_outline_delegate();
     DSColumn *x = table->columnAtIndex(0);

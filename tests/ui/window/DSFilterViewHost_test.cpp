@@ -9,6 +9,8 @@
 #include "model/ds_row_mask.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/document/DSFilterViewDelegate.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
@@ -89,7 +91,7 @@ protected:
         ASSERT_TRUE(document->makeWindowControllers());
         // These cases count the host's own mask builds: no pane reads the
         // mask during a refresh.
-        document->setRecords_delegate(nullptr);
+        document->setPane(DSRecordsViewDelegate::paneId, nullptr);
         table->show_filters = true;
         table->setActive_filter_set(ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0)));
     }
@@ -214,12 +216,12 @@ TEST_F(FilterViewHostTest, TheZoomButtonIsOffWhereverItIsDisabled)
     auto *zoom = document->document_window()->findChild<QPushButton *>(QStringLiteral("filter_zoom_button"));
     ASSERT_TRUE(zoom);
     filters.rejected = {5};
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     ASSERT_TRUE(zoom->isEnabled());
     zoom->click();
     EXPECT_TRUE(zoom->isChecked());
     EXPECT_EQ(ds_mask_length(document->getZoomMask()), 2);
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
     EXPECT_FALSE(zoom->isEnabled());
     EXPECT_FALSE(zoom->isChecked());
     EXPECT_TRUE(table->boolForKey(QStringLiteral("zoom_to_filtered_values")));

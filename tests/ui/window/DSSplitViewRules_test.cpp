@@ -333,9 +333,9 @@ TEST_F(SplitRulesTest, TheSummaryPicturesCollapseByADragExceptDuringTheTutorial)
     std::unique_ptr<DSStatDocumentWindow> document = showNewDocumentWindow(&host);
     ASSERT_TRUE(document);
     document->document_window()->resize(1300, 800);
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     applyLayouts();
-    auto *pane = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *pane = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(pane);
     auto *splitter = pane->outlets().summarySplitter;
     ASSERT_TRUE(splitter);

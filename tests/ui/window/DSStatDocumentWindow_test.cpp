@@ -8,6 +8,9 @@
 #include "pivot/DSPivot.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/pictures/DSStatDocumentSubview.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
@@ -171,7 +174,7 @@ TEST_F(WindowTest, UndoingTheOnlyModelFallsBackToTheDataSide)
     context->undoManager()->beginUndoGrouping();
     DSRegressionModel *model = addModel(active);
     context->undoManager()->endUndoGrouping();
-    document->showModeler(nullptr);
+    document->showPane(DSModelViewDelegate::paneId, nullptr);
     ASSERT_EQ(active->active_model(), model) << "the model side picks the first model";
     ASSERT_TRUE(active->showModel());
     EXPECT_TRUE(document->outlet(QStringLiteral("model_pane"))->isVisibleTo(document->document_window()));
@@ -206,7 +209,7 @@ TEST_F(WindowTest, RefreshesAreGuardedAndFlagChangesCoalesce)
 {
     ReentrantPane pane;
     pane.setDocument(document.get());
-    document->setRecords_delegate(&pane);
+    document->setPane(DSRecordsViewDelegate::paneId, &pane);
     QSignalSpy refreshes(document.get(), &DSStatDocumentWindow::refreshed);
     document->refreshView(nullptr);
     EXPECT_EQ(pane.refreshes, 1);
@@ -227,7 +230,7 @@ TEST_F(WindowTest, RefreshesAreGuardedAndFlagChangesCoalesce)
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshes.size(), 1);
     EXPECT_EQ(pane.refreshes, 1);
-    document->setRecords_delegate(nullptr);
+    document->setPane(DSRecordsViewDelegate::paneId, nullptr);
 }
 
 TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
@@ -255,7 +258,7 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
     EXPECT_EQ(document->installedToolbar(), document->toolbars()[0]);
     EXPECT_TRUE(toolbarItem(QStringLiteral("summary1"))->isChecked());
 
-    document->showPredictor(nullptr);
+    document->showPane(DSPredictorViewDelegate::paneId, nullptr);
     EXPECT_EQ(document->installedToolbar(), document->toolbars()[2]);
     EXPECT_TRUE(toolbarItem(QStringLiteral("predict3"))->isChecked());
     // Showing or hiding instruments does nothing at all: no toolbar offers
@@ -269,7 +272,7 @@ TEST_F(WindowTest, ToolbarsFollowTheTableAndItsPane)
         << "the Predict view takes the place of the model's outlines";
     keepPicture(document->document_window(), QStringLiteral("document_window_predict.png"));
 
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
     EXPECT_EQ(active->viewFlags(), 0x20101u) << "the model side keeps the predict view";
     EXPECT_TRUE(toolbarItem(QStringLiteral("raw_data1"))->isChecked());
     EXPECT_FALSE(document->validateToolbarItem(&instruments)) << "only on the model side";

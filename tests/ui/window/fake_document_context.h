@@ -7,7 +7,6 @@
 
 #include "model/DSStatDocument.h"
 #include "ui/document/DSDocumentContext.h"
-#include "ui/document/DSDocumentPanes.h"
 
 #include <QStringList>
 
@@ -64,20 +63,15 @@ public:
     void activateModel(DSRegressionModel *, qint64) override { asked("activateModel"); }
     void purgeImagesForColumsDisplayingLabel(const QString &) override { asked("purgeImages"); }
 
-    void showRawData(QObject *) override { asked("showRawData"); }
-    void showPivotTable(QObject *) override { asked("showPivotTable"); }
-    void showSummary(QObject *) override { asked("showSummary"); }
-    void showModeler(QObject *) override { asked("showModeler"); }
-    void showPredictor(QObject *) override { asked("showPredictor"); }
+    // Written down with the pane's id: "showPane model".
+    void showPane(const QString &id, QObject *) override { calls << QStringLiteral("showPane ") + id; }
     void showHideFilters(QObject *) override { asked("showHideFilters"); }
     void hideFiltersPane() override { asked("hideFiltersPane"); }
     void closePopovers(QObject *) override { asked("closePopovers"); }
     void showPopoverForPartition(DSManagedObject *, bool, QWidget *, int) override { asked("showPopoverForPartition"); }
-    DSStatDocumentViewDelegate *summary_delegate() const override { return nullptr; }
-    DSStatDocumentViewDelegate *model_delegate() const override { return nullptr; }
-    DSStatDocumentViewDelegate *predictor_delegate() const override { return nullptr; }
+    // No pane is installed beside the one under test.
+    DSStatDocumentViewDelegate *pane(const QString &) const override { return nullptr; }
     DSStatDocumentPopoverViewDelegate *filter_set_delegate() const override { return nullptr; }
-    const DSDocumentPanes &panes() const override { return noPanes; }
     DSFilterViewDelegate *filterDelegateAtIndex(int) const override { return nullptr; }
     int numberOfFilters() const override { return 0; }
 
@@ -111,7 +105,4 @@ public:
 
 private:
     void asked(const char *name) { calls << QString::fromLatin1(name); }
-
-    // No pane is installed beside the one under test.
-    DSDocumentPanes noPanes;
 };

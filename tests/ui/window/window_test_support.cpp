@@ -19,7 +19,7 @@
 #include "model/ds_application_defaults.h"
 #include "ui/DSApplication.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
-#include "app/ds_register_pane_classes.h"
+#include "ui/panes/ds_register_panes.h"
 #include "model/ds_number_format_options.h"
 #include "app/ds_register_sheet_classes.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
@@ -131,7 +131,7 @@ void ensureWindowTestApplication()
         ds_register_model_classes();
         DSStatDocumentNib::registerNib();
         ds_register_sheet_classes();
-        ds_register_pane_classes();
+        ds_register_panes();
         // Every model that announces its rows runs under Qt's model tester,
         // which stops the program at the first broken promise.
         DSRowAnnouncing::watchModel = [](QAbstractItemModel *model) {
@@ -459,13 +459,13 @@ void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, cons
 {
     DSTable *table = document->active_table();
     ASSERT_TRUE(table);
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     table->column_selection()->resetWithColumn(outcome);
     for (DSColumn *covariate : covariates)
         table->addColumnToCovariateSet(covariate);
     table->setBuild_model_unlocked(true);
     document->refreshView(nullptr);
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    auto *summary = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(summary);
     auto *build = summary->outlets().buildModelButton;
     ASSERT_TRUE(build && build->isEnabled());

@@ -15,6 +15,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
 #include "platform/store/DSEntityDescription.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/document/DSPopover.h"
@@ -306,7 +307,7 @@ void WindowWalker::walkMenus(const QString &only, const std::function<void()> &r
 
 void WindowWalker::walkEachColumn()
 {
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(m_document->summary_delegate());
+    auto *summary = m_document->paneOf<DSSummaryViewDelegate>();
     DSTable *table = m_document->active_table();
     if (!summary || !table)
         return;
@@ -847,13 +848,13 @@ void fillModel(DSStatDocumentWindow *document)
     document->managedObjectContext()->processPendingChanges();
     buildModelInSummary(document, yc, {x1c, x2c, g});
     ASSERT_EQ(table->sortedRegressionModels().size(), 1);
-    document->showPivotTable(nullptr);
+    document->showPane(DSPivotViewDelegate::paneId, nullptr);
     QApplication::processEvents();
-    auto *pivot = dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
+    auto *pivot = document->paneOf<DSPivotViewDelegate>();
     ASSERT_TRUE(pivot);
     ds_pivot_choose_input(pivot, 0, g);
     QApplication::processEvents();
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
 }
 
 } // namespace

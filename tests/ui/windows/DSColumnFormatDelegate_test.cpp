@@ -88,8 +88,8 @@ protected:
         document->refreshView(nullptr);
     }
 
-    DSRecordsViewDelegate *records() const { return dynamic_cast<DSRecordsViewDelegate *>(document->records_delegate()); }
-    DSSummaryViewDelegate *summary() const { return dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate()); }
+    DSRecordsViewDelegate *records() const { return document->paneOf<DSRecordsViewDelegate>(); }
+    DSSummaryViewDelegate *summary() const { return document->paneOf<DSSummaryViewDelegate>(); }
 
     // Command-clicks the header of the column in the records grid.
     void commandClickHeader(const DSColumn *column)
@@ -166,10 +166,10 @@ TEST_F(ColumnFormatTest, TheViewMenuShowsAndHidesTheInspectorWithItsMessages)
 
     EXPECT_TRUE(item(menuBarMenu(document, QStringLiteral("&View")), QStringLiteral("Hide Formatting Options")))
         << "the item names what it will do";
-    document->showPivotTable(nullptr);
+    document->showPane(DSPivotViewDelegate::paneId, nullptr);
     EXPECT_EQ(inspector->outlets().selectColumnMessageField->text(),
               QStringLiteral("Select a function to format its values."));
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
 
     // Closed by its own window control: the menu offers to show it again.
     inspector->window()->close();
@@ -178,7 +178,7 @@ TEST_F(ColumnFormatTest, TheViewMenuShowsAndHidesTheInspectorWithItsMessages)
     EXPECT_FALSE(item(view, QStringLiteral("Hide Formatting Options")));
 
     // The summary pane's button and the picture's double click toggle it too.
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     summary()->showHideFormattingOptions(nullptr);
     EXPECT_TRUE(inspector->window()->isVisible());
     summary()->showHideFormattingOptions(nullptr);
@@ -214,7 +214,7 @@ TEST_F(ColumnFormatTest, AFormatChangeIsOneUndoStepShownInTheGridAndTheOutline)
     EXPECT_EQ(b->number_formatter()->minimum_fractional_digits(), 3);
     EXPECT_EQ(gridText(a, 2), QStringLiteral("1,234.568"));
     EXPECT_EQ(gridText(b, 0), QStringLiteral("10.250"));
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     EXPECT_EQ(outlineText(a, "max"), QStringLiteral("1,234.568"));
 
     // One Undo takes back all three changes in both columns.
@@ -223,7 +223,7 @@ TEST_F(ColumnFormatTest, AFormatChangeIsOneUndoStepShownInTheGridAndTheOutline)
     EXPECT_EQ(b->number_formatter()->maximum_fractional_digits(), 4);
     EXPECT_EQ(b->number_formatter()->minimum_fractional_digits(), 4);
     EXPECT_EQ(outlineText(a, "max"), QStringLiteral("1,234.57"));
-    document->showRawData(nullptr);
+    document->showPane(DSRecordsViewDelegate::paneId, nullptr);
     EXPECT_EQ(gridText(a, 2), QStringLiteral("1,234.57"));
     EXPECT_EQ(gridText(b, 0), QStringLiteral("10.2500"));
     // Redo brings the step back whole.
@@ -353,7 +353,7 @@ TEST_F(ColumnFormatTest, TheTextControlsAndTheirDisabledState)
     keepPicture(inspector->window(), QStringLiteral("column_format_text.png"));
     // The outline's category rows change the case; the pictures' labels
     // also cut after two words, with the ellipsis.
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     DSStatsOutlineDelegate *outline = summary()->stats_outline_delegate();
     summary()->stats_table()->expand(outline->itemOfColumn(t));
     QStringList names, labels;
@@ -374,7 +374,7 @@ TEST_F(ColumnFormatTest, NumericCategoriesGetLabelsSpelledOut)
     DSNumericDataColumn *n = numbers("n", {1, 2, 2, 3, NAN});
     n->setTreat_as_categories(true);
     show();
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     showInspector();
     selectCategory(n, 1);
     ASSERT_TRUE(table->active_column_category());
@@ -433,7 +433,7 @@ TEST_F(ColumnFormatTest, TheHueRingRecoloursTheCategoryInEveryColumnShowingIt)
     DSTextDataColumn *t1 = texts("t1", {"apple", "pear", "apple"});
     DSTextDataColumn *t2 = texts("t2", {"apple", "plum", "plum"});
     show();
-    document->showSummary(nullptr);
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
     showInspector();
     selectCategory(t1, 0);
     ASSERT_EQ(title(), QStringLiteral("apple Color"));
@@ -489,7 +489,7 @@ TEST_F(ColumnFormatTest, ThePivotsSelectedAggregationsAreFormatted)
     setFormat(w, 1, 0, 3, false);
     show();
     choose(document, QStringLiteral("&View"), QStringLiteral("Pivot"));
-    auto *pivot = dynamic_cast<DSPivotViewDelegate *>(document->pivot_delegate());
+    auto *pivot = document->paneOf<DSPivotViewDelegate>();
     ASSERT_TRUE(pivot);
     QAbstractButton *add = pivot->outlets().pivotFunctionAddButton;
     for (qint64 tag : {0, 1}) {  // mean, then sum
@@ -579,7 +579,7 @@ TEST_F(ColumnFormatTest, ThePredictViewsOutcomeIsFormatted)
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, price, {size}));
     ASSERT_TRUE(table->showModel());
     choose(document, QStringLiteral("&View"), QStringLiteral("Predict"));
-    auto *predictor = dynamic_cast<DSPredictorViewDelegate *>(document->predictor_delegate());
+    auto *predictor = document->paneOf<DSPredictorViewDelegate>();
     ASSERT_TRUE(predictor && predictor->active_prediction());
     // The value view's drawn texts.
     const auto drawnValue = [&] {

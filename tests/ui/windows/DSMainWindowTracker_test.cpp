@@ -12,6 +12,8 @@
 #include "model/DSTable.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "stats/DSBottomLineReporter.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/window/DSDocumentController.h"
 #include "ui/windows/DSEstimationCommandDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/menus/DSColumnFormatDelegate.h"
@@ -40,7 +42,7 @@ protected:
         DSNumericDataColumn *column = addNumericColumn(table, name, values);
         document->managedObjectContext()->processPendingChanges();
         table->column_selection()->resetWithColumn(column);
-        document->showSummary(nullptr);
+        document->showPane(DSSummaryViewDelegate::paneId, nullptr);
         return document;
     }
     static void bringToFront(QWidget *window)

@@ -156,8 +156,8 @@ TEST_F(PreferencesTest, EachPreferenceTakesEffectInTheOpenWindow)
     DSNumericDataColumn *x = addNumericColumn(table, QStringLiteral("x"), {1, 1.5, 2, 2.5});
     table->setPrimitiveValue(qlonglong(1 | 16), QStringLiteral("summary_table_column_mask"));
     document->managedObjectContext()->processPendingChanges();
-    document->showSummary(nullptr);
-    auto *summary = dynamic_cast<DSSummaryViewDelegate *>(document->summary_delegate());
+    document->showPane(DSSummaryViewDelegate::paneId, nullptr);
+    auto *summary = document->paneOf<DSSummaryViewDelegate>();
     ASSERT_TRUE(summary);
     summary->stats_table()->selectionModel()->select(summary->stats_outline_delegate()->itemOfColumn(x),
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -238,7 +238,7 @@ TEST_F(PreferencesTest, TheSignificanceSchemeMarksTheOpenModelsCoefficients)
         addNumericColumn(table, QStringLiteral("y"), {13, 7, 13, 18, 12, 10, 20, 17, 15, 25, 19, 17});
     document->managedObjectContext()->processPendingChanges();
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, y, {x}));
-    auto *pane = dynamic_cast<DSModelViewDelegate *>(document->model_delegate());
+    auto *pane = document->paneOf<DSModelViewDelegate>();
     ASSERT_TRUE(pane && pane->explanatory_table());
     auto *outline = dynamic_cast<DSExplanatoryOutlineDelegate *>(pane->explanatory_table()->model());
     ASSERT_TRUE(outline);

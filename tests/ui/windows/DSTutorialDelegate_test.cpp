@@ -137,7 +137,7 @@ protected:
                 return action;
         return nullptr;
     }
-    DSSummaryViewDelegate *summary() const { return dynamic_cast<DSSummaryViewDelegate *>(sample->summary_delegate()); }
+    DSSummaryViewDelegate *summary() const { return sample->paneOf<DSSummaryViewDelegate>(); }
     DSColumn *columnNamed(const char *name) const
     {
         for (DSColumn *each : sample->active_table()->columns())
@@ -187,7 +187,7 @@ protected:
         return options && !options->isEnabled();
     }
 
-    DSPivotViewDelegate *pivot() const { return dynamic_cast<DSPivotViewDelegate *>(sample->pivot_delegate()); }
+    DSPivotViewDelegate *pivot() const { return sample->paneOf<DSPivotViewDelegate>(); }
     QAbstractButton *pivotAdd() const { return pivot()->outlets().pivotFunctionAddButton; }
     // Selects the column in the pivot's column list, the function (tag) in
     // its pop-up, then presses Add when it is enabled.
@@ -210,7 +210,7 @@ protected:
 
     DSPredictorViewDelegate *predictor() const
     {
-        return dynamic_cast<DSPredictorViewDelegate *>(sample->predictor_delegate());
+        return sample->paneOf<DSPredictorViewDelegate>();
     }
     // The Predict view's pop-up of the explanatory variable on the column.
     QComboBox *valuePopUp(const char *name) const
@@ -236,7 +236,7 @@ protected:
     }
     bool modelPaneShows() const
     {
-        auto *pane = dynamic_cast<DSModelViewDelegate *>(sample->model_delegate());
+        auto *pane = sample->paneOf<DSModelViewDelegate>();
         return sample->active_table()->showModel() && pane && pane->model_view()->isVisible();
     }
 
@@ -390,7 +390,7 @@ TEST_F(TutorialTest, AScriptedRunFromTheFirstStepToTheLast)
         {38, false, false, true, true, true, true, true, true},
     };
     for (const auto &t : tour) {
-        auto *pane = dynamic_cast<DSModelViewDelegate *>(sample->model_delegate());
+        auto *pane = sample->paneOf<DSModelViewDelegate>();
         const DSModelNib::Outlets &ui = pane->outlets();
         EXPECT_EQ(pane->hypothesis_tester()->isDimmedByTutorial(), t.coefficientsDim) << t.step;
         EXPECT_EQ(pane->residual_scatterplot()->isDimmedByTutorial(), t.residualsDim) << t.step;

@@ -1,4 +1,4 @@
-#include "ui/panes/DSColumnFitter.h"
+#include "ui/document/DSColumnFitter.h"
 
 #include "model/DSStatisticsQueue.h"
 
