@@ -4,7 +4,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "ui/window/DSDocumentController.h"
-#include "ui/window/DSPaneInfo.h"
+#include "ui/document/DSPaneInfo.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
