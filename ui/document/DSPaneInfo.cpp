@@ -70,6 +70,15 @@ const std::vector<DSPaneInfo> &DSPaneInfo::registered()
     return registry();
 }
 
+std::vector<const DSPaneInfo *> DSPaneInfo::ofSide(Side side)
+{
+    std::vector<const DSPaneInfo *> panes;
+    for (const DSPaneInfo &pane : registry())
+        if (pane.side == side)
+            panes.push_back(&pane);
+    return panes;
+}
+
 const DSPaneInfo *DSPaneInfo::find(const QString &id)
 {
     for (const DSPaneInfo &pane : registry())

@@ -77,6 +77,9 @@ struct DSPaneInfo
     // The registered panes in registration order, the order they are made
     // in and listed by the toolbars and the View menu.
     static const std::vector<DSPaneInfo> &registered();
+    // The registered panes of the side, in registration order. The toolbars
+    // and the View menu list the data side's panes before the model side's.
+    static std::vector<const DSPaneInfo *> ofSide(Side side);
     // The registered pane of that id, or null.
     static const DSPaneInfo *find(const QString &id);
     // The pane of the side whose bit the table's flags hold, whether or not

@@ -137,12 +137,13 @@ QMenu *DSViewMenuDelegate::makeViewMenu(QWidget *parent)
         connect(item, &QAction::triggered, this, [this, item, action] { (this->*action)(item); });
         return item;
     };
-    for (const DSPaneInfo &pane : DSPaneInfo::registered()) {
-        QAction *item = menu->addAction(pane.title);
-        item->setCheckable(true);
-        item->setProperty(k_paneProperty, pane.id);
-        connect(item, &QAction::triggered, this, [this, item, id = pane.id] { showPane(id, item); });
-    }
+    for (DSPaneInfo::Side side : {DSPaneInfo::Side::Data, DSPaneInfo::Side::Model})
+        for (const DSPaneInfo *pane : DSPaneInfo::ofSide(side)) {
+            QAction *item = menu->addAction(pane->title);
+            item->setCheckable(true);
+            item->setProperty(k_paneProperty, pane->id);
+            connect(item, &QAction::triggered, this, [this, item, id = pane->id] { showPane(id, item); });
+        }
     menu->addSeparator();
     command(QStringLiteral("Show Data Filters"), &DSViewMenuDelegate::showHideDataFilters);
     command(QStringLiteral("Show Formatting Options"), &DSViewMenuDelegate::showHideFormattingOptions);

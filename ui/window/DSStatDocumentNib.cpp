@@ -60,9 +60,9 @@ QToolBar *toolbar(const QString &name, int number)
         return action;
     };
     const auto paneItems = [&](DSPaneInfo::Side side) {
-        for (const DSPaneInfo &pane : DSPaneInfo::registered())
-            if (pane.side == side && (number != 2 || pane.onToolbarWithoutModels)) {
-                QAction *action = item(pane.id, pane.toolbarLabel);
+        for (const DSPaneInfo *pane : DSPaneInfo::ofSide(side))
+            if (number != 2 || pane->onToolbarWithoutModels) {
+                QAction *action = item(pane->id, pane->toolbarLabel);
                 action->setCheckable(true);
                 group->addAction(action);
             }

@@ -536,9 +536,8 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
 
 void DSStatDocumentWindow::refreshModelSide(DSTable *table)
 {
-    for (const DSPaneInfo &info : DSPaneInfo::registered())
-        if (info.side == DSPaneInfo::Side::Data)
-            setPaneVisible(info.view, false);
+    for (const DSPaneInfo *info : DSPaneInfo::ofSide(DSPaneInfo::Side::Data))
+        setPaneVisible(info->view, false);
     // A failed fit stays with the model, whose pane shows it.
     if (DSRegressionModel *model = table->active_model())
         ensureFitted(model);
@@ -548,12 +547,10 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
     // A pane that holds another's place (the model pane holds the Predict
     // view's, over the predictions table both show) stays up; only its own
     // parts follow the choice.
-    for (const DSPaneInfo &info : DSPaneInfo::registered()) {
-        if (info.side != DSPaneInfo::Side::Model)
-            continue;
-        setPaneVisible(info.view, !info.ownParts.isEmpty() || &info == shown);
-        for (const QString &part : info.ownParts)
-            setPaneVisible(part, &info == shown);
+    for (const DSPaneInfo *info : DSPaneInfo::ofSide(DSPaneInfo::Side::Model)) {
+        setPaneVisible(info->view, !info->ownParts.isEmpty() || info == shown);
+        for (const QString &part : info->ownParts)
+            setPaneVisible(part, info == shown);
     }
     if (DSStatDocumentViewDelegate *pane = shown ? this->pane(shown->id) : nullptr)
         pane->refreshView(nullptr);
@@ -564,10 +561,14 @@ void DSStatDocumentWindow::refreshSummaryViewForColumns(const QList<DSColumn *> 
     DSTable *table = active_table();
     if (!table)
         return;
+    // The other panes go before the chosen one shows, so the focus of a
+    // pane that hides never lands in the one that shows.
     const DSPaneInfo *shown = DSPaneInfo::flaggedPane(table, DSPaneInfo::Side::Data);
-    for (const DSPaneInfo &info : DSPaneInfo::registered())
-        if (info.side == DSPaneInfo::Side::Data)
-            setPaneVisible(info.view, &info == shown);
+    for (const DSPaneInfo *info : DSPaneInfo::ofSide(DSPaneInfo::Side::Data))
+        if (info != shown)
+            setPaneVisible(info->view, false);
+    if (shown)
+        setPaneVisible(shown->view, true);
     for (DSColumn *column : columns)
         column->purgeStats();
     if (DSStatDocumentViewDelegate *pane = m_panes->visibleDataPane(table))

@@ -202,4 +202,33 @@ TEST_F(PaneRegistryTest, PanesThatNeedModelsWaitForThem)
     }
 }
 
+// The View menu and the three toolbars list the panes in the order users
+// know: the data side's panes, then the model side's, each side in
+// registration order, whatever order the panes are made in.
+TEST_F(PaneRegistryTest, TheViewMenuAndTheToolbarsListThePanesInTheirFixedOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(buildModel());
+    QMenu *menu = viewMenu();
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator())
+            break;
+        titles << item->text();
+    }
+    EXPECT_EQ(titles, QStringList({"Raw Data", "Summary", "Pivot", "Model", "Predict"}));
+
+    const QList<QStringList> items{
+        {"raw_data1", "summary1", "pivot1", "filters1", "model1", "predict1", "import_data1"},
+        {"raw_data2", "summary2", "pivot2", "filters2", "model2", "import_data2"},
+        {"raw_data3", "summary3", "pivot3", "model3", "predict3", "filters3", "import_data3"}};
+    ASSERT_EQ(document->toolbars().size(), items.size());
+    for (qsizetype number = 0; number < items.size(); ++number) {
+        QStringList names;
+        for (QAction *item : document->toolbars()[number]->actions())
+            names << item->objectName();
+        EXPECT_EQ(names, items[number]) << "toolbar " << number + 1;
+    }
+}
+
 } // namespace
