@@ -291,9 +291,13 @@ bool DSPaneSwitcher::validateToolbarItem(const QAction *item)
 {
     const QString identifier = item->objectName();
     DSTable *table = m_document->active_table();
-    for (const DSPaneInfo &info : DSPaneInfo::registered())
-        if (identifier.startsWith(info.id))
-            return info.isAvailableFor(table);
+    // A pane's item is its id and the toolbar's number: "model" names
+    // "model3", never the item of a pane whose id begins with it.
+    QString base = identifier;
+    while (!base.isEmpty() && base.back().isDigit())
+        base.chop(1);
+    if (const DSPaneInfo *info = DSPaneInfo::find(base))
+        return info->isAvailableFor(table);
     if (identifier.startsWith(QStringLiteral("filters")))
         return table;
     if (identifier.startsWith(QStringLiteral("instruments")))
