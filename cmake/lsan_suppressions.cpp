@@ -1,8 +1,7 @@
 // Linked into every test program of an address-sanitizer build. Building
 // kernels on a cold cache leaks inside the OpenCL driver and the LLVM it
 // compiles with, and fontconfig keeps its configuration to the end of a
-// widget test; librdata leaks a buffer when a callback stops its parse
-// (an R column of the wrong length), and glibc the locale path it parses
+// widget test; glibc leaks the locale path it parses
 // when a test loads a locale from LOCPATH, and libdbus a message buffer of
 // the X11 platform's accessibility bridge (the window tests under a real
 // window manager); those leaks are not ours to mend.
@@ -13,7 +12,6 @@ extern "C" const char *__lsan_default_suppressions()
     return "leak:libpocl.so\n"
            "leak:libLLVM\n"
            "leak:libfontconfig.so\n"
-           "leak:librdata.so\n"
            "leak:libdbus-1.so\n"
            "leak:argz_add_sep\n";
 }

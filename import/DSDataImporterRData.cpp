@@ -1,7 +1,7 @@
 #include "import/DSDataImporterRData.h"
 
 #include "import/ds_imported_time.h"
-#include "import/ds_rdata_check.h"
+#include "import/DSRSerialReader.h"
 #include "import/ds_rdata_parse.h"
 #include "model/DSDataTable.h"
 #include "model/DSImporterInfo.h"
@@ -50,9 +50,10 @@ struct ds_rdata_ctx_s
     DSColumn *column = nullptr;
     DSDataImporterRData *importer = nullptr;
     QString defaultName;
-    // An .rds holds one object, whose table is made before the parse; the
-    // library's own report of it makes no second one.
+    // Whether the file is an .rds, which holds one object.
     bool singleObject = false;
+    // What was left out, one line each for the import's notes.
+    QStringList skipped;
     // Set when a callback stopped the parse for a fault of the file or of
     // memory, not for an abort.
     bool failed = false;
@@ -63,8 +64,6 @@ int rdata_handle_table(const char *name, void *context)
     auto *ctx = static_cast<ds_rdata_ctx_s *>(context);
     if (ctx->importer->asyncAbort())
         return 1;
-    if (ctx->singleObject && !ctx->objects.empty())
-        return 0;
     RObject object;
     object.name = name ? QString::fromUtf8(name) : ctx->defaultName;
     object.skipped = object.name == QLatin1String(".Random.seed");
@@ -263,9 +262,26 @@ int rdata_handle_dim_name(const char *name, int32_t, void *context)
     return 0;
 }
 
-constexpr ds_rdata_callbacks_s k_callbacks{rdata_handle_table,       rdata_handle_column,   rdata_handle_column_name,
-                                           rdata_handle_text_value,  rdata_handle_value_label, rdata_handle_dims,
-                                           rdata_handle_dim_name};
+int rdata_handle_skipped(const char *column, const char *what, void *context)
+{
+    auto *ctx = static_cast<ds_rdata_ctx_s *>(context);
+    if (ctx->importer->asyncAbort())
+        return 1;
+    if (ctx->objects.empty() || ctx->objects.back().skipped)
+        return 0;
+    const QString object = ctx->objects.back().name;
+    const QString kind = QString::fromUtf8(what);
+    if (column)
+        ctx->skipped << QStringLiteral("column “%1” of “%2”, %3, was not imported.")
+                            .arg(QString::fromUtf8(column), object, kind);
+    else
+        ctx->skipped << QStringLiteral("“%1”, %2, is not a table and was not imported.").arg(object, kind);
+    return 0;
+}
+
+constexpr ds_rdata_callbacks_s k_callbacks{
+    rdata_handle_table,       rdata_handle_column, rdata_handle_column_name, rdata_handle_text_value,
+    rdata_handle_value_label, rdata_handle_dims,   rdata_handle_dim_name,    rdata_handle_skipped};
 
 // Stores every text column of the file's tables.
 bool saveTextColumns(const QList<DSDataTable *> &tables)
@@ -402,16 +418,8 @@ bool DSDataImporterRData::parseIntoPool(DSObjectPool &pool, DSError *error)
         ctx.pool = &pool;
         ctx.importer = this;
         ctx.defaultName = QFileInfo(fileName).completeBaseName();
-        int result;
         ctx.singleObject = QFileInfo(fileName).suffix().compare(QLatin1String("rds"), Qt::CaseInsensitive) == 0;
-        if (ctx.singleObject)
-            result = rdata_handle_table(nullptr, &ctx) != 0
-                         ? ds_rdata_stopped
-                         : parse_rds(std::move(bytes), m_maxInflatedBytes, &ctx, k_callbacks);
-        else
-            result = parse_rdata(std::move(bytes), m_maxInflatedBytes, &ctx, k_callbacks);
-        // librdata goes on past a callback that stopped inside a deferred
-        // text column, so a failure can come back as success.
+        int result = parse_rfile(std::move(bytes), m_maxInflatedBytes, &ctx, k_callbacks);
         if (result == 0 && (ctx.failed || !saveTextColumns(ctx.tables))) {
             ctx.failed = true;
             result = ds_rdata_stopped;
@@ -434,6 +442,8 @@ bool DSDataImporterRData::parseIntoPool(DSObjectPool &pool, DSError *error)
         // An empty data frame, a list or a function is no table.
         if (ctx.tables.isEmpty())
             return fail(QStringLiteral("“%1” holds no data."));
+        for (const QString &what : std::as_const(ctx.skipped))
+            addAsyncNote(QStringLiteral("“%1”: %2").arg(fileName, what));
     }
     return true;
 }

@@ -2,13 +2,17 @@
 
 #include "model/DSDataImporter.h"
 
-// Reads R files: workspaces (.RData, .rda), whose data frames and other
-// objects each become a table in the order saved, and single serialised
-// objects (.rds), which become one table named after the file. Factors
-// become numeric columns of their codes labelled with their levels,
-// logicals 0 and 1 labelled FALSE and TRUE, dates and date-times time
-// columns. A file packed by gzip, bzip2 or xz is inflated in memory as it
-// is parsed, no further than the parse needs.
+// Reads R files: workspaces (.RData, .rda), whose data frames, vectors and
+// matrices each become a table in the order saved, and single serialised
+// objects (.rds), which become one table named after the file, in R's
+// binary or ASCII form, with R's compact forms (1:n, as.character(1:n))
+// written out. Factors become numeric columns of their codes labelled with
+// their levels, logicals 0 and 1 labelled FALSE and TRUE, dates and
+// date-times time columns; texts marked Latin-1 are converted. What is no
+// data (functions, environments, model fits, lists) and a data frame's
+// columns of no table's kind are left out, each named in the import's
+// notes. A file packed by gzip, bzip2 or xz is inflated in memory as it is
+// parsed, no further than the parse needs.
 class DSDataImporterRData : public DSDataImporter
 {
 public:

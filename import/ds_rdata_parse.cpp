@@ -1,172 +1,208 @@
 #include "import/ds_rdata_parse.h"
 
-#include "import/ds_import_log.h"
-#include "import/ds_memory_file.h"
-#include "import/ds_rdata_check.h"
+#include "import/DSRSerialReader.h"
 
-#include <rdata/rdata.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace {
 
-int openMemory(const char *, void *)
+using Value = DSRValue;
+
+// What an object that is no table is, in the words of a note.
+QByteArray describe(const Value &value)
 {
-    return 0;
+    switch (value.type) {
+    case Value::Closure:
+    case Value::Builtin:
+    case Value::Special:
+        return "a function";
+    case Value::Environment:
+        return "an environment";
+    case Value::Language:
+    case Value::Symbol:
+    case Value::Promise:
+        return value.inherits("formula") ? "a formula" : "an R expression";
+    case Value::Complex:
+        return "a complex vector";
+    case Value::Raw:
+        return "a raw vector";
+    case Value::S4:
+        return "an S4 object";
+    case Value::ExternalPointer:
+    case Value::WeakReference:
+        return "an external pointer";
+    case Value::Unreadable:
+        return "a value stored in a form of a package";
+    case Value::Nil:
+        return "NULL";
+    default:
+        break;
+    }
+    if (const Value *classes = value.attribute("class"); classes && !classes->strings.empty())
+        return "an object of class “" + classes->strings[0].text + "”";
+    if (value.attribute("dim"))
+        return "a matrix";
+    return value.type == Value::List ? "a list" : "an R object";
 }
 
-int closeMemory(void *)
+bool isAtomic(const Value &value)
 {
-    return 0;
+    return value.type == Value::Logical || value.type == Value::Integer || value.type == Value::Real ||
+           value.type == Value::Character;
 }
 
-rdata_off_t seekMemory(rdata_off_t offset, rdata_io_flags_t whence, void *io)
+class Reporter
 {
-    return ds_memory_file_seek(static_cast<ds_memory_file_s *>(io), offset, int(whence));
-}
+public:
+    Reporter(void *context, const ds_rdata_callbacks_s &callbacks) : m_context(context), m_to(callbacks) {}
 
-ssize_t readMemory(void *buffer, size_t n, void *io)
-{
-    return ds_memory_file_read(static_cast<ds_memory_file_s *>(io), buffer, n);
-}
+    // False when a callback asked to stop.
+    bool object(const char *name, const Value &value);
 
-rdata_error_t updateMemory(long, rdata_progress_handler, void *, void *)
-{
-    return RDATA_OK;
-}
+private:
+    bool dataFrame(const Value &frame);
+    bool vector(const Value &value);
+    bool column(const char *name, const Value &value);
+    bool skipped(const char *column, const QByteArray &what)
+    {
+        return !m_to.skipped || m_to.skipped(column, what.constData(), m_context) == 0;
+    }
 
-struct Forward
-{
-    void *context;
-    const ds_rdata_callbacks_s *callbacks;
+    void *m_context;
+    const ds_rdata_callbacks_s &m_to;
 };
 
-int onTable(const char *name, void *data)
+bool Reporter::object(const char *name, const Value &value)
 {
-    auto *forward = static_cast<Forward *>(data);
-    return forward->callbacks->table(name, forward->context);
+    if (m_to.table(name, m_context) != 0)
+        return false;
+    if (value.type == Value::List && value.inherits("data.frame"))
+        return dataFrame(value);
+    if (isAtomic(value))
+        return vector(value);
+    return skipped(nullptr, describe(value));
 }
 
-int onColumn(const char *name, rdata_type_t type, void *values, long count, void *data)
+bool Reporter::dataFrame(const Value &frame)
 {
-    auto *forward = static_cast<Forward *>(data);
-    const ds_rdata_callbacks_s &to = *forward->callbacks;
-    switch (type) {
-    case RDATA_TYPE_STRING:
-        return to.column(name, 0, false, values, count, forward->context);
-    case RDATA_TYPE_INT32:
-        return to.column(name, 3, false, values, count, forward->context);
-    case RDATA_TYPE_REAL:
-        return to.column(name, 5, false, values, count, forward->context);
-    case RDATA_TYPE_LOGICAL:
-        if (to.value_label("FALSE", -1, forward->context) || to.value_label("TRUE", 0, forward->context))
-            return 1;
-        return to.column(name, 3, false, values, count, forward->context);
-    case RDATA_TYPE_TIMESTAMP:
-        return to.column(name, 5, true, values, count, forward->context);
-    case RDATA_TYPE_DATE: {
-        std::vector<double> seconds;
-        try {
-            seconds.resize(size_t(count < 0 ? 0 : count));
-        } catch (const std::bad_alloc &) {
-            return 1;
+    if (frame.items.empty())
+        return skipped(nullptr, "a data frame without columns");
+    const Value *names = frame.attribute("names");
+    for (size_t i = 0; i < frame.items.size(); ++i) {
+        const DSRString *name = names && i < names->strings.size() ? &names->strings[i] : nullptr;
+        const QByteArray columnName = name && !name->na ? name->text : "V" + QByteArray::number(qulonglong(i + 1));
+        const Value &value = *frame.items[i];
+        const Value *dims = value.attribute("dim");
+        if (!isAtomic(value) || (dims && dims->length() > 1)) {
+            const QByteArray what = value.type == Value::List && !value.attribute("class") ? "a list column"
+                                    : dims                                                   ? "a matrix column"
+                                                                                             : describe(value);
+            if (!skipped(columnName.constData(), what))
+                return false;
+            continue;
         }
-        const auto *days = static_cast<const double *>(values);
-        for (size_t i = 0; i < seconds.size(); ++i)
-            seconds[i] = days[i] * 86400;
-        return to.column(name, 5, true, seconds.data(), count, forward->context);
+        if (!column(columnName.constData(), value))
+            return false;
     }
+    return true;
+}
+
+// An atomic vector as a one-column table, a matrix with its dimensions and
+// their names first.
+bool Reporter::vector(const Value &value)
+{
+    const Value *dims = value.attribute("dim");
+    if (dims && (dims->type == Value::Integer || dims->type == Value::Real)) {
+        std::vector<int32_t> extents;
+        for (const int32_t n : dims->ints)
+            extents.push_back(n);
+        for (const double n : dims->reals)
+            extents.push_back(n >= 0 && n <= INT32_MAX ? int32_t(n) : -1);
+        if (m_to.dims && m_to.dims(extents.data(), int64_t(extents.size()), m_context) != 0)
+            return false;
+        const Value *dimNames = value.attribute("dimnames");
+        if (m_to.dim_name && dimNames && dimNames->type == Value::List) {
+            for (size_t d = 0; d < extents.size() && d < dimNames->items.size(); ++d) {
+                const Value &names = *dimNames->items[d];
+                for (int32_t k = 0; k < extents[d]; ++k) {
+                    const DSRString *s = size_t(k) < names.strings.size() ? &names.strings[size_t(k)] : nullptr;
+                    if (m_to.dim_name(s && !s->na ? s->text.constData() : nullptr, k, m_context) != 0)
+                        return false;
+                }
+            }
+        }
     }
-    return 0;
+    return column(nullptr, value);
 }
 
-int onColumnName(const char *name, int index, void *data)
+bool Reporter::column(const char *name, const Value &value)
 {
-    auto *forward = static_cast<Forward *>(data);
-    return forward->callbacks->column_name(name, index, forward->context);
-}
-
-int onText(const char *text, int index, void *data)
-{
-    auto *forward = static_cast<Forward *>(data);
-    return forward->callbacks->text_value(text, index, forward->context);
-}
-
-int onValueLabel(const char *label, int index, void *data)
-{
-    auto *forward = static_cast<Forward *>(data);
-    return forward->callbacks->value_label(label, index, forward->context);
-}
-
-int onDims(const char *, rdata_type_t type, void *values, long count, void *data)
-{
-    auto *forward = static_cast<Forward *>(data);
-    if (!forward->callbacks->dims || type != RDATA_TYPE_INT32 || count < 0)
-        return 0;
-    return forward->callbacks->dims(static_cast<const int32_t *>(values), count, forward->context);
-}
-
-int onDimName(const char *name, int index, void *data)
-{
-    auto *forward = static_cast<Forward *>(data);
-    return forward->callbacks->dim_name ? forward->callbacks->dim_name(name, index, forward->context) : 0;
-}
-
-void onError(const char *message, void *)
-{
-    ds_import_log_library_message("librdata", message);
-}
-
-struct ParserFree
-{
-    void operator()(rdata_parser_t *parser) const { rdata_parser_free(parser); }
-};
-
-int parseBytes(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
-{
-    // librdata trusts the counts and nesting of the file; what it would
-    // crash on ends here as a parse error.
-    const std::optional<QByteArray> bytes = ds_rdata_prepare(std::move(file), maxBytes);
-    if (!bytes)
-        return RDATA_ERROR_PARSE;
-    std::unique_ptr<rdata_parser_t, ParserFree> parser(rdata_parser_init());
-    if (!parser)
-        return RDATA_ERROR_MALLOC;
-    ds_memory_file_s memory{*bytes};
-    Forward forward{context, &callbacks};
-    rdata_set_open_handler(parser.get(), openMemory);
-    rdata_set_close_handler(parser.get(), closeMemory);
-    rdata_set_seek_handler(parser.get(), seekMemory);
-    rdata_set_read_handler(parser.get(), readMemory);
-    rdata_set_update_handler(parser.get(), updateMemory);
-    // The library marks its default reader's state as the caller's own, so
-    // nothing frees it once another takes its place.
-    free(parser->io->io_ctx);
-    rdata_set_io_ctx(parser.get(), &memory);
-    rdata_set_table_handler(parser.get(), onTable);
-    rdata_set_column_handler(parser.get(), onColumn);
-    rdata_set_column_name_handler(parser.get(), onColumnName);
-    rdata_set_text_value_handler(parser.get(), onText);
-    rdata_set_value_label_handler(parser.get(), onValueLabel);
-    rdata_set_dim_handler(parser.get(), onDims);
-    rdata_set_dim_name_handler(parser.get(), onDimName);
-    rdata_set_error_handler(parser.get(), onError);
-    return rdata_parse(parser.get(), "", &forward);
+    const auto count = int64_t(value.length());
+    const bool date = value.inherits("Date");
+    const bool dateTime = value.inherits("POSIXct");
+    switch (value.type) {
+    case Value::Character: {
+        if (m_to.column(name, 0, false, nullptr, count, m_context) != 0)
+            return false;
+        for (size_t i = 0; i < value.strings.size(); ++i) {
+            const DSRString &s = value.strings[i];
+            if (m_to.text_value(s.na ? nullptr : s.text.constData(), int32_t(i), m_context) != 0)
+                return false;
+        }
+        return true;
+    }
+    case Value::Logical:
+        if (m_to.value_label("FALSE", -1, m_context) || m_to.value_label("TRUE", 0, m_context))
+            return false;
+        return m_to.column(name, 3, false, value.ints.data(), count, m_context) == 0;
+    case Value::Integer:
+        if (value.inherits("factor")) {
+            if (const Value *levels = value.attribute("levels"))
+                for (size_t i = 0; i < levels->strings.size(); ++i) {
+                    const DSRString &level = levels->strings[i];
+                    if (m_to.value_label(level.na ? "NA" : level.text.constData(), int32_t(i), m_context) != 0)
+                        return false;
+                }
+        } else if (date || dateTime) {
+            std::vector<double> seconds(value.ints.size());
+            for (size_t i = 0; i < seconds.size(); ++i)
+                seconds[i] = value.ints[i] == INT32_MIN ? double(NAN) : value.ints[i] * (date ? 86400.0 : 1.0);
+            return m_to.column(name, 5, true, seconds.data(), count, m_context) == 0;
+        }
+        return m_to.column(name, 3, false, value.ints.data(), count, m_context) == 0;
+    case Value::Real:
+        if (date) {
+            std::vector<double> seconds(value.reals.size());
+            for (size_t i = 0; i < seconds.size(); ++i)
+                seconds[i] = value.reals[i] * 86400;
+            return m_to.column(name, 5, true, seconds.data(), count, m_context) == 0;
+        }
+        return m_to.column(name, 5, dateTime, value.reals.data(), count, m_context) == 0;
+    default:
+        return true;
+    }
 }
 
 } // namespace
 
-int parse_rdata(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
+int parse_rfile(QByteArray file, int64_t maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
 {
-    return parseBytes(std::move(file), maxBytes, context, callbacks);
-}
-
-int parse_rds(QByteArray file, qint64 maxBytes, void *context, const ds_rdata_callbacks_s &callbacks)
-{
-    return parseBytes(std::move(file), maxBytes, context, callbacks);
+    try {
+        DSRSerialReader reader(std::move(file), maxBytes);
+        const std::shared_ptr<const DSRValue> root = reader.read();
+        if (!root)
+            return ds_rdata_unreadable;
+        Reporter reporter(context, callbacks);
+        if (!reader.isWorkspace())
+            return reporter.object(nullptr, *root) ? 0 : ds_rdata_stopped;
+        for (size_t i = 0; i < root->items.size(); ++i)
+            if (!reporter.object(root->tags[i].constData(), *root->items[i]))
+                return ds_rdata_stopped;
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return ds_rdata_unreadable;
+    }
 }

@@ -1,7 +1,7 @@
 // R workspaces and serialised objects written by R itself
-// (tests/import/fixtures/stat/make_stat_files.R), against the values R
-// holds; and a Stata file and an R workspace read in one process, since
-// ReadStat and librdata export functions of the same names.
+// (tests/import/fixtures/stat/make_stat_files.R and
+// fixtures/rfiles/make_r_workspaces.R), against the values R holds; and
+// Stata, R and SPSS files read in one run.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterMultiple.h"
@@ -198,12 +198,12 @@ TEST(RDataImport, FailuresAndStops)
     EXPECT_TRUE(error.localizedDescription.isEmpty());
 }
 
-// librdata writes a compact sequence (R's 1:n) out from the count, start
-// and step stored for it, without checking them or its allocation, and
-// reads nested objects by recursion: such files end with the parse error
-// before the library reads them. The fuzz input that made librdata write
-// through a null pointer is among them.
-TEST(RDataImport, WhatLibrdataWouldCrashOnIsRefused)
+// A compact sequence (R's 1:n) is written out from the count, start and
+// step stored for it: counts and steps that are no whole numbers, or that
+// reach past R's integers or the memory limit, end with the parse error, as
+// do objects nested past the reader's depth. The fuzz input that once made
+// a reader write through a null pointer is among them.
+TEST(RDataImport, DamagedCompactFormsAndDeepNestingAreRefused)
 {
     QFile file(fixture(QStringLiteral("sequence.rds")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -256,8 +256,8 @@ TEST(RDataImport, WhatLibrdataWouldCrashOnIsRefused)
 
 // Packed R files that inflate far beyond what their parse can need, as
 // bombs do, each refused as a damaged file is: zeros where the header
-// belongs, a good object followed by zeros (a byte after the object is
-// one librdata refuses), and a vector that claims more values than the
+// belongs, a good object followed by zeros (no byte may follow the
+// object), and a vector that claims more values than the
 // limit on the bytes a parse keeps (2^31 - 1 doubles, or 2 MiB of them at
 // a limit of 1 MiB) with zeros after it. Inflating stops where the parse
 // fails, so none costs its 8 MiB. A good file that inflates past the
@@ -305,26 +305,89 @@ TEST(RDataImport, BombsAreRefusedWithinTheLimit)
 }
 
 // R's as.character of numbers may be stored as the numbers (a deferred
-// string); librdata writes them out with "%.0f", which is R's text only for
-// whole numbers, and goes on past a column of the wrong length.
-TEST(RDataImport, DeferredTextImportsOnlyWhereItIsRsOwn)
+// string): they read as R writes them ("1.5", not "2"); such a column a
+// row short of its frame still fails the file.
+TEST(RDataImport, DeferredTextReadsAsRWritesIt)
 {
-    auto whole = importR({QUrl::fromLocalFile(fixture(QStringLiteral("deferred.rds")))});
-    ASSERT_EQ(whole->tables().size(), 1) << whole->errorText().toStdString();
-    auto *text = ds_object_cast<DSTextDataColumn>(ds_column_named(whole->tables()[0], "whole"));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(ds_text_values(text), (std::vector<std::string>{"1", "20", "300"}));
+    const struct
+    {
+        const char *file;
+        const char *column;
+        std::vector<std::string> texts;
+    } k_cases[] = {
+        {"deferred.rds", "whole", {"1", "20", "300"}},
+        {"deferred_fraction.rds", "half", {"1.5", "2.5"}},
+    };
+    for (const auto &c : k_cases) {
+        SCOPED_TRACE(c.file);
+        auto run = importR({QUrl::fromLocalFile(fixture(QLatin1String(c.file)))});
+        ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+        auto *text = ds_object_cast<DSTextDataColumn>(ds_column_named(run->tables()[0], c.column));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(ds_text_values(text), c.texts);
+    }
+    auto run = importR({QUrl::fromLocalFile(fixture(QStringLiteral("deferred_short.rds")))});
+    EXPECT_EQ(run->importer->asyncResult(), nullptr);
+    EXPECT_EQ(run->errorText(), QStringLiteral("1 Error parsing the RData file: deferred_short.rds"));
+}
 
-    for (const char *name : {"deferred_fraction.rds", "deferred_short.rds"}) {
-        SCOPED_TRACE(name);
-        auto run = importR({QUrl::fromLocalFile(fixture(QLatin1String(name)))});
-        EXPECT_EQ(run->importer->asyncResult(), nullptr);
-        EXPECT_EQ(run->errorText(), QStringLiteral("1 Error parsing the RData file: ") + QLatin1String(name));
+// Workspaces and objects as R >= 3.5 saves them (fixtures/rfiles/
+// make_r_workspaces.R), against R's own reading of their data frames:
+// byte-compiled and plain functions, an environment, a list and a formula
+// beside a frame; lm and glm fits; R's compact forms (1:n, 5:1,
+// as.numeric(1:n), as.character of integers and doubles) in a workspace and
+// in .rds files, packed and plain; the ASCII form; texts and a column name
+// marked Latin-1, in both forms. What is no data is left out and named.
+TEST(RDataImport, WorkspacesAsPeopleSaveThem)
+{
+    const auto rfile = [](const char *name) {
+        return QUrl::fromLocalFile(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/rfiles/") + QLatin1String(name));
+    };
+    const auto skipped = [](const char *file, const char *object, const char *what) {
+        return QStringLiteral("“%1”: “%2”, %3, is not a table and was not imported.")
+            .arg(QLatin1String(file), QLatin1String(object), QString::fromUtf8(what));
+    };
+    const struct
+    {
+        const char *file;
+        QStringList tables; // name=R's reading
+        QStringList notes;
+    } k_cases[] = {
+        {"bytecode.RData",
+         {"people=people.R.csv"},
+         {skipped("bytecode.RData", "compiled", "a function"), skipped("bytecode.RData", "plain", "a function"),
+          skipped("bytecode.RData", "stash", "an environment"), skipped("bytecode.RData", "settings", "a list"),
+          skipped("bytecode.RData", "model_formula", "a formula")}},
+        {"models.RData",
+         {"people=people.R.csv"},
+         {skipped("models.RData", "fit_lm", "an object of class “lm”"),
+          skipped("models.RData", "fit_glm", "an object of class “glm”")}},
+        {"compact.RData", {"compact=compact.R.csv"}, {}},
+        {"compact.rds", {"compact=compact.R.csv"}, {}},
+        {"compact_plain.rds", {"compact_plain=compact.R.csv"}, {}},
+        {"ascii.RData", {"people=people.R.csv"}, {skipped("ascii.RData", "compiled", "a function")}},
+        {"ascii.rds", {"ascii=people.R.csv"}, {}},
+        {"latin1.RData", {"latin=latin.R.csv"}, {}},
+        {"latin1_ascii.RData", {"latin=latin.R.csv"}, {}},
+    };
+    for (const auto &c : k_cases) {
+        SCOPED_TRACE(c.file);
+        auto run = importR({rfile(c.file)});
+        const QList<DSDataTable *> tables = run->tables();
+        ASSERT_EQ(tables.size(), c.tables.size()) << run->errorText().toStdString();
+        for (qsizetype t = 0; t < tables.size(); ++t) {
+            const QStringList expected = c.tables[t].split(u'=');
+            EXPECT_EQ(tables[t]->name(), expected[0]);
+            ds_expect_table_matches_csv(tables[t], rfile(expected[1].toLatin1().constData()).toLocalFile());
+        }
+        EXPECT_EQ(run->importer->asyncNotes(), c.notes);
+        if (QLatin1String(c.file).startsWith(QLatin1String("latin1")))
+            EXPECT_EQ(ds_column_names(tables[0]).value(0), QStringLiteral("0 größe DSNumericDataColumn"));
     }
 }
 
-// Both libraries define ck_hash_table_* functions; one process reads both
-// kinds of file, under AddressSanitizer too.
+// One run reads Stata, R and SPSS files, each through its own reader, under
+// AddressSanitizer too.
 TEST(RDataImport, StataAndRFilesInOneProcess)
 {
     ds_import_test_model();

@@ -61,7 +61,6 @@ QString DSAboutPanel::noticesText()
         {"OpenCL ICD Loader", "BSD-2-Clause"},
         {"oneTBB", "Apache-2.0"},
         {"ReadStat", "MIT"},
-        {"librdata", "MIT"},
         {"libgsf", "LGPL-2.1"},
         {"minizip", "Zlib"},
         {"zlib", "Zlib"},

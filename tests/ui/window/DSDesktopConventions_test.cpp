@@ -497,7 +497,7 @@ TEST_F(DesktopConventionsTest, AboutShowsTheVersionAndTheLibraries)
     // its notice.
     for (const QString &text : {QStringLiteral("Ostrel " OSTREL_VERSION), QStringLiteral("Qt "),
                                 QStringLiteral("SQLite "), QStringLiteral("ICU "), QStringLiteral("OpenBLAS ("),
-                                QStringLiteral("PoCL ("), QStringLiteral("ReadStat ("), QStringLiteral("librdata ("),
+                                QStringLiteral("PoCL ("), QStringLiteral("ReadStat ("),
                                 QStringLiteral("libgsf ("), QStringLiteral("minizip ("), QStringLiteral("expat ("),
                                 QStringLiteral("mdbtools ("), QStringLiteral("shapelib ("), QStringLiteral("protobuf ("),
                                 QStringLiteral("snappy ("), QStringLiteral("libcsv ("), QStringLiteral("oneTBB (")})
