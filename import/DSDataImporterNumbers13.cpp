@@ -152,6 +152,11 @@ bool DSDataImporterNumbers13::parseIntoPool(DSObjectPool &pool, DSError *error)
         } catch (const ZipException &damage) {
             failure = ds_damaged_archive_error(QStringLiteral("Numbers"), url, damage);
         }
+        if (failure.domain == DSNumbers13TableBuilder::newerCellsDomain())
+            failure = ds_make_error(1, QStringLiteral("“%1” was saved by a newer version of Numbers: its cells are of a "
+                                                      "newer kind than this program reads. Export it from Numbers as "
+                                                      "an Excel workbook or CSV file to import it.")
+                                           .arg(url.fileName()));
         if (!parsed) {
             if (error)
                 *error = failure.code != 0 || !failure.localizedDescription.isEmpty()
@@ -491,6 +496,8 @@ DSDataTable *DSDataImporterNumbers13::newTableWithTiles(const QList<uint64_t> &t
     for (uint64_t identifier : tiles) {
         const std::unique_ptr<TST::Tile> tile = tileForIdentifier(identifier, zip, error);
         if (!tile || !builder.addTile(*tile)) {
+            if (builder.newerCells() && error)
+                *error = DSError{DSNumbers13TableBuilder::newerCellsDomain(), 1, QString()};
             builder.teardown();
             return nullptr;
         }

@@ -135,6 +135,12 @@ bool DSNumbers13TableBuilder::addRow(const TST::TileRowInfo &row)
 {
     const std::string &offsets = row.cell_offsets();
     const qsizetype slots = qsizetype(offsets.size() / 2);
+    // A row that counts cells but keeps no offsets for them keeps them
+    // where the newer layout does.
+    if (slots == 0 && row.cell_count() > 0) {
+        m_newerCells = true;
+        return false;
+    }
     if (uint64_t(slots) < row.cell_count())
         return true;
     const QByteArray storage = QByteArray::fromRawData(row.cell_storage().data(), qsizetype(row.cell_storage().size()));
@@ -146,6 +152,10 @@ bool DSNumbers13TableBuilder::addRow(const TST::TileRowInfo &row)
         Cell cell;
         if (offset != k_emptySlot) {
             ++visited;
+            if (offset < storage.size() && uint8_t(storage[offset]) > 3) {
+                m_newerCells = true;
+                return false;
+            }
             cell = cellAt(storage, offset, m_strings, m_richTexts, m_formats);
         }
         if (header)

@@ -26,8 +26,8 @@ class TileRowInfo;
 //
 // A row's cells are packed records in its `cell_storage`, found through one
 // 16-bit little-endian offset per column slot in `cell_offsets` (0xFFFF for
-// an empty slot). Records are decoded in place; one that fails its version,
-// marker or length check is an empty cell.
+// an empty slot). Records are decoded in place; one that fails its marker
+// or length check is an empty cell, one of a later version stops the build.
 class DSNumbers13TableBuilder
 {
 public:
@@ -60,9 +60,17 @@ public:
 
     // Reads the tile's rows after those read before. False when a data row
     // holds a value in a slot past the header's last name (the value would
-    // be lost) or memory ran out; the builder is then for dropping
+    // be lost), a row holds a cell record newer than version 3
+    // (newerCells()) or memory ran out; the builder is then for dropping
     // (teardown()).
     bool addTile(const TST::Tile &tile);
+    // Whether a row held a cell record of a version after 3, as the Numbers
+    // of recent years write them, or counted cells without offsets for them
+    // (kept where that layout keeps them): reading them as empty cells would
+    // give a table of rows without columns.
+    bool newerCells() const { return m_newerCells; }
+    // The domain of the error that tells a document of such cells.
+    static QString newerCellsDomain() { return QStringLiteral("org.quillmoth.ostrel.numbers.newer-cells"); }
 
     // The table, made on the first call, with its record count and its
     // columns saved and numbered 0, 1, 2 ... in the order they were made.
@@ -89,5 +97,6 @@ private:
     DSColumnSlots m_slots;
     QList<qsizetype> m_columnOrder;  // slots in the order their columns were made
     qint64 m_rowsRead = 0;
+    bool m_newerCells = false;
     DSDataTable *m_table = nullptr;
 };

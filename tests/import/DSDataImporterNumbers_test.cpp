@@ -732,6 +732,58 @@ TEST_F(NumbersImportTest, DocumentsWrittenHere)
     }
 }
 
+// The Numbers of recent years write cell records of a later version than 3,
+// laid out otherwise: such a document is refused with a message that names
+// it and says why, rather than read as rows without columns. A record of
+// version 4 or 5 anywhere (the header row, a data row, the second table),
+// or a row that counts cells but keeps no offsets where version 3 keeps
+// them, refuses the whole document.
+TEST_F(NumbersImportTest, NewerCellRecordsAreRefusedByName)
+{
+    const auto newer = [](QByteArray r, char version) {
+        r[0] = version;
+        return r;
+    };
+    TST::Tile headerNewer = makeTile();
+    addRow(&headerNewer, {newer(record(3, 0xA0, 0, 1), 5)});
+    addRow(&headerNewer, {newer(record(2, 0xA0, 1, 0), 5)});
+    TST::Tile dataNewer = makeTile();
+    addRow(&dataNewer, {record(3, 0xA0, 0, 1)});
+    addRow(&dataNewer, {record(2, 0xA0, 1, 0), {}});
+    addRow(&dataNewer, {newer(record(2, 0xA0, 2, 0), 4)});
+    TST::Tile offsetsElsewhere = makeTile();
+    addRow(&offsetsElsewhere, {record(3, 0xA0, 0, 1)});
+    addRow(&offsetsElsewhere, {record(2, 0xA0, 1, 0)});
+    offsetsElsewhere.mutable_rows(1)->set_cell_offsets(std::string());
+    offsetsElsewhere.mutable_rows(1)->set_cell_storage(std::string());
+    TST::Tile current = makeTile();
+    addRow(&current, {record(3, 0xA0, 0, 1)});
+    addRow(&current, {record(2, 0xA0, 1, 0)});
+    const struct
+    {
+        const char *name;
+        QList<QPair<QString, TST::Tile>> sheets;
+    } cases[] = {
+        {"header.numbers", {{QStringLiteral("S"), headerNewer}}},
+        {"data.numbers", {{QStringLiteral("S"), dataNewer}}},
+        {"second.numbers", {{QStringLiteral("S"), current}, {QStringLiteral("T"), headerNewer}}},
+        {"elsewhere.numbers", {{QStringLiteral("S"), offsetsElsewhere}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<int> order;
+        for (qsizetype i = 0; i < c.sheets.size(); ++i)
+            order << int(i);
+        EXPECT_TRUE(import({files.write(QString::fromLatin1(c.name), document(c.sheets, order, {"x"}))}).isEmpty());
+        EXPECT_EQ(run->importer->asyncResult(), nullptr);
+        EXPECT_EQ(run->errorText(),
+                  QStringLiteral("1 “%1” was saved by a newer version of Numbers: its cells are of a newer kind than "
+                                 "this program reads. Export it from Numbers as an Excel workbook or CSV file to "
+                                 "import it.")
+                      .arg(QString::fromLatin1(c.name)));
+    }
+}
+
 } // namespace
 
 namespace {
