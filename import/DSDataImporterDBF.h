@@ -4,9 +4,12 @@
 
 // Imports dBase tables (.dbf): each file becomes one table named after the
 // file, with a column for every field in field order. Numeric fields (N, F)
-// become numeric columns, logical fields (L) FALSE/TRUE categories, every
-// other field (characters, dates, memos) text. Names and texts are read as
-// ISO Latin-1.
+// and Visual FoxPro's binary integers (I), currencies (Y) and doubles (B)
+// become numeric columns, its date-times (T) time columns, logical fields
+// (L) FALSE/TRUE categories, every other field (characters, dates, memos)
+// text. Names and texts are read in the code page the file declares
+// (DSDBFCodePage); one it declares but this program does not know is named
+// in the import's notes.
 class DSDataImporterDBF : public DSDataImporter
 {
 public:
