@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <mdbtools.h>
 
@@ -95,8 +96,14 @@ struct TableRead
         ColumnKind kind;
         DSColumn *column;
         DSDataColumn *data;
+        MdbColumn *field;
+        // Dates outside Access's calendar, read as missing, and the row
+        // (from 1) of the first.
+        qint64 lostDates = 0;
+        qint64 firstLostRow = 0;
     };
     std::vector<Imported> columns;
+    qint64 rowsRead = 0;
     std::string decoded;
 
     void bind()
@@ -125,7 +132,7 @@ struct TableRead
             if (!column)
                 return false;
             column->setName(QString::fromUtf8(field->name));
-            columns.push_back({int(k), kind, column, data});
+            columns.push_back({int(k), kind, column, data, field});
         }
         return true;
     }
@@ -133,7 +140,8 @@ struct TableRead
     bool appendRow()
     {
         bool ok = true;
-        for (const Imported &c : columns) {
+        ++rowsRead;
+        for (Imported &c : columns) {
             std::vector<char> &buffer = buffers[size_t(c.position)];
             buffer.back() = '\0';
             const char *value = buffer.data();
@@ -144,15 +152,44 @@ struct TableRead
                                                                               : "";
                 ok &= static_cast<DSTextDataColumn *>(c.column)->appendTextValue(text);
             } else if (c.kind == TimeColumn) {
-                double interval = 0;
-                const double t = DSDataImporterMDB::timeFromBoundText(value, &interval);
-                ok &= static_cast<DSTimeDataColumn *>(c.column)->appendTimeValue(t, interval);
+                // mdbtools writes a date it cannot convert as 1899-12-31,
+                // so the stored days are read here; its text only tells a
+                // null (empty) from a value.
+                const double t = *value ? DSDataImporterMDB::timeFromAccessDays(storedDays(c.field)) : NAN;
+                if (*value && std::isnan(t) && c.lostDates++ == 0)
+                    c.firstLostRow = rowsRead;
+                ok &= static_cast<DSTimeDataColumn *>(c.column)->appendTimeValue(t, std::isnan(t) ? 86400 : 1);
             } else {
                 const double x = *value ? std::strtod(value, nullptr) : NAN;
                 ok &= static_cast<DSNumericDataColumn *>(c.column)->appendValue(x);
             }
         }
         return ok;
+    }
+    // The 8 bytes of the fetched row's date, as Access stores them; NaN
+    // where the row does not hold them.
+    double storedDays(const MdbColumn *field) const
+    {
+        MdbHandle *mdb = definition->entry->mdb;
+        const int start = field->cur_value_start;
+        if (field->cur_value_len != 8 || start < 0 || start + 8 > int(mdb->fmt->pg_size))
+            return NAN;
+        return qFromLittleEndian<double>(mdb->pg_buf + start);
+    }
+    // One line per column that lost dates, for the import's notes.
+    QStringList lostDateNotes(const QString &fileName, const QString &tableName) const
+    {
+        QStringList notes;
+        for (const Imported &c : columns)
+            if (c.lostDates > 0)
+                notes << QStringLiteral("“%1”, table “%2”, column “%3”: %4 outside the calendar Access keeps "
+                                        "(years 100 to 9999) and %5 read as missing (the first in row %6).")
+                             .arg(fileName, tableName, c.column->name(),
+                                  c.lostDates == 1 ? QStringLiteral("1 date is")
+                                                   : QStringLiteral("%1 dates are").arg(c.lostDates),
+                                  c.lostDates == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                             .arg(c.firstLostRow);
+        return notes;
     }
     void discard()
     {
@@ -186,6 +223,21 @@ DSImporterInfo DSDataImporterMDB::info()
         },
         .make = &DSImporterInfo::makeImporter<DSDataImporterMDB>,
     };
+}
+
+// Access counts days from 1899-12-30; before it the whole days count back
+// while the fraction still counts forward from midnight (-1.25 is
+// 1899-12-29 06:00). Its calendar runs from 100-01-01 to 9999-12-31.
+double DSDataImporterMDB::timeFromAccessDays(double days)
+{
+    constexpr double k_first = -657434, k_last = 2958466;
+    constexpr double k_epochToAbsolute = -36892.0 * 86400; // 1899-12-30 in seconds since 2001
+    if (!(days >= k_first && days < k_last))
+        return NAN;
+    const double whole = std::trunc(days);
+    // Access keeps times to the second.
+    const double seconds = std::round(std::fabs(days - whole) * 86400);
+    return k_epochToAbsolute + whole * 86400 + seconds;
 }
 
 double DSDataImporterMDB::timeFromBoundText(const char *text, double *interval)
@@ -285,6 +337,7 @@ bool DSDataImporterMDB::parseIntoPool(DSObjectPool &pool, DSError *error)
                 }
                 table->setName(QString::fromUtf8(entry->object_name));
                 table->setNum_records(records);
+                addAsyncNotes(read.lostDateNotes(url.fileName(), table->name()));
                 QList<DSDataColumn *> columns;
                 for (const TableRead::Imported &c : read.columns) {
                     c.column->setTable(table);

@@ -26,4 +26,8 @@ public:
     // "YYYY-MM-DD hh:mm:ss[.fff]", with the interval 1; NaN with the
     // interval 86400 for any other text.
     static double timeFromBoundText(const char *text, double *interval);
+    // The absolute time (GMT, to the second) of a date as Access stores it,
+    // days since 1899-12-30; NaN outside Access's calendar (years 100 to
+    // 9999) or for no number.
+    static double timeFromAccessDays(double days);
 };

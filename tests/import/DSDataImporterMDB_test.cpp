@@ -66,6 +66,45 @@ TEST_F(MDBImportTest, ValuesEqualMdbExport)
     EXPECT_EQ(ds_time_intervals(born)[1], 86400.0);
 }
 
+// Dates across Access's calendar (years 100 and 500, 1850, a day before
+// its epoch, 9999-12-31) where mdbtools' own text of each is a made-up
+// 1900-01-00 (fixtures/mdb/dates.mdb-export.csv), against the moments
+// Python wrote (fixtures/mdb/make_mdb.py); stored numbers beyond the
+// calendar are missing and named in the notes, a null is missing silently.
+TEST_F(MDBImportTest, DatesAcrossAccessCalendar)
+{
+    const auto tables = import({QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("mdb/dates.mdb")))});
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    ds_expect_table_matches_csv(tables[0], ds_import_fixture(QStringLiteral("mdb/dates.values.csv")));
+    EXPECT_EQ(run->importer->asyncNotes(),
+              QStringList{QStringLiteral("“dates.mdb”, table “Dates”, column “When”: 3 dates are outside the calendar "
+                                         "Access keeps (years 100 to 9999) and were read as missing (the first in "
+                                         "row 8).")});
+}
+
+TEST(MDBStoredDates, DaysToTime)
+{
+    const struct
+    {
+        double days;
+        double time;
+    } cases[] = {
+        {36892, 0},
+        {36892.5, 43200},
+        {0, -36892.0 * 86400},
+        {-1.25, -36893.0 * 86400 + 21600},
+        {-0.5, -36892.0 * 86400 + 43200},
+        {2958465.999988426, 252423993599},
+        {2958466, NAN},
+        {-657434, -59989766400},
+        {-657435, NAN},
+        {NAN, NAN},
+        {INFINITY, NAN},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(same(DSDataImporterMDB::timeFromAccessDays(c.days), c.time)) << c.days;
+}
+
 TEST(MDBBoundDates, TextToTime)
 {
     const struct
