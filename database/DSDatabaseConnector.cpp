@@ -46,6 +46,15 @@ void DSDatabaseConnector::setError(DSError *error, int code)
         *error = ds_make_error(code, stringForErrorCode(code));
 }
 
+void DSDatabaseConnector::setError(DSError *error, int code, const QString &clientText)
+{
+    const QString text = clientText.trimmed();
+    if (error && !text.isEmpty() && stringForErrorCode(code) == stringForErrorCode(0))
+        *error = ds_make_error(code, text);
+    else
+        setError(error, code);
+}
+
 std::optional<QStringList> DSDatabaseConnector::userDatabases(std::optional<QStringList> names,
                                                               const QString &serverOwn, DSError *error)
 {

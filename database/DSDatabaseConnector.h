@@ -21,7 +21,8 @@
 // denied", 5 "User denied", 6 "Lost server", 7 "No user name", 8 "Unknown
 // user", 9 "Unknown database", 10 "Invalid password", 11 "Empty password",
 // 12 "Out of memory", 13 "Unsupported version", 14 "Server timeout"; any
-// other code (2, 17) reads "Unknown error".
+// other code (2, 17) reads "Unknown error", or in a listing the client
+// library's own text ("TLS/SSL error: wrong version number").
 class DSDatabaseConnector
 {
 public:
@@ -57,6 +58,11 @@ public:
 
 protected:
     static void setError(DSError *error, int code);
+    // As above, but a code without a message of its own (one that reads
+    // "Unknown error": a TLS failure, an error no rule knows) reads the
+    // client library's text, as the import's connection says it, when
+    // there is one.
+    static void setError(DSError *error, int code, const QString &clientText);
     // The listed database names without the server's own one; none with
     // "Empty database" (code 1) when nothing is left. None stays none.
     static std::optional<QStringList> userDatabases(std::optional<QStringList> names, const QString &serverOwn,

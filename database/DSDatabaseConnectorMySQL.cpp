@@ -66,7 +66,7 @@ bool DSDatabaseConnectorMySQL::connect(DSError *error)
         if (error && number == DSDataImporterMySQL::k_cleartextRefused)
             *error = ds_make_error(1, text);
         else if (error)
-            setError(error, errorCode(number, text, started));
+            setError(error, errorCode(number, text, started), text);
         return false;
     }
     std::lock_guard lock(m_connectionMutex);
@@ -88,8 +88,10 @@ std::optional<QStringList> DSDatabaseConnectorMySQL::listing(const char *sql, DS
     const auto started = std::chrono::steady_clock::now();
     std::optional<QStringList> rows =
         DSDataImporterMySQL::executeQuery(QString::fromUtf8(sql), m_mysql_conn, nullptr);
-    if (!rows)
-        setError(error, errorCode(mysql_errno(m_mysql_conn), QString::fromUtf8(mysql_error(m_mysql_conn)), started));
+    if (!rows) {
+        const QString text = QString::fromUtf8(mysql_error(m_mysql_conn));
+        setError(error, errorCode(mysql_errno(m_mysql_conn), text, started), text);
+    }
     return rows;
 }
 

@@ -73,8 +73,9 @@ bool DSDatabaseConnectorPostgreSQL::connect(DSError *error)
         return false;
     }
     if (PQstatus(connection) != CONNECTION_OK) {
-        setError(error, connection ? errorCodeForConnection(connection)
-                                   : errorCodeForMessage(failure.toUtf8().constData()));
+        const QString text = connection ? QString::fromUtf8(PQerrorMessage(connection)) : failure;
+        setError(error, connection ? errorCodeForConnection(connection) : errorCodeForMessage(failure.toUtf8().constData()),
+                 text);
         PQfinish(connection);
         return false;
     }

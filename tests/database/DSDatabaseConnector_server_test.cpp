@@ -394,3 +394,25 @@ TEST(CleartextPassword, IsNeverSentWithoutEncryption)
         }
     }
 }
+
+// A TLS failure while listing a server says what the import of the same
+// server says, the client library's own words ("TLS/SSL error: wrong
+// version number"), not "Unknown error". The fake offers TLS and answers
+// the handshake in clear text. (libpq, asked to prefer TLS, tries again in
+// clear after such a failure, so only MariaDB's client meets it.)
+TEST(BrokenTLS, TheListingSaysWhatTheImportSays)
+{
+    CleartextServer server(MySQL, CleartextServer::BrokenTLS, false);
+    ASSERT_TRUE(server.missing.isEmpty()) << server.missing.toStdString() << " is missing";
+    const QUrl url = server.url(QStringLiteral("pw"));
+    DSError listed;
+    EXPECT_FALSE(connector(MySQL, url)->tableArray(&listed).has_value());
+    auto query = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT 1"));
+    ImportRun run(ds_sql_importer(MySQL, url, {query}));
+    run.run();
+    const QString imported = run.errorText();
+    EXPECT_TRUE(listed.localizedDescription.contains(QStringLiteral("wrong version number")))
+        << listed.localizedDescription.toStdString();
+    EXPECT_TRUE(imported.contains(listed.localizedDescription))
+        << imported.toStdString() << " / " << listed.localizedDescription.toStdString();
+}

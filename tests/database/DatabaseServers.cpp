@@ -100,7 +100,9 @@ CleartextServer::CleartextServer(Dialect dialect, Ask ask, bool tls)
     }
     QStringList arguments{QStringLiteral(OSTREL_TEST_SOURCE_DIR "/cleartext_server.py"),
                           dialect == PostgreSQL ? QStringLiteral("pg") : QStringLiteral("my"),
-                          ask == Dialog ? QStringLiteral("dialog") : QStringLiteral("clear"),
+                          ask == Dialog      ? QStringLiteral("dialog")
+                          : ask == BrokenTLS ? QStringLiteral("badtls")
+                                             : QStringLiteral("clear"),
                           m_dir->filePath(QStringLiteral("record"))};
     if (tls) {
         const QString cert = m_dir->filePath(QStringLiteral("cert.pem")), key = m_dir->filePath(QStringLiteral("key.pem"));

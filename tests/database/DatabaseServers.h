@@ -54,7 +54,8 @@ enum Dialect { PostgreSQL, MySQL };
 class CleartextServer
 {
 public:
-    enum Ask { ClearPassword, Dialog };
+    // BrokenTLS offers TLS and answers the handshake in clear text.
+    enum Ask { ClearPassword, Dialog, BrokenTLS };
     CleartextServer(Dialect dialect, Ask ask, bool tls);
     ~CleartextServer();
     CleartextServer(const CleartextServer &) = delete;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A fake PostgreSQL or MariaDB server on 127.0.0.1 that asks for the password in clear.
 
-cleartext_server.py pg|my clear|dialog RECORD [CERT KEY]
+cleartext_server.py pg|my clear|dialog|badtls RECORD [CERT KEY]
 
 Without CERT and KEY it offers no TLS (as a server whose offer was stripped on
 the way); with them it offers TLS with that certificate. Every client is asked
@@ -9,7 +9,10 @@ for the password as it is: PostgreSQL's AuthenticationCleartextPassword, or a
 MariaDB switch to "mysql_clear_password" or to "dialog" with a password
 question. Whatever the client sends after the request is appended to RECORD as
 one JSON line {"tls": bool, "after": hex}; a client that answered is signed
-in (and may then only say goodbye). The port is printed on the first line of
+in (and may then only say goodbye). With "badtls" it offers TLS and, when a
+client takes the offer, answers its handshake in clear text, as a proxy or
+a server on the wrong port does; the client's TLS layer then fails ("wrong
+version number"). The port is printed on the first line of
 standard output; the server runs until it is killed, or until the process
 that started it ends (a test that dies must not leave it holding the test's
 output open, which ctest would wait on for ever).
@@ -36,6 +39,10 @@ if len(sys.argv) > 5:
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.load_cert_chain(sys.argv[4], sys.argv[5])
 lock = threading.Lock()
+
+
+# What a server answers a TLS handshake with when it speaks no TLS there.
+NOT_TLS = b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"
 
 
 def exact(conn, n):
@@ -87,6 +94,10 @@ def serve_pg(conn):
         length = struct.unpack("!I", exact(conn, 4))[0]
         body = exact(conn, length - 4)
         code = struct.unpack("!I", body[:4])[0]
+        if code == 80877103 and ask == "badtls":
+            conn.sendall(b"S" + NOT_TLS)
+            goodbye(conn)
+            return
         if code == 80877103 and tls and not encrypted:  # SSLRequest
             conn.sendall(b"S")
             conn = tls.wrap_socket(conn, server_side=True)
@@ -115,7 +126,7 @@ def read_packet(conn):
 
 def serve_my(conn):
     caps = 0x1 | 0x2 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000 | 0x200000
-    if tls:
+    if tls or ask == "badtls":
         caps |= 0x800
     scramble = b"abcdefghijklmnopqrst"
     greeting = (b"\x0a" + b"5.5.5-10.11.0-MariaDB-fake\0" + struct.pack("<I", 7) + scramble[:8] + b"\0"
@@ -126,6 +137,10 @@ def serve_my(conn):
     seq, response = read_packet(conn)
     encrypted = False
     client_caps = struct.unpack("<I", response[:4])[0]
+    if ask == "badtls" and client_caps & 0x800 and len(response) == 32:
+        conn.sendall(NOT_TLS)
+        goodbye(conn)
+        return
     if tls and client_caps & 0x800 and len(response) == 32:
         conn = tls.wrap_socket(conn, server_side=True)
         encrypted = True
