@@ -6,8 +6,9 @@
 // table with at least one row becomes one table, in catalog order. A
 // column's kind comes from its declared type: yes/no fields become numeric
 // FALSE/TRUE categories, numbers numeric, dates absolute times to the
-// second, text and memo fields text; binary, OLE and replication-id fields
-// are left out.
+// second (read from the days Access stores; one outside Access's calendar
+// is missing and counted in the import's notes), text and memo fields
+// text; binary, OLE and replication-id fields are left out.
 class DSDataImporterMDB : public DSDataImporter
 {
 public:
