@@ -2,7 +2,10 @@
 
 #include "import/DSRSerialReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -66,6 +69,7 @@ private:
     bool dataFrame(const Value &frame);
     bool vector(const Value &value);
     bool column(const char *name, const Value &value);
+    bool integers64(const char *name, const Value &value);
     bool skipped(const char *column, const QByteArray &what)
     {
         return !m_to.skipped || m_to.skipped(column, what.constData(), m_context) == 0;
@@ -138,6 +142,31 @@ bool Reporter::vector(const Value &value)
     return column(nullptr, value);
 }
 
+// bit64's 64-bit integers, kept in the bits of R's doubles: numbers while
+// a double holds each exactly (to 2^53), else the digits of every value as
+// text, so that no digit of an identifier is lost.
+bool Reporter::integers64(const char *name, const Value &value)
+{
+    const auto count = int64_t(value.reals.size());
+    std::vector<int64_t> n(value.reals.size());
+    std::memcpy(n.data(), value.reals.data(), n.size() * sizeof(int64_t));
+    constexpr int64_t k_na = INT64_MIN, k_exact = int64_t(1) << 53;
+    const bool exact = std::all_of(n.begin(), n.end(), [](int64_t x) { return x == k_na || (x >= -k_exact && x <= k_exact); });
+    if (exact) {
+        std::vector<double> numbers(n.size());
+        for (size_t i = 0; i < n.size(); ++i)
+            numbers[i] = n[i] == k_na ? double(NAN) : double(n[i]);
+        return m_to.column(name, 5, false, numbers.data(), count, m_context) == 0;
+    }
+    if (m_to.column(name, 0, false, nullptr, count, m_context) != 0)
+        return false;
+    for (size_t i = 0; i < n.size(); ++i)
+        if (m_to.text_value(n[i] == k_na ? nullptr : QByteArray::number(qlonglong(n[i])).constData(), int32_t(i),
+                            m_context) != 0)
+            return false;
+    return true;
+}
+
 bool Reporter::column(const char *name, const Value &value)
 {
     const auto count = int64_t(value.length());
@@ -174,6 +203,8 @@ bool Reporter::column(const char *name, const Value &value)
         }
         return m_to.column(name, 3, false, value.ints.data(), count, m_context) == 0;
     case Value::Real:
+        if (value.inherits("integer64"))
+            return integers64(name, value);
         if (date) {
             std::vector<double> seconds(value.reals.size());
             for (size_t i = 0; i < seconds.size(); ++i)

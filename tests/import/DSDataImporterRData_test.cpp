@@ -337,7 +337,8 @@ TEST(RDataImport, DeferredTextReadsAsRWritesIt)
 // beside a frame; lm and glm fits; R's compact forms (1:n, 5:1,
 // as.numeric(1:n), as.character of integers and doubles) in a workspace and
 // in .rds files, packed and plain; the ASCII form; texts and a column name
-// marked Latin-1, in both forms. What is no data is left out and named.
+// marked Latin-1, in both forms; bit64's 64-bit integers (as text where one
+// passes 2^53). What is no data is left out and named.
 TEST(RDataImport, WorkspacesAsPeopleSaveThem)
 {
     const auto rfile = [](const char *name) {
@@ -369,6 +370,7 @@ TEST(RDataImport, WorkspacesAsPeopleSaveThem)
         {"ascii.rds", {"ascii=people.R.csv"}, {}},
         {"latin1.RData", {"latin=latin.R.csv"}, {}},
         {"latin1_ascii.RData", {"latin=latin.R.csv"}, {}},
+        {"integer64.rds", {"integer64=integer64.R.csv"}, {}},
     };
     for (const auto &c : k_cases) {
         SCOPED_TRACE(c.file);
@@ -381,8 +383,9 @@ TEST(RDataImport, WorkspacesAsPeopleSaveThem)
             ds_expect_table_matches_csv(tables[t], rfile(expected[1].toLatin1().constData()).toLocalFile());
         }
         EXPECT_EQ(run->importer->asyncNotes(), c.notes);
-        if (QLatin1String(c.file).startsWith(QLatin1String("latin1")))
+        if (QLatin1String(c.file).startsWith(QLatin1String("latin1"))) {
             EXPECT_EQ(ds_column_names(tables[0]).value(0), QStringLiteral("0 größe DSNumericDataColumn"));
+        }
     }
 }
 
