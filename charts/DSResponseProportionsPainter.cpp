@@ -126,7 +126,7 @@ DSResponseProportionsPainter::Blobs DSResponseProportionsPainter::valueBlobsForA
                          if (outcome->is_binary_response()) {
                              const double p = prediction->predictedValueForFittedValue(fitted, change);
                              *blob = i == prediction->outcome_category() ? p : 1 - p;
-                         } else if (outcome->category_model() == DSOutcomeModelMultinomialLogit) {
+                         } else if (outcome->abilities().setPerCategory) {
                              // Made shares by the normalisation.
                              *blob = std::exp(fitted);
                          } else {

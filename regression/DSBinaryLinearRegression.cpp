@@ -19,6 +19,7 @@ DSModelKindInfo DSBinaryLinearRegression::modelKind()
     return {.code = DSOutcomeModelLinearProbability,
             .title = "Linear probability",
             .offeredFor = {DSOutcomeKind::Binary},
+            .abilities = {.baseCategory = true},
             .make = ds_make_regression<DSBinaryLinearRegression>,
             .r = ds_r_least_squares,
             .stata = ds_stata_least_squares,

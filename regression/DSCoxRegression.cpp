@@ -226,6 +226,7 @@ DSModelKindInfo DSCoxRegression::modelKind()
     return {.code = DSOutcomeModelCox,
             .title = "Proportional hazards (Cox)",
             .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
+            .abilities = {.censoring = true, .strata = true, .causes = true, .survival = true, .constant = false},
             .make = ds_make_regression<DSCoxRegression>,
             .r = coxR,
             .stata = coxStata,

@@ -49,6 +49,7 @@ DSModelKindInfo DSGeometricRegression::modelKind()
     return {.code = DSOutcomeModelGeometric,
             .title = "Geometric",
             .offeredFor = {DSOutcomeKind::CardinalNonTime},
+            .abilities = {}, // no role of its own: a count without an exposure
             .make = ds_make_regression<DSGeometricRegression>,
             .r = geometricR,
             .stata = geometricStata,

@@ -52,6 +52,7 @@ DSModelKindInfo DSLinearRegression::modelKind()
     return {.code = DSOutcomeModelLinear,
             .title = "Linear",
             .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
+            .abilities = {.analyticWeights = true},
             .make = ds_make_regression<DSLinearRegression>,
             .r = ds_r_least_squares,
             .stata = linearStata,

@@ -20,7 +20,6 @@ public:
         return DSRegression::estimationOptionsForModel(model) | 1;
     }
     QString ZScoreHeaderName() const override { return QStringLiteral("T-statistic"); }
-    bool canHaveAnalyticWeights() const override { return true; }
     double unadjustedRSquared() const override { return linearUnadjustedRSquared(*this); }
     double adjustedRSquared() const override { return linearAdjustedRSquared(*this); }
     int64_t coefficientDistribution() const override { return DSCoefficientDistributionT; }

@@ -32,6 +32,7 @@ DSModelKindInfo DSLogLinearRegression::modelKind()
     return {.code = DSOutcomeModelLogLinear,
             .title = "Log-linear",
             .offeredFor = {DSOutcomeKind::CardinalNonTime, DSOutcomeKind::CardinalTime},
+            .abilities = {.analyticWeights = true, .logOutcome = true},
             .make = ds_make_regression<DSLogLinearRegression>,
             .r = logLinearR,
             .stata = logLinearStata,

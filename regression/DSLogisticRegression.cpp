@@ -46,6 +46,7 @@ DSModelKindInfo DSLogisticRegression::modelKind()
     return {.code = DSOutcomeModelLogit,
             .title = "Logit",
             .offeredFor = {DSOutcomeKind::Binary},
+            .abilities = {.baseCategory = true, .nameWithRatios = "logistic"},
             .make = ds_make_regression<DSLogisticRegression>,
             .r = logitR,
             .stata = logitStata,

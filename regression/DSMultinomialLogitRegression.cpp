@@ -130,6 +130,7 @@ DSModelKindInfo DSMultinomialLogitRegression::modelKind()
     return {.code = DSOutcomeModelMultinomialLogit,
             .title = "Multinomial logit",
             .offeredFor = {DSOutcomeKind::Category},
+            .abilities = {.baseCategory = true, .setPerCategory = true},
             .make = ds_make_regression<DSMultinomialLogitRegression>,
             .r = multinomialR,
             .stata = multinomialStata,

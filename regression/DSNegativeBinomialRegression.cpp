@@ -40,6 +40,7 @@ DSModelKindInfo DSNegativeBinomialRegression::modelKind()
     return {.code = DSOutcomeModelNegativeBinomial,
             .title = "Negative binomial",
             .offeredFor = {DSOutcomeKind::CardinalNonTime},
+            .abilities = {.exposure = true, .dispersion = true},
             .make = ds_make_regression<DSNegativeBinomialRegression>,
             .r = negativeBinomialR,
             .stata = negativeBinomialStata,

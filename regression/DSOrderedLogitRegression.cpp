@@ -32,6 +32,7 @@ DSModelKindInfo DSOrderedLogitRegression::modelKind()
     return {.code = DSOutcomeModelOrderedLogit,
             .title = "Ordered logit",
             .offeredFor = {DSOutcomeKind::Category},
+            .abilities = {.orderedCategories = true},
             .make = ds_make_regression<DSOrderedLogitRegression>,
             .r = orderedLogitR,
             .stata = orderedLogitStata,

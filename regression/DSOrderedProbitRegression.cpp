@@ -32,6 +32,7 @@ DSModelKindInfo DSOrderedProbitRegression::modelKind()
     return {.code = DSOutcomeModelOrderedProbit,
             .title = "Ordered probit",
             .offeredFor = {DSOutcomeKind::Category},
+            .abilities = {.orderedCategories = true},
             .make = ds_make_regression<DSOrderedProbitRegression>,
             .r = orderedProbitR,
             .stata = orderedProbitStata,

@@ -15,6 +15,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSExplanatoryInteractionVariable.h"
+#include "regression/DSModelKindRegistry.h"
 #include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
 #include "model/DSColumnSummary.h"
@@ -224,8 +225,8 @@ QString DSOutcomeVariable::name() const
 
 QString DSOutcomeVariable::modelName() const
 {
-    if (is_binary_response() && binary_model() == DSOutcomeModelLogit && displayOddsRatios())
-        return QStringLiteral("logistic");
+    if (const DSModelKindInfo *kind = modelKind(); kind && kind->abilities.nameWithRatios && displayOddsRatios())
+        return QString::fromUtf8(kind->abilities.nameWithRatios);
     return m_regression ? m_regression->name() : QString();
 }
 
@@ -261,15 +262,22 @@ qint64 DSOutcomeVariable::selectedModelCode() const
     return cardinal_model();
 }
 
-// The class answers of the regression factory's table: linear and
-// log-linear fits take analytic weights, Poisson and negative binomial ones
-// exposures; categorical outcomes neither.
+const DSModelKindInfo *DSOutcomeVariable::modelKind() const
+{
+    return DSModelKindRegistry::shared().kindFor(modelFamily(), selectedModelCode());
+}
+
+DSModelKindAbilities DSOutcomeVariable::abilities() const
+{
+    // A number no kind claims fits nothing, and takes nothing either.
+    static const DSModelKindAbilities none;
+    const DSModelKindInfo *kind = modelKind();
+    return kind ? kind->abilities : none;
+}
+
 bool DSOutcomeVariable::hasOptionalWeights() const
 {
-    if (treat_as_categories() || is_binary_response())
-        return false;
-    const qint64 code = cardinal_model();
-    return code == DSOutcomeModelLinear || code == DSOutcomeModelLogLinear;
+    return abilities().analyticWeights;
 }
 
 bool DSOutcomeVariable::doWeight() const
@@ -279,10 +287,7 @@ bool DSOutcomeVariable::doWeight() const
 
 bool DSOutcomeVariable::hasOptionalExposure() const
 {
-    if (treat_as_categories() || is_binary_response())
-        return false;
-    const qint64 code = cardinal_model();
-    return code == DSOutcomeModelPoisson || code == DSOutcomeModelNegativeBinomial;
+    return abilities().exposure;
 }
 
 bool DSOutcomeVariable::doExpose() const
@@ -290,9 +295,14 @@ bool DSOutcomeVariable::doExpose() const
     return hasOptionalExposure() && apply_exposure() && exposure_column();
 }
 
+bool DSOutcomeVariable::hasOptionalCensoring() const
+{
+    return abilities().censoring;
+}
+
 bool DSOutcomeVariable::doCensor() const
 {
-    if (treat_as_categories() || cardinal_model() != DSOutcomeModelCox)
+    if (!hasOptionalCensoring())
         return false;
     const bool byConditions = apply_right_censoring() && !sortedCensoringConditions().isEmpty();
     const bool byDefault = apply_default() && default_column() && default_is_censored();
@@ -301,19 +311,17 @@ bool DSOutcomeVariable::doCensor() const
 
 bool DSOutcomeVariable::doStratify() const
 {
-    return !treat_as_categories() && cardinal_model() == DSOutcomeModelCox && apply_stratification()
-        && stratification_column();
+    return abilities().strata && apply_stratification() && stratification_column();
 }
 
 bool DSOutcomeVariable::doCause() const
 {
-    return !treat_as_categories() && cardinal_model() == DSOutcomeModelCox && apply_cause() && cause_column();
+    return abilities().causes && apply_cause() && cause_column();
 }
 
 bool DSOutcomeVariable::hasMultipleCoefficientSets() const
 {
-    return (treat_as_categories() && m_categoryCount > 2 && category_model() == DSOutcomeModelMultinomialLogit)
-        || doCause();
+    return (m_categoryCount > 2 && abilities().setPerCategory) || doCause();
 }
 
 bool DSOutcomeVariable::hasMultiplePredictionSets() const
@@ -323,7 +331,7 @@ bool DSOutcomeVariable::hasMultiplePredictionSets() const
 
 bool DSOutcomeVariable::hasPredictionDistribution() const
 {
-    return !treat_as_categories() && cardinal_model() == DSOutcomeModelCox;
+    return abilities().survival;
 }
 
 namespace {
@@ -598,9 +606,10 @@ qint64 DSOutcomeVariable::getRemainingMask(const uint8_t **out, bool includingSe
                 clearRows(include, missing, missingBytes);
             }
         }
-        // The log-linear rule follows the model that is fitted: a binary
-        // response goes by binary_model whatever cardinal_model holds.
-        if (!treat_as_categories() && !is_binary_response() && cardinal_model() == DSOutcomeModelLogLinear) {
+        // A kind that fits the log of the outcome follows the model that is
+        // fitted: a binary response goes by binary_model whatever
+        // cardinal_model holds.
+        if (abilities().logOutcome) {
             auto *numeric = dynamic_cast<DSNumericColumn *>(outcome);
             if (numeric)
                 clearRowsFailing(include, rows, numeric, [](double y) { return y > 0; });

@@ -142,10 +142,16 @@ public:
     DSModelFamily modelFamily() const;
     // That code, which the regression factory goes by.
     qint64 selectedModelCode() const;
+    // The kind those codes choose (null for a number no kind claims), and
+    // what it takes and shows (nothing without a kind). Every question
+    // below that depends on the kind reads these.
+    const DSModelKindInfo *modelKind() const;
+    DSModelKindAbilities abilities() const;
     bool hasOptionalWeights() const;
     bool doWeight() const;
     bool hasOptionalExposure() const;
     bool doExpose() const;
+    bool hasOptionalCensoring() const;
     bool doCensor() const;
     bool doStratify() const;
     bool doCause() const;

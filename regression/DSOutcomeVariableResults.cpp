@@ -248,7 +248,7 @@ QList<QVariantList> DSOutcomeVariable::nuisanceInfoForCoefficientSet(qint64, con
                                                                      qint64) const
 {
     const DSRegression *r = temp_regression();
-    if (!r || treat_as_categories() || cardinal_model() != DSOutcomeModelNegativeBinomial)
+    if (!r || !abilities().dispersion)
         return {};
     return {QVariantList{outcomeName, QStringLiteral("dispersion"), r->nuisanceCoefficientAtIndex(0),
                          r->nuisanceStandardErrorAtIndex(0), double(NAN), double(NAN)}};

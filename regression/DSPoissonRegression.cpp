@@ -49,6 +49,7 @@ DSModelKindInfo DSPoissonRegression::modelKind()
     return {.code = DSOutcomeModelPoisson,
             .title = "Poisson",
             .offeredFor = {DSOutcomeKind::CardinalNonTime},
+            .abilities = {.exposure = true},
             .make = ds_make_regression<DSPoissonRegression>,
             .r = poissonR,
             .stata = poissonStata,

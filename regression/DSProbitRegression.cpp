@@ -44,6 +44,7 @@ DSModelKindInfo DSProbitRegression::modelKind()
     return {.code = DSOutcomeModelProbit,
             .title = "Probit",
             .offeredFor = {DSOutcomeKind::Binary},
+            .abilities = {.baseCategory = true},
             .make = ds_make_regression<DSProbitRegression>,
             .r = probitR,
             .stata = probitStata,

@@ -67,7 +67,7 @@ struct DSPredictionQuery {
 
 // One fit of one outcome: the base of the model classes. The factory makes
 // the class an outcome's model codes select; an unrun instance answers the
-// class-level questions (names, weights, exposures, sizes), a run one turns
+// class-level questions (names, sizes, odds ratios), a run one turns
 // the model's data matrix into one fitting-library run and hands the
 // results to the constant's estimate, the included variables' estimates,
 // the outcome's categories and a post-estimator. Main thread only; the run
@@ -140,8 +140,6 @@ public:
     virtual QString oddsRatioHeaderName() const { return QStringLiteral("Odds Ratio"); }
     virtual QString oddsRatioFigureName() const { return QStringLiteral("odds ratio"); }
     virtual bool isMeanExponentiated() const { return false; }
-    virtual bool canHaveAnalyticWeights() const { return false; }
-    virtual bool canHaveExposures() const { return false; }
     virtual bool coefficientsCanBeExpressedAsOddsRatios() const { return false; }
     virtual int64_t numberOfNuisanceParametersForOutcome(const DSOutcomeVariable *) const { return 0; }
     virtual int64_t numberOfCoefficientSetsForOutcome(const DSOutcomeVariable *) const { return 1; }

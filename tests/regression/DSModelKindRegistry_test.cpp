@@ -32,6 +32,24 @@ protected:
         return outcome;
     }
 
+    // Every role set to a column of its own and applied; censored by the
+    // default column.
+    void applyEveryRole(DSOutcomeVariable *outcome)
+    {
+        auto *positive = numeric(QStringLiteral("p"), {1, 2, 1, 2, 1, 2});
+        outcome->setWeight_column(positive);
+        outcome->setApply_weights(true);
+        outcome->setExposure_column(positive);
+        outcome->setApply_exposure(true);
+        outcome->setStratification_column(numeric(QStringLiteral("s"), {0, 1, 0, 1, 0, 1}));
+        outcome->setApply_stratification(true);
+        outcome->setCause_column(numeric(QStringLiteral("c"), {0, 1, 1, 0, 1, 0}));
+        outcome->setApply_cause(true);
+        outcome->setDefault_column(positive);
+        outcome->setApply_default(true);
+        outcome->setDefault_is_censored(true);
+    }
+
     QStringList texts(DSOutcomeVariable *outcome) const
     {
         return {model->REstimationCommandForOutcome(outcome), model->StataEstimationCommandForOutcome(outcome),
@@ -80,6 +98,83 @@ TEST_F(DSModelKindRegistryTest, TheKindsKeepTheirStoredNumbersTitlesAndClasses)
     }
 }
 
+// What each kind takes and shows, as the outcome's questions, the panes and
+// the pictures have always answered for it.
+struct KindAbilities {
+    const char *title;
+    bool weights, exposure, censoring, strata, causes, survival, constant, logOutcome, base, setPerCategory,
+        ordered, dispersion;
+    const char *nameWithRatios;
+};
+const KindAbilities kAbilities[] = {
+    // title                         wei exp cen str cau sur con log bas set ord dis
+    {"Linear",                       1,  0,  0,  0,  0,  0,  1,  0,  0,  0,  0,  0, nullptr},
+    {"Log-linear",                   1,  0,  0,  0,  0,  0,  1,  1,  0,  0,  0,  0, nullptr},
+    {"Poisson",                      0,  1,  0,  0,  0,  0,  1,  0,  0,  0,  0,  0, nullptr},
+    {"Geometric",                    0,  0,  0,  0,  0,  0,  1,  0,  0,  0,  0,  0, nullptr},
+    {"Negative binomial",            0,  1,  0,  0,  0,  0,  1,  0,  0,  0,  0,  1, nullptr},
+    {"Proportional hazards (Cox)",   0,  0,  1,  1,  1,  1,  0,  0,  0,  0,  0,  0, nullptr},
+    {"Linear probability",           0,  0,  0,  0,  0,  0,  1,  0,  1,  0,  0,  0, nullptr},
+    {"Logit",                        0,  0,  0,  0,  0,  0,  1,  0,  1,  0,  0,  0, "logistic"},
+    {"Probit",                       0,  0,  0,  0,  0,  0,  1,  0,  1,  0,  0,  0, nullptr},
+    {"Multinomial logit",            0,  0,  0,  0,  0,  0,  1,  0,  1,  1,  0,  0, nullptr},
+    {"Ordered logit",                0,  0,  0,  0,  0,  0,  1,  0,  0,  0,  1,  0, nullptr},
+    {"Ordered probit",               0,  0,  0,  0,  0,  0,  1,  0,  0,  0,  1,  0, nullptr},
+};
+
+// Each kind's abilities, and the outcome's questions that read them: an
+// outcome of the kind with every role set and applied weighs, exposes,
+// censors, stratifies and splits by cause exactly when its kind does.
+TEST_F(DSModelKindRegistryTest, EachKindTakesAndShowsWhatItAlwaysHas)
+{
+    const QList<DSModelKindInfo> &kinds = DSModelKindRegistry::shared().kinds();
+    ASSERT_EQ(kinds.size(), qsizetype(std::size(kAbilities)));
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const KindAbilities &expected = kAbilities[i];
+        const DSModelKindAbilities &has = kinds[i].abilities;
+        SCOPED_TRACE(expected.title);
+        ASSERT_STREQ(kinds[i].title, expected.title);
+        EXPECT_EQ(has.analyticWeights, expected.weights);
+        EXPECT_EQ(has.exposure, expected.exposure);
+        EXPECT_EQ(has.censoring, expected.censoring);
+        EXPECT_EQ(has.strata, expected.strata);
+        EXPECT_EQ(has.causes, expected.causes);
+        EXPECT_EQ(has.survival, expected.survival);
+        EXPECT_EQ(has.constant, expected.constant);
+        EXPECT_EQ(has.logOutcome, expected.logOutcome);
+        EXPECT_EQ(has.baseCategory, expected.base);
+        EXPECT_EQ(has.setPerCategory, expected.setPerCategory);
+        EXPECT_EQ(has.orderedCategories, expected.ordered);
+        EXPECT_EQ(has.dispersion, expected.dispersion);
+        EXPECT_EQ(QString::fromUtf8(has.nameWithRatios), QString::fromUtf8(expected.nameWithRatios));
+
+        DSOutcomeVariable *outcome = outcomeOf(kinds[i].family(), kinds[i].code);
+        EXPECT_EQ(outcome->modelKind(), &kinds[i]);
+        applyEveryRole(outcome);
+        EXPECT_EQ(outcome->hasOptionalWeights(), expected.weights);
+        EXPECT_EQ(outcome->doWeight(), expected.weights);
+        EXPECT_EQ(outcome->hasOptionalExposure(), expected.exposure);
+        EXPECT_EQ(outcome->doExpose(), expected.exposure);
+        EXPECT_EQ(outcome->hasOptionalCensoring(), expected.censoring);
+        EXPECT_EQ(outcome->doCensor(), expected.censoring);
+        EXPECT_EQ(outcome->doStratify(), expected.strata);
+        EXPECT_EQ(outcome->doCause(), expected.causes);
+        EXPECT_EQ(outcome->hasPredictionDistribution(), expected.survival);
+    }
+}
+
+// A binary response fits its binary kind whatever cardinal_model holds: a
+// stored Cox number there neither censors nor stratifies it.
+TEST_F(DSModelKindRegistryTest, ABinaryResponseTakesWhatItsBinaryKindTakes)
+{
+    DSOutcomeVariable *outcome = outcomeOf(DSModelFamily::Binary, DSOutcomeModelLogit);
+    outcome->setCardinal_model(DSOutcomeModelCox);
+    applyEveryRole(outcome);
+    EXPECT_EQ(outcome->modelKind()->title, std::string("Logit"));
+    EXPECT_FALSE(outcome->doCensor() || outcome->doStratify() || outcome->doCause()
+                 || outcome->hasPredictionDistribution());
+}
+
 // Every registered kind: the outcome's family and stored number choose it,
 // the driver fits it with the kind's class, and each package has the
 // kind's text (or says it has none); no two kinds of a family share a text.
@@ -114,7 +209,7 @@ TEST_F(DSModelKindRegistryTest, AnOutcomeOfEachKindFitsWithItsClassAndWritesItsO
 }
 
 // A number no kind claims (documents of old versions hold such) fits no
-// class, and its texts stay what they were: least squares of a number or
+// class and takes no role, and its texts stay what they were: least squares of a number or
 // of two values, an ordered logit of more categories.
 TEST_F(DSModelKindRegistryTest, ANumberNoKindClaimsFitsNothingAndKeepsItsTexts)
 {
@@ -128,6 +223,10 @@ TEST_F(DSModelKindRegistryTest, ANumberNoKindClaimsFitsNothingAndKeepsItsTexts)
         EXPECT_FALSE(DSRegression::regressionForOutcome(unclaimed));
         const QStringList unclaimedTexts = texts(unclaimed);
         EXPECT_EQ(unclaimedTexts, texts(outcomeOf(family, code))) << int(family);
+        applyEveryRole(unclaimed);
+        EXPECT_FALSE(unclaimed->modelKind());
+        EXPECT_FALSE(unclaimed->doWeight() || unclaimed->doExpose() || unclaimed->doCensor() || unclaimed->doStratify()
+                     || unclaimed->doCause() || unclaimed->hasPredictionDistribution());
     }
 }
 

@@ -154,7 +154,7 @@ QList<DSExplanatoryVariable *> DSExplanatoryOutlineDelegate::variables() const
 DSExplanatoryOutlineDelegate::TrailingRows DSExplanatoryOutlineDelegate::trailingRows() const
 {
     const DSOutcomeVariable *outcome = active_outcome();
-    if (outcome && outcome->selectedModelCode() == DSOutcomeModelCox)
+    if (outcome && !outcome->abilities().constant)
         return TrailingRows::None;
     const DSRegression *fit = outcome ? outcome->temp_regression() : nullptr;
     return fit && !fit->threshold_estimates().empty() ? TrailingRows::Thresholds : TrailingRows::Constant;

@@ -43,7 +43,7 @@ void DSModelOutcomeVariableMenuDelegate::updateFlags()
     m_enableRemove = m_enableTreatAsCategories = n > 0;
     m_enableBase = n == 1;
     for (DSOutcomeVariable *outcome : selected) {
-        if (!outcome->treat_as_categories() || outcome->category_model() != DSOutcomeModelMultinomialLogit)
+        if (!outcome->treat_as_categories() || !outcome->abilities().baseCategory)
             m_enableBase = false;
         if (ds_kind_cast<DSIndicatorColumn>(outcome->column()))
             m_enableTreatAsCategories = false;

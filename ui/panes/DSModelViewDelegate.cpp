@@ -345,7 +345,7 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
     m_ui.categoryModelOptionsView->setVisible(kind == OutcomeKind::Categories);
     m_ui.weightOptionsView->setVisible(numeric && outcome->hasOptionalWeights());
     m_ui.exposureOptionsView->setVisible(numeric && outcome->hasOptionalExposure());
-    m_ui.censoringOptionsView->setVisible(numeric && outcome->hasPredictionDistribution());
+    m_ui.censoringOptionsView->setVisible(numeric && outcome->hasOptionalCensoring());
     selectCell(m_ui.binaryModelMatrix, outcome ? outcome->binary_model() : 0);
     selectCell(m_ui.categoryModelMatrix, outcome ? outcome->category_model() : 0);
     for (DSPopUpButton *popUp : {m_ui.cardinalNontimeModelButton, m_ui.cardinalTimeModelButton})
@@ -366,7 +366,7 @@ void DSModelViewDelegate::refreshOutcomeView(QObject *)
         m_ui.weightByCheckbox->setChecked(outcome->apply_weights());
         m_ui.weightByButton->setEnabled(outcome->apply_weights());
     }
-    if (numeric && outcome->hasPredictionDistribution())
+    if (numeric && outcome->hasOptionalCensoring())
         m_ui.coxModelConfigureButton->setChecked(m_cox->popover() && m_cox->popover()->isVisible());
     updateMenus({"plot_against_column_button", "weight_by_button", "fixed_effects_button", "exposure_button"});
     // The tutorial's tour rests what its step does not talk about: the

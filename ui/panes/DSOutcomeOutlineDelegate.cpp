@@ -224,7 +224,7 @@ QVariant DSOutcomeOutlineDelegate::valueForOutcome(DSOutcomeVariable *outcome, c
         if (outcome->is_binary_response())
             if (const auto category = outcome->nonBaseCategory())
                 return QStringLiteral("[%1 = %2]").arg(name, category->formattedValue());
-        if (!outcome->treat_as_categories() && outcome->cardinal_model() == DSOutcomeModelLogLinear)
+        if (outcome->abilities().logOutcome)
             return QStringLiteral("ln(%1)").arg(name);
         return name;
     }
@@ -269,8 +269,7 @@ QVariant DSOutcomeOutlineDelegate::valueForCategory(DSOutcomeVariable *outcome, 
     if (!category)
         return {};
     if (identifier == QLatin1String("variable")) {
-        if (outcome->treat_as_categories() && !category->label().isEmpty()
-            && outcome->category_model() != DSOutcomeModelMultinomialLogit)
+        if (outcome->treat_as_categories() && !category->label().isEmpty() && outcome->abilities().orderedCategories)
             return QStringLiteral("%1. %2").arg(index + 1).arg(category->formattedValue());
         return category->formattedValue();
     }
@@ -323,8 +322,7 @@ QColor DSOutcomeOutlineDelegate::textColorForItem(const QModelIndex &item, const
             const qint64 at = categoryIndexOfItem(item);
             const auto category = outcome->categoryAtIndex(at);
             const auto &lookup = outcome->category_lookup();
-            const bool isBase = outcome->treat_as_categories()
-                                && outcome->category_model() == DSOutcomeModelMultinomialLogit
+            const bool isBase = outcome->treat_as_categories() && outcome->abilities().baseCategory
                                 && size_t(at) < lookup.size()
                                 && lookup[size_t(at)] == double(outcome->base_category());
             if ((category && category->count() == 0) || isBase)
@@ -370,8 +368,7 @@ void DSOutcomeOutlineDelegate::selectionDidChange()
             if (model->residual_scatterplot_type() == k_residualsAgainstPredicted)
                 residuals->setXNeedsUpdate();
         }
-    } else if (outcome && outcome->treat_as_categories()
-               && outcome->category_model() == DSOutcomeModelOrderedProbit) {
+    } else if (outcome && outcome->abilities().orderedCategories) {
         if (residuals)
             residuals->update();
         model->setActive_outcome(outcome);

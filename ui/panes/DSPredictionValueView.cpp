@@ -80,7 +80,7 @@ QString DSPredictionValueView::titleForPrediction(const DSPrediction *prediction
         chance = false;
         if (outcome->doExpose())
             title = QStringLiteral("%1 / %2").arg(name, longNameOf(outcome->exposure_column()));
-        else if (outcome->cardinal_model() == DSOutcomeModelCox)
+        else if (outcome->hasPredictionDistribution())
             title = QStringLiteral("median %1").arg(name);
         else
             title = name;

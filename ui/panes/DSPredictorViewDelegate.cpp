@@ -556,7 +556,7 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
             view->update();
     if (DSPredictionCoefficientDistributionView *survival = m_ui.predictionDistributionView) {
         const bool appears = survival->isHidden();
-        survival->setVisible(outcome->cardinal_model() == DSOutcomeModelCox && !outcome->treat_as_categories());
+        survival->setVisible(outcome->hasPredictionDistribution());
         // The splitter keeps no room for a picture that was hidden when it
         // laid out: one that appears shares the height with the value
         // curve. A picture the user has dragged shut while it shows stays

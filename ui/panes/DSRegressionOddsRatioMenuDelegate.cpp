@@ -11,7 +11,7 @@ QString DSRegressionOddsRatioMenuDelegate::ratioTitleForOutcome(const DSOutcomeV
         return QStringLiteral("Odds Ratios");
     if (outcome && outcome->treat_as_categories())
         return QStringLiteral("Relative Risk Ratios");
-    if (outcome && outcome->cardinal_model() == DSOutcomeModelCox)
+    if (outcome && outcome->hasPredictionDistribution())
         return QStringLiteral("Hazard Ratios");
     return QStringLiteral("Incidence Risk Ratios");
 }

@@ -16,8 +16,8 @@ public:
 
     // The ratio item's title for the outcome: "Odds Ratios" for a binary
     // response, "Relative Risk Ratios" for another categorical outcome,
-    // "Hazard Ratios" for a proportional-hazards one, "Incidence Risk
-    // Ratios" otherwise.
+    // "Hazard Ratios" for a kind that predicts survival times, "Incidence
+    // Risk Ratios" otherwise.
     static QString ratioTitleForOutcome(const DSOutcomeVariable *outcome);
 
     void menuNeedsUpdate(DSPopUpButton *menu) override;
