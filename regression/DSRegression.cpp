@@ -507,7 +507,8 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         vrw_free_regression(record);
         return fail(DSRegressionErrorKernelPrograms, variables, true);
     }
-    const VRWStatus status = vrw_run_regression(record, log);
+    // The library computes on the runner's thread while this one waits.
+    const VRWStatus status = ds_run_fit([record, &log] { return vrw_run_regression(record, log); });
     vrw_free_regression(record);
     if (status == kMulticollinearStatus || status == kIllConditionedStatus) {
         extractMultiCollinearSets(multicollinear.data(), outcome, variables, constant);

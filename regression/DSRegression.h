@@ -71,7 +71,8 @@ struct DSPredictionQuery {
 // the model's data matrix into one fitting-library run and hands the
 // results to the constant's estimate, the included variables' estimates,
 // the outcome's categories and a post-estimator. Main thread only; the run
-// is synchronous.
+// returns once the fit is done, the library computing it through the
+// installed fit runner (ds_run_fit).
 //
 // Coefficient layout: S coefficient sets of R = the model's included
 // regressors; within a set the constant (with a constant term), then each

@@ -10,9 +10,11 @@
 #include "regression/DSExplanatoryInteractionVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
+#include "regression/ds_load_vrw_programs.h"
 #include "model/DSColumnSummary.h"
 #include "varrow/varrow.h"
 
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QtDebug>
 
@@ -352,8 +354,10 @@ void DSRegressionModel::ensureColumnsAreIncluded(const QList<DSColumn *> &column
 bool DSRegressionModel::runRegressionIfNeededForMask(const uint8_t *mask, qint64 length, VRWContext_s *context,
                                                      DSError *error)
 {
-    if (!m_needsRegression)
+    if (!m_needsRegression || m_running)
         return true;
+    ds_wait_for_fitting_library();
+    const QScopedValueRollback<bool> running(m_running, true);
     try {
         return runRegressionForMask(mask, length, context, error);
     } catch (const std::bad_alloc &) {

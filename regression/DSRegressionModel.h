@@ -131,7 +131,12 @@ public:
     // first failed outcome's error in *error (when given). A run that memory
     // does not suffice for ends with "There is not enough memory to fit this
     // model." (with the figures when refused up front) and is not tried
-    // again until the model or its data change.
+    // again until the model or its data change. The library computes each
+    // outcome through the installed fit runner (ds_run_fit), whose wait may
+    // handle events: a run asked for from one of them waits until the
+    // library is free, and one of this model while its own run waits
+    // answers YES at once (that run is the answer; the views read it when
+    // it ends).
     bool runRegressionIfNeededForMask(const uint8_t *mask, qint64 length, VRWContext_s *context,
                                       DSError *error = nullptr);
     // The runs made so far (each fits every outcome): a generation number
@@ -244,6 +249,7 @@ private:
     std::vector<int32_t> m_lookup;
     std::vector<int32_t> m_panelSizes;
     bool m_needsRegression = true;
+    bool m_running = false;
     qint64 m_runCount = 0;
     bool m_needsPanelsRebuilt = true;
     DSOutcomeVariable *m_activeOutcome = nullptr;

@@ -39,7 +39,36 @@ DSFittingStepRunner &installed_runner()
     return runner;
 }
 
+DSFitRunner *&installed_fit_runner()
+{
+    static DSFitRunner *runner = nullptr;
+    return runner;
+}
+
 } // namespace
+
+void ds_set_fit_runner(DSFitRunner *runner)
+{
+    installed_fit_runner() = runner;
+}
+
+DSFitRunner *ds_fit_runner()
+{
+    return installed_fit_runner();
+}
+
+int ds_run_fit(const std::function<int()> &fit)
+{
+    if (DSFitRunner *runner = installed_fit_runner())
+        return runner->run(fit);
+    return fit();
+}
+
+void ds_wait_for_fitting_library()
+{
+    if (DSFitRunner *runner = installed_fit_runner())
+        runner->waitForLibrary();
+}
 
 void ds_set_vrw_program_directory(const QString &directory)
 {

@@ -45,6 +45,34 @@ void ds_set_fitting_step_runner(DSFittingStepRunner runner);
 // linear algebra library start its threads (ds_release_blas_threads).
 int ds_run_fitting_steps(int count, const std::function<int(int)> &step);
 
+// How a model's fit runs the library's computation of one outcome
+// (vrw_run_regression): without an installed runner at once on the calling
+// thread. The application installs one that runs it on a thread of its own
+// while the window's thread keeps the windows painted and, when it runs
+// long, shows that a fit is running (a logit of a million rows computes for
+// seconds). The computation touches only the library record, the context
+// and the buffers of the fit that waits for it.
+class DSFitRunner
+{
+public:
+    virtual ~DSFitRunner() = default;
+    // Runs fit and answers its status.
+    virtual int run(const std::function<int()> &fit) = 0;
+    // Returns once no other thread computes with the fitting library: a fit
+    // asked for from an event handled while another computes waits here
+    // before it touches the context.
+    virtual void waitForLibrary() = 0;
+};
+// Installs the runner (null: each fit on the calling thread); not owned.
+// Main thread.
+void ds_set_fit_runner(DSFitRunner *runner);
+// The installed runner; null when none is.
+DSFitRunner *ds_fit_runner();
+// Runs fit through the installed runner.
+int ds_run_fit(const std::function<int()> &fit);
+// Waits through the installed runner until the library is free.
+void ds_wait_for_fitting_library();
+
 // The "cl" resource directory: share/ostrel/cl beside the executable's
 // folder when it is there (an installed application), else the build tree's;
 // the directory set below instead while one is set.

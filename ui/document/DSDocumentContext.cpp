@@ -5,6 +5,9 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentWindowHost.h"
 
+#include <QGuiApplication>
+#include <QScopeGuard>
+
 #include <cassert>
 
 bool DSDocumentContext::isTutorialRunning()
@@ -18,6 +21,16 @@ bool DSDocumentContext::ensureFitted(DSRegressionModel *model, DSError *error)
     assert(model);
     if (!model->needs_regression())
         return true;
+    // The fit loads its data on this thread before the library computes on
+    // a thread of its own (DSFittingPreparation), a good part of a second
+    // for a million rows: the busy cursor shows from the start.
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto busy = qScopeGuard([gui] {
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
+    });
     // The snapshot is held for as long as the fit reads it.
     const DSRowMaskRef mask = getMask();
     DSDocumentWindowHost *application = host();

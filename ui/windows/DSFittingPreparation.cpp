@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -25,6 +26,23 @@ namespace {
 // A preparation shorter than this (the kernels found in PoCL's cache: 0.2
 // to 0.8 s measured, the longer on a machine at load 24) shows nothing.
 int g_messageDelayMs = 2000;
+// A fit shows that it runs after this: soon enough to be seen within half
+// a second, late enough that the usual fit of a few thousand rows (tens of
+// milliseconds) shows nothing.
+int g_fitMessageDelayMs = 300;
+// Any run turns the event loop after this, with the busy cursor, so that
+// the windows paint and show that the application works, also while a
+// preparation has not shown its message yet.
+constexpr int kPaintDelayMs = 300;
+
+// What a run on the worker is, for its message: the steps of a preparation
+// show a bar of the steps done, a fit a busy bar.
+struct Work
+{
+    const char *message;
+    int delayMs;
+    bool counted;
+};
 
 // The steps of the running preparation, shared between the window's thread
 // and the worker, which the window's thread always joins.
@@ -49,6 +67,7 @@ Progress *g_running = nullptr;
 struct MessageWindow
 {
     QPointer<QWidget> widget;
+    QLabel *label = nullptr;
     QProgressBar *bar = nullptr;
 };
 
@@ -58,7 +77,8 @@ MessageWindow &messageWindow()
     return window;
 }
 
-void showProgress(int done, int count)
+// The message of the work with its bar: the steps done of count, or busy.
+void showProgress(const Work &work, int done, int count)
 {
     MessageWindow &window = messageWindow();
     if (!window.widget) {
@@ -67,21 +87,22 @@ void showProgress(int done, int count)
         widget->setObjectName(QStringLiteral("fitting_preparation_window"));
         widget->setWindowTitle(QStringLiteral("Ostrel"));
         auto *layout = new QVBoxLayout(widget);
-        auto *label = new QLabel(QString::fromUtf8(DSFittingPreparation::message), widget);
+        window.label = new QLabel(widget);
         window.bar = new QProgressBar(widget);
-        layout->addWidget(label);
+        layout->addWidget(window.label);
         layout->addWidget(window.bar);
         widget->setMinimumWidth(360);
         window.widget = widget;
     }
-    window.bar->setRange(0, count);
-    window.bar->setValue(done);
+    window.label->setText(QString::fromUtf8(work.message));
+    window.bar->setRange(0, work.counted ? count : 0);
+    window.bar->setValue(work.counted ? done : 0);
     if (!window.widget->isVisible())
         window.widget->show();
 }
 
 // Closes the window at the next turn of the event loop unless another
-// preparation has begun by then.
+// preparation or fit has begun by then.
 void closeSoon()
 {
     QTimer::singleShot(0, qApp, [] {
@@ -98,31 +119,7 @@ int runHere(int count, const std::function<int(int)> &step)
     return 0;
 }
 
-} // namespace
-
-const char *const DSFittingPreparation::message = "Preparing the model-fitting kernels\u2026";
-
-QWidget *DSFittingPreparation::window()
-{
-    return messageWindow().widget;
-}
-
-int DSFittingPreparation::messageDelay()
-{
-    return g_messageDelayMs;
-}
-
-void DSFittingPreparation::setMessageDelay(int milliseconds)
-{
-    g_messageDelayMs = milliseconds;
-}
-
-void DSFittingPreparation::install()
-{
-    ds_set_fitting_step_runner(&DSFittingPreparation::run);
-}
-
-int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
+int runOnWorker(const Work &work, int count, const std::function<int(int)> &step)
 {
     if (count <= 0)
         return 0;
@@ -130,9 +127,9 @@ int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
     if (!application || QThread::currentThread() != application->thread())
         return runHere(count, step);
     if (g_running) {
-        // Asked for from an event handled while a preparation waits: that
-        // one first, then these steps here (each step skips what the other
-        // has done).
+        // Asked for from an event handled while a preparation or a fit
+        // waits: that one first, then these steps here (each preparation
+        // step skips what the other has done).
         g_running->waitUntilFinished();
         return runHere(count, step);
     }
@@ -159,6 +156,7 @@ int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
     });
     QElapsedTimer clock;
     clock.start();
+    bool busyCursor = false;
     for (;;) {
         int done = 0;
         {
@@ -168,21 +166,91 @@ int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
                 break;
             done = progress.done;
         }
-        // A short preparation (the kernels found in the cache) keeps the
-        // window's thread waiting, as the fit's own computation does: events
-        // handled inside a command would run code that expects the command
-        // to have finished (the naming of its undo step, a refresh).
-        if (clock.elapsed() < g_messageDelayMs && !messageWindow().widget)
+        // A short run (the kernels found in the cache, a fit of a few
+        // thousand rows) keeps the window's thread waiting: events handled
+        // inside a command would run code that expects the command to have
+        // finished (the naming of its undo step, a refresh).
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed < std::min(kPaintDelayMs, work.delayMs) && !messageWindow().widget)
             continue;
-        showProgress(done, count);
+        if (elapsed >= work.delayMs || messageWindow().widget)
+            showProgress(work, done, count);
+        if (!busyCursor) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            busyCursor = true;
+        }
         const DSCommandWait waiting;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     worker.join();
     g_running = nullptr;
+    if (busyCursor)
+        QApplication::restoreOverrideCursor();
     if (messageWindow().widget) {
-        showProgress(count, count);
+        showProgress(work, count, count);
         closeSoon();
     }
     return progress.status;
+}
+
+// The application's fit runner: each fit through runFit().
+class FitRunner : public DSFitRunner
+{
+public:
+    int run(const std::function<int()> &fit) override { return DSFittingPreparation::runFit(fit); }
+    void waitForLibrary() override { DSFittingPreparation::waitForLibrary(); }
+};
+
+} // namespace
+
+const char *const DSFittingPreparation::message = "Preparing the model-fitting kernels\u2026";
+const char *const DSFittingPreparation::fitMessage = "Fitting the model\u2026";
+
+QWidget *DSFittingPreparation::window()
+{
+    return messageWindow().widget;
+}
+
+int DSFittingPreparation::messageDelay()
+{
+    return g_messageDelayMs;
+}
+
+void DSFittingPreparation::setMessageDelay(int milliseconds)
+{
+    g_messageDelayMs = milliseconds;
+}
+
+void DSFittingPreparation::install()
+{
+    static FitRunner fits;
+    ds_set_fitting_step_runner(&DSFittingPreparation::run);
+    ds_set_fit_runner(&fits);
+}
+
+int DSFittingPreparation::fitMessageDelay()
+{
+    return g_fitMessageDelayMs;
+}
+
+void DSFittingPreparation::setFitMessageDelay(int milliseconds)
+{
+    g_fitMessageDelayMs = milliseconds;
+}
+
+int DSFittingPreparation::run(int count, const std::function<int(int)> &step)
+{
+    return runOnWorker({message, g_messageDelayMs, true}, count, step);
+}
+
+int DSFittingPreparation::runFit(const std::function<int()> &fit)
+{
+    return runOnWorker({fitMessage, g_fitMessageDelayMs, false}, 1, [&fit](int) { return fit(); });
+}
+
+void DSFittingPreparation::waitForLibrary()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (g_running && application && QThread::currentThread() == application->thread())
+        g_running->waitUntilFinished();
 }

@@ -21,6 +21,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "regression/DSPredictionAssumption.h"
+#include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -41,8 +42,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -57,6 +61,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -853,6 +858,103 @@ TEST_F(ModelMenuTest, BuildModelStaysOneNamedStepWhileThePreparationMessageShows
     EXPECT_TRUE(table->sortedRegressionModels().isEmpty()) << "the model is taken back whole";
     EXPECT_EQ(editItems(window).undo, before.undo);
     EXPECT_EQ(editItems(window).redo, QStringLiteral("Redo Build Model"));
+}
+
+// Build Model on a fit that computes for longer than half a second: the
+// computation runs on a thread of its own, and the window's thread turns
+// its event loop meanwhile, so that within the fit-message delay the busy
+// cursor and "Fitting the model…" show, and the window repaints (here
+// after it is resized meanwhile, as a window manager resizes it). Then the
+// model shows its fit, made once, and Build Model is one undo step. Each
+// fit computes 0.8 s longer, on the worker, through the application's own
+// runner.
+TEST_F(ModelMenuTest, ALongFitShowsItIsBusyWhileTheWindowRepaints)
+{
+    importCSV(QStringLiteral("birthwt.csv"));
+    QMainWindow *window = document->document_window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_LE(DSFittingPreparation::fitMessageDelay(), 500) << "a long fit shows nothing for half a second";
+    struct SlowFits : DSFitRunner
+    {
+        int fits = 0;
+        std::atomic<bool> computing = false;
+        SlowFits() { ds_set_fit_runner(this); }
+        ~SlowFits() override { DSFittingPreparation::install(); }
+        int run(const std::function<int()> &fit) override
+        {
+            ++fits;
+            return DSFittingPreparation::runFit([this, &fit] {
+                computing = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                const int status = fit();
+                computing = false;
+                return status;
+            });
+        }
+        void waitForLibrary() override { DSFittingPreparation::waitForLibrary(); }
+    } slow;
+
+    // What the user sees while the fit computes.
+    struct Seen
+    {
+        bool message = false, cursor = false, resized = false;
+        int paints = 0; // the window's, after the resize
+    } seen;
+    struct PaintCounter : QObject
+    {
+        std::function<void(QObject *)> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted(watched);
+            return false;
+        }
+    } counter;
+    counter.painted = [&](QObject *watched) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (seen.resized && slow.computing && widget && widget->window() == window)
+            ++seen.paints;
+    };
+    qApp->installEventFilter(&counter);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!slow.computing)
+            return;
+        QWidget *message = DSFittingPreparation::window();
+        const auto *label = message ? message->findChild<QLabel *>() : nullptr;
+        if (message && message->isVisible() && label
+            && label->text() == QString::fromUtf8(DSFittingPreparation::fitMessage))
+            seen.message = true;
+        if (const QCursor *cursor = QGuiApplication::overrideCursor(); cursor && cursor->shape() == Qt::WaitCursor)
+            seen.cursor = true;
+        if (seen.message && !seen.resized) {
+            keepPictureWithPopup(window, message, QStringLiteral("model_long_fit_busy.png"));
+            window->resize(window->width() + 40, window->height() + 20);
+            seen.resized = true;
+        }
+    });
+    watch.start(10);
+
+    const EditItems before = editItems(window);
+    DSRegressionModel *model = buildModelByClicks(QStringLiteral("bwt"), {QStringLiteral("age"), QStringLiteral("lwt")});
+    watch.stop();
+    qApp->removeEventFilter(&counter);
+    ASSERT_TRUE(model);
+    EXPECT_GE(slow.fits, 1) << "the fit did not go through the runner";
+    EXPECT_TRUE(seen.message) << "no \"Fitting the model…\" while the fit computed";
+    EXPECT_TRUE(seen.cursor) << "no busy cursor while the fit computed";
+    EXPECT_GT(seen.paints, 0) << "the window did not repaint while the fit computed";
+    EXPECT_EQ(model->temp_run_count(), 1);
+    DSOutcomeVariable *outcome = model->active_outcome();
+    ASSERT_TRUE(outcome && outcome->temp_regression());
+    EXPECT_EQ(outcome->temp_regression()->error_code(), 0);
+    EXPECT_TRUE(std::isfinite(outcome->temp_regression()->constantCoefficientAtIndex(0)));
+    EXPECT_EQ(editItems(window).undo, QStringLiteral("Undo Build Model"));
+    EXPECT_NE(editItems(window).undo, before.undo);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(DSFittingPreparation::window() && DSFittingPreparation::window()->isVisible());
+    EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the busy cursor stayed";
 }
 
 } // namespace
