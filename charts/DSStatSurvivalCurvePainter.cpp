@@ -7,6 +7,7 @@
 #include "model/DSDate.h"
 #include "model/DSDurationFormatter.h"
 #include "model/DSNumericColumn.h"
+#include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
 #include "model/ds_time_units.h"
 #include "model/util/ds_labels.h"
@@ -227,14 +228,22 @@ QString DSStatSurvivalCurvePainter::secondaryTitleForColumn(DSColumn *column, co
 {
     const double level = confidenceLevel(column);
     const ds_survival_median_s median = ds_survival_median(steps, times, count, level);
-    const QString value = medianText(column, median.median);
-    if (value.isNull())
-        return QStringLiteral("Confidence bands");
+    // A curve that stays above one half may still have a bound that falls
+    // below it: its range is then the median's information, as survfit's
+    // lower limit beside its NA median.
+    const QString value = std::isnan(median.median) ? QStringLiteral("not reached") : medianText(column, median.median);
     const QString interval = intervalText(column, median);
-    if (interval.isNull())
-        return QStringLiteral("Estimated median = %1").arg(value);
-    return QStringLiteral("Estimated median = %1 (%2% CI %3)")
-        .arg(value, QString::number(level * 100, 'g', 4), interval);
+    QString title;
+    if (value.isNull() || (std::isnan(median.median) && interval.isNull()))
+        title = QStringLiteral("Confidence bands");
+    else if (interval.isNull())
+        title = QStringLiteral("Estimated median = %1").arg(value);
+    else
+        title = QStringLiteral("Estimated median = %1 (%2% CI %3)").arg(value, QString::number(level * 100, 'g', 4), interval);
+    // Rows whose weights count 0 are left out of the curve: say so.
+    DSTable *table = column ? column->table() : nullptr;
+    const QString note = table ? table->notWholeWeightsNote() : QString();
+    return note.isNull() ? title : QStringLiteral("%1. %2").arg(title, note);
 }
 
 bool DSStatSurvivalCurvePainter::willDrawColumn(DSColumn *column)

@@ -15,8 +15,9 @@
 // dashed line from the last event on to the last (censored) time; the lower
 // panel a confidence band, light between its bounds and solid under the
 // lower one; between them "Estimated median = m (95% CI lo — hi)", the
-// Kaplan-Meier median and its interval as R's survfit prints them (or
-// "Confidence bands" when the curve never falls to one half). Numeric
+// Kaplan-Meier median and its interval as R's survfit prints them (m "not
+// reached" when only a bound falls to one half; "Confidence bands" when
+// nothing does). Numeric
 // columns get value labels on a nice grid, time columns date and clock
 // labels.
 //
@@ -96,8 +97,10 @@ public:
     // never reaches; a null string when neither is reached.
     static QString medianRangeStringForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
                                               int64_t count, int64_t riskCount);
-    // "Estimated median = m (95% CI lo — hi)" at the table's level, or
-    // "Confidence bands" without a median.
+    // "Estimated median = m (95% CI lo — hi)" at the table's level, m "not
+    // reached" when only a bound falls to one half, or "Confidence bands"
+    // when neither the curve nor a bound does; followed by the table's note
+    // on weights that are not whole numbers, when it has one.
     static QString secondaryTitleForColumn(DSColumn *column, const ds_survival_s *steps, const double *times,
                                            int64_t count, int64_t riskCount);
     // Header (name, "cumulative hazard", "survival", "lower survival",

@@ -100,6 +100,16 @@ qint64 DSStackedTable::getFrequencyWeights(const int32_t **out)
     return qint64(m_stackedWeights.size());
 }
 
+qint64 DSStackedTable::notWholeWeightCount()
+{
+    if (!anyInputIsWeighted())
+        return DSTable::notWholeWeightCount();
+    qint64 notWhole = 0;
+    for (DSTable *table : sortedInputTables())
+        notWhole += table->notWholeWeightCount();
+    return notWhole;
+}
+
 QList<DSStackedTable::Part> DSStackedTable::partsOfRange(qint64 offset, qint64 count) const
 {
     QList<Part> parts;

@@ -42,6 +42,8 @@ public:
     // a row for a table whose weights do not cover exactly its rows);
     // otherwise the base's answer from the stacked table's own settings.
     qint64 getFrequencyWeights(const int32_t **out) override;
+    // The inputs' counts, with a weighted input; else the base's.
+    qint64 notWholeWeightCount() override;
     // Whether the stacked table's own settings weigh its rows: the case in
     // which merged answers from the inputs would differ from the rows'.
     bool weighsByOwnSettings() const { return !anyInputIsWeighted() && DSTable::isFrequencyWeighted(); }

@@ -588,6 +588,28 @@ qint64 DSTable::getFrequencyWeights(const int32_t **out)
     return n;
 }
 
+qint64 DSTable::notWholeWeightCount()
+{
+    auto *numeric = isFrequencyWeighted() ? dynamic_cast<DSNumericColumn *>(frequency_weights_column()) : nullptr;
+    const double *values = nullptr;
+    const qint64 count = numeric ? std::min(numeric->getValues(&values), num_records()) : 0;
+    qint64 notWhole = 0;
+    // A whole 0 counts no row as it says; anything else that counts none
+    // is worth a word.
+    for (qint64 r = 0; values && r < count; ++r)
+        notWhole += values[r] != 0 && weightOf(values[r]) == 0;
+    return notWhole;
+}
+
+QString DSTable::notWholeWeightsNote()
+{
+    const qint64 n = notWholeWeightCount();
+    if (n == 0)
+        return QString();
+    return n == 1 ? QStringLiteral("1 row has a weight that is not a whole number; it counts as 0")
+                  : QStringLiteral("%1 rows have weights that are not whole numbers; they count as 0").arg(n);
+}
+
 qint64 DSTable::getNonmissingMask(const uint8_t **out, const QList<DSColumn *> &maskColumns, const uint8_t *mask,
                                   qint64 length)
 {

@@ -156,6 +156,15 @@ public:
     // column, 1 for a true row that is not missing, else 0. The array belongs
     // to the table and stays valid until the next call.
     virtual qint64 getFrequencyWeights(const int32_t **out);
+    // How many rows getFrequencyWeights counts as 0 because their numeric
+    // weight is not a whole number from 0 to 2,147,483,647 (fractional,
+    // negative, missing or too large); 0 without weights. Reads the weights
+    // column and writes nothing of the table.
+    virtual qint64 notWholeWeightCount();
+    // The note that says so where a weighted result is read: "N rows have
+    // weights that are not whole numbers; they count as 0"; a null string
+    // when every weight is whole (or the table is not weighted).
+    QString notWholeWeightsNote();
     // The rows included by mask (null: every row; a present mask selects row
     // r when r lies within its length bytes and its bit is set) that are not
     // missing in any of the columns; null when every row qualifies. Answers

@@ -368,6 +368,26 @@ TEST_F(CoefficientPictureTest, VectorHypothesisCodesTitleTheJointTest)
               texts.end());
 }
 
+// A fit counts rows whose weights are not whole numbers as 0: the title
+// says how many there are.
+TEST_F(CoefficientPictureTest, TheTitleSaysWhichWeightsAreNotWholeNumbers)
+{
+    std::vector<double> weights(size_t(table->num_records()), 1);
+    weights[0] = 1.5;
+    weights[1] = -1;
+    weights[2] = NAN;
+    table->setFrequency_weights_column(addNumericColumn(table, QStringLiteral("w"), weights));
+    table->setApply_frequency_weights(true);
+    fit("y", 0);
+    select({row(estimate(0, 0))}, variables[0]);
+    const QString note = QStringLiteral("3 rows have weights that are not whole numbers; they count as 0");
+    // Under the title, on as many as two lines beside the legend.
+    const auto texts = drawnTexts();
+    const QString drawn = QStringList(texts.begin(), texts.end()).join(QLatin1Char(' ')).simplified();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("x1 estimated coefficient ") + note)) << drawn.toStdString();
+    keep(*view, QStringLiteral("coefficient_weights_not_whole.png"));
+}
+
 TEST_F(CoefficientPictureTest, SpecialTitlesReplaceThePicture)
 {
     fit("y", 0);

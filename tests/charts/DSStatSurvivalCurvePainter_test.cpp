@@ -161,9 +161,14 @@ TEST_F(SurvivalCurvePainterTest, CurveAndBandLevelsEqualRsSurvfitAndScipysK)
         const double *at = nullptr;
         qint64 withEvents = 0;
         const qint64 points = table->columns().first()->getSurvivalFunction(&fn, &at, &withEvents, nullptr, 0);
-        const double median = ds_survival_median(fn, at, points, 0.95).median;
+        const ds_survival_median_s range = ds_survival_median(fn, at, points, 0.95);
+        const double median = range.median;
         const QString sentence = textStartingWith(context, QStringLiteral("Estimated median = "));
-        if (std::isnan(median)) {
+        if (std::isnan(median) && std::isnan(range.lower) && std::isnan(range.upper)) {
+            EXPECT_FALSE(textStartingWith(context, QStringLiteral("Confidence bands")).isNull());
+        } else if (std::isnan(median)) {
+            EXPECT_TRUE(sentence.startsWith(QStringLiteral("Estimated median = not reached (")))
+                << sentence.toStdString();
             EXPECT_FALSE(textStartingWith(context, QStringLiteral("Confidence bands")).isNull());
         } else {
             ASSERT_FALSE(sentence.isNull());
@@ -175,13 +180,13 @@ TEST_F(SurvivalCurvePainterTest, CurveAndBandLevelsEqualRsSurvfitAndScipysK)
 // The sentence between the panels gives the Kaplan-Meier median and its
 // interval at the table's level as R's survfit prints them
 // (../model/fixtures/make_survival_medians.R, the samples of one curve):
-// "Estimated median = m (95% CI lo — hi)", a bound that its curve never
-// reaches "not reached", one value when the bounds meet, and "Confidence
-// bands" without a median.
+// "Estimated median = m (95% CI lo — hi)", a median or bound that its curve
+// never reaches "not reached", one value when the bounds meet, and
+// "Confidence bands" when neither the median nor a bound is reached.
 TEST_F(SurvivalCurvePainterTest, TheSentenceGivesSurvfitsMedianAndInterval)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^Estimated median = (\\S+)(?: \\((\\S+)% CI (\\S+)(?: — (\\S+(?: reached)?))?\\))?$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^Estimated median = (\\S+(?: reached)?)(?: \\((\\S+)% CI (\\S+(?: reached)?)(?: — (\\S+(?: reached)?))?\\))?$"));
     const auto bound = [](const QString &text) { return text == QStringLiteral("not reached") ? NAN : numberIn(text); };
     int checked = 0;
     for (const auto &f : ds_fixture_lines("../../model/fixtures/survival_medians.txt")) {
@@ -203,13 +208,16 @@ TEST_F(SurvivalCurvePainterTest, TheSentenceGivesSurvfitsMedianAndInterval)
         qint64 events = 0;
         const qint64 n = times->getSurvivalFunction(&fn, &at, &events, nullptr, 0);
         const QString title = DSStatSurvivalCurvePainter::secondaryTitleForColumn(times, fn, at, events, fn[0].at_risk);
-        if (std::isnan(median)) {
+        if (std::isnan(median) && std::isnan(lower) && std::isnan(upper)) {
             EXPECT_EQ(title, QStringLiteral("Confidence bands"));
             continue;
         }
         const QRegularExpressionMatch match = pattern.match(title);
         ASSERT_TRUE(match.hasMatch()) << title.toStdString();
-        EXPECT_NEAR(numberIn(match.captured(1)), median, 1e-8 * median) << title.toStdString();
+        if (std::isnan(median))
+            EXPECT_EQ(match.captured(1), QStringLiteral("not reached")) << title.toStdString();
+        else
+            EXPECT_NEAR(numberIn(match.captured(1)), median, 1e-8 * median) << title.toStdString();
         EXPECT_EQ(match.captured(2), QString::number(level * 100)) << title.toStdString();
         const double lo = bound(match.captured(3));
         const double hi = match.captured(4).isEmpty() ? lo : bound(match.captured(4));
@@ -221,13 +229,41 @@ TEST_F(SurvivalCurvePainterTest, TheSentenceGivesSurvfitsMedianAndInterval)
         }
         // The painter's median operations give the same numbers over all
         // time points as over those up to the last event.
-        EXPECT_EQ(DSStatSurvivalCurvePainter::medianForSurvivalFunction(fn, at, n),
-                  DSStatSurvivalCurvePainter::medianForSurvivalFunction(fn, at, events));
+        const double overAll = DSStatSurvivalCurvePainter::medianForSurvivalFunction(fn, at, n);
+        const double upToLastEvent = DSStatSurvivalCurvePainter::medianForSurvivalFunction(fn, at, events);
+        EXPECT_TRUE(overAll == upToLastEvent || (std::isnan(overAll) && std::isnan(upToLastEvent)));
         // (Drawing asks for the function again: the steps are not read after.)
-        if (f.at(0) == "lung" || f.at(0) == "ovarian")  // both bounds; one not reached
+        if (f.at(0) == "lung" || f.at(0) == "ovarian" || f.at(0) == "above_half")  // both bounds; one; the median not
             writePNG(makeSurvival, times, 640, 480, QStringLiteral("survival_median_%1").arg(QString::fromStdString(f.at(0))));
     }
     EXPECT_EQ(checked, 12);
+}
+
+// Rows whose weights are not whole numbers (2.5, -1, a blank) count 0: the
+// curve is that of the same rows weighted 0, and the sentence says so.
+TEST_F(SurvivalCurvePainterTest, TheSentenceSaysWhenWeightsAreNotWholeNumbers)
+{
+    const SurvivalCase c = survivalCases().front();
+    DSNumericDataColumn *times = survivalTimes(c);
+    std::vector<double> fractional(c.times.size(), 1), zeros(c.times.size(), 1);
+    fractional[0] = 2.5;
+    fractional[1] = -1;
+    fractional[2] = NAN;
+    zeros[0] = zeros[1] = zeros[2] = 0;
+    auto titleWith = [&](const char *name, const std::vector<double> &weights) {
+        table->setFrequency_weights_column(addNumericColumn(table, QString::fromLatin1(name), weights));
+        table->setApply_frequency_weights(true);
+        const ds_survival_s *fn = nullptr;
+        const double *at = nullptr;
+        qint64 events = 0;
+        times->recursivePurge();
+        times->getSurvivalFunction(&fn, &at, &events, nullptr, 0);
+        return DSStatSurvivalCurvePainter::secondaryTitleForColumn(times, fn, at, events, fn[0].at_risk);
+    };
+    const QString counted = titleWith("zeros", zeros);
+    const QString noted = titleWith("fractional", fractional);
+    EXPECT_FALSE(counted.contains(QStringLiteral("whole"))) << counted.toStdString();
+    EXPECT_EQ(noted, counted + QStringLiteral(". 3 rows have weights that are not whole numbers; they count as 0"));
 }
 
 TEST_F(SurvivalCurvePainterTest, TallPicturesGetFourGridLinesForThisDrawingOnly)

@@ -194,6 +194,13 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
         result = nullptr;
     } else {
         shortString = decoratedString(shortString, result.get(), active, covariates, level);
+        // The test counts rows whose weights are not whole numbers as 0: the
+        // line and its sentence say so.
+        if (const QString note = result ? table->notWholeWeightsNote() : QString(); !note.isNull()) {
+            shortString += QStringLiteral(". %1").arg(note);
+            if (full)
+                full->append(QStringLiteral(". %1").arg(note), DSBottomLineReporter::standardAttributes());
+        }
     }
     updateWithResult(result, shortString, full ? &*full : nullptr, level, style());
     if (DSDocumentContext *doc = document(); doc && doc->host())

@@ -19,6 +19,8 @@
 
 #include <QMouseEvent>
 
+#include <cmath>
+
 namespace {
 
 ds_rgba_s hslColor(double hue, double saturation, double lightness)
@@ -180,12 +182,12 @@ QString DSCoefficientPictureView::specialTitleForEstimates(const DSEstimateList 
 }
 
 void DSCoefficientPictureView::drawTitle(const QString &title, DSStyle *style, const DSRect &bounds,
-                                         DSGraphicsContext *context)
+                                         DSGraphicsContext *context, int maxLines)
 {
     const auto text = style->textStyleForKey(QStringLiteral("HypothesisTitleTextStyle"));
     if (!text)
         return;
-    ds_draw_text_in_rect(title, 1, DSTextAlignLeft, text->font(), &text->color(), context,
+    ds_draw_text_in_rect(title, maxLines, DSTextAlignLeft, text->font(), &text->color(), context,
                          ds_rect_make(bounds.minX() + 10, bounds.minY(), bounds.width() - 24, bounds.height() - 10));
 }
 
@@ -289,6 +291,15 @@ void DSCoefficientPictureView::drawRect(const DSRect &, DSStyle *style, bool, DS
     }
     if (!title.isNull())
         drawTitle(title, style, titleRect, context);
+    // The fit counts rows whose weights are not whole numbers as 0: a line
+    // under the title says so.
+    DSTable *table = outcome->model() ? outcome->model()->table() : nullptr;
+    if (const QString note = table ? table->notWholeWeightsNote() : QString(); !note.isNull()) {
+        const auto text = style->textStyleForKey(QStringLiteral("HypothesisTitleTextStyle"));
+        DSRect below = titleRect;
+        below.size.height -= title.isNull() || !text ? 0 : std::ceil(text->font().size() * 1.3);
+        drawTitle(note, style, below, context, 2);
+    }
 }
 
 void DSCoefficientPictureView::mouseDownAtPoint(DSPoint point)

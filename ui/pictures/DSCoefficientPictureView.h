@@ -56,9 +56,10 @@ public:
     // otherwise.
     QString specialTitleForEstimates(const DSEstimateList &estimates) const;
 
-    // One line in "HypothesisTitleTextStyle", left-aligned 10 points in,
-    // cut with "…" when too long.
-    static void drawTitle(const QString &title, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context);
+    // Up to maxLines lines in "HypothesisTitleTextStyle", left-aligned 10
+    // points in, cut with "…" when too long.
+    static void drawTitle(const QString &title, DSStyle *style, const DSRect &bounds, DSGraphicsContext *context,
+                          int maxLines = 1);
     // The legend in the top-right corner of the bounds: rows 20 points
     // apart, a sample box or line in front, labels right-aligned and values
     // left-aligned at the column boundary.

@@ -479,6 +479,34 @@ TEST_F(SummaryPaneTest, BottomLineDecoratesSignificantResultsWithCovariates)
     EXPECT_EQ(DSBottomLineViewDelegate::decoratedString(QString(), &strong, x, &other, 0.05), QString());
 }
 
+// Rows whose weights are not whole numbers count 0 in the test: its
+// sentence says how many there are.
+TEST_F(SummaryPaneTest, BottomLineSaysWhichWeightsAreNotWholeNumbers)
+{
+    std::vector<double> weights(30, 1);
+    weights[3] = 0.5;
+    weights[7] = -2;
+    DSColumn *x = numbers(QStringLiteral("x"), cubes());
+    DSColumn *w = numbers(QStringLiteral("w"), weights);
+    table->setFrequency_weights_column(w);
+    table->setApply_frequency_weights(true);
+    show();
+    click(x);
+    EXPECT_TRUE(sentence().endsWith(QStringLiteral(". 2 rows have weights that are not whole numbers; they count as 0")))
+        << sentence().toStdString();
+    keepPicture(bottomLine->the_bottom_line_view(), QStringLiteral("bottom_line_weights_not_whole.png"));
+
+    // Whole weights: the sentence alone.
+    weights[3] = 2;
+    weights[7] = 0;
+    DSColumn *whole = numbers(QStringLiteral("whole"), weights);
+    table->setFrequency_weights_column(whole);
+    show();
+    click(w);
+    click(x);
+    EXPECT_FALSE(sentence().contains(QStringLiteral("whole numbers"))) << sentence().toStdString();
+}
+
 TEST_F(SummaryPaneTest, BottomLineShowsTheDecorationOfTheReportersResult)
 {
     std::vector<double> x, y;
