@@ -21,6 +21,7 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegression.h"
 #include "regression/ds_model_commands.h"
+#include "stats/ds_weight_commands.h"
 
 #include <QStringList>
 
@@ -194,8 +195,10 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
         in.startTime = nameOf(difference->start_time());
         in.endTime = nameOf(difference->end_time());
     }
-    if (model->table() && model->table()->isFrequencyWeighted())
+    if (model->table() && model->table()->isFrequencyWeighted()) {
         in.frequency = nameOf(model->table()->frequency_weights_column());
+        in.frequencyNotWhole = model->table()->notWholeWeightCount() > 0;
+    }
     in.constant = model->include_constant();
     in.oddsRatios = model->report_odds_ratios();
     in.robust = model->robust_standard_errors();
@@ -255,13 +258,25 @@ QString kindCommand(const DSModelKindInfo *kind, const CommandInputs &in, DSComm
     return refusal;
 }
 
-// The text of one package, its columns named as it reads them.
+// The text of one package, its columns named as it reads them and its
+// rows counted as the fit counts them: R's text reads df with each row
+// repeated by its count (R's fits take no frequency weights: their
+// sandwich errors would square them), the others weigh by the count.
 QString commandInPackage(const CommandInputs &in, DSCommandPackage package)
 {
     QList<std::pair<QString, QString>> renamed;
-    const CommandInputs named = ds_command_inputs_in_package(in, package, &renamed);
+    CommandInputs named = ds_command_inputs_in_package(in, package, &renamed);
     const DSModelKindInfo *kind = DSModelKindRegistry::shared().kindFor(in.family, in.code);
-    return ds_command_renaming_lines(renamed, package, named.table) + kindCommand(kind, named, package);
+    const DSCommandWeights weights{named.frequency, in.frequencyNotWhole};
+    const qint64 syntax = ds_command_syntax(package);
+    if (package == DSCommandPackage::R) {
+        named.frequency.clear();
+        const QString text = kindCommand(kind, named, package);
+        return kind && !kind->r ? text : ds_r_text(in.table, text, weights);
+    }
+    named.frequency = ds_counted_weights_name(weights, syntax);
+    return ds_command_renaming_lines(renamed, package, named.table)
+           + ds_counted_weights_lines(weights, syntax, named.table) + kindCommand(kind, named, package);
 }
 
 } // namespace

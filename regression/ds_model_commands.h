@@ -65,6 +65,7 @@ struct DSModelCommandInputs {
     QString weight;   // empty unless the outcome applies analytic weights
     QString strata;   // empty unless the outcome stratifies
     QString frequency; // the table's frequency-weights column, when weighted
+    bool frequencyNotWhole = false; // some weights are not whole numbers of 0 or more
     QString cluster;  // the panel column, when the fit clusters
     QString panel;    // the panel column, when its panels are fixed effects
     // A Cox outcome's censoring: the conditions that mark a censored row,

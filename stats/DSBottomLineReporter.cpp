@@ -16,6 +16,7 @@
 #include "stats/DSStatisticalTestWilcoxonSignedRank.h"
 #include "stats/DSBottomLineReporterOwner.h"
 #include "stats/ds_censoring_commands.h"
+#include "stats/ds_weight_commands.h"
 #include "model/DSNumericColumnCategory.h"
 #include "platform/sterna/sterna.h"
 
@@ -158,12 +159,14 @@ QString DSBottomLineReporter::commandForRecodingCovariate(DSColumn *covariate, c
     QString text;
     switch (syntax) {
     case syntaxR:
-        text += QStringLiteral("df$%1 <- NA\n").arg(v);
+        // Among df's columns (every R text evaluates its body there), so
+        // that the groups follow df's rows, repeated by their weights or not.
+        text += QStringLiteral("%1 <- NA\n").arg(v);
         for (qsizetype i = 0; i < n; ++i)
-            text += i == 0 ? QStringLiteral("df$%1[df$%2 < %3] <- 0\n").arg(v, x, number(cutoffs[0]))
-                           : QStringLiteral("df$%1[df$%2 < %3 & df$%2 >= %4] <- %5\n")
+            text += i == 0 ? QStringLiteral("%1[%2 < %3] <- 0\n").arg(v, x, number(cutoffs[0]))
+                           : QStringLiteral("%1[%2 < %3 & %2 >= %4] <- %5\n")
                                  .arg(v, x, number(cutoffs[i]), number(cutoffs[i - 1]), QString::number(i));
-        text += QStringLiteral("df$%1[df$%2 >= %3] <- %4\n").arg(v, x, number(cutoffs.last()), QString::number(n));
+        text += QStringLiteral("%1[%2 >= %3] <- %4\n").arg(v, x, number(cutoffs.last()), QString::number(n));
         break;
     case syntaxSAS:
         text += QStringLiteral("%1 = .;\n").arg(v);
@@ -313,42 +316,56 @@ QString DSBottomLineReporter::fill(const char *form, const QStringList &argument
     return text;
 }
 
-QString DSBottomLineReporter::weightsName(const DSColumnSelection *columns)
+DSCommandWeights DSBottomLineReporter::commandWeights(const DSColumnSelection *columns)
 {
     DSTable *table = tableOf(columns);
-    return table && table->isFrequencyWeighted() ? table->frequency_weights_column()->name() : QString();
+    if (!table || !table->isFrequencyWeighted())
+        return {};
+    return {table->frequency_weights_column()->name(), table->notWholeWeightCount() > 0};
+}
+
+QString DSBottomLineReporter::countedWeightsName(const DSColumnSelection *columns, qint64 syntax)
+{
+    const QString name = ds_counted_weights_name(commandWeights(columns), syntax);
+    return name.isEmpty() ? QString() : name;
+}
+
+QString DSBottomLineReporter::countedWeightsLines(const DSColumnSelection *columns, qint64 syntax)
+{
+    DSTable *table = tableOf(columns);
+    return ds_counted_weights_lines(commandWeights(columns), syntax, table ? table->name() : QString());
 }
 
 QString DSBottomLineReporter::rCommand(const DSColumnSelection *columns, const QString &body)
 {
-    const QString weights = weightsName(columns);
-    if (body.isNull() || weights.isNull())
-        return body;
-    return QStringLiteral("df <- df[rep(seq_len(nrow(df)), df$%1), ]\nwith(df, {\n%2\n})").arg(weights, body);
+    DSTable *table = tableOf(columns);
+    return ds_r_text(table ? table->name() : QString(), body, commandWeights(columns));
 }
 
 QString DSBottomLineReporter::spssCommand(const DSColumnSelection *columns, const QString &body)
 {
     if (body.isNull())
         return QString();
-    const QString weights = weightsName(columns);
-    return (weights.isNull() ? QStringLiteral("") : QStringLiteral("weight by %1.\n").arg(weights)) + body;
+    const QString weights = countedWeightsName(columns, syntaxSPSS);
+    return countedWeightsLines(columns, syntaxSPSS)
+           + (weights.isNull() ? QStringLiteral("") : QStringLiteral("weight by %1.\n").arg(weights)) + body;
 }
 
 QString DSBottomLineReporter::stataCommand(const DSColumnSelection *columns, const QString &body)
 {
     if (body.isNull())
         return QString();
-    const QString weights = weightsName(columns);
-    return weights.isNull() ? body : body + QStringLiteral(" [fweight=%1]").arg(weights);
+    const QString weights = countedWeightsName(columns, syntaxStata);
+    return countedWeightsLines(columns, syntaxStata)
+           + (weights.isNull() ? body : body + QStringLiteral(" [fweight=%1]").arg(weights));
 }
 
 QString DSBottomLineReporter::sasCommand(const DSColumnSelection *columns, const QString &body, bool procedureFreq)
 {
     if (body.isNull())
         return QString();
-    const QString weights = weightsName(columns);
-    QString text = body;
+    const QString weights = countedWeightsName(columns, syntaxSAS);
+    QString text = countedWeightsLines(columns, syntaxSAS) + body;
     if (!weights.isNull())
         text += (procedureFreq ? QStringLiteral("  weight %1;\n") : QStringLiteral("  freq %1;\n")).arg(weights);
     return text + QStringLiteral("run;");
@@ -369,14 +386,23 @@ QString DSBottomLineReporter::categoryLiterals(const DSColumnSelection::Categori
     return literals.join(QStringLiteral(", "));
 }
 
-QString DSBottomLineReporter::rAnova(const DSColumnSelection *columns, const QString &formula, const QString &data)
+QString DSBottomLineReporter::rAnova(const QString &formula)
 {
-    const QString weights = weightsName(columns);
-    if (weights.isNull())
-        return QStringLiteral("summary(aov(%1%2))").arg(formula, data);
-    return QStringLiteral("fit <- lm(%1%2, weights = %3, subset = %3 > 0)\n"
-                          "fit$df.residual <- sum(weights(fit)) - fit$rank\nanova(fit)")
-        .arg(formula, data, weights);
+    return QStringLiteral("summary(aov(%1))").arg(formula);
+}
+
+QString DSBottomLineReporter::rKolmogorovSmirnov(const QString &x, const QString &distribution, double a, double b)
+{
+    const QString test = QStringLiteral("suppressWarnings(ks.test(%1, \"%2\", %3, %4, exact = %5))")
+                             .arg(x, distribution, number(a), number(b));
+    return QStringLiteral("d <- unname(%1$statistic)\n"
+                          "n <- sum(!is.na(%2))\n"
+                          "# the exact p-value: twice the one-sided tail where that is below 0.02\n"
+                          "j <- 0:floor(n * (1 - d))\n"
+                          "tail <- 2 * d * sum(exp(lchoose(n, j) + (n - j) * log(pmax(1 - d - j / n, 0)) + "
+                          "(j - 1) * log(d + j / n)))\n"
+                          "c(D = d, p = if (tail < 0.02) tail else %3$p.value)")
+        .arg(test.arg(QStringLiteral("FALSE")), x, test.arg(QStringLiteral("TRUE")));
 }
 
 QString DSBottomLineReporter::rFisherCorrelation(const DSColumnSelection *columns, const QString &y, DSColumn *x)
@@ -386,14 +412,9 @@ QString DSBottomLineReporter::rFisherCorrelation(const DSColumnSelection *column
         covariate = times->isTimeOfDay()
                         ? QStringLiteral("as.numeric(as.difftime(as.character(%1), format = \"%H:%M:%S\", units = \"secs\"))").arg(covariate)
                         : QStringLiteral("as.numeric(as.POSIXct(%1, tz = \"GMT\"))").arg(covariate);
-    const QString weights = weightsName(columns);
     const QString fisher = QStringLiteral("c(r = r, p = 2 * pnorm(-abs(atanh(r) * sqrt(n - 3))))");
-    if (weights.isNull())
-        return QStringLiteral("ok <- complete.cases(%1, %2)\nr <- cor(%1[ok], %2[ok])\nn <- sum(ok)\n%3")
-            .arg(y, covariate, fisher);
-    return QStringLiteral("ok <- complete.cases(%1, %2, %3) & %3 > 0\n"
-                          "r <- cov.wt(cbind(%1, %2)[ok, ], wt = %3[ok], cor = TRUE)$cor[1, 2]\nn <- sum(%3[ok])\n%4")
-        .arg(y, covariate, weights, fisher);
+    return rCommand(columns, QStringLiteral("ok <- complete.cases(%1, %2)\nr <- cor(%1[ok], %2[ok])\nn <- sum(ok)\n%3")
+                                 .arg(y, covariate, fisher));
 }
 
 QString DSBottomLineReporter::spssKruskalWallis(const QString &y, DSColumn *covariate, const QString &g)

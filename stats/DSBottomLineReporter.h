@@ -3,6 +3,7 @@
 #include "model/DSColumnSelection.h"
 #include "model/util/ds_stats.h"
 #include "stats/DSAttributedString.h"
+#include "stats/ds_weight_commands.h"
 
 #include <QString>
 
@@ -119,14 +120,19 @@ protected:
     // pass (a name holding "%2" stays as it is); placeholders beyond the
     // arguments become empty, arguments without a placeholder are unused.
     static QString fill(const char *form, const QStringList &arguments);
-    static QString weightsName(const DSColumnSelection *columns);
-    // SPSS: the weight line, then body; nothing for a null body. Stata: body and the weight clause;
-    // nothing for a null body. SAS: body, the weight line ("weight" for
-    // procedure FREQ, else "freq") and "run;"; nothing for a null body.
-    // R: body alone, or on a frequency-weighted table body evaluated among
-    // the columns of df with each row repeated by its weight (R's tests
-    // take no frequency weights; the repeated rows are what the weights
-    // stand for); nothing for a null body.
+    // The table's frequency weights as the texts count them.
+    static DSCommandWeights commandWeights(const DSColumnSelection *columns);
+    // The name a package's text weighs by (the weights column's, or that of
+    // its count when some weights are not whole numbers), else a null text;
+    // and the lines that make that count first (ds_weight_commands.h).
+    static QString countedWeightsName(const DSColumnSelection *columns, qint64 syntax);
+    static QString countedWeightsLines(const DSColumnSelection *columns, qint64 syntax);
+    // SPSS: the count's lines, the weight line, then body. Stata: the
+    // count's lines, body and the weight clause. SAS: the count's data
+    // step, body, the weight line ("weight" for procedure FREQ, else
+    // "freq") and "run;". R: the line that says what df is, then body
+    // evaluated among the columns of df, each row repeated by its count on
+    // a frequency-weighted table (ds_r_text). Nothing for a null body.
     static QString rCommand(const DSColumnSelection *columns, const QString &body);
     static QString spssCommand(const DSColumnSelection *columns, const QString &body);
     static QString stataCommand(const DSColumnSelection *columns, const QString &body);
@@ -135,14 +141,18 @@ protected:
     // quoted; several joined by ", ".
     static QString categoryLiteral(const DSColumnCategory *category, qint64 syntax);
     static QString categoryLiterals(const DSColumnSelection::Categories &categories, qint64 syntax);
-    // R's analysis of variance of formula (data: R's data argument with its
-    // leading comma, or empty): aov's summary, or on a frequency-weighted
-    // table lm weighted by the counts with its residual degrees of freedom
-    // counted in weighted rows, whose anova table is then ours.
-    static QString rAnova(const DSColumnSelection *columns, const QString &formula, const QString &data);
-    // R's correlation of the columns y and x (a time column as its number of
-    // seconds) with the p-value of Fisher's z, as ours; on a
-    // frequency-weighted table weighted by the counts.
+    // R's analysis of variance of formula: aov's summary (the body of an
+    // R text).
+    static QString rAnova(const QString &formula);
+    // The body of R's one-sample Kolmogorov-Smirnov test of x against the
+    // distribution (R's name of its function, "pnorm" or "punif") with its
+    // two parameters, giving D and our p-value: twice Smirnov's exact
+    // one-sided tail where that is below 0.02, else the exact two-sided
+    // one. (ks.test's exact form alone takes minutes on thousands of rows
+    // far in the tail, where the sum is quick.)
+    static QString rKolmogorovSmirnov(const QString &x, const QString &distribution, double a, double b);
+    // R's text of the correlation of the columns y and x (a time column as
+    // its number of seconds) with the p-value of Fisher's z, as ours.
     static QString rFisherCorrelation(const DSColumnSelection *columns, const QString &y, DSColumn *x);
     // The cut-offs by which commandForRecodingCovariate recodes a numeric
     // covariate; none for a covariate it does not recode.

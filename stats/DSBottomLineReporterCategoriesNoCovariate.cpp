@@ -57,10 +57,7 @@ QString DSBottomLineReporterCategoriesNoCovariate::REstimationCommandForResult(c
                                                                                const DSColumnSelection *columns,
                                                                                const DSColumnSelection *)
 {
-    // Weights count through xtabs, not by repeating rows.
-    const QString x = columns->columnAtIndex(0)->name(), weights = weightsName(columns);
-    return weights.isNull() ? fill("chisq.test(table(%1))", {x})
-                            : fill("chisq.test(xtabs(%2 ~ %1, subset = %2 > 0))", {x, weights});
+    return rCommand(columns, fill("chisq.test(table(%1))", {columns->columnAtIndex(0)->name()}));
 }
 
 QString DSBottomLineReporterCategoriesNoCovariate::SPSSEstimationCommandForResult(const DSStatisticalTest *,

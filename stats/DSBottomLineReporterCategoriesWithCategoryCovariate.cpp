@@ -42,14 +42,8 @@ QString DSBottomLineReporterCategoriesWithCategoryCovariate::tableCommand(qint64
     switch (syntax) {
     case syntaxR: {
         // The table of counts is uncorrected, as ours (chisq.test applies
-        // Yates' correction to a 2 x 2 table unless told not to); weights
-        // count through xtabs, not by repeating rows. The recoded variable
-        // lives in df, where a bare name does not reach.
-        const QString weights = weightsName(columns);
-        const QString table = weights.isNull() ? fill("table(%1, %2)", {x, g})
-                                               : fill("xtabs(%3 ~ %1 + %2, subset = %3 > 0)", {x, g, weights});
-        const QString test = QStringLiteral("chisq.test(%1, correct = FALSE)").arg(table);
-        return recoding + (recoding.isEmpty() ? test : QStringLiteral("with(df, %1)").arg(test));
+        // Yates' correction to a 2 x 2 table unless told not to).
+        return rCommand(columns, recoding + fill("chisq.test(table(%1, %2), correct = FALSE)", {x, g}));
     }
     case syntaxSPSS:
         return spssCommand(columns, recoding + fill("crosstabs /tables=%1 by %2 /statistics=chisq.", {x, g}));

@@ -102,11 +102,9 @@ QString DSBottomLineReporterNumericNoCovariate::REstimationCommandForResult(cons
     // from 100 values on or with ties unless asked.
     switch (distributionOf(columns)) {
     case normal:
-        return rCommand(columns, QStringLiteral("ks.test(%1, \"pnorm\", %2, %3, exact = TRUE)")
-                                     .arg(x, number(temp_mean), number(temp_sd)));
+        return rCommand(columns, rKolmogorovSmirnov(x, QStringLiteral("pnorm"), temp_mean, temp_sd));
     case uniform:
-        return rCommand(columns, QStringLiteral("ks.test(%1, \"punif\", %2, %3, exact = TRUE)")
-                                     .arg(x, number(temp_min), number(temp_max)));
+        return rCommand(columns, rKolmogorovSmirnov(x, QStringLiteral("punif"), temp_min, temp_max));
     default:
         return QString();
     }

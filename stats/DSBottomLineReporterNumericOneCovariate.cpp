@@ -114,8 +114,8 @@ QString DSBottomLineReporterNumericOneCovariate::commandBody(qint64 syntax, cons
 }
 
 // R: Fisher's z of the correlation, as ours (cor.test's p-value is its t
-// test's); the analysis of variance with frequency weights as lm's weights;
-// Kruskal-Wallis and two groups' Kolmogorov-Smirnov among repeated rows.
+// test's); the analysis of variance, Kruskal-Wallis and two groups'
+// Kolmogorov-Smirnov; all among df's rows (repeated by their weights).
 QString DSBottomLineReporterNumericOneCovariate::REstimationCommandForResult(const DSStatisticalTest *result,
                                                                              const DSColumnSelection *columns,
                                                                              const DSColumnSelection *covariates)
@@ -130,17 +130,13 @@ QString DSBottomLineReporterNumericOneCovariate::REstimationCommandForResult(con
         return QString();
     QString text;
     const QString g = groupingVariable(covariate, syntaxR, &text);
-    // A recoded covariate lives in df only.
-    const bool recoded = !text.isEmpty();
-    const QString data = recoded ? QStringLiteral(", data = df") : QString();
     if (kind == Kind::anova)
-        return text + rAnova(columns, QStringLiteral("%1 ~ factor(%2)").arg(y, g), data);
+        return rCommand(columns, text + rAnova(QStringLiteral("%1 ~ factor(%2)").arg(y, g)));
     if (kind == Kind::kruskalWallis)
-        return rCommand(columns, text + QStringLiteral("kruskal.test(%1 ~ %2%3)").arg(y, g, data));
+        return rCommand(columns, text + QStringLiteral("kruskal.test(%1 ~ %2)").arg(y, g));
     // Two groups' Kolmogorov-Smirnov. Ours is the limiting distribution's
     // p-value, which R gives only when asked.
-    const QString x = recoded ? QStringLiteral("df$%1").arg(y) : y;
-    const QString by = recoded ? QStringLiteral("df$%1").arg(g) : g;
+    const QString &x = y, &by = g;
     // A selected category against the covariate's other values.
     if (picked.size() == 1)
         return rCommand(columns, text + QStringLiteral("ks.test(%1[%2 == %3], %1[%2 != %3], exact = FALSE)")
@@ -194,8 +190,8 @@ QString DSBottomLineReporterNumericOneCovariate::StataEstimationCommandForResult
     // The p-value of Fisher's z, as ours (pwcorr's is its t test's), from
     // the correlation and count of correlate, which takes the weights.
     if (kindOf(result) == Kind::correlation) {
-        const QString weights = weightsName(columns);
-        return fill("correlate %1 %2%3\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))",
+        const QString weights = countedWeightsName(columns, syntaxStata);
+        return countedWeightsLines(columns, syntaxStata) + fill("correlate %1 %2%3\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))",
                     {columns->columnAtIndex(0)->name(), covariates->columnAtIndex(0)->name(),
                      weights.isNull() ? QString() : QStringLiteral(" [fweight=%1]").arg(weights)});
     }

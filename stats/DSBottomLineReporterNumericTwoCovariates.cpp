@@ -33,11 +33,10 @@ QString DSBottomLineReporterNumericTwoCovariates::REstimationCommandForResult(co
 {
     QString text;
     const auto [g1, g2] = groupingVariables(covariates, syntaxR, &text);
-    const QString data = text.isEmpty() ? QString() : QStringLiteral(", data = df");
     // Factors, as for the one-way analysis; the interaction is the last
     // line of the table.
-    return text + rAnova(columns, QStringLiteral("%1 ~ factor(%2) * factor(%3)").arg(columns->columnAtIndex(0)->name(), g1, g2),
-                         data);
+    return rCommand(columns,
+                    text + rAnova(QStringLiteral("%1 ~ factor(%2) * factor(%3)").arg(columns->columnAtIndex(0)->name(), g1, g2)));
 }
 
 QString DSBottomLineReporterNumericTwoCovariates::SPSSEstimationCommandForResult(const DSStatisticalTest *,

@@ -110,12 +110,13 @@ QString DSBottomLineReporterPairedDifferences::commandBody(qint64 syntax, const 
 {
     // By kind of test and syntax code (R, SAS, SPSS, Stata); %1 the minuend
     // M, %2 the subtrahend S, %3 and %4 the normal of the differences. Each
-    // package writes the differences as M - S and names the pair S, M. R is
-    // asked for the exact Kolmogorov-Smirnov p-value, which ours is.
+    // package writes the differences as M - S and names the pair S, M. R's
+    // Kolmogorov-Smirnov text is rKolmogorovSmirnov's, with our exact
+    // p-value.
     static const char *const templates[][4] = {
         {"shapiro.test(%1 - %2)", "diff = %1 - %2;\nproc univariate normal;\n  var diff;\n",
          "compute diff = %1 - %2.\nexamine variables=diff /plot=npplot.", "generate diff = %1 - %2\nswilk diff"},
-        {"ks.test(%1 - %2, \"pnorm\", %3, %4, exact = TRUE)", "diff = %1 - %2;\nproc univariate normal;\n  var diff;\n",
+        {nullptr, "diff = %1 - %2;\nproc univariate normal;\n  var diff;\n",
          "compute diff = %1 - %2.\nnpar tests /k-s(normal %3 %4)=diff.",
          "generate diff = %1 - %2\nksmirnov diff = normal((diff-%3)/%4)"},
         {"t.test(%2, %1, paired = TRUE)", "proc ttest;\n  paired %2*%1;\n", "t-test pairs=%2 %1.", "ttest %2 == %1"},
@@ -125,6 +126,9 @@ QString DSBottomLineReporterPairedDifferences::commandBody(qint64 syntax, const 
     const Pair pair = pairOf(columns, tableSetting(columns, "paired_differences_relative_to"));
     if (kind == Kind::signedRank && syntax == syntaxR)
         return signedRankRCommand(result, pair.s->name(), pair.m->name());
+    if (kind == Kind::kolmogorovSmirnov && syntax == syntaxR)
+        return rKolmogorovSmirnov(QStringLiteral("%1 - %2").arg(pair.m->name(), pair.s->name()), QStringLiteral("pnorm"),
+                                  temp_mean, temp_sd);
     const char *const form = kind == Kind::none ? nullptr : templates[int(kind)][syntax - 1];
     if (!form)
         return QString();

@@ -58,12 +58,8 @@ QString DSBottomLineReporterRepeatedCategories::REstimationCommandForResult(cons
     const auto *test = dynamic_cast<const DSStatisticalTestChiSquare *>(result);
     if (!test || columns->count() != 2 || test->degreesOfFreedom() >= 2)
         return QString();
-    // Weights count through xtabs.
     const QString a = columns->columnAtIndex(0)->name(), b = columns->columnAtIndex(1)->name();
-    const QString weights = weightsName(columns);
-    const QString table = weights.isNull() ? fill("table(%1, %2)", {a, b})
-                                           : fill("xtabs(%3 ~ %1 + %2, subset = %3 > 0)", {a, b, weights});
-    return QStringLiteral("mcnemar.test(%1, correct = FALSE)").arg(table);
+    return rCommand(columns, fill("mcnemar.test(table(%1, %2), correct = FALSE)", {a, b}));
 }
 
 QString DSBottomLineReporterRepeatedCategories::SPSSEstimationCommandForResult(const DSStatisticalTest *result,

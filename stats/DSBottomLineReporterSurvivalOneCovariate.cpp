@@ -37,10 +37,8 @@ QString DSBottomLineReporterSurvivalOneCovariate::commandBody(qint64 syntax, con
     const QString event = QStringLiteral("%1_event").arg(t);
     switch (syntax) {
     case syntaxR: {
-        // A recoded covariate lives in df only.
-        const QString data = recoding.isEmpty() ? QString() : QStringLiteral(", data = df");
         return QStringLiteral("library(survival)\n") + recoding
-               + fill("survdiff(Surv(%1, %3) ~ %2%4)", {t, g, ds_censoring_r_event(column), data});
+               + fill("survdiff(Surv(%1, %3) ~ %2)", {t, g, ds_censoring_r_event(column)});
     }
     case syntaxSPSS:
         return recoding
@@ -48,7 +46,7 @@ QString DSBottomLineReporterSurvivalOneCovariate::commandBody(qint64 syntax, con
                       {t, g, event, censored.isEmpty() ? QStringLiteral("1") : QStringLiteral("~(%1)").arg(censored)});
     case syntaxStata: {
         // Stata's survival commands take their weights through stset.
-        const QString weights = weightsName(columns);
+        const QString weights = countedWeightsName(columns, syntaxStata);
         const QString weighting = weights.isNull() ? QString() : QStringLiteral(" [fweight=%1]").arg(weights);
         if (censored.isEmpty())
             return recoding + fill("stset %1%3\nsts test %2", {t, g, weighting});
@@ -87,7 +85,7 @@ QString DSBottomLineReporterSurvivalOneCovariate::StataEstimationCommandForResul
                                                                                   const DSColumnSelection *columns,
                                                                                   const DSColumnSelection *covariates)
 {
-    return commandBody(syntaxStata, columns, covariates);
+    return countedWeightsLines(columns, syntaxStata) + commandBody(syntaxStata, columns, covariates);
 }
 
 QString DSBottomLineReporterSurvivalOneCovariate::SASEstimationCommandForResult(const DSStatisticalTest *,

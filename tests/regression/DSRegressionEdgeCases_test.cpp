@@ -646,7 +646,7 @@ TEST_P(DSRegressionEdgeCaseRTest, RCommandReproducesTheFit)
     const QString command = model->REstimationCommandForOutcome(outcome);
     const QString script = QString::fromLatin1(kRTableReader)
                            + QStringLiteral("df <- read.csv(\"%1\", check.names = FALSE)\n"
-                                            "res <- suppressWarnings(with(df, {\n%2\n}))\n"
+                                            "res <- suppressWarnings({\n%2\n})\n"
                                             "t <- rows(res)\n"
                                             "write.table(format(t, digits = 17), quote = FALSE, col.names = FALSE, "
                                             "row.names = FALSE, sep = \"\\t\")\n")

@@ -7,6 +7,18 @@
 
 namespace {
 
+// An R text as every one frames its body: the line that says how df is
+// read from the table's file, then the body among df's columns (each row
+// repeated by the frequency weights column's count, when one is named).
+QString inR(const QString &table, const QString &body, const QString &weights = QString())
+{
+    const QString data = weights.isEmpty() ? QStringLiteral("df")
+                                           : QStringLiteral("df[rep(seq_len(nrow(df)), df$%1), ]").arg(weights);
+    return QStringLiteral("# df: the table, as read by df <- read.csv(\"%1.csv\", check.names = FALSE)\n"
+                          "with(%2, {\n%3\n})")
+        .arg(table, data, body);
+}
+
 class DSRegressionModelCommandsTest : public RegressionTest
 {
 protected:
@@ -42,7 +54,7 @@ TEST_F(DSRegressionModelCommandsTest, LogitExampleInAllFourSyntaxes)
     const QString glm = QStringLiteral("glm(y ~ %1as.factor(g) + x, family=binomial(link=\"logit\"), "
                                        "control = glm.control(epsilon = 1e-15, maxit = 100))");
     EXPECT_EQ(texts(outcome),
-              (QStringList{QStringLiteral("fit <- %1\nsummary(fit)").arg(glm.arg(QString())),
+              (QStringList{inR(QStringLiteral("t"), QStringLiteral("fit <- %1\nsummary(fit)").arg(glm.arg(QString()))),
                            QStringLiteral("logistic y i.g x"),
                            QStringLiteral("compute g_1 = (g = 1).\ncompute g_2 = (g = 2).\n"
                                           "logistic regression y with g_1 g_2 x."),
@@ -53,9 +65,10 @@ TEST_F(DSRegressionModelCommandsTest, LogitExampleInAllFourSyntaxes)
     // dummies of the categories beside the reference are spelled out.
     model->setInclude_constant(false);
     EXPECT_EQ(texts(outcome),
-              (QStringList{QStringLiteral("fit <- glm(y ~ 0 + I(as.numeric(g == 1)) + I(as.numeric(g == 2)) + x, "
-                                          "family=binomial(link=\"logit\"), control = glm.control(epsilon = 1e-15, "
-                                          "maxit = 100))\nsummary(fit)"),
+              (QStringList{inR(QStringLiteral("t"),
+                               QStringLiteral("fit <- glm(y ~ 0 + I(as.numeric(g == 1)) + I(as.numeric(g == 2)) + x, "
+                                              "family=binomial(link=\"logit\"), control = glm.control(epsilon = 1e-15, "
+                                              "maxit = 100))\nsummary(fit)")),
                            QStringLiteral("logistic y i.g x, noconstant"),
                            QStringLiteral("compute g_1 = (g = 1).\ncompute g_2 = (g = 2).\n"
                                           "logistic regression y with g_1 g_2 x /origin."),
@@ -75,8 +88,9 @@ TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
                                        "control = glm.control(epsilon = 1e-15, maxit = 100))\n");
     model->setRobust_standard_errors(true);
     const QStringList robust = texts(outcome);
-    EXPECT_EQ(robust[0], glm.arg(QString(), QString())
-                             + QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovHC(fit, type = \"HC0\"))"));
+    EXPECT_EQ(robust[0], inR(QStringLiteral("t"), glm.arg(QString(), QString())
+                                                    + QStringLiteral("lmtest::coeftest(fit, vcov = sandwich::vcovHC(fit, "
+                                                                     "type = \"HC0\"))")));
     EXPECT_TRUE(robust[1].startsWith(QStringLiteral("logistic y i.g x, vce(robust)\n* vce(robust) multiplies")))
         << robust[1].toStdString();
     EXPECT_TRUE(robust[2].endsWith(QStringLiteral("genlin y (reference=first) with g_1 g_2 x /model g_1 g_2 x "
@@ -97,9 +111,10 @@ TEST_F(DSRegressionModelCommandsTest, RobustAndClusteredErrors)
     // The panels' factor first, so that it takes every level and g its
     // contrasts.
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("fit <- glm(y ~ 0 + factor(p) + as.factor(g) + x, family=binomial(link=\"logit\"), "
-                             "control = glm.control(epsilon = 1e-15, maxit = 100))\n"
-                             "lmtest::coeftest(fit, vcov = sandwich::vcovCL(fit, cluster = p))"));
+              inR(QStringLiteral("t"),
+                  QStringLiteral("fit <- glm(y ~ 0 + factor(p) + as.factor(g) + x, family=binomial(link=\"logit\"), "
+                                 "control = glm.control(epsilon = 1e-15, maxit = 100))\n"
+                                 "lmtest::coeftest(fit, vcov = sandwich::vcovCL(fit, cluster = p))")));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("logistic y i.g x i.p, vce(cluster p)"));
     EXPECT_TRUE(model->SPSSEstimationCommandForOutcome(outcome).contains(
         QStringLiteral("genlin y (reference=first) by p with g_1 g_2 x /model g_1 g_2 x p intercept=no "
@@ -188,8 +203,10 @@ const ShapeCase kShapes[] = {
     {"sas_cox_frequency", DSOutcomeModelCox, false, false, false, false, false, true, 2, {"  freq f;\nrun;\n"}, {}},
     {"stata_poisson_frequency", DSOutcomeModelPoisson, false, false, false, false, false, true, 4,
      {"poisson y x [fweight=f]"}, {}},
+    // R's fits take rows repeated by their counts (their sandwich errors
+    // would square weights).
     {"r_linear_frequency", DSOutcomeModelLinear, false, false, false, false, false, true, 1,
-     {"lm(y ~ x, weights = f)", "fit$df.residual <- sum(weights(fit)) - fit$rank"}, {"rep("}},
+     {"with(df[rep(seq_len(nrow(df)), df$f), ], {\nfit <- lm(y ~ x)\n"}, {"weights =", "df.residual"}},
     // A reference other than the first category: Stata's base by value,
     // SAS's by the class variable's ref option; SPSS's dummies (and SAS's
     // for least squares) leave that category out.
@@ -304,9 +321,10 @@ TEST_F(DSRegressionModelCommandsTest, DaysTextReferencesAndLeftOutColumns)
     DSOutcomeVariable *outcome = addOutcome(model, y);
     outcome->setCardinal_model(DSOutcomeModelLinear);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("d_days <- as.numeric(difftime(as.POSIXct(d, tz = \"GMT\"), as.POSIXct(\"2020-01-03\", "
-                             "tz = \"GMT\"), units = \"days\"))\nfit <- lm(y ~ d_days + relevel(factor(spray), "
-                             "ref = \"C\"))\nsummary(fit)"));
+              inR(table->name(),
+                  QStringLiteral("d_days <- as.numeric(difftime(as.POSIXct(d, tz = \"GMT\"), as.POSIXct(\"2020-01-03\", "
+                                 "tz = \"GMT\"), units = \"days\"))\nfit <- lm(y ~ d_days + relevel(factor(spray), "
+                                 "ref = \"C\"))\nsummary(fit)")));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
               QStringLiteral("generate double d_days = d - td(03jan2020)\nregress y d_days ib(#3).spray"));
     EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
@@ -328,7 +346,7 @@ TEST_F(DSRegressionModelCommandsTest, DaysTextReferencesAndLeftOutColumns)
     for (DSExplanatoryColumnVariable *variable : {days, sprays, constant})
         variable->setIs_included(false);
     outcome->setCardinal_model(DSOutcomeModelLinear);
-    EXPECT_EQ(model->REstimationCommandForOutcome(outcome), QStringLiteral("fit <- lm(y ~ 1)\nsummary(fit)"));
+    EXPECT_EQ(model->REstimationCommandForOutcome(outcome), inR(table->name(), QStringLiteral("fit <- lm(y ~ 1)\nsummary(fit)")));
     EXPECT_EQ(model->SPSSEstimationCommandForOutcome(outcome),
               QStringLiteral("compute intercept = 1.\nregression /dependent y /method = enter intercept /origin."));
 }
@@ -348,7 +366,7 @@ TEST_F(DSRegressionModelCommandsTest, NamesEachPackageCanRead)
     DSOutcomeVariable *outcome = addOutcome(model, y);
     outcome->setCardinal_model(DSOutcomeModelLinear);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("fit <- lm(`miles per gallon` ~ ph.ecog + `if`)\nsummary(fit)"));
+              inR(QStringLiteral("my table"), QStringLiteral("fit <- lm(`miles per gallon` ~ ph.ecog + `if`)\nsummary(fit)")));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
               QStringLiteral("* the column \"miles per gallon\" is miles_per_gallon here\n"
                              "* the column \"ph.ecog\" is ph_ecog here\n* the column \"if\" is if_ here\n"
@@ -378,8 +396,8 @@ TEST_F(DSRegressionModelCommandsTest, CountOptionsAndEmptyTerms)
     outcome->setApply_exposure(true);
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("poisson n , exposure(e) irr"));
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("fit <- glm(n ~ offset(log(e)), family=poisson, control = glm.control(epsilon = 1e-15, "
-                             "maxit = 100))\nsummary(fit)"));
+              inR(QStringLiteral("t"), QStringLiteral("fit <- glm(n ~ offset(log(e)), family=poisson, "
+                                                      "control = glm.control(epsilon = 1e-15, maxit = 100))\nsummary(fit)")));
     outcome->setCardinal_model(DSOutcomeModelLinear);
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome), QStringLiteral("regress n ")) << "no irr";
     // Without regressors the constant stands alone: SPSS's REGRESSION
@@ -388,8 +406,8 @@ TEST_F(DSRegressionModelCommandsTest, CountOptionsAndEmptyTerms)
               QStringLiteral("compute intercept = 1.\nregression /dependent n /method = enter intercept /origin."));
     outcome->setCardinal_model(DSOutcomeModelCox);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("library(survival)\nfit <- coxph(Surv(n) ~ 1, ties = \"breslow\", "
-                             "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"));
+              inR(QStringLiteral("t"), QStringLiteral("library(survival)\nfit <- coxph(Surv(n) ~ 1, ties = \"breslow\", "
+                                                      "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)")));
 }
 
 // A Cox outcome censored where status is 0 and stratified by s, in a table
@@ -421,9 +439,11 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
     outcome->setStratification_column(strata);
     outcome->setApply_stratification(true);
     EXPECT_EQ(model->REstimationCommandForOutcome(outcome),
-              QStringLiteral("library(survival)\nfit <- coxph(Surv(time, !((!is.na(status) & status == 0))) ~ as.factor(g) + x + "
-                             "x:as.factor(g) + strata(s), ties = \"breslow\", weights = f, "
-                             "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"));
+              inR(QStringLiteral("t"),
+                  QStringLiteral("library(survival)\nfit <- coxph(Surv(time, !((!is.na(status) & status == 0))) ~ "
+                                 "as.factor(g) + x + x:as.factor(g) + strata(s), ties = \"breslow\", "
+                                 "control = coxph.control(eps = 1e-10, iter.max = 100))\nsummary(fit)"),
+                  QStringLiteral("f")));
     EXPECT_EQ(model->StataEstimationCommandForOutcome(outcome),
               QStringLiteral("generate byte time_event = !((!missing(status) & status == 0))\nstset time [fweight=f], "
                              "failure(time_event)\nstcox i.g x c.x#i.g, strata(s) nohr"));
@@ -437,6 +457,52 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).contains(QStringLiteral("model time*censored(1) = ")));
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).contains(QStringLiteral("  strata s;\n")));
     EXPECT_TRUE(model->SASEstimationCommandForOutcome(outcome).endsWith(QStringLiteral("  freq f;\nrun;\n")));
+}
+
+} // namespace
+
+namespace {
+
+// Weights that are not whole numbers of 0 or more count 0 in the fit: every
+// package's text makes that count first and weighs by it (R repeats each
+// row by it), so that it fits the rows the model fits.
+TEST_F(DSRegressionModelCommandsTest, WeightsThatAreNotWholeCountNothingInEveryText)
+{
+    table->setName(QStringLiteral("t"));
+    auto *y = numeric(QStringLiteral("y"), {1, 0, 3, 2, 4, 5});
+    auto *x = numeric(QStringLiteral("x"), {1, 2, 3, 4, 5, 6});
+    auto *f = numeric(QStringLiteral("f"), {1, 2.5, 1, -1, NAN, 2});
+    table->setFrequency_weights_column(f);
+    table->setApply_frequency_weights(true);
+    EXPECT_EQ(table->notWholeWeightCount(), 3);
+    EXPECT_EQ(table->notWholeWeightsNote(), QStringLiteral("3 rows have weights that are not whole numbers; they count as 0"));
+    model = newModel();
+    addVariable(model, x);
+    DSOutcomeVariable *outcome = addOutcome(model, y);
+    outcome->setCardinal_model(DSOutcomeModelPoisson);
+    const QStringList all = texts(outcome);
+    EXPECT_TRUE(all[0].startsWith(QStringLiteral(
+        "# df: the table, as read by df <- read.csv(\"t.csv\", check.names = FALSE)\n"
+        "# each row counts f times, 0 times where f is not a whole number of 0 or more\n"
+        "with(df[rep(seq_len(nrow(df)), ifelse(is.finite(df$f) & df$f >= 0 & df$f == floor(df$f), df$f, 0)), ], {\n"
+        "fit <- glm(y ~ x, family=poisson")))
+        << all[0].toStdString();
+    EXPECT_EQ(all[1], QStringLiteral("generate long f_count = cond(f >= 0 & f < . & f == floor(f), f, 0)\n"
+                                     "poisson y x [fweight=f_count]"));
+    EXPECT_TRUE(all[2].startsWith(QStringLiteral("compute f_count = 0.\nif (f >= 0 and f = trunc(f)) f_count = f.\n"
+                                                 "weight by f_count.\n")))
+        << all[2].toStdString();
+    EXPECT_TRUE(all[3].startsWith(QStringLiteral("data t;\nset t;\nf_count = 0;\nif f >= 0 and f = int(f) then f_count = f;\n"
+                                                 "run;\n\nproc genmod data=t;\n")))
+        << all[3].toStdString();
+    EXPECT_TRUE(all[3].endsWith(QStringLiteral("  freq f_count;\nrun;\n"))) << all[3].toStdString();
+
+    // Whole weights (0 among them) need no count.
+    f->values = {1, 2, 0, 3, 1, 2};
+    f->recursivePurge();
+    EXPECT_EQ(table->notWholeWeightCount(), 0);
+    EXPECT_TRUE(table->notWholeWeightsNote().isNull());
+    EXPECT_EQ(texts(outcome)[1], QStringLiteral("poisson y x [fweight=f]"));
 }
 
 } // namespace

@@ -623,6 +623,19 @@ TEST_F(DSRegressionTest, EmittedRCommandsReproduceOurCoefficients)
         {"negative_binomial", "cnt", false, DSOutcomeModelNegativeBinomial, "", 1e-6},
         {"multinomial_logit", "m", true, DSOutcomeModelMultinomialLogit, "", 1e-6},
     };
+    // Writing mode: the texts as the fixture keeps them, for
+    // make_regressions.R to run.
+    if (const char *path = std::getenv("OSTREL_WRITE_COMMANDS")) {
+        std::ofstream out(path);
+        for (const ModelCase &c : cases) {
+            variables.clear();
+            DSOutcomeVariable *outcome = fit(c.column, c.categorical, c.code);
+            out << c.name << '\t'
+                << model->REstimationCommandForOutcome(outcome).replace(u'\n', QStringLiteral("\\n")).toStdString()
+                << '\n';
+        }
+        return;
+    }
     ASSERT_EQ(commands.size(), std::size(cases));
     for (const ModelCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,7 @@ struct Case
     const char *flag;  // a table flag set for the case, or null
     qint64 covariateGraph, pairedGraph;
     Compare compare;
-    bool weighted = false;  // the table's rows weighed by its column w
+    const char *weights = nullptr;  // the column that weighs the table's rows: w (whole), wf (not all whole)
     std::vector<double> picked = {};  // the covariate's selected categories, by value
 };
 
@@ -78,29 +78,50 @@ const Case cases[] = {
     // one term of its series where the statistic is below 1, a p-value
     // above 0.27, and is some 1e-4 off there: these lie below.)
     {"ks_two_groups", {"y"}, {"c"}, nullptr, 0, 0, Compare::pOnly},
-    {"ks_one_selected", {"y"}, {"h"}, nullptr, 0, 0, Compare::pOnly, false, {3}},
+    {"ks_one_selected", {"y"}, {"h"}, nullptr, 0, 0, Compare::pOnly, nullptr, {3}},
     {"mcnemar", {"k", "j"}, {}, "repeated_measures", 0, 0, Compare::root},
     // The same reporters on a frequency-weighted table. (The signed-rank
     // test ranks each row once and weighs its signed rank, which repeated
     // rows in R do not reproduce.)
-    {"weighted_shapiro_wilk", {"s"}, {}, nullptr, 0, 0, Compare::pOnly, true},
-    {"weighted_anova_recoded", {"y"}, {"age"}, nullptr, 2, 0, Compare::same, true},
-    {"weighted_kruskal_categories", {"y"}, {"h"}, nullptr, 3, 0, Compare::same, true},
-    {"weighted_two_way", {"y"}, {"h", "k"}, nullptr, 0, 0, Compare::same, true},
-    {"weighted_columns_kruskal", {"a", "b", "c"}, {}, nullptr, 3, 0, Compare::same, true},
-    {"weighted_columns_t", {"a", "b"}, {}, nullptr, 2, 0, Compare::absolute, true},
-    {"weighted_columns_ks", {"a", "b"}, {}, nullptr, 0, 0, Compare::pOnly, true},
-    {"weighted_paired_t", {"a", "b"}, {}, "show_paired_differences", 0, 2, Compare::absolute, true},
-    {"weighted_repeated_t", {"c", "b"}, {}, "repeated_measures", 2, 0, Compare::absolute, true},
-    {"weighted_correlation", {"y"}, {"age"}, nullptr, 1, 0, Compare::estimate, true},
-    {"weighted_categories_alone", {"h"}, {}, nullptr, 0, 0, Compare::same, true},
-    {"weighted_categories_covariate", {"h"}, {"k"}, nullptr, 0, 0, Compare::same, true},
-    {"weighted_two_by_two", {"k"}, {"j"}, nullptr, 0, 0, Compare::root, true},
-    {"weighted_categories_recoded", {"h"}, {"age"}, nullptr, 0, 0, Compare::same, true},
-    {"weighted_logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same, true},
-    {"weighted_ks_two_groups", {"y"}, {"c"}, nullptr, 0, 0, Compare::pOnly, true},
-    {"weighted_ks_one_selected", {"y"}, {"h"}, nullptr, 0, 0, Compare::pOnly, true, {2}},
-    {"weighted_mcnemar", {"k", "j"}, {}, "repeated_measures", 0, 0, Compare::root, true},
+    {"weighted_shapiro_wilk", {"s"}, {}, nullptr, 0, 0, Compare::pOnly, "w"},
+    {"weighted_anova_recoded", {"y"}, {"age"}, nullptr, 2, 0, Compare::same, "w"},
+    {"weighted_kruskal_categories", {"y"}, {"h"}, nullptr, 3, 0, Compare::same, "w"},
+    {"weighted_two_way", {"y"}, {"h", "k"}, nullptr, 0, 0, Compare::same, "w"},
+    {"weighted_columns_kruskal", {"a", "b", "c"}, {}, nullptr, 3, 0, Compare::same, "w"},
+    {"weighted_columns_t", {"a", "b"}, {}, nullptr, 2, 0, Compare::absolute, "w"},
+    {"weighted_columns_ks", {"a", "b"}, {}, nullptr, 0, 0, Compare::pOnly, "w"},
+    {"weighted_paired_t", {"a", "b"}, {}, "show_paired_differences", 0, 2, Compare::absolute, "w"},
+    {"weighted_repeated_t", {"c", "b"}, {}, "repeated_measures", 2, 0, Compare::absolute, "w"},
+    {"weighted_correlation", {"y"}, {"age"}, nullptr, 1, 0, Compare::estimate, "w"},
+    {"weighted_categories_alone", {"h"}, {}, nullptr, 0, 0, Compare::same, "w"},
+    {"weighted_categories_covariate", {"h"}, {"k"}, nullptr, 0, 0, Compare::same, "w"},
+    {"weighted_two_by_two", {"k"}, {"j"}, nullptr, 0, 0, Compare::root, "w"},
+    {"weighted_categories_recoded", {"h"}, {"age"}, nullptr, 0, 0, Compare::same, "w"},
+    {"weighted_logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same, "w"},
+    {"weighted_ks_two_groups", {"y"}, {"c"}, nullptr, 0, 0, Compare::pOnly, "w"},
+    {"weighted_ks_one_selected", {"y"}, {"h"}, nullptr, 0, 0, Compare::pOnly, "w", {2}},
+    {"weighted_mcnemar", {"k", "j"}, {}, "repeated_measures", 0, 0, Compare::root, "w"},
+    // Thousands of repeated rows, many tied: the Kolmogorov-Smirnov text
+    // gives our exact p-value without ks.test's exact form alone.
+    {"weighted_ks_normal", {"big"}, {}, nullptr, 0, 0, Compare::same, "w"},
+    {"weighted_ks_uniform", {"un"}, {}, nullptr, 0, 0, Compare::same, "w"},
+    {"ks_normal_ties", {"ties"}, {}, nullptr, 0, 0, Compare::same},
+    {"weighted_ks_normal_ties", {"ties"}, {}, nullptr, 0, 0, Compare::same, "w"},
+    // Weights that are not whole numbers of 0 or more (halves, a negative
+    // one, a blank) count 0, in the texts as in our tests.
+    {"fractional_ks_normal", {"big"}, {}, nullptr, 0, 0, Compare::same, "wf"},
+    {"fractional_shapiro_wilk", {"s"}, {}, nullptr, 0, 0, Compare::pOnly, "wf"},
+    {"fractional_anova_recoded", {"y"}, {"age"}, nullptr, 2, 0, Compare::same, "wf"},
+    {"fractional_kruskal_categories", {"y"}, {"h"}, nullptr, 3, 0, Compare::same, "wf"},
+    {"fractional_two_way", {"y"}, {"h", "k"}, nullptr, 0, 0, Compare::same, "wf"},
+    {"fractional_columns_t", {"a", "b"}, {}, nullptr, 2, 0, Compare::absolute, "wf"},
+    {"fractional_paired_t", {"a", "b"}, {}, "show_paired_differences", 0, 2, Compare::absolute, "wf"},
+    {"fractional_correlation", {"y"}, {"age"}, nullptr, 1, 0, Compare::estimate, "wf"},
+    {"fractional_categories_alone", {"h"}, {}, nullptr, 0, 0, Compare::same, "wf"},
+    {"fractional_categories_covariate", {"h"}, {"k"}, nullptr, 0, 0, Compare::same, "wf"},
+    {"fractional_logrank_recoded", {"st"}, {"age"}, nullptr, 0, 0, Compare::same, "wf"},
+    {"fractional_ks_two_groups", {"y"}, {"c"}, nullptr, 0, 0, Compare::pOnly, "wf"},
+    {"fractional_mcnemar", {"k", "j"}, {}, "repeated_measures", 0, 0, Compare::root, "wf"},
 };
 
 // reporter_data.csv as stored columns of one table, set up as the cases
@@ -127,6 +148,7 @@ public:
             m_columns[names[j]] = addColumn(values[j], QString::fromStdString(names[j]));
         m_columns["s"]->setContinuous_distribution(1);
         m_columns["big"]->setContinuous_distribution(1);
+        m_columns["ties"]->setContinuous_distribution(1);
         m_columns["h"]->setTreat_as_categories(true);
         m_columns["k"]->setTreat_as_categories(true);
         m_columns["j"]->setTreat_as_categories(true);
@@ -143,11 +165,11 @@ public:
         censor(m_columns["st2"], 1, {{"status", 5, 1}, {"st2", 2, 3}});
     }
 
-    // Weighs the rows by the column w, or not at all.
-    void setWeighted(bool weighted)
+    // Weighs the rows by the named column, or not at all (null).
+    void setWeighted(const char *weights)
     {
-        table()->setFrequency_weights_column(weighted ? m_columns.at("w") : nullptr);
-        table()->setApply_frequency_weights(weighted);
+        table()->setFrequency_weights_column(weights ? m_columns.at(weights) : nullptr);
+        table()->setApply_frequency_weights(weights != nullptr);
     }
 
     // The columns; the first with its categories of the picked values.
@@ -199,7 +221,7 @@ Answer answerOf(ReporterTable &table, const Case &c)
 {
     for (const char *flag : {"show_paired_differences", "repeated_measures"})
         table.table()->setPrimitiveValue(c.flag && !strcmp(flag, c.flag), QString::fromLatin1(flag));
-    table.setWeighted(c.weighted);
+    table.setWeighted(c.weights);
     table.table()->setPrimitiveValue(qlonglong(c.covariateGraph), QStringLiteral("covariate_graph_type"));
     table.table()->setPrimitiveValue(qlonglong(c.pairedGraph), QStringLiteral("paired_differences_graph_type"));
     const DSColumnSelection columns = table.selection(c.columns), covariates = table.selection(c.covariates, c.picked);
@@ -220,7 +242,7 @@ TEST(BottomLineR, CommandsReproduceOurStatistics)
 {
     ds_columns_test_setup();
     ReporterTable table;
-    if (const char *path = std::getenv("OSTREL_WRITE_REPORTER_COMMANDS")) {
+    if (const char *path = std::getenv("OSTREL_WRITE_COMMANDS")) {
         std::ofstream out(path);
         for (const Case &c : cases)
             out << c.name << ';' << answerOf(table, c).command.toStdString() << '\n';
@@ -298,6 +320,14 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
         {"weighted_categories_alone", "h,", 0, "h,", 2},
         {"weighted_categories_covariate", pearson, 0, pearson, 2},
         {"weighted_correlation", "y,Pearson Correlation,", 1, nullptr, 0, Compare::estimate},
+        // Weights that are not whole numbers count 0 through the count the
+        // text makes.
+        {"fractional_anova_recoded", between, 3, between, 4},
+        {"fractional_two_way", "h × k,", 3, "h × k,", 4},
+        {"fractional_paired_t", "Pair 1,", 6, "Pair 1,", 8, Compare::absolute},
+        {"fractional_categories_alone", "h,", 0, "h,", 2},
+        {"fractional_categories_covariate", pearson, 0, pearson, 2},
+        {"fractional_correlation", "y,Pearson Correlation,", 1, nullptr, 0, Compare::estimate},
     };
     for (const Printed &p : printed) {
         SCOPED_TRACE(p.name);
@@ -305,7 +335,7 @@ TEST(BottomLinePspp, SPSSCommandsPrintOurStatistics)
                                       [&](const Case &each) { return !strcmp(each.name, p.name); });
         for (const char *flag : {"show_paired_differences", "repeated_measures"})
             table.table()->setPrimitiveValue(c.flag && !strcmp(flag, c.flag), QString::fromLatin1(flag));
-        table.setWeighted(c.weighted);
+        table.setWeighted(c.weights);
         table.table()->setPrimitiveValue(qlonglong(c.covariateGraph), QStringLiteral("covariate_graph_type"));
         table.table()->setPrimitiveValue(qlonglong(c.pairedGraph), QStringLiteral("paired_differences_graph_type"));
         const DSColumnSelection columns = table.selection(c.columns), covariates = table.selection(c.covariates);

@@ -159,9 +159,9 @@ TEST_F(SurvivalReporterTest, OneCovariateCommands)
 
     const QString r = reporter.REstimationCommandForResult(result.get(), &columns, &covariates);
     // R repeats each row by its weight, then tests among those rows.
-    EXPECT_TRUE(r.startsWith("df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nlibrary(survival)\ndf$age_r <- NA\n"))
+    EXPECT_TRUE(r.startsWith("# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], {\nlibrary(survival)\nage_r <- NA\n"))
         << r.toStdString();
-    EXPECT_TRUE(r.endsWith("\nsurvdiff(Surv(t, 1) ~ age_r, data = df)\n})")) << r.toStdString();
+    EXPECT_TRUE(r.endsWith("\nsurvdiff(Surv(t, 1) ~ age_r)\n})")) << r.toStdString();
     EXPECT_EQ(reporter.SPSSEstimationCommandForResult(result.get(), &columns, &covariates),
               "weight by w.\nrecode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into age_r.\n"
               "compute t_event = 1.\nkm t by age_r /status = t_event event(1) /test = logrank.");
@@ -203,7 +203,7 @@ TEST_F(SurvivalReporterTest, OneCovariateCommands)
     for (const Case &c : cases) {
         t->setRight_censoring_predicate(c.predicate);
         const QString r = reporter.REstimationCommandForResult(result.get(), &columns, &covariates);
-        EXPECT_TRUE(r.endsWith(QStringLiteral("survdiff(Surv(t, %1) ~ age_r, data = df)\n})").arg(c.r))) << r.toStdString();
+        EXPECT_TRUE(r.endsWith(QStringLiteral("survdiff(Surv(t, %1) ~ age_r)\n})").arg(c.r))) << r.toStdString();
         const QString spss = reporter.SPSSEstimationCommandForResult(result.get(), &columns, &covariates);
         EXPECT_TRUE(spss.endsWith(QStringLiteral("into age_r.\ncompute t_event = ~(%1).\n"
                                                  "km t by age_r /status = t_event event(1) /test = logrank.")

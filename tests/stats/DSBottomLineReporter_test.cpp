@@ -178,11 +178,11 @@ TEST_F(BottomLineTest, RecodingWritesEachSyntax)
     DSBottomLineReporter base;
     const QString v = QStringLiteral("age_r");
     EXPECT_EQ(base.commandForRecodingCovariate(age, v, DSBottomLineReporter::syntaxR),
-              "df$age_r <- NA\n"
-              "df$age_r[df$age < 10] <- 0\n"
-              "df$age_r[df$age < 20 & df$age >= 10] <- 1\n"
-              "df$age_r[df$age < 30 & df$age >= 20] <- 2\n"
-              "df$age_r[df$age >= 30] <- 3\n");
+              "age_r <- NA\n"
+              "age_r[age < 10] <- 0\n"
+              "age_r[age < 20 & age >= 10] <- 1\n"
+              "age_r[age < 30 & age >= 20] <- 2\n"
+              "age_r[age >= 30] <- 3\n");
     EXPECT_EQ(base.commandForRecodingCovariate(age, v, DSBottomLineReporter::syntaxSAS),
               "age_r = .;\n"
               "IF (. < age < 10) THEN age_r = 0;\n"
@@ -215,12 +215,10 @@ TEST_F(BottomLineTest, OneCovariateCommandsRecodeFirst)
     const auto result = reporter->resultForColumns(&columns, &covariates, nullptr, 0);
     ASSERT_TRUE(dynamic_cast<const DSStatisticalTestANOVA *>(result.get()));
     const QString r = reporter->REstimationCommandForResult(result.get(), &columns, &covariates);
-    // On a weighted table R's analysis of variance is lm's, weighted by the
-    // counts, its residual degrees of freedom counted in weighted rows.
-    EXPECT_TRUE(r.startsWith("df$age_r <- NA\n")) << r.toStdString();
-    EXPECT_TRUE(r.endsWith("\nfit <- lm(y ~ factor(age_r), data = df, weights = w, subset = w > 0)\n"
-                           "fit$df.residual <- sum(weights(fit)) - fit$rank\nanova(fit)"))
-        << r.toStdString();
+    // On a weighted table R's analysis of variance is aov's among df's rows
+    // repeated by their weights; the recoding is made among them too.
+    EXPECT_EQ(r, "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], {\nage_r <- NA\nage_r[age < 10] <- 0\nage_r[age < 20 & age >= 10] <- 1\n"
+                 "age_r[age < 30 & age >= 20] <- 2\nage_r[age >= 30] <- 3\nsummary(aov(y ~ factor(age_r)))\n})");
     const QString spss = reporter->SPSSEstimationCommandForResult(result.get(), &columns, &covariates);
     EXPECT_EQ(spss, "weight by w.\nrecode age (30 thru hi=3) (20 thru hi=2) (10 thru hi=1) (lo thru hi=0) into "
                     "age_r.\noneway y by age_r.");
@@ -269,7 +267,7 @@ TEST_F(BottomLineTest, KolmogorovSmirnovOfTwoGroups)
         ASSERT_TRUE(result);
         const QString r = reporter->estimationCommandForResult(DSBottomLineReporter::syntaxR, result.get(), &columns,
                                                                &c.covariates);
-        EXPECT_TRUE(r.startsWith(QString::fromLatin1(c.r))) << r.toStdString();
+        EXPECT_TRUE(r.contains(QString::fromLatin1(c.r))) << r.toStdString();
         const QString stata = reporter->estimationCommandForResult(DSBottomLineReporter::syntaxStata, result.get(),
                                                                    &columns, &c.covariates);
         EXPECT_TRUE(stata.startsWith(QString::fromLatin1(c.stata))) << stata.toStdString();
@@ -338,10 +336,19 @@ TEST_F(BottomLineTest, NormalityBySizeAndDistribution)
         EXPECT_TRUE(text->markedString().endsWith(kind + " distribution")) << text->markedString().toStdString();
         if (!c.shapiroWilk && c.distribution == 1) {
             const auto moments = x->calculateStatsWithMask(nullptr, 0, ds_stats_moments);
-            EXPECT_EQ(reporter->REstimationCommandForResult(result.get(), &columns, nullptr),
-                      QStringLiteral("ks.test(x, \"pnorm\", %1, %2, exact = TRUE)")
-                          .arg(QString::number(moments.avg, 'g', QLocale::FloatingPointShortest),
-                               QString::number(std::sqrt(moments.var_unbiased), 'g', QLocale::FloatingPointShortest)));
+            // The exact p-value, quick in the tail (make_reporter_commands.R
+            // runs the text).
+            const QString r = reporter->REstimationCommandForResult(result.get(), &columns, nullptr);
+            EXPECT_TRUE(r.contains(QStringLiteral("d <- unname(suppressWarnings(ks.test(x, \"pnorm\", %1, %2, exact = FALSE))$statistic)")
+                                       .arg(QString::number(moments.avg, 'g', QLocale::FloatingPointShortest),
+                                            QString::number(std::sqrt(moments.var_unbiased), 'g',
+                                                            QLocale::FloatingPointShortest))))
+                << r.toStdString();
+            EXPECT_TRUE(r.endsWith(QStringLiteral("c(D = d, p = if (tail < 0.02) tail else suppressWarnings(ks.test(x, \"pnorm\", %1, %2, exact = TRUE))$p.value)\n})")
+                                       .arg(QString::number(moments.avg, 'g', QLocale::FloatingPointShortest),
+                                            QString::number(std::sqrt(moments.var_unbiased), 'g',
+                                                            QLocale::FloatingPointShortest))))
+                << r.toStdString();
         }
         if (c.distribution == 0) {
             const auto sorted = std::minmax_element(values.begin(), values.end());
@@ -383,7 +390,7 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          2,
          0,
          0,
-         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nt.test(a, b, paired = TRUE)\n})",
+         "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], t.test(a, b, paired = TRUE))",
          "weight by w.\nt-test pairs=a b.",
          "ttest a == b [fweight=w]",
          "proc ttest;\n  paired a*b;\n  freq w;\nrun;"},
@@ -392,7 +399,7 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          3,
          0,
          0,
-         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nwilcox.test(a, b, paired = TRUE)\n})",
+         "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], wilcox.test(a, b, paired = TRUE))",
          "weight by w.\nnpar tests wilcoxon=a b.",
          "signrank a = b [fweight=w]",
          "diff = b - a;\nproc univariate;\n  var diff;\n  freq w;\nrun;"},
@@ -401,7 +408,7 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          8,
          0,
          0,
-         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nshapiro.test(b - a)\n})",
+         "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], shapiro.test(b - a))",
          "weight by w.\ncompute diff = b - a.\nexamine variables=diff /plot=npplot.",
          "generate diff = b - a\nswilk diff [fweight=w]",
          "diff = b - a;\nproc univariate normal;\n  var diff;\n  freq w;\nrun;"},
@@ -410,7 +417,7 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          8,
          1,
          0,
-         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nshapiro.test(a - b)\n})",
+         "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], shapiro.test(a - b))",
          "weight by w.\ncompute diff = a - b.\nexamine variables=diff /plot=npplot.",
          "generate diff = a - b\nswilk diff [fweight=w]",
          "diff = a - b;\nproc univariate normal;\n  var diff;\n  freq w;\nrun;"},
@@ -419,7 +426,7 @@ TEST_F(BottomLineTest, PairedAndRepeatedCommands)
          2,
          0,
          0,
-         "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nm <- na.omit(cbind(a, b, c))\n"
+         "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], {\nm <- na.omit(cbind(a, b, c))\n"
          "chi <- unname(friedman.test(m)$statistic)\ndf1 <- ncol(m) - 1\ndf2 <- (nrow(m) - 1) * (ncol(m) - 1)\n"
          "F <- (nrow(m) - 1) * chi / (nrow(m) * (ncol(m) - 1) - chi)\n"
          "c(F = F, df1 = df1, df2 = df2, p = pf(F, df1, df2, lower.tail = FALSE))\n})",
@@ -463,11 +470,11 @@ TEST_F(BottomLineTest, MultipleNumericCommands)
     ASSERT_EQ(chain.positionOf(reporter), 4);
     setSetting("covariate_graph_type", 3);
     auto result = reporter->resultForColumns(&columns, nullptr, nullptr, 0);
-    EXPECT_EQ(reporter->REstimationCommandForResult(result.get(), &columns, nullptr), "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nkruskal.test(list(a, b))\n})");
+    EXPECT_EQ(reporter->REstimationCommandForResult(result.get(), &columns, nullptr), "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], kruskal.test(list(a, b)))");
     EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, nullptr), QString());
     setSetting("covariate_graph_type", 2);
     result = reporter->resultForColumns(&columns, nullptr, nullptr, 0);
-    EXPECT_EQ(reporter->REstimationCommandForResult(result.get(), &columns, nullptr), "df <- df[rep(seq_len(nrow(df)), df$w), ]\nwith(df, {\nt.test(a, b, var.equal = TRUE)\n})");
+    EXPECT_EQ(reporter->REstimationCommandForResult(result.get(), &columns, nullptr), "# df: the table, as read by df <- read.csv(\"People.csv\", check.names = FALSE)\nwith(df[rep(seq_len(nrow(df)), df$w), ], t.test(a, b, var.equal = TRUE))");
     EXPECT_EQ(reporter->StataEstimationCommandForResult(result.get(), &columns, nullptr),
               "ttest a == b, unpaired [fweight=w]");
     EXPECT_EQ(reporter->SPSSEstimationCommandForResult(result.get(), &columns, nullptr), QString());

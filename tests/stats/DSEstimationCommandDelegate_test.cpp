@@ -140,7 +140,10 @@ TEST_F(EstimationCommandTest, FriedmanInEveryPackage)
         titles << b->text();
     EXPECT_EQ(titles, (QStringList{"Stata", "SPSS", "SAS", "R"}));
     EXPECT_TRUE(button("R")->isChecked());
-    EXPECT_TRUE(shownText().startsWith(QStringLiteral("m <- na.omit(cbind(a, b, c))\n"))) << shownText().toStdString();
+    EXPECT_TRUE(shownText().startsWith(QStringLiteral("# df: the table, as read by df <- read.csv(\"%1.csv\", "
+                                                      "check.names = FALSE)\nwith(df, {\nm <- na.omit(cbind(a, b, c))\n")
+                                           .arg(table->name())))
+        << shownText().toStdString();
     EXPECT_TRUE(delegate.outlets().clipboardCopyButton->isEnabled());
 
     // Picking a package reads the main window's document, not the one of
@@ -181,12 +184,17 @@ TEST_F(EstimationCommandTest, CopyTakesTheLinesShown)
     table->setPrimitiveValue(qlonglong(2), QStringLiteral("covariate_graph_type"));
     refresh();
 
-    const QString expected = QStringLiteral("df$age_r <- NA\n"
-                                            "df$age_r[df$age < 10] <- 0\n"
-                                            "df$age_r[df$age < 20 & df$age >= 10] <- 1\n"
-                                            "df$age_r[df$age < 30 & df$age >= 20] <- 2\n"
-                                            "df$age_r[df$age >= 30] <- 3\n"
-                                            "summary(aov(y ~ factor(age_r), data = df))");
+    // The first line says how df is read; the text runs among its columns.
+    const QString expected = QStringLiteral("# df: the table, as read by df <- read.csv(\"%1.csv\", check.names = FALSE)\n"
+                                            "with(df, {\n"
+                                            "age_r <- NA\n"
+                                            "age_r[age < 10] <- 0\n"
+                                            "age_r[age < 20 & age >= 10] <- 1\n"
+                                            "age_r[age < 30 & age >= 20] <- 2\n"
+                                            "age_r[age >= 30] <- 3\n"
+                                            "summary(aov(y ~ factor(age_r)))\n"
+                                            "})")
+                                 .arg(table->name());
     EXPECT_EQ(shownText(), expected);
     delegate.window()->show();
     keepPicture(delegate.window(), QStringLiteral("estimation_command_recoded.png"));

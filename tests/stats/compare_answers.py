@@ -3,9 +3,11 @@
 
     compare_answers.py EXPECTED ACTUAL [RELATIVE_TOLERANCE]
 
-Each line is "case;command;statistic;p-value" (the command may hold ";").
-The case and the command must be the same text, in the same order; the
-statistic and the p-value must agree within the relative tolerance
+Each line is "case;command;statistic;p-value" (the command may hold ";"),
+where the last two fields may each be a list of numbers joined by ","
+(a model's estimates and standard errors). The case and the command must
+be the same text, in the same order; each number must agree within the
+relative tolerance
 (default 1e-10): R's last digits move with the BLAS and the compiler it
 was built with. Prints each difference; exits 1 when there is one.
 """
@@ -23,7 +25,8 @@ def parse(path):
             fields = line.split(";")
             if len(fields) < 4:
                 sys.exit(f"{path}:{number}: not case;command;statistic;p-value")
-            rows.append((fields[0], ";".join(fields[1:-2]), float(fields[-2]), float(fields[-1])))
+            numbers = lambda field: [float(x) for x in field.split(",")]
+            rows.append((fields[0], ";".join(fields[1:-2]), numbers(fields[-2]), numbers(fields[-1])))
     return rows
 
 
@@ -43,9 +46,13 @@ def main():
         if e[:2] != a[:2]:
             differences.append(f"{a[0]}: command {a[1]!r}, expected {e[0]}: {e[1]!r}")
             continue
-        for name, x, y in (("statistic", e[2], a[2]), ("p-value", e[3], a[3])):
-            if not close(x, y, tolerance):
-                differences.append(f"{e[0]}: {name} {y!r}, expected {x!r} (relative tolerance {tolerance:g})")
+        for name, xs, ys in (("statistic", e[2], a[2]), ("p-value", e[3], a[3])):
+            if len(xs) != len(ys):
+                differences.append(f"{e[0]}: {len(ys)} numbers of the {name}, {len(xs)} expected")
+                continue
+            for x, y in zip(xs, ys):
+                if not close(x, y, tolerance):
+                    differences.append(f"{e[0]}: {name} {y!r}, expected {x!r} (relative tolerance {tolerance:g})")
     for difference in differences:
         print(difference)
     return 1 if differences else 0
