@@ -1,7 +1,7 @@
 #include "ui/panes/DSRecordsTableView.h"
 
 #include "model/util/ds_cell_text.h"
-#include "ui/document/DSOnActivation.h"
+#include "ui/document/DSOnWindowEvent.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
@@ -72,7 +72,7 @@ void DSRecordsTableView::editCellWhenActive(int row, int column)
     if (isActiveWindow())
         return editCell(row, column);
     QPointer<DSRecordsTableView> grid(this);
-    new DSOnActivation(window(), [grid, row, column] {
+    new DSOnWindowEvent(window(), QEvent::WindowActivate, [grid, row, column] {
         if (grid)
             grid->editCell(row, column);
     });

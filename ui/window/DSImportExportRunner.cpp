@@ -8,7 +8,8 @@
 #include "platform/dispatch/ds_invoke_queued.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectPool.h"
-#include "ui/document/DSOnActivation.h"
+#include "platform/dispatch/DSCommandWait.h"
+#include "ui/document/DSOnWindowEvent.h"
 #include "ui/sheets/DSExporter.h"
 #include "ui/sheets/DSFileMenuDelegate.h"
 #include "ui/sheets/DSImportRun.h"
@@ -84,14 +85,19 @@ bool DSImportExportRunner::beginImport(std::shared_ptr<DSDataImporter> importer,
     return true;
 }
 
-void DSImportExportRunner::importOnFirstActivation(QWidget *window)
+void DSImportExportRunner::importWhenShown(QWidget *window)
 {
     if (!m_document->initial_importer())
         return;
+    // Not at the window's first activation: a display without a window
+    // manager, or a desktop that keeps a new window from taking the focus,
+    // never activates it, and the window would stay empty. The import
+    // starts once the show has run its course, so that its sheet comes
+    // over a window that is there.
     QPointer<DSStatDocumentWindow> document(m_document);
-    new DSOnActivation(window, [document] {
+    new DSOnWindowEvent(window, QEvent::Show, [document] {
         if (document)
-            document->windowDidBecomeMain();
+            DSCommandWait::invokeAfter(document, [document] { document->windowDidShow(); });
     });
 }
 
@@ -205,7 +211,7 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
     for (const QUrl &url : run->importer()->urls())
         DSRecentDocuments::shared().noteURL(url);
     if (initial)
-        m_document->startFromImportedTables();
+        m_document->startFromImportedTables(run->importer()->urls().value(0));
     root->setActive_table(first);
     first->setShowTable(true);
     first->setShowRecords(true);

@@ -35,9 +35,10 @@ public:
     // import progress sheet shows, then copies the parsed tables into the
     // store at the insertion index, on the main thread. Always true.
     bool beginImport(std::shared_ptr<DSDataImporter> importer, qint64 index);
-    // When the window first becomes main, the file the document was opened
-    // with starts its import; nothing when it was opened with none.
-    void importOnFirstActivation(QWidget *window);
+    // When the window is first shown, the file the document was opened
+    // with starts its import, whether or not the window is ever activated;
+    // nothing when it was opened with none.
+    void importWhenShown(QWidget *window);
     // The import of the file the document was opened with, at the top of
     // the table list, once; when its tables land the document starts from
     // them.

@@ -226,8 +226,9 @@ void DSStatDocumentWindow::beep()
         QApplication::beep();
 }
 
-void DSStatDocumentWindow::startFromImportedTables()
+void DSStatDocumentWindow::startFromImportedTables(const QUrl &source)
 {
+    m_importedFrom = source;
     if (DSUndoManager *undo = managedObjectContext()->undoManager())
         undo->removeAllActions();
     markClean();
@@ -235,7 +236,7 @@ void DSStatDocumentWindow::startFromImportedTables()
 
 void DSStatDocumentWindow::watchWindow()
 {
-    m_runner->importOnFirstActivation(m_window);
+    m_runner->importWhenShown(m_window);
     m_window->installEventFilter(new DSWindowCloseFilter(m_window, [this] {
         if (m_closed || m_closeConfirmed || !isDocumentEdited()) {
             // Once the window has really closed, the window side goes.
@@ -634,12 +635,15 @@ QUrl DSStatDocumentWindow::chooseSaveLocation()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(QStringLiteral("Ostrel documents (*.%1)").arg(packageExtension));
     panel->setDefaultSuffix(packageExtension);
-    const QFileInfo current(fileURL().toLocalFile());
+    // A document made by opening a data file is proposed beside that file,
+    // under its name ("study.csv" as "study.ostrel").
+    const bool imported = fileURL().isEmpty() && !m_importedFrom.isEmpty();
+    const QFileInfo current((imported ? m_importedFrom : fileURL()).toLocalFile());
     // A read-only document (the tutorial's sample) lives where nothing is
     // written: the panel starts where it last was instead.
-    if (!fileURL().isEmpty() && !isReadOnly())
+    if ((imported || !fileURL().isEmpty()) && !isReadOnly() && current.absoluteDir().exists())
         panel->setDirectory(current.absolutePath());
-    const QString name = fileURL().isEmpty() ? displayName() : current.completeBaseName();
+    const QString name = fileURL().isEmpty() && !imported ? displayName() : current.completeBaseName();
     panel->selectFile(name + QLatin1Char('.') + packageExtension);
     if (panel->exec() != QDialog::Accepted || panel->selectedFiles().isEmpty())
         return QUrl();

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QToolBar>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
@@ -303,17 +304,18 @@ public:
     void importData(QObject *) override { m_runner->importData(); }
     void refreshImportAccessory() override { m_runner->refreshImportAccessory(); }
     void waitForBackgroundRuns() { m_runner->waitForBackgroundRuns(); }
-    // The window became main for the first time: a file opened from the
+    // The window has been shown for the first time: a file opened from the
     // desktop or the command line starts its import (at the top of the
     // table list), once. Its tables are where the document starts: the
     // document is clean when they land, and the import is no undo step.
-    void windowDidBecomeMain() { m_runner->beginInitialImport(); }
+    void windowDidShow() { m_runner->beginInitialImport(); }
     // True from the opening of a file to import until that import and every
     // other one started since has landed, failed or been ended.
     bool isImporting() const { return initial_importer() || m_runner->isImporting(); }
-    // The initial import's tables landed: they are where the document
-    // starts, so no undo step leads back and nothing is left to save.
-    void startFromImportedTables();
+    // The initial import's tables landed from the file at source: they are
+    // where the document starts, so no undo step leads back and nothing is
+    // left to save; a save proposes the file's folder and name.
+    void startFromImportedTables(const QUrl &source);
 
     // The window's title: the package's name, or "Untitled" followed by the
     // document's number when it is not the first untitled one ("Untitled 2").
@@ -373,5 +375,7 @@ private:
     bool m_refreshQueued = false;
     bool m_closed = false;
     int m_untitledNumber = 1;
+    // The file the initial import read, where a first save is proposed.
+    QUrl m_importedFrom;
     bool m_closeConfirmed = false;
 };

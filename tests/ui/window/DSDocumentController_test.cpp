@@ -447,27 +447,47 @@ TEST_F(DocumentControllerTest, ReadOnlyAndCleanDocumentsNeverAsk)
 // the save panel proposes the document's name, the document is written to
 // the package chosen, the window refers to it from then on, and the package
 // it came from keeps its last saved state. A read-only document saved
-// elsewhere becomes an ordinary document that saves in its new place.
+// elsewhere becomes an ordinary document that saves in its new place. A
+// document made by opening a data file is proposed under the file's name,
+// in the file's folder (not the folder the application was started in).
 TEST_F(DocumentControllerTest, SaveAsWritesTheDocumentToTheNewPlaceAndLeavesTheOldOne)
 {
     const struct
     {
         const char *what;
-        const char *package;  // null: a new untitled document
+        const char *package;  // null: a new untitled document, or one of data
+        const char *data;     // a data file opened, in a folder of its own
         const char *item;
         const char *proposed;
     } cases[] = {
-        {"a saved document", "first.ostrel", "Save As…", "first.ostrel"},
-        {"a read-only document", "sample.ostrel-ro", "Save As…", "sample.ostrel"},
-        {"an untitled document", nullptr, "Save", "Untitled.ostrel"},
+        {"a saved document", "first.ostrel", nullptr, "Save As…", "first.ostrel"},
+        {"a read-only document", "sample.ostrel-ro", nullptr, "Save As…", "sample.ostrel"},
+        {"an untitled document", nullptr, nullptr, "Save", "Untitled.ostrel"},
+        {"an opened data file", nullptr, "field study.2024.csv", "Save", "field study.2024.ostrel"},
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString old = c.package ? makePackage(QString::fromLatin1(c.package)) : QString();
         const auto oldDigest = c.package ? packageDigest(old) : QMap<QString, QByteArray>();
-        DSStatDocumentWindow *document = c.package ? controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(old))
-                                                   : controller.openUntitledDocument();
+        QString dataFolder;
+        DSStatDocumentWindow *document = nullptr;
+        if (c.package) {
+            document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(old));
+        } else if (c.data) {
+            dataFolder = dir.filePath(QStringLiteral("data"));
+            ASSERT_TRUE(QDir().mkpath(dataFolder));
+            QFile data(QDir(dataFolder).filePath(QString::fromUtf8(c.data)));
+            ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+            data.write("height,weight\n1.62,58\n1.75,71.5\n");
+            data.close();
+            document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(data.fileName()));
+            ASSERT_NE(document, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isImporting(); }, 20000));
+            ASSERT_EQ(document->data_root()->tables().size(), 1);
+        } else {
+            document = controller.openUntitledDocument();
+        }
         ASSERT_NE(document, nullptr);
         QMainWindow *window = document->document_window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -492,6 +512,8 @@ TEST_F(DocumentControllerTest, SaveAsWritesTheDocumentToTheNewPlaceAndLeavesTheO
                 ASSERT_TRUE(field);
                 proposed = field->text();
                 EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+                if (!dataFolder.isEmpty())
+                    EXPECT_EQ(panel->directory().absolutePath(), QFileInfo(dataFolder).absoluteFilePath());
                 // As a user names another package: the proposed one, which
                 // the panel shows selected in its folder, is let go.
                 panel->selectFile(target);
