@@ -56,7 +56,8 @@ void reportWelcomeWindow(const DSAppDelegate &delegate)
 }
 
 // What opened, for the tests that launch the application: the welcome
-// window, each document window with its tables and whether it is edited,
+// window, each document window with its frame, its tables and whether it
+// is edited,
 // every error a document presented, and the threads the linear algebra
 // library has started. Waits for the imports of the files
 // given, then quits.
@@ -73,6 +74,8 @@ void reportWhenImported(const DSAppDelegate &delegate, const DSDocumentControlle
     reportWelcomeWindow(delegate);
     for (DSStatDocumentWindow *document : open) {
         std::printf("window: %s\n", qPrintable(document->displayName()));
+        const QRect frame = document->document_window()->frameGeometry();
+        std::printf("frame: %d,%d %dx%d\n", frame.x(), frame.y(), frame.width(), frame.height());
         if (DSDataRoot *root = document->data_root())
             for (const DSTable *table : root->sortedTables())
                 std::printf("table: %s records %lld columns %lld%s\n", qPrintable(table->name()),
@@ -220,8 +223,15 @@ int main(int argc, char *argv[])
         }
     }
 
+    // A launch the threads cannot carry says so where it was started: no
+    // window could show the message.
+    if (const QString shortage = DSApplication::threadShortage(); !shortage.isEmpty()) {
+        std::fprintf(stderr, "ostrel: %s\n", qPrintable(shortage));
+        return 1;
+    }
     DSApplication app(argc, argv);
-    // The panes' long statistics are computed off the window's thread.
+    // The panes' long statistics are computed off the window's thread (on
+    // it, when no thread is left to start).
     DSStatisticsQueue::setAsynchronous(true);
     QApplication::setApplicationName("Ostrel");
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));

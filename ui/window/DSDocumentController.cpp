@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QSet>
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -86,6 +87,15 @@ DSDocumentController::DSDocumentController(DSDocumentWindowHost *host, QObject *
     : QObject(parent), m_host(host)
 {
     DSStatDocumentNib::registerNib();
+}
+
+bool DSDocumentController::eventFilter(QObject *watched, QEvent *event)
+{
+    // A document window the user brings forward is the one the next window
+    // cascades from.
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+        noteFrontWindow(static_cast<QWidget *>(watched));
+    return QObject::eventFilter(watched, event);
 }
 
 DSDocumentController::~DSDocumentController()
@@ -238,20 +248,16 @@ DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *docume
     // document window on.
     DSOnScreenKeeper::install();
     placeBesideFrontWindow(document->document_window());
+    document->document_window()->installEventFilter(this);
     document->document_window()->show();
     if (!document->damageReport().isEmpty())
         presentWarning(document->document_window(), document->damageReport(), QStringLiteral("damage_alert"));
     return document;
 }
 
-void DSDocumentController::placeBesideFrontWindow(QWidget *window) const
+void DSDocumentController::placeBesideFrontWindow(QWidget *window)
 {
-    const QWidget *front = nullptr;
-    for (const QPointer<DSStatDocumentWindow> &document : m_documents)
-        if (document && document->document_window() && document->document_window() != window
-            && document->document_window()->isVisible()
-            && (!front || document->document_window()->isActiveWindow()))
-            front = document->document_window();
+    const QWidget *front = frontWindow(window);
     QScreen *screen = front ? front->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -277,6 +283,21 @@ void DSDocumentController::placeBesideFrontWindow(QWidget *window) const
         }
     }
     window->setGeometry(QRect(origin + inset, size));
+    noteFrontWindow(window);
+}
+
+const QWidget *DSDocumentController::frontWindow(const QWidget *besides) const
+{
+    for (const QPointer<QWidget> &window : m_frontWindows)
+        if (window && window != besides && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+void DSDocumentController::noteFrontWindow(QWidget *window)
+{
+    m_frontWindows.removeIf([window](const QPointer<QWidget> &each) { return !each || each == window; });
+    m_frontWindows.prepend(window);
 }
 
 void DSDocumentController::installMenus(DSStatDocumentWindow *document)
@@ -493,6 +514,11 @@ void DSDocumentController::reviewChanges(QList<QPointer<DSStatDocumentWindow>> p
 
 void DSDocumentController::presentError(QWidget *window, const DSError &error)
 {
+    // Without a window to show it on (a file given at launch that could not
+    // open), the message may show nowhere a user looks: it goes to the
+    // terminal the application was started from as well.
+    if (!window)
+        std::fprintf(stderr, "ostrel: %s\n", qPrintable(error.localizedDescription));
     presentWarning(window, error.localizedDescription, QStringLiteral("error_alert"));
 }
 

@@ -65,8 +65,13 @@ public:
     QList<DSStatDocumentWindow *> documents() const;
 
     // Shows an error as a window-modal alert on the window (application-
-    // modal without one), named "error_alert".
+    // modal without one, and then written to standard error too, "ostrel:
+    // …"), named "error_alert".
     static void presentError(QWidget *window, const DSError &error);
+
+protected:
+    // Notes the document window activated as the front one.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // Every document has closed after terminate(): the application quits.
@@ -91,8 +96,14 @@ private:
     static bool roomForWindow(qint64 *needed, qint64 *available);
     // Places a new document window on the screen of the front document
     // window, cascaded from it (at the screen's top left when it is the
-    // first), and no larger than that screen.
-    void placeBesideFrontWindow(QWidget *window) const;
+    // first), and no larger than that screen; it is then the front one.
+    void placeBesideFrontWindow(QWidget *window);
+    // The document window last brought forward or placed, other than
+    // besides, that shows: windows opened together (files handed over at
+    // once) cascade one from the other before any is activated, and
+    // without a window manager, which activates none.
+    const QWidget *frontWindow(const QWidget *besides) const;
+    void noteFrontWindow(QWidget *window);
     void installMenus(DSStatDocumentWindow *document);
     // The menus the application's own items live in, each for a document
     // window's menu bar (document set) or a window without a document
@@ -113,4 +124,6 @@ private:
     DSDocumentWindowHost *m_host;
     QList<QPointer<DSStatDocumentWindow>> m_documents;
     QPointer<QFileDialog> m_openPanel;
+    // The document windows, the front one first (frontWindow()).
+    QList<QPointer<QWidget>> m_frontWindows;
 };
