@@ -53,8 +53,18 @@ DSSplitViewDelegate::DSSplitViewDelegate(const Rules &rules, QObject *parent) : 
 {
 }
 
-bool DSSplitViewDelegate::shouldAdjustSizeOfSubview(const DSSplitter *splitter, const QWidget *subview) const
+bool DSSplitViewDelegate::shouldAdjustSizeOfSubview(const DSSplitter *splitter, const QWidget *subview,
+                                                     bool growing) const
 {
+    // Room the window gains goes to the panes below the filter pane, short
+    // or not: the filter pane keeps the height it was given (a document
+    // reopened with it open would otherwise see it take the window's whole
+    // growth to its size). It gives way when the window shrinks, as the
+    // rows say.
+    if (growing && isExactly(subview, typeid(DSStatPaneView)))
+        return true;
+    if (growing && isExactly(subview, typeid(DSFilterPaneView)))
+        return false;
     for (const AbsorbRule &rule : absorbRules()) {
         if (!isExactly(subview, *rule.subview))
             continue;

@@ -69,7 +69,9 @@ public:
 
     // Whether the subview takes the split view's change of size: the rule
     // of the first row of its exact class; no for any other subview.
-    bool shouldAdjustSizeOfSubview(const DSSplitter *splitter, const QWidget *subview) const;
+    // While the split view grows, the statistics pane takes the change and
+    // the filter pane none, whatever their sizes.
+    bool shouldAdjustSizeOfSubview(const DSSplitter *splitter, const QWidget *subview, bool growing = false) const;
     // The divider's extreme positions given the proposed ones (the split
     // view's own ends): only divider 0 of a pair of sides the table names is
     // limited; otherwise the proposed value.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QVariant>
 
 namespace {
@@ -212,8 +213,10 @@ void DSSplitter::resizeEvent(QResizeEvent *event)
 {
     // The side that absorbs the change is decided by the sizes before it.
     if (m_delegate) {
+        const bool growing = orientation() == Qt::Horizontal ? event->size().width() > event->oldSize().width()
+                                                             : event->size().height() > event->oldSize().height();
         for (int i = 0; i < count(); ++i)
-            setStretchFactor(i, m_delegate->shouldAdjustSizeOfSubview(this, widget(i)) ? 1 : 0);
+            setStretchFactor(i, m_delegate->shouldAdjustSizeOfSubview(this, widget(i), growing) ? 1 : 0);
         applyCollapsible();
     }
     QSplitter::resizeEvent(event);

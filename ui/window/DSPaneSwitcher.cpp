@@ -2,8 +2,10 @@
 
 #include "filter/DSTableFilterSet.h"
 #include "model/DSTable.h"
+#include "platform/dispatch/DSCommandWait.h"
 #include "platform/store/DSManagedObject.h"
 #include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSOnWindowEvent.h"
 #include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/ds_nib_outlets.h"
 #include "ui/document/DSPaneInfo.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -156,6 +159,30 @@ void DSPaneSwitcher::moveFiltersDivider(int position)
         showFiltersContent(true);
     splitter->setSizes({position, std::max(1, total - position)});
     showFiltersContent(position > 0);
+    if (position > 0)
+        moveFiltersDividerOnceShown();
+}
+
+void DSPaneSwitcher::moveFiltersDividerOnceShown()
+{
+    // A window not shown yet (a document reopened with its filter pane
+    // open) has no height of its own: its growth to its size at the show
+    // would all go to the filter pane, which takes a resize while the panes
+    // below are short. Once the window is laid out, the pane gets its own
+    // height back and the rest of the room goes to the panes.
+    QMainWindow *window = m_document->document_window();
+    if (!window || window->isVisible() || m_dividerAwaitsShow)
+        return;
+    m_dividerAwaitsShow = true;
+    QPointer<DSStatDocumentWindow> document(m_document);
+    new DSOnWindowEvent(window, QEvent::Show, [this, document] {
+        if (document)
+            DSCommandWait::invokeAfter(document, [this] {
+                m_dividerAwaitsShow = false;
+                if (!filtersPaneCollapsed())
+                    moveFiltersDivider(int(m_lastFiltersPaneHeight));
+            });
+    });
 }
 
 void DSPaneSwitcher::showFiltersContent(bool shown)

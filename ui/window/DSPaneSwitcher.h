@@ -91,6 +91,9 @@ private:
     void installToolbar(QToolBar *toolbar);
     bool filtersPaneCollapsed() const;
     void moveFiltersDivider(int position);
+    // The filter pane opened before its window showed takes its height again
+    // once the window has shown.
+    void moveFiltersDividerOnceShown();
     // The filter pane's controls shown while it is open, hidden while shut.
     void showFiltersContent(bool shown);
     QSplitter *filtersSplitter() const;
@@ -103,4 +106,5 @@ private:
     QList<QToolBar *> m_toolbars;
     QPointer<QToolBar> m_installedToolbar;
     double m_lastFiltersPaneHeight = 180;
+    bool m_dividerAwaitsShow = false;
 };

@@ -115,7 +115,8 @@ TEST_F(SplitRulesTest, OneSideAbsorbsAResizeByTheMeasuredSidesSize)
         {"main pane 630", Rules::window, H, view<DSSidebarPaneView>(), view<DSMainPaneView>(), 1, 630, 0},
         {"main pane 600", Rules::window, H, view<DSSidebarPaneView>(), view<DSMainPaneView>(), 1, 600, 0},
         {"stat pane 400", Rules::window, V, view<DSFilterPaneView>(), view<DSStatPaneView>(), 1, 400, 1},
-        {"stat pane 380", Rules::window, V, view<DSFilterPaneView>(), view<DSStatPaneView>(), 1, 380, 0},
+        // The window's growth goes to the panes even while they are short.
+        {"stat pane 380", Rules::window, V, view<DSFilterPaneView>(), view<DSStatPaneView>(), 1, 380, 1},
         {"picture 600", Rules::summary, H, view<DSStatPreviewPaneView>(), view<DSStatPicturePaneView>(), 1, 600, 1},
         {"picture 590", Rules::summary, H, view<DSStatPreviewPaneView>(), view<DSStatPicturePaneView>(), 1, 590, 0},
         {"stat table 331", Rules::summary, V, view<DSStatTablePaneView>(), view<QWidget>(), 0, 331, 0},
@@ -141,6 +142,18 @@ TEST_F(SplitRulesTest, OneSideAbsorbsAResizeByTheMeasuredSidesSize)
         const QList<int> after = split.grow(40);
         EXPECT_EQ(after[c.absorbs], before[c.absorbs] + 40);
         EXPECT_EQ(after[1 - c.absorbs], before[1 - c.absorbs]);
+    }
+    // Shrinking, the filter pane gives way while the panes below are short,
+    // and keeps its height while they are tall.
+    for (const auto &[statPane, absorbs] : {std::pair{380, 0}, std::pair{400, 1}}) {
+        SCOPED_TRACE(statPane);
+        SplitWindow split(Rules::window, Qt::Vertical, view<DSFilterPaneView>(), view<DSStatPaneView>());
+        const int room = split.extent() - split.splitter->handleWidth();
+        split.splitter->setSizes({room - statPane, statPane});
+        const QList<int> before = split.splitter->sizes();
+        const QList<int> after = split.grow(-40);
+        EXPECT_EQ(after[absorbs], before[absorbs] - 40);
+        EXPECT_EQ(after[1 - absorbs], before[1 - absorbs]);
     }
 }
 
