@@ -2,6 +2,7 @@
 
 #include "model/DSImporterInfo.h"
 #include "model/util/ds_memory.h"
+#include "model/util/ds_thread_room.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <system_error>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -151,6 +153,10 @@ void DSDataImporter::asyncParse(std::shared_ptr<const DSManagedObjectModel> mode
         // never saw it.
         m_asyncResult.reset();
         m_asyncError = notEnoughMemory();
+    } catch (const std::system_error &) {
+        // A thread of the parse's own that could not start.
+        m_asyncResult.reset();
+        m_asyncError = threadCouldNotStart();
     } catch (const std::exception &exception) {
         m_asyncResult.reset();
         qWarning("Exception: %s", exception.what());
@@ -165,13 +171,18 @@ void DSDataImporter::asyncCouldNotStart()
 {
     m_asyncResult.reset();
     m_asyncNotes.clear();
-    m_asyncError = notEnoughMemory();
+    m_asyncError = threadCouldNotStart();
     setAsyncProgress(1);
 }
 
 DSError DSDataImporter::notEnoughMemory() const
 {
     return ds_make_error(1, ds_not_enough_memory(QStringLiteral("import %1").arg(namesOf(urls()))));
+}
+
+DSError DSDataImporter::threadCouldNotStart() const
+{
+    return ds_make_error(1, ds_thread_could_not_start(QStringLiteral("import %1").arg(namesOf(urls()))));
 }
 
 void DSDataImporter::setAsyncProgress(double p)

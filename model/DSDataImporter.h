@@ -72,13 +72,15 @@ public:
 
     // The background run: clears the state, parses into a new pool of the
     // model, and keeps the pool as the result or the error. Memory running
-    // out leaves the error "There is not enough memory to import “name”.";
-    // another exception escaping the parse is logged ("Exception: %s") and
+    // out leaves the error "There is not enough memory to import “name”.",
+    // a thread of the parse that cannot start the error of
+    // asyncCouldNotStart(); another exception escaping the parse is logged ("Exception: %s") and
     // leaves neither.
     // Progress is 1 afterwards, whatever happened.
     void asyncParse(std::shared_ptr<const DSManagedObjectModel> model);
-    // Ends a run whose thread could not start (memory short) as a parse short
-    // of memory ends: no result, the error above, progress 1.
+    // Ends a run whose thread could not start: no result, progress 1, and
+    // the error naming why: the user's threads used up (ulimit -u), else
+    // memory, as a parse short of memory ends.
     void asyncCouldNotStart();
     // The pool of the last run's tables (an empty pool for no files), or null.
     std::shared_ptr<DSObjectPool> asyncResult() const { return m_asyncResult; }
@@ -111,6 +113,9 @@ public:
 private:
     // "There is not enough memory to import “name”."
     DSError notEnoughMemory() const;
+    // "There are not enough threads to import “name”: …" when the user's
+    // threads are used up, else notEnoughMemory().
+    DSError threadCouldNotStart() const;
 
     QList<QUrl> m_urls;
     std::shared_ptr<DSObjectPool> m_asyncResult;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -34,6 +35,21 @@ public:
         // Never destroyed: the thread may still wait at exit.
         static Engine *engine = new Engine;
         return *engine;
+    }
+
+    // Starts the queue's thread unless it runs; false when no thread could
+    // start (the process's threads or its address space used up).
+    bool startThread()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_thread.joinable())
+            return true;
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            return false;
+        }
+        return true;
     }
 
     void submit(QObject *receiver, DSStatisticsQueue::Work work)
@@ -106,8 +122,6 @@ private:
             const auto at = job.isCall ? std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job &queued) { return !queued.isCall; })
                                        : m_jobs.end();
             m_jobs.insert(at, std::move(job));
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { run(); });
         }
         m_changed.notify_all();
     }
@@ -217,9 +231,13 @@ void DSStatisticsQueue::waitForIdle()
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-void DSStatisticsQueue::setAsynchronous(bool on)
+bool DSStatisticsQueue::setAsynchronous(bool on)
 {
-    Engine::shared().asynchronous = on;
+    Engine &engine = Engine::shared();
+    // The thread starts here, not at the first job: a job is submitted from
+    // a paint, where a thread that cannot start has no one to tell.
+    engine.asynchronous = on && engine.startThread();
+    return engine.asynchronous == on;
 }
 
 bool DSStatisticsQueue::isAsynchronous()

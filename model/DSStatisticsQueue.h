@@ -58,7 +58,9 @@ public:
     // the benchmarks' and a closing document's wait).
     static void waitForIdle();
 
-    static void setAsynchronous(bool on);
+    // Turning the asynchronous mode on starts the queue's thread; when it
+    // cannot start, the queue stays synchronous and the answer is false.
+    static bool setAsynchronous(bool on);
     static bool isAsynchronous();
 
     // The gate (see above): hold() waits for the running job, if any, to

@@ -4,6 +4,8 @@
 #include "model/DSStatDocument.h"
 #include "model/DSStatisticsQueue.h"
 #include "model/util/ds_memory.h"
+#include "model/util/ds_thread_room.h"
+#include "platform/dispatch/ds_blas_threads.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSManagedObjectModel.h"
 
@@ -142,10 +144,45 @@ int &capArenas(int &argc)
     return argc;
 }
 
+// The threads a launch needs past those running: the window system's
+// event thread, a painting thread and an import's thread, and one for the
+// statistics queue.
+constexpr qint64 k_threadsToStart = 4;
+
+// Where a limit on the user's processes (ulimit -u) leaves less room than a
+// thread a core for every pool, the room is shared out before any pool
+// starts a thread: each library's pool would end the process, or leave a
+// paint waiting for ever, at the first thread it cannot start. Kept free:
+// an import's thread and its reader's, the statistics queue's and the first
+// fit's preparation.
+void shareOutThreads()
+{
+    const qint64 room = ds_thread_room().room();
+    if (room < 0)
+        return;
+    const qint64 share = std::max<qint64>(room - 4, 0) / 4;
+    const int cores = std::max(QThread::idealThreadCount(), 1);
+    QThreadPool::globalInstance()->setMaxThreadCount(int(std::clamp<qint64>(share, 1, cores)));
+    ds_limit_workers(int(std::clamp<qint64>(share + 1, 1, cores)));
+    ds_limit_blas_threads(int(std::clamp<qint64>(share, 1, cores)));
+    // The compute driver's threads, started by the first fit.
+    if (!qEnvironmentVariableIsSet("POCL_CPU_MAX_CU_COUNT"))
+        qputenv("POCL_CPU_MAX_CU_COUNT", QByteArray::number(std::clamp<qint64>(share, 1, cores)));
+}
+
 } // namespace
+
+QString DSApplication::threadShortage()
+{
+    const ds_thread_room_s room = ds_thread_room();
+    if (room.limit < 0 || room.room() >= k_threadsToStart)
+        return QString();
+    return ds_not_enough_threads(QStringLiteral("start Ostrel"), room);
+}
 
 DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(argc), argv)
 {
+    shareOutThreads();
     // While memory is plentiful: a worker the pool failed to start later,
     // short of memory, would end the process with the user's work, and a
     // painting thread would leave the window waiting for ever.

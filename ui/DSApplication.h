@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 
 // The application object of the process: a QApplication whose event
 // delivery is the last edge of every user action. An action that runs out
@@ -16,7 +17,15 @@ public:
     // Also bounds the allocator's arenas, starts the worker pool's threads
     // (ds_start_workers()) and Qt's painting pool's threads for the life of
     // the process, and reads the documents' entity model.
+    // Where a limit on the user's processes (ulimit -u) leaves little room,
+    // the pools are held to what it leaves, before their threads start.
     DSApplication(int &argc, char **argv);
+
+    // Asked before the application is made: "There are not enough threads
+    // to start Ostrel: …" when the limit on the user's processes leaves too
+    // few threads to start for the window system, a paint and an import;
+    // else empty.
+    static QString threadShortage();
 
     // Also the gate of the statistics queue (DSStatisticsQueue, which the
     // application runs asynchronously): every event but a paint of a widget

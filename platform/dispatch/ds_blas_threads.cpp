@@ -21,6 +21,7 @@ constexpr int k_blasThreads = 4;
 // Set by a hold, taken by the release it owes. Constant-initialised, so a
 // pre-initialiser may set it before the program's own initialisers run.
 std::atomic<bool> g_held{false};
+std::atomic<int> g_most{k_blasThreads};
 
 } // namespace
 
@@ -41,9 +42,14 @@ void ds_release_blas_threads()
 {
     if (!g_held.exchange(false) || !openblas_set_num_threads)
         return;
-    const int threads = std::min(k_blasThreads, get_nprocs());
+    const int threads = std::min(g_most.load(), get_nprocs());
     if (threads > 1)
         openblas_set_num_threads(threads);
+}
+
+void ds_limit_blas_threads(int threads)
+{
+    g_most.store(std::clamp(threads, 1, k_blasThreads));
 }
 
 int ds_blas_thread_count()

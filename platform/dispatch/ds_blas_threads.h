@@ -19,6 +19,10 @@
 void ds_hold_blas_threads(char **environment);
 // Any thread; only the first call after a hold does anything.
 void ds_release_blas_threads();
+// Bounds the threads a release lets the library start, its caller's
+// included (at least 1), where a limit on the process's threads leaves no
+// room for four: past the limit the library ends the process.
+void ds_limit_blas_threads(int threads);
 // The threads the library has started, its caller's included; 0 where the
 // LAPACK is not OpenBLAS.
 int ds_blas_thread_count();

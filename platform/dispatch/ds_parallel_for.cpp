@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -57,9 +58,20 @@ void ds_dispatch_apply(uint64_t n, ds_function_ref<void(uint64_t)> body)
     DS_TSAN_ACQUIRE(&after);
 }
 
+void ds_limit_workers(int threads)
+{
+    // Kept for the whole process, never destroyed: the bound holds only
+    // while the object lives, and a bound lifted at exit would have the
+    // pool start the threads the limit refuses, ending the process there.
+    // The lowest bound of those made holds.
+    new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(std::max(threads, 1)));
+}
+
 void ds_start_workers()
 {
-    const int threads = tbb::this_task_arena::max_concurrency();
+    const int threads =
+        int(std::min<size_t>(size_t(tbb::this_task_arena::max_concurrency()),
+                             tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
     std::mutex mutex;
     std::condition_variable arrived;
     int running = 0;

@@ -86,6 +86,11 @@ void ds_pipeline(uint64_t n, uint64_t inFlight, ds_function_ref<void(uint64_t)> 
 // Returns after each worker has run a task, or after a short wait on a
 // machine too busy to start them all at once (those start on demand).
 void ds_start_workers();
+// Holds the worker pool to `threads` threads for the rest of the process,
+// its callers' included (1: no worker; a loop runs on its caller), where a
+// limit on the process's threads leaves no room for a worker a core.
+// Called before ds_start_workers(); the lowest bound asked for holds.
+void ds_limit_workers(int threads);
 
 // The chunk counts and the mask alignment that the row loops share.
 inline constexpr uint64_t ds_row_chunks = 24;

@@ -34,6 +34,8 @@
 #include <algorithm>
 
 #include <sched.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "ds_version.h"
 
@@ -616,6 +618,147 @@ TEST(OstrelLaunch, ASecondLaunchHandsItsFileToTheRunningApplication)
         EXPECT_TRUE(firstOutput.contains(QStringLiteral("table: people records 3 columns 2 active\n")))
             << socket << firstOutput.toStdString();
         EXPECT_FALSE(firstOutput.contains(QStringLiteral("error:"))) << socket << firstOutput.toStdString();
+    }
+}
+
+// The threads of every process of the user, as the kernel counts them
+// against the user's limit (RLIMIT_NPROC): the Threads of each status file
+// whose real user is the user.
+qint64 threadsOfUser(uid_t uid)
+{
+    qint64 total = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!pid.front().isDigit() || !status.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(status.readAll());
+        const auto uidMatch = QRegularExpression(QStringLiteral("^Uid:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(text);
+        const auto threads = QRegularExpression(QStringLiteral("^Threads:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(text);
+        if (uidMatch.hasMatch() && threads.hasMatch() && uidMatch.captured(1).toUInt() == uid)
+            total += threads.captured(1).toLongLong();
+    }
+    return total;
+}
+
+// A user of its own for a child under a limit on the user's threads: the
+// limit counts every thread of every process of the user, so the test's
+// own (and the machine's other work, under the same user) would make it
+// count what the test cannot know. As the superuser (whom the kernel never
+// holds to the limit) the child runs as a user id that runs nothing else;
+// 0 when the test is not the superuser.
+uid_t idleUserId()
+{
+    if (getuid() != 0)
+        return 0;
+    for (uid_t candidate = 61000 + uid_t(getpid() % 1000);; ++candidate)
+        if (threadsOfUser(candidate) == 0)
+            return candidate;
+}
+
+struct LimitedLaunch
+{
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QString output; // standard output and error
+};
+
+// The application launched on the file under prlimit's limit (no core file
+// either), as the user of *user (the caller's without one); what it said.
+LimitedLaunch launchUnderLimit(const QString &limit, uid_t user, const QString &folder, const QString &file)
+{
+    QStringList arguments{QStringLiteral("--core=0"), limit};
+    if (user != 0)
+        arguments << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(user)
+                  << QStringLiteral("--regid=%1").arg(user) << QStringLiteral("--clear-groups");
+    arguments << QStringLiteral(OSTREL_TEST_EXECUTABLE) << QStringLiteral("--quit-after-launch") << file;
+    QProcess ostrel;
+    ostrel.setProcessEnvironment(launchEnvironment(QDir(folder).filePath(QStringLiteral("config")), folder));
+    ostrel.setProcessChannelMode(QProcess::MergedChannels);
+    ostrel.start(QStringLiteral("prlimit"), arguments);
+    LimitedLaunch launch;
+    launch.finished = ostrel.waitForFinished(60000);
+    if (!launch.finished) {
+        ostrel.kill();
+        ostrel.waitForFinished();
+    }
+    launch.exitStatus = ostrel.exitStatus();
+    launch.exitCode = ostrel.exitCode();
+    launch.output = QString::fromUtf8(ostrel.readAll());
+    return launch;
+}
+
+// A folder any user may write in, with a CSV file of 40 records.
+QString writeOpenStudy(const QTemporaryDir &folder)
+{
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QByteArray rows = "height,weight,group\n";
+    for (int row = 0; row < 40; ++row)
+        rows += QStringLiteral("%1,%2,%3\n").arg(1.5 + 0.01 * row).arg(50 + row % 30).arg(row % 3).toLatin1();
+    const QString csv = writeFile(folder, QStringLiteral("study.csv"), rows);
+    QFile::setPermissions(csv, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    return csv;
+}
+
+// The application launched on a CSV file under limits on the user's threads
+// from too few to start a window to more than it needs: it never ends by a
+// signal (a pool's thread that could not start) nor hangs (a paint waiting
+// for a painting thread that never started). Where the threads do not
+// suffice it says so, naming threads, never memory: at launch on the
+// terminal (status 1), later as the import's error; from 6 threads on it
+// imports the file. The child runs as a user that runs nothing else, so the
+// limit counts its threads alone; a test that is not the superuser counts
+// the user's threads first and sets the limit above them, which other work
+// of the user's starting threads meanwhile would disturb.
+TEST(OstrelLaunch, UnderALimitOnThreadsItSaysSoAndNeverAborts)
+{
+    QTemporaryDir folder;
+    const QString csv = writeOpenStudy(folder);
+    const uid_t user = idleUserId();
+    const qint64 running = user != 0 ? 0 : threadsOfUser(getuid());
+    for (const int threads : {3, 5, 6, 8, 10, 11, 12, 14, 17, 24}) {
+        const qint64 limit = running + threads;
+        const LimitedLaunch launch =
+            launchUnderLimit(QStringLiteral("--nproc=%1:%1").arg(limit), user, folder.path(), csv);
+        const std::string what = std::to_string(threads) + " threads\n" + launch.output.toStdString();
+        ASSERT_TRUE(launch.finished) << "hung under " << what;
+        EXPECT_EQ(launch.exitStatus, QProcess::NormalExit) << what;
+        EXPECT_FALSE(launch.output.contains(QStringLiteral("terminate called"))) << what;
+        EXPECT_FALSE(launch.output.contains(QStringLiteral("not enough memory"))) << what;
+        const bool imported = launch.output.contains(QStringLiteral("table: study records 40 columns 3 active\n"));
+        if (launch.exitCode == 1)
+            EXPECT_TRUE(launch.output.contains(
+                QStringLiteral("ostrel: There are not enough threads to start Ostrel: this user may run %1 processes "
+                               "and threads at most (ulimit -u)")
+                    .arg(limit)))
+                << what;
+        else
+            EXPECT_EQ(launch.exitCode, 0) << what;
+        if (!imported && launch.exitCode == 0)
+            EXPECT_TRUE(launch.output.contains(QStringLiteral("error: There are not enough threads to import"))) << what;
+        if (threads >= 6)
+            EXPECT_TRUE(imported) << what;
+    }
+}
+
+// Under address-space limits around 400 MB the application either opens
+// the file or says that memory is short, on the terminal when it has no
+// window to say it in; it never ends by a signal nor ends silently.
+TEST(OstrelLaunch, UnderA400MBAddressSpaceItOpensTheFileOrSaysMemoryIsShort)
+{
+    QTemporaryDir folder;
+    const QString csv = writeOpenStudy(folder);
+    for (const int megabytes : {300, 400, 500}) {
+        const LimitedLaunch launch =
+            launchUnderLimit(QStringLiteral("--as=%1").arg(qint64(megabytes) * 1000 * 1000), 0, folder.path(), csv);
+        const std::string what = std::to_string(megabytes) + " MB\n" + launch.output.toStdString();
+        ASSERT_TRUE(launch.finished) << "hung under " << what;
+        EXPECT_EQ(launch.exitStatus, QProcess::NormalExit) << what;
+        EXPECT_EQ(launch.exitCode, 0) << what;
+        const bool imported = launch.output.contains(QStringLiteral("table: study records 40 columns 3 active\n"));
+        EXPECT_TRUE(imported || launch.output.contains(QStringLiteral("ostrel: There is not enough memory to open “study.csv”")))
+            << what;
     }
 }
 
