@@ -3,6 +3,7 @@
 // records grid, full screen, the preferences' shortcut, About, files
 // dropped anywhere, accessible names, a dark palette and small screens.
 #include "window_test_support.h"
+#include "x_display.h"
 #include "tests/support/ds_oracles.h"
 
 #include "model/DSDataRoot.h"
@@ -71,14 +72,6 @@ public:
     int preferences = 0;
 };
 
-// Lets every layout of the window settle: a nested layout that settles asks
-// its parent's anew, so one level settles per pass.
-void settleLayouts()
-{
-    for (int level = 0; level < 8; ++level)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-}
 
 class DesktopConventionsTest : public ::testing::Test
 {
@@ -913,95 +906,6 @@ std::string rectText(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
-// An X display of its own with a window manager on it, for what only a
-// window manager decides (the size hints it reads, where it puts windows,
-// which stays above which): Xvfb on a free display number, openbox on it.
-// Ended with the object.
-class XDisplayWithWindowManager
-{
-public:
-    static constexpr QSize screen{1600, 1000};
-
-    // The programs it needs, or the first one missing in *missing.
-    static bool programsInstalled(QString *missing)
-    {
-        for (const char *program : {"Xvfb", "openbox", "xprop", "xdotool"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
-                *missing = QString::fromLatin1(program);
-                return false;
-            }
-        return true;
-    }
-
-    XDisplayWithWindowManager()
-    {
-        // The server takes the first display number free and names it on
-        // its output once it listens: two tests (or two runs on one machine)
-        // that start a server at once never pick the same number.
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray named;
-        const bool answered = QTest::qWaitFor(
-            [&] {
-                named += m_server.readAllStandardOutput();
-                return named.contains('\n') || m_server.state() == QProcess::NotRunning;
-            },
-            10000);
-        bool number = false;
-        named.trimmed().toInt(&number);
-        if (!answered || !number || m_server.state() != QProcess::Running) {
-            stop(m_server);
-            return;
-        }
-        display = u':' + QString::fromLatin1(named.trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        m_manager.setProcessEnvironment(environment);
-        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        // The manager announces itself on the root window once it runs: on
-        // a new machine's two loaded cores its first start took more than
-        // 10 s (the next, moments later, far less).
-        managing = QTest::qWaitFor(
-            [&] { return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QLatin1String("window id")); },
-            60000);
-    }
-    ~XDisplayWithWindowManager()
-    {
-        stop(m_manager);
-        stop(m_server);
-    }
-
-    // xprop's answer on the display.
-    QString xprop(const QStringList &arguments) const
-    {
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        run.setProcessEnvironment(environment);
-        run.start(QStringLiteral("xprop"), arguments);
-        run.waitForFinished(5000);
-        return QString::fromUtf8(run.readAllStandardOutput());
-    }
-
-    QString display;
-    bool managing = false;
-
-private:
-    static void stop(QProcess &process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-
-    QProcess m_server, m_manager;
-};
-
 // The run of the test below in a child process on the X display its
 // parent started (never run by itself: it needs that display). At the scale
 // its parent names, every pane's least size as the window manager reads it
@@ -1200,20 +1104,19 @@ TEST_F(DesktopConventionsTest, DISABLED_UnderAWindowManager)
 TEST_F(DesktopConventionsTest, UnderAWindowManagerTheWindowsBehave)
 {
     QString missing;
-    if (!XDisplayWithWindowManager::programsInstalled(&missing))
+    if (!TestXDisplay::programsInstalled({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xprop"),
+                                          QStringLiteral("xdotool")},
+                                         &missing))
         GTEST_SKIP() << missing.toStdString() << " is not installed: the window-manager checks are skipped";
-    const XDisplayWithWindowManager x;
+    const TestXDisplay x(QSize(1600, 1000), TestXDisplay::Openbox);
     ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
     ASSERT_TRUE(x.managing) << "openbox did not start";
     for (const int scale : {1, 2}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), x.display);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment environment = x.environment();
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
         environment.insert(QStringLiteral("OSTREL_X11_SCALE"), QString::number(scale));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("POCL_CACHE_DIR"), QStringLiteral(OSTREL_TEST_POCL_CACHE_DIR));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);

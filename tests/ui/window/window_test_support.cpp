@@ -517,3 +517,10 @@ RegisteredFilterPane::~RegisteredFilterPane()
     DSFilterViewDelegate::registerPartitionPopover(nullptr);
     DSTableRowMasks::registerFilterSource(nullptr);
 }
+
+void settleLayouts()
+{
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}

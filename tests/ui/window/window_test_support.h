@@ -177,6 +177,9 @@ EditItems editItems(QMainWindow *window);
 // "filters"); a test failure when it has none or it is disabled.
 void clickToolbarItem(DSStatDocumentWindow *document, const QString &base);
 
+// Lets every layout of the windows settle: a nested layout that settles
+// asks its parent's anew, so one level settles per pass.
+void settleLayouts();
 // Renders the widget into a PNG in the test's binary folder and prints its path.
 void keepPicture(QWidget *widget, const QString &fileName);
 // The same of a window with a pop-up window of its (a menu, a combo box's

@@ -1,0 +1,92 @@
+#include "x_display.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+bool TestXDisplay::programsInstalled(const QStringList &programs, QString *missing)
+{
+    for (const QString &program : programs)
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            *missing = program;
+            return false;
+        }
+    return true;
+}
+
+TestXDisplay::TestXDisplay(QSize screen, Manager manager)
+{
+    // The server takes the first display number free and names it on its
+    // output once it listens: two tests (or two runs on one machine) that
+    // start a server at once never pick the same number.
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    QByteArray named;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            named += m_server.readAllStandardOutput();
+            return named.contains('\n') || m_server.state() == QProcess::NotRunning;
+        },
+        10000);
+    bool number = false;
+    named.trimmed().toInt(&number);
+    if (!answered || !number || m_server.state() != QProcess::Running) {
+        stop(m_server);
+        return;
+    }
+    display = u':' + QString::fromLatin1(named.trimmed());
+    if (manager == NoWindowManager)
+        return;
+    m_managerName = QStringLiteral("openbox");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    m_manager.setProcessEnvironment(environment);
+    m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // The manager announces itself on the root window once it runs: on a
+    // new machine's two loaded cores its first start took more than 10 s
+    // (the next, moments later, far less).
+    managing = QTest::qWaitFor(
+        [&] {
+            return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QLatin1String("window id"));
+        },
+        60000);
+}
+
+TestXDisplay::~TestXDisplay()
+{
+    stop(m_manager);
+    stop(m_server);
+}
+
+QString TestXDisplay::xprop(const QStringList &arguments) const
+{
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral("xprop"), arguments);
+    run.waitForFinished(5000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+QProcessEnvironment TestXDisplay::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    return environment;
+}
+
+void TestXDisplay::stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
