@@ -727,18 +727,21 @@ TEST(OstrelLaunch, UnderALimitOnThreadsItSaysSoAndNeverAborts)
         EXPECT_FALSE(launch.output.contains(QStringLiteral("terminate called"))) << what;
         EXPECT_FALSE(launch.output.contains(QStringLiteral("not enough memory"))) << what;
         const bool imported = launch.output.contains(QStringLiteral("table: study records 40 columns 3 active\n"));
-        if (launch.exitCode == 1)
+        if (launch.exitCode == 1) {
             EXPECT_TRUE(launch.output.contains(
                 QStringLiteral("ostrel: There are not enough threads to start Ostrel: this user may run %1 processes "
                                "and threads at most (ulimit -u)")
                     .arg(limit)))
                 << what;
-        else
+        } else {
             EXPECT_EQ(launch.exitCode, 0) << what;
-        if (!imported && launch.exitCode == 0)
+        }
+        if (!imported && launch.exitCode == 0) {
             EXPECT_TRUE(launch.output.contains(QStringLiteral("error: There are not enough threads to import"))) << what;
-        if (threads >= 6)
+        }
+        if (threads >= 6) {
             EXPECT_TRUE(imported) << what;
+        }
     }
 }
 

@@ -512,8 +512,9 @@ TEST_F(DocumentControllerTest, SaveAsWritesTheDocumentToTheNewPlaceAndLeavesTheO
                 ASSERT_TRUE(field);
                 proposed = field->text();
                 EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
-                if (!dataFolder.isEmpty())
+                if (!dataFolder.isEmpty()) {
                     EXPECT_EQ(panel->directory().absolutePath(), QFileInfo(dataFolder).absoluteFilePath());
+                }
                 // As a user names another package: the proposed one, which
                 // the panel shows selected in its folder, is let go.
                 panel->selectFile(target);
