@@ -234,7 +234,23 @@ void DSBottomLineViewDelegate::forgetTests()
     DSStatisticsQueue::cancel(this);
     m_known.clear();
     m_asked.reset();
+    m_summaryAsked = nullptr;
     ++m_epoch;
+    refreshLater();
+}
+
+void DSBottomLineViewDelegate::refreshLater()
+{
+    if (m_refreshQueued || !m_view || !m_view->isVisible())
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            refreshView(nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 DSBottomLineViewDelegate::TestKey DSBottomLineViewDelegate::keyOfTest(const DSBottomLineReporter *reporter,
@@ -242,7 +258,9 @@ DSBottomLineViewDelegate::TestKey DSBottomLineViewDelegate::keyOfTest(const DSBo
                                                                      const DSColumnSelection *covariates,
                                                                      const DSRowMaskRef &mask) const
 {
-    TestKey key{reporter, selectionKey(columns), selectionKey(covariates), covariates != nullptr, mask.get(), {}, m_epoch};
+    const auto *store = qobject_cast<const DSManagedObjectContext *>(m_followedStore.data());
+    TestKey key{reporter, selectionKey(columns), selectionKey(covariates), covariates != nullptr, mask.get(), {},
+                m_epoch, store ? store->changeCount() : 0};
     for (const DSColumnSelection *selection : {columns, covariates})
         for (qsizetype i = 0; selection && i < selection->count(); ++i)
             key.versions << selection->columnAtIndex(i)->statisticsVersion();

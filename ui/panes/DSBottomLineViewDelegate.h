@@ -103,7 +103,10 @@ private:
     // What a test is computed from: the reporter, the two selections (the
     // covariates' only when given), the row mask, the statistics of every
     // selected column and of the weights (DSColumn::statisticsVersion()),
-    // and the count of the document's store changes seen.
+    // the count of the document's store changes seen, and the store's own
+    // count of changes. The last moves as a change is made (the picture
+    // style the reporters read, a column's distribution), before the store
+    // announces it: a refresh right after a change asks for a new test.
     struct TestKey
     {
         const DSBottomLineReporter *reporter;
@@ -112,6 +115,7 @@ private:
         const DSRowMask *mask;
         QList<quint64> versions;
         quint64 epoch;
+        quint64 changes;
         bool operator==(const TestKey &other) const = default;
     };
     // A test computed, with the Q-Q points its reporter handed over.
@@ -134,7 +138,12 @@ private:
     void requestSummary(DSColumn *active, const DSRowMaskRef &mask, double level);
     void showPending();
     void followStore();
+    // Forgets the tests of the store before a change and asks again for
+    // what the line shows (refreshLater()).
     void forgetTests();
+    // One refresh of the line after the events in hand, while it shows: a
+    // job that forgetting cancelled has no completion to refresh it.
+    void refreshLater();
 
     std::unique_ptr<DSBottomLineReporterChain> m_reporters;
     std::shared_ptr<const DSStatisticalTest> m_result;
@@ -146,5 +155,6 @@ private:
     std::optional<TestKey> m_asked;
     const DSColumn *m_summaryAsked = nullptr;
     quint64 m_epoch = 0;
+    bool m_refreshQueued = false;
     QPointer<QObject> m_followedStore;
 };
