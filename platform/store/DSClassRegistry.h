@@ -11,10 +11,15 @@ template <typename Maker>
 class DSClassRegistry
 {
 public:
-    void add(const QString &className, Maker make)
+    // Registers the maker under the name (a null maker: none) and answers
+    // the one it replaces, or null.
+    Maker add(const QString &className, Maker make)
     {
         QWriteLocker lock(&m_lock);
-        m_makers.insert(className, make);
+        Maker previous = m_makers.take(className);
+        if (make)
+            m_makers.insert(className, make);
+        return previous;
     }
 
     // The maker registered under the name, or null.

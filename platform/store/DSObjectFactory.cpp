@@ -14,9 +14,9 @@ DSClassRegistry<DSObjectFactory::Maker> &registry()
 
 } // namespace
 
-void DSObjectFactory::registerClass(const QString &className, Maker make)
+DSObjectFactory::Maker DSObjectFactory::registerClass(const QString &className, Maker make)
 {
-    registry().add(className, make);
+    return registry().add(className, make);
 }
 
 bool DSObjectFactory::isRegistered(const QString &className)

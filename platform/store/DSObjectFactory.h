@@ -25,12 +25,15 @@ class DSObjectFactory
 public:
     using Maker = DSManagedObject *(*)();
 
-    // Registers (or replaces) the class made for entities whose class name is className.
-    static void registerClass(const QString &className, Maker make);
+    // Registers (or replaces) the class made for entities whose class name
+    // is className; a null maker leaves none registered. Answers the maker
+    // it replaces, or null, for a caller that puts it back (a test's
+    // stand-in class).
+    static Maker registerClass(const QString &className, Maker make);
     template <class T>
-    static void registerClass(const QString &className)
+    static Maker registerClass(const QString &className)
     {
-        registerClass(className, []() -> DSManagedObject * { return new T; });
+        return registerClass(className, []() -> DSManagedObject * { return new T; });
     }
     static bool isRegistered(const QString &className);
 

@@ -90,7 +90,6 @@ class DSObjectGraphTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        useTestColumns();
         document.initWithType(DSStatDocument::nativeType);
         root = document.data_root();
     }
@@ -107,6 +106,8 @@ protected:
         return t;
     }
 
+    // Made before the document and gone after it.
+    TestColumnClasses testColumns;
     DSStatDocument document;
     DSDataRoot *root = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/DSStoredColumnState.h"
-#include "platform/store/DSObjectFactory.h"
+#include "tests/support/ds_scoped_class.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST_F(DSStoredColumnStateDeathTest, AnEditDuringASaveStops)
 TEST_F(DSStoredColumnStateDeathTest, AFaultDuringAnEditStops)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    DSObjectFactory::registerClass<FaultingColumn>(QStringLiteral("DSNumericDataColumn"));
+    const DSScopedClass faulting = DSScopedClass::of<FaultingColumn>(QStringLiteral("DSNumericDataColumn"));
     ColumnsFixture tables;
     tables.table()->setNum_records(2);
     auto *column = tables.addColumnOfEntity<FaultingColumn>("DSNumericDataColumn", QStringLiteral("x"));
@@ -117,7 +117,6 @@ TEST_F(DSStoredColumnStateDeathTest, AFaultDuringAnEditStops)
     ASSERT_TRUE(column->save());
     column->faultOnPurge = true;
     EXPECT_DEATH(column->replaceNumericValueAtIndex(0, 5), k_wrongMove);
-    ds_columns_test_setup();
 }
 
 TEST_F(DSStoredColumnStateDeathTest, ASaveOfANeverLoadedColumnStops)

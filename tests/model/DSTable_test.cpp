@@ -25,7 +25,6 @@ class DSTableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        useTestColumns();
         document.initWithType(DSStatDocument::nativeType);
         table = ds_object_cast<DSDataTable>(document.active_table());
     }
@@ -67,6 +66,8 @@ protected:
         return result;
     }
 
+    // Made before the document and gone after it.
+    TestColumnClasses testColumns;
     DSStatDocument document;
     DSDataTable *table = nullptr;
 };

@@ -2,13 +2,13 @@
 
 #include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumn.h"
-#include "platform/store/DSObjectFactory.h"
+#include "tests/support/ds_scoped_class.h"
 
 #include <cmath>
 #include <vector>
 
 // Columns whose values a test sets directly, standing in for the stored
-// column classes: registered for their entities by useTestColumns().
+// column classes while a fixture holds TestColumnClasses.
 
 class TestNumericColumn : public DSNumericColumn
 {
@@ -56,8 +56,10 @@ public:
     }
 };
 
-inline void useTestColumns()
+// The test columns made for the stored numeric and the indicator entities
+// while it lives; the classes registered before come back when it goes.
+struct TestColumnClasses
 {
-    DSObjectFactory::registerClass<TestNumericColumn>(QStringLiteral("DSNumericDataColumn"));
-    DSObjectFactory::registerClass<TestIndicatorColumn>(QStringLiteral("DSIndicatorLocalColumn"));
-}
+    DSScopedClass numeric = DSScopedClass::of<TestNumericColumn>(QStringLiteral("DSNumericDataColumn"));
+    DSScopedClass indicator = DSScopedClass::of<TestIndicatorColumn>(QStringLiteral("DSIndicatorLocalColumn"));
+};

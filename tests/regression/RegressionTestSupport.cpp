@@ -3,12 +3,11 @@
 #include "tests/model/ModelTestSupport.h"
 
 #include "model/DSDataRoot.h"
-#include "platform/store/DSObjectFactory.h"
 
 void RegressionTest::SetUp()
 {
     ds_test_setup();
-    useTestColumns();
+    testColumns.emplace();
     ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
     table = ds_object_cast<DSDataTable>(document.active_table());
     ASSERT_TRUE(table);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 // A document with one table of a given number of rows whose columns the
@@ -53,6 +54,9 @@ protected:
     static void assume(DSPrediction *prediction, DSExplanatoryVariable *variable, double value);
     static void assumeCategory(DSPrediction *prediction, DSExplanatoryVariable *variable, qint64 category);
 
+    // Made once the application's classes are registered, before the
+    // document, and gone after it.
+    std::optional<TestColumnClasses> testColumns;
     DSStatDocument document;
     DSDataTable *table = nullptr;
     qint64 rows = 0;
