@@ -4,6 +4,7 @@
 #include "ui/document/DSDocumentContext.h"
 #include "ui/document/DSSplitter.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/document/ds_pane_views.h"
 
 namespace {
@@ -41,6 +42,6 @@ void DSModelSplitViewDelegate::flagDidChange(DSSplitter *splitter)
     DSPaneSplitViewDelegate::flagDidChange(splitter);
     DSDocumentContext *window = paneDocument();
     // The Predict view sits over the predictions table too.
-    if (DSStatDocumentViewDelegate *predict = window ? window->pane(QStringLiteral("predict")) : nullptr)
+    if (DSStatDocumentViewDelegate *predict = window ? window->pane(DSPaneIds::predict) : nullptr)
         predict->refreshView(splitter);
 }

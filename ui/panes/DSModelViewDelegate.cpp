@@ -12,6 +12,7 @@
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSModelSplitViewDelegate.h"
 #include "ui/document/DSSplitter.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/panes/DSCoxModelOptionsViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSModelNib.h"
@@ -79,7 +80,7 @@ DSModelViewDelegate::~DSModelViewDelegate()
         table->setModel(nullptr);
 }
 
-const QString DSModelViewDelegate::paneId = QStringLiteral("model");
+const QString DSModelViewDelegate::paneId = DSPaneIds::model;
 
 DSPaneInfo DSModelViewDelegate::paneInfo()
 {

@@ -17,6 +17,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/DSNib.h"
 #include "ui/document/DSDocumentContext.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/ds_nib_views.h"
 #include "ui/ds_text_colour.h"
 #include "ui/panes/DSModelPredictionDistributionMenuDelegate.h"
@@ -96,7 +97,7 @@ DSPredictorViewDelegate::~DSPredictorViewDelegate()
         QObject::disconnect(observer);
 }
 
-const QString DSPredictorViewDelegate::paneId = QStringLiteral("predict");
+const QString DSPredictorViewDelegate::paneId = DSPaneIds::predict;
 
 DSPaneInfo DSPredictorViewDelegate::paneInfo()
 {

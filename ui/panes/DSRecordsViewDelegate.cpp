@@ -5,6 +5,7 @@
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/document/DSDocumentContext.h"
 #include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/panes/DSCreateDataColumnSheetDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
@@ -35,7 +36,7 @@ DSRecordsViewDelegate::~DSRecordsViewDelegate()
     detachViews();
 }
 
-const QString DSRecordsViewDelegate::paneId = QStringLiteral("raw_data");
+const QString DSRecordsViewDelegate::paneId = DSPaneIds::records;
 
 DSPaneInfo DSRecordsViewDelegate::paneInfo()
 {

@@ -14,6 +14,7 @@
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSSplitter.h"
 #include "ui/document/DSSummarySplitViewDelegate.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/ds_nib_views.h"
 #include "ui/ds_text_colour.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
@@ -94,7 +95,7 @@ DSSummaryViewDelegate::~DSSummaryViewDelegate()
         m_statsTable->setModel(nullptr);
 }
 
-const QString DSSummaryViewDelegate::paneId = QStringLiteral("summary");
+const QString DSSummaryViewDelegate::paneId = DSPaneIds::summary;
 
 DSPaneInfo DSSummaryViewDelegate::paneInfo()
 {

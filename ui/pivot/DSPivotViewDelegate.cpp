@@ -17,6 +17,7 @@
 #include "ui/document/DSSplitter.h"
 #include "ui/document/DSStatDocumentPopoverViewDelegate.h"
 #include "ui/document/DSColumnFitter.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/pivot/DSPivotButtonTableView.h"
 #include "ui/pivot/DSPivotFunctionListMenuDelegate.h"
 #include "ui/pivot/DSPivotFunctionListTableDelegate.h"
@@ -152,7 +153,7 @@ DSPivotViewDelegate::~DSPivotViewDelegate()
         detachModels();
 }
 
-const QString DSPivotViewDelegate::paneId = QStringLiteral("pivot");
+const QString DSPivotViewDelegate::paneId = DSPaneIds::pivot;
 
 DSPaneInfo DSPivotViewDelegate::paneInfo()
 {

@@ -7,6 +7,7 @@
 #include "ui/document/DSDocumentContext.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/document/DSDocumentContext.h"
+#include "ui/document/ds_pane_ids.h"
 
 DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
 {
@@ -33,7 +34,7 @@ DSDataTable *ds_table_from_pivot(DSDocumentContext *document)
     if (undo)
         undo->endUndoGrouping();
     // The records grid lays out the new table's columns.
-    if (DSStatDocumentViewDelegate *records = document->pane(QStringLiteral("raw_data")))
+    if (DSStatDocumentViewDelegate *records = document->pane(DSPaneIds::records))
         records->columnsDidChange();
     document->refreshView(nullptr);
     return table;

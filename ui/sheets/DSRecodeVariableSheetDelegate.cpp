@@ -7,6 +7,7 @@
 #include "model/DSTextColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/sheets/ds_derived_column_actions.h"
 
 #include <QAbstractButton>
@@ -214,7 +215,7 @@ void DSRecodeVariableSheetDelegate::saveSheet(QObject *sender)
     saveSheetSelecting(column, isNew, sender);
     // Its codes show at once in the statistics outline.
     // The summary's statistics outline opens the column's row.
-    if (DSStatDocumentViewDelegate *summary = document->pane(QStringLiteral("summary")))
+    if (DSStatDocumentViewDelegate *summary = document->pane(DSPaneIds::summary))
         summary->expandColumn(column);
 }
 

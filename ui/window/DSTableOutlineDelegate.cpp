@@ -11,6 +11,7 @@
 #include "regression/DSRegressionModel.h"
 #include "ui/document/DSDocumentContext.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/document/ds_pane_ids.h"
 #include "ui/menus/ds_model_result_columns.h"
 #include "ui/document/DSDocumentContext.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
@@ -579,7 +580,7 @@ void DSTableOutlineDelegate::activateItem(DSManagedObject *item)
     }
     // The model pane rebuilds its results in its own refresh.
     if (next->showTable())
-        if (DSStatDocumentViewDelegate *records = m_document->pane(QStringLiteral("raw_data")))
+        if (DSStatDocumentViewDelegate *records = m_document->pane(DSPaneIds::records))
             records->columnsDidChange();
     m_document->refreshFiltersWithButtons(this);
     m_document->refreshView(this);

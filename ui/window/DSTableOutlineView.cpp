@@ -7,6 +7,7 @@
 #include "ui/DSApplication.h"
 #include "ui/document/DSDocumentContext.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
+#include "ui/document/ds_pane_ids.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -145,7 +146,7 @@ bool DSTableOutlineView::deleteItem(DSManagedObject *item)
     m_document->setIs_updating(false);
     if (active) {
         // The records grid lays out the new table's columns.
-        if (DSStatDocumentViewDelegate *records = m_document->pane(QStringLiteral("raw_data")))
+        if (DSStatDocumentViewDelegate *records = m_document->pane(DSPaneIds::records))
             records->columnsDidChange();
         m_document->refreshFiltersWithButtons(this);
     }

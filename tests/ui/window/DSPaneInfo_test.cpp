@@ -5,6 +5,12 @@
 #include "model/DSTable.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/document/DSPaneInfo.h"
+#include "ui/document/ds_pane_ids.h"
+#include "ui/panes/DSModelViewDelegate.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAction>
@@ -178,6 +184,29 @@ TEST_F(PaneRegistryTest, EveryRegisteredPaneShowsThroughShowPaneItsToolbarItemAn
         item->trigger();
         QCoreApplication::processEvents();
         expectShown(pane);
+    }
+}
+
+// The ids that the folders below the panes reach a pane by name the panes
+// of their classes that the window made: a renamed pane is still found.
+TEST_F(PaneRegistryTest, TheSharedPaneIdsNameThePanesTheWindowMade)
+{
+    const struct
+    {
+        const QString &id;
+        DSStatDocumentViewDelegate *pane;
+    } cases[] = {
+        {DSPaneIds::records, document->paneOf<DSRecordsViewDelegate>()},
+        {DSPaneIds::summary, document->paneOf<DSSummaryViewDelegate>()},
+        {DSPaneIds::model, document->paneOf<DSModelViewDelegate>()},
+        {DSPaneIds::pivot, document->paneOf<DSPivotViewDelegate>()},
+        {DSPaneIds::predict, document->paneOf<DSPredictorViewDelegate>()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_TRUE(c.pane);
+        EXPECT_EQ(document->pane(c.id), c.pane);
+        EXPECT_TRUE(DSPaneInfo::find(c.id));
     }
 }
 
