@@ -577,8 +577,9 @@ TEST(OstrelLaunch, ASecondLaunchHandsItsFileToTheRunningApplication)
         QTemporaryDir elsewhere;
         const QString socketPath = QDir(runtime.path()).filePath(QStringLiteral("ostrel.socket"));
         QLocalServer silent;
-        if (socket == Unanswered)
+        if (socket == Unanswered) {
             ASSERT_TRUE(silent.listen(socketPath));
+        }
         if (socket == Leftover) {
             QFile leftover(socketPath);
             ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
@@ -598,8 +599,9 @@ TEST(OstrelLaunch, ASecondLaunchHandsItsFileToTheRunningApplication)
         while (!firstOutput.contains(QStringLiteral("ready\n")) && first.waitForReadyRead(60000))
             firstOutput += QString::fromUtf8(first.readAllStandardOutput());
         ASSERT_TRUE(firstOutput.contains(QStringLiteral("ready\n"))) << socket << firstOutput.toStdString();
-        if (socket == Unanswered)
+        if (socket == Unanswered) {
             EXPECT_GE(started.elapsed(), 1000) << "the launch waited for the silent socket";
+        }
 
         QProcess second;
         second.setProcessEnvironment(env);

@@ -104,8 +104,9 @@ TEST_F(ColumnQuestionsTest, EveryEntityAnswersWhatItsClassIs)
             // The records grid opens an editable cell for typing and keeps
             // what the column's kind reads of the text: a column it may
             // edit reads typed texts.
-            if (column->isEditable())
+            if (column->isEditable()) {
                 EXPECT_TRUE(column->parseText(QStringLiteral("1")).has_value());
+            }
             kinds.insert(column->kind());
             definitions.insert(column->definition());
             sawStored = sawStored || column->isStored();

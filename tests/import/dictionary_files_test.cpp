@@ -167,8 +167,9 @@ TEST(DictionaryFiles, SasCatalogueLabelsAsHavenReadsIt)
             const auto expected = haven.constFind(column->name());
             EXPECT_EQ(column->category_labels(),
                       expected == haven.cend() ? QCborMap() : ds_category_labels(*expected));
-            if (expected != haven.cend())
+            if (expected != haven.cend()) {
                 EXPECT_TRUE(column->treat_as_categories());
+            }
         }
     }
 }

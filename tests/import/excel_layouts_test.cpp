@@ -159,8 +159,9 @@ void expectColumn(DSColumn *column, const Column &expected, const std::string &w
         auto *numeric = ds_object_cast<DSNumericDataColumn>(column);
         ASSERT_NE(numeric, nullptr) << where;
         EXPECT_TRUE(ds_same_values(ds_column_values(numeric), expected.numbers)) << where;
-        if (expected.style)
+        if (expected.style) {
             EXPECT_EQ(numeric->number_formatter()->number_style(), expected.style) << where;
+        }
         break;
     }
     case Column::Time:
@@ -169,9 +170,10 @@ void expectColumn(DSColumn *column, const Column &expected, const std::string &w
         ASSERT_NE(time, nullptr) << where;
         EXPECT_EQ(time->isTimeOfDay(), expected.kind == Column::Clock) << where;
         EXPECT_TRUE(ds_same_values(ds_time_values(time), expected.numbers)) << where;
-        if (expected.interval)
+        if (expected.interval) {
             for (double interval : ds_time_intervals(time))
                 EXPECT_TRUE(interval == expected.interval || interval == 0) << where << " interval " << interval;
+        }
         break;
     }
     case Column::Text: {

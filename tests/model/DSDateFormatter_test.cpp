@@ -108,8 +108,9 @@ TEST(DateFormatter, TheWholeCalendarShowsGregorian)
         // What the formatter writes reads back as the same day, era and all.
         DSPlatformDateFormatter days(kUS);
         days.setDateFormat("M/d/y");
-        if (std::abs(c.year) < 5000000)
+        if (std::abs(c.year) < 5000000) {
             EXPECT_EQ(days.timeFromString(days.stringFromTime(day)), day) << c.year << " " << days.stringFromTime(day).toStdString();
+        }
     }
     // Another language's own place and word for the era.
     DSDateFormatter german(QLocale(QLocale::German, QLocale::Germany));

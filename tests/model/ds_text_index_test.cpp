@@ -95,8 +95,9 @@ std::vector<std::string> checkIndex(const Rows &rows, const char *what)
         if (!ds_text_blank(t))
             first.emplace(t, t);
     for (int64_t p = 0; p < length; ++p)
-        if (index[size_t(p)])
+        if (index[size_t(p)]) {
             EXPECT_EQ(index[size_t(p)], first[index[size_t(p)]]) << what << " entry " << p;
+        }
 
     std::vector<int32_t> positions(size_t(n), -7);
     EXPECT_TRUE(ds_text_index_positions(index.data(), length, rows.pointers.data(), n, positions.data()));

@@ -323,6 +323,8 @@ double vrw_test_fit_statistic(const VRWTestFitResult &fit, const std::string &wh
 
 VRWTestFitSetup vrw_test_clustered(VRWTestFitSetup s)
 {
-    s.panels = "g";
+    // A string made, then moved in: assigning the literal trips a false
+    // overlap warning of GCC 12 (-Wrestrict) in an optimised build.
+    s.panels = std::string("g");
     return s;
 }

@@ -19,7 +19,8 @@ class DSTutorialDelegate;
 // menu read the registry, so none of them names a pane.
 //
 // The registry is filled before the first window is built and read on the
-// main thread only.
+// main thread only. Every field has a default, so a pane's description
+// names only what it sets.
 struct DSPaneInfo
 {
     // The side of the window the pane shows on: the data side (the table's
@@ -30,11 +31,11 @@ struct DSPaneInfo
 
     // The pane's id for DSDocumentContext::showPane() and pane(); also the
     // base identifier of its toolbar items ("summary" names "summary1", ...).
-    QString id;
+    QString id{};
     // Its View menu item, and its toolbar item's label.
-    QString title, toolbarLabel;
+    QString title{}, toolbarLabel{};
     // The placeholder view the pane's view replaces, under the same name.
-    QString view;
+    QString view{};
     Side side = Side::Data;
     // The pane's bit in its side's byte of the table's view flags.
     quint64 flag = 0;
@@ -42,10 +43,10 @@ struct DSPaneInfo
     // The id of the pane whose view holds this pane's placeholder; empty
     // when the window holds it (the stat pane, or the model pane for the
     // model side).
-    QString host;
+    QString host{};
     // For a host: the parts of its own view shown only while it is chosen;
     // its view stays up while a pane it holds is chosen.
-    QStringList ownParts;
+    QStringList ownParts{};
     // Whether the pane's item is on the window's second toolbar (the one
     // of a table without models).
     bool onToolbarWithoutModels = true;
@@ -53,14 +54,14 @@ struct DSPaneInfo
     // pivot's selection is its inputs: only its context menus act on it).
     bool offersSelectedColumns = true;
 
-    std::function<std::unique_ptr<DSStatDocumentViewDelegate>()> make;
+    std::function<std::unique_ptr<DSStatDocumentViewDelegate>()> make{};
     // Registers the pane's interface files; may be null.
-    std::function<void()> registerNibs;
+    std::function<void()> registerNibs{};
     // What else choosing the pane sets, once its flags are set; may be null.
-    std::function<void(DSTable *)> didChoose;
+    std::function<void(DSTable *)> didChoose{};
     // Moves the tutorial running on the document before the pane shows;
     // may be null.
-    std::function<void(DSTutorialDelegate *)> tutorialWillShow;
+    std::function<void(DSTutorialDelegate *)> tutorialWillShow{};
 
     // Whether the table shows this pane (its side and its flag).
     bool isChosenBy(const DSTable *table) const;

@@ -870,8 +870,9 @@ TEST_F(DSPersistentStoreTest, AnInsertionNoStepCanBringBackIsDestroyedAndNothing
         part->setObject(book, QStringLiteral("item"));
         context.processPendingChanges();
         undo->endUndoGrouping();
-        if (c.savedFirst)
+        if (c.savedFirst) {
             ASSERT_TRUE(context.save());
+        }
         const QUrl bookURI = book->uri(), partURI = part->uri();
         undo->undo();
         context.freeDeadObjects();
@@ -900,8 +901,9 @@ TEST_F(DSPersistentStoreTest, AnInsertionNoStepCanBringBackIsDestroyedAndNothing
         // file holds what the graph does.
         DSManagedObject *next = context.insertNewObject(QStringLiteral("Book"));
         next->setValue(QStringLiteral("Next"), QStringLiteral("name"));
-        if (c.destroyed)
+        if (c.destroyed) {
             EXPECT_EQ(next->uri(), bookURI);
+        }
         ASSERT_TRUE(context.save());
         EXPECT_EQ(dumpOf(file), dumpGraph(context));
         undo->undo();

@@ -844,9 +844,10 @@ TEST_F(CovariatePaneTest, TheCovariateDividerKeepsBothSidesInSight)
     // The picture's buttons show whole ("Histograms", not "istograms").
     QWidget *side = splitter->widget(1);
     for (const QAbstractButton *button : side->findChildren<QAbstractButton *>())
-        if (button->isVisibleTo(side))
+        if (button->isVisibleTo(side)) {
             EXPECT_TRUE(side->rect().contains(QRect(button->mapTo(side, QPoint()), button->size())))
                 << button->text().toStdString();
+        }
     // A user scrolls the wide list to its last statistic, then narrows it.
     outline->horizontalScrollBar()->setValue(outline->horizontalScrollBar()->maximum());
     dragSplitterHandle(splitter, 130);
