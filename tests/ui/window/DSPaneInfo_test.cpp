@@ -223,8 +223,9 @@ TEST_F(PaneRegistryTest, PanesThatNeedModelsWaitForThem)
         const bool available = pane.needs == DSPaneInfo::Needs::ActiveTable;
         QAction *item = toolbar->findChild<QAction *>(pane.id + QStringLiteral("2"));
         EXPECT_EQ(item != nullptr, pane.onToolbarWithoutModels);
-        if (item)
+        if (item) {
             EXPECT_EQ(item->isEnabled(), available);
+        }
         QAction *menuItem = itemTitled(menu, pane.title);
         ASSERT_TRUE(menuItem);
         EXPECT_EQ(menuItem->isEnabled(), available);
