@@ -165,7 +165,8 @@ TEST_F(PivotPaneEndToEnd, TheGridEqualsDataTableAndTheExportSurvivesSaveAndReope
     for (int row = 0; row < int(oracle.rows.size()); ++row) {
         SCOPED_TRACE(row);
         const QString g1Text = gridText(row, 0);
-        EXPECT_TRUE(g1Text == oracle.rows[size_t(row)].at(0) || (row > 0 && g1Text == DSPivotTableDelegate::dittoMark));
+        EXPECT_TRUE(g1Text == oracle.rows[size_t(row)].at(0)
+                    || (row > 0 && g1Text == pane()->pivot_table_delegate()->shownDittoMark()));
         EXPECT_EQ(gridText(row, 1), oracle.rows[size_t(row)].at(1));
         for (int k = 0; k < 4; ++k) {
             double half = 0;

@@ -19,6 +19,7 @@
 #include "ui/pivot/DSPivotTableHeaderView.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSUndoManager.h"
+#include "ui/ds_drawable_text.h"
 
 #include <QColor>
 #include <QImage>
@@ -100,7 +101,12 @@ TEST_F(PivotPaneCases, RepeatedFirstLabelsShowGreyDittoMarksExceptOnTheSelectedR
     chooseInput(1, h);
     addRowCount();
     ASSERT_EQ(gridHeaders(), (QStringList{QStringLiteral("g"), QStringLiteral("h"), QStringLiteral("count")}));
-    const QString ditto = DSPivotTableDelegate::dittoMark;
+    // The mark the grid draws: the ditto sign where an installed font has
+    // it, else a sign every common font has; never an empty box.
+    const QString ditto = pane()->pivot_table_delegate()->shownDittoMark();
+    const QFont font = pane()->pivot_table()->font();
+    EXPECT_TRUE(ds_font_draws_whole(font, ditto)) << ditto.toStdString();
+    EXPECT_EQ(ditto == DSPivotTableDelegate::dittoMark, ds_font_draws_whole(font, DSPivotTableDelegate::dittoMark));
     struct Row
     {
         QString g, h, count;
@@ -122,7 +128,9 @@ TEST_F(PivotPaneCases, RepeatedFirstLabelsShowGreyDittoMarksExceptOnTheSelectedR
     EXPECT_EQ(gridText(1, 0), QStringLiteral("a"));
     EXPECT_FALSE(model->index(1, 0).data(Qt::ForegroundRole).isValid());
     EXPECT_EQ(gridText(2, 0), ditto);
+    EXPECT_EQ(pane()->pivot_table_delegate()->objectValue(0, 2), DSPivotTableDelegate::dittoMark);
     keepPicture(document->document_window(), QStringLiteral("pivot_pane_ditto.png"));
+    keepPicture(pane()->pivot_table(), QStringLiteral("pivot_grid_ditto_scale2.png"), 2);
 }
 
 TEST_F(PivotPaneCases, AHeaderClickRanksAndAnInputHeaderClickClearsTheRanking)

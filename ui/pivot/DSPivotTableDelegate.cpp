@@ -12,8 +12,10 @@
 #include "ui/pivot/DSPivotViewDelegate.h"
 #include "ui/pivot/ds_pivot_grid_identifier.h"
 #include "platform/calendar/DSPlatformDateFormatter.h"
+#include "ui/ds_drawable_text.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 
 #include <cmath>
@@ -140,6 +142,16 @@ QString DSPivotTableDelegate::objectValue(int section, int row) const
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+QString DSPivotTableDelegate::shownDittoMark() const
+{
+    const QFont font = table() ? table()->font() : QGuiApplication::font();
+    if (m_shownDitto.isNull() || font != m_dittoFont) {
+        m_dittoFont = font;
+        m_shownDitto = ds_first_drawable_text(font, {dittoMark, QStringLiteral("″"), QStringLiteral("\"")});
+    }
+    return m_shownDitto;
+}
+
 QString DSPivotTableDelegate::valueForInput(int64_t n, DSPivot *pivot, int64_t l) const
 {
     const int64_t w = pivot->widthForPivot(n), s = pivot->strideForPivot(n);
@@ -238,8 +250,10 @@ QVariant DSPivotTableDelegate::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return objectValue(index.column(), index.row());
+    case Qt::DisplayRole: {
+        const QString text = objectValue(index.column(), index.row());
+        return text == dittoMark ? shownDittoMark() : text;
+    }
     case Qt::ForegroundRole:
         return objectValue(index.column(), index.row()) == dittoMark ? QVariant(QColor(Qt::lightGray)) : QVariant();
     case Qt::TextAlignmentRole: {

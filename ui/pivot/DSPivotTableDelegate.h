@@ -2,6 +2,7 @@
 
 #include "ui/document/DSStatDocumentTableDelegate.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,7 +20,9 @@ class DSPlatformDateFormatter;
 // columns the pane sets (identified as ds_pivot_grid_identifier.h says).
 // Cells are formatted only when the view asks for them, so a pivot of a
 // million rows costs only its painted rows. Group labels repeated from the
-// row above show a grey ditto mark, except on the selected row; values show
+// row above show a grey ditto mark, except on the selected row (the cell's
+// text is the mark; where no installed font draws it, the grid shows a
+// double prime in its place); values show
 // in the aggregation's display format, "-" when missing. A header click
 // ranks the pivot by that aggregation.
 //
@@ -53,6 +56,9 @@ public:
 
     // The cell's text ("" when there is none).
     QString objectValue(int section, int row) const;
+    // The ditto mark as the grid draws it in its font: the mark where a
+    // font has it, else a double prime, else a straight double quote.
+    QString shownDittoMark() const;
     // Label of input n at label index l, through the column's text format;
     // null when the slot has no labels.
     QString valueForInput(int64_t n, DSPivot *pivot, int64_t l) const;
@@ -82,6 +88,9 @@ private:
     // The pivot and its number of rows as last announced.
     const DSPivot *m_pivot = nullptr;
     int m_rows = 0;
+    // The shown ditto mark and the font it was chosen for.
+    mutable QString m_shownDitto;
+    mutable QFont m_dittoFont;
     mutable QHash<const DSAggregation *, std::shared_ptr<const DSDurationFormatter>> m_numberFormatters;
     mutable QHash<const DSAggregation *, std::shared_ptr<DSPlatformDateFormatter>> m_dateFormatters;
 };

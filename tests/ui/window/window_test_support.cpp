@@ -194,7 +194,7 @@ void dragSplitterHandle(QSplitter *splitter, int position)
     QCoreApplication::sendEvent(handle, &release);
 }
 
-void keepPicture(QWidget *widget, const QString &fileName)
+void keepPicture(QWidget *widget, const QString &fileName, qreal scale)
 {
     // Layouts settle in posted events: a pane just shown or hidden has not
     // been laid out yet. A nested layout that settles asks its parent's
@@ -203,7 +203,14 @@ void keepPicture(QWidget *widget, const QString &fileName)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Beside the test program, whichever folder's program is taking it.
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
-    ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    QPixmap picture = widget->grab();
+    if (scale != picture.devicePixelRatio()) {
+        picture = QPixmap(widget->size() * scale);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        widget->render(&picture);
+    }
+    ASSERT_TRUE(picture.save(path)) << path.toStdString();
     std::cout << "window picture: " << path.toStdString() << std::endl;
 }
 

@@ -180,8 +180,9 @@ void clickToolbarItem(DSStatDocumentWindow *document, const QString &base);
 // Lets every layout of the windows settle: a nested layout that settles
 // asks its parent's anew, so one level settles per pass.
 void settleLayouts();
-// Renders the widget into a PNG in the test's binary folder and prints its path.
-void keepPicture(QWidget *widget, const QString &fileName);
+// Renders the widget into a PNG in the test's binary folder and prints its
+// path; at a scale of 2 as a screen of twice the pixels draws it.
+void keepPicture(QWidget *widget, const QString &fileName, qreal scale = 1);
 // The same of a window with a pop-up window of its (a menu, a combo box's
 // list, a popover) drawn over it where it shows, as the user sees both.
 void keepPictureWithPopup(QWidget *window, QWidget *popup, const QString &fileName);
