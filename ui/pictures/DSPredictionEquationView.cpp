@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -225,8 +226,14 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
         ds_draw_text_line(line, alignment, text->font(), &text->color(), context, x, y, ds_affine_identity());
     };
 
-    double y = b.height() - (text->font().size() + rowHeight) / 2;
-    const double mid = b.midX();
+    // The rows as they read: coefficient, then the operator and the
+    // assumed value (none for a variable without one), then a note of its
+    // higher-order terms.
+    struct Row
+    {
+        QString coefficient, value, terms;
+    };
+    std::vector<Row> rows;
     const qint64 set = coefficientSetFor(outcome, prediction);
     const DSRegression *regression = outcome->temp_regression();
     double c = 0, e = 0;
@@ -235,36 +242,24 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
         c = regression ? regression->constantCoefficientAtIndex(relative) : kNaN;
         e = regression ? regression->constantStandardErrorAtIndex(relative) : kNaN;
     }
-    int row = 0;
     for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
-        if (row > 0)
-            draw(mode.joiner, DSTextAlignLeft, 10, y);
         double coefficient = kNaN;
-        QString value;
+        Row row;
         if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable)) {
             const DSPredictionAssumption *assumption = prediction->assumptionForVariable(column);
             coefficient = coefficientForColumnVariable(column, assumption, set);
-            value = valueStringForColumnVariable(column, assumption);
+            row.value = valueStringForColumnVariable(column, assumption);
         } else if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable)) {
             coefficient = coefficientForInteractionVariable(interaction, prediction, set);
-            value = valueStringForInteractionVariable(interaction, prediction);
+            row.value = valueStringForInteractionVariable(interaction, prediction);
         }
-        draw(coefficientText(coefficient), DSTextAlignRight, mid - 20, y);
-        if (!value.isNull()) {
-            draw(mode.op, DSTextAlignCenter, mid, y);
-            draw(value, DSTextAlignLeft, mid + 20, y);
-            if (variable->hasHigherOrderTerms()) {
-                const qint64 terms = variable->numberOfHigherOrderTerms();
-                context->saveGState();
-                context->setAlpha(0.4);
-                draw(terms == 1 ? QStringLiteral("%1 1 term").arg(mode.joiner)
-                                : QStringLiteral("%1 %2 terms").arg(mode.joiner).arg(terms),
-                     DSTextAlignRight, b.maxX() - 10, y);
-                context->restoreGState();
-            }
+        row.coefficient = coefficientText(coefficient);
+        if (!row.value.isNull() && variable->hasHigherOrderTerms()) {
+            const qint64 terms = variable->numberOfHigherOrderTerms();
+            row.terms = terms == 1 ? QStringLiteral("%1 1 term").arg(mode.joiner)
+                                   : QStringLiteral("%1 %2 terms").arg(mode.joiner).arg(terms);
         }
-        y -= rowHeight;
-        ++row;
+        rows.push_back(row);
     }
     QString constant;
     auto *time = ds_kind_cast<DSTimeColumn>(outcome->column());
@@ -272,11 +267,39 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
         constant = ds_format_time(time->dateFormatter().get(), c * 86400);
     else if (!(c == 0 && e == 0))
         constant = coefficientText(c);
-    if (constant.isNull())
-        return;
-    if (row > 0)
-        draw(mode.joiner, DSTextAlignLeft, 10, y);
-    draw(constant, DSTextAlignRight, mid - 20, y);
+    if (!constant.isNull())
+        rows.push_back({constant, QString(), QString()});
+
+    // The operators' column sits in the middle, moved left as far as the
+    // coefficients allow when a value would run past the right edge: a
+    // long name shows whole while the view has the room.
+    const DSFont &font = text->font();
+    double coefficients = 0, values = 0;
+    for (const Row &row : rows) {
+        coefficients = std::max(coefficients, ds_text_width(row.coefficient, font));
+        values = std::max(values, ds_text_width(row.value, font));
+    }
+    const double joiners = 10 + ds_text_width(mode.joiner, font) + 10;
+    const double mid = std::max(std::min(b.midX(), b.maxX() - 10 - values - 20), joiners + coefficients + 20);
+
+    double y = b.height() - (font.size() + rowHeight) / 2;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        if (i > 0)
+            draw(mode.joiner, DSTextAlignLeft, 10, y);
+        draw(row.coefficient, DSTextAlignRight, mid - 20, y);
+        if (!row.value.isNull()) {
+            draw(mode.op, DSTextAlignCenter, mid, y);
+            draw(row.value, DSTextAlignLeft, mid + 20, y);
+        }
+        if (!row.terms.isNull()) {
+            context->saveGState();
+            context->setAlpha(0.4);
+            draw(row.terms, DSTextAlignRight, b.maxX() - 10, y);
+            context->restoreGState();
+        }
+        y -= rowHeight;
+    }
 }
 
 bool DSPredictionEquationView::applyKey(int key)
