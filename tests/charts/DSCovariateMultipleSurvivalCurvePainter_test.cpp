@@ -311,8 +311,9 @@ TEST_F(MultipleSurvivalTest, TickedMediansMarkEachGroupsKaplanMeierMedian)
         EXPECT_EQ(markers(narrow, g).size(), 1u) << names[g];
     }
     for (const auto &t : narrow.primitives(DSRecordedPrimitive::Text))
-        if (t.text.startsWith(QStringLiteral("sex = ")))
+        if (t.text.startsWith(QStringLiteral("sex = "))) {
             EXPECT_GE(t.textOrigin.x - 20, plot().minX()) << t.text.toStdString();
+        }
     keepPicture(picture.get(), QStringLiteral("covariate_survival_by_sex_medians_narrow.png"));
 }
 

@@ -27,6 +27,8 @@ TEST_F(PredictNamesTest, TheEquationShowsEveryNameWhole)
     ASSERT_NO_FATAL_FAILURE(
         buildModelInSummary(document, column("MPG.city"), {column("Horsepower"), column("Origin"), column("recode3(Type)")}));
     QCoreApplication::processEvents();
+    // The model pane the build ends on, as the same screen shows it.
+    keepPicture(window, QStringLiteral("predict_names_model_scale2.png"), 2);
     clickToolbarItem(document, QStringLiteral("predict"));
     QCoreApplication::processEvents();
     auto *predict = document->paneOf<DSPredictorViewDelegate>();
