@@ -70,6 +70,30 @@ void sizeColumns(QTreeView *view, const DSModelOutlineDelegate *rows)
     }
 }
 
+// The names' column grows to show its longest name whole, as far as the
+// outline's width allows beside the other columns (the last, which takes
+// what is left, keeps the width of a number): a name is cut only where
+// there is no room.
+void fitNames(QTreeView *view, const DSModelOutlineDelegate *rows)
+{
+    QHeaderView *header = view->header();
+    int names = -1, others = 0;
+    for (int section = 0; section < rows->columnCount(); ++section) {
+        if (rows->columnIdentifier(section) == QLatin1String("variable"))
+            names = section;
+        else if (!header->isSectionHidden(section) && section != header->count() - 1)
+            others += header->sectionSize(section);
+    }
+    if (names < 0)
+        return;
+    // Public as the item view's, the tree's own measure.
+    const int wanted = static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(names);
+    const int shown = header->sectionSize(names);
+    const int room = view->viewport()->width() - others - view->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000"));
+    if (wanted > shown && room > shown)
+        view->setColumnWidth(names, std::min(wanted, room));
+}
+
 // Makes one outline in its container: the view under its name, its data
 // source, the column widths, the host it calls back and its variable menu;
 // the delegate is left in rows.
@@ -83,6 +107,12 @@ View *makeOutline(DSStatDocumentViewDelegate *pane, DSModelOutlineHost *host, QW
     rows = std::make_unique<Delegate>(pane);
     rows->attachOutline(view);
     sizeColumns(view, rows.get());
+    // Names change with the model shown and its variables.
+    const Delegate *data = rows.get();
+    const auto fit = [view, data] { fitNames(view, data); };
+    QObject::connect(data, &QAbstractItemModel::modelReset, view, fit);
+    QObject::connect(data, &QAbstractItemModel::rowsInserted, view, fit);
+    QObject::connect(data, &QAbstractItemModel::dataChanged, view, fit);
     view->setModel_delegate(host);
     auto *menu = new Menu(pane->document(), view);
     view->setOutline_menu(menu->makeVariableMenu(view));

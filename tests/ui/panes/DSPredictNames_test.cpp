@@ -6,10 +6,13 @@
 #include "model_pane_window_support.h"
 
 #include "platform/graphics/DSRecordingContext.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/pictures/DSPredictionEquationView.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QTreeView>
 #include <QTest>
 
 namespace predict_names_test {
@@ -27,7 +30,20 @@ TEST_F(PredictNamesTest, TheEquationShowsEveryNameWhole)
     ASSERT_NO_FATAL_FAILURE(
         buildModelInSummary(document, column("MPG.city"), {column("Horsepower"), column("Origin"), column("recode3(Type)")}));
     QCoreApplication::processEvents();
-    // The model pane the build ends on, as the same screen shows it.
+    // The model pane the build ends on shows its variables' names whole.
+    QTreeView *variables = pane->explanatory_table();
+    ASSERT_TRUE(variables && variables->isVisible());
+    int names = -1;
+    for (int section = 0; section < variables->model()->columnCount(); ++section)
+        if (variables->model()->headerData(section, Qt::Horizontal).toString() == QLatin1String("Variable"))
+            names = section;
+    ASSERT_GE(names, 0);
+    const QFontMetrics metrics = variables->fontMetrics();
+    for (int row = 0; row < variables->model()->rowCount(); ++row) {
+        const QModelIndex name = variables->model()->index(row, names);
+        SCOPED_TRACE(name.data().toString().toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(name.data().toString()), variables->visualRect(name).width());
+    }
     keepPicture(window, QStringLiteral("predict_names_model_scale2.png"), 2);
     clickToolbarItem(document, QStringLiteral("predict"));
     QCoreApplication::processEvents();
