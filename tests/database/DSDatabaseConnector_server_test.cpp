@@ -214,9 +214,10 @@ TEST_P(ConnectorTest, StoppedServerFailsWithinTheTimeout)
         run.run();
         EXPECT_TRUE(run.tables().isEmpty());
         EXPECT_FALSE(run.errorText().isEmpty());
-        if (d() == MySQL)
+        if (d() == MySQL) {
             EXPECT_EQ(run.errorText(),
                       QStringLiteral("1 Error connecting to database: the server sent nothing for 2 seconds"));
+        }
         EXPECT_LT(timer.restart(), 5000) << run.errorText().toStdString();
     }
     ds_database_connect_timeout() = saved;
@@ -389,8 +390,9 @@ TEST(CleartextPassword, IsNeverSentWithoutEncryption)
         for (const CleartextServer::Received &r : received) {
             EXPECT_EQ(r.tls, c.tls) << what;
             EXPECT_EQ(r.bytes.contains(password.toUtf8()), c.tls) << what << ": " << r.bytes.toHex().toStdString();
-            if (!c.tls)
+            if (!c.tls) {
                 EXPECT_EQ(r.bytes, QByteArray()) << what;
+            }
         }
     }
 }

@@ -465,9 +465,10 @@ TEST_F(ServerPopupTest, TitlesAddingAndManagingServers)
     // sheet on the screen.
     QCoreApplication::processEvents();
     for (const QAbstractButton *button : sheet->sheet()->findChildren<QAbstractButton *>())
-        if (button->isVisibleTo(sheet->sheet()))
+        if (button->isVisibleTo(sheet->sheet())) {
             EXPECT_TRUE(sheet->sheet()->rect().contains(QRect(button->mapTo(sheet->sheet(), QPoint()), button->size())))
                 << button->objectName().toStdString() << " " << button->text().toStdString();
+        }
     EXPECT_TRUE(sheet->sheet()->screen()->availableGeometry().contains(sheet->sheet()->frameGeometry()));
     keepPicture(sheet->sheet(), QStringLiteral("database_sheet_server_saved.png"));
 

@@ -306,8 +306,9 @@ TEST(DSSQLValues, PostgreSQLBinaryFieldsReadAsTheirTexts)
             EXPECT_EQ(binary, text);
             EXPECT_EQ(std::signbit(binary), std::signbit(text));
         }
-        if (ds_pgsql_read_is_time(ds_pgsql_read_for_type(c.type)))
+        if (ds_pgsql_read_is_time(ds_pgsql_read_for_type(c.type))) {
             EXPECT_EQ(binaryInterval, c.text ? textInterval : 0);
+        }
     }
     EXPECT_EQ(ds_pgsql_binary_numeric_text(numericBytes(-1, 0x4000, 1, {5000}).data(), 10), "-0.5");
 }

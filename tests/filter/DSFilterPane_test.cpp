@@ -360,8 +360,9 @@ TEST_F(FilterPaneTest, ARenderedSummaryPictureFollowsTheFiltersCondition)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         c.change();
-        if (!c.condition.isEmpty())
+        if (!c.condition.isEmpty()) {
             EXPECT_EQ(document->activeConditionString(), c.condition);
+        }
         conditions << document->activeConditionString();
         const auto [expected, rendered] = drawnBothWays();
         EXPECT_EQ(ds_differing_pixels(rendered, expected), 0);

@@ -460,8 +460,9 @@ TEST_F(ColumnMenuTest, AGridThatShowedAColumnNowOutOfReachOfUndoShowsOnlyTheTabl
         ASSERT_TRUE(records && records->records_table());
         QHeaderView *header = records->records_table()->horizontalHeader();
         ASSERT_EQ(header->count(), before.size() + 2) << "the grid shows the new column";
-        if (!c.gridShownAtUndo)
+        if (!c.gridShownAtUndo) {
             ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("summary")));
+        }
         QMenu *edit = menuBarMenu(QStringLiteral("&Edit"));
         ASSERT_TRUE(edit);
         for (const QString &step : c.redo ? QStringList{"Undo Sum Columns", "Redo Sum Columns"}
@@ -472,8 +473,9 @@ TEST_F(ColumnMenuTest, AGridThatShowedAColumnNowOutOfReachOfUndoShowsOnlyTheTabl
             action->trigger();
             QCoreApplication::processEvents();
         }
-        if (c.gridShownAtUndo)
+        if (c.gridShownAtUndo) {
             ASSERT_NO_FATAL_FAILURE(clickToolbarItem(document, QStringLiteral("summary")));
+        }
         const QStringList after = columnNames();
         ASSERT_EQ(after.size(), before.size() + (c.redo ? 1 : 0));
         // The new step: a column undone is now out of reach, and destroyed
