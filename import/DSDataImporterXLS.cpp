@@ -1,5 +1,8 @@
 #include "import/DSDataImporterXLS.h"
 
+#include "import/DSDataImporterXLSX.h"
+#include "import/ds_misnamed_workbook.h"
+
 #include "import/DSSpreadsheetColumns.h"
 #include "import/DSXLSWorkbook.h"
 #include "import/ds_import_error.h"
@@ -108,6 +111,13 @@ bool DSDataImporterXLS::parseIntoPool(DSObjectPool &pool, DSError *error)
         const QUrl &url = urls()[i];
         QFile file(url.toLocalFile());
         const bool read = file.open(QIODevice::ReadOnly) && file.size() <= DSXLSWorkbook::k_maxStreamBytes * 2;
+        // An Excel 2007 workbook named as a 97-2003 one is read as what it is.
+        if (read && file.peek(4) == QByteArrayLiteral("PK\x03\x04")) {
+            if (!ds_read_as_other_workbook<DSDataImporterXLSX>(*this, url, pool, error,
+                                                               QStringLiteral("an Excel 2007 workbook (.xlsx)")))
+                return false;
+            continue;
+        }
         DSXLSWorkbook::Failure failure = DSXLSWorkbook::Failure::None;
         m_fileName = url.fileName();
         if (!read || !parseWorkBook(file.readAll(), pool, double(i) / n, double(i + 1) / n, &failure)) {
@@ -134,14 +144,24 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
     char number[32];
     for (qsizetype s = 0; s < sheets && !asyncAbort(); ++s) {
         const DSXLSWorkbook::Sheet &sheet = book.sheets()[s];
-        if (sheet.lastRow <= 0)
-            continue;
         DSSpreadsheetColumns columns(pool, sheet.name, book.date1904());
+        if (sheet.lastRow <= 0) {
+            // A header alone makes no table; the notes say so.
+            QStringList names;
+            for (const DSXLSWorkbook::Cell &cell : sheet.cells)
+                if (!ds_xls_cell_is_empty(cell))
+                    names << columns.headerName(spreadsheetCell(cell, book, number, sizeof number));
+            if (!names.isEmpty())
+                addAsyncNote(DSSpreadsheetColumns::headerOnlyNote(m_fileName, sheet.name, names));
+            continue;
+        }
         columns.table();
         bool headerDone = false;
         qint64 records = 0;
         const auto &cells = sheet.cells;
         const int headerRow = headerRowOf(cells);
+        qsizetype titles = 0;
+        const DSXLSWorkbook::Cell *firstTitle = nullptr;
         for (size_t first = 0; first < cells.size() && !asyncAbort();) {
             size_t end = first;
             while (end < cells.size() && cells[end].row == cells[first].row)
@@ -150,6 +170,10 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
             setAsyncProgress(progressStart + (progressEnd - progressStart) * (double(s) + shareOfSheet) / sheets);
             if (!headerDone && cells[first].row < headerRow) {
                 // A title above the header.
+                const auto titled = std::find_if(cells.begin() + qsizetype(first), cells.begin() + qsizetype(end),
+                                                 [](const DSXLSWorkbook::Cell &c) { return !ds_xls_cell_is_empty(c); });
+                if (titled != cells.begin() + qsizetype(end) && titles++ == 0)
+                    firstTitle = &*titled;
             } else if (!headerDone) {
                 // Rows above the first with a value (styled, or of spaces)
                 // are no part of the table.
@@ -180,6 +204,10 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
             }
             first = end;
         }
+        if (firstTitle)
+            columns.noteTitles(titles, headerRow + 1,
+                               columns.headerName(spreadsheetCell(*firstTitle, book, number, sizeof number)),
+                               firstTitle->column, qint64(firstTitle->row) + 1);
         if (!columns.finish(records))
             return false;
         addAsyncNotes(columns.notes(m_fileName));

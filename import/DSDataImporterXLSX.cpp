@@ -1,5 +1,8 @@
 #include "import/DSDataImporterXLSX.h"
 
+#include "import/DSDataImporterXLS.h"
+#include "import/ds_misnamed_workbook.h"
+
 #include "import/DSSpreadsheetColumns.h"
 #include "import/DSXLSXSheetReader.h"
 #include "import/DSXLSXWorkbook.h"
@@ -22,6 +25,14 @@ bool startsAsZip(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+// The file begins as a compound document does, the container of Excel
+// 97-2003 workbooks.
+bool startsAsCompoundDocument(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 }
 
 // What all parts of a workbook may unpack to together: a quarter of the
@@ -66,6 +77,13 @@ bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)
         const QUrl &url = urls()[i];
         int result = 1;
         m_fileName = url.fileName();
+        // An Excel 97-2003 workbook named as a 2007 one is read as what it is.
+        if (startsAsCompoundDocument(url.toLocalFile())) {
+            if (!ds_read_as_other_workbook<DSDataImporterXLS>(*this, url, pool, error,
+                                                              QStringLiteral("an Excel 97-2003 workbook (.xls)")))
+                return false;
+            continue;
+        }
         m_refusal.clear();
         try {
             ZipFile zip(url.toLocalFile());
@@ -132,6 +150,8 @@ int DSDataImporterXLSX::parseArchive(ZipFile &zip, DSObjectPool &pool, double pr
             if (!columns.finish(reader.records()))
                 return 1;
             addAsyncNotes(columns.notes(m_fileName));
+        } else if (reader.headerSize() > 0) {
+            addAsyncNote(DSSpreadsheetColumns::headerOnlyNote(m_fileName, sheet.name, columns.names()));
         }
         setAsyncProgress(end);
     }

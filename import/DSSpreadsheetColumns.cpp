@@ -1,5 +1,7 @@
 #include "import/DSSpreadsheetColumns.h"
 
+#include "import/ds_import_notes.h"
+
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
@@ -40,6 +42,45 @@ QString columnLetters(qsizetype position)
     for (qsizetype n = position + 1; n > 0; n = (n - 1) / 26)
         letters.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
     return letters;
+}
+
+// What a number cell shows by its format.
+enum class Shows { Logical, Number, Duration, Clock, Date };
+
+Shows showsOf(const char *format)
+{
+    if (ds_excel_format_is_numeric(format))
+        return ds_excel_format_is_duration(format) ? Shows::Duration : Shows::Number;
+    const int64_t coarsest = ds_format_coarsest_unit(format, 0);
+    return coarsest != -1 && coarsest < k_day ? Shows::Clock : Shows::Date;
+}
+
+QString showsWord(Shows shown)
+{
+    switch (shown) {
+    case Shows::Logical:
+        return QStringLiteral("TRUE or FALSE");
+    case Shows::Number:
+        return QStringLiteral("a number");
+    case Shows::Duration:
+        return QStringLiteral("a duration");
+    case Shows::Clock:
+        return QStringLiteral("a time of day");
+    case Shows::Date:
+        break;
+    }
+    return QStringLiteral("a date");
+}
+
+// What a value of the slot's column is, as the notes name it.
+QString kindWord(const DSColumnSlots::Slot &slot)
+{
+    if (slot.kind == DurationColumn)
+        return QStringLiteral("a duration");
+    if (slot.kind == NumericColumn)
+        return QStringLiteral("a number");
+    return static_cast<const DSTimeDataColumn *>(slot.column)->isTimeOfDay() ? QStringLiteral("a time of day")
+                                                                             : QStringLiteral("a date or time");
 }
 
 } // namespace
@@ -209,14 +250,18 @@ bool DSSpreadsheetColumns::appendCell(qsizetype position, DSColumnSlots::Slot &s
     if (slot.kind == TextColumn)
         return static_cast<DSTextDataColumn *>(slot.column)->appendTextValue(cell.text ? cell.text : "");
     double interval = 0;
+    const bool text = cell.kind == DSSpreadsheetCell::Text;
+    if (!text && !fitsColumn(position, slot, cell)) {
+        return slot.kind == TimeColumn ? static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(NAN, 0)
+                                       : static_cast<DSNumericDataColumn *>(slot.column)->appendValue(NAN);
+    }
     if (slot.kind == NumericColumn || slot.kind == DurationColumn) {
         const double scale = slot.kind == DurationColumn ? k_secondsPerDay : 1;
-        const double x = cell.kind != DSSpreadsheetCell::Text ? cell.number * scale
-                                                               : valueOfText(position, slot, cell.text, &interval);
+        const double x = !text ? cell.number * scale : valueOfText(position, slot, cell.text, &interval);
         return static_cast<DSNumericDataColumn *>(slot.column)->appendValue(x);
     }
-    const double t = cell.kind != DSSpreadsheetCell::Text ? timeOfCell(cell.number, cell.format, &interval)
-                                                           : valueOfText(position, slot, cell.text, &interval);
+    const double t = !text ? timeOfCell(cell.number, cell.format, &interval)
+                           : valueOfText(position, slot, cell.text, &interval);
     return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, std::isnan(t) ? 0 : interval);
 }
 
@@ -235,33 +280,87 @@ double DSSpreadsheetColumns::valueOfText(qsizetype position, const DSColumnSlots
         value = ds_parse_time_of_day(text, interval);
     else
         value = ds_parse_date(text, interval);
-    if (std::isnan(value)) {
-        LostCells &lost = m_lost[position];
-        if (lost.count++ == 0) {
-            lost.first = QString::fromUtf8(text);
-            lost.cell = columnLetters(position) + QString::number(m_sheetRow);
-        }
-    }
+    if (std::isnan(value))
+        noteLost(position, QStringLiteral("text that is not ") + kindWord(slot), QString::fromUtf8(text));
     return value;
+}
+
+bool DSSpreadsheetColumns::fitsColumn(qsizetype position, const DSColumnSlots::Slot &slot,
+                                      const DSSpreadsheetCell &cell)
+{
+    // What the cell shows: a boolean, a plain number, a duration, a time of
+    // day, or a date (with or without its time).
+    const Shows shown = cell.kind == DSSpreadsheetCell::Boolean ? Shows::Logical : showsOf(cell.format);
+    bool fits = false;
+    switch (slot.kind) {
+    case NumericColumn:
+    case DurationColumn:
+        // A time of day counts a fraction of a day, as a duration does.
+        fits = shown != Shows::Date && (shown != Shows::Clock || slot.kind == DurationColumn);
+        break;
+    default:
+        // "h:mm:ss" shows a duration and a time of day alike.
+        fits = static_cast<const DSTimeDataColumn *>(slot.column)->isTimeOfDay()
+                   ? shown == Shows::Clock || shown == Shows::Duration
+                   : shown == Shows::Date;
+        break;
+    }
+    if (!fits)
+        noteLost(position, showsWord(shown) + QStringLiteral(", not ") + kindWord(slot), headerName(cell));
+    return fits;
+}
+
+void DSSpreadsheetColumns::noteLost(qsizetype position, const QString &what, const QString &shown)
+{
+    LostCells &lost = m_lost[{position, what}];
+    if (lost.count++ == 0) {
+        lost.first = shown;
+        lost.cell = columnLetters(position) + QString::number(m_sheetRow);
+    }
+}
+
+void DSSpreadsheetColumns::noteTitles(qsizetype rows, qint64 headerRow, const QString &first, qsizetype position,
+                                      qint64 row)
+{
+    m_titles = {rows, headerRow, first, columnLetters(position) + QString::number(row)};
+}
+
+QString DSSpreadsheetColumns::headerOnlyNote(const QString &fileName, const QString &sheet, const QStringList &names)
+{
+    constexpr qsizetype k_named = 3;
+    QStringList quoted;
+    for (const QString &name : names)
+        if (!name.isEmpty() && quoted.size() <= k_named)
+            quoted << QStringLiteral("“%1”").arg(ds_note_quote(name));
+    if (quoted.size() > k_named)
+        quoted.last() = QStringLiteral("…");
+    return QStringLiteral("“%1”, sheet “%2” names its columns (%3) but holds no records; it was not imported.")
+        .arg(fileName, sheet, quoted.join(QStringLiteral(", ")));
+}
+
+QStringList DSSpreadsheetColumns::names() const
+{
+    QStringList names;
+    for (qsizetype i = 0; i < m_slots.size(); ++i)
+        names << m_slots.nameAt(i);
+    return names;
 }
 
 QStringList DSSpreadsheetColumns::notes(const QString &fileName) const
 {
     QStringList notes;
-    for (const auto &[position, lost] : m_lost) {
-        const DSColumnSlots::Slot *slot = m_slots.slotAt(position);
-        const char *kind = slot->kind == TimeColumn       ? "a date or time"
-                           : slot->kind == DurationColumn ? "a duration"
-                                                          : "a number";
-        QString first = lost.first.left(40);
-        if (first.size() < lost.first.size())
-            first += u'…';
-        notes << QStringLiteral("“%1”, sheet “%2”, column “%3”: %4 %5 text that is not %6 (the first, “%7”, in %8); "
-                                "%9 missing.")
-                     .arg(fileName, m_tableName, m_slots.nameAt(position), QString::number(lost.count),
-                          lost.count == 1 ? QStringLiteral("cell holds") : QStringLiteral("cells hold"),
-                          QLatin1String(kind), first, lost.cell,
-                          lost.count == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    if (const qsizetype rows = m_titles.rows; rows > 0)
+        notes << QStringLiteral("“%1”, sheet “%2”: %3 above the header (row %4) %5 as %6, not as column names or "
+                                "records (the first, “%7”, in %8).")
+                     .arg(fileName, m_tableName, rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows),
+                          QString::number(m_titles.headerRow),
+                          rows == 1 ? QStringLiteral("is read") : QStringLiteral("are read"),
+                          rows == 1 ? QStringLiteral("a title") : QStringLiteral("titles"), ds_note_quote(m_titles.first),
+                          m_titles.cell);
+    for (const auto &[at, lost] : m_lost) {
+        const QString where =
+            QStringLiteral("“%1”, sheet “%2”, column “%3”").arg(fileName, m_tableName, m_slots.nameAt(at.first));
+        notes << ds_missing_cells_note(where, lost.count, at.second, lost.first, lost.cell);
     }
     return notes;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -102,12 +103,25 @@ public:
     // Releases the columns' import buffers after a failure.
     void teardown();
 
+    // Tells the notes that the `rows` rows with a value above the header,
+    // which stands in sheet row headerRow (1-based), were read as titles:
+    // the first title's text and its position and sheet row.
+    void noteTitles(qsizetype rows, qint64 headerRow, const QString &first, qsizetype position, qint64 row);
+
+    // The note of a sheet whose header names columns over no record, which
+    // makes no table: the file, the sheet and its first names.
+    static QString headerOnlyNote(const QString &fileName, const QString &sheet, const QStringList &names);
+    // The header's names.
+    QStringList names() const;
+
     // The sheet row (1-based, as the sheet shows it) of the cells that
     // follow, for the notes.
     void setSheetRow(qint64 row) { m_sheetRow = row; }
     // What the import should tell of this sheet: for each number, duration
     // or time column that met text cells which are no whole value of its
-    // kind (read as missing, never by their leading digits), their count,
+    // kind (read as missing, never by their leading digits), or cells of
+    // another kind (a date among numbers, a number or a time of day among
+    // dates: missing, never its serial day or a day of 1900), their count,
     // the first of them and its cell. Named after the file and the sheet.
     QStringList notes(const QString &fileName) const;
 
@@ -122,6 +136,11 @@ private:
     // The value a text cell spells whole in a column of that kind (a time
     // with its interval), or NaN, noted as a lost cell at the position.
     double valueOfText(qsizetype position, const DSColumnSlots::Slot &slot, const char *text, double *interval);
+    // Whether a number or boolean cell is of the column's kind by what its
+    // format shows; one that is not is noted as a lost cell at the position.
+    bool fitsColumn(qsizetype position, const DSColumnSlots::Slot &slot, const DSSpreadsheetCell &cell);
+    // Notes a lost cell at the position: what it holds and how it shows.
+    void noteLost(qsizetype position, const QString &what, const QString &shown);
     // The finest unit a format code shows (the day when it shows none),
     // read once a code: the codes are the workbook's and outlive the sheet.
     int64_t finestUnit(const char *format);
@@ -139,5 +158,11 @@ private:
     DSColumnSlots m_slots;
     std::unordered_map<const char *, int64_t> m_finestUnits;
     qint64 m_sheetRow = 0;
-    std::map<qsizetype, LostCells> m_lost;  // by position
+    std::map<std::pair<qsizetype, QString>, LostCells> m_lost;
+    struct Titles
+    {
+        qsizetype rows = 0;
+        qint64 headerRow = 0;
+        QString first, cell;
+    } m_titles;  // by position, then what they hold
 };

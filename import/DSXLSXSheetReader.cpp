@@ -267,6 +267,12 @@ void DSXLSXSheetReader::chooseHeader(bool complete)
         return;
     std::vector<Row> rows = std::exchange(m_candidates, {});
     setHeader(rows[size_t(header)]);
+    if (header > 0) {
+        const auto titled = std::find_if(rows[0].cells.cbegin(), rows[0].cells.cend(),
+                                         [](const Candidate &c) { return !isBlank(c.text.c_str()); });
+        m_columns.noteTitles(header, rows[size_t(header)].sheetRow, QString::fromStdString(titled->text),
+                             titled->column, rows[0].sheetRow);
+    }
     // The rows kept after the header are records, read as they would have
     // been had the header been known.
     const qint64 sheetRow = m_sheetRow;

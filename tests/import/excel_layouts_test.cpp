@@ -98,7 +98,29 @@ const std::vector<Column> k_textCellColumns = {
     {"span", Column::Number, {0.35416666666666 * 86400, 1.5 * 86400, 0.5 * 86400, 0.3541666655092592 * 86400, NAN}},
 };
 
+// A date among numbers, and a number and TRUE among dates, are missing:
+// never the date's serial day, never a day of 1900 (the notes name them).
+// 2021-01-05 is day 7309 after 2001-01-01.
+const std::vector<Column> k_mixedColumns = {
+    {"amount", Column::Number, {1.5, NAN, 2.25, 3, 4}},
+    {"day", Column::Time, {day(7309), day(7310), NAN, day(7312), NAN}, {}, 86400},
+};
+
+// A one-name header over records of two: the name is a title, the records'
+// first row the header (the notes say so).
+const std::vector<Column> k_pairColumns = {
+    {"x", Column::Text, {}, {"z", "u"}},
+    {"y", Column::Text, {}, {"w", "v"}},
+};
+
 const Sheet k_sheets[] = {
+    {"mixed_kinds.xlsx", "Mixed", k_mixedColumns},
+    {"mixed_kinds.xls", "Mixed", k_mixedColumns},
+    // Each under the other's extension, read by what it holds.
+    {"misnamed.xlsx", "Mixed", k_mixedColumns},
+    {"misnamed.xls", "Mixed", k_mixedColumns},
+    {"label_pairs.xlsx", "Pairs", k_pairColumns},
+    {"label_pairs.xls", "Pairs", k_pairColumns},
     {"title_row.xlsx", "Titled", k_titledColumns},
     {"title_row.xls", "Titled", k_titledColumns},
     // A 1904 workbook whose extension list names workbookPr again.
@@ -222,6 +244,60 @@ TEST_F(ExcelLayoutTest, DurationsShowWholeSeconds)
     }
 }
 
+// What the import's notes say of cells of another kind than their column's,
+// of titles above the header, of a sheet of a header alone, and of a
+// workbook under the other format's extension.
+TEST_F(ExcelLayoutTest, NotesNameWhatWasNotReadAsItStands)
+{
+    const struct
+    {
+        const char *file;
+        std::vector<QString> notes;
+    } cases[] = {
+        {"mixed_kinds.xlsx",
+         {"“mixed_kinds.xlsx”, sheet “Mixed”, column “amount”: 1 cell holds a date, not a number (the first, "
+          "“2021-03-03”, in A3); it is missing.",
+          "“mixed_kinds.xlsx”, sheet “Mixed”, column “day”: 1 cell holds TRUE or FALSE, not a date or time (the first, "
+          "“TRUE”, in B6); it is missing.",
+          "“mixed_kinds.xlsx”, sheet “Mixed”, column “day”: 1 cell holds a number, not a date or time (the first, "
+          "“42”, in B4); it is missing."}},
+        {"misnamed.xls",
+         {"“misnamed.xls”, sheet “Mixed”, column “amount”: 1 cell holds a date, not a number (the first, "
+          "“2021-03-03”, in A3); it is missing.",
+          "“misnamed.xls”, sheet “Mixed”, column “day”: 1 cell holds TRUE or FALSE, not a date or time (the first, "
+          "“TRUE”, in B6); it is missing.",
+          "“misnamed.xls”, sheet “Mixed”, column “day”: 1 cell holds a number, not a date or time (the first, "
+          "“42”, in B4); it is missing.",
+          "“misnamed.xls” is an Excel 2007 workbook (.xlsx) under another extension; it was read as one."}},
+        {"label_pairs.xlsx",
+         {"“label_pairs.xlsx”, sheet “Pairs”: 1 row above the header (row 2) is read as a title, not as column names "
+          "or records (the first, “label”, in A1).",
+          "“label_pairs.xlsx”, sheet “HeaderOnly” names its columns (“only”, “names”) but holds no records; it was "
+          "not imported."}},
+        {"title_row.xlsx",
+         {"“title_row.xlsx”, sheet “Titled”: 2 rows above the header (row 4) are read as titles, not as column names "
+          "or records (the first, “Quarterly sales by region”, in A1)."}},
+    };
+    for (const auto &c : cases) {
+        import(c.file);
+        EXPECT_EQ(std::vector<QString>(run->importer->asyncNotes().begin(), run->importer->asyncNotes().end()), c.notes)
+            << c.file;
+        // The Excel 97 copies say the same of their cells.
+        const QString copy = QString::fromUtf8(c.file).replace(QStringLiteral(".xlsx"), QStringLiteral(".xls"));
+        if (copy == QString::fromUtf8(c.file) || copy == QStringLiteral("misnamed.xls"))
+            continue;
+        import(copy.toUtf8().constData());
+        QStringList expected;
+        for (const QString &note : c.notes)
+            expected << QString(note).replace(QString::fromUtf8(c.file), copy);
+        EXPECT_EQ(run->importer->asyncNotes(), expected) << copy.toStdString();
+    }
+    // An Excel 97-2003 workbook named .xlsx says what it is too.
+    import("misnamed.xlsx");
+    EXPECT_TRUE(run->importer->asyncNotes().contains(
+        "“misnamed.xlsx” is an Excel 97-2003 workbook (.xls) under another extension; it was read as one."));
+}
+
 // A workbook of Excel 5.0/95 is refused with a message that says so.
 TEST_F(ExcelLayoutTest, Excel95IsNamed)
 {
@@ -318,7 +394,9 @@ TEST_F(ExcelLayoutTest, MatchesReadxl)
             EXPECT_EQ(ds_text_values(text).at(row), f[5].toStdString()) << where;
         } else if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
             const double ours = ds_column_values(numeric).at(row);
-            if (f[4] == "empty")
+            // A date among numbers is missing, and named; readxl reads a
+            // duration as a date.
+            if (f[4] == "empty" || (f[4] == "date" && !numeric->isDuration()))
                 EXPECT_TRUE(std::isnan(ours)) << where;
             else if (numeric->isDuration())  // readxl's date of the serial, to its precision
                 EXPECT_NEAR(ours, durationOfReadxlDate(oracle), 1e-3) << where;
@@ -326,7 +404,7 @@ TEST_F(ExcelLayoutTest, MatchesReadxl)
                 EXPECT_DOUBLE_EQ(ours, oracle) << where << " " << f[4].toStdString();
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
             const double ours = ds_time_values(time).at(row);
-            if (f[4] == "empty") {
+            if (f[4] == "empty" || f[4] == "number") {  // a number among dates is missing, and named
                 EXPECT_TRUE(std::isnan(ours)) << where;
             } else {
                 EXPECT_EQ(f[4], "date") << where;
@@ -340,9 +418,10 @@ TEST_F(ExcelLayoutTest, MatchesReadxl)
         }
         ++compared;
     }
-    // Both tag workbooks whole, the three packages readxl reads, and the
-    // title, 1904 and text-cell workbooks.
-    EXPECT_GE(compared, 2 * 27 + 6 + 9 + 2 * 18 + 6 + 2 * 15);
+    // Both tag workbooks whole, the three packages readxl reads, the
+    // title, 1904 and text-cell workbooks, the mixed ones and the pairs
+    // (readxl goes by the extension, and reads neither misnamed file).
+    EXPECT_GE(compared, 2 * 27 + 6 + 9 + 2 * 18 + 6 + 2 * 15 + 2 * 10 + 2 * 4);
 }
 
 } // namespace excel_layouts

@@ -1,0 +1,15 @@
+#include "import/ds_import_notes.h"
+
+QString ds_note_quote(const QString &text)
+{
+    constexpr qsizetype k_quoted = 40;
+    return text.size() > k_quoted ? text.left(k_quoted) + u'…' : text;
+}
+
+QString ds_missing_cells_note(const QString &where, qint64 count, const QString &what, const QString &first,
+                              const QString &cell)
+{
+    return QStringLiteral("%1: %2 %3 %4 (the first, “%5”, in %6); %7 missing.")
+        .arg(where, QString::number(count), count == 1 ? QStringLiteral("cell holds") : QStringLiteral("cells hold"),
+             what, ds_note_quote(first), cell, count == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+}

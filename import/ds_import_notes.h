@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The words an import's notes use for cells it could not keep as they are
+// (DSDataImporter::asyncNotes). Pure functions; any thread.
+
+// A cell's text as a note quotes it: its first 40 characters, "…" after a
+// cut.
+QString ds_note_quote(const QString &text);
+
+// "<where>: 2 cells hold <what> (the first, “n/a”, in <cell>); they are
+// missing." where names the file (and sheet) and the column, what the kind
+// of content ("text that is not a number"), first the first such cell's
+// text, cell where it stands ("A3", "row 5").
+QString ds_missing_cells_note(const QString &where, qint64 count, const QString &what, const QString &first,
+                              const QString &cell);
