@@ -39,6 +39,16 @@ bool isMissingMark(const char *s, size_t length)
     return length == 2 && s[0] == 'N' && s[1] == 'A';
 }
 
+// A NaN as strtod spells it ("nan", "-NaN", "nan(0x1)"): a number column
+// reads it as a missing value, as R and pandas do.
+bool isNaNSpelling(const char *s, size_t n)
+{
+    while (n > 0 && (*s == ' ' || *s == '+' || *s == '-'))
+        ++s, --n;
+    return n >= 3 && (s[0] | 0x20) == 'n' && (s[1] | 0x20) == 'a' && (s[2] | 0x20) == 'n' &&
+           (n == 3 || s[3] == '(');
+}
+
 // What a byte does to the splitting of delimited text, the bytes of a field
 // that go on being read (Plain, Space) first.
 enum ByteRole : unsigned char { Plain, Space, Delimiter, LineEnd, Quote };
@@ -147,6 +157,10 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_rowsSinceReport = 0;
     m_outcome = Parsed;
     m_errorCode = 0;
+    m_fault = NoFault;
+    m_faultOffset = 0;
+    m_odd.clear();
+    m_widest = 0;
     m_readsWhole = readsWhole(settings.delimiter);
     if (!settings.libcsvOnly && scans(settings.delimiter)) {
         if (!scan(text, length)) {
@@ -164,11 +178,13 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
         return m_outcome = OutOfMemory;
     csv_set_delim(&parser, settings.delimiter);
-    const bool read = csv_parse(&parser, text, size_t(length), onField, onRow, this) == size_t(length) &&
-                      csv_fini(&parser, onField, onRow, this) == 0;
+    const size_t consumed = csv_parse(&parser, text, size_t(length), onField, onRow, this);
+    const bool read = consumed == size_t(length) && csv_fini(&parser, onField, onRow, this) == 0;
     if (!read) {
         m_errorCode = csv_error(&parser);
         m_outcome = Malformed;
+        // The library tells where it stopped, not why.
+        m_faultOffset = qsizetype(std::min(consumed, size_t(length)));
     }
     csv_free(&parser);
     if (m_outcome == Parsed && !report(std::exchange(m_fieldBytes, 0)))
@@ -197,13 +213,14 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
                 ++i;
             ByteRole role = i < length ? roles(text[i]) : LineEnd;
             if (role == Quote) {
+                const qsizetype opening = i;
                 if (!addQuotedField(text, length, &i))
-                    return false;
+                    return fail(QuoteLeftOpen, opening);
                 while (i < length && roles(text[i]) == Space)
                     ++i;
                 role = i < length ? roles(text[i]) : LineEnd;
                 if (role != Delimiter && role != LineEnd)
-                    return false;
+                    return fail(TextAfterQuote, i);
             } else if (const qsizetype read = m_readsWhole ? readWhole(text + i, text + length) : 0; read > 0) {
                 i += read;
                 role = i == length ? LineEnd : roles(text[i]);
@@ -215,7 +232,7 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
                 if (i == length)
                     role = LineEnd;
                 else if (role == Quote)
-                    return false;
+                    return fail(QuoteInField, i);
                 qsizetype end = i;
                 while (end > start && roles(text[end - 1]) == Space)
                     --end;
@@ -235,6 +252,13 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
         }
     }
     return true;
+}
+
+bool DSCSVChunk::fail(Fault fault, qsizetype at)
+{
+    m_fault = fault;
+    m_faultOffset = at;
+    return false;
 }
 
 bool DSCSVChunk::addQuotedField(const char *text, qsizetype length, qsizetype *at)
@@ -343,8 +367,12 @@ void DSCSVChunk::addField(const char *s, size_t n)
     if (m_outcome != Parsed)
         return;
     const qsizetype i = nextField(n);
-    if (i < 0)
+    if (i < 0) {
+        // A value past the header's fields: the table is wider than its names.
+        if (m_outcome == Parsed && n > 0 && m_fieldIndex > m_widest && !isMissingMark(s, n))
+            m_widest = m_fieldIndex;
         return;
+    }
     const bool empty = n == 0 || isMissingMark(s, n);
     if (!addCell(i, empty ? nullptr : s, n))
         m_outcome = OutOfMemory;
@@ -439,16 +467,25 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
     switch (column.kind) {
     case DSCSVNumberCell: {
         const bool comma = i < m_settings->decimalComma.size() && m_settings->decimalComma[i];
-        return addNumber(column, ds_scan_csv_number(s, n, comma));
+        const double x = ds_scan_csv_number(s, n, comma);
+        if (!std::isfinite(x)) [[unlikely]]
+            noteOddCell(i, x, s, n);
+        return addNumber(column, x);
     }
-    case DSCSVDurationCell:
-        return addNumber(column, ds_scan_duration(s, strnlen(s, n)));
+    case DSCSVDurationCell: {
+        const double x = ds_scan_duration(s, strnlen(s, n));
+        if (std::isnan(x)) [[unlikely]]
+            noteOddCell(i, x, s, n);
+        return addNumber(column, x);
+    }
     case DSCSVTimeOfDayCell:
     case DSCSVDateCell: {
         double interval = 0;
         const size_t length = strnlen(s, n);
         const double t = column.kind == DSCSVTimeOfDayCell ? ds_scan_time_of_day(s, length, &interval)
                                                            : ds_scan_date(s, length, &interval);
+        if (std::isnan(t)) [[unlikely]]
+            noteOddCell(i, t, s, n);
         return addTime(column, t, interval);
     }
     default:
@@ -461,6 +498,19 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
             return addText(column, m_decoded.c_str(), std::strlen(m_decoded.c_str()));
         return addText(column, "", 0);
     }
+}
+
+void DSCSVChunk::noteOddCell(qsizetype i, double value, const char *s, size_t n)
+{
+    const size_t length = strnlen(s, n);
+    if (std::isnan(value) && isNaNSpelling(s, length))
+        return;
+    OddCells &odd = m_odd[i];
+    qint64 &count = std::isinf(value) ? odd.infinities : odd.strays;
+    if (count++ > 0)
+        return;
+    (std::isinf(value) ? odd.infinityRecord : odd.strayRecord) = m_records - 1;
+    (std::isinf(value) ? odd.infinity : odd.stray).assign(s, length);
 }
 
 bool DSCSVChunk::addText(Column &column, const char *text, size_t length)

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,24 @@ public:
     // said to (parseInto()).
     enum Outcome { Parsed, Stopped, Malformed, OutOfMemory, Miscounted };
 
+    // What makes text malformed under strict quoting.
+    enum Fault { NoFault, QuoteInField, TextAfterQuote, QuoteLeftOpen };
+
+    // The cells of a number, duration or time position that its kind does
+    // not read: texts that are no whole value ("n/a", "3 kg"; an R NA or a
+    // NaN is a missing value, not one of them), and infinities, which a
+    // column holds as missing. Each with its count, the first and its
+    // record in the piece (0-based).
+    struct OddCells
+    {
+        qint64 strays = 0;
+        qint64 strayRecord = -1;
+        std::string stray;
+        qint64 infinities = 0;
+        qint64 infinityRecord = -1;
+        std::string infinity;
+    };
+
     // Reads text[0, length), which begins at a record's first byte, under
     // strict quoting (a final record without a line end counts; a quote
     // inside an unquoted field, text after a closing quote or a quote left
@@ -96,6 +115,16 @@ public:
                       ds_function_ref<bool(qint64)> report);
 
     int errorCode() const { return m_errorCode; }
+    // Of a Malformed outcome: what is wrong, and the offset into the
+    // piece's text where it was found.
+    Fault fault() const { return m_fault; }
+    qsizetype faultOffset() const { return m_faultOffset; }
+    // The odd cells met, by position; only positions that met any.
+    const std::map<qsizetype, OddCells> &oddCells() const { return m_odd; }
+    // The most fields a record had, counting fields past the header only
+    // when they hold a value: more than the header's fields when some
+    // record reaches past it.
+    qsizetype widestRecord() const { return m_widest; }
     qint64 records() const { return m_records; }
     Column &column(qsizetype i) { return m_columns[size_t(i)]; }
     // How parse() decided the kind at position i: the empty cells counted
@@ -148,6 +177,10 @@ private:
     bool addMissing(Column &column);
     bool addValue(qsizetype i, Column &column, const char *s, size_t n);
     bool addText(Column &column, const char *text, size_t length);
+    // Notes a cell whose reading gave no finite value at position i.
+    void noteOddCell(qsizetype i, double value, const char *s, size_t n);
+    // Marks the text malformed at offset `at` for `fault`.
+    bool fail(Fault fault, qsizetype at);
     // Makes room for about `records` records in the decided columns, so
     // that a piece's buffers are not grown again and again.
     void reserveRecords(qint64 records);
@@ -186,6 +219,10 @@ private:
     bool m_readsWhole = false;
     Outcome m_outcome = Parsed;
     int m_errorCode = 0;
+    Fault m_fault = NoFault;
+    qsizetype m_faultOffset = 0;
+    std::map<qsizetype, OddCells> m_odd;
+    qsizetype m_widest = 0;
     std::string m_decoded;
     std::string m_unquoted;   // a quoted field with its doubled quotes made one
     const ds_function_ref<bool(qint64)> *m_report = nullptr;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -173,11 +174,39 @@ void DSCSVFileText::read(QFile &file)
     ds_advise_huge_pages(m_map, m_mapBytes);
     if (readSideBySide(file.handle(), m_map, size)) {
         m_bytes = QByteArray::fromRawData(m_map, size);
+        m_mappedFrom = file.handle();
         return;
     }
     releaseAll();
     file.seek(0);
     m_bytes = file.readAll();
+}
+
+qint64 DSCSVFileText::lineOf(qint64 offset)
+{
+    qint64 lines = 1;
+    if (!isStreamed() && !mapped()) {
+        const qsizetype end = qsizetype(std::clamp<qint64>(offset, 0, m_bytes.size()));
+        return lines + std::count(m_bytes.constData(), m_bytes.constData() + end, '\n');
+    }
+    // A mapping's pages may have been given back: its file is read again.
+    constexpr qint64 k_block = qint64(1) << 20;
+    std::vector<char> block(size_t(isStreamed() ? 0 : k_block));
+    for (qint64 from = 0; from < offset; from += k_block) {
+        const qint64 to = std::min(from + k_block, offset);
+        if (isStreamed()) {
+            const Stretch stretch = load(from, to);
+            if (!stretch.isRead())
+                break;
+            lines += std::count(stretch.data(), stretch.data() + stretch.size(), '\n');
+            continue;
+        }
+        const ssize_t read = ::pread(m_mappedFrom, block.data(), size_t(to - from), off_t(from));
+        if (read <= 0)
+            break;
+        lines += std::count(block.data(), block.data() + read, '\n');
+    }
+    return lines;
 }
 
 void DSCSVFileText::release(qsizetype from, qsizetype to)
@@ -221,4 +250,5 @@ void DSCSVFileText::releaseAll()
     m_released.clear();
     m_map = nullptr;
     m_mapBytes = 0;
+    m_mappedFrom = -1;
 }

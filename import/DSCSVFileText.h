@@ -88,6 +88,10 @@ public:
     void readWhole();
 
     QByteArray &bytes() { return m_bytes; }
+    // The line (from 1) that the byte at `offset` of bytes(), or of the
+    // streamed file, stands on; read again from the file where its pages
+    // were given back. Before releaseAll(); from the importing thread.
+    qint64 lineOf(qint64 offset);
     // Gives back the whole pages inside bytes [from, to): they read as
     // nothing from then on.
     void release(qsizetype from, qsizetype to);
@@ -109,6 +113,8 @@ private:
     std::mutex m_blocksLock;
     std::vector<Stretch::Block> m_blocks;
 
+    // The file a mapping was read from, open while the text is used.
+    int m_mappedFrom = -1;
     char *m_map = nullptr;
     size_t m_mapBytes = 0;
     QByteArray m_bytes;

@@ -46,6 +46,14 @@ void DSColumnSlots::teardown()
     reset({});
 }
 
+void DSColumnSlots::detach()
+{
+    for (const Slot &slot : m_slots)
+        if (slot.column)
+            slot.column->setTable(nullptr);
+    teardown();
+}
+
 bool DSColumnSlots::finish()
 {
     QList<DSDataColumn *> columns;

@@ -49,6 +49,9 @@ public:
     // Releases the import buffers of every column and forgets the columns
     // (after a failure; the columns stay in their pool).
     void teardown();
+    // As teardown(), and unlinks the columns from their table, which can
+    // then be filled afresh (the columns stay in their pool, in no table).
+    void detach();
 
     // Finishes every column (the table's row count set before): saves them
     // as parallel tasks, then numbers them in position order. False when a

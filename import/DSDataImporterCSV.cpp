@@ -6,6 +6,7 @@
 #include "import/ds_csv_number.h"
 #include "import/ds_csv_records.h"
 #include "import/ds_csv_stretch_scan.h"
+#include "import/ds_import_notes.h"
 #include "import/ds_text_decoding.h"
 #include "import/ds_text_file.h"
 #include "model/DSColumnBuffer.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -159,6 +161,27 @@ bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, 
     return true;
 }
 
+// What a reading before asked of this one (DSDataImporterCSV::ReadAgain):
+// the positions the records reach, the kind to read each position by.
+struct Reread
+{
+    qsizetype columns = 0;
+    std::vector<int> kinds;
+};
+
+// Widens the header's names to the positions the records reach (unnamed)
+// and names the kinds to read them by, as a reading before asked.
+void applyReread(const Reread &reread, QStringList *names, DSCSVChunk::Settings *settings)
+{
+    while (names->size() < reread.columns)
+        names->append(QString());
+    settings->columns = names->size();
+    if (!reread.kinds.empty()) {
+        settings->kinds = reread.kinds;
+        settings->kinds.resize(size_t(settings->columns), DSCSVUndecided);
+    }
+}
+
 // Publishes the progress of pieces read side by side: every piece adds the
 // bytes it read, and whichever piece finds no other publishing publishes
 // the sum. Publishing is one at a time (the importer's observer is never
@@ -182,7 +205,8 @@ struct PieceProgress
             // Read under the flag, so what is published never goes back.
             const qint64 read = std::min(bytes.load(std::memory_order_relaxed), total);
             const double p = start + double(read) * (end - start) / double(total);
-            if (std::floor(100 * p) != std::floor(100 * importer->asyncProgress()))
+            // A file read again goes on from where the first reading left it.
+            if (std::floor(100 * p) > std::floor(100 * importer->asyncProgress()))
                 importer->setAsyncProgress(p);
             publishing.clear(std::memory_order_release);
         }
@@ -677,7 +701,7 @@ struct StreamedHead
 // after the preamble), or do not read as the streamed reading takes them
 // (a file not UTF-8 text as it is up to its body, ";" or '"' between
 // fields). The parser is left set up for nothing in particular.
-bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 bytes,
+bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 bytes, const Reread &reread,
                       DSCSVChunk::Settings *settings, QStringList *names, StreamedHead *head)
 {
     const qint64 size = file.streamedSize();
@@ -703,7 +727,7 @@ bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter,
     if (settings->delimiter == ';' || settings->delimiter == '"' ||
         !readHeader(parser, data, names, &bodyStart) || (!whole && bodyStart >= data.size()))
         return false;
-    settings->columns = names->size();
+    applyReread(reread, names, settings);
     head->textStart = textStart;
     head->bodyOffset = textStart + bodyStart;
     return ds_text_is_plain_utf8(read.data(), head->bodyOffset) &&
@@ -777,14 +801,14 @@ qint64 streamedLineOf(DSCSVFileText &file, qint64 at, qsizetype stretchBytes)
     return lines;
 }
 
-bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 pieceBytes,
+bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint64 pieceBytes, const Reread &reread,
                 DSCSVChunk::Settings *settings, ReadPlan *plan, qsizetype maxFieldBytes, qint64 *longFieldLine)
 {
     const qint64 size = file.streamedSize();
     StreamedHead head;
-    if (!readStreamedHead(file, parser, delimiter, k_streamedHeader, settings, &plan->names, &head) &&
+    if (!readStreamedHead(file, parser, delimiter, k_streamedHeader, reread, settings, &plan->names, &head) &&
         (size <= k_streamedHeader ||
-         !readStreamedHead(file, parser, delimiter, k_streamedHead, settings, &plan->names, &head)))
+         !readStreamedHead(file, parser, delimiter, k_streamedHead, reread, settings, &plan->names, &head)))
         return false;
     const qint64 bodyOffset = head.bodyOffset;
     const qsizetype bodySize = size - bodyOffset;
@@ -871,6 +895,7 @@ struct ReadChoices
     qint64 pieceBytes = 0;
     bool inPlace = true;
     qsizetype maxFieldBytes = k_csvMaxFieldBytes;
+    Reread reread;
 };
 
 // Plans the import of a text held whole (file.bytes()): decides its
@@ -894,7 +919,8 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
     // The text past the preamble, over the file's bytes (no copy).
     const QByteArray data =
         QByteArray::fromRawData(file.bytes().constData() + textStart, file.bytes().size() - textStart);
-    *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    if (!*table)
+        *table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
     if (!*table)
         return QStringLiteral("The document has no tables to import into.");
     if (choices.delimiter != 0)
@@ -926,11 +952,12 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
     };
     if (const QString refused = longField(0, ds_csv_record_end(data.constData(), data.size(), 0)); !refused.isEmpty())
         return refused;
+    plan->textStart = textStart;
     if (!readHeader(parser, data, &plan->names, &bodyStart)) {
         *table = nullptr;
         return {};
     }
-    settings->columns = plan->names.size();
+    applyReread(choices.reread, &plan->names, settings);
     const qsizetype bodySize = data.size() - bodyStart;
     // Where '"' separates fields, quotes cannot tell where records end.
     const qsizetype pieceBytes = settings->delimiter == '"' ? bodySize
@@ -951,6 +978,80 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
                     probeKinds(&plan->probe, plan->pieces->text, bodySize, bodySize, settings, &plan->order);
     return {};
 }
+
+// The reason text is malformed, as a refusal words it: the scan's own
+// finding, else the library's message for its code.
+QString faultText(DSCSVChunk::Fault fault, int code)
+{
+    switch (fault) {
+    case DSCSVChunk::QuoteInField:
+        return QStringLiteral("a quote stands inside a field that does not start with one");
+    case DSCSVChunk::TextAfterQuote:
+        return QStringLiteral("text follows the quote that closes a quoted field");
+    case DSCSVChunk::QuoteLeftOpen:
+        return QStringLiteral("a quote opens a field that no quote closes");
+    case DSCSVChunk::NoFault:
+        break;
+    }
+    return QString::fromUtf8(csv_strerror(code));
+}
+
+// The odd cells of each position over all pieces, their first ones'
+// records counted in the whole table.
+std::map<qsizetype, DSCSVChunk::OddCells> oddColumns(const std::vector<DSCSVChunk> &chunks)
+{
+    std::map<qsizetype, DSCSVChunk::OddCells> odd;
+    qint64 rowAt = 0;
+    for (const DSCSVChunk &chunk : chunks) {
+        for (const auto &[i, cells] : chunk.oddCells()) {
+            DSCSVChunk::OddCells &column = odd[i];
+            if (column.strays == 0 && cells.strays > 0)
+                column.strayRecord = rowAt + cells.strayRecord, column.stray = cells.stray;
+            if (column.infinities == 0 && cells.infinities > 0)
+                column.infinityRecord = rowAt + cells.infinityRecord, column.infinity = cells.infinity;
+            column.strays += cells.strays;
+            column.infinities += cells.infinities;
+        }
+        rowAt += chunk.records();
+    }
+    return odd;
+}
+
+// The rows of a number or time column that hold a value, neither missing
+// nor infinite, of its first `rows` (written, not yet finished).
+qint64 valueCount(const DSColumnSlots::Slot &slot, qint64 rows)
+{
+    const bool time = slot.kind == DSCSVTimeOfDayCell || slot.kind == DSCSVDateCell;
+    const double *values = time ? static_cast<DSTimeDataColumn *>(slot.column)->extendedTimes()
+                                : static_cast<DSNumericDataColumn *>(slot.column)->extendedRows();
+    return std::count_if(values, values + rows, [](double x) { return std::isfinite(x); });
+}
+
+// What one value of a column of this kind is, and what several are.
+QString valueWord(int kind, bool plural)
+{
+    switch (kind) {
+    case DSCSVDurationCell:
+        return plural ? QStringLiteral("durations") : QStringLiteral("a duration");
+    case DSCSVTimeOfDayCell:
+        return plural ? QStringLiteral("times of day") : QStringLiteral("a time of day");
+    case DSCSVDateCell:
+        return plural ? QStringLiteral("dates or times") : QStringLiteral("a date or time");
+    default:
+        return plural ? QStringLiteral("numbers") : QStringLiteral("a number");
+    }
+}
+
+// A column of numbers, durations or times keeps its kind while no more
+// than 1 in k_strayShare of its filled cells are texts it cannot read (a
+// "n/a" or "-" among numbers): those are missing, and the notes name them.
+// More, and the whole column is read as text, every cell as written,
+// which is how R's read.csv and pandas read any column that is not all
+// numbers.
+constexpr qint64 k_strayShare = 20;
+// A file is read at most this many times (it is read again when a column
+// turns to text, or its records reach past the header).
+constexpr int k_readings = 3;
 
 } // namespace
 
@@ -981,19 +1082,94 @@ DSDataImporterCSV::~DSDataImporterCSV()
     csv_free(m_parser.get());
 }
 
+namespace {
+
+// The notes of the cells of number and time columns that are no value of
+// their kind; or, when a column is to be read as text or the records
+// reach past the header, none, with `again` asked to read the file again
+// (its notes then say why).
+QStringList oddCellNotes(const Pieces &pieces, const DSColumnSlots &slots, qsizetype columns,
+                         const QString &fileName, DSDataImporterCSV::ReadAgain *again)
+{
+    const qint64 rows = pieces.records();
+    QStringList notes, asText;
+    std::vector<int> kinds(size_t(columns), DSCSVUndecided);
+    for (qsizetype i = 0; i < columns; ++i)
+        if (const DSColumnSlots::Slot *slot = slots.slotAt(i); slot && slot->column)
+            kinds[size_t(i)] = slot->kind;
+    const bool mayReadAgain = again->readings + 1 < k_readings;
+    for (const auto &[i, cells] : oddColumns(pieces.chunks)) {
+        const DSColumnSlots::Slot *slot = slots.slotAt(i);
+        if (!slot || !slot->column)
+            continue;
+        const QString where = QStringLiteral("“%1”, column “%2”").arg(fileName, slots.nameAt(i));
+        const qint64 filled = cells.strays > 0 ? valueCount(*slot, rows) + cells.infinities + cells.strays : 0;
+        if (mayReadAgain && cells.strays * k_strayShare > filled) {
+            kinds[size_t(i)] = DSCSVTextCell;
+            asText << QStringLiteral("%1 is read as text: %2 of its %3 filled cells are not %4 (the first, “%5”, "
+                                     "in row %6).")
+                          .arg(where, QString::number(cells.strays), QString::number(filled),
+                               valueWord(slot->kind, true), ds_note_quote(QString::fromStdString(cells.stray)),
+                               QString::number(cells.strayRecord + 1));
+            continue;
+        }
+        if (cells.strays > 0)
+            notes << ds_missing_cells_note(where, cells.strays,
+                                           QStringLiteral("text that is not ") + valueWord(slot->kind, false),
+                                           QString::fromStdString(cells.stray),
+                                           QStringLiteral("row %1").arg(cells.strayRecord + 1));
+        if (cells.infinities > 0)
+            notes << ds_missing_cells_note(where, cells.infinities, QStringLiteral("an infinite number"),
+                                           QString::fromStdString(cells.infinity),
+                                           QStringLiteral("row %1").arg(cells.infinityRecord + 1));
+    }
+    qsizetype widest = columns;
+    for (const DSCSVChunk &chunk : pieces.chunks)
+        widest = std::max(widest, chunk.widestRecord());
+    if (!mayReadAgain || (asText.isEmpty() && widest == columns))
+        return notes;
+    // The file is read again: its text columns as text, its records'
+    // fields past the header into unnamed columns.
+    if (widest > columns)
+        asText.prepend(QStringLiteral("“%1”: records reach past the header's %2 %3; their fields past it are read "
+                                      "into %4 unnamed %5.")
+                           .arg(fileName, QString::number(columns),
+                                columns == 1 ? QStringLiteral("name") : QStringLiteral("names"),
+                                QString::number(widest - columns),
+                                widest - columns == 1 ? QStringLiteral("column") : QStringLiteral("columns")));
+    kinds.resize(size_t(widest), DSCSVUndecided);
+    again->kinds = std::move(kinds);
+    again->columns = widest;
+    again->notes << asText;
+    again->asked = true;
+    ++again->readings;
+    return {};
+}
+
+} // namespace
+
 DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileName, DSObjectPool &pool,
                                           double progressStart, double progressEnd, std::optional<DSError> *error)
 {
-    DSCSVFileText text(std::move(data));
-    return parseText(text, fileName, pool, progressStart, progressEnd, error);
+    ReadAgain again;
+    for (;;) {
+        // Bytes handed over stay whole (nothing is given back), so a
+        // reading again takes them once more.
+        DSCSVFileText text(data);
+        again.asked = false;
+        DSDataTable *table = parseText(text, fileName, pool, progressStart, progressEnd, error, &again);
+        if (table || !again.asked)
+            return table;
+    }
 }
 
 DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fileName, DSObjectPool &pool,
-                                          double progressStart, double progressEnd, std::optional<DSError> *error)
+                                          double progressStart, double progressEnd, std::optional<DSError> *error,
+                                          ReadAgain *again)
 {
     error->reset();
-    const auto csvError = [&](int code) {
-        *error = ds_make_error(code, QStringLiteral("%1: CSV error: %2").arg(fileName, QString::fromUtf8(csv_strerror(code))));
+    const auto csvError = [&](int code, const QString &where, const QString &reason) {
+        *error = ds_make_error(code, QStringLiteral("%1: CSV error %2: %3").arg(fileName, where, reason));
         return nullptr;
     };
     const auto failure = [&](const QString &message) {
@@ -1002,14 +1178,18 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     };
     auto plan = std::make_unique<ReadPlan>();
     DSCSVChunk::Settings settings;
-    DSDataTable *table = nullptr;
+    DSDataTable *table = again->table;
+    const Reread reread{again->columns, again->kinds};
+    bool planned = false;
     if (file.isStreamed()) {
         qint64 longFieldLine = 0;
-        if (planStream(file, m_parser.get(), m_delimiter, m_pieceBytes, &settings, plan.get(), m_maxFieldBytes,
-                       &longFieldLine)) {
-            table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+        if (planStream(file, m_parser.get(), m_delimiter, m_pieceBytes, reread, &settings, plan.get(),
+                       m_maxFieldBytes, &longFieldLine)) {
+            if (!table)
+                table = pool.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
             if (!table)
                 return failure(QStringLiteral("The document has no tables to import into."));
+            planned = true;
         } else if (longFieldLine > 0) {
             return failure(longFieldRefusal(fileName, m_maxFieldBytes, longFieldLine));
         } else {
@@ -1018,14 +1198,16 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
             file.readWhole();
         }
     }
-    if (!table) {
-        const ReadChoices choices{m_delimiter, m_pieceBytes, m_readsInPlace, m_maxFieldBytes};
+    if (!planned) {
+        const ReadChoices choices{m_delimiter, m_pieceBytes, m_readsInPlace, m_maxFieldBytes, reread};
         const QString failed = planWhole(file, fileName, m_parser.get(), choices,
                                          pool, &settings, plan.get(), &table);
         if (!failed.isEmpty())
             return failure(failed);
         if (!table)
-            return csvError(csv_error(m_parser.get()));
+            return csvError(csv_error(m_parser.get()),
+                            QStringLiteral("in the header on line %1").arg(file.lineOf(plan->textStart)),
+                            QString::fromUtf8(csv_strerror(csv_error(m_parser.get()))));
     }
     Pieces &pieces = *plan->pieces;
     const bool inPlace = plan->inPlace;
@@ -1047,16 +1229,23 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     } else {
         readPieces(pieces, &settings, this, progressStart, progressEnd, total, &plan->order);
     }
-    file.releaseAll();
     const size_t n = pieces.chunks.size();
     size_t malformed = 0;
     while (malformed < n && pieces.outcomes[malformed] != DSCSVChunk::Malformed)
         ++malformed;
+    // Where the fault is, read before the text is given back.
+    const qint64 faultLine =
+        malformed < n ? file.lineOf(pieces.fileOffset + pieces.cuts[malformed] + pieces.chunks[malformed].faultOffset())
+                      : 0;
+    file.releaseAll();
     if (malformed < n || pieces.any(DSCSVChunk::OutOfMemory) || pieces.any(DSCSVChunk::Miscounted) ||
         pieces.any(DSCSVChunk::Stopped) || asyncAbort()) {
         slots.teardown();
-        if (malformed < n)
-            return csvError(pieces.chunks[malformed].errorCode());
+        if (malformed < n) {
+            const DSCSVChunk &chunk = pieces.chunks[malformed];
+            return csvError(chunk.errorCode(), QStringLiteral("on line %1").arg(faultLine),
+                            faultText(chunk.fault(), chunk.errorCode()));
+        }
         if (pieces.any(DSCSVChunk::OutOfMemory))
             return failure(QStringLiteral("Out of memory"));
         // Records counted one way and read another: a fault of this reader.
@@ -1073,7 +1262,16 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
                !failed.isEmpty()) {
         return failure(failed);
     }
-    table->setNum_records(pieces.records());
+    const qint64 records = pieces.records();
+    const QStringList notes = oddCellNotes(pieces, slots, settings.columns, fileName, again);
+    if (again->asked) {
+        // Read again from the start into the same table.
+        again->table = table;
+        slots.detach();
+        pieces.release();
+        return nullptr;
+    }
+    table->setNum_records(records);
     // Before the columns store their values, which is when an import of
     // 100,000 columns peaks.
     pieces.release();
@@ -1082,8 +1280,13 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
         return failure(QStringLiteral("Out of memory"));
     if (!plan->encoding.isEmpty())
         addAsyncNote(QStringLiteral("“%1” is not UTF-8 text; it was read as %2.").arg(fileName, plan->encoding));
+    addAsyncNotes(again->notes);
+    addAsyncNotes(notes);
+    if (records == 0)
+        addAsyncNote(QStringLiteral("“%1” names its columns but holds no records.").arg(fileName));
     return table;
 }
+
 
 bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)
 {
@@ -1099,11 +1302,17 @@ bool DSDataImporterCSV::parseIntoPool(DSObjectPool &pool, DSError *error)
             failure = ds_make_error(
                 1, ds_not_enough_memory(QStringLiteral("import “%1”").arg(url.fileName()), needed, available));
         } else {
-            DSCSVFileText text;
-            if (!m_readsInPlace || !text.stream(file, m_streamsFrom))
-                text.read(file);
-            if (!parseText(text, url.fileName(), pool, double(i) / n, double(i + 1) / n, &failure) && !failure &&
-                !asyncAbort())
+            ReadAgain again;
+            DSDataTable *table = nullptr;
+            do {
+                DSCSVFileText text;
+                again.asked = false;
+                file.seek(0);
+                if (!m_readsInPlace || !text.stream(file, m_streamsFrom))
+                    text.read(file);
+                table = parseText(text, url.fileName(), pool, double(i) / n, double(i + 1) / n, &failure, &again);
+            } while (!table && again.asked && !asyncAbort());
+            if (!table && !failure && !asyncAbort())
                 failure = ds_make_error(1, QStringLiteral("“%1” could not be imported.").arg(url.fileName()));
         }
         if (failure || asyncAbort()) {

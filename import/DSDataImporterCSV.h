@@ -4,8 +4,10 @@
 #include "model/DSDataImporter.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 struct csv_parser;
 class DSCSVFileText;
@@ -64,11 +66,29 @@ public:
     // the tests do): a longer field refuses the file before it is gathered.
     void setMaxFieldBytes(qint64 bytes) { m_maxFieldBytes = bytes; }
 
+    // What a reading of a file that must be read again tells the next: the
+    // table to fill afresh, the kind to read each position by (the
+    // reader's own tags, -1 to take it from the cells), how many positions
+    // the records reach (past the header's names), and the notes to make
+    // of the file once it is read.
+    struct ReadAgain
+    {
+        DSDataTable *table = nullptr;
+        std::vector<int> kinds;
+        qsizetype columns = 0;
+        QStringList notes;
+        int readings = 0;  // those made before
+        bool asked = false;  // set by a reading that asks for another
+    };
+
 private:
     // parseData() of the file's text, giving back its bytes as they are
-    // read.
+    // read. Null with neither error nor abort, and `again` filled in, when
+    // the file must be read again as `again` says (a column read as text,
+    // or wider than its header); `again` as filled in by the reading before
+    // is how this one reads.
     DSDataTable *parseText(DSCSVFileText &text, const QString &fileName, DSObjectPool &pool, double progressStart,
-                           double progressEnd, std::optional<DSError> *error);
+                           double progressEnd, std::optional<DSError> *error, ReadAgain *again);
 
     std::unique_ptr<csv_parser> m_parser;
     qint64 m_delimiter = 0;

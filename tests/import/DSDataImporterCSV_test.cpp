@@ -83,10 +83,10 @@ TEST_F(CSVImportTest, CellKindsFromFirstValue)
     DSDataTable *table = import("pct,cur,dur,late,blank,plain\n"
                                 "12%,\"$1,234.50\",1:30,,,7\n"
                                 "50%,$3,2:00:01,,,\n"
-                                ",,x,,,8.5\n"
+                                ",,,,,8.5\n"
                                 "1.5%,\"$1,000\",0:05,,,1e3\n"
                                 "7%,$0.5,1:00,\"1,500\",,-2\n"
-                                "3,4,5,6,,x\n");
+                                "3,4,,6,,\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_EQ(table->name(), "data");
     EXPECT_EQ(table->num_records(), 6);
@@ -100,7 +100,7 @@ TEST_F(CSVImportTest, CellKindsFromFirstValue)
     } expected[] = {
         {3, {0.12, 0.5, NAN, 0.015, 0.07, 3}},
         {2, {1234.5, 3, NAN, 1000, 0.5, 4}},
-        {500, {90, 7201, NAN, 5, 60, NAN}},  // a bare 5 is no duration
+        {500, {90, 7201, NAN, 5, 60, NAN}},
         {0, {NAN, NAN, NAN, NAN, 1500, 6}},  // commas go, as thousands separators
         {0, {7, NAN, 8.5, 1000, -2, NAN}},
     };
@@ -122,7 +122,7 @@ TEST_F(CSVImportTest, TimeColumns)
                                 ",\n"
                                 "1:45 PM,3/14/2015\n"
                                 "13:45:30,2015-03-14 10:30\n"
-                                "x,2000-12-31T23:59:59Z\n");
+                                ",2000-12-31T23:59:59Z\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_THAT(ds_column_names(table), ElementsAre("0 clock DSTimeDataColumn", "1 day DSTimeDataColumn"));
     auto *clock = ds_object_cast<DSTimeDataColumn>(table->sortedColumns()[0]);
@@ -138,13 +138,12 @@ TEST_F(CSVImportTest, TimeColumns)
 }
 
 // Texts are kept as UTF-8, read as Windows-1252 where they are not UTF-8;
-// empty cells and cells that are neither are missing. Once a column is
-// numeric a later text is missing there, not a text.
+// empty cells and cells that are neither are missing.
 TEST_F(CSVImportTest, TextColumns)
 {
     DSDataTable *table = import("name,n\n"
                                 ",1\n"
-                                "Caf\xE9,abc\n"
+                                "Caf\xE9,\n"
                                 "\"na\xC3\xAFve, \"\"quoted\"\"\",2\n"
                                 "\x81,3\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
@@ -162,28 +161,53 @@ TEST_F(CSVImportTest, PreambleAndBlankLines)
 {
     DSDataTable *table = import("\xEF\xBB\xBF# made by hand\n\n\r\n#another\r\n1,2\r\n1,2\n\n3,4\r\n#5,6\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
-    EXPECT_THAT(ds_column_names(table), ElementsAre("0 1 DSNumericDataColumn", "1 2 DSNumericDataColumn"));
+    // The "#5" among two numbers keeps its column as text.
+    EXPECT_THAT(ds_column_names(table), ElementsAre("0 1 DSTextDataColumn", "1 2 DSNumericDataColumn"));
     EXPECT_EQ(table->num_records(), 3);
-    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 0)), {1, 3, NAN}));
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns()[0])),
+                ElementsAre("1", "3", "#5"));
     EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 1)), {2, 4, 6}));
 }
 
 // Short records are padded with missing values and keep later records
-// aligned; fields past the header's last column are ignored; a header-only
-// file is a table of no records and no columns.
+// aligned; values past the header's last column go into unnamed columns
+// (empty fields there, as a trailing delimiter leaves, make none), which
+// the notes tell; a header-only file is a table of no records and no
+// columns, which the notes tell too.
 TEST_F(CSVImportTest, RaggedRecordsAndHeaderOnly)
 {
     DSDataTable *table = import("a,b,c\n1,2,3\n4\n5,6,7,8,9\n,,\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_EQ(table->num_records(), 4);
+    EXPECT_THAT(ds_column_names(table),
+                ElementsAre("0 a DSNumericDataColumn", "1 b DSNumericDataColumn", "2 c DSNumericDataColumn",
+                            "3  DSNumericDataColumn", "4  DSNumericDataColumn"));
     EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 0)), {1, 4, 5, NAN}));
     EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 1)), {2, NAN, 6, NAN}));
     EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 2)), {3, NAN, 7, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 3)), {NAN, NAN, 8, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 4)), {NAN, NAN, 9, NAN}));
+    EXPECT_THAT(run->importer->asyncNotes(),
+                ElementsAre("“data.csv”: records reach past the header's 3 names; their fields past it are read into "
+                            "2 unnamed columns."));
+
+    // A one-name header over wider records loses none of them.
+    table = import("label\nx,y\nz,w\nu,v\n");
+    ASSERT_NE(table, nullptr) << run->errorText().toStdString();
+    EXPECT_EQ(table->num_records(), 3);
+    EXPECT_THAT(ds_column_names(table), ElementsAre("0 label DSTextDataColumn", "1  DSTextDataColumn"));
+
+    // A trailing delimiter on every record adds nothing and says nothing.
+    table = import("a,b\n1,2,\n3,4,\n");
+    ASSERT_NE(table, nullptr) << run->errorText().toStdString();
+    EXPECT_EQ(table->sortedColumns().size(), 2);
+    EXPECT_THAT(run->importer->asyncNotes(), IsEmpty());
 
     table = import("a,b,c\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_EQ(table->num_records(), 0);
     EXPECT_TRUE(table->sortedColumns().isEmpty());
+    EXPECT_THAT(run->importer->asyncNotes(), ElementsAre("“data.csv” names its columns but holds no records."));
 }
 
 // Header texts are UTF-8 or else Windows-1252; bytes that are neither give
@@ -256,15 +280,38 @@ TEST(TextDecoding, PlainCheckedAStretchAtATime)
 
 // Strict quoting: a quote inside an unquoted field, text or a quote after a
 // closing quote, and a quote left open at the end of the text (which would
-// swallow the rest of the file into one field), fail with the library's code
-// and message after the file's name.
+// swallow the rest of the file into one field), fail with the library's code,
+// naming the file, the line the fault is on and what it is; read in one
+// piece or several, held whole or from disk.
 TEST_F(CSVImportTest, StrictQuotes)
 {
-    for (const char *text : {"a,b\n1,x\"y\n2,3\n", "a,b\n1,\"open\n", "a,b\n\"1\"x,2\n", "a,b\n1,\"2\" \"3\"\n",
-                             "a,b\n1,\"x\"\"\n", "a,b\n1, y \"z\"\n2,3\n"}) {
-        EXPECT_EQ(import(text), nullptr) << text;
-        EXPECT_EQ(run->errorText(), "1 data.csv: CSV error: error parsing data while strict checking enabled") << text;
-    }
+    const struct
+    {
+        QByteArray text;
+        const char *message;
+    } cases[] = {
+        {"a,b\n1,x\"y\n2,3\n", "on line 2: a quote stands inside a field that does not start with one"},
+        {"a,b\n1,\"open\n", "on line 2: a quote opens a field that no quote closes"},
+        {"a,b\n\"1\"x,2\n", "on line 2: text follows the quote that closes a quoted field"},
+        {"a,b\n1,\"2\" \"3\"\n", "on line 2: text follows the quote that closes a quoted field"},
+        {"a,b\n1,\"x\"\"\n", "on line 2: a quote opens a field that no quote closes"},
+        {"a,b\n1, y \"z\"\n2,3\n", "on line 2: a quote stands inside a field that does not start with one"},
+        // Lines, not records: a quoted line break and a blank line before.
+        {"a,b\n1,\"x\ny\"\n\n2,3\n4,5\"\n", "on line 6: a quote stands inside a field that does not start with one"},
+        {"\"a\nb\"x,c\n1,2\n", "in the header on line 1: error parsing data while strict checking enabled"},
+    };
+    for (const auto &c : cases)
+        for (const qint64 pieceBytes : {qint64(0), qint64(4)})
+            for (const bool streamed : {false, true}) {
+                auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("data.csv", c.text)});
+                importer->setPieceBytes(pieceBytes);
+                importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
+                run = std::make_unique<ImportRun>(importer);
+                run->run();
+                EXPECT_TRUE(run->tables().isEmpty()) << c.text.constData();
+                EXPECT_EQ(run->errorText(), QStringLiteral("1 data.csv: CSV error %1").arg(QLatin1String(c.message)))
+                    << c.text.constData() << " pieces of " << pieceBytes << (streamed ? ", from disk" : "");
+            }
 }
 
 // A field longer than any cell's text refuses the file before it is
@@ -763,19 +810,22 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
     const TableImage late = readInPieces(cases[7].text, 0, 0);
     EXPECT_THAT(late.columns, ElementsAre("0 a DSNumericDataColumn categories style 3", "1 b DSNumericDataColumn  style 0",
                                           "2 c DSTextDataColumn categories"));
+    // A date among four numbers keeps its column as text, wherever the
+    // pieces' edges fall.
     const TableImage mixed = readInPieces(cases[8].text, 0, 0);
-    ASSERT_EQ(mixed.texts.size(), 1u);
+    ASSERT_EQ(mixed.texts.size(), 2u);
     EXPECT_THAT(mixed.texts[0], ElementsAre("x", "2", "3", "4:30", "5"));
-    EXPECT_TRUE(ds_same_values(mixed.numbers[0], {1, 2, 3, 4, NAN}));
+    EXPECT_THAT(mixed.texts[1], ElementsAre("1", "2", "3", "4", "2015-03-14"));
+    EXPECT_TRUE(mixed.numbers.empty());
     // Infinities read as missing, however the cells were read.
     const TableImage infinities = readInPieces(cases[21].text, 0, 0, Reading::FromDisk);
-    ASSERT_EQ(infinities.numbers.size(), 4u);
+    ASSERT_EQ(infinities.numbers.size(), 2u);  // d, a date column with an "x", is text
     EXPECT_TRUE(ds_same_values(infinities.numbers[1], {NAN, NAN, 5.5, NAN, NAN}))
         << ::testing::PrintToString(infinities.numbers[1]);
     EXPECT_EQ(readInPieces(cases[15].text, 0, 0).error,
-              "1 data.csv: CSV error: error parsing data while strict checking enabled");
+              "1 data.csv: CSV error on line 4: a quote stands inside a field that does not start with one");
     EXPECT_EQ(readInPieces(cases[16].text, 0, 0).error,
-              "1 data.csv: CSV error: error parsing data while strict checking enabled");
+              "1 data.csv: CSV error on line 3: a quote opens a field that no quote closes");
 }
 
 // A file left on disk whose preamble or header runs past the first bytes

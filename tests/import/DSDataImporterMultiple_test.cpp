@@ -93,7 +93,7 @@ TEST_F(MultipleImportTest, OneFailureFailsAll)
         const char *error;
     } cases[] = {
         {files.write("x.foo", "a\n1\n"), "1 File format not recognized for x.foo"},
-        {files.write("bad.csv", "a\n\"1\"2\n"), "1 bad.csv: CSV error: error parsing data while strict checking enabled"},
+        {files.write("bad.csv", "a\n\"1\"2\n"), "1 bad.csv: CSV error on line 2: text follows the quote that closes a quoted field"},
         {files.write("blank.txt", "\n\n"), "1 “blank.txt” holds no data."},
         {files.write("book.numbers", "PK"), "1 The Numbers file is damaged or incomplete: “book.numbers”"},
     };
