@@ -525,3 +525,27 @@ TEST_F(XLSXImportTest, ProgressAndAbort)
 }
 
 } // namespace
+
+namespace {
+
+// A carriage return written as the escape _x000D_ (as Excel writes it: a
+// literal one would be a line end to XML) comes back as a carriage return
+// wherever the text stands: a shared string of one run or of several (the
+// escape cut between two runs' ends), an inline string of runs, a
+// formula's text result, the header's names.
+TEST_F(XLSXImportTest, CarriageReturnEscapesKeepTheirCharacter)
+{
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>b_x000D_</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"inlineStr\"><is><r><t>x_x000D_</t></r>"
+        "<r><t xml:space=\"preserve\">\ny</t></r></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>2</v></c><c r=\"B3\" t=\"str\"><f>A1</f><v>_x000D_</v></c></row>";
+    const QStringList shared{"a_x000D_", "one_x000D_\ntwo", "p_x000d_q"};
+    const QList<DSDataTable *> tables = import(write("cr.xlsx", {{"S", rows}}, shared));
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    EXPECT_THAT(ds_column_names(tables[0]), ElementsAre("0 a\r DSTextDataColumn", "1 b\r DSTextDataColumn"));
+    EXPECT_THAT(ds_text_values(column<DSTextDataColumn>(tables[0], 0)), ElementsAre("one\r\ntwo", "p\rq"));
+    EXPECT_THAT(ds_text_values(column<DSTextDataColumn>(tables[0], 1)), ElementsAre("x\r\ny", "\r"));
+}
+
+} // namespace
