@@ -834,9 +834,6 @@ void DSOutcomeVariable::unloadBuffers()
 int64_t DSOutcomeVariable::runRegressionWithFrequencyWeights(VRWVectorBuffer_s *weights, VRWContext_s *context,
                                                              std::optional<DSError> *error)
 {
-    // Without a fitting library there is nothing to run, and no fit to report.
-    if (!context)
-        return 0;
     DSRegressionModel *owner = model();
     const VRWMatrixBuffer_s *data = owner ? owner->dataBuffer(context) : nullptr;
     m_regression = DSRegression::regressionForOutcome(this);

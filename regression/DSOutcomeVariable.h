@@ -256,8 +256,8 @@ public:
     // The fit of this outcome on the model's data matrix (built when there
     // is none) by a fresh regression of the class its model codes select,
     // kept as temp_regression: the regression's code, with its error in
-    // *error when it gives one. Codes that select no class, or no context,
-    // fit nothing and answer 0.
+    // *error when it gives one. Codes that select no class fit nothing and
+    // answer 0; without a context the fit fails and says why.
     int64_t runRegressionWithFrequencyWeights(VRWVectorBuffer_s *weights, VRWContext_s *context,
                                               std::optional<DSError> *error);
 

@@ -338,6 +338,12 @@ QString DSRegression::redundancyMessage(const int64_t *sets, int64_t count, int6
         .arg(names.join(QStringLiteral(", ")), last);
 }
 
+QString DSRegression::noFittingDeviceMessage()
+{
+    return QStringLiteral("This model cannot be fitted: no OpenCL device is available. The OpenCL driver is "
+                          "missing or does not work, or had too little memory to start.");
+}
+
 int64_t DSRegression::fail(int64_t code, const QList<DSExplanatoryVariable *> &variables, bool purge)
 {
     m_observations = 0;
@@ -389,6 +395,13 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
             *error = ds_make_error(1, DSRegressionModel::fitMemoryShortage());
         return fail(DSRegressionErrorOutOfMemory, variables, true);
     };
+    // Without a fitting context nothing can be fitted: the user hears why,
+    // and the model stays as it was.
+    if (!context) {
+        if (error)
+            *error = ds_make_error(1, noFittingDeviceMessage());
+        return fail(DSRegressionErrorOther, {}, false);
+    }
     if (!data && model && !model->dataMatrixShortage().isEmpty()) {
         // The model stays as it was: only memory was missing.
         if (error)

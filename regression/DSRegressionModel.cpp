@@ -354,8 +354,23 @@ void DSRegressionModel::ensureColumnsAreIncluded(const QList<DSColumn *> &column
 bool DSRegressionModel::runRegressionIfNeededForMask(const uint8_t *mask, qint64 length, VRWContext_s *context,
                                                      DSError *error)
 {
-    if (!m_needsRegression || m_running)
+    if (m_running)
         return true;
+    DSModelInputs inputs(*this, mask, length);
+    switch (inputs.changeFrom(m_fittedInputs)) {
+    case DSModelInputs::Change::Data:
+        m_needsPanelsRebuilt = true;
+        m_needsRegression = true;
+        break;
+    case DSModelInputs::Change::Rows:
+        m_needsRegression = true;
+        break;
+    case DSModelInputs::Change::None:
+        break;
+    }
+    if (!m_needsRegression)
+        return true;
+    m_fittedInputs = std::move(inputs);
     ds_wait_for_fitting_library();
     const QScopedValueRollback<bool> running(m_running, true);
     try {
@@ -384,6 +399,14 @@ bool DSRegressionModel::runRegressionForMask(const uint8_t *mask, qint64 length,
             outcome->unloadBuffers();
         rebuildLookupTables();
     }
+    // An outcome of categories learns them as the matrix is written; without
+    // a matrix yet it learns them here, so that a fit refused or failed
+    // before one is built still shows its outcome as binary or as several
+    // categories.
+    if (!m_data)
+        for (DSOutcomeVariable *outcome : sortedOutcomeVariables())
+            if (outcome->treat_as_categories())
+                outcome->updateCategories();
     // A fit the memory cannot hold is refused before the outcomes' own
     // vectors take memory too; each outcome's fit then says so. A matrix
     // loaded by an earlier fit is let go: a later fit builds it again.

@@ -2,6 +2,7 @@
 
 #include "model/DSError.h"
 #include "platform/store/DSManagedObject.h"
+#include "regression/DSModelInputs.h"
 #include "regression/ds_data_matrix.h"
 
 #include <QList>
@@ -128,7 +129,12 @@ public:
     void ensureColumnsAreIncluded(const QList<DSColumn *> &columns);
 
     // The run: YES when nothing was needed or every outcome ran; NO with the
-    // first failed outcome's error in *error (when given). A run that memory
+    // first failed outcome's error in *error (when given). A run is needed
+    // when the model is marked, and also when what its last fit read from
+    // outside the model has moved since (DSModelInputs: the row mask, the
+    // table's weights, the values and categories of its columns); a model
+    // whose fit failed is not tried again until one of them moves or an edit
+    // marks it. A run that memory
     // does not suffice for ends with "There is not enough memory to fit this
     // model." (with the figures when refused up front) and is not tried
     // again until the model or its data change. The library computes each
@@ -250,6 +256,8 @@ private:
     std::vector<int32_t> m_panelSizes;
     bool m_needsRegression = true;
     bool m_running = false;
+    // What the last run read from outside the model.
+    DSModelInputs m_fittedInputs;
     qint64 m_runCount = 0;
     bool m_needsPanelsRebuilt = true;
     DSOutcomeVariable *m_activeOutcome = nullptr;

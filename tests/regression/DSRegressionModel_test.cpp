@@ -5,12 +5,14 @@
 
 #include "model/DSDataRoot.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "regression/DSRegression.h"
 #include "tests/varrow/vrw_test_support.h"
 #include "varrow/varrow.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -348,12 +350,79 @@ TEST_F(DSRegressionModelTest, RunWithoutOutcomesOrWhenNotMarkedDoesNothing)
     EXPECT_TRUE(model->runRegressionIfNeededForMask(nullptr, 0, nullptr, &error)) << "not marked: no library call";
     EXPECT_EQ(error.code, 0);
 
-    // Outcomes without a fitting context: nothing reaches the library.
-    addOutcome(model, numeric(QStringLiteral("y"), {1, 2}));
+    // Outcomes without a fitting context (no usable OpenCL device): nothing
+    // reaches the library, and the run fails saying why, where it used to
+    // answer success with no fit.
+    DSOutcomeVariable *outcome = addOutcome(model, numeric(QStringLiteral("y"), {1, 2}));
     model->setNeeds_regression(true);
-    EXPECT_TRUE(model->runRegressionIfNeededForMask(nullptr, 0, nullptr, &error));
+    EXPECT_FALSE(model->runRegressionIfNeededForMask(nullptr, 0, nullptr, &error));
+    EXPECT_EQ(error.localizedDescription, DSRegression::noFittingDeviceMessage());
     EXPECT_EQ(model->data_buf(), nullptr);
     EXPECT_FALSE(model->needs_regression());
+    ASSERT_TRUE(outcome->temp_regression());
+    EXPECT_NE(outcome->temp_regression()->error_code(), 0);
+    EXPECT_EQ(outcome->temp_regression()->error_message(), DSRegression::noFittingDeviceMessage());
+}
+
+// A model fitted once is fitted again exactly when what its fit reads from
+// outside the model moves: the rows asked for, the table's weights, a
+// column's values or categories. The refit equals the fit of a fresh model
+// of the data as they then are; a column only the residual picture reads,
+// and showing the model again, fit nothing.
+TEST_F(DSRegressionModelTest, AFitFollowsTheRowsWeightsAndValuesItReads)
+{
+    std::unique_ptr<VRWContext_s, VRWContextFree> context(vrw_test_context(0));
+    ASSERT_TRUE(context) << "no OpenCL device";
+    auto *x = numeric(QStringLiteral("x"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    auto *y = numeric(QStringLiteral("y"), {1.2, 1.9, 3.4, 3.9, 5.3, 5.8, 7.4, 7.9, 9.2, 10.3});
+    auto *w = numeric(QStringLiteral("w"), {1, 2, 1, 3, 1, 1, 2, 1, 1, 4});
+    auto *shade = numeric(QStringLiteral("shade"), {0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+    DSRegressionModel *model = newModel();
+    addVariable(model, x);
+    DSOutcomeVariable *outcome = addOutcome(model, y);
+    model->setPlot_against_column(shade);
+    std::vector<uint8_t> mask{0xff, 0x03};
+
+    // The slope of the model's fit now, and of a fresh model's of the same
+    // rows, weights and values.
+    const auto slope = [&](DSRegressionModel *m) {
+        EXPECT_TRUE(m->runRegressionIfNeededForMask(mask.data(), qint64(mask.size()), context.get()));
+        return m->explanatoryVariableAtIndex(0)->estimateAtIndex(0)->coefficientForCoefficientSet(0);
+    };
+    const auto fresh = [&] {
+        DSRegressionModel *other = newModel(QStringLiteral("Fresh"));
+        addVariable(other, x);
+        addOutcome(other, y);
+        const double b = slope(other);
+        other->unloadDataMatrix();
+        return b;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        bool refits;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"two rows filtered out", [&] { mask[0] = 0xfc; }, true},
+        {"weights on", [&] { table->setFrequency_weights_column(w); table->setApply_frequency_weights(true); }, true},
+        {"a weight edited", [&] { w->values[5] = 6; w->recursivePurge(); }, true},
+        {"a regressor's value edited", [&] { x->values[4] = 5.5; x->recursivePurge(); }, true},
+        {"an outcome's value edited", [&] { y->values[9] = 9.9; y->recursivePurge(); }, true},
+        {"the picture's column edited", [&] { shade->values[0] = 2; shade->recursivePurge(); }, false},
+        {"the weights off", [&] { table->setApply_frequency_weights(false); }, true},
+        {"every row", [&] { mask = {0xff, 0x03}; }, true},
+    };
+    slope(model);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 runs = model->temp_run_count();
+        c.change();
+        const double refitted = slope(model);
+        EXPECT_EQ(model->temp_run_count(), runs + (c.refits ? 1 : 0));
+        EXPECT_NEAR(refitted, fresh(), 1e-10);
+        EXPECT_EQ(outcome->temp_regression()->error_code(), 0);
+    }
 }
 
 TEST_F(DSRegressionModelTest, NewVariablesTakeTheirKindFromTheColumn)

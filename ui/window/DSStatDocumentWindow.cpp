@@ -539,9 +539,17 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
 {
     for (const DSPaneInfo *info : DSPaneInfo::ofSide(DSPaneInfo::Side::Data))
         setPaneVisible(info->view, false);
-    // A failed fit stays with the model, whose pane shows it.
-    if (DSRegressionModel *model = table->active_model())
+    if (DSRegressionModel *model = table->active_model()) {
+        // A model shown has an outcome and a variable chosen, as one made
+        // or clicked in the sidebar has: one reopened, or made active by a
+        // refresh, shows its first ones rather than empty views.
+        if (!model->active_outcome())
+            model->setActive_outcome(model->outcomeVariableAtIndex(0));
+        if (!model->active_explanatory_variable())
+            model->setActive_explanatory_variable(model->explanatoryVariableAtIndex(0));
+        // A failed fit stays with the model, whose pane shows it.
         ensureFitted(model);
+    }
     setFixedPartVisible(outlets().modelPane, true);
     setFixedPartVisible(outlets().importDataMessage, false);
     const DSPaneInfo *shown = DSPaneInfo::shownPane(table, DSPaneInfo::Side::Model);

@@ -897,6 +897,10 @@ TEST_F(ModelPaneEndToEndTest, AModelTheMemoryCannotFitSaysSoAndKeepsTheDocument)
     const QRegularExpressionMatch said = message.match(drawnCoefficients());
     ASSERT_TRUE(said.hasMatch()) << drawnCoefficients().toStdString();
     EXPECT_GT(said.captured(1).toInt(), said.captured(2).toInt());
+    // The refused fit still tells the outcome's kind: a binary choice's
+    // controls, not the multinomial ones.
+    EXPECT_TRUE(shown(ui().binaryModelOptionsView));
+    EXPECT_FALSE(shown(ui().categoryModelOptionsView));
     keepPicture(document->document_window(), QStringLiteral("model_pane_out_of_memory.png"));
 
     // The document as it was: its rows, columns and model.

@@ -17,8 +17,10 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ensureWindowTestApplication();
-        vrw.reset(vrw_test_context(0));
-        ASSERT_TRUE(vrw) << "no OpenCL device";
+        if (needsDevice()) {
+            vrw.reset(vrw_test_context(0));
+            ASSERT_TRUE(vrw) << "no OpenCL device";
+        }
         host.context = vrw.get();
         controller = std::make_unique<DSDocumentController>(&host);
         document = controller->openUntitledDocument();
@@ -36,6 +38,10 @@ protected:
         controller.reset();
         QLocale::setDefault(QLocale::system());
     }
+
+    // Whether the case fits models; one that runs without an OpenCL device
+    // on purpose answers false, and the window then has no fitting context.
+    virtual bool needsDevice() const { return true; }
 
     // Imports the CSV file and waits for its table, which becomes the
     // active one.
