@@ -467,8 +467,17 @@ void DSStatDocumentWindow::refreshView(QObject *sender)
 {
     reloadSidebar();
     if (DSTable *table = active_table()) {
-        if (table->showModel() && !table->active_model())
-            table->setActive_model(ds_object_cast<DSRegressionModel>(table->regressionModelAtIndex(0)));
+        if (table->showModel() && !table->active_model()) {
+            // The first model shows with an outcome and a variable chosen,
+            // as one clicked in the sidebar does: a reopened document's
+            // model shows its fit rather than empty views.
+            auto *first = ds_object_cast<DSRegressionModel>(table->regressionModelAtIndex(0));
+            if (first && !first->active_outcome())
+                first->setActive_outcome(first->outcomeVariableAtIndex(0));
+            if (first && !first->active_explanatory_variable())
+                first->setActive_explanatory_variable(first->explanatoryVariableAtIndex(0));
+            table->setActive_model(first);
+        }
         if (table->showModel()) {
             if (table->active_model())
                 selectSidebarItem(table->active_model());
@@ -539,17 +548,9 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
 {
     for (const DSPaneInfo *info : DSPaneInfo::ofSide(DSPaneInfo::Side::Data))
         setPaneVisible(info->view, false);
-    if (DSRegressionModel *model = table->active_model()) {
-        // A model shown has an outcome and a variable chosen, as one made
-        // or clicked in the sidebar has: one reopened, or made active by a
-        // refresh, shows its first ones rather than empty views.
-        if (!model->active_outcome())
-            model->setActive_outcome(model->outcomeVariableAtIndex(0));
-        if (!model->active_explanatory_variable())
-            model->setActive_explanatory_variable(model->explanatoryVariableAtIndex(0));
-        // A failed fit stays with the model, whose pane shows it.
+    // A failed fit stays with the model, whose pane shows it.
+    if (DSRegressionModel *model = table->active_model())
         ensureFitted(model);
-    }
     setFixedPartVisible(outlets().modelPane, true);
     setFixedPartVisible(outlets().importDataMessage, false);
     const DSPaneInfo *shown = DSPaneInfo::shownPane(table, DSPaneInfo::Side::Model);
