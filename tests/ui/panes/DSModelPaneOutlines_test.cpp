@@ -34,22 +34,6 @@
 
 namespace {
 
-QAction *itemTitled(QMenu *menu, const QString &title)
-{
-    for (QAction *item : menu ? menu->actions() : QList<QAction *>())
-        if (DSStatDocumentMenuDelegate::titleKey(item->text()) == DSStatDocumentMenuDelegate::titleKey(title))
-            return item;
-    return nullptr;
-}
-
-// Opens the menu as a user does: its controller updates it first.
-QMenu *opened(QMenu *menu)
-{
-    if (menu)
-        Q_EMIT menu->aboutToShow();
-    return menu;
-}
-
 // Whether the widget draws something else than before.
 bool drawsOtherThan(QWidget *widget, const QImage &before)
 {

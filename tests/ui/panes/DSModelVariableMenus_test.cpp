@@ -24,21 +24,6 @@
 
 namespace {
 
-QAction *itemTitled(QMenu *menu, const QString &title)
-{
-    for (QAction *item : menu->actions())
-        if (DSStatDocumentMenuDelegate::titleKey(item->text()) == DSStatDocumentMenuDelegate::titleKey(title))
-            return item;
-    return nullptr;
-}
-
-// Opens the menu as a user does (its controller updates it) and answers it.
-QMenu *opened(QMenu *menu)
-{
-    Q_EMIT menu->aboutToShow();
-    return menu;
-}
-
 QStringList titlesOf(QMenu *menu)
 {
     QStringList titles;

@@ -15,13 +15,33 @@
 #include "ui/panes/DSModelViewDelegate.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/panes/DSOutcomeOutlineView.h"
+#include "ui/document/DSStatDocumentMenuDelegate.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <array>
 #include <cmath>
+
+// The menu's item of that title, or null (titles compared as the menus
+// compare them).
+inline QAction *itemTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *item : menu ? menu->actions() : QList<QAction *>())
+        if (DSStatDocumentMenuDelegate::titleKey(item->text()) == DSStatDocumentMenuDelegate::titleKey(title))
+            return item;
+    return nullptr;
+}
+
+// Opens the menu as a user does: its controller updates it first.
+inline QMenu *opened(QMenu *menu)
+{
+    if (menu)
+        Q_EMIT menu->aboutToShow();
+    return menu;
+}
 
 // R's coefficient table: term -> estimate, se, z, p, lower, upper.
 inline std::map<std::string, std::array<double, 6>> readCoefficientTable(const char *name)

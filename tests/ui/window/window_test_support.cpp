@@ -321,6 +321,14 @@ void clickMenuPath(QMainWindow *window, const QString &menuTitle, const QStringL
         QTest::mouseMove(menu, menu->actionGeometry(item).center());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         if (QMenu *submenu = item->menu()) {
+            // A click opens a submenu only where the menu saw the pointer
+            // arrive; after other pop-ups in the same process it may not
+            // have, and the keys open it as a user's would.
+            if (!QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 500)) {
+                for (int step = 0; menu->activeAction() != item && step < menu->actions().size(); ++step)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Right);
+            }
             ASSERT_TRUE(QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 2000)) << title.toStdString();
             menu = submenu;
         }
