@@ -121,6 +121,27 @@ QStringList pdfText(const QByteArray &pdf)
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
+// The highest point of the path's outline between x0 and x1 (its segments
+// cut at both), or -infinity where it does not pass.
+double heightWithin(const DSPath &path, double x0, double x1)
+{
+    double top = -INFINITY;
+    const auto yAt = [](DSPoint a, DSPoint b, double x) { return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); };
+    for (const auto &polygon : path.polygons())
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const DSPoint a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            const double lo = std::max(x0, std::min(a.x, b.x)), hi = std::min(x1, std::max(a.x, b.x));
+            if (lo > hi)
+                continue;
+            if (a.x == b.x) {
+                top = std::max({top, a.y, b.y});
+                continue;
+            }
+            top = std::max({top, yAt(a, b, lo), yAt(a, b, hi)});
+        }
+    return top;
+}
+
 class CoefficientPictureTest : public ::testing::Test
 {
 protected:
@@ -572,6 +593,74 @@ TEST_F(CoefficientPictureTest, LegendRowsStandFromTheTopRight)
     EXPECT_GT(ds_text_width(withNextWord, font), room) << "the next word would not fit";
 }
 
+// No curve runs under the legend: each single estimate, category set and
+// joint test, in the picture of a roomy window and in the short ones of a
+// small screen or of scale 2, keeps its curves out of the legend's box.
+TEST_F(CoefficientPictureTest, NoCurveRunsUnderTheLegend)
+{
+    struct Selection
+    {
+        const char *what;
+        std::function<void()> choose;
+    };
+    const Selection selections[] = {
+        {"x1", [&] { select({row(estimate(0, 0))}, variables[0]); }},
+        {"x2", [&] { select({row(estimate(1, 0))}, variables[1]); }},
+        {"q = 1", [&] { select({row(estimate(2, 0))}, variables[2]); }},
+        {"q = 3", [&] { select({row(estimate(2, 2))}, variables[2]); }},
+        {"q", [&] { select({row(variables[2])}, variables[2]); }},
+        {"x1 and x2", [&] { select({row(estimate(0, 0)), row(estimate(1, 0))}, nullptr); }},
+    };
+    const DSSize frames[] = {{480, 300}, {560, 200}, {420, 170}};
+    DSOutcomeVariable *outcome = fit("y", 0, "q");
+    ASSERT_FALSE(model->needs_regression());
+    int legends = 0;
+    for (const DSSize frame : frames)
+        for (const Selection &selection : selections) {
+            SCOPED_TRACE(testing::Message() << selection.what << " at " << frame.width << " x " << frame.height);
+            view->setFrame(ds_rect_make(0, 0, frame.width, frame.height));
+            selection.choose();
+            const DSEstimateList estimates = view->selectedEstimates();
+            DSCoefficientPicturePainter *painter = view->painterFor(outcome, model->active_explanatory_variable(), estimates);
+            ASSERT_TRUE(painter);
+            const auto legend = painter->legendForOutcome(outcome, model->active_explanatory_variable(), estimates,
+                                                          modelPane.style());
+            if (!legend)
+                continue;
+            ++legends;
+            DSRecordingContext legendOnly;
+            DSCoefficientPictureView::drawLegend(*legend, view->bounds(), modelPane.style(), &legendOnly);
+            DSRect box = DSRect::null();
+            for (const DSRecordedPrimitive &drawn : legendOnly.primitives())
+                box = ds_rect_union(box, drawn.bounds);
+            ASSERT_FALSE(box.isNull());
+            EXPECT_GE(view->bounds().maxY() - box.minY(), DSCoefficientPictureView::legendDepth(*legend, modelPane.style()) - 1);
+
+            DSRecordingContext picture;
+            view->drawRect(view->bounds(), modelPane.style(), false, &picture);
+            // The curves are drawn on their own transform; the legend,
+            // title and axis on the picture's.
+            int curves = 0;
+            for (const DSRecordedPrimitive &drawn : picture.primitives())
+                if ((drawn.kind == DSRecordedPrimitive::Fill || drawn.kind == DSRecordedPrimitive::Stroke)
+                    && !(drawn.state.ctm.a == 1 && drawn.state.ctm.d == 1)) {
+                    ++curves;
+                    const double top = heightWithin(drawn.path, box.minX(), box.maxX());
+                    EXPECT_LT(top, box.minY()) << "a curve reaches " << top << " under the legend, down to "
+                                               << box.minY() << " from x = " << box.minX();
+                }
+            EXPECT_GT(curves, 0);
+        }
+    EXPECT_GT(legends, 0);
+    view->setFrame(ds_rect_make(0, 0, 560, 200));
+    select({row(estimate(0, 0))}, variables[0]);
+    keep(*view, QStringLiteral("coefficient_legend_short_x1.png"));
+    select({row(estimate(2, 2))}, variables[2]);
+    keep(*view, QStringLiteral("coefficient_legend_short_q3.png"));
+    view->setFrame(ds_rect_make(0, 0, 480, 300));
+    keep(*view, QStringLiteral("coefficient_legend_q3.png"));
+}
+
 TEST_F(CoefficientPictureTest, AFailedRunShowsOneErrorWithOneBeep)
 {
     const std::vector<uint8_t> none(size_t((table->num_records() + 7) / 8), 0);
@@ -779,13 +868,20 @@ TEST_F(CoefficientPictureTest, CategoryCurvesStandInverseToTheirStandardErrors)
         minSE = std::min(minSE, curve.se);
     }
     const double peak = DSCoefficientEstimatePainter::tPeak(df);
-    const DSAffineTransform T{480 / (2 * xmax), 0, 0, 220 / peak, xmax * 480 / (2 * xmax), 40.5};
+    // The peaks stand 39.5 below the top, lowered further while the legend
+    // reaches deeper than 4 above them.
+    const Curve selected = curves[1];
+    DSCoefficientPicturePainter *drawing = view->painterFor(outcome, q, {selected.estimate});
+    ASSERT_TRUE(drawing);
+    const auto legend = drawing->legendForOutcome(outcome, q, {selected.estimate}, modelPane.style());
+    ASSERT_TRUE(legend);
+    const double lowered = std::max(0.0, DSCoefficientPictureView::legendDepth(*legend, modelPane.style()) + 4 - 39.5);
+    const DSAffineTransform T{480 / (2 * xmax), 0, 0, (220 - lowered) / peak, xmax * 480 / (2 * xmax), 40.5};
     auto near = [](const DSAffineTransform &got, const DSAffineTransform &want) {
         return std::fabs(got.a - want.a) < 1e-9 * want.a && std::fabs(got.d - want.d) < 1e-9 * want.d
             && std::fabs(got.tx - want.tx) < 1e-9 && std::fabs(got.ty - want.ty) < 1e-12;
     };
 
-    const Curve selected = curves[1];
     select({row(selected.estimate)}, q);
     DSRecordingContext context;
     view->drawRect(view->bounds(), modelPane.style(), false, &context);

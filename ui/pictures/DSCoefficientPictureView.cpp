@@ -19,9 +19,15 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The room the painters leave above their curves' peaks, and the gap kept
+// between the legend's lowest row and a curve.
+constexpr double kCurveTopRoom = 39.5;
+constexpr double kLegendGap = 4;
 
 ds_rgba_s hslColor(double hue, double saturation, double lightness)
 {
@@ -222,6 +228,17 @@ void DSCoefficientPictureView::drawLegend(const DSCoefficientPictureLegend &lege
     }
 }
 
+double DSCoefficientPictureView::legendDepth(const DSCoefficientPictureLegend &legend, DSStyle *style)
+{
+    if (legend.entries().empty())
+        return 0;
+    double descent = 0;
+    for (const char *key : {"HypothesisLegendLHSTextStyle", "HypothesisLegendRHSTextStyle"})
+        if (const auto text = style->textStyleForKey(QString::fromLatin1(key)))
+            descent = std::max(descent, text->font().descent());
+    return 4 + legend.right_size().height + descent;
+}
+
 bool DSCoefficientPictureView::isDimmedByTutorial() const
 {
     const qint64 step = owner() ? owner()->pictureTutorialStep() : 0;
@@ -274,7 +291,13 @@ void DSCoefficientPictureView::drawRect(const DSRect &, DSStyle *style, bool, DS
     DSRect titleRect = b;
     if (painter) {
         const auto legend = painter->legendForOutcome(outcome, variable, estimates, style);
-        painter->drawOutcome(outcome, variable, estimates, style, b, context);
+        // The painters keep their curves kCurveTopRoom below the top of
+        // their bounds, room for the title; a legend reaching deeper than
+        // that lowers their top so that no curve runs under it.
+        DSRect curves = b;
+        if (legend)
+            curves.size.height -= std::max(0.0, legendDepth(*legend, style) + kLegendGap - kCurveTopRoom);
+        painter->drawOutcome(outcome, variable, estimates, style, curves, context);
         if (legend) {
             drawLegend(*legend, b, style, context);
             titleRect.size.width -= legend->width() + 4;

@@ -65,6 +65,9 @@ public:
     // left-aligned at the column boundary.
     static void drawLegend(const DSCoefficientPictureLegend &legend, const DSRect &bounds, DSStyle *style,
                            DSGraphicsContext *context);
+    // How far below the top of the bounds the drawn legend reaches: its
+    // lowest baseline and that row's descenders.
+    static double legendDepth(const DSCoefficientPictureLegend &legend, DSStyle *style);
 
     // The active explanatory variable's name, else the model's.
     QString suggestedFileName() const override;
