@@ -19,6 +19,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 const QString kUncertain = QStringLiteral("Uncertain");
+const QString kObservedTitle = QStringLiteral("Observed Sample");
+const QString kEstimatedTitle = QStringLiteral("Estimated Population");
 
 // A label waiting for its place.
 struct LabelRecord
@@ -406,6 +408,27 @@ DSRect rightPie(const DSRect &b)
     return ds_rect_make(b.minX() + b.width() - 0.55 * b.width(), b.minY(), 0.55 * b.width(), b.height());
 }
 
+// The room around each pie for its labels and title: 100 points at the
+// sides and 70 above and below, but never more than a quarter of the pie's
+// share of the picture, so that a small picture still shows a smaller pie.
+DSSize pieMargins(const DSRect &pie)
+{
+    return {std::min(100.0, pie.width() / 4), std::min(70.0, pie.height() / 4)};
+}
+
+// Whether the two titles, centred under their pies, fit side by side in
+// the picture: a picture too narrow for them shows the pies untitled
+// rather than one title over the other.
+bool titlesFit(const DSRect &bounds, DSStyle *style)
+{
+    const auto text = style->textStyleForKey(QStringLiteral("PieChartTitleTextStyle"));
+    if (!text)
+        return true;
+    const DSRect left = ds_text_rect(kObservedTitle, text->font(), DSTextAlignCenter, leftPie(bounds).midX(), 0);
+    const DSRect right = ds_text_rect(kEstimatedTitle, text->font(), DSTextAlignCenter, rightPie(bounds).midX(), 0);
+    return left.minX() >= bounds.minX() && left.maxX() < right.minX() && right.maxX() <= bounds.maxX();
+}
+
 } // namespace
 
 void DSStatPieChartPainter::drawColumn(DSColumn *column, const std::shared_ptr<DSColumnCategory> &category,
@@ -422,10 +445,13 @@ void DSStatPieChartPainter::drawColumn(DSColumn *column, const std::shared_ptr<D
     // every other dimmed (all of them when none has that index).
     const DSColumnCategory *look = category.get();
     std::vector<DSRect> labelBounds;
+    const DSSize margins = pieMargins(leftPie(bounds));
+    const bool titled = titlesFit(bounds, style);
     m_radius = drawPieChart(observedSlices(*summary, look, showsMissing(column), style), 0, &labelBounds,
-                            QStringLiteral("Observed Sample"), 100, 70, style, leftPie(bounds), screen, context);
-    drawPieChart(estimatedSlices(*summary, look, style), 0, &labelBounds, QStringLiteral("Estimated Population"), 100,
-                 70, style, rightPie(bounds), screen, context);
+                            titled ? kObservedTitle : QString(), margins.width, margins.height, style,
+                            leftPie(bounds), screen, context);
+    drawPieChart(estimatedSlices(*summary, look, style), 0, &labelBounds, titled ? kEstimatedTitle : QString(),
+                 margins.width, margins.height, style, rightPie(bounds), screen, context);
 }
 
 std::shared_ptr<DSColumnCategory> DSStatPieChartPainter::mouseDownAtPoint(DSPoint point, DSColumn *column,

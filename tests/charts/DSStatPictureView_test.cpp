@@ -70,6 +70,10 @@ protected:
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             if (it->kind != DSRecordedPrimitive::Text || it->fontSize != font.size())
                 break;
+            // A pie's labels share the font: the title ends where a text
+            // is neither a line nor the ellipsis after one.
+            if (it->textOrigin.x != 10 && it->text != QStringLiteral("…"))
+                break;
             title.insert(title.begin(), *it);
         }
         return title;

@@ -284,3 +284,54 @@ TEST_F(PieChartPainterTest, PiesOfFiveOneAndAHundredFiftyCategoriesAreDrawnForAL
     EXPECT_NEAR(slices[0].value + slices[1].value, 1, 1e-12);
     EXPECT_EQ(slices[1].label, QStringLiteral("Uncertain"));
 }
+
+// The summary picture of a smallest window is 240 x 110 points: both pies
+// still draw, smaller, inside the picture, and no text covers another (the
+// titles are left out where they do not fit side by side), while a roomy
+// picture keeps the full margins and both titles.
+TEST_F(PieChartPainterTest, ASmallPictureStillDrawsBothPiesSmaller)
+{
+    DSTextDataColumn *column = categories(QStringLiteral("colour"), {50, 30, 20});
+    struct Case
+    {
+        double w, h;
+        double radius;
+        bool titled;
+    };
+    const Case cases[] = {
+        {240, 110, 0.5 * std::min(0.55 * 240 / 2, 110.0 / 2), false},
+        {300, 140, 0.5 * std::min(0.55 * 300 / 2, 140.0 / 2), false},
+        {40, 20, 0.5 * std::min(0.55 * 40 / 2, 20.0 / 2), false},
+        {800, 420, 0.5 * std::min(0.55 * 800 - 200, 420.0 - 140), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        DSStatPieChartPainter painter;
+        const DSRect bounds = ds_rect_make(0, 0, c.w, c.h);
+        DSRecordingContext context;
+        painter.drawColumn(column, nullptr, nullptr, 0, nullptr, 0, style.get(), {}, bounds, false, &context);
+        EXPECT_NEAR(painter.temp_pie_radius(), c.radius, 1e-12);
+        const auto wedges = context.primitives(DSRecordedPrimitive::Fill);
+        // Three observed wedges; three estimated ones and their three
+        // uncertain ones.
+        ASSERT_EQ(wedges.size(), 9u);
+        for (const DSRecordedPrimitive &wedge : wedges) {
+            EXPECT_GT(wedge.bounds.width(), 0);
+            EXPECT_GT(wedge.bounds.height(), 0);
+            EXPECT_LE(std::max(wedge.bounds.width(), wedge.bounds.height()), 2 * c.radius + 1e-9);
+            EXPECT_FALSE(ds_rect_intersection(wedge.bounds, bounds).isNull());
+            EXPECT_GE(wedge.bounds.minX(), bounds.minX() - 1e-9);
+            EXPECT_LE(wedge.bounds.maxX(), bounds.maxX() + 1e-9);
+            EXPECT_GE(wedge.bounds.minY(), bounds.minY() - 1e-9);
+            EXPECT_LE(wedge.bounds.maxY(), bounds.maxY() + 1e-9);
+        }
+        const std::vector<DSRecordedPrimitive> lines = texts(context);
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (size_t j = i + 1; j < lines.size(); ++j)
+                EXPECT_TRUE(ds_rect_intersection(lines[i].bounds, lines[j].bounds).isEmpty())
+                    << lines[i].text.toStdString() << " covers " << lines[j].text.toStdString();
+        EXPECT_EQ(textsContaining(context, QStringLiteral("Observed Sample")), c.titled ? 1 : 0);
+        EXPECT_EQ(textsContaining(context, QStringLiteral("Estimated Population")), c.titled ? 1 : 0);
+    }
+    ASSERT_FALSE(writePNG(makePie, column, 240, 110, QStringLiteral("pie_smallest_window")).isNull());
+}
