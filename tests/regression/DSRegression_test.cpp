@@ -9,6 +9,7 @@
 #include "model/DSDate.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
+#include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSObjectFactory.h"
 #include "model/util/ds_distribution.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
@@ -1059,6 +1060,10 @@ TEST_F(RegressionMemoryTest, ALogitUnderAnAddressSpaceLimitFitsOrSaysSo)
     outcome->setBinary_model(201);
     DSError error;
     if (qEnvironmentVariableIsSet(k_limitedFitRoom)) {
+        // The pool's workers start before the limit, as the application
+        // starts them at launch: a worker the limit keeps from starting
+        // would end the process in the thread library.
+        ds_start_workers();
         bool ran = false;
         {
             const DSAddressLimit limit(qEnvironmentVariableIntValue(k_limitedFitRoom) * int64_t(1024 * 1024));

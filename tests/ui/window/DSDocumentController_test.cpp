@@ -589,6 +589,7 @@ struct ImportCase
 {
     const char *file;  // beside this folder, or written by the test
     QStringList tables;  // "name records R columns C"
+    const char *notice = nullptr;  // what the import's notes alert says, if it has notes
 };
 
 const QString kDamagedCSV = QStringLiteral("damaged.csv");
@@ -598,7 +599,8 @@ QList<ImportCase> importCases()
     return {
         {"small.csv", {QStringLiteral("small records 3 columns 2")}},
         {"../../import/fixtures/excel/openpyxl.xlsx",
-         {QStringLiteral("Data records 5 columns 8"), QStringLiteral("Sparse records 2 columns 3")}},
+         {QStringLiteral("Data records 5 columns 8"), QStringLiteral("Sparse records 2 columns 3")},
+         "sheet “HeaderOnly” names its columns (“only”, “names”) but holds no records"},
         {"../../import/fixtures/stat/pspp.sav", {QStringLiteral("pspp records 3 columns 4")}},
         {"../../import/fixtures/sqlite/tables.sqlite",
          {QStringLiteral("a\"b records 2 columns 2"), QStringLiteral("allnull records 3 columns 0"),
@@ -690,7 +692,14 @@ TEST_F(DocumentControllerTest, TheOpenPanelImportsADataFile)
             keepPicture(document->document_window(), QStringLiteral("import_failed_window.png"));
             alerts.first()->accept();
         } else {
-            EXPECT_TRUE(alerts.isEmpty());
+            if (c.notice) {
+                ASSERT_EQ(alerts.size(), 1);
+                EXPECT_TRUE(alerts.first()->text().contains(QString::fromUtf8(c.notice)))
+                    << alerts.first()->text().toStdString();
+                alerts.first()->accept();
+            } else {
+                EXPECT_TRUE(alerts.isEmpty());
+            }
             DSTable *active = document->active_table();
             ASSERT_NE(active, nullptr);
             EXPECT_EQ(tableLines(document).indexOf(c.tables.first()), active->index()) << "the first table is active";
