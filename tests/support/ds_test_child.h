@@ -13,6 +13,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <iostream>
+
 struct DSTestChildRun
 {
     // False when the child was still running after the time allowed, and
@@ -47,4 +49,15 @@ inline DSTestChildRun ds_run_test_case_again(const QProcessEnvironment &environm
     run.exitCode = child.exitCode();
     run.output = QString::fromUtf8(child.readAllStandardOutput());
     return run;
+}
+
+// Passes the child's output on, then checks that the child ended by itself
+// with status 0 after the line "checked" that its last check prints.
+inline void ds_expect_child_checked(const DSTestChildRun &child)
+{
+    std::cout << child.output.toStdString();
+    ASSERT_TRUE(child.finished) << "the child never ended";
+    EXPECT_EQ(child.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
 }

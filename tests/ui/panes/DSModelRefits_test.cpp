@@ -299,12 +299,7 @@ TEST_F(ModelWithoutDeviceTest, AFitWithNoDeviceSaysWhyAndKeepsTheDocument)
         environment.insert(QString::fromLatin1(k_noDeviceChild), QStringLiteral("1"));
         environment.insert(QStringLiteral("OCL_ICD_VENDORS"), noVendors.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const DSTestChildRun child = ds_run_test_case_again(environment);
-        std::cout << child.output.toStdString();
-        ASSERT_TRUE(child.finished) << "the child never ended";
-        EXPECT_EQ(child.exitStatus, QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode, 0);
-        EXPECT_TRUE(child.output.contains(QStringLiteral("\nchecked\n"))) << "the child ran every check";
+        ds_expect_child_checked(ds_run_test_case_again(environment));
         return;
     }
 
