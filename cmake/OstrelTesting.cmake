@@ -237,16 +237,11 @@ function(ostrel_test_suites_filter out cases)
   set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
-# The folder's test program, made the first time a group of the folder is
-# in this build: tests_<folder>, with the folder's definitions and the
-# sanitizer's own sources.
-function(ostrel_folder_test_program out)
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  string(MAKE_C_IDENTIFIER "tests_${folder}" program)
-  set(${out} ${program} PARENT_SCOPE)
-  if(TARGET ${program})
-    return()
-  endif()
+# A test program PROGRAM of the current folder: its sources at
+# OSTREL_TEST_OPTIMIZATION, in batches in a unity build, with the
+# sanitizer's own sources, the test fonts and GoogleTest's main, and with
+# the folder as OSTREL_TEST_SOURCE_DIR and OSTREL_TEST_BINARY_DIR.
+function(ostrel_add_test_executable program)
   find_package(GTest REQUIRED)
   add_executable(${program})
   target_compile_options(${program} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
@@ -267,6 +262,42 @@ function(ostrel_folder_test_program out)
   target_compile_definitions(${program} PRIVATE
     OSTREL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     OSTREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# Adds to PROGRAM a group's SOURCES (those it does not hold yet: a support
+# file two groups share compiles once), LIBS, DEFINITIONS and DEPENDS, and
+# the precompiled header and moc they need.
+function(ostrel_test_program_add program)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
+  get_target_property(sources ${program} SOURCES)
+  set(own_sources "")
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT path IN_LIST sources AND NOT source IN_LIST sources)
+      list(APPEND own_sources ${source})
+    endif()
+  endforeach()
+  target_sources(${program} PRIVATE ${own_sources})
+  target_link_libraries(${program} PRIVATE ${T_LIBS})
+  ostrel_test_automoc(${program} ${T_SOURCES})
+  ostrel_test_pch_level("${T_LIBS}" level)
+  ostrel_test_pch(${program} ${level})
+  ostrel_test_definitions(${program} ${T_DEFINITIONS})
+  if(T_DEPENDS)
+    add_dependencies(${program} ${T_DEPENDS})
+  endif()
+endfunction()
+
+# The folder's test program, made the first time a group of the folder is
+# in this build: tests_<folder>.
+function(ostrel_folder_test_program out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "tests_${folder}" program)
+  set(${out} ${program} PARENT_SCOPE)
+  if(TARGET ${program})
+    return()
+  endif()
+  ostrel_add_test_executable(${program})
   # Every case belongs to one group: none runs twice, none never.
   add_test(NAME ${program}_groups
     COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/support/check_test_groups.py
@@ -306,24 +337,8 @@ function(ostrel_add_test name)
     return()
   endif()
   ostrel_folder_test_program(program)
-  # A source two groups share (a support file) compiles once.
-  get_target_property(sources ${program} SOURCES)
-  set(own_sources "")
-  foreach(source IN LISTS T_SOURCES)
-    get_filename_component(path ${source} ABSOLUTE)
-    if(NOT path IN_LIST sources AND NOT source IN_LIST sources)
-      list(APPEND own_sources ${source})
-    endif()
-  endforeach()
-  target_sources(${program} PRIVATE ${own_sources})
-  target_link_libraries(${program} PRIVATE ${T_LIBS})
-  ostrel_test_automoc(${program} ${T_SOURCES})
-  ostrel_test_pch_level("${T_LIBS}" level)
-  ostrel_test_pch(${program} ${level})
-  ostrel_test_definitions(${program} ${T_DEFINITIONS})
-  if(T_DEPENDS)
-    add_dependencies(${program} ${T_DEPENDS})
-  endif()
+  ostrel_test_program_add(${program}
+    SOURCES ${T_SOURCES} LIBS ${T_LIBS} DEFINITIONS ${T_DEFINITIONS} DEPENDS ${T_DEPENDS})
 
   ostrel_test_suites(suites ${T_SOURCES})
   ostrel_test_suites_filter(filter "*" ${suites})
@@ -333,6 +348,10 @@ function(ostrel_add_test name)
   set_property(GLOBAL PROPERTY OSTREL_TEST_PROGRAM_${name} ${program})
   set_property(GLOBAL PROPERTY OSTREL_TEST_FILTER_${name} "${filter}")
   set_property(GLOBAL PROPERTY OSTREL_TEST_SUITES_${name} "${suites}")
+  # What a program of some of the group's cases is made of.
+  foreach(part SOURCES LIBS DEFINITIONS DEPENDS)
+    set_property(GLOBAL PROPERTY OSTREL_TEST_${part}_${name} "${T_${part}}")
+  endforeach()
   file(APPEND ${CMAKE_CURRENT_BINARY_DIR}/${program}_groups.txt "${name} ${filter}\n")
 
   add_test(NAME ${name} COMMAND ${program})
@@ -407,8 +426,11 @@ endfunction()
 # (a sanitizer's shadow memory does not fit under one). FILTER (a
 # GoogleTest filter) names them. In a build without a sanitizer they become
 # a ctest test of their own, GROUP_unsanitized, labelled "unsanitized",
-# whose program the target ostrel_unsanitized_tests builds: CI runs them in
-# the application's build, beside the sanitizer runs. Under a sanitizer
+# which runs a program of their own of the same name (built from the
+# sources that define their suites and the group's support files; see
+# ostrel_group_cases_program), one of those the target
+# ostrel_unsanitized_tests builds: CI runs them in the application's build,
+# beside the sanitizer runs. Under a sanitizer
 # they skip (DS_SKIP_UNDER_SANITIZER), and a case that skips so without
 # being named here fails, since it would run nowhere.
 function(ostrel_unsanitized_cases group filter)
@@ -424,20 +446,49 @@ function(ostrel_unsanitized_cases group filter)
     endforeach()
     return()
   endif()
-  ostrel_group_test_of(${group} ${group}_unsanitized "${cases}")
+  ostrel_group_cases_program(${group} ${group}_unsanitized "${cases_suites}")
+  ostrel_group_test_of(${group} ${group}_unsanitized "${cases}" ${group}_unsanitized)
   set_tests_properties(${group}_unsanitized PROPERTIES LABELS unsanitized)
-  ostrel_test_program(${group} program)
-  add_dependencies(ostrel_unsanitized_tests ${program})
+  add_dependencies(ostrel_unsanitized_tests ${group}_unsanitized)
+endfunction()
+
+# PROGRAM, a program of its own for the cases of GROUP's suites SUITES
+# (KIND:NAME): the folder's program compiles every group of the folder,
+# hundreds of sources for a build that runs only these cases. It holds the
+# group's sources that define one of SUITES and those that define no suite
+# (the group's support files), built as the folder's program builds them;
+# it has no check of groups, holding the cases of one.
+function(ostrel_group_cases_program group program suites)
+  foreach(part SOURCES LIBS DEFINITIONS DEPENDS)
+    get_property(${part} GLOBAL PROPERTY OSTREL_TEST_${part}_${group})
+  endforeach()
+  string(REPLACE ";" "|" suites "${suites}")
+  set(needed "")
+  foreach(source IN LISTS SOURCES)
+    ostrel_test_suites(defined ${source})
+    set(wanted ${defined})
+    list(FILTER wanted INCLUDE REGEX "^(${suites})$")
+    if(wanted OR NOT defined)
+      list(APPEND needed ${source})
+    endif()
+  endforeach()
+  ostrel_add_test_executable(${program})
+  # Moc runs only where one of these sources asks for it.
+  set_target_properties(${program} PROPERTIES AUTOMOC OFF)
+  ostrel_test_program_add(${program}
+    SOURCES ${needed} LIBS ${LIBS} DEFINITIONS ${DEFINITIONS} DEPENDS ${DEPENDS})
 endfunction()
 
 # The GoogleTest filter, in OUT, of the cases of GROUP that PATTERNS (a
 # GoogleTest filter: SUITE.CASE globs) name, taken within the group's own
-# suites (the folder's program holds other groups' cases too). WHAT names
-# them in the error when a pattern names none.
+# suites (the folder's program holds other groups' cases too), and in
+# OUT_suites the suites (KIND:NAME) they are in. WHAT names them in the
+# error when a pattern names none.
 function(ostrel_group_cases group patterns what out)
   get_property(suites GLOBAL PROPERTY OSTREL_TEST_SUITES_${group})
   string(REPLACE ":" ";" patterns "${patterns}")
   set(cases "")
+  set(matched "")
   foreach(pattern IN LISTS patterns)
     # A pattern without a dot matches a whole name: "*RNow" is "*.*RNow".
     if(NOT pattern MATCHES "\\.")
@@ -453,16 +504,23 @@ function(ostrel_group_cases group patterns what out)
     endif()
     ostrel_test_suites_filter(filter "${case_glob}" ${matching})
     list(APPEND cases "${filter}")
+    list(APPEND matched ${matching})
   endforeach()
   list(JOIN cases ":" cases)
+  list(REMOVE_DUPLICATES matched)
   set(${out} "${cases}" PARENT_SCOPE)
+  set(${out}_suites "${matched}" PARENT_SCOPE)
 endfunction()
 
 # Gives the cases CASES (a GoogleTest filter) of GROUP's ctest test a test
 # of their own, NAME, with the group's environment, labels, fixtures and
-# locks; the group's test runs without them.
+# locks; the group's test runs without them. NAME runs the program given
+# after CASES, or the group's.
 function(ostrel_group_test_of group name cases)
   ostrel_test_program(${group} program)
+  if(ARGC GREATER 3)
+    set(program ${ARGV3})
+  endif()
   add_test(NAME ${name} COMMAND ${program})
   get_test_property(${group} ENVIRONMENT environment)
   set(filter "")
