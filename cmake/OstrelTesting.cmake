@@ -73,6 +73,8 @@ function(ostrel_shared_test_pch name)
   cmake_parse_arguments(P "" "" "LIBS;HEADERS" ${ARGN})
   find_package(GTest REQUIRED)
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  # Its one source declares no Qt object.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
   target_precompile_headers(${name} PRIVATE ${P_HEADERS})
@@ -107,12 +109,13 @@ function(ostrel_test_automoc target)
     get_filename_component(path ${source} ABSOLUTE)
     file(STRINGS ${path} declarations REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*\\.moc\"")
     if(declarations)
-      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON OSTREL_TEST_MOC ON)
       return()
     endif()
   endforeach()
-  get_target_property(automoc ${target} AUTOMOC)
-  if(NOT automoc)
+  # AUTOMOC itself starts on (CMAKE_AUTOMOC), so it cannot tell.
+  get_target_property(needed ${target} OSTREL_TEST_MOC)
+  if(NOT needed)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
@@ -255,9 +258,12 @@ function(ostrel_add_test_executable program)
     # Their file-local names are common words.
     set_source_files_properties(${support} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
+  # It includes only <cstdlib>: the precompiled header took seconds of each
+  # program's build to load for it.
   target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ds_test_fonts.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/ds_test_fonts.cpp PROPERTIES
-    COMPILE_DEFINITIONS OSTREL_TEST_FONTCONFIG_FILE="${OSTREL_TEST_FONTCONFIG_FILE}" SKIP_UNITY_BUILD_INCLUSION ON)
+    COMPILE_DEFINITIONS OSTREL_TEST_FONTCONFIG_FILE="${OSTREL_TEST_FONTCONFIG_FILE}" SKIP_UNITY_BUILD_INCLUSION ON
+    SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${program} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${program} PRIVATE
     OSTREL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
@@ -473,8 +479,6 @@ function(ostrel_group_cases_program group program suites)
     endif()
   endforeach()
   ostrel_add_test_executable(${program})
-  # Moc runs only where one of these sources asks for it.
-  set_target_properties(${program} PROPERTIES AUTOMOC OFF)
   ostrel_test_program_add(${program}
     SOURCES ${needed} LIBS ${LIBS} DEFINITIONS ${DEFINITIONS} DEPENDS ${DEPENDS})
 endfunction()
