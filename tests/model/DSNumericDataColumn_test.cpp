@@ -8,6 +8,7 @@
 #include "platform/predicate/DSPredicate.h"
 #include "platform/store/DSObjectPool.h"
 #include "platform/store/DSUndoManager.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -693,12 +694,14 @@ TEST_F(DSNumericDataColumnTest, SaveAndReopenInANewProcess)
 // records hold cells, not arrays (one copy of the column is 8 MB).
 TEST_F(DSNumericDataColumnTest, HundredEditsThenHundredUndos)
 {
-    std::vector<double> original(1'000'000);
+    // Under a sanitizer, as in the text column's case, a column whose copy
+    // (2.4 MB) would still break the bound below.
+    std::vector<double> original(ds_test_under_sanitizer ? 300'000 : 1'000'000);
     std::mt19937_64 random(5);
     for (double &v : original)
         v = double(random() % 100000) / 100;
     original[7] = nanA;
-    original[999'999] = nanB;
+    original.back() = nanB;
     EditedDocument d(original);
     DSUndoManager *undo = d.document.managedObjectContext()->undoManager();
     ASSERT_TRUE(undo);

@@ -6,6 +6,7 @@
 // serial count.
 
 #include "model/ds_text_index.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,80 @@ TEST(ds_text_index, ChunkedCountsEqualASerialCount)
     EXPECT_LT(ds_text_count_chunks(int64_t(1) << 21), 16) << "a long index is counted in fewer chunks";
 }
 
+enum Bytes { none, full, shorter };  // a row bit mask: NULL, one bit a row, half the rows' bytes
+
+struct CountCase {
+    const char *what;
+    int64_t rows, length;
+    uint32_t hot;  // percent of the rows at entry length / 2
+    bool weights;
+    Bytes mask, missing;
+    bool outside;  // some positions outside [0, length)
+    bool byRanges;
+};
+
+// Counts random rows of C by ds_text_index_counts and by a plain serial
+// loop, which must agree on every entry.
+void expectCountsEqualASerialCount(const CountCase &c, std::mt19937 &random)
+{
+    const int64_t n = c.rows, length = c.length;
+    ASSERT_EQ(ds_text_counts_by_ranges(length, n), c.byRanges) << c.what;
+    // Entries told apart by their pointers, all that a count reads.
+    const std::string letters(size_t(length), 'a');
+    std::vector<const char *> index;
+    for (int64_t p = 0; p < length; ++p)
+        index.push_back(letters.c_str() + p);
+    std::vector<int32_t> positions(static_cast<size_t>(n));
+    const int32_t outside[] = {-1, int32_t(length), INT32_MIN, INT32_MAX};
+    for (auto &p : positions) {
+        const uint32_t r = random();
+        p = r % 100 < c.hot ? int32_t(length / 2) : int32_t(random() % uint32_t(length));
+        if (c.outside && r % 997 == 0)
+            p = outside[r % 4];
+    }
+    std::vector<int32_t> weights(c.weights ? size_t(n - n / 3) : 0);
+    for (auto &w : weights)
+        w = int32_t(random() % 5);
+    const auto bits = [&](Bytes kind, uint32_t ones) {
+        std::vector<uint8_t> mask(kind == none ? 0 : kind == full ? size_t((n + 7) / 8) : size_t(n / 16));
+        for (auto &b : mask)
+            for (int k = 0; k < 8; ++k)
+                b |= uint8_t((random() % 100 < ones) << k);
+        return mask;
+    };
+    const std::vector<uint8_t> mask = bits(c.mask, 70), missing = bits(c.missing, 2);
+    const ds_text_rows_s rows = {positions.data(), n, c.missing == none ? nullptr : missing.data(),
+                                 int64_t(missing.size()), c.weights ? weights.data() : nullptr,
+                                 int64_t(weights.size())};
+    std::vector<ds_txt_counts_s> counts(static_cast<size_t>(length), ds_txt_counts_s{"stale", -5, 7});
+    ASSERT_TRUE(ds_text_index_counts(index.data(), length, &rows, c.mask == none ? nullptr : mask.data(),
+                                     int64_t(mask.size()), counts.data()))
+        << c.what;
+
+    const auto bit = [](const std::vector<uint8_t> &bytes, int64_t i) {
+        return i / 8 < int64_t(bytes.size()) && (bytes[size_t(i / 8)] >> (i % 8)) & 1;
+    };
+    std::vector<int64_t> serial(size_t(length), 0), flags(size_t(length), 0);
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t p = positions[size_t(i)];
+        if (p < 0 || p >= length)
+            continue;
+        if (c.missing != none && bit(missing, i))
+            flags[size_t(p)] = 1;
+        if (c.mask == none || bit(mask, i))
+            serial[size_t(p)] += i < int64_t(weights.size()) ? weights[size_t(i)] : 1;
+    }
+    int64_t wrong = 0;
+    for (int64_t p = 0; p < length; ++p) {
+        const ds_txt_counts_s &got = counts[size_t(p)];
+        if (got.text != index[size_t(p)] || got.count != serial[size_t(p)] || got.missing != flags[size_t(p)])
+            if (++wrong <= 3)
+                ADD_FAILURE() << c.what << " entry " << p << ": " << got.count << " for " << serial[size_t(p)]
+                              << ", missing " << got.missing << " for " << flags[size_t(p)];
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+}
+
 // Both ways of counting, chunks of rows with arrays of their own and ranges
 // of entries reading every row, count what a plain serial loop counts, on
 // cases each way takes: a long index with a hot entry, short ones, an index
@@ -257,17 +332,7 @@ TEST(ds_text_index, ChunkedCountsEqualASerialCount)
 // whatever it held.
 TEST(ds_text_index, EitherWayOfCountingEqualsASerialCount)
 {
-    enum Bytes { none, full, shorter };  // a row bit mask: NULL, one bit a row, half the rows' bytes
-    struct Case {
-        const char *what;
-        int64_t rows, length;
-        uint32_t hot;  // percent of the rows at entry length / 2
-        bool weights;
-        Bytes mask, missing;
-        bool outside;  // some positions outside [0, length)
-        bool byRanges;
-    };
-    const Case cases[] = {
+    const CountCase cases[] = {
         {"codes", 200003, 150000, 0, false, none, full, false, true},
         {"codes with a hot entry", 200003, 150000, 60, true, full, full, true, true},
         {"codes, rows past the masks", 200003, 150000, 5, true, shorter, shorter, true, true},
@@ -279,67 +344,25 @@ TEST(ds_text_index, EitherWayOfCountingEqualsASerialCount)
         {"categories, one hot, rows past the masks", 100000, 3, 90, false, shorter, shorter, false, false},
         {"categories, each row 1", 200003, 5, 0, false, none, full, true, false},
         {"categories, each row 1, rows past the missing mask", 100000, 3, 90, false, none, shorter, false, false},
-        {"a long index over many rows, fewer chunks", 9100000, 1000000, 10, true, full, full, true, false},
     };
     std::mt19937 random(11);
-    for (const Case &c : cases) {
-        const int64_t n = c.rows, length = c.length;
-        ASSERT_EQ(ds_text_counts_by_ranges(length, n), c.byRanges) << c.what;
-        // Entries told apart by their pointers, all that a count reads.
-        const std::string letters(size_t(length), 'a');
-        std::vector<const char *> index;
-        for (int64_t p = 0; p < length; ++p)
-            index.push_back(letters.c_str() + p);
-        std::vector<int32_t> positions(static_cast<size_t>(n));
-        const int32_t outside[] = {-1, int32_t(length), INT32_MIN, INT32_MAX};
-        for (auto &p : positions) {
-            const uint32_t r = random();
-            p = r % 100 < c.hot ? int32_t(length / 2) : int32_t(random() % uint32_t(length));
-            if (c.outside && r % 997 == 0)
-                p = outside[r % 4];
-        }
-        std::vector<int32_t> weights(c.weights ? size_t(n - n / 3) : 0);
-        for (auto &w : weights)
-            w = int32_t(random() % 5);
-        const auto bits = [&](Bytes kind, uint32_t ones) {
-            std::vector<uint8_t> mask(kind == none ? 0 : kind == full ? size_t((n + 7) / 8) : size_t(n / 16));
-            for (auto &b : mask)
-                for (int k = 0; k < 8; ++k)
-                    b |= uint8_t((random() % 100 < ones) << k);
-            return mask;
-        };
-        const std::vector<uint8_t> mask = bits(c.mask, 70), missing = bits(c.missing, 2);
-        const ds_text_rows_s rows = {positions.data(), n, c.missing == none ? nullptr : missing.data(),
-                                     int64_t(missing.size()), c.weights ? weights.data() : nullptr,
-                                     int64_t(weights.size())};
-        std::vector<ds_txt_counts_s> counts(static_cast<size_t>(length), ds_txt_counts_s{"stale", -5, 7});
-        ASSERT_TRUE(ds_text_index_counts(index.data(), length, &rows, c.mask == none ? nullptr : mask.data(),
-                                         int64_t(mask.size()), counts.data()))
-            << c.what;
+    for (const CountCase &c : cases)
+        expectCountsEqualASerialCount(c, random);
+}
 
-        const auto bit = [](const std::vector<uint8_t> &bytes, int64_t i) {
-            return i / 8 < int64_t(bytes.size()) && (bytes[size_t(i / 8)] >> (i % 8)) & 1;
-        };
-        std::vector<int64_t> serial(size_t(length), 0), flags(size_t(length), 0);
-        for (int64_t i = 0; i < n; ++i) {
-            const int32_t p = positions[size_t(i)];
-            if (p < 0 || p >= length)
-                continue;
-            if (c.missing != none && bit(missing, i))
-                flags[size_t(p)] = 1;
-            if (c.mask == none || bit(mask, i))
-                serial[size_t(p)] += i < int64_t(weights.size()) ? weights[size_t(i)] : 1;
-        }
-        int64_t wrong = 0;
-        for (int64_t p = 0; p < length; ++p) {
-            const ds_txt_counts_s &got = counts[size_t(p)];
-            if (got.text != index[size_t(p)] || got.count != serial[size_t(p)] || got.missing != flags[size_t(p)])
-                if (++wrong <= 3)
-                    ADD_FAILURE() << c.what << " entry " << p << ": " << got.count << " for " << serial[size_t(p)]
-                                  << ", missing " << got.missing << " for " << flags[size_t(p)];
-        }
-        EXPECT_EQ(wrong, 0) << c.what;
-    }
+// An index too long for sixteen chunks' arrays is counted in fewer chunks
+// of rows. Counting by chunks needs about nine rows to every entry of their
+// arrays, and fewer chunks' arrays are still millions of entries: millions
+// of rows, whatever the index's length. The sanitizers see the same chunks
+// of rows, sixteen of them, in the case above.
+TEST(ds_text_index, ALongIndexOverManyRowsCountsInFewerChunks)
+{
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
+    const CountCase c = {"a long index over many rows, fewer chunks", 9100000, 1000000, 10, true, full, full, true,
+                         false};
+    ASSERT_LT(ds_text_count_chunks(c.length), 16);
+    std::mt19937 random(11);
+    expectCountsEqualASerialCount(c, random);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include "platform/sterna/sterna.h"
 #include "tests/platform/sterna/fixture_table.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,33 @@ double shapiroWilkWithPValue(double p, int64_t n)
     return hi;
 }
 
+// The counts a Kolmogorov-Smirnov result is drawn with. Its p-value is exact
+// up to ds_kolmogorov_smirnov_exact_count observations, at a cost that grows
+// as n^(3/2): a thousand results over all counts up to 200,000 take minutes
+// under a sanitizer. SmallExactBody takes the exact body's counts up to
+// 1,000 only, where critical values are still searched on the quick tail
+// and polished on the exact one, and counts past the exact body, which meet
+// every other form of the tail (the exact one for small d, Smirnov's, Pelz
+// and Good's).
+enum class Counts { All, SmallExactBody };
+
+Draw kolmogorovSmirnovKind(Counts counts)
+{
+    return [counts](Random &random) {
+        int64_t n;
+        if (uniform(random, 0, 1) < 0.7)
+            n = between(random, 1, 200);
+        else if (counts == Counts::All)
+            n = between(random, 201, 200000);
+        else
+            n = uniform(random, 0, 1) < 0.5 ? between(random, 201, 1000)
+                                             : between(random, ds_kolmogorov_smirnov_exact_count + 1, 200000);
+        const double d = uniform(random, 0, 1) < 0.8 ? ds_critical_value_kolmogorov_smirnov(nullTail(random), n)
+                                                     : uniform(random, 0, 1);
+        return std::make_shared<const DSStatisticalTestKolmogorovSmirnov>(d, n);
+    };
+}
+
 struct Kind {
     const char *name;
     Draw draw;
@@ -120,13 +148,7 @@ const Kind kinds[] = {
                                                       : uniform(random, 0.75, 1);
          return std::make_shared<const DSStatisticalTestShapiroWilk>(w, n);
      }},
-    {"KolmogorovSmirnov",
-     [](Random &random) {
-         const int64_t n = uniform(random, 0, 1) < 0.7 ? between(random, 1, 200) : between(random, 201, 200000);
-         const double d = uniform(random, 0, 1) < 0.8 ? ds_critical_value_kolmogorov_smirnov(nullTail(random), n)
-                                                      : uniform(random, 0, 1);
-         return std::make_shared<const DSStatisticalTestKolmogorovSmirnov>(d, n);
-     }},
+    {"KolmogorovSmirnov", kolmogorovSmirnovKind(Counts::SmallExactBody)},
     {"KSampleKolmogorovSmirnov",
      [](Random &random) {
          const int64_t df = between(random, 1, 15);
@@ -153,27 +175,40 @@ const Kind kinds[] = {
      true},
 };
 
+void expectSignificantExactlyBeyondTheCriticalValue(const Kind &kind)
+{
+    Random random(20240609);
+    int significant = 0, mismatches = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const auto test = kind.draw(random);
+        const double level = uniform(random, 0, 1) < 0.8 ? uniform(random, 1e-4, 0.5) : uniform(random, 1e-8, 1e-4);
+        const double statistic = test->statisticValue(), critical = test->criticalValueAtLevel(level);
+        const bool beyond = kind.beyondIncludesTheCriticalValue ? statistic >= critical : statistic > critical;
+        const bool isSignificant = test->isSignificantAtLevel(level);
+        significant += isSignificant;
+        if (isSignificant != beyond && ++mismatches <= 5)
+            ADD_FAILURE() << kind.name << " #" << i << ": statistic " << statistic << ", critical value " << critical
+                          << ", p-value " << test->p_value() << ", level " << level;
+    }
+    EXPECT_EQ(mismatches, 0) << kind.name;
+    // Both answers occur often, so the agreement means something.
+    EXPECT_GT(significant, 150) << kind.name;
+    EXPECT_LT(significant, 850) << kind.name;
+}
+
 TEST(DSStatisticalTestConsistency, SignificantExactlyBeyondTheCriticalValue)
 {
-    for (const Kind &kind : kinds) {
-        Random random(20240609);
-        int significant = 0, mismatches = 0;
-        for (int i = 0; i < 1000; ++i) {
-            const auto test = kind.draw(random);
-            const double level = uniform(random, 0, 1) < 0.8 ? uniform(random, 1e-4, 0.5) : uniform(random, 1e-8, 1e-4);
-            const double statistic = test->statisticValue(), critical = test->criticalValueAtLevel(level);
-            const bool beyond = kind.beyondIncludesTheCriticalValue ? statistic >= critical : statistic > critical;
-            const bool isSignificant = test->isSignificantAtLevel(level);
-            significant += isSignificant;
-            if (isSignificant != beyond && ++mismatches <= 5)
-                ADD_FAILURE() << kind.name << " #" << i << ": statistic " << statistic << ", critical value "
-                              << critical << ", p-value " << test->p_value() << ", level " << level;
-        }
-        EXPECT_EQ(mismatches, 0) << kind.name;
-        // Both answers occur often, so the agreement means something.
-        EXPECT_GT(significant, 150) << kind.name;
-        EXPECT_LT(significant, 850) << kind.name;
-    }
+    for (const Kind &kind : kinds)
+        expectSignificantExactlyBeyondTheCriticalValue(kind);
+}
+
+// The Kolmogorov-Smirnov results over every count up to 200,000, the exact
+// body's largest among them.
+TEST(DSStatisticalTestConsistency, KolmogorovSmirnovSignificantExactlyBeyondTheCriticalValueAtAllCounts)
+{
+    DS_SKIP_UNDER_SANITIZER("a case for its size: the build without a sanitizer runs it");
+    expectSignificantExactlyBeyondTheCriticalValue(
+        {"KolmogorovSmirnov at all counts", kolmogorovSmirnovKind(Counts::All)});
 }
 
 TEST(DSStatisticalTestConsistency, ExactSignedRankPValuesAgreeWithRWilcoxTest)

@@ -4,6 +4,7 @@
 #include "import/dictionary/sas_parse.h"
 #include "import/dictionary/sps_parse.h"
 #include "model/DSColumnBuffer.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include "parse_log.h"
 
@@ -39,20 +40,23 @@ TEST(DctHandlersTest, NameListedTwiceGivesTwoEntriesAndTheFirstGetsTheLabel)
 
 // Lookups by name through the index as it grows: every name finds its
 // first entry, also names appended between lookups and names listed twice.
+// The record grows an entry at a time, which a sanitizer's allocator copies
+// whole each time: there 600 entries, enough for the index to be rebuilt
+// five times over, in place of 6,000.
 TEST(DctHandlersTest, LookupsFindTheFirstEntryOfEachNameAsTheRecordGrows)
 {
     Dct d = newDct();
-    const int n = 3000;
+    const int n = ds_test_under_sanitizer ? 300 : 3000, names = n / 3;
     for (int i = 0; i < n; i++) {
-        dct_add_variable(("v" + std::to_string(i % 1000)).c_str(), 0, i, 1, 5, 0, d.get());
+        dct_add_variable(("v" + std::to_string(i % names)).c_str(), 0, i, 1, 5, 0, d.get());
         dct_merge_variable(("w" + std::to_string(i)).c_str(), -1, -1, i + 1, -1, 0, d.get());
         if (i % 7 == 0)
-            dct_set_variable_label(("v" + std::to_string(i % 1000)).c_str(), std::to_string(i).c_str(), d.get());
+            dct_set_variable_label(("v" + std::to_string(i % names)).c_str(), std::to_string(i).c_str(), d.get());
     }
     ASSERT_EQ(d->num_entries, 2 * n);
     for (int i = 0; i < n; i++) {
         dct_merge_variable(("w" + std::to_string(i)).c_str(), 1, 2, 0, 1, 0, d.get());
-        dct_set_variable_label(("v" + std::to_string(i % 1000)).c_str(), ("L" + std::to_string(i)).c_str(), d.get());
+        dct_set_variable_label(("v" + std::to_string(i % names)).c_str(), ("L" + std::to_string(i)).c_str(), d.get());
     }
     ASSERT_EQ(d->num_entries, 2 * n) << "no name was added twice";
     for (int i = 0; i < 2 * n; i++) {
@@ -61,8 +65,8 @@ TEST(DctHandlersTest, LookupsFindTheFirstEntryOfEachNameAsTheRecordGrows)
         if (e.name[0] == 'w') {
             EXPECT_EQ(e.width, i / 2 + 1);
             EXPECT_EQ(e.line, 1);
-        } else if (i / 2 < 1000) {
-            EXPECT_EQ(e.label, "L" + std::to_string(i / 2 + 2000)) << "the last label, on the first entry";
+        } else if (i / 2 < names) {
+            EXPECT_EQ(e.label, "L" + std::to_string(i / 2 + n - names)) << "the last label, on the first entry";
         } else {
             EXPECT_STREQ(e.label, "");
         }
