@@ -1110,7 +1110,7 @@ TEST_F(DesktopConventionsTest, UnderAWindowManagerTheWindowsBehave)
         GTEST_SKIP() << missing.toStdString() << " is not installed: the window-manager checks are skipped";
     const TestXDisplay x(QSize(1600, 1000), TestXDisplay::Openbox);
     ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
-    ASSERT_TRUE(x.managing) << "openbox did not start";
+    ASSERT_TRUE(x.managing) << "openbox did not start: " << x.whyNotReady().toStdString();
     for (const int scale : {1, 2}) {
         QProcessEnvironment environment = x.environment();
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));

@@ -184,7 +184,7 @@ TEST_F(WindowSessionTest, OnAnXDisplayImportsLandWindowsCascadeAndPanesReopen)
     const QString second = writeFile(QStringLiteral("second.tsv"), "x\ty\n1\t2\n3\t4\n5\t7\n");
     for (const TestXDisplay::Manager manager : {TestXDisplay::NoWindowManager, TestXDisplay::Openbox}) {
         const TestXDisplay x(QSize(1366, 768), manager);
-        ASSERT_TRUE(x.ready()) << x.managerName().toStdString() << " did not start";
+        ASSERT_TRUE(x.ready()) << x.managerName().toStdString() << " did not start: " << x.whyNotReady().toStdString();
         const std::string where = x.managerName().toStdString();
         const QString tag = manager == TestXDisplay::Openbox ? QStringLiteral("openbox") : QStringLiteral("bare");
 
@@ -235,7 +235,8 @@ TEST_F(WindowSessionTest, OnAnXDisplayImportsLandWindowsCascadeAndPanesReopen)
             std::unique_ptr<TestXDisplay> large;
             if (scale == 2) {
                 large = std::make_unique<TestXDisplay>(QSize(2732, 1536), manager);
-                ASSERT_TRUE(large->ready()) << where << " at a scale of 2 did not start";
+                ASSERT_TRUE(large->ready())
+                    << where << " at a scale of 2 did not start: " << large->whyNotReady().toStdString();
             }
             const TestXDisplay &display = large ? *large : x;
             QProcessEnvironment environment = launchEnvironment(display);

@@ -32,6 +32,8 @@ TestXDisplay::TestXDisplay(QSize screen, Manager manager)
     bool number = false;
     named.trimmed().toInt(&number);
     if (!answered || !number || m_server.state() != QProcess::Running) {
+        const QByteArray said = named + m_server.readAllStandardError();
+        m_whyNotReady = QStringLiteral("Xvfb did not name its display in 10 s: ") + QString::fromLocal8Bit(said).trimmed();
         stop(m_server);
         return;
     }
@@ -42,16 +44,23 @@ TestXDisplay::TestXDisplay(QSize screen, Manager manager)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     m_manager.setProcessEnvironment(environment);
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
     m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // The manager announces itself on the root window once it runs: on a
     // new machine's two loaded cores its first start took more than 10 s
-    // (the next, moments later, far less).
-    managing = QTest::qWaitFor(
+    // (the next, moments later, far less). A manager that ended will not.
+    QTest::qWaitFor(
         [&] {
-            return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"));
+            managing = xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains(QLatin1String("window id"));
+            return managing || m_manager.state() == QProcess::NotRunning;
         },
         60000);
+    if (!managing)
+        m_whyNotReady = (m_manager.state() == QProcess::NotRunning
+                             ? QStringLiteral("openbox ended (status %1): ").arg(m_manager.exitCode())
+                             : QStringLiteral("openbox did not announce itself in 60 s: ")) +
+                        QString::fromLocal8Bit(m_manager.readAll()).trimmed();
 }
 
 TestXDisplay::~TestXDisplay()

@@ -28,6 +28,9 @@ public:
     bool ready() const { return !display.isEmpty() && (m_managerName.isEmpty() || managing); }
     // "no window manager" or "openbox", for messages.
     QString managerName() const { return m_managerName.isEmpty() ? QStringLiteral("no window manager") : m_managerName; }
+    // Why the display is not ready, for a failure's message: what the
+    // server or the manager said as it ended, or how long it was waited for.
+    QString whyNotReady() const { return m_whyNotReady; }
 
     // xprop's answer on the display.
     QString xprop(const QStringList &arguments) const;
@@ -41,6 +44,6 @@ public:
 private:
     static void stop(QProcess &process);
 
-    QString m_managerName;
+    QString m_managerName, m_whyNotReady;
     QProcess m_server, m_manager;
 };
