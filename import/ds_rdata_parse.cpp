@@ -29,8 +29,9 @@ constexpr int64_t k_rowNumberBytes = 11;
 // their names, and a file that claims more would make them out of nothing.
 constexpr int64_t k_maxEmptyMatrixColumns = 10000;
 
-// How many items of a list its description names.
-constexpr size_t k_describedItems = 4;
+// How many items of a list its description names: those the reader keeps
+// of a list that is no object.
+constexpr int64_t k_describedItems = DSRValue::k_keptListItems;
 
 bool isAtomic(const Value &value)
 {
@@ -88,7 +89,7 @@ QByteArray brief(const Value &value)
     // A list inside a list is not described item by item: lists may nest
     // deeply.
     if (value.type == Value::List && !value.attribute("class"))
-        return "a list of " + counted(int64_t(value.items.size()), "item", "items");
+        return "a list of " + counted(value.length(), "item", "items");
     if (!isAtomic(value))
         return describe(value);
     if (value.inherits("factor"))
@@ -116,14 +117,14 @@ QByteArray describeList(const Value &list)
 {
     const std::vector<DSRString> *names = textsOf(list.attribute("names"));
     QByteArrayList parts;
-    for (size_t i = 0; i < list.items.size() && i < k_describedItems; ++i) {
+    for (size_t i = 0; i < list.items.size() && int64_t(i) < k_describedItems; ++i) {
         const DSRString *name = names && i < names->size() ? &(*names)[i] : nullptr;
         const QByteArray what = brief(*list.items[i]);
         parts << (name && !name->na && !name->text.isEmpty() ? "“" + name->text + "”: " + what : what);
     }
-    if (list.items.size() > k_describedItems)
-        parts << "and " + QByteArray::number(qulonglong(list.items.size() - k_describedItems)) + " more";
-    const QByteArray list_ = "a list of " + counted(int64_t(list.items.size()), "item", "items");
+    if (list.length() > k_describedItems)
+        parts << "and " + QByteArray::number(qlonglong(list.length() - k_describedItems)) + " more";
+    const QByteArray list_ = "a list of " + counted(list.length(), "item", "items");
     return parts.isEmpty() ? list_ : list_ + " (" + parts.join("; ") + ")";
 }
 
@@ -148,14 +149,17 @@ QByteArray describe(const Value &value)
     case Value::S4:
         return "an S4 object";
     case Value::ExternalPointer:
-    case Value::WeakReference:
         return "an external pointer";
+    case Value::WeakReference:
+        return "a weak reference";
     case Value::Unreadable:
         return "a value stored in a form of a package";
     case Value::Nested:
         return "a value nested too deeply to read";
     case Value::Nil:
         return "NULL";
+    case Value::Pairlist:
+        return "a pairlist";
     default:
         break;
     }
@@ -287,7 +291,8 @@ bool Reporter::object(const char *name, const ConstValue &value)
 {
     if (!measuring() && m_to->table(name, m_context) != 0)
         return false;
-    if (value->type == Value::List && value->inherits("data.frame"))
+    // A frame R did not mark as an object was not read whole.
+    if (value->type == Value::List && value->inherits("data.frame") && value->unreadItems == 0)
         return dataFrame(*value);
     if (isAtomic(*value))
         return vector(value);
