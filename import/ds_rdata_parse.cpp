@@ -1,6 +1,8 @@
 #include "import/ds_rdata_parse.h"
 
 #include "import/DSRSerialReader.h"
+#include "platform/calendar/DSZoneClock.h"
+#include "platform/calendar/ds_gmt_calendar.h"
 
 #include <QByteArrayList>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -189,6 +192,23 @@ QByteArray textAttribute(const Value &value, const char *name)
     return texts && texts->size() == 1 && !(*texts)[0].na ? (*texts)[0].text : QByteArray();
 }
 
+// The first text of R's attribute of that name (a date-time's zone, a time
+// class), or a null text.
+QByteArray firstTextAttribute(const Value &value, const char *name)
+{
+    const std::vector<DSRString> *texts = textsOf(value.attribute(name));
+    return texts && !texts->empty() && !(*texts)[0].na ? (*texts)[0].text : QByteArray();
+}
+
+// A character vector of one text.
+ConstValue oneText(const QByteArray &text)
+{
+    auto value = std::make_shared<DSRValue>();
+    value->type = Value::Character;
+    value->strings.push_back({text, false});
+    return value;
+}
+
 // One of R's units of a time difference: its name, its seconds and what
 // the notes call it.
 struct TimeUnit
@@ -252,6 +272,7 @@ private:
     bool vector(const ConstValue &value);
     bool rowNames(const ConstValue &names, int64_t rows, const QByteArrayList &taken);
     bool series(const Value &value, int64_t rows, const QByteArrayList &taken);
+    ConstValue xtsIndex(const Value &series, const ConstValue &index);
     bool column(const char *name, const ConstValue &vector, int64_t from, int64_t count);
     bool valueLabels(const Value &vector);
     bool numbers(const ds_rdata_column_s &column);
@@ -455,9 +476,45 @@ bool Reporter::series(const Value &value, int64_t rows, const QByteArrayList &ta
     const ConstValue index = value.attributeValue("index");
     if (value.inherits("zoo") && index && isAtomic(*index) && index->length() == rows) {
         const QByteArray name = uniqueName("Index", taken);
-        return column(name.constData(), written(index), 0, rows) && noted(name.constData(), "holds its index");
+        const ConstValue kept = value.inherits("xts") ? xtsIndex(value, written(index)) : written(index);
+        return column(name.constData(), kept, 0, rows) && noted(name.constData(), "holds its index");
     }
     return true;
+}
+
+// An xts series' index, which xts keeps as seconds since 1970 whatever its
+// time class, as R's index() gives it: a Date (by its day in GMT, as xts
+// counts it) for the classes of days and months, else a date-time of its
+// zone. xts keeps the class and zone on the index ("tclass", "tzone");
+// before version 0.10 it kept them on the series ("tclass", "tzone",
+// ".indexCLASS", ".indexTZ"), where xts still looks for them.
+ConstValue Reporter::xtsIndex(const Value &series, const ConstValue &index)
+{
+    if (measuring() || (index->type != Value::Real && index->type != Value::Integer))
+        return index;
+    const auto timeAttribute = [&](const char *name, const char *older) {
+        QByteArray text = firstTextAttribute(*index, name);
+        if (text.isNull())
+            text = firstTextAttribute(series, name);
+        return text.isNull() ? firstTextAttribute(series, older) : text;
+    };
+    const QByteArray timeClass = timeAttribute("tclass", ".indexCLASS");
+    const QByteArray zone = timeAttribute("tzone", ".indexTZ");
+    const bool days = timeClass == "Date" || timeClass == "yearmon" || timeClass == "yearqtr" || timeClass == "dates";
+    auto kept = std::make_shared<DSRValue>();
+    kept->type = Value::Real;
+    const auto n = size_t(index->length());
+    kept->reals.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double seconds = index->type == Value::Real ? index->reals[i]
+                               : index->ints[i] == INT32_MIN ? double(NAN)
+                                                             : double(index->ints[i]);
+        kept->reals[i] = days ? std::floor(seconds / 86400) : seconds;
+    }
+    kept->attributes.emplace_back("class", oneText(days ? "Date" : "POSIXct"));
+    if (!days && !zone.isEmpty())
+        kept->attributes.emplace_back("tzone", oneText(zone));
+    return kept;
 }
 
 // The labels of the next column's values: a factor's levels by their codes,
@@ -522,7 +579,11 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
     }
     const TimeUnit *timeUnit = timeUnitOf(v);
     const double unit = timeUnit ? timeUnit->seconds : 0;
-    const bool date = v.inherits("Date"), dateTime = v.inherits("POSIXct");
+    const bool date = v.inherits("Date"), dateTime = v.inherits("POSIXct") && unit == 0;
+    // The zone R prints date-times in; none ("") for the session's own.
+    const QByteArray zone = dateTime ? firstTextAttribute(v, "tzone") : QByteArray();
+    std::optional<DSZoneClock> clock;
+    bool shifted = false;
     std::vector<double> converted;
     bool go = true;
     if (v.type == Value::Character) {
@@ -531,21 +592,29 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         go = integers64(column, v, from);
     } else if (measuring()) {
         go = numbers(column);
-    } else if (v.type == Value::Real && dateTime && unit == 0) {
+    } else if (v.type == Value::Real && dateTime && zone.isEmpty()) {
         column.type = 5;
         column.date = true;
         column.values = v.reals.data() + from;
         go = numbers(column);
     } else if (date || dateTime || unit > 0) {
         // Seconds since 1970 of R's days and seconds; seconds of elapsed
-        // time of a time difference's units.
+        // time of a time difference's units. Date-times of a zone move onto
+        // its clock, as R prints them: the window shows stored times on the
+        // GMT clock.
         const double scale = unit > 0 ? unit : date ? 86400.0 : 1.0;
+        if (!zone.isEmpty())
+            clock.emplace(zone);
         converted.resize(size_t(count));
         for (int64_t i = 0; i < count; ++i) {
             const size_t at = size_t(from + i);
-            converted[size_t(i)] = v.type == Value::Real         ? v.reals[at] * scale
-                                   : v.ints[at] == INT32_MIN ? double(NAN)
-                                                              : v.ints[at] * scale;
+            double &x = converted[size_t(i)];
+            x = v.type == Value::Real ? v.reals[at] * scale : v.ints[at] == INT32_MIN ? double(NAN) : v.ints[at] * scale;
+            if (clock) {
+                const double offset = clock->offset(x - kDSUnixToAbsoluteTime);
+                x += offset;
+                shifted = shifted || offset != 0;
+            }
         }
         column.type = 5;
         column.date = unit == 0;
@@ -564,6 +633,11 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
     if (!go)
         return false;
     if (timeUnit && !noted(name, QByteArray("holds time differences in ") + timeUnit->words + ", read as durations"))
+        return false;
+    if (clock && !clock->isKnown() &&
+        !noted(name, "holds times of the zone “" + zone + "”, which this system does not know: they show in GMT"))
+        return false;
+    if (shifted && !noted(name, "holds times of the zone “" + zone + "”, shown on its clock as R prints them"))
         return false;
     const bool labelled = v.inherits("haven_labelled") || v.inherits("labelled");
     const Value *labelSet = v.attribute("labels");

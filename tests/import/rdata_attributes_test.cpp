@@ -1,12 +1,12 @@
 // What R keeps beside a table's values, and R files as other systems leave
 // them (fixtures/rfiles/make_r_attributes.R), against R's own reading of
-// each: the row names that name the rows, a time series' times, a zoo
-// index, haven's labels, time differences, an ASCII file with Windows line
-// ends, bit64's integers, texts in Windows-1252 and a list that is no
-// table.
+// each, imported as the window imports a file: the row names that name the
+// rows, a time series' times, a zoo or xts index, haven's labels, time
+// differences, date-times of a zone, an ASCII file with Windows line ends,
+// bit64's integers, texts in Windows-1252 and a list that is no table.
 #include "ImportTestSupport.h"
 
-#include "import/DSDataImporterRData.h"
+#include "import/DSDataImporterMultiple.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -31,7 +31,7 @@ std::unique_ptr<ImportRun> importAttributeFile(const QString &name)
 {
     ds_import_test_model();
     auto run = std::make_unique<ImportRun>(
-        std::make_shared<DSDataImporterRData>(QList<QUrl>{QUrl::fromLocalFile(attributeFixture(name))}));
+        std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(attributeFixture(name))}));
     run->run();
     return run;
 }
@@ -82,6 +82,20 @@ QString labelledNote(const char *column, const char *what)
     return columnNote("labelled.rds", "labelled", column, what);
 }
 
+QString xtsIndexNote(const char *object)
+{
+    return columnNote("xts.RData", object, "Index", "holds its index");
+}
+
+QString zoneNote(const char *file, const char *object, const char *column, const char *zone)
+{
+    return columnNote(file, object, column,
+                      QStringLiteral("holds times of the zone “%1”, shown on its clock as R prints them")
+                          .arg(QLatin1String(zone))
+                          .toUtf8()
+                          .constData());
+}
+
 QString durationNote(const char *column, const char *units)
 {
     return columnNote("difftime.rds", "difftime", column,
@@ -122,6 +136,18 @@ const AttributeCase k_attributeCases[] = {
       labelledNote("group", "keeps its label “Group” as its title")}},
     {"crlf.RData", {"people=crlf.R.csv"}, {}},
     {"crlf.rds", {"crlf=crlf.R.csv"}, {}},
+    {"xts.RData",
+     {"daily=xts.daily.R.csv", "ticks=xts.ticks.R.csv", "tokyo=xts.tokyo.R.csv", "months_x=xts.months_x.R.csv",
+      "returns_old=xts.returns_old.R.csv", "tokyo_old=xts.tokyo_old.R.csv"},
+     {xtsIndexNote("daily"), zoneNote("xts.RData", "ticks", "Index", "America/New_York"), xtsIndexNote("ticks"),
+      zoneNote("xts.RData", "tokyo", "Index", "Asia/Tokyo"), xtsIndexNote("tokyo"), xtsIndexNote("months_x"),
+      xtsIndexNote("returns_old"), zoneNote("xts.RData", "tokyo_old", "Index", "Asia/Tokyo"),
+      xtsIndexNote("tokyo_old")}},
+    {"zones.rds",
+     {"zones=zones.R.csv"},
+     {zoneNote("zones.rds", "zones", "berlin", "Europe/Berlin"),
+      columnNote("zones.rds", "zones", "nowhere",
+                 "holds times of the zone “Mars/Olympus_Mons”, which this system does not know: they show in GMT")}},
     {"integer64_wide.rds",
      {"integer64_wide=integer64_wide.R.csv"},
      {columnNote("integer64_wide.rds", "integer64_wide", "ids",
@@ -168,8 +194,10 @@ INSTANTIATE_TEST_SUITE_P(RFiles, RDataAttributeTest, ::testing::ValuesIn(k_attri
                              return ds_case_name_of_file(info.param.file);
                          });
 
-// The kinds R's classes give: a zoo series' dates and date-times index a
-// time column (by days where every one is a midnight); time differences
+// The kinds R's classes give: a zoo or xts series' dates and date-times
+// index a time column (by days where every one is a midnight, as an xts
+// series' dates and months are, whichever xts layout keeps their class;
+// by seconds for date-times of a zone); time differences
 // and hms's times are durations; a time series' times and a numeric index
 // are numbers; row names are texts.
 TEST(RDataAttributes, ColumnKindsFollowRClasses)
@@ -183,6 +211,18 @@ TEST(RDataAttributes, ColumnKindsFollowRClasses)
         EXPECT_EQ(ds_time_intervals(time)[0], index.interval);
     }
     EXPECT_NE(ds_object_cast<DSNumericDataColumn>(ds_column_named(zoo->tables()[1], "Index")), nullptr);
+
+    // An xts index, whatever the layout that holds its class: dates (by
+    // days) for dates and months, date-times (by seconds) for a zone's.
+    const auto xts = importAttributeFile(QStringLiteral("xts.RData"));
+    ASSERT_EQ(xts->tables().size(), 6) << xts->errorText().toStdString();
+    for (DSDataTable *table : xts->tables()) {
+        auto *time = ds_object_cast<DSTimeDataColumn>(ds_column_named(table, "Index"));
+        ASSERT_NE(time, nullptr) << table->name().toStdString();
+        const double interval = table->name().startsWith(QLatin1String("t")) ? 1 : 86400;
+        EXPECT_EQ(ds_time_intervals(time), std::vector<double>(size_t(table->num_records()), interval))
+            << table->name().toStdString();
+    }
 
     const auto waits = importAttributeFile(QStringLiteral("difftime.rds"));
     ASSERT_EQ(waits->tables().size(), 1) << waits->errorText().toStdString();
