@@ -209,6 +209,25 @@ ConstValue oneText(const QByteArray &text)
     return value;
 }
 
+// The value labels of a column, R's "labels" attribute: a named vector of
+// the values' own kind (texts label texts, numbers of either kind label
+// numbers), as haven's labelled class keeps it and other labelling packages
+// keep it without a class. Null where it labels nothing: for a factor or a
+// logical, whose labels are their levels, and for values the column holds
+// in another form (dates, times, time differences, bit64's integers).
+const Value *labelSetOf(const Value &vector)
+{
+    const Value *labels = vector.attribute("labels");
+    if (!labels || !labels->attribute("names") || vector.type == Value::Logical || vector.inherits("factor") ||
+        vector.inherits("Date") || vector.inherits("POSIXct") || vector.inherits("difftime") ||
+        vector.inherits("integer64"))
+        return nullptr;
+    const bool texts = vector.type == Value::Character;
+    const bool textLabels = labels->type == Value::Character;
+    const bool numberLabels = labels->type == Value::Integer || labels->type == Value::Real;
+    return (texts ? textLabels : numberLabels) ? labels : nullptr;
+}
+
 // One of R's units of a time difference: its name, its seconds and what
 // the notes call it.
 struct TimeUnit
@@ -518,7 +537,7 @@ ConstValue Reporter::xtsIndex(const Value &series, const ConstValue &index)
 }
 
 // The labels of the next column's values: a factor's levels by their codes,
-// FALSE and TRUE by 0 and 1, haven's labels by their values.
+// FALSE and TRUE by 0 and 1, R's value labels (labelSetOf) by their values.
 bool Reporter::valueLabels(const Value &vector)
 {
     if (vector.type == Value::Logical)
@@ -532,12 +551,11 @@ bool Reporter::valueLabels(const Value &vector)
             }
         return true;
     }
-    if (!vector.inherits("haven_labelled") && !vector.inherits("labelled"))
+    if (!labelSetOf(vector))
         return true;
     const ConstValue labels = written(vector.attributeValue("labels"));
-    const std::vector<DSRString> *names = labels ? textsOf(labels->attribute("names")) : nullptr;
-    // Texts label texts; numbers of either kind label numbers.
-    if (!names || (labels->type == Value::Character) != (vector.type == Value::Character))
+    const std::vector<DSRString> *names = textsOf(labels->attribute("names"));
+    if (!names)
         return true;
     for (size_t i = 0; i < names->size(); ++i) {
         const char *text = (*names)[i].na ? "NA" : (*names)[i].text.constData();
@@ -639,10 +657,8 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         return false;
     if (shifted && !noted(name, "holds times of the zone “" + zone + "”, shown on its clock as R prints them"))
         return false;
-    const bool labelled = v.inherits("haven_labelled") || v.inherits("labelled");
-    const Value *labelSet = v.attribute("labels");
     QByteArrayList kept;
-    if (labelled && labelSet && labelSet->attribute("names"))
+    if (labelSetOf(v))
         kept << "its value labels as category labels";
     if (!title.isNull())
         kept << "its label “" + title + "” as its title";

@@ -1,9 +1,10 @@
 // What R keeps beside a table's values, and R files as other systems leave
 // them (fixtures/rfiles/make_r_attributes.R), against R's own reading of
 // each, imported as the window imports a file: the row names that name the
-// rows, a time series' times, a zoo or xts index, haven's labels, time
-// differences, date-times of a zone, an ASCII file with Windows line ends,
-// bit64's integers, texts in Windows-1252 and a list that is no table.
+// rows, a time series' times, a zoo or xts index, haven's labels and labels
+// kept without a class, time differences, date-times of a zone, an ASCII
+// file with Windows line ends, bit64's integers, texts in Windows-1252 and
+// a list that is no table.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterMultiple.h"
@@ -148,6 +149,13 @@ const AttributeCase k_attributeCases[] = {
      {zoneNote("zones.rds", "zones", "berlin", "Europe/Berlin"),
       columnNote("zones.rds", "zones", "nowhere",
                  "holds times of the zone “Mars/Olympus_Mons”, which this system does not know: they show in GMT")}},
+    {"plain_labels.rds",
+     {"plain_labels=plain_labels.R.csv"},
+     {columnNote("plain_labels.rds", "plain_labels", "relation",
+                 "keeps its value labels as category labels and its label “Relation to the head” as its title"),
+      columnNote("plain_labels.rds", "plain_labels", "rooms",
+                 "keeps its value labels as category labels and its label “Rooms” as its title"),
+      columnNote("plain_labels.rds", "plain_labels", "tenure", "keeps its value labels as category labels")}},
     {"integer64_wide.rds",
      {"integer64_wide=integer64_wide.R.csv"},
      {columnNote("integer64_wide.rds", "integer64_wide", "ids",
@@ -244,6 +252,33 @@ TEST(RDataAttributes, ColumnKindsFollowRClasses)
     EXPECT_EQ(ds_text_values(kept), (std::vector<std::string>{"2", "4", "5"}));
 }
 
+// Expects each column the CSV file names (column, value, label; R's
+// reading of the "labels" attributes) to be labelled with exactly those
+// labels and treated as categories: numbers by number, the texts of
+// `textColumn` by text.
+void expectLabelsAsR(DSDataTable *table, const QString &labelsCsv, const char *textColumn)
+{
+    const auto labels = ds_read_csv_fixture(attributeFixture(labelsCsv));
+    ASSERT_GT(labels.size(), 1u);
+    QMap<QString, QCborMap> expected;
+    for (size_t r = 1; r < labels.size(); ++r) {
+        const QString column = QString::fromStdString(labels[r][0]);
+        const QString value = QString::fromStdString(labels[r][1]);
+        const bool text = column == QLatin1String(textColumn);
+        bool number = false;
+        const double x = value.toDouble(&number);
+        const QCborValue key = text ? QCborValue(value) : QCborValue(x);
+        ASSERT_TRUE(number || text);
+        expected[column].insert(key, QString::fromStdString(labels[r][2]));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        DSColumn *column = ds_column_named(table, it.key().toUtf8().constData());
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->category_labels(), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(column->treat_as_categories()) << it.key().toStdString();
+    }
+}
+
 // haven's value labels label the values as R's "labels" attribute pairs
 // them (numbers by number, texts by text), its variable label is the
 // column's title, and the values SPSS declared missing count as missing
@@ -254,24 +289,7 @@ TEST(RDataAttributes, LabelsTitlesAndDeclaredMissingAsHavenKeepsThem)
     const auto run = importAttributeFile(QStringLiteral("labelled.rds"));
     ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
     DSDataTable *table = run->tables()[0];
-    const auto labels = ds_read_csv_fixture(attributeFixture(QStringLiteral("labelled.labels.csv")));
-    ASSERT_GT(labels.size(), 1u);
-    QMap<QString, QCborMap> expected;
-    for (size_t r = 1; r < labels.size(); ++r) {
-        const QString column = QString::fromStdString(labels[r][0]);
-        const QString value = QString::fromStdString(labels[r][1]);
-        bool number = false;
-        const double x = value.toDouble(&number);
-        const QCborValue key = column == QLatin1String("sex") ? QCborValue(value) : QCborValue(x);
-        ASSERT_TRUE(number || column == QLatin1String("sex"));
-        expected[column].insert(key, QString::fromStdString(labels[r][2]));
-    }
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        DSColumn *column = ds_column_named(table, it.key().toUtf8().constData());
-        ASSERT_NE(column, nullptr);
-        EXPECT_EQ(column->category_labels(), it.value()) << it.key().toStdString();
-        EXPECT_TRUE(column->treat_as_categories()) << it.key().toStdString();
-    }
+    expectLabelsAsR(table, QStringLiteral("labelled.labels.csv"), "sex");
     const auto titles = ds_read_csv_fixture(attributeFixture(QStringLiteral("labelled.titles.csv")));
     ASSERT_EQ(titles.size(), size_t(table->columns().size()) + 1);
     for (size_t r = 1; r < titles.size(); ++r) {
@@ -293,6 +311,25 @@ TEST(RDataAttributes, LabelsTitlesAndDeclaredMissingAsHavenKeepsThem)
     levels.insert(QCborValue(1.0), QStringLiteral("Köln"));
     levels.insert(QCborValue(2.0), QStringLiteral("Málaga"));
     EXPECT_EQ(town->category_labels(), levels);
+}
+
+// Value labels kept in a plain "labels" attribute, without haven's class,
+// label their values as haven's do; labels without names label nothing,
+// and a factor keeps its levels as its labels.
+TEST(RDataAttributes, PlainLabelsAttributesAreValueLabels)
+{
+    const auto run = importAttributeFile(QStringLiteral("plain_labels.rds"));
+    ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+    DSDataTable *table = run->tables()[0];
+    expectLabelsAsR(table, QStringLiteral("plain_labels.labels.csv"), "tenure");
+    EXPECT_EQ(ds_column_named(table, "relation")->title(), QStringLiteral("Relation to the head"));
+    DSColumn *floor = ds_column_named(table, "floor");
+    EXPECT_TRUE(floor->category_labels().isEmpty());
+    EXPECT_FALSE(floor->treat_as_categories());
+    QCborMap levels;
+    levels.insert(QCborValue(1.0), QStringLiteral("north"));
+    levels.insert(QCborValue(2.0), QStringLiteral("south"));
+    EXPECT_EQ(ds_column_named(table, "area")->category_labels(), levels);
 }
 
 // bit64's integers are numbers: one within 2^53 exactly, one past it the
