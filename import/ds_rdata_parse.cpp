@@ -25,8 +25,9 @@ using ConstValue = std::shared_ptr<const DSRValue>;
 // bytes once more (counted apart) and their compressed copy.
 constexpr int64_t k_cellBytes = 24;
 constexpr int64_t k_textCellBytes = 32;
-// The bytes of a row number's text.
+// The bytes of a row number's text, and of a 64-bit integer's.
 constexpr int64_t k_rowNumberBytes = 11;
+constexpr int64_t k_integer64TextBytes = 20;
 
 // The most columns of a matrix without rows: its columns carry nothing but
 // their names, and a file that claims more would make them out of nothing.
@@ -704,31 +705,49 @@ bool Reporter::texts(ds_rdata_column_s column, const Value &vector, int64_t from
     return true;
 }
 
-// bit64's 64-bit integers, kept in the bits of R's doubles, as numbers:
-// one past 2^53 is rounded to the nearest a double holds, and the notes say
-// how many were.
+// bit64's 64-bit integers, kept in the bits of R's doubles: numbers while a
+// double holds every one exactly, else every value's digits as text (as
+// bit64 prints them), so that no digit of an identifier is lost; the notes
+// say how many a double could not hold.
 bool Reporter::integers64(ds_rdata_column_s column, const Value &vector, int64_t from)
 {
-    column.type = 5;
-    if (measuring())
-        return numbers(column);
     constexpr int64_t k_na = INT64_MIN;
-    std::vector<double> numbers(size_t(column.count));
-    int64_t rounded = 0;
-    for (int64_t i = 0; i < column.count; ++i) {
+    const auto valueAt = [&](int64_t i) {
         int64_t n;
         std::memcpy(&n, &vector.reals[size_t(from + i)], sizeof n);
-        rounded += n != k_na && !exactAsDouble(n);
-        numbers[size_t(i)] = n == k_na ? double(NAN) : double(n);
+        return n;
+    };
+    int64_t inexact = 0;
+    for (int64_t i = 0; i < column.count; ++i)
+        inexact += valueAt(i) != k_na && !exactAsDouble(valueAt(i));
+    if (inexact == 0) {
+        column.type = 5;
+        if (measuring())
+            return numbers(column);
+        std::vector<double> numbers(size_t(column.count));
+        for (int64_t i = 0; i < column.count; ++i)
+            numbers[size_t(i)] = valueAt(i) == k_na ? double(NAN) : double(valueAt(i));
+        column.values = numbers.data();
+        return this->numbers(column);
     }
-    column.values = numbers.data();
-    if (!this->numbers(column))
-        return false;
-    if (rounded == 0)
+    if (measuring()) {
+        m_bytes += column.count * (k_textCellBytes + k_integer64TextBytes);
         return true;
-    return noted(column.name, "holds 64-bit integers; " + counted(rounded, "of them", "of them") +
-                                  (rounded == 1 ? " was" : " were") +
-                                  " beyond 2^53 and rounded to the nearest number a double holds");
+    }
+    DSRValue digits;
+    digits.type = Value::Character;
+    digits.strings.resize(size_t(column.count));
+    for (int64_t i = 0; i < column.count; ++i) {
+        DSRString &text = digits.strings[size_t(i)];
+        text.na = valueAt(i) == k_na;
+        if (!text.na)
+            text.text = QByteArray::number(qlonglong(valueAt(i)));
+    }
+    return texts(column, digits, 0) &&
+           noted(column.name, "holds 64-bit integers; " + counted(inexact, "of them", "of them") +
+                                  (inexact == 1 ? " is" : " are") +
+                                  " beyond what a double holds exactly (2^53), so the column is read as text, "
+                                  "every digit kept");
 }
 
 } // namespace

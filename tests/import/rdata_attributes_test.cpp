@@ -159,8 +159,8 @@ const AttributeCase k_attributeCases[] = {
     {"integer64_wide.rds",
      {"integer64_wide=integer64_wide.R.csv"},
      {columnNote("integer64_wide.rds", "integer64_wide", "ids",
-                 "holds 64-bit integers; 2 of them were beyond 2^53 and rounded to the nearest number a double "
-                 "holds")}},
+                 "holds 64-bit integers; 2 of them are beyond what a double holds exactly (2^53), so the column is "
+                 "read as text, every digit kept")}},
     {"windows1252.rds",
      {"windows1252=windows1252.R.csv"},
      {QStringLiteral("6 texts of “windows1252.rds” are not UTF-8 and were read as Windows-1252.")}},
@@ -332,15 +332,16 @@ TEST(RDataAttributes, PlainLabelsAttributesAreValueLabels)
     EXPECT_EQ(ds_column_named(table, "area")->category_labels(), levels);
 }
 
-// bit64's integers are numbers: one within 2^53 exactly, one past it the
-// nearest double, as bit64's as.double gives it.
-TEST(RDataAttributes, Integers64AreNumbers)
+// bit64's integers are numbers while a double holds every one of a column
+// (2^53 included); a column with one beyond is text of every value's
+// digits, as bit64 prints them, none rounded.
+TEST(RDataAttributes, Integers64BeyondADoubleKeepEveryDigit)
 {
     const auto run = importAttributeFile(QStringLiteral("integer64_wide.rds"));
     ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
-    auto *ids = ds_object_cast<DSNumericDataColumn>(ds_column_named(run->tables()[0], "ids"));
+    auto *ids = ds_object_cast<DSTextDataColumn>(ds_column_named(run->tables()[0], "ids"));
     ASSERT_NE(ids, nullptr);
-    EXPECT_EQ(ds_column_values(ids), (std::vector<double>{9007199254740992.0, 1.0, -9223372036854775807.0}));
+    EXPECT_EQ(ds_text_values(ids), (std::vector<std::string>{"9007199254740993", "1", "-9223372036854775807"}));
     auto *small = ds_object_cast<DSNumericDataColumn>(ds_column_named(run->tables()[0], "small"));
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(ds_column_values(small)[0], 9007199254740992.0);
