@@ -207,7 +207,7 @@ TEST(RDataHostileFiles, DeepSymbolsBesideAFrameAsTheWindowImportsThem)
 // A list of 10^8 NULLs, 15 KB packed by bzip2 (400 MB inflated, 800 MB in
 // R), is read past as it inflates: under an address-space limit of 640 MB,
 // which the list's pointers alone would pass, the file is refused naming
-// what it holds, as the window imports it. (About 3 s; its time beside
+// what it holds, as the window imports it. (About 2 s; its time beside
 // R's is measured by bench/import/run_rdata_bombs.sh.)
 TEST(RDataHostileFiles, UnderAnAddressLimitAListOfAHundredMillionNullsIsRefusedNamingIt)
 {
