@@ -8,18 +8,21 @@
 // binary or ASCII form (lines ending in LF or CR LF), with R's compact
 // forms (1:n, as.character(1:n)) written out. Factors become numeric
 // columns of their codes labelled with their levels, logicals 0 and 1
-// labelled FALSE and TRUE, haven's labelled columns numbers or texts
-// labelled with their value labels (their values SPSS declared missing
-// counted missing) and titled by their variable label, dates and
-// date-times time columns, time differences durations, bit64's integers
-// numbers; texts marked Latin-1 are converted, and texts that are not UTF-8
-// are read as Windows-1252. What identifies the rows becomes the first
-// column: row names other than 1..n ("row.names"), a time series' times
-// ("time"), a zoo series' index ("Index"). What is no data (functions,
-// environments, model fits, lists, arrays) and a data frame's columns of no
-// table's kind are left out, each named in the import's notes, which also
-// say what was kept in another form. A file packed by gzip, bzip2 or xz is
-// inflated in memory as it is parsed, no further than the parse needs.
+// labelled FALSE and TRUE, columns with value labels (haven's labelled
+// class, or a plain "labels" attribute) numbers or texts labelled with them
+// (their values SPSS declared missing counted missing) and titled by their
+// variable label, dates and date-times time columns (a date-time of a
+// named zone on its clock, as R prints it), time differences durations,
+// bit64's integers numbers (text of their digits where a double cannot
+// hold one); texts marked Latin-1 are converted, and texts that are not
+// UTF-8 are read as Windows-1252. What identifies the rows becomes the
+// first column: row names other than 1..n ("row.names"), a time series'
+// times ("time"), a zoo or xts series' index ("Index"). What is no data
+// (functions, environments, model fits, lists, arrays) and a data frame's
+// columns of no table's kind are left out, each named in the import's
+// notes, which also say what was kept in another form. A file packed by
+// gzip, bzip2 or xz is inflated in memory as it is parsed, no further than
+// the parse needs.
 class DSDataImporterRData : public DSDataImporter
 {
 public:

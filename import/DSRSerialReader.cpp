@@ -204,11 +204,14 @@ private:
     bool length(int64_t &value);
     bool bytes(int64_t n, QByteArray &out);
     bool asciiBytes(int64_t n, QByteArray &out);
-    // Whether the file holds n elements, at least binarySize bytes each (2
-    // in the ASCII form, a digit and a blank), and the budget the
-    // storedSize bytes each takes once read. A packed file is held to the
-    // budget before it is inflated for them; a plain one that ends before
-    // them is damaged, whatever their size.
+    // Whether the file can hold n elements, at least binarySize bytes each
+    // (2 in the ASCII form, a digit and a blank), and the budget the
+    // storedSize bytes each takes once read (which is charged). A packed
+    // file is held to the budget for their bytes and inflated as they are
+    // read; a plain one that ends before them is damaged, whatever their
+    // size.
+    bool claims(int64_t n, int64_t binarySize, int64_t storedSize);
+    // claims(), and their bytes are at hand.
     bool holds(int64_t n, int64_t binarySize, int64_t storedSize);
     QByteArray decode(const QByteArray &raw, uint32_t levels);
     // A new value of the type, counted against the budget; null when it
@@ -254,6 +257,8 @@ private:
     bool skipItem(uint32_t flags, std::vector<SkipStep> &todo);
     bool skipLanguage(int32_t type, std::vector<SkipStep> &todo);
 
+    // The bytes of a plain file, or the part of a packed one inflated and
+    // not yet let go (a little before m_at on).
     QByteArray m_bytes;
     std::unique_ptr<DSInflatingReader> m_source;
     int64_t m_budget;
@@ -303,6 +308,13 @@ bool DSRSerialReader::Impl::have(int64_t n)
         return true;
     if (!m_source || !fits(missing))
         return false;
+    // Inflated bytes already read are let go: a long stream costs the part
+    // at hand, not its length. (What a vector claims must still fit whole,
+    // so a bomb fails at once.)
+    if (m_at >= k_inflateStep) {
+        m_bytes.remove(0, m_at);
+        m_at = 0;
+    }
     // More than is missing comes at once, but no more than half the room
     // left, which the values read from the bytes need too.
     const int64_t room = m_budget - int64_t(m_bytes.size()) - m_valueBytes;
@@ -310,17 +322,28 @@ bool DSRSerialReader::Impl::have(int64_t n)
     return m_source->read(&m_bytes, step) && m_at + n <= m_bytes.size();
 }
 
-bool DSRSerialReader::Impl::holds(int64_t n, int64_t binarySize, int64_t storedSize)
+// The bytes n elements of binarySize bytes take at least in the file.
+static int64_t leastFileBytes(int64_t n, int64_t binarySize, bool ascii)
+{
+    return n * (ascii ? 2 : binarySize);
+}
+
+bool DSRSerialReader::Impl::claims(int64_t n, int64_t binarySize, int64_t storedSize)
 {
     // n is a length (at most k_maxLength) or a count of 32 bits, and the
     // sizes small: the products cannot overflow.
     if (n < 0 || n > DSRSerialReader::k_maxLength)
         return false;
-    const int64_t fileBytes = n * (m_form == Form::Ascii ? 2 : binarySize);
+    const int64_t fileBytes = leastFileBytes(n, binarySize, m_form == Form::Ascii);
     const int64_t stored = n * storedSize;
-    if (m_source && !fits(std::max<int64_t>(m_at + fileBytes - m_bytes.size(), 0) + stored))
+    if (m_source ? !fits(std::max<int64_t>(m_at + fileBytes - m_bytes.size(), 0) + stored) : !have(fileBytes))
         return false;
-    return have(fileBytes) && charge(stored);
+    return charge(stored);
+}
+
+bool DSRSerialReader::Impl::holds(int64_t n, int64_t binarySize, int64_t storedSize)
+{
+    return claims(n, binarySize, storedSize) && have(leastFileBytes(n, binarySize, m_form == Form::Ascii));
 }
 
 bool DSRSerialReader::Impl::atEnd()
@@ -601,9 +624,11 @@ ConstValue DSRSerialReader::Impl::item()
 ConstValue DSRSerialReader::Impl::itemWith(uint32_t flags)
 {
     const Nest nest(m_depth);
-    if (nest.tooDeep())
-        return skip(SkipStep::withFlags(SkipStep::ItemWithFlags, flags)) ? node(DSRValue::Nested) : nullptr;
     const uint32_t type = flags & 0xFF;
+    // A symbol nests nothing but its name: it is read at any depth, so that
+    // what refers to it later (a tag, a call's head) finds it.
+    if (nest.tooDeep() && type != DSRValue::Symbol)
+        return skip(SkipStep::withFlags(SkipStep::ItemWithFlags, flags)) ? node(DSRValue::Nested) : nullptr;
     const bool object = flags >> 8 & 1;
     const bool hasAttributes = flags >> 9 & 1;
     Value value;
@@ -637,10 +662,14 @@ ConstValue DSRSerialReader::Impl::itemWith(uint32_t flags)
             return nullptr;
         return remember(node(DSRValue::Environment));
     case DSRValue::Symbol: {
-        ConstValue name = item();
-        if (!name || name->strings.size() != 1 || !(value = node(DSRValue::Symbol)))
+        // Its name, read here rather than as an item: a name one level
+        // below the depth limit would be skipped.
+        uint32_t nameFlags;
+        DSRString name;
+        if (!u32(nameFlags) || (nameFlags & 0xFF) != kCharSxp || !text(name, nameFlags) ||
+            ((nameFlags >> 9 & 1) && !item()) || !(value = node(DSRValue::Symbol)))
             return nullptr;
-        value->tags.push_back(name->strings[0].text);
+        value->tags.push_back(name.text);
         return remember(value);
     }
     case DSRValue::Environment: {
@@ -709,16 +738,25 @@ ConstValue DSRSerialReader::Impl::itemWith(uint32_t flags)
         break;
     case DSRValue::List:
     case DSRValue::Expression: {
+        // A list that is no object is only ever described: its first items
+        // are built and the rest read past, so that millions of items cost
+        // neither memory nor time.
         int64_t n;
-        if (!length(n) || !holds(n, 4, sizeof(ConstValue)) || !(value = node(DSRValue::Type(type), object)))
+        if (!length(n) || !claims(n, 4, 0))
             return nullptr;
-        value->items.reserve(size_t(n));
-        for (int64_t i = 0; i < n; ++i) {
+        const int64_t kept = object ? n : std::min(n, DSRValue::k_keptListItems);
+        if (!charge(kept * int64_t(sizeof(ConstValue))) || !(value = node(DSRValue::Type(type), object)))
+            return nullptr;
+        value->items.reserve(size_t(kept));
+        for (int64_t i = 0; i < kept; ++i) {
             ConstValue element = item();
             if (!element)
                 return nullptr;
             value->items.push_back(std::move(element));
         }
+        value->unreadItems = n - kept;
+        if (value->unreadItems > 0 && !skip(SkipStep::of(SkipStep::Items, value->unreadItems)))
+            return nullptr;
         break;
     }
     case DSRValue::ByteCode: {
@@ -819,7 +857,7 @@ bool DSRSerialReader::Impl::text(DSRString &out, uint32_t flags)
 bool DSRSerialReader::Impl::stringVector(DSRValue &value)
 {
     int64_t n;
-    if (!length(n) || !holds(n, 8, sizeof(DSRString)))
+    if (!length(n) || !claims(n, 8, sizeof(DSRString)))
         return false;
     value.strings.resize(size_t(n));
     for (DSRString &s : value.strings) {
@@ -908,18 +946,23 @@ bool DSRSerialReader::Impl::skip(SkipStep first)
                 return false;
             counted = todo.capacity();
         }
+        // One of several items is read while the rest wait where they are:
+        // a list of millions of items is one step.
+        if (SkipStep &items = todo.back(); items.kind == SkipStep::Items && items.count > 1) {
+            --items.count;
+            uint32_t flags;
+            if (!u32(flags) || !skipItem(flags, todo))
+                return false;
+            continue;
+        }
         SkipStep step = std::move(todo.back());
         todo.pop_back();
         switch (step.kind) {
         case SkipStep::Items:
         case SkipStep::ItemWithFlags: {
             uint32_t flags = step.flags;
-            if (step.kind == SkipStep::Items) {
-                if (step.count > 1)
-                    todo.push_back(SkipStep::of(SkipStep::Items, step.count - 1));
-                if (!u32(flags))
-                    return false;
-            }
+            if (step.kind == SkipStep::Items && !u32(flags))
+                return false;
             if (!skipItem(flags, todo))
                 return false;
             break;
@@ -941,7 +984,7 @@ bool DSRSerialReader::Impl::skip(SkipStep first)
             break;
         case SkipStep::ConstantCount: {
             int32_t constants;
-            if (!i32(constants) || !holds(constants, 4, 0))
+            if (!i32(constants) || !claims(constants, 4, 0))
                 return false;
             if (constants > 0)
                 todo.push_back(SkipStep::of(SkipStep::Constants, constants));
@@ -1072,7 +1115,7 @@ bool DSRSerialReader::Impl::skipItem(uint32_t flags, std::vector<SkipStep> &todo
         break;
     case DSRValue::Character: {
         int64_t n;
-        if (!length(n) || !holds(n, 8, 0))
+        if (!length(n) || !claims(n, 8, 0))
             return false;
         if (attributes)
             todo.push_back(SkipStep::of(SkipStep::Items));
@@ -1083,7 +1126,7 @@ bool DSRSerialReader::Impl::skipItem(uint32_t flags, std::vector<SkipStep> &todo
     case DSRValue::List:
     case DSRValue::Expression: {
         int64_t n;
-        if (!length(n) || !holds(n, 4, 0))
+        if (!length(n) || !claims(n, 4, 0))
             return false;
         // The elements, then the attributes.
         if (n + attributes > 0)
@@ -1273,7 +1316,7 @@ int64_t DSRValue::length() const
         return int64_t(strings.size());
     case List:
     case Expression:
-        return int64_t(items.size());
+        return int64_t(items.size()) + unreadItems;
     default:
         return 0;
     }

@@ -81,6 +81,10 @@ struct DSRValue
     // A pairlist's tags, one an item (empty where it has none); a symbol's
     // name is tags[0].
     std::vector<QByteArray> tags;
+    // The items of a list past those kept: a list that is no object (it has
+    // no class) keeps only its first k_keptListItems, which are all a note
+    // says of it, and the rest are read past.
+    int64_t unreadItems = 0;
     // Attributes in the file's order.
     std::vector<std::pair<QByteArray, std::shared_ptr<const DSRValue>>> attributes;
     // Set for a vector still in its compact form: its elements are empty.
@@ -91,7 +95,11 @@ struct DSRValue
     std::shared_ptr<const DSRValue> attributeValue(const char *name) const;
     // Whether the class attribute names `name`.
     bool inherits(const char *name) const;
-    // The number of elements of a vector (0 for others), compact or not.
+    // How many items a list that is no object keeps.
+    static constexpr int64_t k_keptListItems = 4;
+
+    // The number of elements of a vector (0 for others), compact or not,
+    // or of a list, its unread items too.
     int64_t length() const;
     // The bytes writtenOut() takes for the elements of a compact vector: 0
     // for any other value.
@@ -107,19 +115,23 @@ struct DSRValue
 // serialize()), in the XDR, ASCII or native binary form, plain or packed by
 // gzip, bzip2 or xz; an ASCII file whose lines end in CR LF reads as
 // itself. A packed file is inflated as far as the reading needs and no
-// further. What the reading keeps (the bytes, inflated, and the values made
-// of them) is held to a budget, checked before each vector is read or
-// inflated, so a file that would not fit in memory, a bomb among them,
-// fails at once as short of memory, saying about how much it needs; a file
-// that ends before what it claims fails as damaged. Texts come out in
-// UTF-8: those R marks Latin-1 are converted, unmarked ones from the
+// further, and its bytes are let go once read past. What the reading keeps
+// (the bytes at hand, inflated, and the values made of them) is held to a
+// budget, checked before each vector is read or inflated (a vector's bytes
+// must fit whole), so a file that would not fit in memory, a bomb among
+// them, fails at once as short of memory, saying about how much it needs;
+// a file that ends before what it claims fails as damaged. Texts come out
+// in UTF-8: those R marks Latin-1 are converted, unmarked ones from the
 // file's declared encoding, and any that are still not UTF-8 are read as
-// Windows-1252 (counted). Compiled code, and values nested deeper than
-// k_maxDepth (a Nested value stands in their place), are read past without
-// recursion, so a crafted file cannot exhaust the reading thread's stack,
-// and what lies beside them still reads. An external pointer keeps none of
-// its attributes, so that none that refers back to it makes a value hold
-// itself.
+// Windows-1252 (counted). Compiled code, values nested deeper than
+// k_maxDepth (a Nested value stands in their place) and the items of a
+// list that is no object past its first few are read past without
+// recursion and without building them, so a crafted file cannot exhaust
+// the reading thread's stack, a list of millions of items costs no more
+// than its bytes take to read, and what lies beside them still reads. A
+// symbol is read whole at any depth, since later references name it. An
+// external pointer keeps none of its attributes, so that none that refers
+// back to it makes a value hold itself.
 class DSRSerialReader
 {
 public:

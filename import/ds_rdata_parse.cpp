@@ -1,6 +1,8 @@
 #include "import/ds_rdata_parse.h"
 
 #include "import/DSRSerialReader.h"
+#include "platform/calendar/DSZoneClock.h"
+#include "platform/calendar/ds_gmt_calendar.h"
 
 #include <QByteArrayList>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,15 +25,17 @@ using ConstValue = std::shared_ptr<const DSRValue>;
 // bytes once more (counted apart) and their compressed copy.
 constexpr int64_t k_cellBytes = 24;
 constexpr int64_t k_textCellBytes = 32;
-// The bytes of a row number's text.
+// The bytes of a row number's text, and of a 64-bit integer's.
 constexpr int64_t k_rowNumberBytes = 11;
+constexpr int64_t k_integer64TextBytes = 20;
 
 // The most columns of a matrix without rows: its columns carry nothing but
 // their names, and a file that claims more would make them out of nothing.
 constexpr int64_t k_maxEmptyMatrixColumns = 10000;
 
-// How many items of a list its description names.
-constexpr size_t k_describedItems = 4;
+// How many items of a list its description names: those the reader keeps
+// of a list that is no object.
+constexpr int64_t k_describedItems = DSRValue::k_keptListItems;
 
 bool isAtomic(const Value &value)
 {
@@ -88,7 +93,7 @@ QByteArray brief(const Value &value)
     // A list inside a list is not described item by item: lists may nest
     // deeply.
     if (value.type == Value::List && !value.attribute("class"))
-        return "a list of " + counted(int64_t(value.items.size()), "item", "items");
+        return "a list of " + counted(value.length(), "item", "items");
     if (!isAtomic(value))
         return describe(value);
     if (value.inherits("factor"))
@@ -116,14 +121,14 @@ QByteArray describeList(const Value &list)
 {
     const std::vector<DSRString> *names = textsOf(list.attribute("names"));
     QByteArrayList parts;
-    for (size_t i = 0; i < list.items.size() && i < k_describedItems; ++i) {
+    for (size_t i = 0; i < list.items.size() && int64_t(i) < k_describedItems; ++i) {
         const DSRString *name = names && i < names->size() ? &(*names)[i] : nullptr;
         const QByteArray what = brief(*list.items[i]);
         parts << (name && !name->na && !name->text.isEmpty() ? "“" + name->text + "”: " + what : what);
     }
-    if (list.items.size() > k_describedItems)
-        parts << "and " + QByteArray::number(qulonglong(list.items.size() - k_describedItems)) + " more";
-    const QByteArray list_ = "a list of " + counted(int64_t(list.items.size()), "item", "items");
+    if (list.length() > k_describedItems)
+        parts << "and " + QByteArray::number(qlonglong(list.length() - k_describedItems)) + " more";
+    const QByteArray list_ = "a list of " + counted(list.length(), "item", "items");
     return parts.isEmpty() ? list_ : list_ + " (" + parts.join("; ") + ")";
 }
 
@@ -148,14 +153,17 @@ QByteArray describe(const Value &value)
     case Value::S4:
         return "an S4 object";
     case Value::ExternalPointer:
-    case Value::WeakReference:
         return "an external pointer";
+    case Value::WeakReference:
+        return "a weak reference";
     case Value::Unreadable:
         return "a value stored in a form of a package";
     case Value::Nested:
         return "a value nested too deeply to read";
     case Value::Nil:
         return "NULL";
+    case Value::Pairlist:
+        return "a pairlist";
     default:
         break;
     }
@@ -183,6 +191,42 @@ QByteArray textAttribute(const Value &value, const char *name)
 {
     const std::vector<DSRString> *texts = textsOf(value.attribute(name));
     return texts && texts->size() == 1 && !(*texts)[0].na ? (*texts)[0].text : QByteArray();
+}
+
+// The first text of R's attribute of that name (a date-time's zone, a time
+// class), or a null text.
+QByteArray firstTextAttribute(const Value &value, const char *name)
+{
+    const std::vector<DSRString> *texts = textsOf(value.attribute(name));
+    return texts && !texts->empty() && !(*texts)[0].na ? (*texts)[0].text : QByteArray();
+}
+
+// A character vector of one text.
+ConstValue oneText(const QByteArray &text)
+{
+    auto value = std::make_shared<DSRValue>();
+    value->type = Value::Character;
+    value->strings.push_back({text, false});
+    return value;
+}
+
+// The value labels of a column, R's "labels" attribute: a named vector of
+// the values' own kind (texts label texts, numbers of either kind label
+// numbers), as haven's labelled class keeps it and other labelling packages
+// keep it without a class. Null where it labels nothing: for a factor or a
+// logical, whose labels are their levels, and for values the column holds
+// in another form (dates, times, time differences, bit64's integers).
+const Value *labelSetOf(const Value &vector)
+{
+    const Value *labels = vector.attribute("labels");
+    if (!labels || !labels->attribute("names") || vector.type == Value::Logical || vector.inherits("factor") ||
+        vector.inherits("Date") || vector.inherits("POSIXct") || vector.inherits("difftime") ||
+        vector.inherits("integer64"))
+        return nullptr;
+    const bool texts = vector.type == Value::Character;
+    const bool textLabels = labels->type == Value::Character;
+    const bool numberLabels = labels->type == Value::Integer || labels->type == Value::Real;
+    return (texts ? textLabels : numberLabels) ? labels : nullptr;
 }
 
 // One of R's units of a time difference: its name, its seconds and what
@@ -248,6 +292,7 @@ private:
     bool vector(const ConstValue &value);
     bool rowNames(const ConstValue &names, int64_t rows, const QByteArrayList &taken);
     bool series(const Value &value, int64_t rows, const QByteArrayList &taken);
+    ConstValue xtsIndex(const Value &series, const ConstValue &index);
     bool column(const char *name, const ConstValue &vector, int64_t from, int64_t count);
     bool valueLabels(const Value &vector);
     bool numbers(const ds_rdata_column_s &column);
@@ -287,7 +332,8 @@ bool Reporter::object(const char *name, const ConstValue &value)
 {
     if (!measuring() && m_to->table(name, m_context) != 0)
         return false;
-    if (value->type == Value::List && value->inherits("data.frame"))
+    // A frame R did not mark as an object was not read whole.
+    if (value->type == Value::List && value->inherits("data.frame") && value->unreadItems == 0)
         return dataFrame(*value);
     if (isAtomic(*value))
         return vector(value);
@@ -450,13 +496,49 @@ bool Reporter::series(const Value &value, int64_t rows, const QByteArrayList &ta
     const ConstValue index = value.attributeValue("index");
     if (value.inherits("zoo") && index && isAtomic(*index) && index->length() == rows) {
         const QByteArray name = uniqueName("Index", taken);
-        return column(name.constData(), written(index), 0, rows) && noted(name.constData(), "holds its index");
+        const ConstValue kept = value.inherits("xts") ? xtsIndex(value, written(index)) : written(index);
+        return column(name.constData(), kept, 0, rows) && noted(name.constData(), "holds its index");
     }
     return true;
 }
 
+// An xts series' index, which xts keeps as seconds since 1970 whatever its
+// time class, as R's index() gives it: a Date (by its day in GMT, as xts
+// counts it) for the classes of days and months, else a date-time of its
+// zone. xts keeps the class and zone on the index ("tclass", "tzone");
+// before version 0.10 it kept them on the series ("tclass", "tzone",
+// ".indexCLASS", ".indexTZ"), where xts still looks for them.
+ConstValue Reporter::xtsIndex(const Value &series, const ConstValue &index)
+{
+    if (measuring() || (index->type != Value::Real && index->type != Value::Integer))
+        return index;
+    const auto timeAttribute = [&](const char *name, const char *older) {
+        QByteArray text = firstTextAttribute(*index, name);
+        if (text.isNull())
+            text = firstTextAttribute(series, name);
+        return text.isNull() ? firstTextAttribute(series, older) : text;
+    };
+    const QByteArray timeClass = timeAttribute("tclass", ".indexCLASS");
+    const QByteArray zone = timeAttribute("tzone", ".indexTZ");
+    const bool days = timeClass == "Date" || timeClass == "yearmon" || timeClass == "yearqtr" || timeClass == "dates";
+    auto kept = std::make_shared<DSRValue>();
+    kept->type = Value::Real;
+    const auto n = size_t(index->length());
+    kept->reals.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double seconds = index->type == Value::Real ? index->reals[i]
+                               : index->ints[i] == INT32_MIN ? double(NAN)
+                                                             : double(index->ints[i]);
+        kept->reals[i] = days ? std::floor(seconds / 86400) : seconds;
+    }
+    kept->attributes.emplace_back("class", oneText(days ? "Date" : "POSIXct"));
+    if (!days && !zone.isEmpty())
+        kept->attributes.emplace_back("tzone", oneText(zone));
+    return kept;
+}
+
 // The labels of the next column's values: a factor's levels by their codes,
-// FALSE and TRUE by 0 and 1, haven's labels by their values.
+// FALSE and TRUE by 0 and 1, R's value labels (labelSetOf) by their values.
 bool Reporter::valueLabels(const Value &vector)
 {
     if (vector.type == Value::Logical)
@@ -470,12 +552,11 @@ bool Reporter::valueLabels(const Value &vector)
             }
         return true;
     }
-    if (!vector.inherits("haven_labelled") && !vector.inherits("labelled"))
+    if (!labelSetOf(vector))
         return true;
     const ConstValue labels = written(vector.attributeValue("labels"));
-    const std::vector<DSRString> *names = labels ? textsOf(labels->attribute("names")) : nullptr;
-    // Texts label texts; numbers of either kind label numbers.
-    if (!names || (labels->type == Value::Character) != (vector.type == Value::Character))
+    const std::vector<DSRString> *names = textsOf(labels->attribute("names"));
+    if (!names)
         return true;
     for (size_t i = 0; i < names->size(); ++i) {
         const char *text = (*names)[i].na ? "NA" : (*names)[i].text.constData();
@@ -517,7 +598,11 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
     }
     const TimeUnit *timeUnit = timeUnitOf(v);
     const double unit = timeUnit ? timeUnit->seconds : 0;
-    const bool date = v.inherits("Date"), dateTime = v.inherits("POSIXct");
+    const bool date = v.inherits("Date"), dateTime = v.inherits("POSIXct") && unit == 0;
+    // The zone R prints date-times in; none ("") for the session's own.
+    const QByteArray zone = dateTime ? firstTextAttribute(v, "tzone") : QByteArray();
+    std::optional<DSZoneClock> clock;
+    bool shifted = false;
     std::vector<double> converted;
     bool go = true;
     if (v.type == Value::Character) {
@@ -526,21 +611,29 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         go = integers64(column, v, from);
     } else if (measuring()) {
         go = numbers(column);
-    } else if (v.type == Value::Real && dateTime && unit == 0) {
+    } else if (v.type == Value::Real && dateTime && zone.isEmpty()) {
         column.type = 5;
         column.date = true;
         column.values = v.reals.data() + from;
         go = numbers(column);
     } else if (date || dateTime || unit > 0) {
         // Seconds since 1970 of R's days and seconds; seconds of elapsed
-        // time of a time difference's units.
+        // time of a time difference's units. Date-times of a zone move onto
+        // its clock, as R prints them: the window shows stored times on the
+        // GMT clock.
         const double scale = unit > 0 ? unit : date ? 86400.0 : 1.0;
+        if (!zone.isEmpty())
+            clock.emplace(zone);
         converted.resize(size_t(count));
         for (int64_t i = 0; i < count; ++i) {
             const size_t at = size_t(from + i);
-            converted[size_t(i)] = v.type == Value::Real         ? v.reals[at] * scale
-                                   : v.ints[at] == INT32_MIN ? double(NAN)
-                                                              : v.ints[at] * scale;
+            double &x = converted[size_t(i)];
+            x = v.type == Value::Real ? v.reals[at] * scale : v.ints[at] == INT32_MIN ? double(NAN) : v.ints[at] * scale;
+            if (clock) {
+                const double offset = clock->offset(x - kDSUnixToAbsoluteTime);
+                x += offset;
+                shifted = shifted || offset != 0;
+            }
         }
         column.type = 5;
         column.date = unit == 0;
@@ -560,10 +653,13 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         return false;
     if (timeUnit && !noted(name, QByteArray("holds time differences in ") + timeUnit->words + ", read as durations"))
         return false;
-    const bool labelled = v.inherits("haven_labelled") || v.inherits("labelled");
-    const Value *labelSet = v.attribute("labels");
+    if (clock && !clock->isKnown() &&
+        !noted(name, "holds times of the zone “" + zone + "”, which this system does not know: they show in GMT"))
+        return false;
+    if (shifted && !noted(name, "holds times of the zone “" + zone + "”, shown on its clock as R prints them"))
+        return false;
     QByteArrayList kept;
-    if (labelled && labelSet && labelSet->attribute("names"))
+    if (labelSetOf(v))
         kept << "its value labels as category labels";
     if (!title.isNull())
         kept << "its label “" + title + "” as its title";
@@ -609,31 +705,49 @@ bool Reporter::texts(ds_rdata_column_s column, const Value &vector, int64_t from
     return true;
 }
 
-// bit64's 64-bit integers, kept in the bits of R's doubles, as numbers:
-// one past 2^53 is rounded to the nearest a double holds, and the notes say
-// how many were.
+// bit64's 64-bit integers, kept in the bits of R's doubles: numbers while a
+// double holds every one exactly, else every value's digits as text (as
+// bit64 prints them), so that no digit of an identifier is lost; the notes
+// say how many a double could not hold.
 bool Reporter::integers64(ds_rdata_column_s column, const Value &vector, int64_t from)
 {
-    column.type = 5;
-    if (measuring())
-        return numbers(column);
     constexpr int64_t k_na = INT64_MIN;
-    std::vector<double> numbers(size_t(column.count));
-    int64_t rounded = 0;
-    for (int64_t i = 0; i < column.count; ++i) {
+    const auto valueAt = [&](int64_t i) {
         int64_t n;
         std::memcpy(&n, &vector.reals[size_t(from + i)], sizeof n);
-        rounded += n != k_na && !exactAsDouble(n);
-        numbers[size_t(i)] = n == k_na ? double(NAN) : double(n);
+        return n;
+    };
+    int64_t inexact = 0;
+    for (int64_t i = 0; i < column.count; ++i)
+        inexact += valueAt(i) != k_na && !exactAsDouble(valueAt(i));
+    if (inexact == 0) {
+        column.type = 5;
+        if (measuring())
+            return numbers(column);
+        std::vector<double> numbers(size_t(column.count));
+        for (int64_t i = 0; i < column.count; ++i)
+            numbers[size_t(i)] = valueAt(i) == k_na ? double(NAN) : double(valueAt(i));
+        column.values = numbers.data();
+        return this->numbers(column);
     }
-    column.values = numbers.data();
-    if (!this->numbers(column))
-        return false;
-    if (rounded == 0)
+    if (measuring()) {
+        m_bytes += column.count * (k_textCellBytes + k_integer64TextBytes);
         return true;
-    return noted(column.name, "holds 64-bit integers; " + counted(rounded, "of them", "of them") +
-                                  (rounded == 1 ? " was" : " were") +
-                                  " beyond 2^53 and rounded to the nearest number a double holds");
+    }
+    DSRValue digits;
+    digits.type = Value::Character;
+    digits.strings.resize(size_t(column.count));
+    for (int64_t i = 0; i < column.count; ++i) {
+        DSRString &text = digits.strings[size_t(i)];
+        text.na = valueAt(i) == k_na;
+        if (!text.na)
+            text.text = QByteArray::number(qlonglong(valueAt(i)));
+    }
+    return texts(column, digits, 0) &&
+           noted(column.name, "holds 64-bit integers; " + counted(inexact, "of them", "of them") +
+                                  (inexact == 1 ? " is" : " are") +
+                                  " beyond what a double holds exactly (2^53), so the column is read as text, "
+                                  "every digit kept");
 }
 
 } // namespace

@@ -17,7 +17,8 @@ struct ds_rdata_column_s
     const char *name = nullptr;
     // 0 text, 3 32-bit integers (R's NA as INT32_MIN), 5 doubles.
     int32_t type = 0;
-    // Doubles of seconds since 1970-01-01 GMT (R's dates and date-times).
+    // Doubles of seconds since 1970-01-01 on the GMT clock (R's dates and
+    // date-times; one of a named zone as that zone's clock showed it).
     bool date = false;
     // Doubles of seconds of elapsed time (R's time differences).
     bool duration = false;
@@ -41,8 +42,8 @@ struct ds_rdata_callbacks_s
     int (*text_value)(const char *text, int32_t index, void *context);
     // A label of a value of the next column: of a number, or of a text
     // where text is not null. A factor's levels label its codes 1, 2, ...;
-    // a logical's "FALSE" and "TRUE" label 0 and 1; haven's labels their
-    // values.
+    // a logical's "FALSE" and "TRUE" label 0 and 1; R's value labels
+    // (haven's, or a plain "labels" attribute) their values.
     int (*value_label)(const char *label, double value, const char *text, void *context);
     // What was left out: the current object (column null) or a column of it
     // (its name), and what it is ("a function", "a list column").
@@ -79,8 +80,8 @@ inline constexpr int ds_rdata_out_of_memory = 6;
 // workspace, or the single object of an .rds, is reported through table; a
 // data frame's columns, an atomic vector and each column of a matrix
 // through column, after what identifies their rows (row names, a time
-// series' times, a zoo index); any other object, and a column of no kind a
-// table holds, through skipped. `facts` (when not null) gets what the
-// parse found.
+// series' times, a zoo or xts index); any other object, and a column of no
+// kind a table holds, through skipped. `facts` (when not null) gets what
+// the parse found.
 int parse_rfile(QByteArray file, int64_t budget, void *context, const ds_rdata_callbacks_s &callbacks,
                 ds_rdata_facts_s *facts = nullptr);

@@ -372,8 +372,9 @@ TEST(RDataImport, DeferredTextReadsAsRWritesIt)
 // beside a frame; lm and glm fits; R's compact forms (1:n, 5:1,
 // as.numeric(1:n), as.character of integers and doubles) in a workspace and
 // in .rds files, packed and plain; the ASCII form; texts and a column name
-// marked Latin-1, in both forms; bit64's 64-bit integers (numbers, one past
-// 2^53 rounded and said so). What is no data is left out and named.
+// marked Latin-1, in both forms; bit64's 64-bit integers (numbers, a column
+// with one past 2^53 text of every digit, said so). What is no data is left
+// out and named.
 TEST(RDataImport, WorkspacesAsPeopleSaveThem)
 {
     const auto rfile = [](const char *name) {
@@ -408,8 +409,8 @@ TEST(RDataImport, WorkspacesAsPeopleSaveThem)
         {"latin1_ascii.RData", {"latin=latin.R.csv"}, {}},
         {"integer64.rds",
          {"integer64=integer64.R.csv"},
-         {QStringLiteral("“integer64.rds”: column “ids” of “integer64” holds 64-bit integers; 1 of them was beyond "
-                         "2^53 and rounded to the nearest number a double holds.")}},
+         {QStringLiteral("“integer64.rds”: column “ids” of “integer64” holds 64-bit integers; 1 of them is beyond "
+                         "what a double holds exactly (2^53), so the column is read as text, every digit kept.")}},
     };
     for (const auto &c : k_cases) {
         SCOPED_TRACE(c.file);

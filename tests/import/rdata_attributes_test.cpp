@@ -1,12 +1,13 @@
 // What R keeps beside a table's values, and R files as other systems leave
 // them (fixtures/rfiles/make_r_attributes.R), against R's own reading of
-// each: the row names that name the rows, a time series' times, a zoo
-// index, haven's labels, time differences, an ASCII file with Windows line
-// ends, bit64's integers, texts in Windows-1252 and a list that is no
-// table.
+// each, imported as the window imports a file: the row names that name the
+// rows, a time series' times, a zoo or xts index, haven's labels and labels
+// kept without a class, time differences, date-times of a zone, an ASCII
+// file with Windows line ends, bit64's integers, texts in Windows-1252 and
+// a list that is no table.
 #include "ImportTestSupport.h"
 
-#include "import/DSDataImporterRData.h"
+#include "import/DSDataImporterMultiple.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -31,7 +32,7 @@ std::unique_ptr<ImportRun> importAttributeFile(const QString &name)
 {
     ds_import_test_model();
     auto run = std::make_unique<ImportRun>(
-        std::make_shared<DSDataImporterRData>(QList<QUrl>{QUrl::fromLocalFile(attributeFixture(name))}));
+        std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(attributeFixture(name))}));
     run->run();
     return run;
 }
@@ -82,6 +83,20 @@ QString labelledNote(const char *column, const char *what)
     return columnNote("labelled.rds", "labelled", column, what);
 }
 
+QString xtsIndexNote(const char *object)
+{
+    return columnNote("xts.RData", object, "Index", "holds its index");
+}
+
+QString zoneNote(const char *file, const char *object, const char *column, const char *zone)
+{
+    return columnNote(file, object, column,
+                      QStringLiteral("holds times of the zone “%1”, shown on its clock as R prints them")
+                          .arg(QLatin1String(zone))
+                          .toUtf8()
+                          .constData());
+}
+
 QString durationNote(const char *column, const char *units)
 {
     return columnNote("difftime.rds", "difftime", column,
@@ -122,11 +137,30 @@ const AttributeCase k_attributeCases[] = {
       labelledNote("group", "keeps its label “Group” as its title")}},
     {"crlf.RData", {"people=crlf.R.csv"}, {}},
     {"crlf.rds", {"crlf=crlf.R.csv"}, {}},
+    {"xts.RData",
+     {"daily=xts.daily.R.csv", "ticks=xts.ticks.R.csv", "tokyo=xts.tokyo.R.csv", "months_x=xts.months_x.R.csv",
+      "returns_old=xts.returns_old.R.csv", "tokyo_old=xts.tokyo_old.R.csv"},
+     {xtsIndexNote("daily"), zoneNote("xts.RData", "ticks", "Index", "America/New_York"), xtsIndexNote("ticks"),
+      zoneNote("xts.RData", "tokyo", "Index", "Asia/Tokyo"), xtsIndexNote("tokyo"), xtsIndexNote("months_x"),
+      xtsIndexNote("returns_old"), zoneNote("xts.RData", "tokyo_old", "Index", "Asia/Tokyo"),
+      xtsIndexNote("tokyo_old")}},
+    {"zones.rds",
+     {"zones=zones.R.csv"},
+     {zoneNote("zones.rds", "zones", "berlin", "Europe/Berlin"),
+      columnNote("zones.rds", "zones", "nowhere",
+                 "holds times of the zone “Mars/Olympus_Mons”, which this system does not know: they show in GMT")}},
+    {"plain_labels.rds",
+     {"plain_labels=plain_labels.R.csv"},
+     {columnNote("plain_labels.rds", "plain_labels", "relation",
+                 "keeps its value labels as category labels and its label “Relation to the head” as its title"),
+      columnNote("plain_labels.rds", "plain_labels", "rooms",
+                 "keeps its value labels as category labels and its label “Rooms” as its title"),
+      columnNote("plain_labels.rds", "plain_labels", "tenure", "keeps its value labels as category labels")}},
     {"integer64_wide.rds",
      {"integer64_wide=integer64_wide.R.csv"},
      {columnNote("integer64_wide.rds", "integer64_wide", "ids",
-                 "holds 64-bit integers; 2 of them were beyond 2^53 and rounded to the nearest number a double "
-                 "holds")}},
+                 "holds 64-bit integers; 2 of them are beyond what a double holds exactly (2^53), so the column is "
+                 "read as text, every digit kept")}},
     {"windows1252.rds",
      {"windows1252=windows1252.R.csv"},
      {QStringLiteral("6 texts of “windows1252.rds” are not UTF-8 and were read as Windows-1252.")}},
@@ -168,8 +202,10 @@ INSTANTIATE_TEST_SUITE_P(RFiles, RDataAttributeTest, ::testing::ValuesIn(k_attri
                              return ds_case_name_of_file(info.param.file);
                          });
 
-// The kinds R's classes give: a zoo series' dates and date-times index a
-// time column (by days where every one is a midnight); time differences
+// The kinds R's classes give: a zoo or xts series' dates and date-times
+// index a time column (by days where every one is a midnight, as an xts
+// series' dates and months are, whichever xts layout keeps their class;
+// by seconds for date-times of a zone); time differences
 // and hms's times are durations; a time series' times and a numeric index
 // are numbers; row names are texts.
 TEST(RDataAttributes, ColumnKindsFollowRClasses)
@@ -183,6 +219,18 @@ TEST(RDataAttributes, ColumnKindsFollowRClasses)
         EXPECT_EQ(ds_time_intervals(time)[0], index.interval);
     }
     EXPECT_NE(ds_object_cast<DSNumericDataColumn>(ds_column_named(zoo->tables()[1], "Index")), nullptr);
+
+    // An xts index, whatever the layout that holds its class: dates (by
+    // days) for dates and months, date-times (by seconds) for a zone's.
+    const auto xts = importAttributeFile(QStringLiteral("xts.RData"));
+    ASSERT_EQ(xts->tables().size(), 6) << xts->errorText().toStdString();
+    for (DSDataTable *table : xts->tables()) {
+        auto *time = ds_object_cast<DSTimeDataColumn>(ds_column_named(table, "Index"));
+        ASSERT_NE(time, nullptr) << table->name().toStdString();
+        const double interval = table->name().startsWith(QLatin1String("t")) ? 1 : 86400;
+        EXPECT_EQ(ds_time_intervals(time), std::vector<double>(size_t(table->num_records()), interval))
+            << table->name().toStdString();
+    }
 
     const auto waits = importAttributeFile(QStringLiteral("difftime.rds"));
     ASSERT_EQ(waits->tables().size(), 1) << waits->errorText().toStdString();
@@ -204,6 +252,33 @@ TEST(RDataAttributes, ColumnKindsFollowRClasses)
     EXPECT_EQ(ds_text_values(kept), (std::vector<std::string>{"2", "4", "5"}));
 }
 
+// Expects each column the CSV file names (column, value, label; R's
+// reading of the "labels" attributes) to be labelled with exactly those
+// labels and treated as categories: numbers by number, the texts of
+// `textColumn` by text.
+void expectLabelsAsR(DSDataTable *table, const QString &labelsCsv, const char *textColumn)
+{
+    const auto labels = ds_read_csv_fixture(attributeFixture(labelsCsv));
+    ASSERT_GT(labels.size(), 1u);
+    QMap<QString, QCborMap> expected;
+    for (size_t r = 1; r < labels.size(); ++r) {
+        const QString column = QString::fromStdString(labels[r][0]);
+        const QString value = QString::fromStdString(labels[r][1]);
+        const bool text = column == QLatin1String(textColumn);
+        bool number = false;
+        const double x = value.toDouble(&number);
+        const QCborValue key = text ? QCborValue(value) : QCborValue(x);
+        ASSERT_TRUE(number || text);
+        expected[column].insert(key, QString::fromStdString(labels[r][2]));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        DSColumn *column = ds_column_named(table, it.key().toUtf8().constData());
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->category_labels(), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(column->treat_as_categories()) << it.key().toStdString();
+    }
+}
+
 // haven's value labels label the values as R's "labels" attribute pairs
 // them (numbers by number, texts by text), its variable label is the
 // column's title, and the values SPSS declared missing count as missing
@@ -214,24 +289,7 @@ TEST(RDataAttributes, LabelsTitlesAndDeclaredMissingAsHavenKeepsThem)
     const auto run = importAttributeFile(QStringLiteral("labelled.rds"));
     ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
     DSDataTable *table = run->tables()[0];
-    const auto labels = ds_read_csv_fixture(attributeFixture(QStringLiteral("labelled.labels.csv")));
-    ASSERT_GT(labels.size(), 1u);
-    QMap<QString, QCborMap> expected;
-    for (size_t r = 1; r < labels.size(); ++r) {
-        const QString column = QString::fromStdString(labels[r][0]);
-        const QString value = QString::fromStdString(labels[r][1]);
-        bool number = false;
-        const double x = value.toDouble(&number);
-        const QCborValue key = column == QLatin1String("sex") ? QCborValue(value) : QCborValue(x);
-        ASSERT_TRUE(number || column == QLatin1String("sex"));
-        expected[column].insert(key, QString::fromStdString(labels[r][2]));
-    }
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        DSColumn *column = ds_column_named(table, it.key().toUtf8().constData());
-        ASSERT_NE(column, nullptr);
-        EXPECT_EQ(column->category_labels(), it.value()) << it.key().toStdString();
-        EXPECT_TRUE(column->treat_as_categories()) << it.key().toStdString();
-    }
+    expectLabelsAsR(table, QStringLiteral("labelled.labels.csv"), "sex");
     const auto titles = ds_read_csv_fixture(attributeFixture(QStringLiteral("labelled.titles.csv")));
     ASSERT_EQ(titles.size(), size_t(table->columns().size()) + 1);
     for (size_t r = 1; r < titles.size(); ++r) {
@@ -255,15 +313,35 @@ TEST(RDataAttributes, LabelsTitlesAndDeclaredMissingAsHavenKeepsThem)
     EXPECT_EQ(town->category_labels(), levels);
 }
 
-// bit64's integers are numbers: one within 2^53 exactly, one past it the
-// nearest double, as bit64's as.double gives it.
-TEST(RDataAttributes, Integers64AreNumbers)
+// Value labels kept in a plain "labels" attribute, without haven's class,
+// label their values as haven's do; labels without names label nothing,
+// and a factor keeps its levels as its labels.
+TEST(RDataAttributes, PlainLabelsAttributesAreValueLabels)
+{
+    const auto run = importAttributeFile(QStringLiteral("plain_labels.rds"));
+    ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+    DSDataTable *table = run->tables()[0];
+    expectLabelsAsR(table, QStringLiteral("plain_labels.labels.csv"), "tenure");
+    EXPECT_EQ(ds_column_named(table, "relation")->title(), QStringLiteral("Relation to the head"));
+    DSColumn *floor = ds_column_named(table, "floor");
+    EXPECT_TRUE(floor->category_labels().isEmpty());
+    EXPECT_FALSE(floor->treat_as_categories());
+    QCborMap levels;
+    levels.insert(QCborValue(1.0), QStringLiteral("north"));
+    levels.insert(QCborValue(2.0), QStringLiteral("south"));
+    EXPECT_EQ(ds_column_named(table, "area")->category_labels(), levels);
+}
+
+// bit64's integers are numbers while a double holds every one of a column
+// (2^53 included); a column with one beyond is text of every value's
+// digits, as bit64 prints them, none rounded.
+TEST(RDataAttributes, Integers64BeyondADoubleKeepEveryDigit)
 {
     const auto run = importAttributeFile(QStringLiteral("integer64_wide.rds"));
     ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
-    auto *ids = ds_object_cast<DSNumericDataColumn>(ds_column_named(run->tables()[0], "ids"));
+    auto *ids = ds_object_cast<DSTextDataColumn>(ds_column_named(run->tables()[0], "ids"));
     ASSERT_NE(ids, nullptr);
-    EXPECT_EQ(ds_column_values(ids), (std::vector<double>{9007199254740992.0, 1.0, -9223372036854775807.0}));
+    EXPECT_EQ(ds_text_values(ids), (std::vector<std::string>{"9007199254740993", "1", "-9223372036854775807"}));
     auto *small = ds_object_cast<DSNumericDataColumn>(ds_column_named(run->tables()[0], "small"));
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(ds_column_values(small)[0], 9007199254740992.0);

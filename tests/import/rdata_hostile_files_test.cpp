@@ -1,12 +1,14 @@
 // R files that try the reader's bounds (fixtures/rfiles/make_r_hostile.R,
 // also in the R-file fuzz target's corpus): lengths R never writes, a
 // reference that closes a cycle, nesting deeper than the reader recurses
-// beside a data frame, and compact sequences that would not fit in memory
-// written out. Each ends as R would have it (the frame kept, the rest
-// named) or in a message that says why, under AddressSanitizer and under an
-// address-space limit.
+// beside a data frame (new symbols at its limit among it), a weak
+// reference, lists of many NULLs, and compact sequences that would not fit
+// in memory written out. Each ends as R would have it (the frame kept, the
+// rest named) or in a message that says why, under AddressSanitizer and
+// under an address-space limit.
 #include "ImportTestSupport.h"
 
+#include "import/DSDataImporterMultiple.h"
 #include "import/DSDataImporterRData.h"
 #include "model/DSDataTable.h"
 #include "model/ds_compression.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -95,6 +98,18 @@ const HostileCase k_hostileCases[] = {
      {"ids=cycle.R.csv"},
      {hostileSkippedNote("deep_list.RData", "x", "a list of 1 item (a list of 1 item)")}},
     {"deep_function.RData", {"ids=cycle.R.csv"}, {hostileSkippedNote("deep_function.RData", "f", "a function")}},
+    {"deep_symbols.RData",
+     {"ids=cycle.R.csv"},
+     {hostileSkippedNote("deep_symbols.RData", "f", "a formula"),
+      hostileSkippedNote("deep_symbols.RData", "g", "a formula")}},
+    {"deep_attributes.RData",
+     {"ids=cycle.R.csv"},
+     {hostileSkippedNote("deep_attributes.RData", "chain", "a list of 0 items")}},
+    {"deep_pairlist.RData", {"ids=cycle.R.csv"}, {hostileSkippedNote("deep_pairlist.RData", "p", "a pairlist")}},
+    {"weakref.RData", {"ids=cycle.R.csv"}, {hostileSkippedNote("weakref.RData", "w", "a weak reference")}},
+    {"nulls.RData",
+     {"ids=cycle.R.csv"},
+     {hostileSkippedNote("nulls.RData", "x", "a list of 100000 items (NULL; NULL; NULL; NULL; and 99996 more)")}},
     {"huge_sequence.rds", {}, {}, k_hostileMemory},
     {"twenty_sequences.rds", {}, {}, k_hostileMemory},
 };
@@ -158,6 +173,57 @@ TEST(RDataHostileFiles, UnderAnAddressLimitEachEndsAsWithout)
         }
         expectEnds(c, *run);
     }
+}
+
+// New symbols at the reader's nesting limit (long formulas, an attribute
+// chain and a pairlist 3,000 deep), a weak reference and a list of 10^5
+// NULLs, each beside a data frame, chosen together as the window imports
+// them: every frame comes in, and the notes name what each file held
+// besides.
+TEST(RDataHostileFiles, DeepSymbolsBesideAFrameAsTheWindowImportsThem)
+{
+    ds_import_test_model();
+    const char *const files[] = {"deep_symbols.RData", "deep_attributes.RData", "deep_pairlist.RData",
+                                 "weakref.RData", "nulls.RData"};
+    QList<QUrl> urls;
+    QStringList notes;
+    for (const char *file : files) {
+        urls << QUrl::fromLocalFile(hostileFixture(QString::fromUtf8(file)));
+        for (const HostileCase &c : k_hostileCases)
+            if (qstrcmp(c.file, file) == 0)
+                notes << c.notes;
+    }
+    ImportRun run(std::make_shared<DSDataImporterMultiple>(urls));
+    run.run();
+    const QList<DSDataTable *> tables = run.tables();
+    ASSERT_EQ(tables.size(), qsizetype(std::size(files))) << run.errorText().toStdString();
+    for (DSDataTable *table : tables) {
+        EXPECT_EQ(table->name(), QStringLiteral("ids"));
+        ds_expect_table_matches_csv(table, hostileFixture(QStringLiteral("cycle.R.csv")));
+    }
+    EXPECT_EQ(run.importer->asyncNotes(), notes);
+}
+
+// A list of 10^8 NULLs, 15 KB packed by bzip2 (400 MB inflated, 800 MB in
+// R), is read past as it inflates: under an address-space limit of 640 MB,
+// which the list's pointers alone would pass, the file is refused naming
+// what it holds, as the window imports it. (About 2 s; its time beside
+// R's is measured by bench/import/run_rdata_bombs.sh.)
+TEST(RDataHostileFiles, UnderAnAddressLimitAListOfAHundredMillionNullsIsRefusedNamingIt)
+{
+    DS_SKIP_UNDER_SANITIZER(ds_no_address_limit_under_sanitizer);
+    ds_import_test_model();
+    std::unique_ptr<ImportRun> run;
+    {
+        const DSAddressLimit limit(ds_thread_stack_bytes() + (qint64(640) << 20));
+        ASSERT_TRUE(limit.isSet());
+        run = std::make_unique<ImportRun>(std::make_shared<DSDataImporterMultiple>(
+            QList<QUrl>{QUrl::fromLocalFile(hostileFixture(QStringLiteral("nulls.rds")))}));
+        run->run();
+    }
+    EXPECT_TRUE(run->tables().isEmpty());
+    EXPECT_EQ(run->errorText(), QStringLiteral("1 “nulls.rds” holds a list of 100000000 items (NULL; NULL; NULL; "
+                                               "NULL; and 99999996 more), which cannot be imported as a table."));
 }
 
 } // namespace
