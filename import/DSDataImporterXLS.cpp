@@ -78,9 +78,10 @@ DSError errorOfFailure(DSXLSWorkbook::Failure failure, const QUrl &url)
             1, QStringLiteral("“%1” was written by Excel 5.0/95, which is not supported.").arg(url.fileName()));
     case DSXLSWorkbook::Failure::Damaged:
         return ds_import_file_error(QStringLiteral("The XLS file is damaged or incomplete"), url);
+    case DSXLSWorkbook::Failure::Encrypted:
+        return ds_password_protected_error(url);
     case DSXLSWorkbook::Failure::None:
     case DSXLSWorkbook::Failure::NotWorkbook:
-    case DSXLSWorkbook::Failure::Encrypted:
         break;
     }
     return ds_make_error(1, QStringLiteral("Error reading XLS file: %1").arg(url.fileName()));

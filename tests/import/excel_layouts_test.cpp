@@ -5,7 +5,8 @@
 // a styled empty block around the table, a date and a number in the header,
 // packages that keep their parts outside "xl/", elements with a namespace
 // prefix, part names in another case, escaped characters in texts, and a
-// workbook of Excel 95; and missing values typed as words
+// workbook of Excel 95 and one saved with a password (make_encrypted.py);
+// and missing values typed as words
 // (fixtures/make_missing_words.py). Each file imports through the
 // dispatcher, as File > Import does, to the values fixed below; where R's
 // readxl reads it, also to readxl's values cell by cell (run at test time,
@@ -23,6 +24,7 @@
 #include "model/DSTimeDataColumn.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -322,11 +324,37 @@ TEST_F(ExcelLayoutTest, NotesNameWhatWasNotReadAsItStands)
         "“misnamed.xlsx” is an Excel 97-2003 workbook (.xls) under another extension; it was read as one."));
 }
 
-// A workbook of Excel 5.0/95 is refused with a message that says so.
-TEST_F(ExcelLayoutTest, Excel95IsNamed)
+// Workbooks that cannot be read are refused with a message that says why:
+// one of Excel 5.0/95; one saved with a password (make_encrypted.py), under
+// its own extension or the other one, never taken for a misnamed workbook.
+TEST_F(ExcelLayoutTest, WorkbooksThatCannotBeReadSayWhy)
 {
-    EXPECT_TRUE(import("excel95.xls").empty());
-    EXPECT_EQ(run->errorText(), "1 “excel95.xls” was written by Excel 5.0/95, which is not supported.");
+    QTemporaryDir copies;
+    ASSERT_TRUE(QFile::copy(k_dir + QStringLiteral("encrypted.xlsx"), copies.filePath(QStringLiteral("encrypted.xls"))));
+    const auto password = [](const char *file) {
+        return QStringLiteral("1 “%1” is protected by a password, and this program cannot read an encrypted workbook. "
+                              "Open it in Excel or LibreOffice, save a copy without the password, and import that "
+                              "copy.")
+            .arg(QLatin1String(file));
+    };
+    const struct
+    {
+        QString path;
+        QString error;
+    } cases[] = {
+        {k_dir + QStringLiteral("excel95.xls"),
+         QStringLiteral("1 “excel95.xls” was written by Excel 5.0/95, which is not supported.")},
+        {k_dir + QStringLiteral("encrypted.xlsx"), password("encrypted.xlsx")},
+        {copies.filePath(QStringLiteral("encrypted.xls")), password("encrypted.xls")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        run = std::make_unique<ImportRun>(
+            std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(c.path)}));
+        run->run();
+        EXPECT_TRUE(run->tables().isEmpty());
+        EXPECT_EQ(run->errorText(), c.error);
+    }
 }
 
 // readxl reads a duration as the date of its serial day count, counting
