@@ -132,6 +132,7 @@ QString DSSpreadsheetColumns::headerName(const DSSpreadsheetCell &cell)
     case DSSpreadsheetCell::Empty:
         return QString();
     case DSSpreadsheetCell::Text:
+    case DSSpreadsheetCell::Error:
         return QString::fromUtf8(cell.text);
     case DSSpreadsheetCell::Boolean:
         return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -203,6 +204,14 @@ bool DSSpreadsheetColumns::addCell(qsizetype position, const DSSpreadsheetCell &
         return true;
     if (cell.kind == DSSpreadsheetCell::Empty)
         return addEmpty(position, *slot);
+    if (cell.kind == DSSpreadsheetCell::Error) {
+        Tally &tally = m_tallies[size_t(position)];
+        if (tally.errors++ == 0) {
+            tally.firstError = QString::fromUtf8(cell.text);
+            tally.firstErrorCell = cellName(position);
+        }
+        return addEmpty(position, *slot);
+    }
     const int word = cell.kind == DSSpreadsheetCell::Text ? wordOf(cell.text) : -1;
     if (!slot->column) {
         Tally &tally = m_tallies[size_t(position)];
@@ -499,6 +508,9 @@ QStringList DSSpreadsheetColumns::notes(const QString &fileName) const
             continue;
         const Tally &tally = m_tallies[size_t(i)];
         const QString where = QStringLiteral("%1, column “%2”").arg(sheet, m_slots.nameAt(i));
+        if (tally.errors > 0)
+            notes << ds_missing_cells_note(where, tally.errors, QStringLiteral("an error value"), tally.firstError,
+                                           tally.firstErrorCell);
         if (slot.kind == TextColumn) {
             // Text by the rule, though it holds values.
             if (namedAt(i) != Named::Text && tally.census.values > 0)
@@ -557,9 +569,10 @@ bool DSSpreadsheetColumns::finish(qint64 records)
     DSDataTable *owner = table();
     if (!owner)
         return false;
-    // A column of missing-value words alone: numbers, all missing.
+    // A column of missing-value words and error cells alone: numbers, all
+    // missing.
     for (qsizetype i = 0; i < m_slots.size(); ++i)
-        if (!m_slots.slotAt(i)->column && m_tallies[size_t(i)].census.anyWord()) {
+        if (!m_slots.slotAt(i)->column && (m_tallies[size_t(i)].census.anyWord() || m_tallies[size_t(i)].errors > 0)) {
             auto *column = m_pool.insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
             if (!column || !m_slots.place(i, column, column, NumericColumn, owner))
                 return false;
