@@ -2,9 +2,9 @@
 // (each memo padded with zeros to its block's end, as the memo file of the
 // tests' memo_unmarked fixture): 2,000, 10,000 and 50,000 records, one memo
 // each of 200 to 700 bytes, written into a temporary folder and imported
-// whole. Before each memo was bounded by the next memo's block, each read
-// on to the file's end: 12 s of CPU for 2,000 memos, 62 s for 10,000
-// (5 MB), 50,000 not finishing.
+// whole. Before each memo was bounded, each read on to the file's end: 12 s
+// of CPU for 2,000 memos, 62 s for 10,000 (5 MB), 50,000 not finishing.
+// Now (load average 30 on 8 cores, min of 3): 18 ms, 92 ms and 0.65 s.
 //
 //   dbf_memo_bench --benchmark_counters_tabular=true
 #include "bench/ds_bench_minimum.h"
