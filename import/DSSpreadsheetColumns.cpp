@@ -41,15 +41,6 @@ constexpr int64_t k_day = 9;
 // negative. A serial outside is no time (and would overflow the calendar).
 constexpr double k_serialLimit = 2958466;
 
-// The column letters of a 0-based position (0 A, 26 AA).
-QString columnLetters(qsizetype position)
-{
-    QString letters;
-    for (qsizetype n = position + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
-    return letters;
-}
-
 // What a number cell shows by its format.
 enum class Shows { Logical, Number, Duration, Clock, Date };
 
@@ -194,7 +185,7 @@ DSSpreadsheetColumns::Named DSSpreadsheetColumns::namedAt(qsizetype position) co
 
 QString DSSpreadsheetColumns::cellName(qsizetype position) const
 {
-    return columnLetters(position) + QString::number(m_sheetRow);
+    return ds_cell_name(position, m_sheetRow);
 }
 
 bool DSSpreadsheetColumns::addCell(qsizetype position, const DSSpreadsheetCell &cell)
@@ -462,7 +453,7 @@ void DSSpreadsheetColumns::noteLost(qsizetype position, const QString &what, con
 void DSSpreadsheetColumns::noteTitles(qsizetype rows, qint64 headerRow, const QString &first, qsizetype position,
                                       qint64 row)
 {
-    m_titles = {rows, headerRow, first, columnLetters(position) + QString::number(row)};
+    m_titles = {rows, headerRow, first, ds_cell_name(position, row)};
 }
 
 QString DSSpreadsheetColumns::headerOnlyNote(const QString &fileName, const QString &sheet, const QStringList &names)
@@ -489,15 +480,9 @@ QStringList DSSpreadsheetColumns::names() const
 QStringList DSSpreadsheetColumns::notes(const QString &fileName) const
 {
     QStringList notes;
-    if (const qsizetype rows = m_titles.rows; rows > 0)
-        notes << QStringLiteral("“%1”, sheet “%2”: %3 above the header (row %4) %5 as %6, not as column names or "
-                                "records (the first, “%7”, in %8).")
-                     .arg(fileName, m_tableName, rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows),
-                          QString::number(m_titles.headerRow),
-                          rows == 1 ? QStringLiteral("is read") : QStringLiteral("are read"),
-                          rows == 1 ? QStringLiteral("a title") : QStringLiteral("titles"), ds_note_quote(m_titles.first),
-                          m_titles.cell);
     const QString sheet = QStringLiteral("“%1”, sheet “%2”").arg(fileName, m_tableName);
+    if (m_titles.rows > 0)
+        notes << ds_titles_note(sheet, m_titles.rows, m_titles.headerRow, m_titles.first, m_titles.cell);
     for (const AsText &text : m_asText)
         notes << ds_as_text_note(QStringLiteral("%1, column “%2”").arg(sheet, text.column), text.texts,
                                  text.texts + text.values, text.kindWords, text.first, text.cell);

@@ -160,9 +160,11 @@ enum class EngineEntry { Plain, Numbered, InDocument };
 // by `documentOrder`; strings key 1.. from `strings`; the number formats
 // of version 5 records (key, format) in a list of their own. A table whose
 // tile is empty (no rows) lists no tile at all, as an empty table does.
+// Each table counts the rows its tile reaches, the first `headerRows` its
+// header rows.
 QByteArray document(const QList<QPair<QString, TST::Tile>> &sheets, const QList<int> &documentOrder,
                     const QStringList &strings = {}, bool withTiles = true, EngineEntry engineEntry = EngineEntry::Plain,
-                    const QList<QPair<uint32_t, TSK::FormatStructArchive>> &formats = {})
+                    const QList<QPair<uint32_t, TSK::FormatStructArchive>> &formats = {}, uint32_t headerRows = 0)
 {
     TSP::PackageMetadata metadata;
     metadata.set_last_object_identifier(1);
@@ -188,7 +190,12 @@ QByteArray document(const QList<QPair<QString, TST::Tile>> &sheets, const QList<
         sheet.add_drawables()->set_identifier(uint64_t(200 + i));
         documentArchives.append({uint64_t(100 + i), {{2, serialized(sheet)}}});
         TST::TableModelArchive model;
-        model.set_number_of_rows(0);
+        uint32_t rows = 0;
+        for (const TST::TileRowInfo &row : sheets[i].second.rows())
+            rows = std::max(rows, row.tile_row_index() + 1);
+        model.set_number_of_rows(rows);
+        if (headerRows > 0)
+            model.set_number_of_header_rows(headerRows);
         model.set_number_of_columns(0);
         model.set_table_name("t");
         TST::DataStore *store = model.mutable_data_store();
@@ -275,11 +282,12 @@ QByteArray bytesOf(T value)
 // version 5 (an empty one an empty slot) in fields 6 and 7, with offsets
 // counting 4 bytes where `wide`; and where version 3 kept them, placeholder
 // records of version 4 for each cell and offsets to them, as Numbers
-// leaves them.
-void addRowV5(TST::Tile *tile, const QList<QByteArray> &records, bool wide = false)
+// leaves them. The row's index in the tile is `index`, or the one after
+// the tile's last row.
+void addRowV5(TST::Tile *tile, const QList<QByteArray> &records, bool wide = false, int index = -1)
 {
     TST::TileRowInfo *row = tile->add_rows();
-    row->set_tile_row_index(uint32_t(tile->rows_size() - 1));
+    row->set_tile_row_index(uint32_t(index >= 0 ? index : tile->rows_size() - 1));
     QByteArray storage, offsets, placeholders, placeholderOffsets;
     uint32_t count = 0;
     for (const QByteArray &r : records) {
@@ -708,34 +716,35 @@ TEST(Numbers13CellTest, RowsFillTheirSlots)
     EXPECT_TRUE(a->treat_as_categories());
 }
 
-// A table of one header row has no records; a row whose offsets are fewer
-// than its cell count is skipped; a value past the header fails.
-TEST(Numbers13CellTest, HeaderOnlyShortRowsAndLongRows)
+// A table of one header row is names over no record: no table, its names
+// kept for the note; a row whose offsets are fewer than its cell count is
+// an empty row. A row before one read, or at the table's row limit, is
+// damage and fails the build.
+TEST(Numbers13CellTest, HeaderOnlyShortRowsAndDamagedRows)
 {
     DSObjectPool pool(ds_import_test_model());
     const DSNumbers13TableBuilder::KeyedStrings strings{{1, QStringLiteral("a")}};
     DSNumbers13TableBuilder builder(pool, QStringLiteral("T"), &strings, nullptr, nullptr);
     TST::Tile tile = makeTile();
     addRow(&tile, {record(3, 0xA0, 0, 1)});
-    ASSERT_TRUE(builder.addTile(tile));
-    tile.Clear();
     addRow(&tile, {record(2, 0xA0, 1, 0), record(2, 0xA0, 2, 0)});
-    tile.mutable_rows(0)->set_cell_offsets(std::string("\0\0", 2));
+    tile.mutable_rows(1)->set_cell_offsets(std::string("\0\0", 2));
     ASSERT_TRUE(builder.addTile(tile));
-    DSDataTable *table = builder.finish();
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->num_records(), 0);
-    EXPECT_TRUE(table->columns().isEmpty());
+    EXPECT_EQ(builder.finish(), nullptr);
+    EXPECT_EQ(builder.outcome(), DSNumbers13TableBuilder::Outcome::HeaderOnly);
+    EXPECT_EQ(builder.names(), QStringList{QStringLiteral("a")});
 
-    DSNumbers13TableBuilder longer(pool, QStringLiteral("T"), &strings, nullptr, nullptr);
-    tile.Clear();
-    addRow(&tile, {record(3, 0xA0, 0, 1)});
-    addRow(&tile, {record(2, 0xA0, 1, 0), {}});  // an empty slot past the header loses nothing
-    ASSERT_TRUE(longer.addTile(tile));
-    tile.Clear();
-    addRow(&tile, {record(2, 0xA0, 1, 0), record(2, 0xA0, 2, 0)});
-    EXPECT_FALSE(longer.addTile(tile));
-    longer.teardown();
+    TST::Tile rows = makeTile();
+    addRow(&rows, {record(3, 0xA0, 0, 1)});
+    addRow(&rows, {record(2, 0xA0, 1, 0)});
+    for (const qint64 secondTile : {0, 1}) {
+        SCOPED_TRACE(secondTile);
+        DSNumbers13TableBuilder damaged(pool, QStringLiteral("T"), &strings, nullptr, nullptr, 3);
+        ASSERT_TRUE(damaged.addTile(rows));
+        // Its rows 0 and 1 again, or at rows 1 and 2, the limit past them.
+        EXPECT_FALSE(damaged.addTile(rows, secondTile == 0 ? 0 : 2));
+        damaged.teardown();
+    }
 }
 
 TEST(Numbers13CellTest, AHeaderDateIsNamedInLongStyles)
@@ -787,7 +796,8 @@ TEST(Numbers13FormatTest, FormatCodes)
 }
 
 // Documents written here: tables in the order of their sheets in the
-// document, each named after its sheet; damaged ones fail naming the file.
+// document, each named after its sheet; damaged ones (a row without its
+// index, a lost tile) fail naming the file.
 TEST_F(NumbersImportTest, DocumentsWrittenHere)
 {
     TST::Tile one = makeTile();
@@ -806,9 +816,6 @@ TEST_F(NumbersImportTest, DocumentsWrittenHere)
     EXPECT_EQ(tables[0]->sortedColumns()[0]->name(), QStringLiteral("y"));
     EXPECT_EQ(tables[1]->name(), QStringLiteral("First"));
 
-    TST::Tile longRow = makeTile();
-    addRow(&longRow, {record(3, 0xA0, 0, 1)});
-    addRow(&longRow, {record(2, 0xA0, 1, 0), record(2, 0xA0, 2, 0)});
     TST::Tile badRow = one;
     badRow.mutable_rows(1)->clear_tile_row_index();
     const QUrl good = files.write(QStringLiteral("good.numbers"), document({{QStringLiteral("S"), one}}, {0}, {"x"}));
@@ -819,7 +826,6 @@ TEST_F(NumbersImportTest, DocumentsWrittenHere)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"long.numbers", document({{QStringLiteral("S"), longRow}}, {0}, {"x"})},
         {"row.numbers", document({{QStringLiteral("S"), badRow}}, {0}, {"x"})},
         {"lost.numbers", document({sheet}, {0}, {"x"}, false)},
     };
@@ -923,7 +929,7 @@ TEST(Numbers13CellTest, RecordsOfVersion5DecodeTheirFields)
          "yyyy-MM-dd"},
         {"boolean", recordV5(6, 0x2, bytesOf<double>(1)), Kind::Boolean, 1, nullptr},
         {"duration", recordV5(7, 0x2, bytesOf<double>(5400)), Kind::Duration, 5400, nullptr},
-        {"formula error", recordV5(8, 0x200, bytesOf<uint32_t>(1)), Kind::None, 0, nullptr},
+        {"formula error", recordV5(8, 0x200, bytesOf<uint32_t>(1)), Kind::Error, 0, nullptr},
         {"empty", recordV5(0, 0, {}), Kind::None, 0, nullptr},
         {"cut short", recordV5(2, 0x1, decimal128(1, 0)).left(20), Kind::None, 0, nullptr},
         {"version 3", QByteArray(recordV5(2, 0x1, decimal128(1, 0))).replace(0, 1, "\x03"), Kind::None, 0, nullptr},
@@ -1007,6 +1013,149 @@ TEST_F(NumbersImportTest, DocumentsOfRecentNumbersHoldTheirCells)
         EXPECT_EQ(tables[1]->name(), QStringLiteral("Counts"));
         auto *count = ds_object_cast<DSNumericDataColumn>(ds_column_named(tables[1], "count"));
         EXPECT_TRUE(ds_same_values(ds_column_values(count), {-3, 90}));
+    }
+}
+
+// The shapes of documents as Numbers saves them, each in its smallest
+// document written here: rows a tile leaves out (empty rows) and rows of
+// styled cells alone; a header row the table declares, left empty; empty
+// rows above the header where the table declares none; a merged title cell
+// above the names; records wider than the header; formulas' errors among
+// numbers; a package folder zipped whole. Each imports to the values
+// written, rows by their numbers, with notes where a cell was not kept as
+// it stands; or, holding no table, is refused with a message that says
+// why.
+TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
+{
+    const auto text = [](uint32_t key) { return recordV5(3, 0x8, bytesOf(key)); };
+    const auto number = [](int64_t significand) { return recordV5(2, 0x1, decimal128(significand, 0)); };
+    // A cell with a style and no value, as a formatted empty cell is kept.
+    const QByteArray styled = recordV5(0, 0x20, bytesOf<uint32_t>(1));
+    const QByteArray error = recordV5(8, 0x200 | 0x800, bytesOf<uint32_t>(1) + bytesOf<uint32_t>(1));
+    const QStringList strings{"name", "n", "Ann", "Bob", "Sales", "Cy"};
+
+    // Row 2 left out, row 4 of styled cells: both records of missing
+    // values; rows 6 and 7 styled only, after the last record: left out.
+    TST::Tile emptyRows = makeTile();
+    addRowV5(&emptyRows, {text(1), text(2)}, false, 0);
+    addRowV5(&emptyRows, {text(3), number(1)}, false, 1);
+    addRowV5(&emptyRows, {text(4), number(3)}, false, 3);
+    addRowV5(&emptyRows, {styled, styled}, false, 4);
+    addRowV5(&emptyRows, {text(6), number(5)}, false, 5);
+    addRowV5(&emptyRows, {styled, styled}, false, 6);
+    addRowV5(&emptyRows, {styled, styled}, false, 7);
+    // Two empty rows above the header.
+    TST::Tile lowHeader = makeTile();
+    addRowV5(&lowHeader, {styled, styled}, false, 0);
+    addRowV5(&lowHeader, {text(1), text(2)}, false, 2);
+    addRowV5(&lowHeader, {text(3), number(7)}, false, 3);
+    // A title merged over the table's width: its cell alone in its row.
+    TST::Tile titled = makeTile();
+    addRowV5(&titled, {text(5), {}, {}});
+    addRowV5(&titled, {text(1), text(2), {}});
+    addRowV5(&titled, {text(3), number(2), number(9)});
+    // The header names one column; the records reach a second.
+    TST::Tile narrow = makeTile();
+    addRowV5(&narrow, {text(1), styled});
+    addRowV5(&narrow, {text(3), number(4)});
+    addRowV5(&narrow, {text(4), number(6)});
+    // Formulas' errors among numbers, and a column of errors alone.
+    TST::Tile errors = makeTile();
+    addRowV5(&errors, {text(1), text(2)});
+    addRowV5(&errors, {number(1), error});
+    addRowV5(&errors, {error, error});
+    addRowV5(&errors, {number(3), {}});
+    // Styled cells and no value; names over styled rows.
+    TST::Tile formatted = makeTile();
+    addRowV5(&formatted, {styled, styled});
+    addRowV5(&formatted, {styled, styled});
+    TST::Tile namesOnly = makeTile();
+    addRowV5(&namesOnly, {text(1), text(2)});
+    addRowV5(&namesOnly, {styled, styled});
+
+    // A header row the table declares, left empty: its columns unnamed.
+    TST::Tile emptyHeader = makeTile();
+    addRowV5(&emptyHeader, {styled, styled}, false, 0);
+    addRowV5(&emptyHeader, {text(3), number(1)}, false, 1);
+    addRowV5(&emptyHeader, {text(4), number(2)}, false, 3);
+
+    const auto one = [&](const char *name, const TST::Tile &tile, uint32_t headerRows = 0) {
+        return files.write(QString::fromLatin1(name), document({{QStringLiteral("S"), tile}}, {0}, strings, true,
+                                                               EngineEntry::Plain, {}, headerRows));
+    };
+    QTemporaryDir folder;
+    const QUrl zipped = files.write(
+        QStringLiteral("zipped.numbers"),
+        ds_make_zip({{QStringLiteral("Doc.numbers/Index.zip"), document({{QStringLiteral("S"), lowHeader}}, {0}, strings)},
+                     {QStringLiteral("Doc.numbers/Metadata/Properties.plist"), QByteArray("plist")}}));
+    struct Case
+    {
+        const char *what;
+        QUrl url;
+        QStringList columns;
+        // Each column's values, texts joined by "|" ("" for missing).
+        QStringList values;
+        QStringList notes;
+        QString error;
+    };
+    const Case cases[] = {
+        {"empty rows", one("rows.numbers", emptyRows),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
+         {"Ann||Bob||Cy", "1 nan 3 nan 5"}},
+        {"a declared header row left empty", one("unnamed.numbers", emptyHeader, 1),
+         {"0  DSTextDataColumn", "1  DSNumericDataColumn"},
+         {"Ann||Bob", "1 nan 2"}},
+        {"rows above the header", one("low.numbers", lowHeader),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
+         {"Ann", "7"}},
+        {"a merged title", one("title.numbers", titled),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn", "2  DSNumericDataColumn"},
+         {"Ann", "2", "9"},
+         {"“title.numbers”, table “S”: 1 row above the header (row 2) is read as a title, not as column names or "
+          "records (the first, “Sales”, in A1)."}},
+        {"records wider than the header", one("narrow.numbers", narrow),
+         {"0 name DSTextDataColumn", "1  DSNumericDataColumn"},
+         {"Ann|Bob", "4 6"}},
+        {"formulas' errors", one("errors.numbers", errors),
+         {"0 name DSNumericDataColumn", "1 n DSNumericDataColumn"},
+         {"1 nan 3", "nan nan nan"},
+         {"“errors.numbers”, table “S”, column “name”: 1 cell holds a formula's error (the first in A3); it is "
+          "missing.",
+          "“errors.numbers”, table “S”, column “n”: 2 cells hold a formula's error (the first in B2); they are "
+          "missing."}},
+        {"a package folder zipped whole", zipped,
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
+         {"Ann", "7"}},
+        {"styled cells alone", one("formatted.numbers", formatted), {}, {}, {},
+         "1 “formatted.numbers” holds no table with cells: its table is empty."},
+        {"names alone", one("names.numbers", namesOnly), {}, {}, {},
+         "1 “names.numbers”, sheet “S” names its columns (“name”, “n”) but holds no records; it was not imported."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<DSDataTable *> tables = import({c.url});
+        EXPECT_EQ(run->errorText(), c.error);
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(tables.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1);
+        EXPECT_EQ(ds_column_names(tables[0]), c.columns);
+        QStringList values;
+        for (DSColumn *column : tables[0]->sortedColumns()) {
+            QStringList cells;
+            if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
+                for (double x : ds_column_values(numeric))
+                    cells << (std::isnan(x) ? QStringLiteral("nan") : QString::number(x));
+                values << cells.join(u' ');
+            } else {
+                for (const std::string &t : ds_text_values(ds_object_cast<DSTextDataColumn>(column)))
+                    cells << QString::fromStdString(t);
+                values << cells.join(u'|');
+            }
+        }
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(run->importer->asyncNotes(), c.notes);
     }
 }
 
