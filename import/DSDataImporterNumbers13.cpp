@@ -16,6 +16,7 @@
 #include "DSNumbers13TST.pb.h"
 #include "DSNumbers13TSWP.pb.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -152,8 +153,12 @@ bool DSDataImporterNumbers13::parseIntoPool(DSObjectPool &pool, DSError *error)
         QStringList notes;
         try {
             ZipFile zip(file.isDir() ? file.filePath() + QStringLiteral("/Index.zip") : file.filePath());
-            // A package folder zipped whole keeps its archive as a member.
-            if (const std::optional<QByteArray> inner = innerIndexArchive(zip)) {
+            if (isPasswordProtected(zip) || (file.isDir() && !QDir(file.filePath())
+                                                                     .entryList({QStringLiteral("*.iwpv2")}, QDir::Files)
+                                                                     .isEmpty())) {
+                failure = ds_password_protected_error(url, QStringLiteral("Numbers"));
+            } else if (const std::optional<QByteArray> inner = innerIndexArchive(zip)) {
+                // A package folder zipped whole keeps its archive as a member.
                 ZipFile index(*inner, url.fileName());
                 parsed = parseArchive(index, url.fileName(), pool, &failure, &notes);
             } else {
@@ -188,6 +193,15 @@ std::optional<QByteArray> DSDataImporterNumbers13::innerIndexArchive(ZipFile &zi
             info.name.endsWith(QStringLiteral("/Index.zip"), Qt::CaseInsensitive))
             return zip.readEntry(info.name);
     return std::nullopt;
+}
+
+bool DSDataImporterNumbers13::isPasswordProtected(ZipFile &zip)
+{
+    // Numbers keeps the password's verifier beside the encrypted entries.
+    for (const FileInZipInfo &info : zip.listFileInZipInfos())
+        if (info.name.endsWith(QStringLiteral(".iwpv2"), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,

@@ -76,6 +76,9 @@ public:
     // damaged (the caller names the file); the pool is then for dropping.
     static bool parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,
                              QStringList *notes = nullptr);
+    // Whether the document is protected by a password: its entries
+    // encrypted, the password's verifier (".iwpv2") beside them.
+    static bool isPasswordProtected(ZipFile &zip);
     // The archive a zip of a package folder keeps as its member "Index.zip"
     // (in any folder, in any case), read whole; nothing when the zip is the
     // document's archive itself or holds no such member.

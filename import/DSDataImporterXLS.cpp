@@ -110,7 +110,7 @@ DSError errorOfFailure(DSXLSWorkbook::Failure failure, const QUrl &url)
     case DSXLSWorkbook::Failure::Damaged:
         return ds_import_file_error(QStringLiteral("The XLS file is damaged or incomplete"), url);
     case DSXLSWorkbook::Failure::Encrypted:
-        return ds_password_protected_error(url);
+        return ds_password_protected_error(url, QStringLiteral("Excel or LibreOffice"));
     case DSXLSWorkbook::Failure::None:
     case DSXLSWorkbook::Failure::NotWorkbook:
         break;

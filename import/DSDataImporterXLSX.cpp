@@ -92,7 +92,7 @@ bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)
         // too, of an encrypted package.
         if (startsAsCompoundDocument(url.toLocalFile())) {
             if (holdsEncryptedWorkbook(url.toLocalFile()))
-                return ds_fail_import(error, ds_password_protected_error(url));
+                return ds_fail_import(error, ds_password_protected_error(url, QStringLiteral("Excel or LibreOffice")));
             if (!ds_read_as_other_workbook<DSDataImporterXLS>(*this, url, pool, error,
                                                               QStringLiteral("an Excel 97-2003 workbook (.xls)")))
                 return false;

@@ -1021,8 +1021,8 @@ TEST_F(NumbersImportTest, DocumentsOfRecentNumbersHoldTheirCells)
 // styled cells alone; a header row the table declares, left empty; empty
 // rows above the header where the table declares none; a merged title cell
 // above the names; records wider than the header; formulas' errors among
-// numbers; a package folder zipped whole. Each imports to the values
-// written, rows by their numbers, with notes where a cell was not kept as
+// numbers; a package folder zipped whole; a document saved with a
+// password. Each imports to the values written, rows by their numbers, with notes where a cell was not kept as
 // it stands; or, holding no table, is refused with a message that says
 // why.
 TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
@@ -1083,7 +1083,6 @@ TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
         return files.write(QString::fromLatin1(name), document({{QStringLiteral("S"), tile}}, {0}, strings, true,
                                                                EngineEntry::Plain, {}, headerRows));
     };
-    QTemporaryDir folder;
     const QUrl zipped = files.write(
         QStringLiteral("zipped.numbers"),
         ds_make_zip({{QStringLiteral("Doc.numbers/Index.zip"), document({{QStringLiteral("S"), lowHeader}}, {0}, strings)},
@@ -1128,6 +1127,12 @@ TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
          {"Ann", "7"}},
         {"styled cells alone", one("formatted.numbers", formatted), {}, {}, {},
          "1 “formatted.numbers” holds no table with cells: its table is empty."},
+        {"a password", files.write(QStringLiteral("locked.numbers"),
+                                   ds_make_zip({{QStringLiteral("Index/Document.iwa"), QByteArray("encrypted")},
+                                                {QStringLiteral(".iwpv2"), QByteArray("verifier")}})),
+         {}, {}, {},
+         "1 “locked.numbers” is protected by a password, and this program cannot read an encrypted file. Open it in "
+         "Numbers, save a copy without the password, and import that copy."},
         {"names alone", one("names.numbers", namesOnly), {}, {}, {},
          "1 “names.numbers”, sheet “S” names its columns (“name”, “n”) but holds no records; it was not imported."},
     };

@@ -374,9 +374,8 @@ TEST_F(ExcelLayoutTest, WorkbooksThatCannotBeReadSayWhy)
     QTemporaryDir copies;
     ASSERT_TRUE(QFile::copy(k_dir + QStringLiteral("encrypted.xlsx"), copies.filePath(QStringLiteral("encrypted.xls"))));
     const auto password = [](const char *file) {
-        return QStringLiteral("1 “%1” is protected by a password, and this program cannot read an encrypted workbook. "
-                              "Open it in Excel or LibreOffice, save a copy without the password, and import that "
-                              "copy.")
+        return QStringLiteral("1 “%1” is protected by a password, and this program cannot read an encrypted file. Open "
+                              "it in Excel or LibreOffice, save a copy without the password, and import that copy.")
             .arg(QLatin1String(file));
     };
     const struct
