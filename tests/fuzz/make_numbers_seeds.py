@@ -61,9 +61,11 @@ def row(index, records):
     return field(1, index) + field(2, count) + field(3, storage) + field(4, offsets)
 
 
-def tile(rows):
+def tile(rows, indexes=None):
+    """rows placed at their indexes, one after another by default."""
+    indexes = indexes or range(len(rows))
     return field(1, 0) + field(2, 0) + field(3, 0) + field(4, len(rows)) + b"".join(
-        field(5, row(i, r)) for i, r in enumerate(rows))
+        field(5, row(i, r)) for i, r in zip(indexes, rows))
 
 
 def write(path, data):
@@ -107,3 +109,11 @@ for r in data_row:
 write("corpus/numbers13_tiles/row.cells", b"\1" + bytes([len(data_row), len(data_row)]) + offsets + storage)
 write("corpus/numbers13_tiles/sparse.cells", b"\1" + bytes([2, 4]) + bytes.fromhex("ffff0000ffff0c00")
       + bytes.fromhex("030003ff00000000") + struct.pack("<I", 2) + record(2, 7.0, 1))
+
+# Rows a tile leaves out (1, 3, 4), a title above wider names, a formula's
+# error (type 8) and a styled cell of no value (type 0) among values.
+GAPS = [[record(3, key=1)],
+        [record(3, key=2), record(3, key=3), record(3, key=1)],
+        [record(2, 4.0, 1), record(8), record(0)],
+        [record(8), None, record(2, 2.5, 1), record(2, 1.0, 1)]]
+write("corpus/numbers13_tiles/gaps.message", b"\0" + tile(GAPS, [0, 2, 5, 6]))

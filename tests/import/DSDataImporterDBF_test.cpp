@@ -14,6 +14,7 @@
 // (fixtures/dbf/read_text_and_memo.R).
 #include "ImportTestSupport.h"
 #include "tests/support/ds_oracles.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include "import/DSDataImporterDBF.h"
 #include "import/ds_boolean_column.h"
@@ -282,10 +283,11 @@ TEST_F(DBFImportTest, TablesHoldWhatPythonWrote)
 }
 
 // A table of many records whose dBase III memos have no end marks (the
-// records of memo_unmarked repeated 600 times over its memo file): read in
-// full, each memo ending where the next begins; and the abort flag, set
-// once a third of the records are read, ends the run there with no table
-// and no error. 3,000 records: about 10 ms.
+// records of memo_unmarked repeated 600 times over its memo file, 100
+// under a sanitizer): read in full, each memo ending where the next
+// begins; and the abort flag, set once a third of the records are read,
+// ends the run there with no table and no error. 3,000 records: about
+// 100 ms.
 TEST_F(DBFImportTest, UnmarkedMemosOfManyRecordsEndAndAbort)
 {
     QByteArray table = ds_file_bytes(ds_import_fixture(QStringLiteral("dbf/memo_unmarked.dbf")));
@@ -295,7 +297,7 @@ TEST_F(DBFImportTest, UnmarkedMemosOfManyRecordsEndAndAbort)
     const int recordLength = qFromLittleEndian<quint16>(table.constData() + 10);
     const int written = qFromLittleEndian<qint32>(table.constData() + 4);
     const QByteArray records = table.mid(header, qsizetype(written) * recordLength);
-    constexpr int k_repeats = 600;
+    constexpr int k_repeats = ds_test_under_sanitizer ? 100 : 600;
     table = table.first(header) + records.repeated(k_repeats) + '\x1A';
     qToLittleEndian<qint32>(written * k_repeats, table.data() + 4);
 
