@@ -160,11 +160,10 @@ enum class EngineEntry { Plain, Numbered, InDocument };
 // by `documentOrder`; strings key 1.. from `strings`; the number formats
 // of version 5 records (key, format) in a list of their own. A table whose
 // tile is empty (no rows) lists no tile at all, as an empty table does.
-// Each table counts the rows its tile reaches, the first `headerRows` its
-// header rows.
+// Each table counts the rows its tile reaches.
 QByteArray document(const QList<QPair<QString, TST::Tile>> &sheets, const QList<int> &documentOrder,
                     const QStringList &strings = {}, bool withTiles = true, EngineEntry engineEntry = EngineEntry::Plain,
-                    const QList<QPair<uint32_t, TSK::FormatStructArchive>> &formats = {}, uint32_t headerRows = 0)
+                    const QList<QPair<uint32_t, TSK::FormatStructArchive>> &formats = {})
 {
     TSP::PackageMetadata metadata;
     metadata.set_last_object_identifier(1);
@@ -194,8 +193,6 @@ QByteArray document(const QList<QPair<QString, TST::Tile>> &sheets, const QList<
         for (const TST::TileRowInfo &row : sheets[i].second.rows())
             rows = std::max(rows, row.tile_row_index() + 1);
         model.set_number_of_rows(rows);
-        if (headerRows > 0)
-            model.set_number_of_header_rows(headerRows);
         model.set_number_of_columns(0);
         model.set_table_name("t");
         TST::DataStore *store = model.mutable_data_store();
@@ -282,12 +279,11 @@ QByteArray bytesOf(T value)
 // version 5 (an empty one an empty slot) in fields 6 and 7, with offsets
 // counting 4 bytes where `wide`; and where version 3 kept them, placeholder
 // records of version 4 for each cell and offsets to them, as Numbers
-// leaves them. The row's index in the tile is `index`, or the one after
-// the tile's last row.
-void addRowV5(TST::Tile *tile, const QList<QByteArray> &records, bool wide = false, int index = -1)
+// leaves them.
+void addRowV5(TST::Tile *tile, const QList<QByteArray> &records, bool wide = false)
 {
     TST::TileRowInfo *row = tile->add_rows();
-    row->set_tile_row_index(uint32_t(index >= 0 ? index : tile->rows_size() - 1));
+    row->set_tile_row_index(uint32_t(tile->rows_size() - 1));
     QByteArray storage, offsets, placeholders, placeholderOffsets;
     uint32_t count = 0;
     for (const QByteArray &r : records) {
@@ -1017,76 +1013,20 @@ TEST_F(NumbersImportTest, DocumentsOfRecentNumbersHoldTheirCells)
 }
 
 // The shapes of documents as Numbers saves them, each in its smallest
-// document written here: rows a tile leaves out (empty rows) and rows of
-// styled cells alone; a header row the table declares, left empty; empty
-// rows above the header where the table declares none; a merged title cell
-// above the names; records wider than the header; formulas' errors among
-// numbers; a package folder zipped whole; a document saved with a
-// password. Each imports to the values written, rows by their numbers, with notes where a cell was not kept as
-// it stands; or, holding no table, is refused with a message that says
-// why.
+// document (fixtures/numbers, written by make_numbers_shapes.py with
+// messages encoded by hand): rows a tile leaves out (empty rows) and rows
+// of styled cells alone; a header row the table declares, left empty;
+// empty rows above the header where the table declares none; a merged
+// title cell above the names; records wider than the header; formulas'
+// errors among numbers; a package folder zipped whole; a document saved
+// with a password. Each imports to the values written, rows by their
+// numbers, with notes where a cell was not kept as it stands; or, holding
+// no table, is refused with a message that says why.
 TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
 {
-    const auto text = [](uint32_t key) { return recordV5(3, 0x8, bytesOf(key)); };
-    const auto number = [](int64_t significand) { return recordV5(2, 0x1, decimal128(significand, 0)); };
-    // A cell with a style and no value, as a formatted empty cell is kept.
-    const QByteArray styled = recordV5(0, 0x20, bytesOf<uint32_t>(1));
-    const QByteArray error = recordV5(8, 0x200 | 0x800, bytesOf<uint32_t>(1) + bytesOf<uint32_t>(1));
-    const QStringList strings{"name", "n", "Ann", "Bob", "Sales", "Cy"};
-
-    // Row 2 left out, row 4 of styled cells: both records of missing
-    // values; rows 6 and 7 styled only, after the last record: left out.
-    TST::Tile emptyRows = makeTile();
-    addRowV5(&emptyRows, {text(1), text(2)}, false, 0);
-    addRowV5(&emptyRows, {text(3), number(1)}, false, 1);
-    addRowV5(&emptyRows, {text(4), number(3)}, false, 3);
-    addRowV5(&emptyRows, {styled, styled}, false, 4);
-    addRowV5(&emptyRows, {text(6), number(5)}, false, 5);
-    addRowV5(&emptyRows, {styled, styled}, false, 6);
-    addRowV5(&emptyRows, {styled, styled}, false, 7);
-    // Two empty rows above the header.
-    TST::Tile lowHeader = makeTile();
-    addRowV5(&lowHeader, {styled, styled}, false, 0);
-    addRowV5(&lowHeader, {text(1), text(2)}, false, 2);
-    addRowV5(&lowHeader, {text(3), number(7)}, false, 3);
-    // A title merged over the table's width: its cell alone in its row.
-    TST::Tile titled = makeTile();
-    addRowV5(&titled, {text(5), {}, {}});
-    addRowV5(&titled, {text(1), text(2), {}});
-    addRowV5(&titled, {text(3), number(2), number(9)});
-    // The header names one column; the records reach a second.
-    TST::Tile narrow = makeTile();
-    addRowV5(&narrow, {text(1), styled});
-    addRowV5(&narrow, {text(3), number(4)});
-    addRowV5(&narrow, {text(4), number(6)});
-    // Formulas' errors among numbers, and a column of errors alone.
-    TST::Tile errors = makeTile();
-    addRowV5(&errors, {text(1), text(2)});
-    addRowV5(&errors, {number(1), error});
-    addRowV5(&errors, {error, error});
-    addRowV5(&errors, {number(3), {}});
-    // Styled cells and no value; names over styled rows.
-    TST::Tile formatted = makeTile();
-    addRowV5(&formatted, {styled, styled});
-    addRowV5(&formatted, {styled, styled});
-    TST::Tile namesOnly = makeTile();
-    addRowV5(&namesOnly, {text(1), text(2)});
-    addRowV5(&namesOnly, {styled, styled});
-
-    // A header row the table declares, left empty: its columns unnamed.
-    TST::Tile emptyHeader = makeTile();
-    addRowV5(&emptyHeader, {styled, styled}, false, 0);
-    addRowV5(&emptyHeader, {text(3), number(1)}, false, 1);
-    addRowV5(&emptyHeader, {text(4), number(2)}, false, 3);
-
-    const auto one = [&](const char *name, const TST::Tile &tile, uint32_t headerRows = 0) {
-        return files.write(QString::fromLatin1(name), document({{QStringLiteral("S"), tile}}, {0}, strings, true,
-                                                               EngineEntry::Plain, {}, headerRows));
+    const auto one = [](const char *name) {
+        return QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("numbers/") + QLatin1String(name)));
     };
-    const QUrl zipped = files.write(
-        QStringLiteral("zipped.numbers"),
-        ds_make_zip({{QStringLiteral("Doc.numbers/Index.zip"), document({{QStringLiteral("S"), lowHeader}}, {0}, strings)},
-                     {QStringLiteral("Doc.numbers/Metadata/Properties.plist"), QByteArray("plist")}}));
     struct Case
     {
         const char *what;
@@ -1098,42 +1038,40 @@ TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
         QString error;
     };
     const Case cases[] = {
-        {"empty rows", one("rows.numbers", emptyRows),
+        {"empty rows", one("rows.numbers"),
          {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
          {"Ann||Bob||Cy", "1 nan 3 nan 5"}},
-        {"a declared header row left empty", one("unnamed.numbers", emptyHeader, 1),
+        {"a declared header row left empty", one("unnamed.numbers"),
          {"0  DSTextDataColumn", "1  DSNumericDataColumn"},
          {"Ann||Bob", "1 nan 2"}},
-        {"rows above the header", one("low.numbers", lowHeader),
+        {"rows above the header", one("low.numbers"),
          {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
          {"Ann", "7"}},
-        {"a merged title", one("title.numbers", titled),
+        {"a merged title", one("title.numbers"),
          {"0 name DSTextDataColumn", "1 n DSNumericDataColumn", "2  DSNumericDataColumn"},
          {"Ann", "2", "9"},
          {"“title.numbers”, table “S”: 1 row above the header (row 2) is read as a title, not as column names or "
           "records (the first, “Sales”, in A1)."}},
-        {"records wider than the header", one("narrow.numbers", narrow),
+        {"records wider than the header", one("narrow.numbers"),
          {"0 name DSTextDataColumn", "1  DSNumericDataColumn"},
          {"Ann|Bob", "4 6"}},
-        {"formulas' errors", one("errors.numbers", errors),
+        {"formulas' errors", one("errors.numbers"),
          {"0 name DSNumericDataColumn", "1 n DSNumericDataColumn"},
          {"1 nan 3", "nan nan nan"},
          {"“errors.numbers”, table “S”, column “name”: 1 cell holds a formula's error (the first in A3); it is "
           "missing.",
           "“errors.numbers”, table “S”, column “n”: 2 cells hold a formula's error (the first in B2); they are "
           "missing."}},
-        {"a package folder zipped whole", zipped,
+        {"a package folder zipped whole", one("zipped.numbers"),
          {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
          {"Ann", "7"}},
-        {"styled cells alone", one("formatted.numbers", formatted), {}, {}, {},
+        {"styled cells alone", one("formatted.numbers"), {}, {}, {},
          "1 “formatted.numbers” holds no table with cells: its table is empty."},
-        {"a password", files.write(QStringLiteral("locked.numbers"),
-                                   ds_make_zip({{QStringLiteral("Index/Document.iwa"), QByteArray("encrypted")},
-                                                {QStringLiteral(".iwpv2"), QByteArray("verifier")}})),
+        {"a password", one("locked.numbers"),
          {}, {}, {},
          "1 “locked.numbers” is protected by a password, and this program cannot read an encrypted file. Open it in "
          "Numbers, save a copy without the password, and import that copy."},
-        {"names alone", one("names.numbers", namesOnly), {}, {}, {},
+        {"names alone", one("names.numbers"), {}, {}, {},
          "1 “names.numbers”, sheet “S” names its columns (“name”, “n”) but holds no records; it was not imported."},
     };
     for (const Case &c : cases) {
