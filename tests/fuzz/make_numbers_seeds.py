@@ -52,13 +52,20 @@ def record(kind, value=0.0, key=0, flags=0xA0):
     return bytes(r)
 
 
-def row(index, records):
+def packed(records):
+    """A row's records (None an empty slot) laid end to end: the bytes, one
+    offset a slot (FFFF for an empty one) and the count of records."""
     storage, offsets, count = b"", b"", 0
     for r in records:
         offsets += struct.pack("<H", 0xFFFF if r is None else len(storage))
         if r is not None:
             storage += r
             count += 1
+    return storage, offsets, count
+
+
+def row(index, records):
+    storage, offsets, count = packed(records)
     return field(1, index) + field(2, count) + field(3, storage) + field(4, offsets)
 
 
