@@ -35,6 +35,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -316,8 +317,11 @@ TEST_F(DBFImportTest, UnmarkedMemosOfManyRecordsEndAndAbort)
     cancelled.runAbortingAt(0.3);
     EXPECT_EQ(cancelled.importer->asyncResult(), nullptr);
     EXPECT_EQ(cancelled.errorText(), QString());
-    ASSERT_GE(cancelled.progress.size(), 2u);
-    EXPECT_LT(cancelled.progress[cancelled.progress.size() - 2], 0.35) << "stopped soon after the abort";
+    // Stopped at its first look at the flag: one progress at or past the
+    // third, then the run's end.
+    EXPECT_EQ(std::count_if(cancelled.progress.begin(), cancelled.progress.end(),
+                            [](double p) { return p >= 0.3 && p < 1; }),
+              1);
 }
 
 // Memo files that do not hold what the table points at: a block past the
