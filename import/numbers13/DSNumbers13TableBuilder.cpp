@@ -104,10 +104,11 @@ const QString *lookup(const DSNumbers13TableBuilder::KeyedStrings *table, uint32
 }
 
 // The text cell of the key's entry in the table of strings or rich texts;
-// an empty cell where the table has none.
+// an Unfound cell where the table has none.
 DSNumbers13TableBuilder::Cell textCell(const DSNumbers13TableBuilder::KeyedStrings *table, uint32_t key)
 {
     DSNumbers13TableBuilder::Cell cell;
+    cell.kind = DSNumbers13TableBuilder::Cell::Unfound;
     if (const QString *text = lookup(table, key)) {
         cell.kind = DSNumbers13TableBuilder::Cell::Text;
         cell.text = *text;
@@ -383,7 +384,7 @@ bool DSNumbers13TableBuilder::chooseHeader(bool complete)
         m_names.append(textOf(cell));
     }
     m_slots.reset(m_names);
-    m_errors.assign(size_t(m_slots.size()), Errors{});
+    m_unread.assign(size_t(m_slots.size()), UnreadCells{});
     m_headerDone = true;
     if (header > 0) {
         const auto &[s, first] = rows[0].cells.front();
@@ -411,7 +412,7 @@ bool DSNumbers13TableBuilder::addRecord(qint64 row, const RowCells &cells)
     for (const auto &[s, cell] : cells) {
         if (s >= m_slots.size()) {
             m_slots.widen(s + 1, m_records);
-            m_errors.resize(size_t(m_slots.size()));
+            m_unread.resize(size_t(m_slots.size()));
         }
         for (; filled < s; ++filled)
             if (!DSColumnSlots::addEmptyCell(*m_slots.slotAt(filled)))
@@ -430,10 +431,10 @@ bool DSNumbers13TableBuilder::addRecord(qint64 row, const RowCells &cells)
 bool DSNumbers13TableBuilder::addValue(qsizetype s, qint64 row, const Cell &cell)
 {
     DSColumnSlots::Slot *slot = m_slots.slotAt(s);
-    if (cell.kind == Cell::Error) {
-        Errors &errors = m_errors[size_t(s)];
-        if (errors.count++ == 0)
-            errors.first = ds_cell_name(s, row + 1);
+    if (cell.kind == Cell::Error || cell.kind == Cell::Unfound) {
+        Unread &unread = cell.kind == Cell::Error ? m_unread[size_t(s)].errors : m_unread[size_t(s)].unfound;
+        if (unread.count++ == 0)
+            unread.first = ds_cell_name(s, row + 1);
         return DSColumnSlots::addEmptyCell(*slot);
     }
     if (!slot->column && !placeColumn(s, cell))
@@ -509,6 +510,7 @@ QString DSNumbers13TableBuilder::textOf(const Cell &cell) const
         return ds_format_time(m_dateFormatter.get(), cell.number);
     case Cell::None:
     case Cell::Error:
+    case Cell::Unfound:
         return QString();
     default:
         return QString::number(cell.number, 'g', QLocale::FloatingPointShortest);
@@ -532,9 +534,9 @@ DSDataTable *DSNumbers13TableBuilder::finish()
     m_outcome = !m_anyValue ? Outcome::NoValues : m_records == 0 ? Outcome::HeaderOnly : Outcome::Table;
     if (m_outcome != Outcome::Table)
         return nullptr;
-    // A column of errors alone: numbers, all missing.
+    // A column of such missing values alone: numbers, all missing.
     for (qsizetype s = 0; s < m_slots.size(); ++s)
-        if (!m_slots.slotAt(s)->column && m_errors[size_t(s)].count > 0) {
+        if (!m_slots.slotAt(s)->column && (m_unread[size_t(s)].errors.count > 0 || m_unread[size_t(s)].unfound.count > 0)) {
             Cell missing;
             missing.kind = Cell::Number;
             missing.number = NAN;
@@ -559,13 +561,19 @@ QStringList DSNumbers13TableBuilder::notes(const QString &fileName) const
     const QString where = QStringLiteral("“%1”, table “%2”").arg(fileName, m_name);
     if (m_titles.rows > 0)
         notes << ds_titles_note(where, m_titles.rows, m_titles.headerRow, m_titles.first, m_titles.cell);
-    for (qsizetype s : m_columnOrder)
-        if (const Errors &errors = m_errors[size_t(s)]; errors.count > 0)
-            notes << QStringLiteral("%1, column “%2”: %3 a formula's error (the first in %4); %5 missing.")
-                         .arg(where, m_slots.nameAt(s),
-                              errors.count == 1 ? QStringLiteral("1 cell holds")
-                                                : QStringLiteral("%1 cells hold").arg(errors.count),
-                              errors.first, errors.count == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    const auto note = [&](const QString &column, const Unread &unread, const QString &what) {
+        if (unread.count > 0)
+            notes << QStringLiteral("%1, column “%2”: %3 %4 (the first in %5); %6 missing.")
+                         .arg(where, column,
+                              unread.count == 1 ? QStringLiteral("1 cell holds")
+                                                : QStringLiteral("%1 cells hold").arg(unread.count),
+                              what, unread.first, unread.count == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    };
+    for (qsizetype s : m_columnOrder) {
+        note(m_slots.nameAt(s), m_unread[size_t(s)].errors, QStringLiteral("a formula's error"));
+        note(m_slots.nameAt(s), m_unread[size_t(s)].unfound,
+             QStringLiteral("a text that the document's list of texts does not hold"));
+    }
     return notes;
 }
 

@@ -52,7 +52,9 @@ public:
     // One decoded cell record.
     struct Cell
     {
-        enum Kind { None, Number, Boolean, Duration, Date, Text, Error };
+        // Error: a formula's error; Unfound: a text whose key its table of
+        // strings or rich texts does not hold.
+        enum Kind { None, Number, Boolean, Duration, Date, Text, Error, Unfound };
         Kind kind = None;
         double number = 0;  // number, boolean, duration (seconds), date (seconds since 2001)
         QString text;       // text and rich text
@@ -64,17 +66,17 @@ public:
     static int recordLength(uint8_t flags);
     // The cell whose record starts at `offset` of `storage`; None when the
     // record is not read (version, marker, length) or its type gives no
-    // value, or a key is missing from its table; Error for a formula's
-    // error (type 8). The tables may be null.
+    // value; Error for a formula's error (type 8), Unfound for a text whose
+    // key is missing from its table. The tables may be null.
     static Cell cellAt(const QByteArray &storage, qsizetype offset, const KeyedStrings *strings,
                        const KeyedStrings *richTexts, const KeyedStrings *formats);
 
     // The cell whose record of version 5 starts at `offset`: its type (byte
     // 1) and, in the order its flags (bytes 8-11) announce them after its
     // 12 bytes, a decimal number, a double, a date's seconds and the keys of
-    // its string, rich text and formats. None for an empty cell, a record
-    // cut short or a key missing from its table; Error for a formula's
-    // error.
+    // its string, rich text and formats. None for an empty cell or a record
+    // cut short; Error for a formula's error, Unfound for a text whose key
+    // is missing from its table.
     static Cell cellAtV5(const QByteArray &storage, qsizetype offset, const KeyedStrings *strings,
                          const KeyedStrings *richTexts, const KeyedStrings *formats);
 
@@ -119,7 +121,8 @@ public:
     // The header's names (of a table of names alone, for its note).
     QStringList names() const { return m_names; }
     // What the import should tell of the table, named after the file: the
-    // rows read as titles, each column's formulas' errors.
+    // rows read as titles, each column's formulas' errors and texts its
+    // tables do not hold (missing values).
     QStringList notes(const QString &fileName) const;
     // Releases the columns' import buffers after a failure.
     void teardown();
@@ -169,13 +172,18 @@ private:
         qint64 headerRow = 0;
         QString first, cell;
     } m_titles;
-    // Per slot: formulas' errors, and the first one's cell.
-    struct Errors
+    // Per slot, the cells read as missing values: formulas' errors and
+    // texts not found, each with the first one's cell.
+    struct Unread
     {
         qint64 count = 0;
         QString first;
     };
-    std::vector<Errors> m_errors;
+    struct UnreadCells
+    {
+        Unread errors, unfound;
+    };
+    std::vector<UnreadCells> m_unread;
     bool m_newerCells = false;
     Outcome m_outcome = Outcome::NoValues;
     DSDataTable *m_table = nullptr;

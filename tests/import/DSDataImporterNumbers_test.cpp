@@ -617,7 +617,8 @@ TEST(Numbers13SchemaTest, ListTypesAndRequiredFields)
 }
 
 // Cell records: their length from the flags, the double and the key at
-// their end, and the checks that make a record an empty cell.
+// their end, the checks that make a record an empty cell, a formula's
+// error and a text whose key the table lacks.
 TEST(Numbers13CellTest, RecordsDecodeFromTheirEnd)
 {
     EXPECT_EQ(DSNumbers13TableBuilder::recordLength(0xA0), 24);
@@ -648,7 +649,8 @@ TEST(Numbers13CellTest, RecordsDecodeFromTheirEnd)
         {"flags 0", bare, 0, Kind::Number, bareNumber, "0.00%"},
         {"after another", record(3, 0xA0, 0, 4) + record(2, 0xA0, 9, 7), 24, Kind::Number, 9, nullptr},
         {"text", record(3, 0xA0, 0, 4), 0, Kind::Text, 0, "four"},
-        {"text not in the table", record(3, 0xA0, 0, 3), 0, Kind::None, 0, nullptr},
+        {"text not in the table", record(3, 0xA0, 0, 3), 0, Kind::Unfound, 0, nullptr},
+        {"formula error", record(8, 0xA0, 0, 0), 0, Kind::Error, 0, nullptr},
         {"boolean", record(6, 0xA0, 1, 0), 0, Kind::Boolean, 1, nullptr},
         {"duration", record(7, 0xA0, 90, 0), 0, Kind::Duration, 90, nullptr},
         {"date", record(5, 0xA0, 3600, 5), 0, Kind::Date, 3600, "0.00%"},
@@ -919,7 +921,7 @@ TEST(Numbers13CellTest, RecordsOfVersion5DecodeTheirFields)
         {"formula's cached number", recordV5(2, 0x1 | 0x200, decimal128(42, 0) + bytesOf<uint32_t>(3)), Kind::Number,
          42, nullptr},
         {"text", recordV5(3, 0x8, bytesOf<uint32_t>(4)), Kind::Text, 0, "four"},
-        {"text not in the table", recordV5(3, 0x8, bytesOf<uint32_t>(3)), Kind::None, 0, nullptr},
+        {"text not in the table", recordV5(3, 0x8, bytesOf<uint32_t>(3)), Kind::Unfound, 0, nullptr},
         {"rich text", recordV5(9, 0x10, bytesOf<uint32_t>(2)), Kind::Text, 0, "rich"},
         {"date", recordV5(5, 0x4 | 0x8000, bytesOf<double>(86400 * 31) + bytesOf<uint32_t>(7)), Kind::Date, 86400 * 31,
          "yyyy-MM-dd"},
@@ -1018,7 +1020,7 @@ TEST_F(NumbersImportTest, DocumentsOfRecentNumbersHoldTheirCells)
 // of styled cells alone; a header row the table declares, left empty;
 // empty rows above the header where the table declares none; a merged
 // title cell above the names; records wider than the header; formulas'
-// errors among numbers; a package folder zipped whole; a document saved
+// errors and a text whose key the list of strings lacks among numbers; a package folder zipped whole; a document saved
 // with a password. Each imports to the values written, rows by their
 // numbers, with notes where a cell was not kept as it stands; or, holding
 // no table, is refused with a message that says why.
@@ -1061,7 +1063,9 @@ TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
          {"“errors.numbers”, table “S”, column “name”: 1 cell holds a formula's error (the first in A3); it is "
           "missing.",
           "“errors.numbers”, table “S”, column “n”: 2 cells hold a formula's error (the first in B2); they are "
-          "missing."}},
+          "missing.",
+          "“errors.numbers”, table “S”, column “n”: 1 cell holds a text that the document's list of texts does not "
+          "hold (the first in B4); it is missing."}},
         {"a package folder zipped whole", one("zipped.numbers"),
          {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
          {"Ann", "7"}},
