@@ -59,6 +59,13 @@ std::unique_ptr<DSDBFMemoFile> DSDBFMemoFile::open(const QString &tablePath, uin
 
 DSDBFMemoFile::DSDBFMemoFile(const QString &path, Layout layout) : m_file(path), m_layout(layout) {}
 
+void DSDBFMemoFile::setMemoStarts(std::vector<uint64_t> blocks)
+{
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    m_memoStarts = std::move(blocks);
+}
+
 QString DSDBFMemoFile::fileName() const
 {
     return QFileInfo(m_file.fileName()).fileName();
@@ -73,19 +80,24 @@ DSDBFMemoFile::Memo DSDBFMemoFile::memoAt(uint64_t block)
     const qint64 offset = qint64(block) * m_blockSize;
     if (offset >= m_size || !m_file.seek(offset))
         return {};
-    return m_layout == DBase3 ? readDBase3(offset) : readSized(offset);
+    return m_layout == DBase3 ? readDBase3(block) : readSized(offset);
 }
 
-DSDBFMemoFile::Memo DSDBFMemoFile::readDBase3(qint64 offset)
+DSDBFMemoFile::Memo DSDBFMemoFile::readDBase3(uint64_t block)
 {
     Memo memo{Status::Text, {}};
-    // The text runs to its end mark, or to the end of the file.
-    for (qint64 at = offset; at < m_size;) {
-        const QByteArray chunk = m_file.read(std::min<qint64>(k_headerSize, m_size - at));
+    // The text runs to its end mark; where a writer left none, to a zero
+    // byte, the next memo's block or the end of the file. Without these
+    // bounds each memo of such a file would read all the memos after it.
+    const auto next = std::upper_bound(m_memoStarts.cbegin(), m_memoStarts.cend(), block);
+    const qint64 end = next == m_memoStarts.cend() ? m_size : std::min(m_size, qint64(*next) * m_blockSize);
+    for (qint64 at = qint64(block) * m_blockSize; at < end;) {
+        const QByteArray chunk = m_file.read(std::min<qint64>(k_headerSize, end - at));
         if (chunk.isEmpty())
             return {};
-        if (const qsizetype end = chunk.indexOf(k_memoEndMark); end >= 0) {
-            memo.bytes += chunk.first(end);
+        const qsizetype mark = chunk.indexOf(k_memoEndMark), zero = chunk.indexOf('\0');
+        if (mark >= 0 || zero >= 0) {
+            memo.bytes += chunk.first(mark < 0 ? zero : zero < 0 ? mark : std::min(mark, zero));
             return memo;
         }
         memo.bytes += chunk;

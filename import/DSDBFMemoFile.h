@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The memo file beside a dBase table, which holds the texts of its memo
 // fields: the table's field holds the number of the block where its memo
 // starts. Three layouts:
-// - dBase III (.dbt): 512-byte blocks; a memo runs to its end mark (1A);
+// - dBase III (.dbt): 512-byte blocks; a memo runs to its end mark (1A),
+//   or, where a writer left none, to a zero byte (which ends a text), the
+//   next memo's block (setMemoStarts) or the end of the file, so that no
+//   memo reads on through the memos after it;
 // - dBase IV (.dbt of a table of version 8B or CB): blocks of the size its
 //   header gives (bytes 20-21, little-endian); a memo starts with FF FF 08
 //   00 and its length, the 8 bytes of that start included;
@@ -36,6 +40,13 @@ public:
 
     QString fileName() const;
 
+    // Whether a memo's length is found by its end mark alone (dBase III):
+    // a file whose writer left no marks then needs the blocks where the
+    // table's memos start (setMemoStarts) to end each at the next.
+    bool endsAtMarks() const { return m_layout == DBase3; }
+    // The blocks where the table's memos start, in any order.
+    void setMemoStarts(std::vector<uint64_t> blocks);
+
     enum class Status { Text, Binary, Damaged };
     struct Memo
     {
@@ -48,7 +59,7 @@ public:
 private:
     enum Layout { DBase3, DBase4, FoxPro };
     DSDBFMemoFile(const QString &path, Layout layout);
-    Memo readDBase3(qint64 offset);
+    Memo readDBase3(uint64_t block);
     Memo readSized(qint64 offset);
 
     QFile m_file;
@@ -57,4 +68,6 @@ private:
     qint64 m_blockSize = 512;
     // The first block a memo may start in: the one after the header.
     uint64_t m_firstBlock = 1;
+    // Sorted, without repeats.
+    std::vector<uint64_t> m_memoStarts;
 };

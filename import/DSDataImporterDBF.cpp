@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -389,6 +390,31 @@ std::optional<QByteArray> memoText(DBFRead &read, DBFField &field, const char *b
     return memo.bytes;
 }
 
+// Records read between two looks at the import's abort flag.
+constexpr int k_abortStride = 100;
+
+// Tells a memo file that ends its memos by marks alone where the table's
+// memos start, so that one whose writer left no marks ends at the next.
+// False when the import was aborted meanwhile.
+bool tellMemoStarts(DBFRead &read, const DSDataImporter &importer)
+{
+    std::vector<uint64_t> starts;
+    const int records = DBFGetRecordCount(read.dbf);
+    for (int r = 0; r < records; ++r) {
+        if (r % k_abortStride == 0 && importer.asyncAbort())
+            return false;
+        const char *record = DBFReadTuple(read.dbf, r);
+        if (!record)
+            continue;
+        for (const DBFField &field : read.fields)
+            if (field.kind == MemoField)
+                if (const std::optional<uint64_t> block = memoBlock(record + field.offset, field.width); block && *block)
+                    starts.push_back(*block);
+    }
+    read.memos->setMemoStarts(std::move(starts));
+    return true;
+}
+
 // The texts of the first records (and the names), as a sample of the
 // file's encoding where it declares none.
 QByteArray textSample(DBFRead &read)
@@ -561,6 +587,8 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
         const uint8_t version = tableVersion(path);
         const std::unique_ptr<DSDBFMemoFile> memos = hasMemos ? DSDBFMemoFile::open(path, version) : nullptr;
         read.memos = memos.get();
+        if (memos && memos->endsAtMarks() && !tellMemoStarts(read, *this))
+            return false;
         if (!texts.follows())
             texts.setUndeclared(DSUndeclaredEncoding::encodingOf(textSample(read)));
         if (!texts.codePage().unknown().isEmpty())
@@ -593,14 +621,18 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
 
         bool appended = true;
         for (int r = 0; r < recordCount; ++r) {
-            appended &= appendRecord(read, r);
-            if (r % 100 == 0)
+            if (r % k_abortStride == 0) {
                 setAsyncProgress((double(r) / recordCount + i) / n);
+                if (asyncAbort())
+                    break;
+            }
+            appended &= appendRecord(read, r);
         }
-        if (!appended) {
+        if (!appended || asyncAbort()) {
+            const bool aborted = asyncAbort();
             for (DSDataColumn *column : columns)
                 column->teardown();
-            return ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));
+            return aborted ? false : ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));
         }
         if (!DSDataColumn::saveAfterImport(columns))
             return ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));

@@ -21,7 +21,7 @@ public:
 
     // One table per file, in list order. A file that cannot be opened, whose
     // header is inconsistent or that is shorter than its header says ends
-    // the whole parse with an error naming it. Not aborted midway: a table
-    // is read in one pass.
+    // the whole parse with an error naming it. The abort flag is polled every
+    // 100 records: an aborted parse gives no table and no error.
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 };

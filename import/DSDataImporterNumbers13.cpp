@@ -1,5 +1,6 @@
 #include "import/DSDataImporterNumbers13.h"
 
+#include "import/DSSpreadsheetColumns.h"
 #include "import/ZipException.h"
 #include "import/FileInZipInfo.h"
 #include "import/ZipFile.h"
@@ -15,6 +16,7 @@
 #include "DSNumbers13TST.pb.h"
 #include "DSNumbers13TSWP.pb.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -43,9 +45,14 @@ struct TableModel
 {
     QString sheetName;
     qint64 sheetIndex = -1;
-    QList<uint64_t> tiles;
+    DSDataImporterNumbers13::Tiles tiles;
+    qint64 rows = 0, headerRows = 0;
     std::optional<uint64_t> strings, richTexts, formats;
 };
+
+// A table's tiles hold 256 rows each: a tile the row tree does not place
+// starts at its number's.
+constexpr qint64 k_tileRows = 256;
 
 const DSDataImporterNumbers13::KeyedStrings *tableOf(const DSDataImporterNumbers13::ListTables &tables,
                                                      const std::optional<uint64_t> &identifier)
@@ -56,24 +63,20 @@ const DSDataImporterNumbers13::KeyedStrings *tableOf(const DSDataImporterNumbers
     return found == tables.cend() ? nullptr : &found.value();
 }
 
-// The table model's tiles in row order; nothing when a tile has no row in
-// the row tree (the table could not be put together).
-std::optional<QList<uint64_t>> tilesInRowOrder(const TST::DataStore &store)
+// The table model's tiles in row order, each with its first row: the row
+// tree's, else that of its number.
+DSDataImporterNumbers13::Tiles tilesInRowOrder(const TST::DataStore &store)
 {
     QHash<uint32_t, uint32_t> rowOfTile;
     for (const TST::TableRBTree_Node &node : store.row_tile_tree().nodes())
         rowOfTile.insert(node.value(), node.key());
-    QList<std::pair<uint32_t, uint64_t>> pairs;
+    DSDataImporterNumbers13::Tiles tiles;
     for (const TST::TileStorage_Tile &tile : store.tiles().tiles()) {
         const auto row = rowOfTile.constFind(tile.tile_id());
-        if (row == rowOfTile.cend())
-            return std::nullopt;
-        pairs.append({row.value(), tile.tile().identifier()});
+        tiles.append({tile.tile().identifier(), row == rowOfTile.cend() ? qint64(tile.tile_id()) * k_tileRows
+                                                                        : qint64(row.value())});
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<uint64_t> tiles;
-    for (const auto &pair : pairs)
-        tiles.append(pair.second);
+    std::stable_sort(tiles.begin(), tiles.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
     return tiles;
 }
 
@@ -147,9 +150,20 @@ bool DSDataImporterNumbers13::parseIntoPool(DSObjectPool &pool, DSError *error)
         }
         DSError failure;
         bool parsed = false;
+        QStringList notes;
         try {
             ZipFile zip(file.isDir() ? file.filePath() + QStringLiteral("/Index.zip") : file.filePath());
-            parsed = parseArchive(zip, url.fileName(), pool, &failure);
+            if (isPasswordProtected(zip) || (file.isDir() && !QDir(file.filePath())
+                                                                     .entryList({QStringLiteral("*.iwpv2")}, QDir::Files)
+                                                                     .isEmpty())) {
+                failure = ds_password_protected_error(url, QStringLiteral("Numbers"));
+            } else if (const std::optional<QByteArray> inner = innerIndexArchive(zip)) {
+                // A package folder zipped whole keeps its archive as a member.
+                ZipFile index(*inner, url.fileName());
+                parsed = parseArchive(index, url.fileName(), pool, &failure, &notes);
+            } else {
+                parsed = parseArchive(zip, url.fileName(), pool, &failure, &notes);
+            }
         } catch (const ZipException &damage) {
             failure = ds_damaged_archive_error(QStringLiteral("Numbers"), url, damage);
         }
@@ -165,11 +179,33 @@ bool DSDataImporterNumbers13::parseIntoPool(DSObjectPool &pool, DSError *error)
                              : ds_parse_file_error(QStringLiteral("Numbers"), url);
             return false;
         }
+        addAsyncNotes(notes);
     }
     return true;
 }
 
-bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error)
+std::optional<QByteArray> DSDataImporterNumbers13::innerIndexArchive(ZipFile &zip)
+{
+    if (zip.locateFileInZip(metadataPath()) || zip.locateFileInZip(documentPath()))
+        return std::nullopt;
+    for (const FileInZipInfo &info : zip.listFileInZipInfos())
+        if (info.name.compare(QStringLiteral("Index.zip"), Qt::CaseInsensitive) == 0 ||
+            info.name.endsWith(QStringLiteral("/Index.zip"), Qt::CaseInsensitive))
+            return zip.readEntry(info.name);
+    return std::nullopt;
+}
+
+bool DSDataImporterNumbers13::isPasswordProtected(ZipFile &zip)
+{
+    // Numbers keeps the password's verifier beside the encrypted entries.
+    for (const FileInZipInfo &info : zip.listFileInZipInfos())
+        if (info.name.endsWith(QStringLiteral(".iwpv2"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,
+                                           QStringList *notes)
 {
     const std::optional<QHash<uint64_t, QString>> sheetNames = sheetNamesInZipFile(zip, error);
     if (!sheetNames)
@@ -207,15 +243,16 @@ bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName
             return Step::Fail;
         ++tableModels;
         const TST::DataStore &store = archive.data_store();
-        std::optional<QList<uint64_t>> tiles = tilesInRowOrder(store);
-        if (!tiles)
-            return Step::Fail;
-        if (tiles->isEmpty())
+        Tiles tiles = tilesInRowOrder(store);
+        if (tiles.isEmpty())
             return Step::Continue;
         // Records of version 5 key their formats into a list of their own.
         const uint64_t formatList =
             store.has_format_table_v5() ? store.format_table_v5().identifier() : store.format_table().identifier();
-        TableModel model{sheetName, sheetIndex, std::move(*tiles), store.string_table().identifier(), std::nullopt,
+        TableModel model{sheetName,    sheetIndex,
+                         std::move(tiles), qint64(archive.number_of_rows()),
+                         qint64(archive.number_of_header_rows()),
+                         store.string_table().identifier(), std::nullopt,
                          formatList};
         if (store.has_rich_text_table())
             model.richTexts = store.rich_text_table().identifier();
@@ -242,9 +279,7 @@ bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName
         if (error)
             *error = ds_make_error(
                 1, tableModels > 0
-                       ? QStringLiteral("“%1” holds no table with cells: its %2 empty.")
-                             .arg(fileName, tableModels == 1 ? QStringLiteral("table is")
-                                                             : QStringLiteral("%1 tables are").arg(tableModels))
+                       ? emptyTablesText(fileName, tableModels)
                    : engines->isEmpty() && !zip.locateFileInZip(documentPath())
                        ? QStringLiteral("“%1” is not a Numbers document: it holds none of the parts of one "
                                         "(Index/Document.iwa, Index/CalculationEngine.iwa).")
@@ -256,11 +291,32 @@ bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName
     // Tables enter the pool in the order the document shows them.
     std::stable_sort(models.begin(), models.end(),
                      [](const TableModel &a, const TableModel &b) { return a.sheetIndex < b.sheetIndex; });
-    for (const TableModel &model : models)
+    qsizetype made = 0;
+    QStringList headerOnly;
+    for (const TableModel &model : models) {
+        DSNumbers13TableBuilder::Outcome outcome = DSNumbers13TableBuilder::Outcome::Table;
         if (!newTableWithTiles(model.tiles, zip, model.sheetName, tableOf(*strings, model.strings),
-                               tableOf(*richTexts, model.richTexts), tableOf(*formats, model.formats), pool, error))
+                               tableOf(*richTexts, model.richTexts), tableOf(*formats, model.formats), pool, error,
+                               {model.rows, model.headerRows}, notes, fileName, &outcome))
             return false;
+        if (outcome == DSNumbers13TableBuilder::Outcome::Table)
+            ++made;
+    }
+    if (made == 0) {
+        // Every table empty, or names over no record: no table, and the
+        // notes' first words say why.
+        if (error)
+            *error = ds_make_error(1, notes && !notes->isEmpty() ? notes->takeFirst()
+                                                                 : emptyTablesText(fileName, tableModels));
+        return false;
+    }
     return true;
+}
+
+QString DSDataImporterNumbers13::emptyTablesText(const QString &fileName, qsizetype tables)
+{
+    return QStringLiteral("“%1” holds no table with cells: its %2 empty.")
+        .arg(fileName, tables == 1 ? QStringLiteral("table is") : QStringLiteral("%1 tables are").arg(tables));
 }
 
 std::optional<QStringList> DSDataImporterNumbers13::componentPaths(ZipFile &zip, const QString &preferredLocator,
@@ -554,23 +610,39 @@ std::unique_ptr<TST::Tile> DSDataImporterNumbers13::tileForIdentifier(uint64_t i
     return nullptr;
 }
 
-DSDataTable *DSDataImporterNumbers13::newTableWithTiles(const QList<uint64_t> &tiles, ZipFile &zip,
-                                                        const QString &name, const KeyedStrings *strings,
-                                                        const KeyedStrings *richTexts, const KeyedStrings *formats,
-                                                        DSObjectPool &pool, DSError *error)
+bool DSDataImporterNumbers13::newTableWithTiles(const Tiles &tiles, ZipFile &zip, const QString &name,
+                                                const KeyedStrings *strings, const KeyedStrings *richTexts,
+                                                const KeyedStrings *formats, DSObjectPool &pool, DSError *error,
+                                                TableRows rows, QStringList *notes, const QString &fileName,
+                                                DSNumbers13TableBuilder::Outcome *outcome)
 {
-    DSNumbers13TableBuilder builder(pool, name, strings, richTexts, formats);
-    for (uint64_t identifier : tiles) {
+    DSNumbers13TableBuilder builder(pool, name, strings, richTexts, formats, rows.rows, rows.headerRows);
+    for (const auto &[identifier, firstRow] : tiles) {
         const std::unique_ptr<TST::Tile> tile = tileForIdentifier(identifier, zip, error);
-        if (!tile || !builder.addTile(*tile)) {
+        if (!tile || !builder.addTile(*tile, firstRow)) {
             if (builder.newerCells() && error)
                 *error = DSError{DSNumbers13TableBuilder::newerCellsDomain(), 1, QString()};
             builder.teardown();
-            return nullptr;
+            return false;
         }
     }
     DSDataTable *table = builder.finish();
-    if (!table)
-        builder.teardown();
-    return table;
+    *outcome = builder.outcome();
+    switch (builder.outcome()) {
+    case DSNumbers13TableBuilder::Outcome::Table:
+        if (!table) {
+            builder.teardown();
+            return false;
+        }
+        if (notes)
+            *notes << builder.notes(fileName);
+        return true;
+    case DSNumbers13TableBuilder::Outcome::HeaderOnly:
+        if (notes)
+            *notes << DSSpreadsheetColumns::headerOnlyNote(fileName, name, builder.names());
+        return true;
+    case DSNumbers13TableBuilder::Outcome::NoValues:
+        return true;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "import/numbers13/DSNumbers13TableBuilder.h"
 #include "model/DSDataImporter.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class DSDataTable;
 class DSIWAStream;
@@ -32,19 +34,24 @@ class Tile;
 // document and the calculation engine are the entries the package's
 // metadata names for them ("Index/CalculationEngine-174.iwa"), or their
 // plain names; where the engine holds no table model, the other entries of
-// objects are searched for them. A document that yields no table fails
+// objects are searched for them. A package folder zipped whole (a zip that
+// holds "Index.zip", under a folder of its own or not) is read through that
+// member. A table of no values, or of names over no record, is no table,
+// the latter named in the notes; a document that yields no table fails
 // with a message that names it and says why.
 //
 // Damaged input fails the whole import, naming the file ("Error parsing
 // Numbers file: f.numbers"): a message that does not parse, an entry that
-// is present but does not decode, a tile that cannot be found, a record
-// value past the header row. An archive header that cannot be read fails
-// with its own error. An absent entry is no failure: the reader that wanted
-// it finds nothing.
+// is present but does not decode, a tile that cannot be found, a row past
+// the table's rows. An archive header that cannot be read fails with its
+// own error. An absent entry is no failure: the reader that wanted it finds
+// nothing.
 class DSDataImporterNumbers13 : public DSDataImporter
 {
 public:
     using KeyedStrings = DSNumbers13TableBuilder::KeyedStrings;
+    // A table's tiles in row order: each one's identifier and first row.
+    using Tiles = QList<std::pair<uint64_t, qint64>>;
     // Per list archive identifier, its entries by key.
     using ListTables = QHash<uint64_t, KeyedStrings>;
 
@@ -63,11 +70,19 @@ public:
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 
     // Adds the tables of one open document archive (of the file named) to
-    // the pool, in sheet order. False when it failed: with the error a
-    // reader left, or the one that tells why it holds no table, or none
-    // when a message was damaged (the caller names the file); the pool is
-    // then for dropping.
-    static bool parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error);
+    // the pool, in sheet order, and what the import should tell of them to
+    // the notes. False when it failed: with the error a reader left, or the
+    // one that tells why it holds no table, or none when a message was
+    // damaged (the caller names the file); the pool is then for dropping.
+    static bool parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,
+                             QStringList *notes = nullptr);
+    // Whether the document is protected by a password: its entries
+    // encrypted, the password's verifier (".iwpv2") beside them.
+    static bool isPasswordProtected(ZipFile &zip);
+    // The archive a zip of a package folder keeps as its member "Index.zip"
+    // (in any folder, in any case), read whole; nothing when the zip is the
+    // document's archive itself or holds no such member.
+    static std::optional<QByteArray> innerIndexArchive(ZipFile &zip);
 
     // The entries of the components with the preferred locator (from the
     // package metadata), and the fixed path where the archive holds it and
@@ -105,12 +120,24 @@ public:
     // caller; null when no tile entry holds it.
     static std::unique_ptr<TST::Tile> tileForIdentifier(uint64_t identifier, ZipFile &zip, DSError *error);
 
-    // A new table of the pool from the tiles (identifiers in row order),
-    // named `name`; null when a tile cannot be found or its rows do not fit
-    // the header (the pool then holds a partial table and is for dropping).
-    static DSDataTable *newTableWithTiles(const QList<uint64_t> &tiles, ZipFile &zip, const QString &name,
-                                          const KeyedStrings *strings, const KeyedStrings *richTexts,
-                                          const KeyedStrings *formats, DSObjectPool &pool, DSError *error);
+    // The rows a table model counts, and those of them at its top that are
+    // its header rows.
+    struct TableRows
+    {
+        qint64 rows = 0, headerRows = 0;
+    };
+    // A new table of the pool from the tiles, named `name`, of the table
+    // model's rows, when they hold one (outcome): its notes,
+    // or the note of names over no record, added to `notes` naming the
+    // file. False when a tile cannot be found or its rows are damaged or of
+    // a newer kind (the pool then holds a partial table and is for
+    // dropping).
+    static bool newTableWithTiles(const Tiles &tiles, ZipFile &zip, const QString &name, const KeyedStrings *strings,
+                                  const KeyedStrings *richTexts, const KeyedStrings *formats, DSObjectPool &pool,
+                                  DSError *error, TableRows rows, QStringList *notes, const QString &fileName,
+                                  DSNumbers13TableBuilder::Outcome *outcome);
+    // "“f.numbers” holds no table with cells: its table is empty."
+    static QString emptyTablesText(const QString &fileName, qsizetype tables);
 
     // What a walk's handler tells the walk after a payload.
     enum class Step { Continue, Stop, Fail };

@@ -47,11 +47,42 @@ int headerRowOf(const std::vector<DSXLSWorkbook::Cell> &cells)
     return header >= 0 && size_t(header) < rows.size() ? rows[size_t(header)] : 0;
 }
 
-// The cell as the shared column rules take it.
+// The error value an error cell's code stands for, as Excel shows it.
+const char *errorValue(double code)
+{
+    switch (int(code)) {
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    case 0x2A:
+        return "#N/A";
+    case 0x2B:
+        return "#GETTING_DATA";
+    default:
+        return "#ERROR";
+    }
+}
+
+// The cell as the shared column rules take it: an error cell is one (a
+// value the header does not name a column by).
 DSSpreadsheetCell spreadsheetCell(const DSXLSWorkbook::Cell &cell, const DSXLSWorkbook &book, char *buffer,
                                   size_t size)
 {
     DSSpreadsheetCell out;
+    if (cell.isError && cell.record != DSXLSWorkbook::Blank) {
+        out.kind = DSSpreadsheetCell::Error;
+        out.text = errorValue(cell.number);
+        return out;
+    }
     if (ds_xls_cell_is_empty(cell))
         return out;
     out.format = book.formatOfXF(cell.xf);
@@ -78,9 +109,10 @@ DSError errorOfFailure(DSXLSWorkbook::Failure failure, const QUrl &url)
             1, QStringLiteral("“%1” was written by Excel 5.0/95, which is not supported.").arg(url.fileName()));
     case DSXLSWorkbook::Failure::Damaged:
         return ds_import_file_error(QStringLiteral("The XLS file is damaged or incomplete"), url);
+    case DSXLSWorkbook::Failure::Encrypted:
+        return ds_password_protected_error(url, QStringLiteral("Excel or LibreOffice"));
     case DSXLSWorkbook::Failure::None:
     case DSXLSWorkbook::Failure::NotWorkbook:
-    case DSXLSWorkbook::Failure::Encrypted:
         break;
     }
     return ds_make_error(1, QStringLiteral("Error reading XLS file: %1").arg(url.fileName()));

@@ -5,6 +5,7 @@
 
 #include "import/DSSpreadsheetColumns.h"
 #include "import/DSXLSXSheetReader.h"
+#include "import/DSXLSWorkbook.h"
 #include "import/DSXLSXWorkbook.h"
 #include "import/ZipException.h"
 #include "import/ZipFile.h"
@@ -28,11 +29,20 @@ bool startsAsZip(const QString &path)
 }
 
 // The file begins as a compound document does, the container of Excel
-// 97-2003 workbooks.
+// 97-2003 workbooks and of encrypted Excel 2007 ones.
 bool startsAsCompoundDocument(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+// The compound document holds an encrypted workbook: one saved with a
+// password.
+bool holdsEncryptedWorkbook(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() <= DSXLSWorkbook::k_maxStreamBytes * 2 &&
+           DSXLSWorkbook::isEncryptedPackage(file.readAll());
 }
 
 // What all parts of a workbook may unpack to together: a quarter of the
@@ -77,8 +87,12 @@ bool DSDataImporterXLSX::parseIntoPool(DSObjectPool &pool, DSError *error)
         const QUrl &url = urls()[i];
         int result = 1;
         m_fileName = url.fileName();
-        // An Excel 97-2003 workbook named as a 2007 one is read as what it is.
+        // An Excel 97-2003 workbook named as a 2007 one is read as what it
+        // is; a 2007 one saved with a password is such a compound document
+        // too, of an encrypted package.
         if (startsAsCompoundDocument(url.toLocalFile())) {
+            if (holdsEncryptedWorkbook(url.toLocalFile()))
+                return ds_fail_import(error, ds_password_protected_error(url, QStringLiteral("Excel or LibreOffice")));
             if (!ds_read_as_other_workbook<DSDataImporterXLS>(*this, url, pool, error,
                                                               QStringLiteral("an Excel 97-2003 workbook (.xls)")))
                 return false;

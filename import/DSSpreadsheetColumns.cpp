@@ -41,15 +41,6 @@ constexpr int64_t k_day = 9;
 // negative. A serial outside is no time (and would overflow the calendar).
 constexpr double k_serialLimit = 2958466;
 
-// The column letters of a 0-based position (0 A, 26 AA).
-QString columnLetters(qsizetype position)
-{
-    QString letters;
-    for (qsizetype n = position + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
-    return letters;
-}
-
 // What a number cell shows by its format.
 enum class Shows { Logical, Number, Duration, Clock, Date };
 
@@ -132,6 +123,7 @@ QString DSSpreadsheetColumns::headerName(const DSSpreadsheetCell &cell)
     case DSSpreadsheetCell::Empty:
         return QString();
     case DSSpreadsheetCell::Text:
+    case DSSpreadsheetCell::Error:
         return QString::fromUtf8(cell.text);
     case DSSpreadsheetCell::Boolean:
         return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -193,7 +185,7 @@ DSSpreadsheetColumns::Named DSSpreadsheetColumns::namedAt(qsizetype position) co
 
 QString DSSpreadsheetColumns::cellName(qsizetype position) const
 {
-    return columnLetters(position) + QString::number(m_sheetRow);
+    return ds_cell_name(position, m_sheetRow);
 }
 
 bool DSSpreadsheetColumns::addCell(qsizetype position, const DSSpreadsheetCell &cell)
@@ -203,6 +195,14 @@ bool DSSpreadsheetColumns::addCell(qsizetype position, const DSSpreadsheetCell &
         return true;
     if (cell.kind == DSSpreadsheetCell::Empty)
         return addEmpty(position, *slot);
+    if (cell.kind == DSSpreadsheetCell::Error) {
+        Tally &tally = m_tallies[size_t(position)];
+        if (tally.errors++ == 0) {
+            tally.firstError = QString::fromUtf8(cell.text);
+            tally.firstErrorCell = cellName(position);
+        }
+        return addEmpty(position, *slot);
+    }
     const int word = cell.kind == DSSpreadsheetCell::Text ? wordOf(cell.text) : -1;
     if (!slot->column) {
         Tally &tally = m_tallies[size_t(position)];
@@ -453,7 +453,7 @@ void DSSpreadsheetColumns::noteLost(qsizetype position, const QString &what, con
 void DSSpreadsheetColumns::noteTitles(qsizetype rows, qint64 headerRow, const QString &first, qsizetype position,
                                       qint64 row)
 {
-    m_titles = {rows, headerRow, first, columnLetters(position) + QString::number(row)};
+    m_titles = {rows, headerRow, first, ds_cell_name(position, row)};
 }
 
 QString DSSpreadsheetColumns::headerOnlyNote(const QString &fileName, const QString &sheet, const QStringList &names)
@@ -480,15 +480,9 @@ QStringList DSSpreadsheetColumns::names() const
 QStringList DSSpreadsheetColumns::notes(const QString &fileName) const
 {
     QStringList notes;
-    if (const qsizetype rows = m_titles.rows; rows > 0)
-        notes << QStringLiteral("“%1”, sheet “%2”: %3 above the header (row %4) %5 as %6, not as column names or "
-                                "records (the first, “%7”, in %8).")
-                     .arg(fileName, m_tableName, rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows),
-                          QString::number(m_titles.headerRow),
-                          rows == 1 ? QStringLiteral("is read") : QStringLiteral("are read"),
-                          rows == 1 ? QStringLiteral("a title") : QStringLiteral("titles"), ds_note_quote(m_titles.first),
-                          m_titles.cell);
     const QString sheet = QStringLiteral("“%1”, sheet “%2”").arg(fileName, m_tableName);
+    if (m_titles.rows > 0)
+        notes << ds_titles_note(sheet, m_titles.rows, m_titles.headerRow, m_titles.first, m_titles.cell);
     for (const AsText &text : m_asText)
         notes << ds_as_text_note(QStringLiteral("%1, column “%2”").arg(sheet, text.column), text.texts,
                                  text.texts + text.values, text.kindWords, text.first, text.cell);
@@ -499,6 +493,9 @@ QStringList DSSpreadsheetColumns::notes(const QString &fileName) const
             continue;
         const Tally &tally = m_tallies[size_t(i)];
         const QString where = QStringLiteral("%1, column “%2”").arg(sheet, m_slots.nameAt(i));
+        if (tally.errors > 0)
+            notes << ds_missing_cells_note(where, tally.errors, QStringLiteral("an error value"), tally.firstError,
+                                           tally.firstErrorCell);
         if (slot.kind == TextColumn) {
             // Text by the rule, though it holds values.
             if (namedAt(i) != Named::Text && tally.census.values > 0)
@@ -557,9 +554,10 @@ bool DSSpreadsheetColumns::finish(qint64 records)
     DSDataTable *owner = table();
     if (!owner)
         return false;
-    // A column of missing-value words alone: numbers, all missing.
+    // A column of missing-value words and error cells alone: numbers, all
+    // missing.
     for (qsizetype i = 0; i < m_slots.size(); ++i)
-        if (!m_slots.slotAt(i)->column && m_tallies[size_t(i)].census.anyWord()) {
+        if (!m_slots.slotAt(i)->column && (m_tallies[size_t(i)].census.anyWord() || m_tallies[size_t(i)].errors > 0)) {
             auto *column = m_pool.insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
             if (!column || !m_slots.place(i, column, column, NumericColumn, owner))
                 return false;

@@ -18,9 +18,10 @@ class DSObjectPool;
 // One cell of a workbook as both Excel readers hand it over: what the file
 // says it is, its number (NaN when it has none), its text form and the code
 // of its number format (null when it has none; the empty code is a code).
+// An error cell's text is its error value ("#DIV/0!", "#SPILL!").
 struct DSSpreadsheetCell
 {
-    enum Kind { Empty, Number, Boolean, Text };
+    enum Kind { Empty, Number, Boolean, Text, Error };
     Kind kind = Empty;
     double number = 0;
     const char *text = "";
@@ -49,7 +50,10 @@ struct DSSpreadsheetCell
 // value. readAgain() tells when a sheet read so must be read again; a text
 // column holds every cell as the sheet shows it (a date as "2007-01-01").
 // Missing-value words are missing in number and time columns, counted in
-// the notes, and kept as written in text columns.
+// the notes, and kept as written in text columns. Error cells (a formula's
+// #DIV/0!, #N/A, #SPILL!, #CALC! ... whatever its spelling) are missing in
+// every column, named in the notes, and decide no column's kind; a column
+// of words and errors alone is a numeric one, all missing.
 //
 // The table is made on first need, so a sheet that ends up without one
 // leaves nothing in the pool.
@@ -176,6 +180,9 @@ private:
         std::string pending;
         qint64 pendingTexts = 0;
         QString pendingText, pendingTextCell;
+        // Error cells: their count, the first one's value and cell.
+        qint64 errors = 0;
+        QString firstError, firstErrorCell;
     };
     Named namedAt(qsizetype position) const;
     // An empty cell at a position.

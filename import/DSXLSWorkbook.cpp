@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -160,56 +161,81 @@ double numberOfRK(uint32_t rk)
     return rk & 0x01 ? x / 100 : x;
 }
 
-// The "Workbook" stream of an OLE2 compound file's bytes, whatever the
-// case of its name. Empty, with the reason, when there is none (Excel 5.0
-// and 95 named theirs "Book"), it cannot be read or it is too large.
-QByteArray workbookStream(const QByteArray &file, DSXLSWorkbook::Failure *failure)
+// libgsf, set up once: a damaged compound file is an ordinary failure here,
+// reported by the importer; libgsf's own diagnostics of it would only be
+// noise.
+void initialiseGsf()
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] {
         gsf_init();
-        // A damaged compound file is an ordinary failure here, reported by
-        // the importer; libgsf's own diagnostics of it would only be noise.
         for (const char *domain : {"libgsf:msole", "libgsf"})
             g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE),
                               [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
     });
+}
+
+// Calls `visit` with the compound file of the bytes, when they open as one;
+// false when they do not.
+bool withCompoundFile(const QByteArray &file, const std::function<void(GsfInfile *)> &visit)
+{
+    initialiseGsf();
+    GsfInput *input = gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE);
+    if (!input)
+        return false;
+    GsfInfile *ole = gsf_infile_msole_new(input, nullptr);
+    if (ole) {
+        visit(ole);
+        g_object_unref(ole);
+    }
+    g_object_unref(input);
+    return ole != nullptr;
+}
+
+// The index of the compound file's stream of that name, in any case; -1.
+int childNamed(GsfInfile *ole, const char *wanted)
+{
+    for (int i = 0; i < gsf_infile_num_children(ole); ++i)
+        if (const char *name = gsf_infile_name_by_index(ole, i); name && g_ascii_strcasecmp(name, wanted) == 0)
+            return i;
+    return -1;
+}
+
+// The "Workbook" stream of an OLE2 compound file's bytes, whatever the
+// case of its name. Empty, with the reason, when there is none (Excel 5.0
+// and 95 named theirs "Book"; an encrypted Excel 2007 workbook keeps its
+// package in "EncryptedPackage"), it cannot be read or it is too large.
+QByteArray workbookStream(const QByteArray &file, DSXLSWorkbook::Failure *failure)
+{
     static const char k_signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     // A file that starts as a compound file and does not open as one is
     // damaged; anything else is no workbook at all.
     *failure = file.startsWith(QByteArray::fromRawData(k_signature, 8)) ? DSXLSWorkbook::Failure::Damaged
                                                                         : DSXLSWorkbook::Failure::NotWorkbook;
-    bool book95 = false;
     QByteArray stream;
-    GsfInput *input = gsf_input_memory_new(reinterpret_cast<const guint8 *>(file.constData()), file.size(), FALSE);
-    if (!input)
-        return stream;
-    if (GsfInfile *ole = gsf_infile_msole_new(input, nullptr)) {
+    withCompoundFile(file, [&](GsfInfile *ole) {
         *failure = DSXLSWorkbook::Failure::NotWorkbook;
-        GsfInput *workbook = nullptr;
-        for (int i = 0; i < gsf_infile_num_children(ole) && !workbook; ++i) {
-            const char *name = gsf_infile_name_by_index(ole, i);
-            if (name && g_ascii_strcasecmp(name, "Workbook") == 0)
-                workbook = gsf_infile_child_by_index(ole, i);
-            else if (name && g_ascii_strcasecmp(name, "Book") == 0)
-                book95 = true;
+        const int index = childNamed(ole, "Workbook");
+        if (index < 0) {
+            if (childNamed(ole, "EncryptedPackage") >= 0)
+                *failure = DSXLSWorkbook::Failure::Encrypted;
+            else if (childNamed(ole, "Book") >= 0)
+                *failure = DSXLSWorkbook::Failure::Excel95;
+            return;
         }
-        if (workbook) {
-            const gsf_off_t size = gsf_input_size(workbook);
-            if (size > 0 && size <= DSXLSWorkbook::k_maxStreamBytes) {
-                stream.resize(qsizetype(size));
-                if (!gsf_input_read(workbook, size_t(size), reinterpret_cast<guint8 *>(stream.data()))) {
-                    stream.clear();
-                    *failure = DSXLSWorkbook::Failure::Damaged;
-                }
+        GsfInput *workbook = gsf_infile_child_by_index(ole, index);
+        if (!workbook)
+            return;
+        const gsf_off_t size = gsf_input_size(workbook);
+        if (size > 0 && size <= DSXLSWorkbook::k_maxStreamBytes) {
+            stream.resize(qsizetype(size));
+            if (!gsf_input_read(workbook, size_t(size), reinterpret_cast<guint8 *>(stream.data()))) {
+                stream.clear();
+                *failure = DSXLSWorkbook::Failure::Damaged;
             }
-            g_object_unref(workbook);
-        } else if (book95) {
-            *failure = DSXLSWorkbook::Failure::Excel95;
         }
-        g_object_unref(ole);
-    }
-    g_object_unref(input);
+        g_object_unref(workbook);
+    });
     return stream;
 }
 
@@ -248,6 +274,15 @@ struct DSXLSWorkbook::Reader
         return true;
     }
 };
+
+bool DSXLSWorkbook::isEncryptedPackage(const QByteArray &file)
+{
+    bool encrypted = false;
+    withCompoundFile(file, [&](GsfInfile *ole) {
+        encrypted = childNamed(ole, "EncryptedPackage") >= 0 && childNamed(ole, "EncryptionInfo") >= 0;
+    });
+    return encrypted;
+}
 
 bool DSXLSWorkbook::read(const QByteArray &file)
 {

@@ -56,12 +56,18 @@ public:
         None,
         NotWorkbook,  // no compound file, or one without a workbook stream
         Excel95,      // a BIFF5 workbook (Excel 5.0 and 95)
-        Encrypted,
+        Encrypted,    // protected by a password: a FILEPASS record, or an
+                      // Excel 2007 workbook's encrypted package
         Damaged,      // a compound file or record cut short or broken
     };
 
     // The most bytes a workbook stream may have.
     static constexpr int64_t k_maxStreamBytes = int64_t(1) << 29;
+
+    // Whether the bytes are a compound file that holds an encrypted Excel
+    // 2007 workbook (or another Office document) in its "EncryptedPackage"
+    // stream, as a workbook protected by a password is saved.
+    static bool isEncryptedPackage(const QByteArray &file);
 
     // Reads the compound file's bytes. False when they are not an OLE2 file
     // with a BIFF8 workbook stream, the workbook is encrypted, or a record

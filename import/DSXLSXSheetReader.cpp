@@ -5,7 +5,6 @@
 #include "model/DSDataImporter.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -14,16 +13,6 @@
 #include <utility>
 
 namespace {
-
-const std::array<const char *, 7> k_errorValues{{"#N/A", "#VALUE!", "#REF!", "#NAME?", "#DIV/0!", "#NULL!", "#NUM!"}};
-
-bool isErrorValue(const char *text)
-{
-    for (const char *error : k_errorValues)
-        if (std::strcmp(text, error) == 0)
-            return true;
-    return false;
-}
 
 bool isBlank(const char *text)
 {
@@ -331,7 +320,7 @@ void DSXLSXSheetReader::addDataValue(const char *text)
         m_rowHasContent = true;
     }
     const std::string *shared = nullptr;
-    bool missing = isBlank(text) || (m_isError && isErrorValue(text));
+    bool missing = isBlank(text);
     if (!missing && m_isShared) {
         shared = m_book.sharedString(indexOfText(text));
         if (!shared) {
@@ -350,7 +339,9 @@ void DSXLSXSheetReader::addDataValue(const char *text)
         DSSpreadsheetCell cell;
         cell.text = text;
         cell.format = m_book.formatOfStyle(m_style);
-        if (m_isNumber) {
+        if (m_isError) {
+            cell.kind = DSSpreadsheetCell::Error;
+        } else if (m_isNumber) {
             cell.kind = m_isBoolean ? DSSpreadsheetCell::Boolean : DSSpreadsheetCell::Number;
             cell.number = DSSpreadsheetColumns::readNumber(text);
         } else {

@@ -25,8 +25,8 @@ class DSXLSXWorkbook;
 //
 // Values come from "v" and, for inline strings, from the "t" texts of "is".
 // Shared-string cells are looked up, texts decoded of their "_xHHHH_"
-// escapes; the seven Excel error values are missing; other error texts are
-// texts. A number or date in the header names its column as the sheet shows
+// escapes; error cells ("e": #N/A, #SPILL!, #CALC! ...) are missing and
+// named in the notes (DSSpreadsheetColumns). A number or date in the header names its column as the sheet shows
 // it. A record with cells right of the header's last name widens the
 // table with unnamed columns: the table is as wide as the sheet's data.
 class DSXLSXSheetReader : public DSXMLReader

@@ -28,3 +28,11 @@ DSError ds_parse_file_error(const QString &kind, const QUrl &url)
 {
     return ds_make_error(1, QStringLiteral("Error parsing %1 file: %2").arg(kind, url.fileName()));
 }
+
+DSError ds_password_protected_error(const QUrl &url, const QString &programs)
+{
+    return ds_make_error(1, QStringLiteral("“%1” is protected by a password, and this program cannot read an encrypted "
+                                           "file. Open it in %2, save a copy without the password, and import that "
+                                           "copy.")
+                                .arg(url.fileName(), programs));
+}

@@ -25,3 +25,8 @@ DSError ds_damaged_archive_error(const QString &kind, const QUrl &url, const Zip
 // included: "Error parsing <kind> file: f.xlsx" with the file's name, as
 // the spreadsheet importers word it (kind "XLSX", "Numbers").
 DSError ds_parse_file_error(const QString &kind, const QUrl &url);
+
+// The error of a workbook or document protected by a password (its
+// contents encrypted): it names the file, says so, and how to import it
+// with the program that opens it (`programs`: "Excel or LibreOffice").
+DSError ds_password_protected_error(const QUrl &url, const QString &programs);

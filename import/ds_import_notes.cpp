@@ -26,3 +26,21 @@ QString ds_as_text_note(const QString &where, qint64 texts, qint64 filled, const
     return QStringLiteral("%1 is read as text: %2 of its %3 filled cells are not %4 (the first, “%5”, in %6).")
         .arg(where, QString::number(texts), QString::number(filled), values, ds_note_quote(first), cell);
 }
+
+QString ds_cell_name(qsizetype column, qint64 row)
+{
+    QString letters;
+    for (qsizetype n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
+    return letters + QString::number(row);
+}
+
+QString ds_titles_note(const QString &where, qsizetype rows, qint64 headerRow, const QString &first,
+                       const QString &cell)
+{
+    return QStringLiteral("%1: %2 above the header (row %3) %4 as %5, not as column names or records (the first, “%6”, "
+                          "in %7).")
+        .arg(where, rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows), QString::number(headerRow),
+             rows == 1 ? QStringLiteral("is read") : QStringLiteral("are read"),
+             rows == 1 ? QStringLiteral("a title") : QStringLiteral("titles"), ds_note_quote(first), cell);
+}

@@ -25,3 +25,15 @@ QString ds_windows1252_texts_note(const QString &fileName, qint64 count);
 // stands ("A3", "row 5").
 QString ds_as_text_note(const QString &where, qint64 texts, qint64 filled, const QString &values,
                         const QString &first, const QString &cell);
+
+// The name a sheet shows a cell by: its column's letters (0 A, 26 AA) and
+// its row from 1 ("B7").
+QString ds_cell_name(qsizetype column, qint64 row);
+
+// "<where>: 1 row above the header (row 4) is read as a title, not as
+// column names or records (the first, “Sales”, in A1)." of the rows with
+// a value above a header (DSSpreadsheetColumns::headerRow): where names the
+// file and the sheet or table, headerRow the header's row from 1, first
+// the first title's text and cell where it stands.
+QString ds_titles_note(const QString &where, qsizetype rows, qint64 headerRow, const QString &first,
+                       const QString &cell);

@@ -1,5 +1,7 @@
 #include "import/numbers13/DSNumbers13TableBuilder.h"
 
+#include "import/DSSpreadsheetColumns.h"
+#include "import/ds_import_notes.h"
 #include "import/ds_imported_time.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
@@ -18,6 +20,7 @@
 
 #include <QCborMap>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -35,6 +38,7 @@ enum CellType : uint8_t {
     DateType = 5,
     BooleanType = 6,
     DurationType = 7,
+    FormulaErrorType = 8,
     RichTextType = 9,
     // A number shown as a currency, in records of version 5.
     CurrencyType = 10
@@ -100,10 +104,11 @@ const QString *lookup(const DSNumbers13TableBuilder::KeyedStrings *table, uint32
 }
 
 // The text cell of the key's entry in the table of strings or rich texts;
-// an empty cell where the table has none.
+// an Unfound cell where the table has none.
 DSNumbers13TableBuilder::Cell textCell(const DSNumbers13TableBuilder::KeyedStrings *table, uint32_t key)
 {
     DSNumbers13TableBuilder::Cell cell;
+    cell.kind = DSNumbers13TableBuilder::Cell::Unfound;
     if (const QString *text = lookup(table, key)) {
         cell.kind = DSNumbers13TableBuilder::Cell::Text;
         cell.text = *text;
@@ -168,6 +173,9 @@ DSNumbers13TableBuilder::Cell DSNumbers13TableBuilder::cellAt(const QByteArray &
     case TextType:
     case RichTextType:
         return textCell(uint8_t(record[2]) == TextType ? strings : richTexts, key);
+    case FormulaErrorType:
+        cell.kind = Cell::Error;
+        return cell;
     default:
         return cell;
     }
@@ -240,8 +248,10 @@ DSNumbers13TableBuilder::Cell DSNumbers13TableBuilder::cellAtV5(const QByteArray
         const std::optional<uint32_t> key = plain ? stringKey : richTextKey;
         return key ? textCell(plain ? strings : richTexts, *key) : cell;
     }
+    case FormulaErrorType:
+        cell.kind = Cell::Error;
+        return cell;
     default:
-        // Empty, and a formula's error, which has no value.
         return cell;
     }
     cell.number = number;
@@ -250,23 +260,27 @@ DSNumbers13TableBuilder::Cell DSNumbers13TableBuilder::cellAtV5(const QByteArray
 
 DSNumbers13TableBuilder::DSNumbers13TableBuilder(DSObjectPool &pool, const QString &name,
                                                  const KeyedStrings *strings, const KeyedStrings *richTexts,
-                                                 const KeyedStrings *formats)
-    : m_pool(pool), m_name(name), m_strings(strings), m_richTexts(richTexts), m_formats(formats),
+                                                 const KeyedStrings *formats, qint64 rowLimit, qint64 headerRows)
+    : m_pool(pool), m_name(name), m_rowLimit(std::min(rowLimit, k_maxRows)), m_headerRows(headerRows),
+      m_strings(strings),
+      m_richTexts(richTexts), m_formats(formats),
       m_dateFormatter(std::make_unique<DSPlatformDateFormatter>(QLocale::c()))
 {
 }
 
 DSNumbers13TableBuilder::~DSNumbers13TableBuilder() = default;
 
-bool DSNumbers13TableBuilder::addTile(const TST::Tile &tile)
+bool DSNumbers13TableBuilder::addTile(const TST::Tile &tile, qint64 firstRow)
 {
-    for (const TST::TileRowInfo &row : tile.rows())
-        if (!addRow(row))
+    for (const TST::TileRowInfo &info : tile.rows()) {
+        RowCells cells;
+        if (!decodeRow(info, &cells) || !addRow(firstRow + qint64(info.tile_row_index()), std::move(cells)))
             return false;
+    }
     return true;
 }
 
-bool DSNumbers13TableBuilder::addRow(const TST::TileRowInfo &row)
+bool DSNumbers13TableBuilder::decodeRow(const TST::TileRowInfo &row, RowCells *cells)
 {
     // The Numbers of recent years keep a row's cells in fields of their
     // own, as records of version 5, and placeholders where version 3 kept
@@ -285,46 +299,144 @@ bool DSNumbers13TableBuilder::addRow(const TST::TileRowInfo &row)
     if (uint64_t(slots) < row.cell_count())
         return true;
     const QByteArray storage = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    const bool header = m_rowsRead == 0;
     uint32_t visited = 0;
-    qsizetype s = 0;
-    for (; s < slots && visited < row.cell_count(); ++s) {
+    for (qsizetype s = 0; s < slots && visited < row.cell_count(); ++s) {
         const uint16_t raw = readLittleEndian<uint16_t>(offsets.data() + 2 * s);
-        Cell cell;
         // Version 5 offsets are signed: any negative one is an empty slot.
-        if (raw != k_emptySlot && !(v5 && raw >= 0x8000)) {
-            ++visited;
-            const qsizetype offset = qsizetype(raw) * scale;
-            const uint8_t version = offset < storage.size() ? uint8_t(storage[offset]) : 0;
-            if (version > (v5 ? 5 : 3)) {
-                m_newerCells = true;
-                return false;
-            }
-            cell = v5 ? cellAtV5(storage, offset, m_strings, m_richTexts, m_formats)
-                      : cellAt(storage, offset, m_strings, m_richTexts, m_formats);
-        }
-        if (header)
-            m_names.append(textOf(cell));
-        else if (!addValue(s, cell))
+        if (raw == k_emptySlot || (v5 && raw >= 0x8000))
+            continue;
+        ++visited;
+        const qsizetype offset = qsizetype(raw) * scale;
+        const uint8_t version = offset < storage.size() ? uint8_t(storage[offset]) : 0;
+        if (version > (v5 ? 5 : 3)) {
+            m_newerCells = true;
             return false;
+        }
+        Cell cell = v5 ? cellAtV5(storage, offset, m_strings, m_richTexts, m_formats)
+                       : cellAt(storage, offset, m_strings, m_richTexts, m_formats);
+        if (cell.kind != Cell::None)
+            cells->emplace_back(s, std::move(cell));
     }
-    if (header)
-        m_slots.reset(m_names);
-    else
-        for (; s < m_slots.size(); ++s)
-            if (!DSColumnSlots::addEmptyCell(*m_slots.slotAt(s)))
-                return false;
-    ++m_rowsRead;
     return true;
 }
 
-bool DSNumbers13TableBuilder::addValue(qsizetype s, const Cell &cell)
+bool DSNumbers13TableBuilder::addRow(qint64 row, RowCells cells)
+{
+    // A row at or past the table's rows, or before one read, is damage: it
+    // would make rows of nothing, or a record twice.
+    if (row < m_nextRow || row >= m_rowLimit)
+        return false;
+    if (!m_headerDone && m_headerRows > 0 && row >= m_headerRows) {
+        // The table's header rows end: the header is among them, even when
+        // they hold nothing, and their empty rows are no records.
+        if (!chooseHeader(true))
+            return false;
+        m_blankRows = 0;
+        m_nextRow = std::max(m_nextRow, m_headerRows);
+    }
+    // The rows a tile leaves out are empty.
+    const qint64 skipped = row - m_nextRow;
+    m_nextRow = row + 1;
+    if (m_headerDone)
+        m_blankRows += skipped;
+    else if (!m_candidates.empty())
+        m_candidateBlanks += skipped;
+    if (cells.empty()) {
+        if (m_headerDone)
+            ++m_blankRows;
+        else if (!m_candidates.empty())
+            ++m_candidateBlanks;
+        return true;
+    }
+    m_anyValue = true;
+    if (m_headerDone)
+        return addRecord(row, cells);
+    m_candidates.push_back({row, std::exchange(m_candidateBlanks, 0), std::move(cells)});
+    return chooseHeader(false);
+}
+
+bool DSNumbers13TableBuilder::chooseHeader(bool complete)
+{
+    if (m_candidates.empty()) {
+        // Header rows without a value: columns without names.
+        m_slots.reset({});
+        m_headerDone = true;
+        return true;
+    }
+    std::vector<DSSpreadsheetColumns::RowShape> shapes;
+    for (const Candidate &candidate : m_candidates) {
+        DSSpreadsheetColumns::RowShape shape;
+        for (const auto &[s, cell] : candidate.cells) {
+            ++shape.values;
+            shape.lastColumn = s;
+            shape.allText = shape.allText && cell.kind == Cell::Text;
+        }
+        shapes.push_back(shape);
+    }
+    const qsizetype header = DSSpreadsheetColumns::headerRow(shapes, complete);
+    if (header < 0)
+        return true;
+    const std::vector<Candidate> rows = std::exchange(m_candidates, {});
+    const Candidate &names = rows[size_t(header)];
+    for (const auto &[s, cell] : names.cells) {
+        while (m_names.size() < s)
+            m_names.append(QString());
+        m_names.append(textOf(cell));
+    }
+    m_slots.reset(m_names);
+    m_unread.assign(size_t(m_slots.size()), UnreadCells{});
+    m_headerDone = true;
+    if (header > 0) {
+        const auto &[s, first] = rows[0].cells.front();
+        m_titles = {header, names.row + 1, textOf(first), ds_cell_name(s, rows[0].row + 1)};
+    }
+    // The rows kept after the header are records, read as they would have
+    // been had the header been known.
+    for (size_t i = size_t(header) + 1; i < rows.size(); ++i) {
+        m_blankRows += rows[i].blankRowsBefore;
+        if (!addRecord(rows[i].row, rows[i].cells))
+            return false;
+    }
+    m_blankRows += std::exchange(m_candidateBlanks, 0);
+    return true;
+}
+
+bool DSNumbers13TableBuilder::addRecord(qint64 row, const RowCells &cells)
+{
+    // The empty rows since the last record are records: content came after.
+    for (; m_blankRows > 0; --m_blankRows, ++m_records)
+        for (qsizetype s = 0; s < m_slots.size(); ++s)
+            if (!DSColumnSlots::addEmptyCell(*m_slots.slotAt(s)))
+                return false;
+    qsizetype filled = 0;
+    for (const auto &[s, cell] : cells) {
+        if (s >= m_slots.size()) {
+            m_slots.widen(s + 1, m_records);
+            m_unread.resize(size_t(m_slots.size()));
+        }
+        for (; filled < s; ++filled)
+            if (!DSColumnSlots::addEmptyCell(*m_slots.slotAt(filled)))
+                return false;
+        if (!addValue(s, row, cell))
+            return false;
+        filled = s + 1;
+    }
+    for (; filled < m_slots.size(); ++filled)
+        if (!DSColumnSlots::addEmptyCell(*m_slots.slotAt(filled)))
+            return false;
+    ++m_records;
+    return true;
+}
+
+bool DSNumbers13TableBuilder::addValue(qsizetype s, qint64 row, const Cell &cell)
 {
     DSColumnSlots::Slot *slot = m_slots.slotAt(s);
-    if (!slot)
-        return cell.kind == Cell::None;
-    if (cell.kind == Cell::None)
+    if (cell.kind == Cell::Error || cell.kind == Cell::Unfound) {
+        Unread &unread = cell.kind == Cell::Error ? m_unread[size_t(s)].errors : m_unread[size_t(s)].unfound;
+        if (unread.count++ == 0)
+            unread.first = ds_cell_name(s, row + 1);
         return DSColumnSlots::addEmptyCell(*slot);
+    }
     if (!slot->column && !placeColumn(s, cell))
         return false;
     switch (slot->kind) {
@@ -397,6 +509,8 @@ QString DSNumbers13TableBuilder::textOf(const Cell &cell) const
     case Cell::Date:
         return ds_format_time(m_dateFormatter.get(), cell.number);
     case Cell::None:
+    case Cell::Error:
+    case Cell::Unfound:
         return QString();
     default:
         return QString::number(cell.number, 'g', QLocale::FloatingPointShortest);
@@ -415,16 +529,52 @@ DSDataTable *DSNumbers13TableBuilder::table()
 
 DSDataTable *DSNumbers13TableBuilder::finish()
 {
+    if (!m_headerDone && !m_candidates.empty() && !chooseHeader(true))
+        return nullptr;
+    m_outcome = !m_anyValue ? Outcome::NoValues : m_records == 0 ? Outcome::HeaderOnly : Outcome::Table;
+    if (m_outcome != Outcome::Table)
+        return nullptr;
+    // A column of such missing values alone: numbers, all missing.
+    for (qsizetype s = 0; s < m_slots.size(); ++s)
+        if (!m_slots.slotAt(s)->column && (m_unread[size_t(s)].errors.count > 0 || m_unread[size_t(s)].unfound.count > 0)) {
+            Cell missing;
+            missing.kind = Cell::Number;
+            missing.number = NAN;
+            if (!placeColumn(s, missing))
+                return nullptr;
+        }
     DSDataTable *owner = table();
     if (!owner)
         return nullptr;
-    owner->setNum_records(std::max<qint64>(m_rowsRead - 1, 0));
+    owner->setNum_records(m_records);
     if (!m_slots.finish())
         return nullptr;
     qint64 index = 0;
     for (qsizetype s : m_columnOrder)
         m_slots.slotAt(s)->column->setIndex(index++);
     return owner;
+}
+
+QStringList DSNumbers13TableBuilder::notes(const QString &fileName) const
+{
+    QStringList notes;
+    const QString where = QStringLiteral("“%1”, table “%2”").arg(fileName, m_name);
+    if (m_titles.rows > 0)
+        notes << ds_titles_note(where, m_titles.rows, m_titles.headerRow, m_titles.first, m_titles.cell);
+    const auto note = [&](const QString &column, const Unread &unread, const QString &what) {
+        if (unread.count > 0)
+            notes << QStringLiteral("%1, column “%2”: %3 %4 (the first in %5); %6 missing.")
+                         .arg(where, column,
+                              unread.count == 1 ? QStringLiteral("1 cell holds")
+                                                : QStringLiteral("%1 cells hold").arg(unread.count),
+                              what, unread.first, unread.count == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    };
+    for (qsizetype s : m_columnOrder) {
+        note(m_slots.nameAt(s), m_unread[size_t(s)].errors, QStringLiteral("a formula's error"));
+        note(m_slots.nameAt(s), m_unread[size_t(s)].unfound,
+             QStringLiteral("a text that the document's list of texts does not hold"));
+    }
+    return notes;
 }
 
 void DSNumbers13TableBuilder::teardown()

@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DSDataTable;
 class DSObjectPool;
@@ -19,10 +22,19 @@ class TileRowInfo;
 }
 
 // Turns the rows of a Numbers 2013 table's tiles, in row order, into one new
-// table of a pool: the first row read names the columns, every later row is
-// one record. A column is made by its first value, its kind (text, number,
-// time) by that value's cell type, and columns enter the table in the order
-// in which they get their first value.
+// table of a pool. Rows are placed by their numbers (a tile's first row and
+// each row's index in it), so a row a tile leaves out is an empty row. The
+// header is among the table's header rows where it declares them, even
+// when they are empty, else the first row with a value; either way a row
+// of one value above a wider row of names is a title
+// (DSSpreadsheetColumns::headerRow; a merged title cell, say). Every later
+// row is one record, empty rows between records
+// records of missing values, empty rows after the last left out (rows of
+// styled cells alone). A record reaching past the header's last name
+// widens the table with unnamed columns. A column is made by its first
+// value, its kind (text, number, time) by that value's cell type, and
+// columns enter the table in the order in which they get their first
+// value. A formula's error is a missing value, named in the notes.
 //
 // A row's cells are packed records in its `cell_storage`, found through one
 // 16-bit little-endian offset per column slot in `cell_offsets` (0xFFFF for
@@ -40,7 +52,9 @@ public:
     // One decoded cell record.
     struct Cell
     {
-        enum Kind { None, Number, Boolean, Duration, Date, Text };
+        // Error: a formula's error; Unfound: a text whose key its table of
+        // strings or rich texts does not hold.
+        enum Kind { None, Number, Boolean, Duration, Date, Text, Error, Unfound };
         Kind kind = None;
         double number = 0;  // number, boolean, duration (seconds), date (seconds since 2001)
         QString text;       // text and rich text
@@ -52,29 +66,38 @@ public:
     static int recordLength(uint8_t flags);
     // The cell whose record starts at `offset` of `storage`; None when the
     // record is not read (version, marker, length) or its type gives no
-    // value, or a key is missing from its table. The tables may be null.
+    // value; Error for a formula's error (type 8), Unfound for a text whose
+    // key is missing from its table. The tables may be null.
     static Cell cellAt(const QByteArray &storage, qsizetype offset, const KeyedStrings *strings,
                        const KeyedStrings *richTexts, const KeyedStrings *formats);
 
     // The cell whose record of version 5 starts at `offset`: its type (byte
     // 1) and, in the order its flags (bytes 8-11) announce them after its
     // 12 bytes, a decimal number, a double, a date's seconds and the keys of
-    // its string, rich text and formats. None for an empty cell, a
-    // formula's error, a record cut short or a key missing from its table.
+    // its string, rich text and formats. None for an empty cell or a record
+    // cut short; Error for a formula's error, Unfound for a text whose key
+    // is missing from its table.
     static Cell cellAtV5(const QByteArray &storage, qsizetype offset, const KeyedStrings *strings,
                          const KeyedStrings *richTexts, const KeyedStrings *formats);
 
+    // Numbers' own limit of a table's rows.
+    static constexpr qint64 k_maxRows = 1000000;
+
     // The tables are the caller's and outlive the builder; each may be null.
+    // Rows are read below `rowLimit` (the table's row count, at most
+    // k_maxRows); the first `headerRows` rows are the table's header rows.
     DSNumbers13TableBuilder(DSObjectPool &pool, const QString &name, const KeyedStrings *strings,
-                            const KeyedStrings *richTexts, const KeyedStrings *formats);
+                            const KeyedStrings *richTexts, const KeyedStrings *formats, qint64 rowLimit = k_maxRows,
+                            qint64 headerRows = 0);
     ~DSNumbers13TableBuilder();
 
-    // Reads the tile's rows after those read before. False when a data row
-    // holds a value in a slot past the header's last name (the value would
-    // be lost), a row holds a cell record of a version this builder does
-    // not read (newerCells()) or memory ran out; the builder is then for
-    // dropping (teardown()).
-    bool addTile(const TST::Tile &tile);
+    // Reads the tile's rows, the tile's first row being the table's row
+    // `firstRow`; tiles come in row order. False when a row lies at or past
+    // the row limit or before a row read already (a damaged tile), a row
+    // holds a cell record of a version this builder does not read
+    // (newerCells()) or memory ran out; the builder is then for dropping
+    // (teardown()).
+    bool addTile(const TST::Tile &tile, qint64 firstRow = 0);
     // Whether a row held a cell record of a version this builder does not
     // read (after 3 where version 3 is kept, after 5 where version 5 is),
     // or counted cells without offsets for them: reading them as empty cells
@@ -83,16 +106,43 @@ public:
     // The domain of the error that tells a document of such cells.
     static QString newerCellsDomain() { return QStringLiteral("org.quillmoth.ostrel.numbers.newer-cells"); }
 
-    // The table, made on the first call, with its record count and its
-    // columns saved and numbered 0, 1, 2 ... in the order they were made.
-    // Null when a column could not be saved or the pool has no tables.
+    // What the rows made of the table.
+    enum class Outcome {
+        Table,       // a header and records
+        NoValues,    // no cell with a value: no table
+        HeaderOnly,  // names over no record: no table
+    };
+    // The table, with its record count and its columns saved and numbered
+    // 0, 1, 2 ... in the order they were made; null when the rows make no
+    // table (outcome()), a column could not be saved or the pool has no
+    // tables.
     DSDataTable *finish();
+    Outcome outcome() const { return m_outcome; }
+    // The header's names (of a table of names alone, for its note).
+    QStringList names() const { return m_names; }
+    // What the import should tell of the table, named after the file: the
+    // rows read as titles, each column's formulas' errors and texts its
+    // tables do not hold (missing values).
+    QStringList notes(const QString &fileName) const;
     // Releases the columns' import buffers after a failure.
     void teardown();
 
 private:
-    bool addRow(const TST::TileRowInfo &row);
-    bool addValue(qsizetype slot, const Cell &cell);
+    // The cells of a row that hold a record, by slot, in slot order.
+    using RowCells = std::vector<std::pair<qsizetype, Cell>>;
+    struct Candidate
+    {
+        qint64 row = 0, blankRowsBefore = 0;
+        RowCells cells;
+    };
+    // The row's cells; false when a record is of a newer version.
+    bool decodeRow(const TST::TileRowInfo &row, RowCells *cells);
+    bool addRow(qint64 row, RowCells cells);
+    // Chooses the header among the candidate rows when they tell (or, once
+    // `complete`, the first); the rows after it become records.
+    bool chooseHeader(bool complete);
+    bool addRecord(qint64 row, const RowCells &cells);
+    bool addValue(qsizetype slot, qint64 row, const Cell &cell);
     bool placeColumn(qsizetype slot, const Cell &cell);
     // A name, or a cell of a text column, written as text.
     QString textOf(const Cell &cell) const;
@@ -100,6 +150,9 @@ private:
 
     DSObjectPool &m_pool;
     QString m_name;
+    qint64 m_rowLimit;
+    qint64 m_headerRows;
+    bool m_anyValue = false;
     const KeyedStrings *m_strings;
     const KeyedStrings *m_richTexts;
     const KeyedStrings *m_formats;
@@ -107,7 +160,31 @@ private:
     QStringList m_names;
     DSColumnSlots m_slots;
     QList<qsizetype> m_columnOrder;  // slots in the order their columns were made
-    qint64 m_rowsRead = 0;
+    qint64 m_nextRow = 0;            // the table row after the last read
+    bool m_headerDone = false;
+    std::vector<Candidate> m_candidates;  // rows with a value before the header is chosen
+    qint64 m_candidateBlanks = 0;         // empty rows since the last candidate
+    qint64 m_records = 0;
+    qint64 m_blankRows = 0;  // empty rows since the last record
+    struct Titles
+    {
+        qsizetype rows = 0;
+        qint64 headerRow = 0;
+        QString first, cell;
+    } m_titles;
+    // Per slot, the cells read as missing values: formulas' errors and
+    // texts not found, each with the first one's cell.
+    struct Unread
+    {
+        qint64 count = 0;
+        QString first;
+    };
+    struct UnreadCells
+    {
+        Unread errors, unfound;
+    };
+    std::vector<UnreadCells> m_unread;
     bool m_newerCells = false;
+    Outcome m_outcome = Outcome::NoValues;
     DSDataTable *m_table = nullptr;
 };

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const DSNumbers13TableBuilder::KeyedStrings formats{
         {1, QStringLiteral("0.00%")}, {2, QStringLiteral("yyyy-MM-dd HH:mm")}, {3, QStringLiteral("h:mm a")}};
     DSObjectPool pool(ds_fuzz_model());
-    DSNumbers13TableBuilder builder(pool, QStringLiteral("fuzz"), &strings, &strings, &formats);
+    DSNumbers13TableBuilder builder(pool, QStringLiteral("fuzz"), &strings, &strings, &formats, 4096);
     if (!builder.addTile(tile) || !builder.finish()) {
         builder.teardown();
         return 0;

@@ -14,6 +14,7 @@
 // (fixtures/dbf/read_text_and_memo.R).
 #include "ImportTestSupport.h"
 #include "tests/support/ds_oracles.h"
+#include "tests/support/ds_test_sizes.h"
 
 #include "import/DSDataImporterDBF.h"
 #include "import/ds_boolean_column.h"
@@ -34,6 +35,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -224,7 +226,9 @@ struct WrittenTable
 // decimals (commas that group thousands still do); undeclared Big5 told
 // and named; every .cpg spelling followed, UTF-16 refused by name; the
 // end mark's byte dropped and the record cut short named; memos read from
-// the memo file of each layout, or missing and named without it.
+// the memo file of each layout, or missing and named without it; dBase III
+// memos whose writer left no end marks, each ending at its zeros or at the
+// next memo's block.
 TEST_F(DBFImportTest, TablesHoldWhatPythonWrote)
 {
     const auto missingMemos = [](const char *table, const char *memoFile, int count) {
@@ -256,6 +260,7 @@ TEST_F(DBFImportTest, TablesHoldWhatPythonWrote)
         {"memo_db4", {"memo_db4.dbt"}, {}, {}},
         {"memo_fp", {"memo_fp.fpt"}, {}, {}},
         {"memo_vfp", {"memo_vfp.fpt"}, {}, {}},
+        {"memo_unmarked", {"memo_unmarked.dbt"}, {}, {}},
         {"memo_db3", {}, {"NOTE"}, {missingMemos("memo_db3", "memo_db3.dbt", 5)}},
         {"memo_db4", {}, {"NOTE"}, {missingMemos("memo_db4", "memo_db4.dbt", 3)}},
         {"memo_fp", {}, {"NOTE"}, {missingMemos("memo_fp", "memo_fp.fpt", 5)}},
@@ -276,6 +281,47 @@ TEST_F(DBFImportTest, TablesHoldWhatPythonWrote)
         expectValuesWritten(tables[0], name, c.absent);
         EXPECT_EQ(run->importer->asyncNotes(), c.notes);
     }
+}
+
+// A table of many records whose dBase III memos have no end marks (the
+// records of memo_unmarked repeated 600 times over its memo file, 100
+// under a sanitizer): read in full, each memo ending where the next
+// begins; and the abort flag, set once a third of the records are read,
+// ends the run there with no table and no error. 3,000 records: about
+// 100 ms.
+TEST_F(DBFImportTest, UnmarkedMemosOfManyRecordsEndAndAbort)
+{
+    QByteArray table = ds_file_bytes(ds_import_fixture(QStringLiteral("dbf/memo_unmarked.dbf")));
+    const QByteArray memo = ds_file_bytes(ds_import_fixture(QStringLiteral("dbf/memo_unmarked.dbt")));
+    ASSERT_FALSE(table.isEmpty());
+    const int header = qFromLittleEndian<quint16>(table.constData() + 8);
+    const int recordLength = qFromLittleEndian<quint16>(table.constData() + 10);
+    const int written = qFromLittleEndian<qint32>(table.constData() + 4);
+    const QByteArray records = table.mid(header, qsizetype(written) * recordLength);
+    constexpr int k_repeats = ds_test_under_sanitizer ? 100 : 600;
+    table = table.first(header) + records.repeated(k_repeats) + '\x1A';
+    qToLittleEndian<qint32>(written * k_repeats, table.data() + 4);
+
+    ImportFiles folder;
+    folder.write(QStringLiteral("many.dbt"), memo);
+    const QUrl url = folder.write(QStringLiteral("many.dbf"), table);
+    const auto tables = import({url});
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    const std::vector<std::string> notes =
+        ds_text_values(ds_object_cast<DSTextDataColumn>(ds_column_named(tables[0], "NOTE")));
+    ASSERT_EQ(notes.size(), size_t(written) * k_repeats);
+    EXPECT_EQ(notes[written * (k_repeats - 1) + 2].size(), 1024u);
+    EXPECT_EQ(notes[written * (k_repeats - 1) + 3], "after the full one");
+
+    ImportRun cancelled(std::make_shared<DSDataImporterDBF>(QList<QUrl>{url}));
+    cancelled.runAbortingAt(0.3);
+    EXPECT_EQ(cancelled.importer->asyncResult(), nullptr);
+    EXPECT_EQ(cancelled.errorText(), QString());
+    // Stopped at its first look at the flag: one progress at or past the
+    // third, then the run's end.
+    EXPECT_EQ(std::count_if(cancelled.progress.begin(), cancelled.progress.end(),
+                            [](double p) { return p >= 0.3 && p < 1; }),
+              1);
 }
 
 // Memo files that do not hold what the table points at: a block past the

@@ -160,6 +160,7 @@ enum class EngineEntry { Plain, Numbered, InDocument };
 // by `documentOrder`; strings key 1.. from `strings`; the number formats
 // of version 5 records (key, format) in a list of their own. A table whose
 // tile is empty (no rows) lists no tile at all, as an empty table does.
+// Each table counts the rows its tile reaches.
 QByteArray document(const QList<QPair<QString, TST::Tile>> &sheets, const QList<int> &documentOrder,
                     const QStringList &strings = {}, bool withTiles = true, EngineEntry engineEntry = EngineEntry::Plain,
                     const QList<QPair<uint32_t, TSK::FormatStructArchive>> &formats = {})
@@ -188,7 +189,10 @@ QByteArray document(const QList<QPair<QString, TST::Tile>> &sheets, const QList<
         sheet.add_drawables()->set_identifier(uint64_t(200 + i));
         documentArchives.append({uint64_t(100 + i), {{2, serialized(sheet)}}});
         TST::TableModelArchive model;
-        model.set_number_of_rows(0);
+        uint32_t rows = 0;
+        for (const TST::TileRowInfo &row : sheets[i].second.rows())
+            rows = std::max(rows, row.tile_row_index() + 1);
+        model.set_number_of_rows(rows);
         model.set_number_of_columns(0);
         model.set_table_name("t");
         TST::DataStore *store = model.mutable_data_store();
@@ -613,7 +617,8 @@ TEST(Numbers13SchemaTest, ListTypesAndRequiredFields)
 }
 
 // Cell records: their length from the flags, the double and the key at
-// their end, and the checks that make a record an empty cell.
+// their end, the checks that make a record an empty cell, a formula's
+// error and a text whose key the table lacks.
 TEST(Numbers13CellTest, RecordsDecodeFromTheirEnd)
 {
     EXPECT_EQ(DSNumbers13TableBuilder::recordLength(0xA0), 24);
@@ -644,7 +649,8 @@ TEST(Numbers13CellTest, RecordsDecodeFromTheirEnd)
         {"flags 0", bare, 0, Kind::Number, bareNumber, "0.00%"},
         {"after another", record(3, 0xA0, 0, 4) + record(2, 0xA0, 9, 7), 24, Kind::Number, 9, nullptr},
         {"text", record(3, 0xA0, 0, 4), 0, Kind::Text, 0, "four"},
-        {"text not in the table", record(3, 0xA0, 0, 3), 0, Kind::None, 0, nullptr},
+        {"text not in the table", record(3, 0xA0, 0, 3), 0, Kind::Unfound, 0, nullptr},
+        {"formula error", record(8, 0xA0, 0, 0), 0, Kind::Error, 0, nullptr},
         {"boolean", record(6, 0xA0, 1, 0), 0, Kind::Boolean, 1, nullptr},
         {"duration", record(7, 0xA0, 90, 0), 0, Kind::Duration, 90, nullptr},
         {"date", record(5, 0xA0, 3600, 5), 0, Kind::Date, 3600, "0.00%"},
@@ -708,34 +714,35 @@ TEST(Numbers13CellTest, RowsFillTheirSlots)
     EXPECT_TRUE(a->treat_as_categories());
 }
 
-// A table of one header row has no records; a row whose offsets are fewer
-// than its cell count is skipped; a value past the header fails.
-TEST(Numbers13CellTest, HeaderOnlyShortRowsAndLongRows)
+// A table of one header row is names over no record: no table, its names
+// kept for the note; a row whose offsets are fewer than its cell count is
+// an empty row. A row before one read, or at the table's row limit, is
+// damage and fails the build.
+TEST(Numbers13CellTest, HeaderOnlyShortRowsAndDamagedRows)
 {
     DSObjectPool pool(ds_import_test_model());
     const DSNumbers13TableBuilder::KeyedStrings strings{{1, QStringLiteral("a")}};
     DSNumbers13TableBuilder builder(pool, QStringLiteral("T"), &strings, nullptr, nullptr);
     TST::Tile tile = makeTile();
     addRow(&tile, {record(3, 0xA0, 0, 1)});
-    ASSERT_TRUE(builder.addTile(tile));
-    tile.Clear();
     addRow(&tile, {record(2, 0xA0, 1, 0), record(2, 0xA0, 2, 0)});
-    tile.mutable_rows(0)->set_cell_offsets(std::string("\0\0", 2));
+    tile.mutable_rows(1)->set_cell_offsets(std::string("\0\0", 2));
     ASSERT_TRUE(builder.addTile(tile));
-    DSDataTable *table = builder.finish();
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->num_records(), 0);
-    EXPECT_TRUE(table->columns().isEmpty());
+    EXPECT_EQ(builder.finish(), nullptr);
+    EXPECT_EQ(builder.outcome(), DSNumbers13TableBuilder::Outcome::HeaderOnly);
+    EXPECT_EQ(builder.names(), QStringList{QStringLiteral("a")});
 
-    DSNumbers13TableBuilder longer(pool, QStringLiteral("T"), &strings, nullptr, nullptr);
-    tile.Clear();
-    addRow(&tile, {record(3, 0xA0, 0, 1)});
-    addRow(&tile, {record(2, 0xA0, 1, 0), {}});  // an empty slot past the header loses nothing
-    ASSERT_TRUE(longer.addTile(tile));
-    tile.Clear();
-    addRow(&tile, {record(2, 0xA0, 1, 0), record(2, 0xA0, 2, 0)});
-    EXPECT_FALSE(longer.addTile(tile));
-    longer.teardown();
+    TST::Tile rows = makeTile();
+    addRow(&rows, {record(3, 0xA0, 0, 1)});
+    addRow(&rows, {record(2, 0xA0, 1, 0)});
+    for (const qint64 secondTile : {0, 1}) {
+        SCOPED_TRACE(secondTile);
+        DSNumbers13TableBuilder damaged(pool, QStringLiteral("T"), &strings, nullptr, nullptr, 3);
+        ASSERT_TRUE(damaged.addTile(rows));
+        // Its rows 0 and 1 again, or at rows 1 and 2, the limit past them.
+        EXPECT_FALSE(damaged.addTile(rows, secondTile == 0 ? 0 : 2));
+        damaged.teardown();
+    }
 }
 
 TEST(Numbers13CellTest, AHeaderDateIsNamedInLongStyles)
@@ -787,7 +794,8 @@ TEST(Numbers13FormatTest, FormatCodes)
 }
 
 // Documents written here: tables in the order of their sheets in the
-// document, each named after its sheet; damaged ones fail naming the file.
+// document, each named after its sheet; damaged ones (a row without its
+// index, a lost tile) fail naming the file.
 TEST_F(NumbersImportTest, DocumentsWrittenHere)
 {
     TST::Tile one = makeTile();
@@ -806,9 +814,6 @@ TEST_F(NumbersImportTest, DocumentsWrittenHere)
     EXPECT_EQ(tables[0]->sortedColumns()[0]->name(), QStringLiteral("y"));
     EXPECT_EQ(tables[1]->name(), QStringLiteral("First"));
 
-    TST::Tile longRow = makeTile();
-    addRow(&longRow, {record(3, 0xA0, 0, 1)});
-    addRow(&longRow, {record(2, 0xA0, 1, 0), record(2, 0xA0, 2, 0)});
     TST::Tile badRow = one;
     badRow.mutable_rows(1)->clear_tile_row_index();
     const QUrl good = files.write(QStringLiteral("good.numbers"), document({{QStringLiteral("S"), one}}, {0}, {"x"}));
@@ -819,7 +824,6 @@ TEST_F(NumbersImportTest, DocumentsWrittenHere)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"long.numbers", document({{QStringLiteral("S"), longRow}}, {0}, {"x"})},
         {"row.numbers", document({{QStringLiteral("S"), badRow}}, {0}, {"x"})},
         {"lost.numbers", document({sheet}, {0}, {"x"}, false)},
     };
@@ -917,13 +921,13 @@ TEST(Numbers13CellTest, RecordsOfVersion5DecodeTheirFields)
         {"formula's cached number", recordV5(2, 0x1 | 0x200, decimal128(42, 0) + bytesOf<uint32_t>(3)), Kind::Number,
          42, nullptr},
         {"text", recordV5(3, 0x8, bytesOf<uint32_t>(4)), Kind::Text, 0, "four"},
-        {"text not in the table", recordV5(3, 0x8, bytesOf<uint32_t>(3)), Kind::None, 0, nullptr},
+        {"text not in the table", recordV5(3, 0x8, bytesOf<uint32_t>(3)), Kind::Unfound, 0, nullptr},
         {"rich text", recordV5(9, 0x10, bytesOf<uint32_t>(2)), Kind::Text, 0, "rich"},
         {"date", recordV5(5, 0x4 | 0x8000, bytesOf<double>(86400 * 31) + bytesOf<uint32_t>(7)), Kind::Date, 86400 * 31,
          "yyyy-MM-dd"},
         {"boolean", recordV5(6, 0x2, bytesOf<double>(1)), Kind::Boolean, 1, nullptr},
         {"duration", recordV5(7, 0x2, bytesOf<double>(5400)), Kind::Duration, 5400, nullptr},
-        {"formula error", recordV5(8, 0x200, bytesOf<uint32_t>(1)), Kind::None, 0, nullptr},
+        {"formula error", recordV5(8, 0x200, bytesOf<uint32_t>(1)), Kind::Error, 0, nullptr},
         {"empty", recordV5(0, 0, {}), Kind::None, 0, nullptr},
         {"cut short", recordV5(2, 0x1, decimal128(1, 0)).left(20), Kind::None, 0, nullptr},
         {"version 3", QByteArray(recordV5(2, 0x1, decimal128(1, 0))).replace(0, 1, "\x03"), Kind::None, 0, nullptr},
@@ -1007,6 +1011,98 @@ TEST_F(NumbersImportTest, DocumentsOfRecentNumbersHoldTheirCells)
         EXPECT_EQ(tables[1]->name(), QStringLiteral("Counts"));
         auto *count = ds_object_cast<DSNumericDataColumn>(ds_column_named(tables[1], "count"));
         EXPECT_TRUE(ds_same_values(ds_column_values(count), {-3, 90}));
+    }
+}
+
+// The shapes of documents as Numbers saves them, each in its smallest
+// document (fixtures/numbers, written by make_numbers_shapes.py with
+// messages encoded by hand): rows a tile leaves out (empty rows) and rows
+// of styled cells alone; a header row the table declares, left empty;
+// empty rows above the header where the table declares none; a merged
+// title cell above the names; records wider than the header; formulas'
+// errors and a text whose key the list of strings lacks among numbers; a package folder zipped whole; a document saved
+// with a password. Each imports to the values written, rows by their
+// numbers, with notes where a cell was not kept as it stands; or, holding
+// no table, is refused with a message that says why.
+TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
+{
+    const auto one = [](const char *name) {
+        return QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("numbers/") + QLatin1String(name)));
+    };
+    struct Case
+    {
+        const char *what;
+        QUrl url;
+        QStringList columns;
+        // Each column's values, texts joined by "|" ("" for missing).
+        QStringList values;
+        QStringList notes;
+        QString error;
+    };
+    const Case cases[] = {
+        {"empty rows", one("rows.numbers"),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
+         {"Ann||Bob||Cy", "1 nan 3 nan 5"}},
+        {"a declared header row left empty", one("unnamed.numbers"),
+         {"0  DSTextDataColumn", "1  DSNumericDataColumn"},
+         {"Ann||Bob", "1 nan 2"}},
+        {"rows above the header", one("low.numbers"),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
+         {"Ann", "7"}},
+        {"a merged title", one("title.numbers"),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn", "2  DSNumericDataColumn"},
+         {"Ann", "2", "9"},
+         {"“title.numbers”, table “S”: 1 row above the header (row 2) is read as a title, not as column names or "
+          "records (the first, “Sales”, in A1)."}},
+        {"records wider than the header", one("narrow.numbers"),
+         {"0 name DSTextDataColumn", "1  DSNumericDataColumn"},
+         {"Ann|Bob", "4 6"}},
+        {"formulas' errors", one("errors.numbers"),
+         {"0 name DSNumericDataColumn", "1 n DSNumericDataColumn"},
+         {"1 nan 3", "nan nan nan"},
+         {"“errors.numbers”, table “S”, column “name”: 1 cell holds a formula's error (the first in A3); it is "
+          "missing.",
+          "“errors.numbers”, table “S”, column “n”: 2 cells hold a formula's error (the first in B2); they are "
+          "missing.",
+          "“errors.numbers”, table “S”, column “n”: 1 cell holds a text that the document's list of texts does not "
+          "hold (the first in B4); it is missing."}},
+        {"a package folder zipped whole", one("zipped.numbers"),
+         {"0 name DSTextDataColumn", "1 n DSNumericDataColumn"},
+         {"Ann", "7"}},
+        {"styled cells alone", one("formatted.numbers"), {}, {}, {},
+         "1 “formatted.numbers” holds no table with cells: its table is empty."},
+        {"a password", one("locked.numbers"),
+         {}, {}, {},
+         "1 “locked.numbers” is protected by a password, and this program cannot read an encrypted file. Open it in "
+         "Numbers, save a copy without the password, and import that copy."},
+        {"names alone", one("names.numbers"), {}, {}, {},
+         "1 “names.numbers”, sheet “S” names its columns (“name”, “n”) but holds no records; it was not imported."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<DSDataTable *> tables = import({c.url});
+        EXPECT_EQ(run->errorText(), c.error);
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(tables.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1);
+        EXPECT_EQ(ds_column_names(tables[0]), c.columns);
+        QStringList values;
+        for (DSColumn *column : tables[0]->sortedColumns()) {
+            QStringList cells;
+            if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
+                for (double x : ds_column_values(numeric))
+                    cells << (std::isnan(x) ? QStringLiteral("nan") : QString::number(x));
+                values << cells.join(u' ');
+            } else {
+                for (const std::string &t : ds_text_values(ds_object_cast<DSTextDataColumn>(column)))
+                    cells << QString::fromStdString(t);
+                values << cells.join(u'|');
+            }
+        }
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(run->importer->asyncNotes(), c.notes);
     }
 }
 

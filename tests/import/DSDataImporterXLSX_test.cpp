@@ -314,11 +314,11 @@ TEST_F(XLSXImportTest, CellsPastExcelsLengthAreRefused)
 }
 
 // A boolean first value gives a numeric column of FALSE/TRUE categories;
-// the seven error values are missing, another error text is a text; a
-// header with cells in A and C gives three slots, the middle one unnamed;
-// a value right of the header widens the table with an unnamed column, as
-// wide as the sheet's data; a column without a value is dropped and the
-// rest are numbered without a gap.
+// error cells are missing whatever their value (#GETTING_DATA too), a
+// column of errors alone is a numeric one, all missing, and the notes name
+// them; a header with cells in A and C gives three slots, the middle one
+// unnamed; a value right of the header widens the table with an unnamed
+// column, as wide as the sheet's data.
 TEST_F(XLSXImportTest, BooleansErrorsAndSparseHeaders)
 {
     const QByteArray rows =
@@ -334,16 +334,24 @@ TEST_F(XLSXImportTest, BooleansErrorsAndSparseHeaders)
     DSDataTable *table = tables[0];
     EXPECT_EQ(table->num_records(), 3);
     EXPECT_THAT(ds_column_names(table), ElementsAre("0 flag DSNumericDataColumn", "1  DSTextDataColumn",
-                                                    "2 x DSNumericDataColumn", "3 err DSTextDataColumn",
-                                                    "4  DSNumericDataColumn"));
+                                                    "2 x DSNumericDataColumn", "3 empty DSNumericDataColumn",
+                                                    "4 err DSNumericDataColumn", "5  DSNumericDataColumn"));
     auto *flag = column<DSNumericDataColumn>(table, 0);
     EXPECT_TRUE(flag->treat_as_categories());
     EXPECT_EQ(flag->category_labels(), (QCborMap{{0.0, QStringLiteral("FALSE")}, {1.0, QStringLiteral("TRUE")}}));
     EXPECT_TRUE(ds_same_values(ds_column_values(flag), {1, 0, NAN}));
     EXPECT_THAT(ds_text_values(column<DSTextDataColumn>(table, 1)), ElementsAre("mid", "", ""));
     EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 2)), {NAN, 4, NAN}));
-    EXPECT_THAT(ds_text_values(column<DSTextDataColumn>(table, 3)), ElementsAre("#GETTING_DATA", "", ""));
-    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 4)), {99, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 3)), {NAN, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 4)), {NAN, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(table, 5)), {99, NAN, NAN}));
+    EXPECT_THAT(run->importer->asyncNotes(),
+                ElementsAre("“b.xlsx”, sheet “S”, column “x”: 2 cells hold an error value (the first, “#DIV/0!”, in "
+                            "C2); they are missing.",
+                            "“b.xlsx”, sheet “S”, column “empty”: 1 cell holds an error value (the first, “#N/A”, in "
+                            "D3); it is missing.",
+                            "“b.xlsx”, sheet “S”, column “err”: 2 cells hold an error value (the first, "
+                            "“#GETTING_DATA”, in E2); they are missing."));
 }
 
 // Sheet names come from the relationships, whatever the part numbers say;

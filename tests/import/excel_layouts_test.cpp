@@ -5,7 +5,8 @@
 // a styled empty block around the table, a date and a number in the header,
 // packages that keep their parts outside "xl/", elements with a namespace
 // prefix, part names in another case, escaped characters in texts, and a
-// workbook of Excel 95; and missing values typed as words
+// workbook of Excel 95 and one saved with a password (make_encrypted.py);
+// and missing values typed as words
 // (fixtures/make_missing_words.py). Each file imports through the
 // dispatcher, as File > Import does, to the values fixed below; where R's
 // readxl reads it, also to readxl's values cell by cell (run at test time,
@@ -23,6 +24,7 @@
 #include "model/DSTimeDataColumn.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -322,11 +324,78 @@ TEST_F(ExcelLayoutTest, NotesNameWhatWasNotReadAsItStands)
         "“misnamed.xlsx” is an Excel 97-2003 workbook (.xls) under another extension; it was read as one."));
 }
 
-// A workbook of Excel 5.0/95 is refused with a message that says so.
-TEST_F(ExcelLayoutTest, Excel95IsNamed)
+// Error cells are missing values in every column, whatever their error
+// value (make_error_cells.py): those of recent Excel (#SPILL!, #CALC!,
+// #BLOCKED! ...) among numbers leave the column numbers, a #VALUE! among
+// texts is no text, and a column of errors alone is a numeric one, all
+// missing; the notes name each column's errors, the first and where it
+// stands. In Excel 97 (LibreOffice's copy, its formulas computed) the
+// error codes read the same.
+TEST_F(ExcelLayoutTest, ErrorCellsAreMissingAndNamed)
 {
-    EXPECT_TRUE(import("excel95.xls").empty());
-    EXPECT_EQ(run->errorText(), "1 “excel95.xls” was written by Excel 5.0/95, which is not supported.");
+    const struct
+    {
+        const char *file;
+        std::vector<Column> columns;
+        QStringList notes;
+    } cases[] = {
+        {"error_cells.xlsx",
+         {{"amount", Column::Number, {1.5, NAN, 2.5, NAN, 4, NAN, 5, 6, 7}},
+          {"label", Column::Text, {}, {"a", "b", "", "d", "e", "f", "g", "h", "i"}},
+          {"broken", Column::Number, std::vector<double>(9, NAN)}},
+         {"“error_cells.xlsx”, sheet “Errors”, column “amount”: 3 cells hold an error value (the first, “#SPILL!”, in "
+          "A3); they are missing.",
+          "“error_cells.xlsx”, sheet “Errors”, column “label”: 1 cell holds an error value (the first, “#VALUE!”, in "
+          "B4); it is missing.",
+          "“error_cells.xlsx”, sheet “Errors”, column “broken”: 8 cells hold an error value (the first, “#REF!”, in "
+          "C2); they are missing."}},
+        {"error_cells.xls",
+         {{"amount", Column::Number, {1.5, NAN, 2.5, NAN, 4, NAN, 5, NAN, 6, 7}}},
+         {"“error_cells.xls”, sheet “Errors”, column “amount”: 4 cells hold an error value (the first, “#DIV/0!”, in "
+          "A3); they are missing."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto tables = import(c.file);
+        ASSERT_EQ(tables.size(), 1u) << run->errorText().toStdString();
+        DSDataTable *table = tables.begin()->second;
+        ASSERT_EQ(table->sortedColumns().size(), qsizetype(c.columns.size()));
+        for (size_t i = 0; i < c.columns.size(); ++i)
+            expectColumn(table->sortedColumns()[qsizetype(i)], c.columns[i], c.file);
+        EXPECT_EQ(run->importer->asyncNotes(), c.notes);
+    }
+}
+
+// Workbooks that cannot be read are refused with a message that says why:
+// one of Excel 5.0/95; one saved with a password (make_encrypted.py), under
+// its own extension or the other one, never taken for a misnamed workbook.
+TEST_F(ExcelLayoutTest, WorkbooksThatCannotBeReadSayWhy)
+{
+    QTemporaryDir copies;
+    ASSERT_TRUE(QFile::copy(k_dir + QStringLiteral("encrypted.xlsx"), copies.filePath(QStringLiteral("encrypted.xls"))));
+    const auto password = [](const char *file) {
+        return QStringLiteral("1 “%1” is protected by a password, and this program cannot read an encrypted file. Open "
+                              "it in Excel or LibreOffice, save a copy without the password, and import that copy.")
+            .arg(QLatin1String(file));
+    };
+    const struct
+    {
+        QString path;
+        QString error;
+    } cases[] = {
+        {k_dir + QStringLiteral("excel95.xls"),
+         QStringLiteral("1 “excel95.xls” was written by Excel 5.0/95, which is not supported.")},
+        {k_dir + QStringLiteral("encrypted.xlsx"), password("encrypted.xlsx")},
+        {copies.filePath(QStringLiteral("encrypted.xls")), password("encrypted.xls")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        run = std::make_unique<ImportRun>(
+            std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(c.path)}));
+        run->run();
+        EXPECT_TRUE(run->tables().isEmpty());
+        EXPECT_EQ(run->errorText(), c.error);
+    }
 }
 
 // readxl reads a duration as the date of its serial day count, counting
@@ -372,7 +441,7 @@ void expectTextCell(DSColumn *column, size_t row, const QString &text, const std
 
 // The spellings of a missing value, as fixtures/make_missing_words.py types
 // them. Excel's error values are error cells there (openpyxl writes them
-// so): missing, and unnamed.
+// so): missing, and named as error values.
 const char *const k_words[] = {"NA",      "NaN",     "N/A",    "n/a",     "#N/A",    "#N/A N/A", "#NA",
                                "<NA>",    "NULL",    "null",   "None",    "-1.#IND", "-1.#QNAN", "1.#IND",
                                "1.#QNAN", "-",       "--",     ".",       "?",       "#VALUE!",  "#REF!",
@@ -410,8 +479,20 @@ TEST_F(ExcelLayoutTest, MissingWordsDecideNoKind)
         QStringList kinds, notes;
         const QString sheet = QStringLiteral("“%1”, sheet “Words”, column “").arg(QString::fromUtf8(file));
         int position = 0;
+        // openpyxl writes Excel's error values as error cells: missing, and
+        // named as such.
+        const auto isErrorCell = [](const char *word) {
+            return word[0] == '#' && std::strcmp(word, "#N/A N/A") != 0 && std::strcmp(word, "#NA") != 0;
+        };
         for (const char *word : k_words)
             for (const auto &place : k_places) {
+                if (isErrorCell(word))
+                    notes << QStringLiteral("%1%2 %3”: %4 %5 an error value (the first, “%2”, in %6%7); %8 missing.")
+                                 .arg(sheet, QString::fromUtf8(word), place.name)
+                                 .arg(place.count)
+                                 .arg(place.count == 1 ? "cell holds" : "cells hold", letters(position))
+                                 .arg(place.firstRow)
+                                 .arg(place.count == 1 ? "it is" : "they are");
                 kinds << QStringLiteral("%1 %2 %3 DSNumericDataColumn").arg(position++).arg(word, place.name);
                 const bool said = ds_missing_word(word, std::strlen(word)) > DSColumnCensus::k_nan && word[0] != '#';
                 if (said || !std::strcmp(word, "#N/A N/A") || !std::strcmp(word, "#NA"))
