@@ -13,6 +13,7 @@
 #include "model/DSNumericPartition.h"
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSTextPartition.h"
 #include "model/ds_row_mask.h"
 #include "platform/store/DSObjectFactory.h"
 
@@ -401,6 +402,50 @@ TEST_F(DSTableFilterTest, CustomBinsNeedValuesThatDiffer)
                                     ->replaceTableFilterAtIndex(0, x);
         filter->setIndexSet(c.selection, k_category);
         EXPECT_EQ(kept(filter, int64_t(c.values.size())), c.rows);
+    }
+}
+
+// Bins and text ranges count each row by its frequency weight, the missing
+// rows too, under the mask; the weights column counts itself by rows.
+TEST_F(DSTableFilterTest, BinCountsWeighEveryRow)
+{
+    DSNumericColumn *x = binnedColumn({5, 15, 15, NAN, 45, 45});
+    DSTextDataColumn *t = addTextColumn({"apple", "kiwi", "pear", nullptr, "pear", "fig"}, QStringLiteral("t"));
+    t->setTreat_as_categories(false);
+    auto *ranges = ds_object_cast<DSTextPartition>(t->filter_partition());
+    ranges->setPartition_type(2);
+    ranges->setCustom_text_cutoffs({QStringLiteral("h")});
+    DSNumericColumn *w = addColumn({1, 2, 3, 4, 5, 6}, QStringLiteral("w"));
+    auto *byWeight = ds_object_cast<DSNumericPartition>(w->filter_partition());
+    byWeight->setPartition_type(2);
+    byWeight->setCustom_interval_cutoffs({3});
+    table()->setFrequency_weights_column(w);
+    table()->setApply_frequency_weights(true);
+    ASSERT_TRUE(table()->isFrequencyWeighted());
+    const uint8_t rows0134 = 0b00011011;
+    const struct
+    {
+        const char *what;
+        DSColumn *column;
+        const uint8_t *mask;
+        std::vector<qint64> counts;
+        qint64 missing;
+    } cases[] = {
+        // Bins lowest first: < 10, [10, 20), [20, 30), [30, 40), >= 40.
+        {"numeric bins", x, nullptr, {1, 5, 0, 0, 11}, 4},
+        {"numeric bins under a mask", x, &rows0134, {1, 2, 0, 0, 5}, 4},
+        // apple and fig, then kiwi and pear.
+        {"text ranges", t, nullptr, {7, 10}, 4},
+        {"text ranges under a mask", t, &rows0134, {1, 7}, 4},
+        {"the weights column by rows", w, nullptr, {2, 4}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<DSTableFilter::BinCounts> counts =
+            filterOn(c.column, {})->binCounts(c.mask, c.mask ? 1 : 0);
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->counts, c.counts);
+        EXPECT_EQ(counts->missingCount, c.missing);
     }
 }
 
