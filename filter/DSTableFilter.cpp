@@ -21,6 +21,7 @@
 #include "platform/calendar/ds_gmt_calendar.h"
 
 #include <QCborArray>
+#include <QCborMap>
 
 #include <cmath>
 #include <cstring>
@@ -133,6 +134,88 @@ void keepBins(uint8_t *mask, int64_t count, const int32_t *bins, const uint8_t *
     });
 }
 
+constexpr double k_infinity = std::numeric_limits<double>::infinity();
+
+// The range the bins at positions (index 0 the highest of cuts.size() + 1
+// bins, u + 1 the missing rows) cover; none when they are no run of bins or
+// the cut-offs do not ascend.
+std::optional<DSTableFilter::BinBounds> boundsOfBins(const DSIndexSet &positions, const QList<double> &cuts,
+                                                     double resolution)
+{
+    const qint64 u = cuts.size();
+    DSTableFilter::BinBounds bounds;
+    bounds.resolution = resolution;
+    bounds.keepsMissing = positions.count(u + 1) > 0;
+    const DSIndexSet bins = within(positions, 0, u);
+    if (bins.empty()) {
+        bounds.hasRange = false;
+        return bounds;
+    }
+    if (!std::is_sorted(cuts.cbegin(), cuts.cend()) || *bins.rbegin() - *bins.begin() + 1 != qint64(bins.size()))
+        return std::nullopt;
+    const qint64 lowest = u - *bins.rbegin(), highest = u - *bins.begin();
+    bounds.lower = lowest == 0 ? -k_infinity : cuts[lowest - 1];
+    bounds.upper = highest == u ? k_infinity : cuts[highest];
+    return bounds;
+}
+
+// The position of the cut-off at value: equal to it, or as near as the
+// nudge of either width (NaN: none), since grid lines computed again may
+// differ in their last digits.
+std::optional<qint64> cutoffAt(const QList<double> &cuts, double value, double width, double otherWidth)
+{
+    double slack = 0;
+    for (double w : {width, otherWidth})
+        if (std::isfinite(w))
+            slack = std::max(slack, std::abs(w) * ds_cutoff_nudge);
+    for (qint64 i = 0; i < cuts.size(); ++i)
+        if (cuts[i] == value || std::abs(cuts[i] - value) <= slack)
+            return i;
+    return std::nullopt;
+}
+
+// The bins lowest to highest of cuts that make the range exactly, when they
+// are a run a user can select in the filter pane (one bin, or a run
+// reaching the lowest or the highest bin); none otherwise.
+std::optional<std::pair<qint64, qint64>> binsOfRange(const DSTableFilter::BinBounds &bounds, const QList<double> &cuts,
+                                                     double resolution)
+{
+    const qint64 u = cuts.size();
+    qint64 lowest = 0, highest = u;
+    if (std::isfinite(bounds.lower)) {
+        const std::optional<qint64> at = cutoffAt(cuts, bounds.lower, resolution, bounds.resolution);
+        if (!at)
+            return std::nullopt;
+        lowest = *at + 1;
+    }
+    if (std::isfinite(bounds.upper)) {
+        const std::optional<qint64> at = cutoffAt(cuts, bounds.upper, resolution, bounds.resolution);
+        if (!at)
+            return std::nullopt;
+        highest = *at;
+    }
+    if (lowest > highest || !(lowest == highest || lowest == 0 || highest == u))
+        return std::nullopt;
+    return std::pair{lowest, highest};
+}
+
+// The stored form of a range: open ends and no width are left out.
+QCborValue encodedBounds(const std::optional<DSTableFilter::BinBounds> &bounds)
+{
+    if (!bounds)
+        return QCborValue();
+    QCborMap map;
+    if (std::isfinite(bounds->lower))
+        map.insert(QLatin1String("lower"), bounds->lower);
+    if (std::isfinite(bounds->upper))
+        map.insert(QLatin1String("upper"), bounds->upper);
+    if (std::isfinite(bounds->resolution))
+        map.insert(QLatin1String("resolution"), bounds->resolution);
+    map.insert(QLatin1String("range"), bounds->hasRange);
+    map.insert(QLatin1String("missing"), bounds->keepsMissing);
+    return map;
+}
+
 // One bit a position of an index of entries, set for the selected ones.
 std::vector<uint8_t> selectedPositions(const DSIndexSet &selected, qint64 entries)
 {
@@ -151,6 +234,91 @@ QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *res
     if (!partition)
         return {};
     return partition->cutoffValuesOverColumn(column, resolution).value_or(QList<double>());
+}
+
+std::optional<DSTableFilter::BinBounds> DSTableFilter::binBounds() const
+{
+    const QCborValue stored = propertyListForKey(QStringLiteral("binBounds"));
+    if (!stored.isMap())
+        return std::nullopt;
+    const QCborMap map = stored.toMap();
+    const auto number = [&](const char *key, double otherwise) {
+        const QCborValue value = map.value(QLatin1String(key));
+        return value.isDouble() || value.isInteger() ? value.toDouble() : otherwise;
+    };
+    BinBounds bounds;
+    bounds.lower = number("lower", -k_infinity);
+    bounds.upper = number("upper", k_infinity);
+    bounds.resolution = number("resolution", std::numeric_limits<double>::quiet_NaN());
+    bounds.hasRange = map.value(QLatin1String("range")).toBool(true);
+    bounds.keepsMissing = map.value(QLatin1String("missing")).toBool(false);
+    return bounds;
+}
+
+void DSTableFilter::setBinBounds(const std::optional<BinBounds> &bounds)
+{
+    const QCborValue encoded = encodedBounds(bounds);
+    setPrimitiveValue(encoded.isMap() ? QVariant::fromValue(encoded) : QVariant(), QStringLiteral("binBounds"));
+}
+
+void DSTableFilter::selectBins(const Selection &positions)
+{
+    std::optional<BinBounds> bounds;
+    if (positions && grouping() == Grouping::NumericBins) {
+        double resolution = 0;
+        const QList<double> cuts = numericCutoffs(ds_kind_cast<DSNumericColumn>(column()), &resolution);
+        bounds = boundsOfBins(*positions, cuts, resolution);
+    }
+    // The same positions may name other bins now: the range is compared
+    // on its own.
+    if (categoryIndexSet() != positions)
+        setIndexSet(positions, QStringLiteral("categoryIndexSet"));
+    if (encodedBounds(binBounds()) != encodedBounds(bounds))
+        setBinBounds(bounds);
+}
+
+std::optional<DSTableFilter::BinSelection> DSTableFilter::binSelection() const
+{
+    auto *numeric = ds_kind_cast<DSNumericColumn>(column());
+    if (!numeric || grouping() != Grouping::NumericBins || !categoryIndexSet())
+        return std::nullopt;
+    double resolution = 0;
+    const QList<double> cuts = numericCutoffs(numeric, &resolution);
+    return binSelectionOver(cuts, resolution);
+}
+
+std::optional<DSTableFilter::BinSelection> DSTableFilter::binSelectionOver(const QList<double> &cutoffs,
+                                                                           double resolution) const
+{
+    const Selection stored = categoryIndexSet();
+    if (!stored || grouping() != Grouping::NumericBins)
+        return std::nullopt;
+    BinSelection selection{cutoffs, resolution, *stored, true};
+    const std::optional<BinBounds> bounds = binBounds();
+    if (!bounds)
+        return selection;
+    const qint64 u = cutoffs.size();
+    selection.selected.clear();
+    if (bounds->keepsMissing)
+        selection.selected.insert(u + 1);
+    if (!bounds->hasRange)
+        return selection;
+    if (const auto bins = binsOfRange(*bounds, cutoffs, resolution)) {
+        for (qint64 b = bins->first; b <= bins->second; ++b)
+            selection.selected.insert(u - b);
+        return selection;
+    }
+    // None of the bins: the range cut at its own finite ends, the range
+    // being the upper bin when its lower end is finite.
+    QList<double> ends;
+    for (double end : {bounds->lower, bounds->upper})
+        if (std::isfinite(end))
+            ends << end;
+    const qint64 v = ends.size();
+    selection = BinSelection{ends, bounds->resolution, {v - (std::isfinite(bounds->lower) ? 1 : 0)}, false};
+    if (bounds->keepsMissing)
+        selection.selected.insert(v + 1);
+    return selection;
 }
 
 DSTableFilter::Grouping DSTableFilter::grouping() const
@@ -198,6 +366,27 @@ std::optional<DSTableFilter::BinCounts> DSTableFilter::numericBinCounts(const ui
     bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
     partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, mask, length, &bins.missingCount,
                               &bins.hasMissing);
+    bins.selection = binSelectionOver(bins.cutoffs, bins.resolution);
+    const BinSelection *chosen = bins.selection ? &*bins.selection : nullptr;
+    if (!chosen)
+        return bins;
+    const qint64 u = chosen->cutoffs.size();
+    if (!chosen->isCurrentCut) {
+        // The range counted over its own ends.
+        std::vector<qint64> counts(size_t(u + 1), 0);
+        qint64 missing = 0;
+        partition->populateCounts(counts.data(), chosen->cutoffs, chosen->resolution, mask, length, &missing, nullptr);
+        BinCounts::KeptRange kept;
+        kept.keepsMissing = chosen->selected.count(u + 1) > 0;
+        const DSIndexSet bin = within(chosen->selected, 0, u);
+        kept.bin = bin.empty() ? -1 : int32_t(u - *bin.begin());
+        kept.count = (kept.bin >= 0 ? counts[size_t(kept.bin)] : 0) + (kept.keepsMissing ? missing : 0);
+        bins.kept = kept;
+    } else if (chosen->selected == DSIndexSet{u + 1} && !bins.hasMissing) {
+        // The missing rows of a column that has none now: no row of the
+        // pane's shows them.
+        bins.kept = BinCounts::KeptRange{-1, true, 0};
+    }
     return bins;
 }
 
@@ -243,6 +432,9 @@ DSTableFilter::Selection DSTableFilter::indexSetForKey(const QString &key) const
 
 void DSTableFilter::setIndexSet(const Selection &set, const QString &key)
 {
+    // Positions written alone name bins of no known range.
+    if (key == u"categoryIndexSet" && binBounds())
+        setBinBounds(std::nullopt);
     if (!set) {
         setPrimitiveValue(QVariant(), key);
         return;
@@ -306,12 +498,14 @@ DSRowFilterCondition DSTableFilter::commandCondition() const
     }
     // Bins: index u - b stands for bin b, [c(b - 1), c(b)) with open ends;
     // u + 1 for the missing rows. Neighbouring bins make one range.
-    double resolution = 0;
-    const QList<double> cuts = numericCutoffs(ds_kind_cast<DSNumericColumn>(filtered), &resolution);
+    const std::optional<BinSelection> chosen = binSelection();
+    if (!chosen)
+        return condition;
+    const QList<double> &cuts = chosen->cutoffs;
     const qint64 u = cuts.size();
     const double infinity = std::numeric_limits<double>::infinity();
     for (qint64 b = 0; b <= u; ++b) {
-        if (!selected->contains(u - b))
+        if (!chosen->selected.contains(u - b))
             continue;
         const double low = b == 0 ? -infinity : cuts[b - 1], high = b == u ? infinity : cuts[b];
         if (!condition.ranges.isEmpty() && condition.ranges.last().second == low)
@@ -319,7 +513,7 @@ DSRowFilterCondition DSTableFilter::commandCondition() const
         else
             condition.ranges.append({low, high});
     }
-    condition.keepsMissing = selected->contains(u + 1);
+    condition.keepsMissing = chosen->selected.contains(u + 1);
     condition.state = State::Written;
     return condition;
 }
@@ -431,7 +625,8 @@ void DSTableFilter::clearCategoryBits(uint8_t *mask, int64_t length, const DSInd
             keptBin[size_t(s)] = 1;
         keepMissing = selected.count(m + 1);
     } else if (auto *numeric = ds_object_cast<DSNumericColumn>(filtered)) {
-        clearNumericBinBits(mask, length, numeric, selected);
+        if (const std::optional<BinSelection> chosen = binSelection())
+            clearNumericBinBits(mask, length, numeric, *chosen);
         return;
     } else {
         return;
@@ -460,10 +655,11 @@ void DSTableFilter::clearNumericCategoryBits(uint8_t *mask, int64_t length, DSNu
 }
 
 void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
-                                        const DSIndexSet &selected) const
+                                        const BinSelection &chosen) const
 {
-    double resolution = 0;
-    const QList<double> cuts = numericCutoffs(numeric, &resolution);
+    const QList<double> &cuts = chosen.cutoffs;
+    const double resolution = chosen.resolution;
+    const DSIndexSet &selected = chosen.selected;
     const double *values = nullptr;
     const int64_t n = std::min<int64_t>(numeric->getValues(&values), length * 8);
     const int64_t u = cuts.size();
@@ -619,12 +815,12 @@ QString DSTableFilter::categoryCondition() const
 
 QString DSTableFilter::binCondition() const
 {
-    const Selection selected = categoryIndexSet();
+    const std::optional<BinSelection> chosen = binSelection();
     auto *numeric = ds_object_cast<DSNumericColumn>(column());
-    if (!selected || selected->empty() || !numeric)
+    if (!chosen || chosen->selected.empty() || !numeric)
         return {};
-    double resolution = 0;
-    const QList<double> cuts = numericCutoffs(numeric, &resolution);
+    const DSIndexSet *selected = &chosen->selected;
+    const QList<double> &cuts = chosen->cutoffs;
     const std::unique_ptr<DSDurationFormatter> formatter = numeric->NSNumberFormatter();
     const auto f = [&](double x) { return formatter ? formatter->stringFromNumber(x) : QString::number(x); };
     const QString name = numeric->name();

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     // "monthIndexSet", "dayOfMonthIndexSet", "dayOfWeekIndexSet",
     // "hourOfDayIndexSet"); nullopt for nil.
     Selection indexSetForKey(const QString &key) const;
+    // Writing "categoryIndexSet" forgets the range of selected bins
+    // (selectBins() records one).
     void setIndexSet(const Selection &set, const QString &key);
     Selection categoryIndexSet() const { return indexSetForKey(QStringLiteral("categoryIndexSet")); }
     Selection yearIndexSet() const { return indexSetForKey(QStringLiteral("yearIndexSet")); }
@@ -89,6 +92,54 @@ public:
     // a month, an hour); none for missing or a category without a number.
     static std::optional<qint64> integerValueOfCategory(const DSColumnCategory &category);
 
+    // The range of values a numeric column's selected bins cover, stored
+    // beside their positions: the positions name bins of the cut the user
+    // chose among, the range says what they kept, so that a selection keeps
+    // its meaning when the bins are cut again (other frequency weights, new
+    // values, another partition).
+    struct BinBounds
+    {
+        // [lower, upper), an infinite end open.
+        double lower = -std::numeric_limits<double>::infinity();
+        double upper = std::numeric_limits<double>::infinity();
+        // No range: only the missing rows are kept (or none).
+        bool hasRange = true;
+        bool keepsMissing = false;
+        // The width of the bins chosen among (NaN: none): values are raised
+        // by width x 1e-10 before they are compared, as the bins' were.
+        double resolution = std::numeric_limits<double>::quiet_NaN();
+    };
+    // The stored range; none before a selection was made with its range
+    // (selectBins()), or after "categoryIndexSet" was written alone.
+    std::optional<BinBounds> binBounds() const;
+    void setBinBounds(const std::optional<BinBounds> &bounds);
+    // Selects the bins of the numeric column at those positions of its
+    // current cut (index 0 the highest of its u + 1 bins, u + 1 the missing
+    // rows; nil: none) and records the range they cover.
+    // Positions that are not one run of bins keep no range.
+    void selectBins(const Selection &positions);
+
+    // The bins a numeric filter keeps: positions into cut-offs, as the row
+    // mask reads them.
+    struct BinSelection
+    {
+        QList<double> cutoffs;
+        double resolution = std::numeric_limits<double>::quiet_NaN();
+        DSIndexSet selected;
+        // Whether these are the column's current cut-offs. False when the
+        // stored range is no bin of the current cut, nor a run of them a user
+        // can select (one bin, or a run reaching the highest or the lowest
+        // bin): the cut-offs are then the range's own finite ends, and the
+        // filter keeps the range the user chose.
+        bool isCurrentCut = true;
+    };
+    // The stored range laid over the cut-offs (with their resolution), or
+    // the stored positions as they stand when no range is stored; none
+    // without a selection or for a column not cut into numeric bins.
+    std::optional<BinSelection> binSelectionOver(const QList<double> &cutoffs, double resolution) const;
+    // The same over the column's current cut-offs.
+    std::optional<BinSelection> binSelection() const;
+
     // The cut-offs the numeric column's filter partition makes over the
     // column's range of all records (none without a partition), with their
     // resolution (*resolution: NaN for none). The filter table lists the
@@ -115,6 +166,19 @@ public:
         std::vector<qint64> counts;
         qint64 missingCount = 0;
         bool hasMissing = false;
+        // Numeric bins: the selection over these cut-offs.
+        std::optional<BinSelection> selection;
+        // A range the filter keeps that the bins cannot show (the selection
+        // is not over the current cut, or keeps the missing rows of a column
+        // that has none): its bin among the selection's own cut-offs (-1:
+        // no range), and its records under the mask.
+        struct KeptRange
+        {
+            int32_t bin = -1;
+            bool keepsMissing = false;
+            qint64 count = 0;
+        };
+        std::optional<KeptRange> kept;
     };
     // The counts of the NumericBins and TextBins groupings; none for the
     // others or without the column's filter partition.
@@ -133,10 +197,10 @@ private:
     QString categoryCondition() const;
     QString binCondition() const;
     void clearTimeBits(uint8_t *mask, int64_t length, bool excluded, uint32_t flags) const;
-    // The rows whose values fall in the selected bins of the numeric
-    // column's filter partition (the missing rows by the last index).
+    // The rows whose values fall in the chosen bins (the missing rows by
+    // the last index).
     void clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
-                             const DSIndexSet &selected) const;
+                             const BinSelection &chosen) const;
     void clearCategoryBits(uint8_t *mask, int64_t length, const DSIndexSet &selected) const;
     // The rows of a numeric column treated as categories whose index
     // positions are selected, each row's position found from its value as it

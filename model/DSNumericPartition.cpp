@@ -109,10 +109,12 @@ void DSNumericPartition::populateCounts(qint64 *counts, const QList<double> &cut
     const qint64 count = owner ? owner->getValues(&values) : 0;
     const uint8_t *missing = nullptr;
     const qint64 missingLength = owner ? owner->getMissingMask(&missing) : 0;
+    const int32_t *weights = nullptr;
+    const qint64 numWeights = owner ? owner->getFrequencyWeights(&weights) : 0;
     std::vector<int64_t> groups(size_t(cutoffs.size() + 1));
     int64_t missed = 0;
     ds_count_by_double_cutoffs(values, count, cutoffs.constData(), cutoffs.size(), resolution, mask, length, missing,
-                               missingLength, groups.data(), &missed, anyMissing);
+                               missingLength, weights, numWeights, groups.data(), &missed, anyMissing);
     std::copy(groups.begin(), groups.end(), counts);
     if (numberMissing)
         *numberMissing = missed;

@@ -44,9 +44,10 @@ public:
     // The same over the column's extremes of all rows; from 0 to 0 without
     // a column.
     double fixedWidthResolution() const;
-    // counts[0 .. cutoffs.size()] := the rows under the mask per group, the
-    // missing rows under the mask apart (*numberMissing), and whether any
-    // row of the column is missing (*anyMissing). The caller owns counts.
+    // counts[0 .. cutoffs.size()] := the rows under the mask per group, each
+    // counting its frequency weight, the missing rows under the mask apart
+    // (*numberMissing, weighted too), and whether any row of the column is
+    // missing (*anyMissing). The caller owns counts.
     void populateCounts(qint64 *counts, const QList<double> &cutoffs, double resolution, const uint8_t *mask,
                         qint64 length, qint64 *numberMissing, bool *anyMissing) const;
 

@@ -199,10 +199,12 @@ void DSTextPartition::populateCounts(qint64 *counts, const QList<qint64> &positi
     const uint8_t *missing = nullptr;
     const qint64 missingLength = owner ? owner->getMissingMask(&missing) : 0;
     const std::vector<int32_t> cuts(positions.begin(), positions.end());
+    const int32_t *weights = nullptr;
+    const qint64 numWeights = owner ? owner->getFrequencyWeights(&weights) : 0;
     std::vector<int64_t> groups(size_t(positions.size() + 1));
     int64_t missed = 0;
     ds_count_by_int_cutoffs(rows, count, cuts.data(), qint64(cuts.size()), mask, length, missing, missingLength,
-                            groups.data(), &missed);
+                            weights, numWeights, groups.data(), &missed);
     std::copy(groups.begin(), groups.end(), counts);
     if (numberMissing)
         *numberMissing = missed;

@@ -49,8 +49,9 @@ public:
     // both ends; type 2 from each custom text to the last text of its group.
     // Empty for another type or without texts.
     QList<DSRange> displayableTextRangesForIndexCutoffValues(const QList<qint64> &positions) const;
-    // counts[0 .. positions.size()] := the rows under the mask per group;
-    // blank rows under the mask apart (*numberMissing). The caller owns counts.
+    // counts[0 .. positions.size()] := the rows under the mask per group,
+    // each counting its frequency weight; blank rows under the mask apart
+    // (*numberMissing, weighted too). The caller owns counts.
     void populateCounts(qint64 *counts, const QList<qint64> &positions, const uint8_t *mask, qint64 length,
                         qint64 *numberMissing) const;
 

@@ -12,13 +12,18 @@
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTable.h"
+#include "model/DSDataRoot.h"
+#include "model/DSStatDocument.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSTextPartition.h"
 #include "model/ds_row_mask.h"
 #include "platform/store/DSObjectFactory.h"
 
 #include <QCborMap>
 #include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,26 @@ namespace {
 
 using Rows = std::vector<int64_t>;
 using Set = DSTableFilter::Selection;
+
+// The rows from first up to last (not included).
+Rows rowsFrom(int64_t first, int64_t last)
+{
+    Rows rows;
+    for (int64_t r = first; r < last; ++r)
+        rows.push_back(r);
+    return rows;
+}
+
+// A filter in slot 0 of a table of its own: a numeric column of the values
+// cut at 10, 20, 30 and 40.
+DSTableFilter *binnedFilterIn(TimeColumnsFixture &tables, const std::vector<double> &values)
+{
+    DSNumericColumn *x = tables.addColumn(values);
+    auto *partition = ds_object_cast<DSNumericPartition>(x->filter_partition());
+    partition->setPartition_type(2);
+    partition->setCustom_interval_cutoffs({10, 20, 30, 40});
+    return ds_object_cast<DSTableFilterSet>(tables.table()->filterSetAtIndex(0))->replaceTableFilterAtIndex(0, x);
+}
 
 const QString k_year = QStringLiteral("yearIndexSet"), k_month = QStringLiteral("monthIndexSet"),
               k_day = QStringLiteral("dayOfMonthIndexSet"), k_weekday = QStringLiteral("dayOfWeekIndexSet"),
@@ -363,12 +388,6 @@ TEST_F(DSTableFilterTest, CustomBinsNeedValuesThatDiffer)
     lastDiffers.back() = 41;
     std::vector<double> oneAfterMissing(2000, NAN);
     oneAfterMissing.back() = 5;
-    const auto upper = [](int64_t from, int64_t to) {
-        Rows rows;
-        for (int64_t r = from; r < to; ++r)
-            rows.push_back(r);
-        return rows;
-    };
     // Cut at 10, 20, 30 and 40: {0} is x >= 40, {4} x < 10, {5} missing.
     const struct
     {
@@ -386,22 +405,170 @@ TEST_F(DSTableFilterTest, CustomBinsNeedValuesThatDiffer)
         {"a value at a cut-off opens the bin above it", {10, 40, 9.999, 39.99, 50, 20}, {0}, {1, 4}},
         {"below the first cut-off", {10, 40, 9.999, 39.99, 50, 20}, {4}, {2}},
         {"from the first cut-off", {10, 40, 9.999, 39.99, 50, 20}, {3}, {0}},
-        {"chunks of one value each, the values differ", halves, {0}, upper(1000, 2000)},
+        {"chunks of one value each, the values differ", halves, {0}, rowsFrom(1000, 2000)},
         {"only the last row differs", lastDiffers, {0}, {1999}},
         {"one value after rows missing", oneAfterMissing, {0}, {1999}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         TimeColumnsFixture tables;
-        DSNumericColumn *x = tables.addColumn(c.values);
-        auto *partition = ds_object_cast<DSNumericPartition>(x->filter_partition());
-        partition->setPartition_type(2);
-        partition->setCustom_interval_cutoffs({10, 20, 30, 40});
-        DSTableFilter *filter = ds_object_cast<DSTableFilterSet>(tables.table()->filterSetAtIndex(0))
-                                    ->replaceTableFilterAtIndex(0, x);
+        DSTableFilter *filter = binnedFilterIn(tables, c.values);
         filter->setIndexSet(c.selection, k_category);
         EXPECT_EQ(kept(filter, int64_t(c.values.size())), c.rows);
     }
+}
+
+// A selection of bins keeps the range it covers when the column is cut
+// again: the bins of the new cut that make it, or, when none do in a run a
+// user can select, the range cut at its own ends. Selected among 10, 20, 30
+// and 40 (index 0 the highest of five bins, 5 missing) on the values 0 to
+// 49 and one missing, then cut anew.
+TEST_F(DSTableFilterTest, ASelectedRangeOutlivesANewCut)
+{
+    const struct
+    {
+        const char *what;
+        DSIndexSet chosen;
+        QList<double> newCut;
+        DSIndexSet selected;
+        bool isCurrentCut;
+        QList<double> cutoffs;
+        Rows rows;
+        QString condition;
+    } cases[] = {
+        {"one bin whose ends stay cut-offs", {2}, {5, 20, 30, 45}, {2}, true, {5, 20, 30, 45}, rowsFrom(20, 30),
+         QStringLiteral("20 \u2264 x < 30")},
+        {"the lowest bins: a run down to the lowest", {3, 4}, {5, 12, 20}, {1, 2, 3}, true, {5, 12, 20},
+         rowsFrom(0, 20),
+         QStringLiteral("x < 20")},
+        {"the highest bins: one bin now", {0, 1}, {15, 30}, {0}, true, {15, 30}, rowsFrom(30, 50),
+         QStringLiteral("30 \u2264 x")},
+        {"every bin", {0, 1, 2, 3, 4}, {33}, {0, 1}, true, {33}, rowsFrom(0, 50), QStringLiteral("x \u2260 Missing")},
+        {"missing alone", {5}, {10}, {2}, true, {10}, {50}, QStringLiteral("x = Missing")},
+        {"an end that is no cut-off now", {2}, {25}, {1}, false, {20, 30}, rowsFrom(20, 30),
+         QStringLiteral("20 \u2264 x < 30")},
+        {"the lowest bins, their end no cut-off now", {3, 4}, {25}, {1}, false, {20}, rowsFrom(0, 20),
+         QStringLiteral("x < 20")},
+        {"one bin split in two: no user's run", {2}, {20, 25, 30}, {1}, false, {20, 30}, rowsFrom(20, 30),
+         QStringLiteral("20 \u2264 x < 30")},
+        {"no cut-off at all now", {0}, {}, {0}, false, {40}, rowsFrom(40, 50), QStringLiteral("40 \u2264 x")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeColumnsFixture tables;
+        std::vector<double> values;
+        for (int v = 0; v < 50; ++v)
+            values.push_back(v);
+        values.push_back(NAN);
+        DSTableFilter *filter = binnedFilterIn(tables, values);
+        auto *partition = ds_object_cast<DSNumericPartition>(filter->column()->filter_partition());
+        filter->selectBins(c.chosen);
+        ASSERT_TRUE(filter->binBounds());
+        const Rows before = kept(filter, 51);
+        partition->setCustom_interval_cutoffs(c.newCut);
+        const std::optional<DSTableFilter::BinSelection> chosen = filter->binSelection();
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->selected, c.selected);
+        EXPECT_EQ(chosen->isCurrentCut, c.isCurrentCut);
+        EXPECT_EQ(chosen->cutoffs, c.cutoffs);
+        EXPECT_EQ(kept(filter, 51), c.rows);
+        EXPECT_EQ(kept(filter, 51), before) << "the same rows as under the cut chosen among";
+        EXPECT_EQ(filter->stringConditionsArray(), QStringList{c.condition});
+        EXPECT_EQ(filter->categoryIndexSet(), c.chosen) << "the positions stay as chosen";
+    }
+}
+
+// Positions that make no run of bins, or written without selectBins(),
+// keep no range: they are read in the cut of the moment, as stored.
+TEST_F(DSTableFilterTest, PositionsWithoutARangeAreReadInTheNewCut)
+{
+    DSNumericColumn *x = binnedColumn({5, 15, 25, 35, 45});
+    DSTableFilter *filter = filterOn(x, {});
+    filter->selectBins(DSIndexSet{0, 2});
+    EXPECT_FALSE(filter->binBounds()) << "the highest bin and the middle one";
+    filter->selectBins(DSIndexSet{2});
+    ASSERT_TRUE(filter->binBounds());
+    filter->setIndexSet(DSIndexSet{1}, k_category);
+    EXPECT_FALSE(filter->binBounds()) << "positions written alone";
+    ds_object_cast<DSNumericPartition>(x->filter_partition())->setCustom_interval_cutoffs({20});
+    EXPECT_EQ(kept(filter, 5), (Rows{0, 1})) << "{1} is the lower of two bins now";
+    filter->selectBins(std::nullopt);
+    EXPECT_FALSE(filter->categoryIndexSet());
+    EXPECT_FALSE(filter->binBounds());
+}
+
+// Bins and text ranges count each row by its frequency weight, the missing
+// rows too, under the mask; the weights column counts itself by rows.
+TEST_F(DSTableFilterTest, BinCountsWeighEveryRow)
+{
+    DSNumericColumn *x = binnedColumn({5, 15, 15, NAN, 45, 45});
+    DSTextDataColumn *t = addTextColumn({"apple", "kiwi", "pear", nullptr, "pear", "fig"}, QStringLiteral("t"));
+    t->setTreat_as_categories(false);
+    auto *ranges = ds_object_cast<DSTextPartition>(t->filter_partition());
+    ranges->setPartition_type(2);
+    ranges->setCustom_text_cutoffs({QStringLiteral("h")});
+    DSNumericColumn *w = addColumn({1, 2, 3, 4, 5, 6}, QStringLiteral("w"));
+    auto *byWeight = ds_object_cast<DSNumericPartition>(w->filter_partition());
+    byWeight->setPartition_type(2);
+    byWeight->setCustom_interval_cutoffs({3});
+    table()->setFrequency_weights_column(w);
+    table()->setApply_frequency_weights(true);
+    ASSERT_TRUE(table()->isFrequencyWeighted());
+    const uint8_t rows0134 = 0b00011011;
+    const struct
+    {
+        const char *what;
+        DSColumn *column;
+        const uint8_t *mask;
+        std::vector<qint64> counts;
+        qint64 missing;
+    } cases[] = {
+        // Bins lowest first: < 10, [10, 20), [20, 30), [30, 40), >= 40.
+        {"numeric bins", x, nullptr, {1, 5, 0, 0, 11}, 4},
+        {"numeric bins under a mask", x, &rows0134, {1, 2, 0, 0, 5}, 4},
+        // apple and fig, then kiwi and pear.
+        {"text ranges", t, nullptr, {7, 10}, 4},
+        {"text ranges under a mask", t, &rows0134, {1, 7}, 4},
+        {"the weights column by rows", w, nullptr, {2, 4}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<DSTableFilter::BinCounts> counts =
+            filterOn(c.column, {})->binCounts(c.mask, c.mask ? 1 : 0);
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->counts, c.counts);
+        EXPECT_EQ(counts->missingCount, c.missing);
+    }
+}
+
+// The range of a selection is saved with the document: reopened and cut
+// again, the filter keeps the rows it kept.
+TEST_F(DSTableFilterTest, ARangeIsSavedAndReopened)
+{
+    std::vector<double> values;
+    for (int v = 0; v < 50; ++v)
+        values.push_back(v);
+    EditedDocument edited(values);
+    auto *partition = ds_object_cast<DSNumericPartition>(edited.x->filter_partition());
+    partition->setPartition_type(2);
+    partition->setCustom_interval_cutoffs({10, 20, 30, 40});
+    auto *filters = ds_object_cast<DSTableFilterSet>(edited.document.active_table()->filterSetAtIndex(0));
+    filters->replaceTableFilterAtIndex(0, edited.x)->selectBins(DSIndexSet{2});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ranges.ostrel"));
+    DSError error;
+    ASSERT_TRUE(edited.save(path, DSSaveOperation::Save, &error)) << error.localizedDescription.toStdString();
+
+    DSStatDocument reopened;
+    ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType));
+    DSTable *table = reopened.data_root()->tableAtIndex(0);
+    DSTableFilter *filter = ds_object_cast<DSTableFilterSet>(table->filterSetAtIndex(0))->tableFilterAtIndex(0);
+    ASSERT_TRUE(filter && filter->binBounds());
+    ds_object_cast<DSNumericPartition>(filter->column()->filter_partition())->setCustom_interval_cutoffs({25});
+    const std::optional<DSTableFilter::BinSelection> chosen = filter->binSelection();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->cutoffs, (QList<double>{20, 30}));
+    EXPECT_EQ(kept(filter, 50), rowsFrom(20, 30));
 }
 
 // A numeric column treated as categories: the rows at selected index

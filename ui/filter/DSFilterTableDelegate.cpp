@@ -12,6 +12,8 @@
 #include "ui/filter/DSTableFilterViewDelegate.h"
 
 #include <QColor>
+#include <QFont>
+#include <QTableView>
 
 #include <optional>
 #include <span>
@@ -43,8 +45,12 @@ std::shared_ptr<DSColumnSummary> DSFilterTableDelegate::summaryForIdentifier(con
 
 bool DSFilterTableDelegate::Bins::hasTheRowsOf(const Bins &other) const
 {
+    const auto keptCut = [](const Bins &bins) {
+        return bins.kept && bins.selection ? bins.selection->cutoffs : QList<double>();
+    };
     return grouping == other.grouping && rows == other.rows && summary == other.summary && cutoffs == other.cutoffs &&
-           ranges == other.ranges && numericBinRows == other.numericBinRows && hasMissing == other.hasMissing;
+           ranges == other.ranges && numericBinRows == other.numericBinRows && hasMissing == other.hasMissing &&
+           bool(kept) == bool(other.kept) && keptCut(*this) == keptCut(other);
 }
 
 void DSFilterTableDelegate::reload()
@@ -106,10 +112,35 @@ void DSFilterTableDelegate::makePartitionBins(Bins &bins) const
     bins.max = counts->max;
     bins.missingCount = counts->missingCount;
     bins.hasMissing = counts->hasMissing;
-    // A bin a row, then "Missing" when there is one.
+    bins.selection = std::move(counts->selection);
+    bins.kept = counts->kept;
+    // A bin a row, then "Missing" when there is one, then the kept range.
     if (bins.grouping == Grouping::NumericBins)
         bins.numericBinRows = int(bins.counts.size());
-    bins.rows = int(bins.counts.size()) + 1 + (bins.hasMissing ? 1 : 0);
+    bins.rows = int(bins.counts.size()) + 1 + (bins.hasMissing ? 1 : 0) + (bins.kept ? 1 : 0);
+}
+
+std::set<int> DSFilterTableDelegate::rowsOfBinSelection() const
+{
+    if (m_bins.kept)
+        return {keptRangeRow()};
+    if (!m_bins.selection)
+        return {0};
+    return DSTableFilterViewDelegate::rowIndexesForSelection(m_bins.selection->selected);
+}
+
+QString DSFilterTableDelegate::keptRangeLabel(const QString &name) const
+{
+    const DSTableFilter::BinSelection &chosen = *m_bins.selection;
+    const DSTableFilter::BinCounts::KeptRange &kept = *m_bins.kept;
+    if (kept.bin < 0)
+        return QStringLiteral("Missing");
+    DSTableFilter *filter = m_slot->tableFilter();
+    const std::unique_ptr<DSDurationFormatter> formatter = filter->column()->NSNumberFormatter();
+    const std::span<const double> cutoffs(chosen.cutoffs.constData(), size_t(chosen.cutoffs.size()));
+    const QString range =
+        ds_bin_label(kept.bin, cutoffs, name, formatter.get(), m_bins.min, m_bins.max, chosen.resolution);
+    return kept.keepsMissing ? range + QStringLiteral(" or Missing") : range;
 }
 
 int DSFilterTableDelegate::rowCount(const QModelIndex &parent) const
@@ -163,6 +194,8 @@ QString DSFilterTableDelegate::rowText(int row) const
     }
     case Grouping::NumericBins: {
         const qint64 u = m_bins.cutoffs.size();
+        if (row == keptRangeRow())
+            return countedText(keptRangeLabel(column->name()), m_bins.kept->count);
         if (row > u + 1)
             return countedText(QStringLiteral("Missing"), m_bins.missingCount);
         const qint64 bin = u - row + 1;
@@ -192,6 +225,18 @@ QVariant DSFilterTableDelegate::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return rowText(index.row());
+    if (index.row() == keptRangeRow() && index.row() > 0) {
+        // The range the user chose, which none of the bins make since they
+        // were cut again: set apart, and said why.
+        if (role == Qt::FontRole) {
+            QFont font = table() ? table()->font() : QFont();
+            font.setItalic(true);
+            return font;
+        }
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("The intervals were cut again and none of them is this range: the filter keeps "
+                                  "the range chosen. Choose an interval to replace it.");
+    }
     if (role == Qt::ForegroundRole && index.row() > 0 && m_bins.summary) {
         const auto category = categoryOfRow(index.row());
         if (category && category->count() == 0)

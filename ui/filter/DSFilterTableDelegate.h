@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,12 @@ public:
     // The number of bins of a numeric column cut into bins (rows 1 to that
     // are bins; the next is "Missing"), or 0 for every other table.
     int numericBinRows() const { return m_bins.numericBinRows; }
+    // The row of the range the filter keeps that none of the bins make
+    // (the last row, after "Missing"), or 0 when there is none.
+    int keptRangeRow() const { return m_bins.kept ? m_bins.rows - 1 : 0; }
+    // The rows that show the filter's numeric selection over the bins of
+    // the last reload: its bins, or the kept range's row; {0} without one.
+    std::set<int> rowsOfBinSelection() const;
 
     // The selection a table allows for a proposal, given what was selected
     // before: with binRows > 0 (a numeric column's bins) a single row, a run
@@ -69,6 +76,8 @@ private:
     QString rowText(int row) const;
     // "label (1 record)" / "label (n records)".
     QString countedText(const QString &label, qint64 count) const;
+    // The label of the kept range's row.
+    QString keptRangeLabel(const QString &name) const;
     // The rows of one reload: the groups and their counts.
     struct Bins
     {
@@ -82,6 +91,10 @@ private:
         bool hasMissing = false;
         int numericBinRows = 0;
         int rows = 0;
+        // Numeric bins: the filter's selection over them, and the range it
+        // keeps that they cannot show.
+        std::optional<DSTableFilter::BinSelection> selection;
+        std::optional<DSTableFilter::BinCounts::KeptRange> kept;
 
         // The same groups in the same rows, whatever their counts.
         bool hasTheRowsOf(const Bins &other) const;

@@ -472,6 +472,7 @@ void DSTableFilterViewDelegate::updateSelection()
         return;
     DSColumn *column = filter->column();
     auto *time = ds_kind_cast<DSTimeColumn>(column);
+    const bool bins = filter->grouping() == DSTableFilter::Grouping::NumericBins;
     std::map<QString, DSTableFilter::Selection> sets;
     if (time && time->isTimeOfDay()) {
         sets[QStringLiteral("hourOfDayIndexSet")] =
@@ -487,12 +488,21 @@ void DSTableFilterViewDelegate::updateSelection()
     } else if (column && column->treat_as_categories()) {
         sets[QStringLiteral("categoryIndexSet")] =
             indexSetForCategoryTable(selectedRows(*slotTable(k_filter)), filter->summary.get());
+    } else if (bins) {
+        // Bins keep their range. The kept range's own row, still selected,
+        // changes nothing.
+        const SlotTable &table = *slotTable(k_filter);
+        const Rows rows = selectedRows(table);
+        if (table.source->keptRangeRow() == 0 || rows != Rows{table.source->keptRangeRow()})
+            filter->selectBins(indexSetForTable(rows));
     } else if (column) {
         sets[QStringLiteral("categoryIndexSet")] = indexSetForTable(selectedRows(*slotTable(k_filter)));
     }
     for (const char *key : {"hourOfDayIndexSet", "yearIndexSet", "monthIndexSet", "dayOfMonthIndexSet",
                             "dayOfWeekIndexSet", "categoryIndexSet"}) {
         const QString name = QLatin1String(key);
+        if (bins && name == u"categoryIndexSet")
+            continue;
         const auto found = sets.find(name);
         const DSTableFilter::Selection set = found == sets.end() ? std::nullopt : found->second;
         if (filter->indexSetForKey(name) != set)
@@ -641,14 +651,20 @@ void DSTableFilterViewDelegate::refreshCategoryTable()
     } else if (column && column->treat_as_categories()) {
         rows = rowIndexesForCategorySelection(filter->categoryIndexSet(), filter->summary.get());
     } else if (column) {
-        rows = rowIndexesForSelection(filter->categoryIndexSet());
-        // A stored bin that no longer exists (the partition has fewer now).
+        // A numeric selection by its range: its bins in the current cut, or
+        // its own row when none of them make it.
+        const bool numeric = filter->grouping() == DSTableFilter::Grouping::NumericBins;
+        rows = numeric ? table.source->rowsOfBinSelection() : rowIndexesForSelection(filter->categoryIndexSet());
+        // Stored positions of no known range that name no bin now (the
+        // partition has fewer).
         if (*rows.rbegin() >= table.source->rowCount()) {
             rows = {0};
             filter->setIndexSet(std::nullopt, QStringLiteral("categoryIndexSet"));
         }
     }
     selectRows(table, rows);
+    if (table.source->keptRangeRow() > 0 && table.view->isVisible())
+        table.view->scrollTo(table.source->index(table.source->keptRangeRow(), 0));
 }
 
 void DSTableFilterViewDelegate::refreshTimeTables(qint64 finestUnit)

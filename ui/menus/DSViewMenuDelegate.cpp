@@ -72,8 +72,10 @@ struct ViewRule
 };
 
 const ViewRule k_rules[] = {
+    // The filter pane stands above every pane of a table, the model and
+    // predict panes too.
     {"Show Data Filters", "Hide Data Filters", [](const ViewFlags &f) { return f.filters; },
-     [](const ViewFlags &f) { return f.showTable; }, nullptr},
+     [](const ViewFlags &f) { return f.table; }, nullptr},
     {"Show Formatting Options", "Hide Formatting Options", [](const ViewFlags &f) { return f.formatting; },
      [](const ViewFlags &f) { return f.showTable || f.predictor; }, nullptr},
     {"Zoom Graphics To Filtered Values", nullptr, nullptr, [](const ViewFlags &f) { return f.zoomable; },

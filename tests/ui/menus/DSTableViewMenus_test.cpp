@@ -320,11 +320,21 @@ TEST_F(TableViewMenuTest, TheViewMenuFollowsTheActiveTable)
          },
          {{"Raw Data", true, false},
           {"Summary", true, false},
-          {"Show Data Filters", false, false},
+          {"Show Data Filters", true, false},
           {"Summary Table", false, false},
           {"Outcome Variable Table", true, false},
           {"Explanatory Variable Table", true, false},
           {"Show Estimation Command", true, false}}},
+        // The filter pane stands above the model's panes too.
+        {"a model predicted with filters shown",
+         [&] {
+             DSRegressionModel *model = addTestModel(table);
+             table->setActive_model(model);
+             table->setShowModel(true);
+             table->setShowPredictor(true);
+             table->show_filters = true;
+         },
+         {{"Hide Data Filters", true, false}, {"Zoom Graphics To Filtered Values", true, false}}},
         {"no table",
          [&] {
              document->managedObjectContext()->deleteObject(table);
