@@ -8,7 +8,6 @@
 #include "model/DSUserDefaults.h"
 #include "model/ds_application_defaults.h"
 #include "model/ds_number_format_options.h"
-#include "model/util/ds_memory.h"
 #include "model/util/ds_resources.h"
 #include "regression/ds_compute_driver.h"
 #include "regression/ds_load_vrw_programs.h"
@@ -36,10 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QThread>
 #include <QWindow>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -67,38 +63,6 @@ QString openSentence(const QStringList &items)
         text += items[i];
     }
     return text;
-}
-
-// The address space the OpenCL CPU driver takes, with what the first
-// window and a small document need after it. The driver maps its compiler
-// (about 350 MB, more while it builds the programs) and starts a worker
-// thread per processor, each with a stack of the process's stack limit;
-// it ends the process when it cannot have them. The window and its first
-// paint take about 50 MB more.
-qint64 computeContextRoom()
-{
-    constexpr qint64 mb = 1024 * 1024;
-    rlimit stack{};
-    const qint64 stackBytes = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
-                                  ? qint64(stack.rlim_cur)
-                                  : 8 * mb;
-    return 384 * mb + qint64(std::max(QThread::idealThreadCount(), 1)) * stackBytes + 128 * mb;
-}
-
-// Whether an address-space limit leaves room for the CPU driver (see
-// computeContextRoom()); when it does not, says so in the log. Made short
-// of room, the driver would end the process inside itself or leave the
-// windows no memory: the application goes without it, as without a driver
-// installed, and a fit says it cannot run.
-bool roomForComputeContext()
-{
-    const qint64 room = ds_address_space_room(), needed = computeContextRoom();
-    if (room < 0 || room >= needed)
-        return true;
-    qWarning("No OpenCL CPU device: it needs about %s of address space and the limit leaves %s; model fits "
-             "will report an error",
-             qPrintable(ds_memory_size_text(needed)), qPrintable(ds_memory_size_text(room)));
-    return false;
 }
 
 } // namespace
@@ -165,9 +129,9 @@ DSAppDelegate::~DSAppDelegate()
 
 VRWContext_s *DSAppDelegate::varrow_context() const
 {
-    // Asked before every fit: a later one may find the threads it lacked.
-    m_fittingShortage =
-        m_varrowContextFailed ? QString() : ds_compute_driver_shortage(m_varrowContext != nullptr);
+    // Asked before every fit: a later one may find the threads or the
+    // address space it lacked.
+    m_fittingShortage = m_varrowContextFailed ? QString() : computeDriverShortage();
     if (!m_fittingShortage.isEmpty()) {
         qWarning("No fit: %s", qPrintable(m_fittingShortage));
         return nullptr;
@@ -177,12 +141,21 @@ VRWContext_s *DSAppDelegate::varrow_context() const
     return m_varrowContext;
 }
 
+QString DSAppDelegate::computeDriverShortage() const
+{
+    // Sized once, before the driver starts (a fit asked for while it starts
+    // would find the room it is taking), and before its threads are
+    // counted against the limit on threads.
+    if (!m_varrowContext && !m_computeDriverSized) {
+        if (QString shortage = ds_fit_compute_driver_to_address_space(); !shortage.isEmpty())
+            return shortage;
+        m_computeDriverSized = true;
+    }
+    return ds_compute_driver_shortage(m_varrowContext != nullptr);
+}
+
 void DSAppDelegate::makeVarrowContext() const
 {
-    if (!roomForComputeContext()) {
-        m_varrowContextFailed = true;
-        return;
-    }
     int32_t status = 0;
     // The step may run on another thread while this one waits; a fit asked
     // for meanwhile finds the context made when its own step runs.

@@ -60,8 +60,10 @@ public:
     // takes long; its kernel families are built by the fits that need them.
     // Null when there is no CPU compute device (fits then say so); a failed
     // attempt is not repeated. Null too, for this call, where the compute
-    // driver would end the process for want of threads or of its linker
-    // (ds_compute_driver_shortage): fittingShortage() then says why.
+    // driver would end the process for want of threads, of its linker
+    // (ds_compute_driver_shortage) or of address space for its first start
+    // (ds_fit_compute_driver_to_address_space): fittingShortage() then
+    // says why.
     VRWContext_s *varrow_context() const override;
     QString fittingShortage() const override { return m_fittingShortage; }
 
@@ -265,11 +267,17 @@ private:
     // The front document window, else the active window, else none.
     QWidget *frontWindow() const;
 
+    // Why the compute driver cannot run a fit now, or empty: threads or the
+    // linker it lacks, and before it starts, the address space; sizes its
+    // threads to that space the first time it fits
+    // (ds_fit_compute_driver_to_address_space).
+    QString computeDriverShortage() const;
     // Makes the fitting context (see varrow_context()).
     void makeVarrowContext() const;
 
     mutable VRWContext_s *m_varrowContext = nullptr;
     mutable bool m_varrowContextFailed = false;
+    mutable bool m_computeDriverSized = false;
     mutable QString m_fittingShortage;
     std::array<std::unique_ptr<DSSmallNumberFormatter>, 14> m_formatters;
     qint64 m_actionCount = 0;

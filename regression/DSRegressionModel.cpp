@@ -11,13 +11,13 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
 #include "model/DSDataColumn.h"
+#include "regression/ds_compute_driver.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "model/DSColumnSummary.h"
 #include "varrow/varrow.h"
 
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -33,20 +33,6 @@ namespace {
 
 // The step a fit's memory messages name.
 const QString k_fitStep = QStringLiteral("fit this model");
-
-// The address space a fit takes beyond its data, on top of what the
-// process has mapped: the linear algebra library's work buffer (128 MB,
-// mapped on its first use in the process), the kernels' compiler building a
-// family's programs, and a stack (4 MB) for each worker thread the parallel
-// loops start. Short of it the libraries do not fail cleanly: the driver
-// ends the process on a buffer it cannot place, the thread library ends it
-// on a thread it cannot start, and the linear algebra library waits for
-// memory forever.
-qint64 fittingLibrariesRoom()
-{
-    constexpr qint64 mb = 1024 * 1024;
-    return 128 * mb + 128 * mb + qint64(std::max(QThread::idealThreadCount(), 1)) * 4 * mb;
-}
 
 // The i-th of the sorted members whose index is not negative: a member
 // taken out of the order (index -1) sorts first and is not counted, as a
@@ -621,7 +607,7 @@ bool DSRegressionModel::fitMemorySuffices()
         m_dataShortage = ds_not_enough_memory(k_fitStep, data, available);
         return false;
     }
-    const qint64 needed = data + fittingLibrariesRoom(), room = ds_address_space_room();
+    const qint64 needed = data + ds_fitting_libraries_room(), room = ds_address_space_room();
     if (room >= 0 && needed > room) {
         m_dataShortage = ds_not_enough_memory(k_fitStep, needed, room);
         return false;

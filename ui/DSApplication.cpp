@@ -192,10 +192,11 @@ QString DSApplication::threadShortage()
 
 DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(argc), argv)
 {
-    // Both set the environment the compute driver reads, before the pools'
-    // threads start.
+    // These set the environment the compute driver reads, before the
+    // pools' threads start.
     shareOutThreads();
     ds_reach_compute_driver_linker();
+    ds_name_compute_driver_threads();
     // While memory is plentiful: a worker the pool failed to start later,
     // short of memory, would end the process with the user's work, and a
     // painting thread would leave the window waiting for ever.

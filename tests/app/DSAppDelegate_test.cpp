@@ -963,4 +963,90 @@ TEST(OstrelLaunch, UnderAFewHundredMegabytesOfAddressSpaceItOpensTheFileOrSaysMe
     }
 }
 
+// The application launched on a CSV file under address-space limits from
+// 800 MB to 2.5 GB, with the OpenCL driver's threads set for 8, 32 and 64
+// processors, then building a model of the file, its first fit: it fits
+// the model or says why it cannot, with figures, and never ends by a
+// signal. Each thread of the driver takes a stack and two buffers (25 MB)
+// besides its libraries (240 MB), and the driver ends the process when one
+// does not fit: the first fit did so under 900 MB for 8 processors, from
+// 900 MB to 1.5 GB for 32 and from 900 MB to 2.5 GB for 64, and under
+// 800 MB said only that no OpenCL device was available. The driver now
+// runs the threads the room leaves, saying so, and from 1 GB on the model
+// is fitted. The first launch runs alone (a first fit on a new build
+// compiles the kernels into the cache the others read), the others a
+// thread setting at a time, at once: about 20 s of processor time.
+TEST(OstrelLaunch, UnderAnAddressSpaceLimitTheFirstFitFitsOrSaysWhy)
+{
+    DS_SKIP_UNDER_SANITIZER(k_launchesRunUnsanitized);
+    QTemporaryDir folder;
+    const QString csv = writeOpenStudy(folder);
+    struct Launch
+    {
+        int megabytes;
+        int threads;
+    };
+    const QList<int> limits{800, 1000, 1500, 2500};
+    QList<QList<Launch>> rounds{{{limits.last(), 8}}};
+    for (const int threads : {8, 32, 64}) {
+        rounds.append(QList<Launch>());
+        for (const int megabytes : limits)
+            if (megabytes != limits.last() || threads != 8)
+                rounds.last().append({megabytes, threads});
+    }
+    static const QRegularExpression lowered(QStringLiteral("^The OpenCL driver runs (\\d+) of its (\\d+) threads: the "
+                                                           "address-space limit \\(ulimit -v\\) leaves "),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression refused(
+        QStringLiteral("^model: .* of height: (?:This model cannot be fitted: the OpenCL driver and the fit need "
+                       "about (\\d+) MB of address space, and the limit \\(ulimit -v\\) leaves (\\d+) MB|There is not "
+                       "enough memory to fit this model: it needs about (\\d+) MB, and (\\d+) MB is available)\\.$"),
+        QRegularExpression::MultilineOption);
+    for (const QList<Launch> &round : rounds) {
+        std::vector<std::unique_ptr<QProcess>> started;
+        for (const Launch &launch : round) {
+            // Each launch has its own settings and socket.
+            const QString own =
+                QDir(folder.path()).filePath(QStringLiteral("%1-%2").arg(launch.megabytes).arg(launch.threads));
+            ASSERT_TRUE(QDir().mkpath(own));
+            QProcessEnvironment driver;
+            driver.insert(QStringLiteral("POCL_MAX_PTHREAD_COUNT"), QString::number(launch.threads));
+            started.push_back(startUnderLimits({QStringLiteral("--as=%1").arg(qint64(launch.megabytes) << 20)},
+                                               Application(), own,
+                                               {QStringLiteral("--quit-after-launch"), QStringLiteral("--build-model"),
+                                                csv},
+                                               driver));
+        }
+        for (size_t i = 0; i < started.size(); ++i) {
+            const Launch &launch = round[qsizetype(i)];
+            const LimitedLaunch ended = finishLaunch(*started[i]);
+            const std::string what = std::to_string(launch.megabytes) + " MB, " + std::to_string(launch.threads)
+                                     + " threads\n" + ended.output.toStdString();
+            ASSERT_TRUE(ended.finished) << "hung under " << what;
+            EXPECT_EQ(ended.exitStatus, QProcess::NormalExit) << what;
+            EXPECT_EQ(ended.exitCode, 0) << what;
+            EXPECT_TRUE(ended.output.contains(QStringLiteral("table: study records 40 columns 3 active\n"))) << what;
+            const QRegularExpressionMatch match = lowered.match(ended.output);
+            if (match.hasMatch()) {
+                EXPECT_LT(match.captured(1).toInt(), launch.threads) << what;
+                EXPECT_EQ(match.captured(2).toInt(), launch.threads) << what;
+            }
+            if (fittedTheStudy(ended.output)) {
+                // 64 threads take 1.6 GB: no limit here leaves them room.
+                EXPECT_TRUE(launch.threads < 64 || match.hasMatch()) << "fewer threads, without a word, under " << what;
+                continue;
+            }
+            EXPECT_LT(launch.megabytes, 1000) << "not fitted under " << what;
+            const QRegularExpressionMatch refusal = refused.match(ended.output);
+            if (!refusal.hasMatch()) {
+                ADD_FAILURE() << "neither fitted nor said why under " << what;
+                continue;
+            }
+            const int needed = QString(refusal.captured(1) + refusal.captured(3)).toInt(),
+                      available = QString(refusal.captured(2) + refusal.captured(4)).toInt();
+            EXPECT_GT(needed, available) << what;
+        }
+    }
+}
+
 } // namespace
