@@ -457,6 +457,13 @@ QString DSColumn::valueText(qint64)
     return QString();
 }
 
+QString DSColumn::editText(qint64 row, const DSCellTextOptions &options)
+{
+    DSCellTextOptions values = options;
+    values.categoryLabels = false;
+    return displayText(row, values);
+}
+
 std::optional<DSTypedValue> DSColumn::parseText(const QString &)
 {
     return std::nullopt;

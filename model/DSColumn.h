@@ -233,6 +233,13 @@ public:
     // The row's value as "text/csv" carries it (ds_cell_text.h): "" or null
     // for a missing value, null here.
     virtual QString valueText(qint64 row);
+    // The text a cell's editor opens with, and the grid's own clipboard
+    // carries: one that parseText() reads back as the row's value, so that
+    // a cell opened and closed unchanged, or copied and pasted, keeps its
+    // value to the bit. Never a category label. Here the cell's text as
+    // shown (options.categoryLabels aside); "" for a missing value, null
+    // where the column has no value at the row.
+    virtual QString editText(qint64 row, const DSCellTextOptions &options);
     // What a text typed into a cell stands for; nullopt where the kind takes
     // no typed values (here, and indicators).
     virtual std::optional<DSTypedValue> parseText(const QString &text);

@@ -205,6 +205,15 @@ std::unique_ptr<DSDurationFormatter> DSNumericColumn::NSNumberFormatter() const
     return formatter ? formatter->NSNumberFormatter() : DSColumn::NSNumberFormatter();
 }
 
+DSDurationFormatter *DSNumericColumn::cellFormatter(const DSCellTextOptions &options,
+                                                   std::unique_ptr<DSDurationFormatter> &made) const
+{
+    std::unique_ptr<DSDurationFormatter> &formatter = options.formatter ? *options.formatter : made;
+    if (!formatter)
+        formatter = NSNumberFormatter();
+    return formatter.get();
+}
+
 QString DSNumericColumn::displayText(qint64 row, const DSCellTextOptions &options)
 {
     const double *value = nullptr;
@@ -216,16 +225,38 @@ QString DSNumericColumn::displayText(qint64 row, const DSCellTextOptions &option
     if (std::isnan(*value))
         return QStringLiteral("");
     std::unique_ptr<DSDurationFormatter> made;
-    std::unique_ptr<DSDurationFormatter> &formatter = options.formatter ? *options.formatter : made;
-    if (!formatter)
-        formatter = NSNumberFormatter();
-    return formatter ? ds_format_number(formatter.get(), *value) : QString::number(*value);
+    DSDurationFormatter *formatter = cellFormatter(options, made);
+    return formatter ? ds_format_number(formatter, *value) : QString::number(*value);
 }
 
 QString DSNumericColumn::valueText(qint64 row)
 {
     const double *value = nullptr;
     return getValues(&value, row, 1) < 1 ? QString() : ds_number_value_text(*value);
+}
+
+QString DSNumericColumn::editText(qint64 row, const DSCellTextOptions &options)
+{
+    const double *value = nullptr;
+    if (getValues(&value, row, 1) < 1)
+        return QString();
+    const double x = *value;
+    if (std::isnan(x))
+        return QStringLiteral("");
+    std::unique_ptr<DSDurationFormatter> made;
+    const DSDurationFormatter *formatter = cellFormatter(options, made);
+    const auto readsBack = [&](const QString &text) {
+        return std::bit_cast<uint64_t>(ds_parse_typed_number(formatter, text)) == std::bit_cast<uint64_t>(x);
+    };
+    // The shown text reads back unless the format cut digits ("0.3" of
+    // 0.1 + 0.2) or shows a duration finer than its seconds.
+    const QString shown = formatter ? ds_format_number(formatter, x) : QString();
+    if (readsBack(shown))
+        return shown;
+    const QString exact = formatter ? formatter->exactStringFromNumber(x) : QString();
+    if (readsBack(exact))
+        return exact;
+    return ds_number_value_text(x);
 }
 
 std::optional<DSTypedValue> DSNumericColumn::parseText(const QString &text)

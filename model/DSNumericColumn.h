@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 class DSNumberFormatter;
@@ -79,6 +80,11 @@ public:
     // the first cell), its label where asked and labelled, "" for NaN.
     QString displayText(qint64 row, const DSCellTextOptions &options) override;
     QString valueText(qint64 row) override;
+    // The value as shown where parseText() reads that back as the same
+    // double (bit for bit), else with all its digits in the column's style
+    // (DSPlatformNumberFormatter::exactStringFromNumber), else as
+    // valueText() writes it; "" for NaN.
+    QString editText(qint64 row, const DSCellTextOptions &options) override;
     // The number through the number formatter's display formatter, else the
     // number at the text's start in the user's locale, else NaN
     // (ds_parse_typed_number).
@@ -321,6 +327,10 @@ protected:
     DSColumnBuffer<ds_num_counts_s> temp_counts;
 
 private:
+    // The formatter of a cell: options.formatter's, made there at its first
+    // cell, else one made into `made`.
+    DSDurationFormatter *cellFormatter(const DSCellTextOptions &options, std::unique_ptr<DSDurationFormatter> &made) const;
+
     DSMaskedMemo<ds_stats_s> m_statsMemo;
     DSMaskedMemo<std::optional<QVariantList>> m_binsMemo;
 

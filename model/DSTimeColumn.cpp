@@ -29,7 +29,9 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -177,6 +179,23 @@ QString DSTimeColumn::valueText(qint64 row)
 {
     double value = NAN, interval = kDay;
     return readTimeValue(row, &value, &interval) ? ds_time_value_text(value, interval) : QString();
+}
+
+QString DSTimeColumn::editText(qint64 row, const DSCellTextOptions &options)
+{
+    const QString shown = displayText(row, options);
+    double value = NAN, interval = kDay;
+    if (!readTimeValue(row, &value, &interval) || std::isnan(value))
+        return shown;
+    const auto readsBack = [&](const QString &text) {
+        const ds_typed_time_s typed = ds_parse_typed_time(this, text);
+        return std::bit_cast<uint64_t>(typed.value) == std::bit_cast<uint64_t>(value) && typed.interval == interval;
+    };
+    // The shown text drops what its format does not show: the seconds of a
+    // time shown to the minute.
+    if (readsBack(shown))
+        return shown;
+    return ds_time_value_text(value, interval);
 }
 
 std::optional<DSTypedValue> DSTimeColumn::parseText(const QString &text)

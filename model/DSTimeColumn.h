@@ -89,6 +89,10 @@ public:
     // none is stored), "" when missing.
     QString displayText(qint64 row, const DSCellTextOptions &options) override;
     QString valueText(qint64 row) override;
+    // The text as shown where parseText() reads that back as the same time
+    // and interval (a date, a time to the minute), else as valueText()
+    // writes it in ISO 8601 ("2024-03-01T13:05:09.25"); "" when missing.
+    QString editText(qint64 row, const DSCellTextOptions &options) override;
     // The time and interval of the first rule that reads the text, NaN when
     // none does (ds_parse_typed_time).
     std::optional<DSTypedValue> parseText(const QString &text) override;

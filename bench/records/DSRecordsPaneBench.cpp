@@ -1,6 +1,6 @@
 // What a user waits for in the records pane of a 1,000,000 × 20 table: a
 // typed value to a redrawn grid, a click that selects a row, undoing the
-// edit, the cell texts the grid paints, and sorting the records by a column with 10% missing values
+// edit, the cell texts the grid paints, a copy of 10,000 rows, and sorting the records by a column with 10% missing values
 // (records_peers.py times numpy's stable argsort of the same keys).
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/test/bench/records/records_bench
@@ -12,10 +12,12 @@
 #include "platform/store/DSUndoManager.h"
 #include "ui/panes/DSRecordIndex.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
+#include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -146,6 +148,22 @@ void BM_CellTexts(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000 * columns);
 }
 BENCHMARK(BM_CellTexts)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Copy of 10,000 whole rows (200,000 cells), as Ctrl+C puts them on the
+// clipboard: the texts as shown, the stored values as CSV and the editor
+// texts a paste types back.
+void BM_CopyRows(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    DSRecordsTableView *grid = f.pane->records_table();
+    QAbstractItemModel *model = grid->model();
+    grid->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(9999, model->columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(grid->copyCells());
+    state.SetItemsProcessed(state.iterations() * 10000 * kColumns);
+}
+BENCHMARK(BM_CopyRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The index alone, sorted by the column with missing values.
 void BM_SortRecordIndex(benchmark::State &state)

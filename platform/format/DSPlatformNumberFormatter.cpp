@@ -127,23 +127,59 @@ icu::DecimalFormat *DSPlatformNumberFormatter::decimal() const
     return dynamic_cast<icu::DecimalFormat *>(m_format.get());
 }
 
+bool DSPlatformNumberFormatter::writesWithExponent(double shown, double below) const
+{
+    const bool decimalNotation = m_style == DecimalStyle || m_style == NoStyle || m_style == DurationStyle;
+    const double size = std::fabs(shown);
+    return decimalNotation && std::isfinite(shown) && (size >= kLargestInDecimalNotation || (size != 0 && size < below));
+}
+
+double DSPlatformNumberFormatter::shownValue(double value) const
+{
+    return m_scaleByHand ? value : value * m_multiplier;
+}
+
+icu::NumberFormat &DSPlatformNumberFormatter::exponential(int fractionDigits) const
+{
+    if (!m_exponential)
+        m_exponential = makeFormat(ScientificStyle, ds_icu_locale(m_locale));
+    m_exponential->setMaximumFractionDigits(fractionDigits);
+    return *m_exponential;
+}
+
 QString DSPlatformNumberFormatter::stringFromNumber(double value) const
 {
     icu::UnicodeString out;
     if (m_scaleByHand)
         value *= m_multiplier;
-    // Past 10^15 a double's decimal digits are mostly noise and -1e300
+    // Past 10^16 a double's integer digits are mostly noise and -1e300
     // would be 301 of them: such a number is written as the scientific
-    // style writes it ("-1E300").
-    if ((m_style == DecimalStyle || m_style == NoStyle) && std::isfinite(value) && std::fabs(value) >= 1e15) {
-        if (!m_exponential) {
-            m_exponential = makeFormat(ScientificStyle, ds_icu_locale(m_locale));
-            m_exponential->setMaximumFractionDigits(14);
-        }
-        m_exponential->format(value, out);
+    // style writes it ("-1E300"), to 15 significant digits.
+    if (const double shown = shownValue(value); writesWithExponent(shown, 0)) {
+        exponential(14).format(shown, out);
         return ds_qstring(out);
     }
     m_format->format(value, out);
+    return ds_qstring(out);
+}
+
+QString DSPlatformNumberFormatter::exactStringFromNumber(double value) const
+{
+    if (!std::isfinite(value))
+        return stringFromNumber(value);
+    icu::UnicodeString out;
+    if (m_scaleByHand)
+        value *= m_multiplier;
+    // ICU writes a double's shortest round-trip digits and cuts them to the
+    // maximum fraction digits only: with no cut, every digit is written.
+    constexpr int kAllDigits = 340;
+    if (const double shown = shownValue(value); writesWithExponent(shown, kSmallestInDecimalNotation)) {
+        exponential(kAllDigits).format(shown, out);
+        return ds_qstring(out);
+    }
+    const std::unique_ptr<icu::NumberFormat> all(m_format->clone());
+    all->setMaximumFractionDigits(kAllDigits);
+    all->format(value, out);
     return ds_qstring(out);
 }
 

@@ -43,11 +43,31 @@ public:
     // A copy of the same class with the same settings.
     virtual std::unique_ptr<DSPlatformNumberFormatter> clone() const;
 
+    // Numbers shown in the decimal notation are below this in size: all of
+    // a double's integer digits up to 16 of them are its own (identifiers,
+    // account numbers and microsecond timestamps of 16 digits are exact).
+    static constexpr double kLargestInDecimalNotation = 1e16;
+    // The exact text of a non-zero number smaller than this in size has an
+    // exponent, not its run of leading zeros.
+    static constexpr double kSmallestInDecimalNotation = 1e-4;
+
     // The text of `value` (NaN and infinities as the locale writes them), or
     // a null QString where a subclass has no text for it. In the decimal
-    // style and none, a value of 10^15 or more in size is written in the
-    // scientific style ("-1E300", "1.5E20"), never as its hundreds of digits.
+    // style, none and the duration style (decimal here), a value of
+    // kLargestInDecimalNotation or more in size, as shown (after the
+    // multiplier), is written in the scientific style to 15 significant
+    // digits ("-1E300", "1.5E20"), never as its hundreds of digits.
     virtual QString stringFromNumber(double value) const;
+    // The text of `value` with every digit of its shortest round-trip form,
+    // so that numberFromString() reads back the same double: in this
+    // formatter's style, locale, grouping and minimum fraction digits, the
+    // maximum fraction digits lifted ("0.30000000000000004",
+    // "4,111,111,111,111,111", "12.3456789%"). In the styles of the decimal
+    // notation, a value outside [kSmallestInDecimalNotation,
+    // kLargestInDecimalNotation) in size (0 aside) is written with an
+    // exponent ("-1E300", "1.2345678901234568E16", "1E-300"). NaN and the
+    // infinities as stringFromNumber() writes them.
+    QString exactStringFromNumber(double value) const;
     // As stringFromNumber(), but a non-zero value in the decimal style that
     // the maximum fraction digits would cut to fewer than `digits`
     // significant digits (0.012 with one digit reads "0") is written with
@@ -102,6 +122,15 @@ protected:
 
 private:
     icu::DecimalFormat *decimal() const;
+    // Whether a value of size `shown` (as shown, after the multiplier) is
+    // written with an exponent: in the styles of the decimal notation, from
+    // kLargestInDecimalNotation up, and (non-zero) below `below`.
+    bool writesWithExponent(double shown, double below) const;
+    // `value` times the multiplier where ICU applies it; `value` itself
+    // where it was applied by hand.
+    double shownValue(double value) const;
+    // The scientific notation with that many fraction digits at most.
+    icu::NumberFormat &exponential(int fractionDigits) const;
     void reset();
     void applyPatterns(const QString &positive, const QString &negative);
     void applyMultiplier();
@@ -119,7 +148,8 @@ private:
     // whenever the format changes; never copied.
     mutable std::unique_ptr<icu::NumberFormat> m_padded;
     mutable int m_paddedIntegerDigits = 0;
-    // The scientific notation of values too large for the decimal one, made
-    // on first use; depends on the locale alone.
+    // The scientific notation of values too large (or, exactly written, too
+    // small) for the decimal one, made on first use; depends on the locale
+    // and the digits last asked of exponential().
     mutable std::unique_ptr<icu::NumberFormat> m_exponential;
 };

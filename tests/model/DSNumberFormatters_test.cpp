@@ -98,6 +98,9 @@ TEST(ShortNumberFormatter, ShippedPatterns)
         {kUS, 56000000, "56M"},
         {kUS, 999, "999"},
         {kUS, 2.5e9, "2.5B"},
+        // Past the largest pattern's unit the count grows, never an exponent
+        // of the unscaled number.
+        {kUS, 2.5e15, "2,500T"},
         {QLocale(QLocale::English, QLocale::India), 250000, "2.5L"},
         {QLocale(QLocale::German, QLocale::Germany), 5600, "5.600"},
         {QLocale(QLocale::German, QLocale::Germany), 5600000, "5,6\u00a0Mio."},

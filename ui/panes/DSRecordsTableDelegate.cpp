@@ -233,6 +233,17 @@ QString DSRecordsTableDelegate::cellText(qsizetype position, int64_t record) con
     return m_columns[position]->displayText(record, options);
 }
 
+QString DSRecordsTableDelegate::editTextOfCell(int gridColumn, int64_t row) const
+{
+    DSColumn *column = columnAtGridColumn(gridColumn);
+    const int64_t record = m_index.recordAtRow(row);
+    if (!column || record < 0)
+        return objectValueForColumnIdentifier(QStringLiteral("index"), row);
+    DSCellTextOptions options;
+    options.formatter = &m_formatters[size_t(gridColumn - 1)];
+    return column->editText(record, options);
+}
+
 int DSRecordsTableDelegate::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_shownRows);
@@ -249,12 +260,14 @@ QVariant DSRecordsTableDelegate::data(const QModelIndex &index, int role) const
         return QVariant();
     DSColumn *column = columnAtGridColumn(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: {
+    case Qt::DisplayRole: {
         const QString identifier = column ? identifierForColumn(column) : QStringLiteral("index");
         const QString text = objectValueForColumnIdentifier(identifier, index.row());
         return text.isNull() ? QStringLiteral("-") : text;
     }
+    case Qt::EditRole:
+        // The "-" of a cell without a value is no text to type back.
+        return editTextOfCell(index.column(), index.row());
     case Qt::ForegroundRole: {
         // Grey: columns that cannot be typed into while editing, missing
         // values while browsing.
@@ -383,6 +396,18 @@ QList<QStringList> DSRecordsTableDelegate::textsOfCells(const QList<int> &rows, 
             const DSColumn *column = columnAtGridColumn(gridColumn);
             line << objectValueForColumnIdentifier(column ? identifierForColumn(column) : QStringLiteral("index"), row);
         }
+        texts << line;
+    }
+    return texts;
+}
+
+QList<QStringList> DSRecordsTableDelegate::editTextsOfCells(const QList<int> &rows, const QList<int> &gridColumns) const
+{
+    QList<QStringList> texts;
+    for (const int row : rows) {
+        QStringList line;
+        for (const int gridColumn : gridColumns)
+            line << editTextOfCell(gridColumn, row);
         texts << line;
     }
     return texts;

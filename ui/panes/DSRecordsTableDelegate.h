@@ -90,9 +90,13 @@ public:
     bool storeText(int gridColumn, int64_t row, const QString &text);
 
     // The texts of the cells at the rows and grid columns given (each
-    // ascending), row by row, as a cell is typed: a cell without a value is
+    // ascending), row by row, as they are shown: a cell without a value is
     // empty.
     QList<QStringList> textsOfCells(const QList<int> &rows, const QList<int> &gridColumns) const;
+    // The same cells' editor texts (DSColumn::editText): typed back into
+    // the cells (storeTexts), they store the values the cells hold, to the
+    // bit. The record-number column gives its text as shown.
+    QList<QStringList> editTextsOfCells(const QList<int> &rows, const QList<int> &gridColumns) const;
     // The stored values of the same cells as "text/csv" carries them
     // (ds_number_value_text, ds_time_value_text): numbers at full
     // precision whatever their format or labels, texts as stored, times in
@@ -131,6 +135,9 @@ private:
     int64_t rebuildIndexIfNeeded();
     // The text of the record's cell in the column at that position.
     QString cellText(qsizetype position, int64_t record) const;
+    // The text the editor of a grid cell opens with: null where the cell
+    // shows no value.
+    QString editTextOfCell(int gridColumn, int64_t row) const;
     void updateCountLabel();
     // Brings the grid's columns to `columns`, announcing each change.
     void announceColumnsOf(QList<DSColumn *> columns);

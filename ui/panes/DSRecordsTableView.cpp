@@ -16,6 +16,14 @@
 #include <utility>
 #include <QLineEdit>
 
+namespace {
+
+// The grid's own clipboard type: the cells' editor texts, tab-separated as
+// the plain text is, which paste types back as the values themselves.
+constexpr char k_cellsType[] = "application/x-ostrel-cells";
+
+} // namespace
+
 DSRecordsTableView::DSRecordsTableView(QWidget *parent)
     : DSTableView(parent), m_header(new DSRecordsTableHeaderView(this))
 {
@@ -185,8 +193,10 @@ bool DSRecordsTableView::copyCells()
     auto *data = new QMimeData;
     data->setText(ds_cells_to_tsv(texts));
     // A program that reads the CSV gets the stored values and the columns'
-    // names; the plain text is what the grid shows, for pasting as shown.
+    // names; the plain text is what the grid shows, for pasting as shown
+    // elsewhere; a paste into a grid types back the values themselves.
     data->setData(QStringLiteral("text/csv"), ds_cells_to_csv(cells->valuesOfCells(rows, gridColumns)).toUtf8());
+    data->setData(QLatin1String(k_cellsType), ds_cells_to_tsv(cells->editTextsOfCells(rows, gridColumns)).toUtf8());
     QApplication::clipboard()->setMimeData(data);
     return true;
 }
@@ -222,7 +232,11 @@ bool DSRecordsTableView::pasteCells()
         return false;
     QList<int> rows, gridColumns;
     selectedBlock(&rows, &gridColumns);
-    const QList<QStringList> texts = ds_cells_from_tsv(QApplication::clipboard()->mimeData()->text());
+    // A grid's own copy types back its values; another program's, its text.
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    const QString cellsType = QLatin1String(k_cellsType);
+    const QList<QStringList> texts =
+        ds_cells_from_tsv(data->hasFormat(cellsType) ? QString::fromUtf8(data->data(cellsType)) : data->text());
     // From the block's first data cell, over as many rows and grid columns
     // as the clipboard has.
     QList<int> targetRows, targetColumns;

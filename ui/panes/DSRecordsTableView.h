@@ -37,8 +37,9 @@ public:
     // selected), each ascending; the current cell without a selection.
     // Empty when the grid has no cell.
     void selectedBlock(QList<int> *rows, QList<int> *gridColumns) const;
-    // The block's texts on the clipboard, as tab-separated text and
-    // "text/csv" (ds_cell_text.h); false when there is no block.
+    // The block's texts on the clipboard, as tab-separated text as shown and
+    // "text/csv" (ds_cell_text.h), and the cells' editor texts under the
+    // grid's own type; false when there is no block.
     bool copyCells();
     // Copies the block, then empties the cells of it that can be typed
     // into, as one undo step.
@@ -48,7 +49,8 @@ public:
     bool canPasteCells() const;
     // Types the clipboard's block into the cells from the block's first
     // data cell rightwards and downwards, as one undo step; false when
-    // nothing was stored.
+    // nothing was stored. A grid's own copy is typed as its editor texts,
+    // so the cells take the copied values to the bit.
     bool pasteCells();
 
 protected:

@@ -1,7 +1,9 @@
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "tests/support/ds_qt_printers.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,85 @@ TEST(PlatformNumberFormatter, FormatsAndMultiplier)
     EXPECT_EQ(percent.stringFromNumber(0.125), "12.5%");
     f.setMultiplier(2.5);
     EXPECT_EQ(f.stringFromNumber(2), "5.0");
+}
+
+// Integers of up to 16 digits are a double's own digits (identifiers,
+// microsecond timestamps) and show whole; from 10^16 as shown, after a
+// multiplier, the decimal notation would write noise and takes an exponent.
+TEST(PlatformNumberFormatter, SixteenDigitsShowWholeAndLargerNumbersShort)
+{
+    const struct
+    {
+        int style;
+        double multiplier, value;
+        const char *text;
+    } cases[] = {
+        {F::DecimalStyle, 1, 4111111111111111, "4,111,111,111,111,111"},
+        {F::DecimalStyle, 1, -9999999999999998, "-9,999,999,999,999,998"},
+        {F::DecimalStyle, 1, 1e15 + 0.5, "1,000,000,000,000,000.5"},
+        {F::DecimalStyle, 1, 1e16, "1E16"},
+        {F::DecimalStyle, 1, -1e300, "-1E300"},
+        {F::DecimalStyle, 1, 1.2345678901234568e16, "1.23456789012346E16"},
+        {F::NoStyle, 1, 4111111111111111, "4111111111111111"},
+        {F::NoStyle, 1, 1e20, "1E20"},
+        {F::DecimalStyle, 1e-3, 2.5e18, "2,500,000,000,000,000"},
+        {F::DecimalStyle, 1e3, 2.5e13, "2.5E16"},
+        {F::DecimalStyle, 2.5, 8e15, "2E16"},
+    };
+    for (const auto &c : cases) {
+        F f(c.style, kUS);
+        f.setMultiplier(c.multiplier);
+        EXPECT_EQ(f.stringFromNumber(c.value), QString::fromLatin1(c.text)) << c.value << " x " << c.multiplier;
+    }
+}
+
+// The exact text of a number reads back as the same double, bit for bit,
+// in each style and in locales that write the decimal point and the
+// thousands apart differently; the shortest digits that do, in the style's
+// own form, with an exponent only for the huge and the tiny.
+TEST(PlatformNumberFormatter, ExactTextsReadBackAsTheSameDouble)
+{
+    const double values[] = {0.1 + 0.2, 4111111111111111, 9007199254740992, -1234567890123456, 123456789012345.6,
+                             1.2345678901234568e16, 1e15 - 1, 0.125, -1e300, 1e-300, 5e-324, 1.7976931348623157e308,
+                             0.00012, 2.0 / 3, -0.0, 0};
+    const QLocale locales[] = {kUS, QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)};
+    const int styles[] = {F::DecimalStyle, F::NoStyle, F::PercentStyle, F::CurrencyStyle, F::ScientificStyle,
+                          F::DurationStyle};
+    for (const QLocale &locale : locales)
+        for (const int style : styles)
+            for (const double value : values) {
+                F f(style, locale);
+                const QString text = f.exactStringFromNumber(value);
+                const std::optional<double> back = f.numberFromString(text);
+                ASSERT_TRUE(back) << text.toStdString() << " in " << locale.name().toStdString() << ", style " << style;
+                EXPECT_EQ(std::bit_cast<uint64_t>(*back), std::bit_cast<uint64_t>(value))
+                    << value << " as " << text.toStdString() << " in " << locale.name().toStdString() << ", style " << style
+                    << " reads " << *back;
+            }
+
+    const struct
+    {
+        int style;
+        double value;
+        const char *text;
+    } texts[] = {
+        {F::DecimalStyle, 0.1 + 0.2, "0.30000000000000004"},
+        {F::DecimalStyle, 4111111111111111, "4,111,111,111,111,111"},
+        {F::DecimalStyle, 1.2345678901234568e16, "1.2345678901234568E16"},
+        {F::DecimalStyle, -1e300, "-1E300"},
+        {F::DecimalStyle, 1e-300, "1E-300"},
+        {F::DecimalStyle, 0.00012, "0.00012"},
+        {F::DecimalStyle, 0.000012, "1.2E-5"},
+        {F::NoStyle, 2.0 / 3, "0.6666666666666666"},
+        {F::PercentStyle, 0.123456789, "12.3456789%"},
+        {F::CurrencyStyle, 1234.5678, "$1,234.5678"},
+        {F::ScientificStyle, 0.1 + 0.2, "3.0000000000000004E-1"},
+    };
+    for (const auto &c : texts)
+        EXPECT_EQ(F(c.style, kUS).exactStringFromNumber(c.value), QString::fromLatin1(c.text)) << c.value;
+    F two(F::DecimalStyle, kUS);
+    two.setMinimumFractionDigits(2);
+    EXPECT_EQ(two.exactStringFromNumber(1.5), "1.50") << "the minimum fraction digits kept";
 }
 
 TEST(PlatformNumberFormatter, StyleResetsDigitsAndCloneKeepsThem)

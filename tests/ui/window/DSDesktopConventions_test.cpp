@@ -100,21 +100,7 @@ protected:
 
     // Opens the file as the application opens what it is given, and waits
     // for its import.
-    DSStatDocumentWindow *openAndWait(const QString &path)
-    {
-        DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
-        EXPECT_NE(document, nullptr);
-        if (!document)
-            return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(document->document_window()));
-        // The window a user works in is the active one: its shortcuts and
-        // focus are live.
-        document->document_window()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(document->document_window()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isImporting(); }, 20000));
-        QCoreApplication::processEvents();
-        return document;
-    }
+    DSStatDocumentWindow *openAndWait(const QString &path) { return openTestDocument(controller, path); }
 
     static QMenu *menuNamed(QWidget *window, const char *name)
     {

@@ -24,6 +24,7 @@
 #include "app/ds_register_sheet_classes.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
 #include "ui/document/DSFilterViewDelegate.h"
+#include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentNib.h"
 #include "ui/window/DSStatDocumentWindow.h"
 #include "ui/window/DSTableOutlineView.h"
@@ -418,6 +419,20 @@ DSRegressionModel *addTestModel(DSTable *table)
     table->insertRegressionModel(model, table->sortedRegressionModels().size());
     model->setObject(table, QStringLiteral("table"));
     return model;
+}
+
+DSStatDocumentWindow *openTestDocument(DSDocumentController &controller, const QString &path)
+{
+    DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+    EXPECT_NE(document, nullptr) << path.toStdString();
+    if (!document)
+        return nullptr;
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(document->document_window()));
+    document->document_window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(document->document_window()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isImporting(); }, 20000));
+    QCoreApplication::processEvents();
+    return document;
 }
 
 DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path)

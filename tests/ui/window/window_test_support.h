@@ -17,6 +17,7 @@
 #include <vector>
 
 class DSColumn;
+class DSDocumentController;
 class DSManagedObject;
 class DSNumericDataColumn;
 class DSTextDataColumn;
@@ -206,6 +207,10 @@ DSRegressionModel *addTestModel(DSTable *table);
 // outcome chosen, the covariates checked, the padlock open, the button
 // pressed; the window ends on the model side.
 void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, const QList<DSColumn *> &covariates);
+// Opens the file as the application opens what it is given (a new document
+// window, made the active one, so its shortcuts and focus are live) and
+// waits for its import; null, with a test failure, when no window opened.
+DSStatDocumentWindow *openTestDocument(DSDocumentController &controller, const QString &path);
 // Imports the CSV file into the document as File ▸ Import does, waits for
 // it and answers the document's active table then (a test failure when
 // the import cannot start).

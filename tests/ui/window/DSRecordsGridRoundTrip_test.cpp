@@ -1,0 +1,333 @@
+// A cell of the records grid opened and closed with Return, or cut and
+// pasted back, keeps its value, tried on files opened in the window as a
+// user opens them: numbers to the bit (16-digit identifiers, shown whole,
+// 0.1 + 0.2, the huge and the tiny, which still show short), times with the
+// seconds their format does not show, texts without a value. An edit
+// undone gives the old double back.
+#include "window_test_support.h"
+
+#include "model/DSNumericDataColumn.h"
+#include "model/DSTable.h"
+#include "model/DSTimeColumn.h"
+#include "ui/panes/DSRecordsTableView.h"
+#include "ui/panes/DSRecordsViewDelegate.h"
+#include "ui/window/DSDocumentController.h"
+#include "ui/window/DSStatDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+// One number of the file: its text in the CSV, and, in the United States'
+// format a new column has (up to 3 fraction digits, thousands grouped), the
+// text the grid shows and the text its editor opens with.
+struct NumberCase
+{
+    const char *csv, *shown, *edited;
+};
+
+const NumberCase k_numbers[] = {
+    {"4111111111111111", "4,111,111,111,111,111", "4,111,111,111,111,111"},
+    {"1000000000000001", "1,000,000,000,000,001", "1,000,000,000,000,001"},
+    // No double is 2^53 + 1: the file's text reads as its neighbour 2^53.
+    {"9007199254740993", "9,007,199,254,740,992", "9,007,199,254,740,992"},
+    {"-1234567890123456", "-1,234,567,890,123,456", "-1,234,567,890,123,456"},
+    {"999999999999999", "999,999,999,999,999", "999,999,999,999,999"},
+    {"0.30000000000000004", "0.3", "0.30000000000000004"},
+    {"123456789012345.6", "123,456,789,012,345.6", "123,456,789,012,345.6"},
+    {"2.5", "2.5", "2.5"},
+    {"12345678901234567", "1.23456789012346E16", "1.2345678901234568E16"},
+    {"-1e300", "-1E300", "-1E300"},
+    {"1e-300", "0", "1E-300"},
+    {"5e-324", "0", "5E-324"},
+};
+constexpr int k_rows = int(std::size(k_numbers));
+
+// The numbers beside a column of names.
+QByteArray numbersCSV()
+{
+    QByteArray csv = "id,name\n";
+    char name = 'a';
+    for (const NumberCase &c : k_numbers)
+        csv += QByteArray(c.csv) + ',' + name++ + '\n';
+    return csv;
+}
+
+double csvNumber(const char *text)
+{
+    double value = NAN;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
+
+uint64_t bits(double value)
+{
+    return std::bit_cast<uint64_t>(value);
+}
+
+// A time as a time column holds it: seconds since 2001 and the precision.
+struct Time
+{
+    double value, interval;
+    bool operator==(const Time &) const = default;
+};
+
+void PrintTo(const Time &time, std::ostream *out)
+{
+    *out << std::setprecision(17) << time.value << " (" << time.interval << " s)";
+}
+
+class RecordsGridRoundTripTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureWindowTestApplication();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        for (DSStatDocumentWindow *open : controller.documents())
+            open->close();
+        QApplication::clipboard()->clear();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // Opens the CSV text as a file in the locale given, with the table open
+    // for editing as the padlock opens it.
+    void open(const QByteArray &csv, const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
+        QFile file(dir.filePath(QStringLiteral("values.csv")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(csv);
+        file.close();
+        QLocale::setDefault(locale);
+        document = openTestDocument(controller, file.fileName());
+        ASSERT_NE(document, nullptr);
+        auto *pane = document->paneOf<DSRecordsViewDelegate>();
+        ASSERT_NE(pane, nullptr);
+        grid = pane->records_table();
+        QTest::mouseClick(window()->findChild<QAbstractButton *>(QStringLiteral("edit_table_button")), Qt::LeftButton);
+        ASSERT_TRUE(document->active_table()->edit_data_unlocked());
+    }
+    void openNumbers(const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
+        ASSERT_NO_FATAL_FAILURE(open(numbersCSV(), locale));
+        ids = ds_object_cast<DSNumericDataColumn>(document->active_table()->columnAtIndex(0));
+        ASSERT_NE(ids, nullptr) << "the ids are numbers";
+        ASSERT_EQ(grid->model()->rowCount(), k_rows);
+    }
+
+    QMainWindow *window() const { return document->document_window(); }
+    QPoint cellCenter(int row, int column = 1) const
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+    QString shown(int row, int column = 1) const { return grid->model()->index(row, column).data().toString(); }
+
+    // The id of the row as stored, or NaN when it cannot be read.
+    double stored(int row) const
+    {
+        const double *values = nullptr;
+        return ids->getValues(&values, row, 1) == 1 ? *values : NAN;
+    }
+
+    // The grid's open editor (closed ones linger hidden until deleted).
+    QLineEdit *openEditor() const
+    {
+        for (auto *field : grid->viewport()->findChildren<QLineEdit *>())
+            if (field->isVisible())
+                return field;
+        return nullptr;
+    }
+
+    // Opens a cell's editor with a double-click (a press and release, then
+    // the double-click), as a user does.
+    QLineEdit *doubleClick(int row, int column = 1)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(row, column));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(row, column));
+        return openEditor();
+    }
+
+    // Opens a cell's editor and answers its text; closes it with Return,
+    // nothing typed. An editor Return opened below is closed with Escape.
+    QString openAndReturn(int row, int column = 1)
+    {
+        QLineEdit *editor = doubleClick(row, column);
+        if (!editor) {
+            ADD_FAILURE() << "no editor opened at row " << row << ", column " << column;
+            return QString();
+        }
+        const QString text = editor->text();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (QLineEdit *below = openEditor()) {
+            QTest::keyClick(below, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        return text;
+    }
+
+    // Selects every row with a click and a shift-click, cuts them with the
+    // keys, checks that the cut emptied them and pastes them back.
+    void cutAndPasteBack()
+    {
+        const int rows = grid->model()->rowCount();
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCenter(rows - 1));
+        QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+        for (int row = 0; row < rows; ++row)
+            ASSERT_EQ(shown(row), QString()) << "the cut emptied row " << row;
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+
+    // Every id as the file has it, to the bit; `when` names the step.
+    void expectTheFilesIds(const char *when)
+    {
+        for (int row = 0; row < k_rows; ++row)
+            EXPECT_EQ(bits(stored(row)), bits(csvNumber(k_numbers[row].csv)))
+                << k_numbers[row].csv << " " << when << ": " << stored(row);
+    }
+
+    QTemporaryDir dir;
+    FakeHost host;
+    DSDocumentController controller{&host};
+    DSStatDocumentWindow *document = nullptr;
+    DSRecordsTableView *grid = nullptr;
+    DSNumericDataColumn *ids = nullptr;
+};
+
+} // namespace
+
+// As a user in the United States sees them: 16-digit numbers whole, the
+// grid's short forms for the huge and the tiny, and an editor that opens
+// with every digit the cell holds, so Return alone stores the same double.
+TEST_F(RecordsGridRoundTripTest, CellsShowWholeIdsAndEditorsOpenWithEveryDigit)
+{
+    ASSERT_NO_FATAL_FAILURE(openNumbers());
+    expectTheFilesIds("as imported");
+    for (int row = 0; row < k_rows; ++row) {
+        const NumberCase &c = k_numbers[row];
+        EXPECT_EQ(shown(row), QString::fromLatin1(c.shown)) << c.csv;
+        EXPECT_EQ(openAndReturn(row), QString::fromLatin1(c.edited)) << c.csv;
+    }
+    expectTheFilesIds("after Return in each cell");
+
+    // Widened to its contents as a user does, with a double-click on the
+    // header's divider, the column shows every digit.
+    QHeaderView *header = grid->horizontalHeader();
+    const QPoint divider(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, divider);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, divider);
+    for (int row = 0; row < k_rows; ++row)
+        EXPECT_GE(grid->visualRect(grid->model()->index(row, 1)).width(), grid->fontMetrics().horizontalAdvance(shown(row)))
+            << shown(row).toStdString();
+    keepPicture(window(), QStringLiteral("grid_whole_ids.png"));
+}
+
+// Where the decimal point is a comma and the thousands are grouped with
+// points, the same cells opened and closed with Return, then cut and
+// pasted back with the keys, hold the file's doubles; so do they where the
+// point is a point.
+TEST_F(RecordsGridRoundTripTest, ReturnAndCutAndPasteKeepEveryBitInEachLocale)
+{
+    for (const QLocale &locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        ASSERT_NO_FATAL_FAILURE(openNumbers(locale));
+        for (int row = 0; row < k_rows; ++row)
+            openAndReturn(row);
+        expectTheFilesIds("after Return in each cell");
+        ASSERT_NO_FATAL_FAILURE(cutAndPasteBack());
+        expectTheFilesIds("cut and pasted back");
+        document->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// An edit undone gives the cell its old double back, and a 16-digit number
+// pasted from another program's plain text is stored as written.
+TEST_F(RecordsGridRoundTripTest, UndoAndAnotherProgramsTextKeepEveryDigit)
+{
+    ASSERT_NO_FATAL_FAILURE(openNumbers());
+    QLineEdit *editor = doubleClick(0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stored(0), 7);
+    grid->setFocus();
+    pressShortcut(window(), QKeySequence::Undo);
+    EXPECT_EQ(bits(stored(0)), bits(4111111111111111.0)) << stored(0);
+
+    QApplication::clipboard()->setText(QStringLiteral("9876543210987654\tz\n"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bits(stored(1)), bits(9876543210987654.0)) << stored(1);
+    EXPECT_EQ(shown(1), QStringLiteral("9,876,543,210,987,654"));
+}
+
+// Times shown to the minute keep their seconds and fractions, and their
+// precision, through Return and a cut pasted back; a text cell without a
+// value (shown "-") opens empty and stays without one.
+TEST_F(RecordsGridRoundTripTest, TimesKeepTheirSecondsAndTextsTheirMissingValues)
+{
+    ASSERT_NO_FATAL_FAILURE(open("when,note\n"
+                                 "2024-03-01 13:05:09.25,a\n"
+                                 "2024-03-02 10:00,\n"
+                                 "2024-03-02T10:00:07,c\n"
+                                 "2024-03-04,d\n"));
+    DSTable *table = document->active_table();
+    auto *when = dynamic_cast<DSTimeColumn *>(table->columnAtIndex(0));
+    ASSERT_NE(when, nullptr) << "the times are times";
+    const int rows = grid->model()->rowCount();
+    const auto times = [&] {
+        std::vector<Time> read;
+        for (int row = 0; row < rows; ++row) {
+            Time time{NAN, NAN};
+            EXPECT_TRUE(when->readTimeValue(row, &time.value, &time.interval)) << row;
+            read.push_back(time);
+        }
+        return read;
+    };
+    const std::vector<Time> imported = times();
+    ASSERT_EQ(imported.size(), 4u);
+    EXPECT_EQ(imported[0].interval, 1) << "the file gives the seconds";
+    EXPECT_TRUE(shown(0).contains(QLatin1String("1:05")) && !shown(0).contains(QLatin1String("09")))
+        << "shown to the minute: " << shown(0).toStdString();
+    EXPECT_EQ(shown(1, 2), QStringLiteral("-"));
+
+    for (int row = 0; row < rows; ++row)
+        for (int column = 1; column <= 2; ++column)
+            openAndReturn(row, column);
+    EXPECT_EQ(times(), imported) << "after Return in each cell";
+    EXPECT_TRUE(table->columnAtIndex(1)->valueText(1).isNull()) << "still no text";
+    EXPECT_EQ(shown(1, 2), QStringLiteral("-"));
+
+    ASSERT_NO_FATAL_FAILURE(cutAndPasteBack());
+    EXPECT_EQ(times(), imported) << "cut and pasted back";
+    EXPECT_TRUE(table->columnAtIndex(1)->valueText(1).isNull()) << "still no text";
+    EXPECT_EQ(table->columnAtIndex(1)->valueText(2), QStringLiteral("c"));
+}
