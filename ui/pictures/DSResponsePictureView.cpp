@@ -155,10 +155,7 @@ void DSResponsePictureView::calculateMinimumFrame(DSStyle *style)
     DSPredictionAssumption *assumption = activeAssumption();
     if (assumption && style) {
         const PredictedOutcome p = predictedOutcome(*assumption->prediction());
-        DSResponsePicturePainter *painter = p.outcome && p.outcome->hasSuccessfulFit()
-                                                ? painterForOutcome(p.outcome, assumption->explanatory_variable())
-                                                : nullptr;
-        if (painter) {
+        if (DSResponsePicturePainter *painter = painterForOutcome(p.outcome, assumption->explanatory_variable())) {
             const PredictionFormatters formatters(style, assumption);
             m_minSize = painter->minimumSizeForAssumption(assumption, p.coefficientSet, p.referenceValue, style,
                                                           bounds());
@@ -187,11 +184,8 @@ void DSResponsePictureView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
     if (!assumption || !style)
         return;
     const PredictedOutcome p = predictedOutcome(*assumption->prediction());
-    // Without a fit there is no response to draw, nor a point to drag.
-    if (!p.outcome || !p.outcome->hasSuccessfulFit()) {
-        m_transform = {0, 0, 0, 0, 0, 0};
+    if (!p.outcome)
         return;
-    }
     const uint8_t *mask = nullptr;
     const qint64 length = p.outcome->getModelMask(&mask, nullptr, 0);
     DSExplanatoryVariable *explanatory = assumption->explanatory_variable();
