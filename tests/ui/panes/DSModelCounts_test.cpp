@@ -18,6 +18,8 @@
 #include "ui/filter/DSTableFilterViewDelegate.h"
 #include "ui/panes/DSPredictionValueView.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/panes/DSResultsTableDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
 #include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSStatsOutlineView.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
@@ -31,6 +33,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHelpEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QTableView>
@@ -280,8 +284,8 @@ TEST_F(ModelCountsTest, AFailedFitNamesItsCause)
 
 // A logit of infert's cases that the filter leaves only cases is refused,
 // and the Predict view shows no number for it: the value view says why in
-// the model pane's words, the equation's coefficients are placeholders,
-// the response picture draws nothing. With the filter gone the fit is R's
+// the model pane's words, the equation's coefficients and the predictions
+// table's value are placeholders, the response picture draws nothing. With the filter gone the fit is R's
 // again and so is the prediction, at the values the controls stand at.
 TEST_F(ModelCountsTest, PredictShowsNoNumberForARefusedFit)
 {
@@ -315,6 +319,15 @@ TEST_F(ModelCountsTest, PredictShowsNoNumberForARefusedFit)
     EXPECT_NEAR(view.predictionValueView->predicted_value(), rChance(), 1e-6);
     const Drawn fitted = drawnBy(view.predictionValueView);
     EXPECT_TRUE(fitted.texts.join(u' ').contains(u'%')) << fitted.texts.join(u' ').toStdString();
+    // The predictions table below, opened from the view, states the same.
+    QTest::mouseClick(view.resultsDrawerButton, Qt::LeftButton);
+    QApplication::processEvents();
+    DSResultsTableDelegate *predictions = pane->results_table_delegate();
+    const auto tableValue = [&] {
+        return predictions->outcomeValueForPrediction(ds_object_cast<DSPrediction>(model->active_prediction()));
+    };
+    ASSERT_TRUE(pane->results_table()->isVisible());
+    EXPECT_TRUE(tableValue().endsWith(u'%')) << tableValue().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(keepRows("case", {QStringLiteral("1")}));
     ASSERT_NO_FATAL_FAILURE(showPredict());
@@ -327,6 +340,7 @@ TEST_F(ModelCountsTest, PredictShowsNoNumberForARefusedFit)
         EXPECT_FALSE(valueText.contains(QLatin1String(number))) << number << " in " << valueText.toStdString();
     EXPECT_EQ(value.shapes, 0u) << "no bars";
     EXPECT_TRUE(view.predictionValueControlsView->isHidden()) << "no formula or interval to choose";
+    EXPECT_EQ(tableValue(), QStringLiteral("-"));
     const QStringList equation = drawnBy(view.predictionEquationView).texts;
     EXPECT_EQ(equation.count(QStringLiteral("-")), 3) << equation.join(u' ').toStdString();
     EXPECT_FALSE(equation.contains(QStringLiteral("0"))) << "no neutral coefficient stands for a fit";
@@ -349,6 +363,7 @@ TEST_F(ModelCountsTest, PredictShowsNoNumberForARefusedFit)
     const QString back = drawnBy(view.predictionValueView).texts.join(u' ');
     EXPECT_TRUE(back.contains(u'%') && !back.contains(QStringLiteral("Every row"))) << back.toStdString();
     EXPECT_EQ(drawnBy(view.predictionEquationView).texts.count(QStringLiteral("-")), 0);
+    EXPECT_TRUE(tableValue().endsWith(u'%')) << tableValue().toStdString();
     EXPECT_GT(drawnBy(view.predictionValueCurveView).shapes, 0u);
     keepPicture(document->document_window(), QStringLiteral("predict_fit_again.png"));
 }
