@@ -30,9 +30,9 @@ std::vector<const DSRegressionEstimate *> estimatedCategories(DSExplanatoryVaria
 
 } // namespace
 
-bool DSResponseCategoryBarsPainter::willDrawOutcome(DSOutcomeVariable *, DSExplanatoryVariable *explanatory)
+bool DSResponseCategoryBarsPainter::willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *explanatory)
 {
-    return explanatory && explanatory->hasCategories();
+    return isFitted(outcome) && explanatory && explanatory->hasCategories();
 }
 
 DSRect DSResponseCategoryBarsPainter::innerBoundsForBounds(const DSRect &bounds) const

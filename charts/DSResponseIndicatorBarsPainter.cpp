@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-bool DSResponseIndicatorBarsPainter::willDrawOutcome(DSOutcomeVariable *, DSExplanatoryVariable *explanatory)
+bool DSResponseIndicatorBarsPainter::willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *explanatory)
 {
     auto *variable = dynamic_cast<DSExplanatoryColumnVariable *>(explanatory);
-    return variable && ds_object_cast<DSIndicatorColumn>(variable->column());
+    return isFitted(outcome) && variable && ds_object_cast<DSIndicatorColumn>(variable->column());
 }
 
 void DSResponseIndicatorBarsPainter::mouseDownAtValue(DSPoint value, DSPredictionAssumption *assumption,

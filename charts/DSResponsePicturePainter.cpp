@@ -11,6 +11,11 @@ bool DSResponsePicturePainter::willDrawOutcome(DSOutcomeVariable *, DSExplanator
     return false;
 }
 
+bool DSResponsePicturePainter::isFitted(const DSOutcomeVariable *outcome)
+{
+    return outcome && outcome->hasSuccessfulFit();
+}
+
 DSRect DSResponsePicturePainter::innerBoundsForBounds(const DSRect &bounds) const
 {
     return bounds;

@@ -27,7 +27,9 @@ class DSStyle;
 class DSResponsePicturePainter : public DSPicturePainter
 {
 public:
-    // Yes to draw the pair; no here.
+    // Yes to draw the pair; no here. A painter draws an outcome only while
+    // it has a fit (isFitted): no response is drawn, nor a point to drag,
+    // for a fit that failed or was refused.
     virtual bool willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *explanatory);
     // The plot rectangle inside the view's bounds; the bounds here.
     virtual DSRect innerBoundsForBounds(const DSRect &bounds) const;
@@ -53,4 +55,8 @@ public:
     // Tells the owner, when it is the Predict view's controller, that the
     // assumption changed, so that its control shows the new value.
     static void assumptionDidChange(DSPredictionAssumption *assumption, DSPictureOwner *owner);
+
+protected:
+    // Whether the outcome's last fit succeeded.
+    static bool isFitted(const DSOutcomeVariable *outcome);
 };

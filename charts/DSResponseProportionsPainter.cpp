@@ -61,7 +61,7 @@ DSResponseProportionsPainter::Blobs gridBlobs(DSPredictionAssumption *assumption
 
 bool DSResponseProportionsPainter::willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *)
 {
-    return outcome && outcome->treat_as_categories();
+    return isFitted(outcome) && outcome->treat_as_categories();
 }
 
 DSRect DSResponseProportionsPainter::innerBoundsForBounds(const DSRect &bounds) const

@@ -32,7 +32,7 @@ void strokeWith(DSStyle *style, const char *key, const std::vector<DSPoint> &poi
 bool DSResponseValueCurvePainter::willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *explanatory)
 {
     auto *variable = dynamic_cast<DSExplanatoryColumnVariable *>(explanatory);
-    if (!outcome || outcome->treat_as_categories() || !variable || variable->hasCategories())
+    if (!isFitted(outcome) || outcome->treat_as_categories() || !variable || variable->hasCategories())
         return false;
     return ds_object_cast<DSNumericColumn>(variable->column()) || ds_object_cast<DSTimeColumn>(variable->column());
 }

@@ -24,7 +24,7 @@ public:
 protected:
     // Least squares has its estimates on separated rows too, and a finite
     // effect on a panel of one outcome.
-    std::optional<int64_t> separatingColumn(const FitView &) const override { return std::nullopt; }
+    std::optional<SeparationRule> separationRule() const override { return std::nullopt; }
     bool isInformativePanel(const std::vector<double> &) const override { return true; }
 
 public:

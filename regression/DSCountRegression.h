@@ -22,6 +22,20 @@ public:
     std::optional<DSRange> predictedRange(const DSPredictionQuery &query, double significance) const override;
 
 protected:
+    // The rows above 0 against the zeros: a regressor that alone keeps one
+    // value in the rows above 0 (in each panel under fixed effects) and
+    // lies on one side of it in the zeros, or a regressor that diverges
+    // while the fit puts rows at a mean below 1e-10. Its coefficient runs
+    // to an infinity as the zeros' mean runs to 0.
+    std::optional<SeparationRule> separationRule() const override
+    {
+        return SeparationRule{[](double y) { return y != 0; }, true};
+    }
+    bool isAtBound(double mu) const override { return mu < 1e-10; }
+    QString separatedOutcome(const QString &outcome) const override
+    {
+        return QStringLiteral("the zeros of %1").arg(outcome);
+    }
     // A panel of zero counts is not: its effect would be minus infinity.
     bool isInformativePanel(const std::vector<double> &outcomes) const override
     {

@@ -2,6 +2,7 @@
 
 #include "model/DSColumnCategory.h"
 #include "regression/DSOutcomeVariable.h"
+#include "regression/ds_panel_rows.h"
 
 #include <algorithm>
 
@@ -27,21 +28,6 @@ QString textOfOutcomeValue(const DSOutcomeVariable *outcome, double value)
 
 } // namespace
 
-template <typename Visit> void DSCountedRows::forEachPanel(Visit visit) const
-{
-    const size_t rows = m_weights.size();
-    if (m_panelSizes.empty()) {
-        visit(size_t(0), rows);
-        return;
-    }
-    size_t first = 0;
-    for (const int32_t size : m_panelSizes) {
-        const size_t end = std::min(rows, first + size_t(std::max<int32_t>(size, 0)));
-        visit(first, end);
-        first = end;
-    }
-}
-
 std::optional<DSCountedRows> DSCountedRows::read(VRWContext_s *context, const VRWMatrixBuffer_s *data,
                                                  const VRWVectorBuffer_s *weights,
                                                  const std::vector<int32_t> &panelSizes, int32_t dependentColumn)
@@ -57,7 +43,7 @@ std::optional<DSCountedRows> DSCountedRows::read(VRWContext_s *context, const VR
             || vrw_read_data_buffer(context, data, data->data, dependentColumn, outcomes.data()) != 0))
         return std::nullopt;
     counts.m_panelSizes = panelSizes;
-    counts.forEachPanel([&](size_t first, size_t end) {
+    ds_for_each_panel(rows, panelSizes, [&](size_t first, size_t end) {
         bool counted = false;
         for (size_t i = first; i < end; ++i)
             if (counts.m_weights[i] > 0) {
@@ -108,7 +94,7 @@ std::optional<bool> DSCountedRows::isTakenUpByFixedEffects(VRWContext_s *context
     if (m_panelSizes.empty() || vrw_read_data_buffer(context, data, data->data, column, values.data()) != 0)
         return std::nullopt;
     bool constant = true, zero = true;
-    forEachPanel([&](size_t first, size_t end) {
+    ds_for_each_panel(m_weights.size(), m_panelSizes, [&](size_t first, size_t end) {
         std::optional<double> seen;
         for (size_t i = first; i < end && constant; ++i)
             if (m_weights[i] > 0) {

@@ -58,10 +58,6 @@ public:
     static QString takenUpByFixedEffectsMessage(const QString &name);
 
 private:
-    // Calls visit(first, end) for the rows of each panel in matrix order
-    // (all rows at once without panels).
-    template <typename Visit> void forEachPanel(Visit visit) const;
-
     std::vector<double> m_weights;
     std::vector<int32_t> m_panelSizes;
     int64_t m_rows = 0;

@@ -6,6 +6,7 @@
 #include "model/DSStatDocument.h"
 #include "model/DSTable.h"
 #include "regression/DSCountedRows.h"
+#include "regression/DSFitRows.h"
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSPrediction.h"
@@ -292,6 +293,45 @@ VRWVectorBuffer_s *DSRegression::weightsWithoutUninformativePanels(VRWContext_s 
     return vector;
 }
 
+std::optional<int64_t> DSRegression::separatingColumn(const FitView &fit) const
+{
+    const std::optional<SeparationRule> rule = separationRule();
+    if (!rule || !fit.data || !fit.frequencyWeights)
+        return std::nullopt;
+    const std::vector<int32_t> noPanels;
+    const auto rows = DSFitRows::read(fit.context, fit.data, fit.frequencyWeights,
+                                      fit.fixedEffects && fit.panelSizes ? *fit.panelSizes : noPanels,
+                                      fit.dependentColumn);
+    if (!rows || rows->size() == 0)
+        return std::nullopt;
+    // Without a constant or panel effects the split must fall at 0, where
+    // the linear predictor stays 0.
+    const std::optional<double> origin = fit.constant || fit.fixedEffects ? std::nullopt : std::optional(0.0);
+    std::optional<int64_t> diverging;
+    double widest = 25;
+    for (int64_t j = 0; j < fit.listed; ++j) {
+        if (fit.constant && j == 0)
+            continue;
+        const std::optional<std::vector<double>> x = rows->column(fit.columns[j]);
+        if (!x)
+            return std::nullopt;
+        if (rows->separates(*x, rule->inClass, rule->onePoint, origin))
+            return j;
+        const auto [low, high] = rows->rangeOf(*x);
+        const double b = std::fabs(fit.coefficients[j]);
+        if (b * (high - low) > widest && !(b > fit.errors[j])) {
+            widest = b * (high - low);
+            diverging = j;
+        }
+    }
+    if (!diverging || !fit.predicted)
+        return std::nullopt;
+    for (size_t i = 0; i < rows->size(); ++i)
+        if (rows->isCounted(i) && isAtBound(fit.predicted[i]))
+            return diverging;
+    return std::nullopt;
+}
+
 QString DSRegression::nameOfListedColumn(int64_t position, const QList<DSExplanatoryVariable *> &variables,
                                          bool constant)
 {
@@ -574,8 +614,23 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
             *error = ds_make_error(0, QStringLiteral("Error during regression"));
         return fail(DSRegressionErrorOther, variables, true);
     }
-    // A fit that needed every allowed iteration is not trusted to have converged.
+    // What the fit read, for the regressors whose estimates do not exist:
+    // an iteration that ran out on them says so too.
+    const FitView view{context,   data,     frequencyWeights, dependent,   columns.data(), listed,
+                       coefficients.data(), errors.data(),    constant,    fixedEffects,   &panelSizes,
+                       m_predicted.data()};
+    const auto separation = [&](int64_t column) {
+        return QStringLiteral("%1 predicts %2 perfectly%3: its coefficient has no finite estimate. Leave it out or "
+                              "merge the rows it singles out.")
+            .arg(nameOfListedColumn(column, variables, constant), separatedOutcome(outcome->name()),
+                 fixedEffects ? QStringLiteral(" within the panels") : QString());
+    };
+    // A fit that needed every allowed iteration is not trusted to have
+    // converged. The pane says why when a regressor sets the outcomes apart.
     if (log[VRW_ITERATION_LOG_WORDS - 1].count == kMaxIterations) {
+        const std::optional<int64_t> column = separatingColumn(view);
+        m_errorMessage = column ? separation(*column)
+                                : QStringLiteral("The regression did not converge in %1 iterations.").arg(kMaxIterations);
         qWarning("Warning: reached max iterations without converging");
         for (int i = 0; i < kMaxIterations; ++i) {
             qWarning("Absolute error in iteration #%d: %lf", i, log[40 + i].value);
@@ -586,13 +641,9 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         return fail(DSRegressionErrorNoConvergence, variables, true);
     }
 
-    const FitView view{context, data, frequencyWeights, int32_t(outcome->temp_matrix_col_range().location),
-                       columns.data(), listed, coefficients.data(), errors.data(), constant, fixedEffects};
     if (const std::optional<int64_t> column = separatingColumn(view)) {
         if (error)
-            *error = ds_make_error(0, QStringLiteral("%1 predicts %2 perfectly: its coefficient has no finite "
-                                                     "estimate. Leave it out or merge the rows it singles out.")
-                                          .arg(nameOfListedColumn(*column, variables, constant), outcome->name()));
+            *error = ds_make_error(0, separation(*column));
         return fail(DSRegressionErrorSeparation, variables, true);
     }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -197,14 +198,38 @@ protected:
         const double *errors = nullptr;
         bool constant = false;
         bool fixedEffects = false;
+        // The rows of each panel in matrix order; empty without fixed effects.
+        const std::vector<int32_t> *panelSizes = nullptr;
+        // The fit's predicted values in matrix order (its first set's).
+        const double *predicted = nullptr;
+    };
+    // How a model's outcomes can be set apart by a regressor: the rows of a
+    // class of outcomes against the others, the class's rows sharing one
+    // value in each group when onePoint (see DSFitRows::separates).
+    struct SeparationRule {
+        std::function<bool(double)> inClass;
+        bool onePoint = false;
     };
     // Filled by the ordered-choice models' nuisance extraction.
     std::vector<DSRegressionEstimate> m_thresholds;
 
     // The position among the listed columns of a regressor whose estimate
-    // does not exist (it predicts the outcome perfectly); none when every
-    // estimate is finite. The base trusts every converged fit.
-    virtual std::optional<int64_t> separatingColumn(const FitView &) const { return std::nullopt; }
+    // does not exist; none when every estimate is finite. Under the model's
+    // separation rule: a regressor that alone sets the outcomes apart (with
+    // an effect a panel under fixed effects), or, when the fit puts a row at
+    // a bound of the model (isAtBound), the regressor whose coefficient
+    // moves the linear predictor by more than 25 over its range yet is not
+    // significant. The likelihood then grows without bound and the
+    // estimates are not numbers to show. A model without a rule trusts
+    // every fit.
+    std::optional<int64_t> separatingColumn(const FitView &fit) const;
+    virtual std::optional<SeparationRule> separationRule() const { return std::nullopt; }
+    // Whether a predicted value lies where only an infinite linear
+    // predictor puts it (a probability within 1e-10 of 0 or 1).
+    virtual bool isAtBound(double) const { return false; }
+    // What a regressor that sets the outcomes apart predicts: the outcome
+    // of that name, or its zeros.
+    virtual QString separatedOutcome(const QString &outcome) const { return outcome; }
     // Whether a panel whose weighted rows hold these outcomes (one or more)
     // tells a fixed-effects fit anything about the coefficients. One that
     // does not, whose effect would run to an infinity (a count model's panel

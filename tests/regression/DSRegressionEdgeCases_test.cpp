@@ -4,7 +4,8 @@
 // off, Cox models censored by a condition and stratified,
 // fixed-effects Poisson with panels that count nothing, a huge analytic
 // weight, frequency weights; and the fits that must fail with a message
-// that says why.
+// that says why (a regressor that sets a logit's or probit's outcomes
+// apart, or a count model's zeros, alone or within the panels).
 #include "RegressionTestSupport.h"
 
 #include "model/DSColumnCategory.h"
@@ -132,6 +133,26 @@ const EdgeCase kCases[] = {
     {.name = "fe_probit_uninformative_panels", .data = "binary_panels", .outcome = "y",
      .code = DSOutcomeModelProbit, .binary = true, .numbers = {"x"}, .categories = {}, .interactions = {},
      .panels = "p", .droppedPanels = 3, .tolerance = 1e-8},
+    // x splits y within every panel: with an effect a panel the slope has
+    // no finite estimate, however far the iteration goes.
+    {.name = "fe_logit_separated_in_panels", .data = "separated_panels", .outcome = "y",
+     .code = DSOutcomeModelLogit, .binary = true, .numbers = {"x", "z"}, .categories = {}, .interactions = {},
+     .panels = "p", .message = "x predicts y perfectly within the panels"},
+    {.name = "fe_probit_separated_in_panels", .data = "separated_panels", .outcome = "y",
+     .code = DSOutcomeModelProbit, .binary = true, .numbers = {"z", "x"}, .categories = {}, .interactions = {},
+     .panels = "p", .message = "x predicts y perfectly within the panels"},
+    // w splits it one way in half the panels and the other way in the rest:
+    // no direction of x sets the outcomes apart, and the fit is glm's.
+    {.name = "fe_logit_split_both_ways", .data = "separated_panels", .outcome = "w", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x", "z"}, .categories = {}, .interactions = {}, .panels = "p",
+     .tolerance = 1e-8},
+    // Every row of d = 1 counts 0: d's coefficient runs to minus infinity.
+    {.name = "poisson_zero_counts", .data = "zero_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {},
+     .message = "d predicts the zeros of y perfectly"},
+    {.name = "fe_poisson_zero_counts", .data = "zero_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {}, .panels = "p",
+     .message = "d predicts the zeros of y perfectly within the panels"},
     {"one_row", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr,
      nullptr, 1, "Not enough observations: 1 row is counted for 2 coefficients."},
     {"empty", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,

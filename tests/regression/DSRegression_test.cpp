@@ -796,7 +796,8 @@ protected:
 
 // x1 above 0 separates the outcome completely: the logit's slope grows
 // without end, and with every row counted 1e9 times each step still gains
-// enough for the fit to go on until its 40 iterations are spent.
+// enough for the fit to go on until its 40 iterations are spent. The fit's
+// message names x1.
 TEST_F(DSRegressionLogTest, FortyIterationsAreNoConvergence)
 {
     std::vector<double> separated, heavy(250, 1e9);
@@ -811,6 +812,9 @@ TEST_F(DSRegressionLogTest, FortyIterationsAreNoConvergence)
     EXPECT_EQ(outcome->temp_regression()->error_code(), 7);
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.localizedDescription, QStringLiteral("Error during regression"));
+    // The pane says why it did not converge.
+    EXPECT_TRUE(outcome->temp_regression()->error_message().startsWith(QStringLiteral("x1 predicts separated perfectly")))
+        << outcome->temp_regression()->error_message().toStdString();
     EXPECT_EQ(linesStartingWith(QStringLiteral("Warning: reached max iterations without converging")).size(), 1);
     const QStringList absolute = linesStartingWith(QStringLiteral("Absolute error in iteration #"));
     ASSERT_EQ(absolute.size(), 40);

@@ -26,22 +26,27 @@ QWidget *bottomLineView()
     view->setObjectName(QStringLiteral("the_bottom_line_view"));
     auto *layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    // A long sentence (a test's notes on weights, say) and the test's name
-    // are cut, whole in their tooltips, rather than widening the window.
+    // A long sentence (a test's notes on weights, say) is cut, whole in its
+    // tooltip, rather than widening the window. The information line after
+    // it, the test's short name and p-value, keeps its whole text: the
+    // sentence gives way first.
     QLabel *friendly = named(new DSElidingLabel, QStringLiteral("the_bottom_line_friendly_text"));
     QFont bold = friendly->font();
     bold.setBold(true);
     friendly->setFont(bold);
     layout->addWidget(friendly);
     layout->addWidget(named(new DSElidingLabel, QStringLiteral("the_bottom_line_neutral_text")));
-    layout->addWidget(named(new DSElidingLabel, QStringLiteral("the_bottom_line_info")));
-    auto *info = new QToolButton;
-    info->setObjectName(QStringLiteral("the_bottom_line_info_button"));
-    info->setText(QStringLiteral("i"));
-    info->setAccessibleName(QStringLiteral("Test details"));
-    info->setCheckable(true);
-    info->setAutoRaise(true);
+    QLabel *info = label(QStringLiteral("the_bottom_line_info"));
+    info->setTextFormat(Qt::PlainText);
+    info->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(info);
+    auto *button = new QToolButton;
+    button->setObjectName(QStringLiteral("the_bottom_line_info_button"));
+    button->setText(QStringLiteral("i"));
+    button->setAccessibleName(QStringLiteral("Test details"));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    layout->addWidget(button);
     layout->addStretch(1);
     return view;
 }

@@ -193,13 +193,19 @@ void DSBottomLineViewDelegate::refreshView(QObject *)
         shortString = QStringLiteral("%1 is the frequency weight").arg(active->shortName());
         result = nullptr;
     } else {
+        // A test without a p-value (of no row, say) found nothing: a
+        // reporter's verdict on it would be the null's by default.
+        if (result && std::isnan(result->p_value()))
+            shortString.clear();
         shortString = decoratedString(shortString, result.get(), active, covariates, level);
         // The test counts rows whose weights are not whole numbers as 0: the
-        // line and its sentence say so.
+        // line and its sentence say so, after what they say of the test or,
+        // when that is nothing (no row counted), alone.
         if (const QString note = result ? table->notWholeWeightsNote() : QString(); !note.isNull()) {
-            shortString += QStringLiteral(". %1").arg(note);
+            const auto after = [&note](bool empty) { return empty ? note : QStringLiteral(". %1").arg(note); };
+            shortString += after(shortString.isEmpty());
             if (full)
-                full->append(QStringLiteral(". %1").arg(note), DSBottomLineReporter::standardAttributes());
+                full->append(after(full->string().trimmed().isEmpty()), DSBottomLineReporter::standardAttributes());
         }
     }
     updateWithResult(result, shortString, full ? &*full : nullptr, level, style());

@@ -62,11 +62,6 @@ void checkTagButtonsOf(QWidget *view, qint64 value)
         button->setChecked(button->property("tag").toLongLong() == value);
 }
 
-bool isUnmodelledTextColumn(const DSColumn *column)
-{
-    return ds_kind_cast<DSTextColumn>(column) && !column->treat_as_categories();
-}
-
 // The value a category stands for, as the missing-values sheet proposes it.
 DSPredicateValue missingValueOfCategory(const DSColumnCategory *category)
 {
@@ -530,7 +525,7 @@ void DSCovariateViewDelegate::selectAllVisible(QObject *sender)
     const QList<DSColumn *> outcomes = table->column_selection()->columns();
     for (qint64 i = 0; i < numberOfFilteredColumns(); ++i)
         if (DSColumn *column = filteredColumnAtIndex(i);
-            column && !isUnmodelledTextColumn(column) && !outcomes.contains(column))
+            column && canBeModelled(column) && !outcomes.contains(column))
             table->addColumnToCovariateSet(column);
     refreshView(sender);
 }
@@ -677,11 +672,21 @@ void DSCovariateViewDelegate::showPartitionPopover(QWidget *anchor)
     }
 }
 
+bool DSCovariateViewDelegate::canBeModelled(const DSColumn *column)
+{
+    return !ds_kind_cast<DSTextColumn>(column) || column->treat_as_categories();
+}
+
 DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
 {
     DSTable *table = active_table();
     DSDocumentContext *window = document();
     if (!table || !window)
+        return nullptr;
+    // A model needs an outcome: without one it would be a nameless model
+    // of nothing.
+    const QList<DSColumn *> selected = table->column_selection()->columns();
+    if (std::none_of(selected.begin(), selected.end(), &DSCovariateViewDelegate::canBeModelled))
         return nullptr;
     // The new model goes last; counted before it joins the table, which
     // then counts it too.
@@ -690,7 +695,7 @@ DSRegressionModel *DSCovariateViewDelegate::runRegression(QObject *sender)
     DSDataRoot *root = table->data_root();
     qint64 outcomes = 0;
     for (DSColumn *column : table->column_selection()->columns()) {
-        if (isUnmodelledTextColumn(column))
+        if (!canBeModelled(column))
             continue;
         auto *outcome =
             ds_object_cast<DSOutcomeVariable>(model->insertNewObjectOfEntity(QStringLiteral("DSOutcomeVariable")));

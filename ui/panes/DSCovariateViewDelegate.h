@@ -98,11 +98,14 @@ public:
     void showPartitionPopover(QWidget *anchor);
     // Builds a regression model of the table from the summary's selected
     // columns (the outcomes) and the covariate set (the explanatory
-    // variables), with a prediction at 90 % confidence, and shows it. A
-    // selection without a column that can be an outcome makes a model
-    // without outcomes and without a name. Answers the model (null without
-    // a table).
+    // variables), with a prediction at 90 % confidence, and shows it.
+    // Answers the model; null, and nothing made, without a table or without
+    // a selected column that can be an outcome (the summary's Build Model
+    // button is off then, and says why).
     DSRegressionModel *runRegression(QObject *sender);
+    // Whether the column can enter a model: any but a text column whose
+    // texts are not treated as categories.
+    static bool canBeModelled(const DSColumn *column);
 
     static bool enablePartitionForColumns(const DSColumnSelection *columns, const DSColumnSelection *covariates);
     static bool enableScatterplotForColumn(const DSTable *table, DSColumn *column, DSColumn *covariate);

@@ -1,5 +1,6 @@
 #include "ui/panes/DSPredictionValueView.h"
 
+#include "charts/DSCoefficientErrorPainter.h"
 #include "charts/DSPictureOwner.h"
 #include "charts/DSPredictionPictureOwner.h"
 #include "charts/DSStyle.h"
@@ -21,6 +22,7 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,6 +101,15 @@ QString DSPredictionValueView::textForPredictionValue(double value, const DSPred
     if (const auto dates = ds_date_formatter_for_prediction(prediction))
         return ds_format_time(dates.get(), prediction->outcome_variable()->temp_time_divisor() * value);
     return QString();
+}
+
+QString DSPredictionValueView::noFitText(const DSPrediction *prediction)
+{
+    const DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
+    if (!outcome || outcome->hasSuccessfulFit())
+        return QString();
+    const QString why = DSCoefficientErrorPainter::messageForOutcome(outcome);
+    return why.isEmpty() ? QStringLiteral("-") : why;
 }
 
 QString DSPredictionValueView::textForPredictionInterval(const DSRange &range, const DSPrediction *prediction,
@@ -206,6 +217,17 @@ void DSPredictionValueView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
     if (const auto title = style->textStyleForKey(QStringLiteral("PredictionOutputTitleTextStyle")))
         ds_draw_text_in_rect(titleForPrediction(prediction, conditions), 2, DSTextAlignLeft, title->font(),
                              &title->color(), context, b.insetBy(14, 14));
+
+    // No fit, no number: the reason stands where the value would, and no
+    // bars are drawn.
+    if (const QString noFit = noFitText(prediction); !noFit.isNull()) {
+        if (const auto why = style->textStyleForKey(QStringLiteral("ModelErrorTextStyle"))) {
+            DSRect r = b.insetBy(14, 14);
+            r.size.height = std::max(0.0, b.height() / 2 + why->font().size() - 14);
+            ds_draw_text_in_rect(noFit, 0, DSTextAlignCenter, why->font(), &why->color(), context, r);
+        }
+        return;
+    }
 
     QString text = textForPredictionValue(m_predictedValue, prediction, style);
     QString key = QStringLiteral("PredictionOutputValueTextStyle");

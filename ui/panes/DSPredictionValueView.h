@@ -15,7 +15,9 @@ class DSPrediction;
 // interval, as the prediction's type asks) and, for a categorical outcome, a
 // stripe with one bar per outcome category, in which a click chooses the
 // category being predicted. The controller sets the value, range and
-// formula at each refresh; the view only formats them. Main thread only.
+// formula at each refresh; the view only formats them. While the
+// prediction's outcome has no fit, the view shows why in the value's place
+// and no number. Main thread only.
 class DSPredictionValueView : public DSStatDocumentSubview
 {
     Q_OBJECT
@@ -54,6 +56,11 @@ public:
     // formatter, else its date formatter on the absolute time; null without
     // either.
     static QString textForPredictionValue(double value, const DSPrediction *prediction, const DSStyle *style);
+    // What shows in place of the predicted value while the prediction's
+    // outcome has no fit to predict from (its last fit failed or was
+    // refused): why, as the model pane says it, or "-" when nothing says
+    // why. Null while the outcome has a fit.
+    static QString noFitText(const DSPrediction *prediction);
     // "first — last".
     static QString textForPredictionInterval(const DSRange &range, const DSPrediction *prediction,
                                              const DSStyle *style);

@@ -604,8 +604,13 @@ void DSPredictorViewDelegate::refreshValue(DSRegressionModel *model, DSPredictio
     const double fitted = set == -1 ? 0 : prediction->fittedValueForCoefficientSet(set);
     const double value = prediction->predictedValueForFittedValue(fitted);
     const DSStyle *sheet = style();
-    const QString explanation = prediction->explanationForPredictedValue(
-        value, fitted, sheet ? sheet->numberFormatterForKey(QStringLiteral("PredictionFittedFormatter")) : nullptr);
+    // A fit that failed explains nothing: the value view says why instead.
+    const QString explanation =
+        outcome->hasSuccessfulFit()
+            ? prediction->explanationForPredictedValue(
+                  value, fitted,
+                  sheet ? sheet->numberFormatterForKey(QStringLiteral("PredictionFittedFormatter")) : nullptr)
+            : QString();
     if (DSPredictionValueView *view = m_ui.predictionValueView) {
         view->setPredicted_value(value);
         view->setPrediction_interval(prediction->predictedRangeForFittedValue(fitted));

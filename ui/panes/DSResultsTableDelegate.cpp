@@ -229,6 +229,9 @@ QString DSResultsTableDelegate::outcomeValueForPrediction(const DSPrediction *pr
     };
     if (!dates && !numbers)
         return QStringLiteral("");
+    // An outcome whose fit failed or was refused predicts nothing.
+    if (const DSOutcomeVariable *outcome = prediction->outcome_variable(); !outcome || !outcome->hasSuccessfulFit())
+        return QStringLiteral("-");
     if (prediction->prediction_type() == 2) {
         const std::optional<DSRange> range = rangeForPrediction(prediction);
         if (!range)

@@ -50,7 +50,8 @@ public:
     static double doubleValueForPrediction(const DSPrediction *prediction);
     static std::optional<DSRange> rangeForPrediction(const DSPrediction *prediction);
     static bool shouldUseCategoryValueForAssumption(const DSPredictionAssumption *assumption);
-    // The cell texts of "outcome_name" and "outcome_value".
+    // The cell texts of "outcome_name" and "outcome_value" ("-" while the
+    // outcome has no fit).
     QString outcomeNameForPrediction(const DSPrediction *prediction) const;
     QString outcomeValueForPrediction(const DSPrediction *prediction) const;
     // The pop-up items of a categorical variable's cells (title, tag), in

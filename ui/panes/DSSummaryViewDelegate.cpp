@@ -686,16 +686,24 @@ void DSSummaryViewDelegate::refreshBuildModelControls(QObject *)
     if (!table || !hasViews())
         return;
     const bool shown = table->build_model_unlocked() && table->showSummaryCharts();
-    bool enabled = shown && !table->active_column_category();
-    for (DSColumn *column : selectedColumns())
-        if (ds_kind_cast<DSTextColumn>(column) && !column->treat_as_categories())
-            enabled = false;
+    // A model needs an outcome among the selected columns, and each of them
+    // must be able to be one.
+    const QList<DSColumn *> selected = selectedColumns();
+    const bool outcome = !selected.isEmpty()
+                         && std::all_of(selected.begin(), selected.end(), &DSCovariateViewDelegate::canBeModelled);
+    const bool enabled = shown && !table->active_column_category() && outcome;
     m_ui.buildModelInstructions->setVisible(shown);
     m_ui.buildModelNumber3Label->setVisible(shown);
     m_ui.buildModelLockButton->setChecked(table->build_model_unlocked());
     m_ui.buildModelLockButton->setText(table->build_model_unlocked() ? QStringLiteral("🔓") : QStringLiteral("🔒"));
-    // The build button's click makes the model in the covariate pane.
+    // The build button's click makes the model in the covariate pane; off,
+    // it says what it waits for.
     m_ui.buildModelButton->setEnabled(enabled);
+    m_ui.buildModelButton->setToolTip(
+        !shown || enabled        ? QString()
+        : selected.isEmpty()     ? QStringLiteral("Choose the outcome first: click its column in the list.")
+        : !outcome               ? QStringLiteral("A text column can be an outcome only when its texts are treated as categories.")
+                                 : QStringLiteral("Choose the outcome's column, not one of its values."));
 }
 
 void DSSummaryViewDelegate::toggleBuildModelUnlocked(QAbstractButton *sender)

@@ -63,7 +63,9 @@ std::optional<DSPredictionCoefficientDistributionView::PredictedSurvival>
 DSPredictionCoefficientDistributionView::predictedSurvival(DSPrediction *prediction, DSStyle *style)
 {
     DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
-    const auto *cox = outcome ? dynamic_cast<const DSCoxRegression *>(outcome->temp_regression()) : nullptr;
+    const auto *cox = outcome && outcome->hasSuccessfulFit()
+                          ? dynamic_cast<const DSCoxRegression *>(outcome->temp_regression())
+                          : nullptr;
     if (!cox)
         return std::nullopt;
     const qint64 set = outcome->hasMultipleCoefficientSets()

@@ -219,7 +219,12 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
     const ModeStrings mode = modeStrings(oddsRatios);
     const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(
         oddsRatios ? QStringLiteral("ModelOddsRatioFormatter") : QStringLiteral("ModelCoefficientFormatter"));
+    // Without a fit there is no coefficient to show, not even the neutral
+    // one: the places hold the placeholder.
+    const bool fitted = outcome->hasSuccessfulFit();
     auto coefficientText = [&](double b) {
+        if (!fitted)
+            return QStringLiteral("-");
         return std::isnan(b) ? mode.neutral : ds_format_number(formatter, oddsRatios ? std::exp(b) : b);
     };
     auto draw = [&](const QString &line, int alignment, double x, double y) {
@@ -263,7 +268,10 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
     }
     QString constant;
     auto *time = ds_kind_cast<DSTimeColumn>(outcome->column());
-    if (time && e != 0)
+    if (!fitted) {
+        if (model->hasConstantTerm() || model->hasFixedEffects())
+            constant = coefficientText(c);
+    } else if (time && e != 0)
         constant = ds_format_time(time->dateFormatter().get(), c * 86400);
     else if (!(c == 0 && e == 0))
         constant = coefficientText(c);

@@ -16,7 +16,8 @@ class DSRegressionModel;
 // The fitted linear predictor of the active prediction as a column of
 // terms: one 40-point row per included explanatory variable from the top
 // (coefficient or odds ratio, operator, assumed value, with the joiner in
-// front of every row after the first), then a row for the constant. It is
+// front of every row after the first), then a row for the constant; while
+// the outcome has no fit, "-" stands in every coefficient's place. It is
 // also the keyboard and mouse handler of the prediction area: a click or
 // drag picks the row's variable, space resets a numeric assumption to its
 // mean, left and right step the active assumption (or the outcome

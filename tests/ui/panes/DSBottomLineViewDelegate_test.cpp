@@ -3,7 +3,9 @@
 // window's thread as the application computes them, a column and a
 // covariate clicked, each picture style chosen, a filter chosen and
 // switched off. After each step the line states the test of the picture
-// shown, with R's p-value (fixtures/bottom_line/make_bottom_line.R).
+// shown, with R's p-value (fixtures/bottom_line/make_bottom_line.R). Under
+// weights that are not whole numbers, MASS's survey: the line's note, alone
+// when no row is counted, and its p-value whole in a narrow window.
 
 #include "../sheets/sheet_test_support.h"
 
@@ -11,6 +13,7 @@
 #include "model/DSTable.h"
 #include "stats/DSStatisticalTest.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
+#include "ui/DSElidingLabel.h"
 #include "ui/panes/DSBottomLineViewDelegate.h"
 #include "ui/panes/DSCovariateOutlineDelegate.h"
 #include "ui/panes/DSCovariateViewDelegate.h"
@@ -25,10 +28,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -246,6 +251,87 @@ TEST_F(BottomLineTest, TheLineStatesTheTestOfThePictureShownAfterEveryClick)
     ASSERT_TRUE(bottomLine->result());
     EXPECT_EQ(bottomLine->result()->shortName(), QStringLiteral("ANOVA"));
     keepPicture(document->document_window(), QStringLiteral("bottom_line_after_the_clicks.png"));
+}
+
+// MASS's survey imported, one of its columns of weights made the table's
+// row counts as a user makes it (the summary's Treat as: Row counts), and
+// Height clicked.
+class WeightedBottomLineTest : public BottomLineTest
+{
+protected:
+    void weighBy(const char *weights)
+    {
+        table = importTestCSVFile(document.get(),
+                                  QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/bottom_line/survey.csv"));
+        ASSERT_TRUE(table && table->num_records() == 237);
+        clickToolbarItem(document.get(), QStringLiteral("summary"));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(clickColumn(column(weights)));
+        QComboBox *treatAs = summary->outlets().treatAsPopupButton;
+        ASSERT_TRUE(treatAs->isVisible());
+        ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(treatAs, QStringLiteral("Row counts")));
+        settle();
+        ASSERT_TRUE(table->apply_frequency_weights());
+        ASSERT_EQ(table->frequency_weights_column(), column(weights));
+        ASSERT_NO_FATAL_FAILURE(clickColumn(column("Height")));
+    }
+
+    QString sentence() const { return bottomLine->outlets().theBottomLineFriendlyText->text(); }
+};
+
+// No weight is a whole number, so no row is counted and the test has no
+// p-value: the line states no verdict ("Uniformly distributed" of no row)
+// but says why, and starts with that, not with the ". " of a sentence that
+// is not there.
+TEST_F(WeightedBottomLineTest, OnlyFractionalWeightsMakeTheNoteTheSentence)
+{
+    ASSERT_NO_FATAL_FAILURE(weighBy("share"));
+    ASSERT_TRUE(bottomLine->shownTest()) << "the test is made, of no row";
+    ASSERT_TRUE(std::isnan(bottomLine->shownTest()->p_value()));
+    EXPECT_EQ(sentence(), QStringLiteral("237 rows have weights that are not whole numbers; they count as 0"));
+    EXPECT_TRUE(bottomLine->outlets().theBottomLineInfo->text().isEmpty()) << "no test, no p-value";
+    keepPicture(document->document_window(), QStringLiteral("bottom_line_only_fractional_weights.png"));
+}
+
+// At 800 points with the note after the sentence there is not room for
+// both whole: the sentence gives way, whole in its tooltip, and the
+// information line keeps the test's name and R's p-value whole.
+TEST_F(WeightedBottomLineTest, At800PointsTheLineKeepsItsPValue)
+{
+    const std::map<std::string, double> r = readExpected();
+    if (!r.count("households/ks_height"))
+        GTEST_SKIP() << "fixtures/bottom_line/bottom_line_expected.csv is missing (make_bottom_line.R)";
+    ASSERT_NO_FATAL_FAILURE(weighBy("households"));
+    QMainWindow *window = document->document_window();
+    window->resize(800, 600);
+    settleLayouts();
+    settle();
+    const DSBottomLineNib::Outlets &line = bottomLine->outlets();
+    const QString note = QStringLiteral("3 rows have weights that are not whole numbers; they count as 0");
+    ASSERT_TRUE(sentence().endsWith(QStringLiteral(". ") + note)) << sentence().toStdString();
+    ASSERT_TRUE(bottomLine->result());
+    EXPECT_NEAR(bottomLine->result()->statisticValue(), r.at("households/ks_height_statistic"), 1e-9);
+    const QString info = QStringLiteral("(Kolmogorov-Smirnov, %1)").arg(bottomLine->pValueText(r.at("households/ks_height")));
+    EXPECT_EQ(line.theBottomLineInfo->text(), info);
+    QLabel *infoLabel = line.theBottomLineInfo;
+    EXPECT_GE(infoLabel->width(), infoLabel->sizeHint().width()) << "the p-value is cut";
+    EXPECT_LE(infoLabel->geometry().right(), infoLabel->parentWidget()->width()) << "the p-value runs off the pane";
+    auto *friendly = static_cast<DSElidingLabel *>(line.theBottomLineFriendlyText);
+    EXPECT_TRUE(friendly->shownText().endsWith(QStringLiteral("…"))) << friendly->shownText().toStdString();
+    EXPECT_LE(window->width(), 800) << "the line widened the window";
+    keepPicture(window, QStringLiteral("bottom_line_800_weights_note.png"));
+
+    // The whole information line asks the window for no more room than a
+    // line without one: Height taken out of the selection (Ctrl+click).
+    const int least = window->minimumSizeHint().width();
+    DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+    QTreeView *view = summary->stats_table();
+    const QModelIndex height = stats->index(stats->rowOfColumn(column("Height")), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(height).center());
+    settle();
+    settleLayouts();
+    ASSERT_TRUE(line.theBottomLineInfo->text().isEmpty()) << line.theBottomLineInfo->text().toStdString();
+    EXPECT_EQ(window->minimumSizeHint().width(), least);
 }
 
 } // namespace bottom_line_test

@@ -11,14 +11,32 @@
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegression.h"
 #include "regression/DSRegressionModel.h"
+#include "regression/DSExplanatoryColumnVariable.h"
+#include "regression/DSPrediction.h"
+#include "regression/DSPredictionAssumption.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
+#include "ui/panes/DSPredictionValueView.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/panes/DSResultsTableDelegate.h"
+#include "ui/panes/DSResultsTableView.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
+#include "ui/panes/DSStatsOutlineView.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/pictures/DSPredictionEquationView.h"
+#include "ui/pictures/DSResponsePictureView.h"
 #include "ui/panes/DSOutcomeOutlineDelegate.h"
 #include "ui/panes/DSOutcomeOutlineView.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
 #include <QTableView>
 #include <QTest>
 
@@ -114,6 +132,25 @@ protected:
     {
         clickMenuPath(document->document_window(), QStringLiteral("&Table"),
                       {QStringLiteral("Apply Frequency Weights")});
+    }
+
+    // What the Predict view's picture draws, its texts and every other
+    // primitive it records.
+    struct Drawn
+    {
+        QStringList texts;
+        size_t shapes = 0;
+    };
+    Drawn drawnBy(DSStatDocumentSubview *view) const
+    {
+        DSRecordingContext context;
+        auto *predict = document->paneOf<DSPredictorViewDelegate>();
+        view->drawRect(view->bounds(), predict->style(), false, &context);
+        Drawn drawn;
+        for (const auto &text : textsOf(context))
+            drawn.texts << text;
+        drawn.shapes = context.primitives().size() - size_t(drawn.texts.size());
+        return drawn;
     }
 
     const RegisteredFilterPane filters;
@@ -245,5 +282,138 @@ TEST_F(ModelCountsTest, AFailedFitNamesItsCause)
                              "it. Leave it out, or fit without fixed effects."));
 }
 
-} // namespace
+// A logit of infert's cases that the filter leaves only cases is refused,
+// and the Predict view shows no number for it: the value view says why in
+// the model pane's words, the equation's coefficients and the predictions
+// table's value are placeholders, the response picture draws nothing. With the filter gone the fit is R's
+// again and so is the prediction, at the values the controls stand at.
+TEST_F(ModelCountsTest, PredictShowsNoNumberForARefusedFit)
+{
+    const RFit r = readRFits(k_counts + QStringLiteral("infert_fits.csv")).at(QStringLiteral("logit"));
+    table = importTestCSVFile(document, k_counts + QStringLiteral("infert.csv"));
+    ASSERT_TRUE(table && table->num_records() == 248);
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, named("case"), {named("age"), named("parity")}));
+    ASSERT_FALSE(named("parity")->treat_as_categories()) << "R's fit takes parity as a number";
+    QTest::mouseClick(ui().binaryModelMatrix->button(201), Qt::LeftButton);
+    DSRegressionModel *model = table->active_model();
+    ASSERT_TRUE(model);
+    expectFit(r, "every woman");
+    auto *predict = document->paneOf<DSPredictorViewDelegate>();
+    ASSERT_TRUE(predict);
+    const DSPredictNib::Outlets &view = predict->outlets();
+    // R's chance of a case at the values the prediction assumes.
+    const auto rChance = [&] {
+        auto *prediction = ds_object_cast<DSPrediction>(model->active_prediction());
+        double eta = r.at(QStringLiteral("(Intercept)")).first;
+        for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables())
+            if (auto *column = dynamic_cast<DSExplanatoryColumnVariable *>(variable))
+                eta += r.at(column->name()).first * prediction->assumptionForVariable(column)->numeric_value();
+        return 1 / (1 + std::exp(-eta));
+    };
+    const auto showPredict = [&] {
+        clickToolbarItem(document, QStringLiteral("predict"));
+        QApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(showPredict());
+    ASSERT_TRUE(view.predictionValueView->isVisible());
+    EXPECT_NEAR(view.predictionValueView->predicted_value(), rChance(), 1e-6);
+    const Drawn fitted = drawnBy(view.predictionValueView);
+    EXPECT_TRUE(fitted.texts.join(u' ').contains(u'%')) << fitted.texts.join(u' ').toStdString();
+    // The predictions table below, opened from the view, states the same.
+    QTest::mouseClick(view.resultsDrawerButton, Qt::LeftButton);
+    QApplication::processEvents();
+    DSResultsTableDelegate *predictions = pane->results_table_delegate();
+    const auto tableValue = [&] {
+        return predictions->outcomeValueForPrediction(ds_object_cast<DSPrediction>(model->active_prediction()));
+    };
+    ASSERT_TRUE(pane->results_table()->isVisible());
+    EXPECT_TRUE(tableValue().endsWith(u'%')) << tableValue().toStdString();
 
+    ASSERT_NO_FATAL_FAILURE(keepRows("case", {QStringLiteral("1")}));
+    ASSERT_NO_FATAL_FAILURE(showPredict());
+    const QString why = QStringLiteral("Every row counted has case = 1: the fit needs rows of both values of case.");
+    ASSERT_EQ(model->active_outcome()->temp_regression()->error_message(), why);
+    const Drawn value = drawnBy(view.predictionValueView);
+    const QString valueText = value.texts.join(u' ');
+    EXPECT_TRUE(valueText.contains(QStringLiteral("Every row counted has case = 1"))) << valueText.toStdString();
+    for (const char *number : {"%", "NaN", "nan", "100", "0.0"})
+        EXPECT_FALSE(valueText.contains(QLatin1String(number))) << number << " in " << valueText.toStdString();
+    EXPECT_EQ(value.shapes, 0u) << "no bars";
+    EXPECT_TRUE(view.predictionValueControlsView->isHidden()) << "no formula or interval to choose";
+    EXPECT_EQ(tableValue(), QStringLiteral("-"));
+    const QStringList equation = drawnBy(view.predictionEquationView).texts;
+    EXPECT_EQ(equation.count(QStringLiteral("-")), 3) << equation.join(u' ').toStdString();
+    EXPECT_FALSE(equation.contains(QStringLiteral("0"))) << "no neutral coefficient stands for a fit";
+    EXPECT_TRUE(equation.join(u' ').contains(QStringLiteral("(age = "))) << "the assumed values stay";
+    // Its active row picked, as a click on the equation picks it.
+    QTest::keyClick(view.predictionEquationView, Qt::Key_Down);
+    const Drawn curve = drawnBy(view.predictionValueCurveView);
+    EXPECT_TRUE(curve.texts.isEmpty() && curve.shapes == 0) << curve.texts.join(u' ').toStdString();
+    keepPicture(document->document_window(), QStringLiteral("predict_refused_fit.png"));
+
+    // The filter switched off.
+    auto *slot = dynamic_cast<DSTableFilterViewDelegate *>(document->filterDelegateAtIndex(0));
+    ASSERT_TRUE(slot);
+    QTest::mouseClick(slot->enable_checkbox(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(showPredict());
+    ASSERT_EQ(model->active_outcome()->temp_regression()->error_code(), 0);
+    expectFit(r, "the filter off");
+    EXPECT_NEAR(view.predictionValueView->predicted_value(), rChance(), 1e-6);
+    const QString back = drawnBy(view.predictionValueView).texts.join(u' ');
+    EXPECT_TRUE(back.contains(u'%') && !back.contains(QStringLiteral("Every row"))) << back.toStdString();
+    EXPECT_EQ(drawnBy(view.predictionEquationView).texts.count(QStringLiteral("-")), 0);
+    EXPECT_TRUE(tableValue().endsWith(u'%')) << tableValue().toStdString();
+    EXPECT_GT(drawnBy(view.predictionValueCurveView).shapes, 0u);
+    keepPicture(document->document_window(), QStringLiteral("predict_fit_again.png"));
+}
+
+// Build Model waits for an outcome: with the padlock open and a click on
+// the empty place under the column list, which selects no column, the
+// button is off and says why, and no model is made; a click on the
+// outcome's row turns it on, and the model it makes is that outcome's.
+TEST_F(ModelCountsTest, BuildModelWaitsForAnOutcome)
+{
+    table = importTestCSVFile(document, k_counts + QStringLiteral("infert.csv"));
+    ASSERT_TRUE(table && table->num_records() == 248);
+    clickToolbarItem(document, QStringLiteral("summary"));
+    auto *summary = document->paneOf<DSSummaryViewDelegate>();
+    ASSERT_TRUE(summary);
+    QAbstractButton *padlock = summary->outlets().buildModelLockButton;
+    QAbstractButton *build = summary->outlets().buildModelButton;
+    QTest::mouseClick(padlock, Qt::LeftButton);
+    ASSERT_TRUE(table->build_model_unlocked());
+    QTreeView *columns = summary->stats_table();
+    const QRect last = columns->visualRect(columns->model()->index(columns->model()->rowCount() - 1, 1));
+    const QPoint below(columns->viewport()->width() / 2, last.bottom() + 20);
+    ASSERT_LT(below.y(), columns->viewport()->height()) << "the list leaves room under its rows";
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, below);
+    QApplication::processEvents();
+    ASSERT_TRUE(table->column_selection()->columns().isEmpty());
+    EXPECT_FALSE(build->isEnabled());
+    // The reason shows where the pointer rests on the button.
+    QToolTip::hideText();
+    const QPoint inside = build->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, inside, build->mapToGlobal(inside));
+    QApplication::sendEvent(build, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Choose the outcome first: click its column in the list."));
+    QToolTip::hideText();
+    keepPicture(document->document_window(), QStringLiteral("build_model_without_outcome.png"));
+    QTest::mouseClick(build, Qt::LeftButton);
+    EXPECT_TRUE(table->sortedRegressionModels().isEmpty()) << "no model of nothing";
+    EXPECT_TRUE(table->build_model_unlocked());
+
+    DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+    const QModelIndex outcome = stats->index(stats->rowOfColumn(named("case")), 1);
+    columns->scrollTo(outcome);
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, columns->visualRect(outcome).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(build->isEnabled());
+    EXPECT_TRUE(build->toolTip().isEmpty());
+    QTest::mouseClick(build, Qt::LeftButton);
+    ASSERT_EQ(table->sortedRegressionModels().size(), 1);
+    EXPECT_EQ(table->active_model()->name(), QStringLiteral("case model"));
+}
+
+} // namespace

@@ -823,6 +823,51 @@ TEST_F(ModelPaneEndToEndTest, AFailedFitSaysWhyInThePane)
     keepPicture(document->document_window(), QStringLiteral("model_pane_separated_logit.png"));
 }
 
+// A logit whose x splits y within every panel (the regression fixtures'
+// separated panels, where glm says its fitted probabilities are 0 or 1),
+// with fixed effects chosen as a user chooses them: the coefficient picture
+// says that x predicts y within the panels, and the outline shows no
+// coefficient for it or for z. Without the fixed effects x splits nothing
+// and the fit is made.
+TEST_F(ModelPaneEndToEndTest, ASeparatedFixedEffectsLogitSaysSoInThePane)
+{
+    table = importTestCSVFile(
+        document, QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../../regression/fixtures/edge_separated_panels.csv"));
+    ASSERT_TRUE(table && table->num_records() == 64);
+    // y's two values make categories; the panels' eight are made so.
+    ASSERT_TRUE(column("y")->treat_as_categories());
+    ASSERT_NO_FATAL_FAILURE(treatColumnAs(column("p"), QStringLiteral("Categories")));
+    ASSERT_TRUE(column("p")->treat_as_categories());
+    ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("y"), {column("x"), column("z")}));
+    DSRegressionModel *model = table->active_model();
+    QTest::mouseClick(ui().binaryModelMatrix->button(201), Qt::LeftButton);
+    DSOutcomeVariable *outcome = model->active_outcome();
+    ASSERT_EQ(outcome->temp_regression()->error_code(), 0) << "a constant leaves x nothing to split";
+
+    QTest::mouseClick(ui().fixedEffectsCheckbox, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(chooseWithTheMouse(ui().fixedEffectsButton, QStringLiteral("p")));
+    ASSERT_TRUE(model->hasFixedEffects());
+    ASSERT_FALSE(model->needs_regression());
+    EXPECT_EQ(outcome->temp_regression()->error_code(), DSRegressionErrorSeparation);
+    const QString drawn = drawnCoefficientTexts(pane);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("x predicts y perfectly within the panels"))) << drawn.toStdString();
+    DSExplanatoryOutlineDelegate *outline = pane->explanatory_table()->outlineDelegate();
+    const int name = outline->sectionOfIdentifier(QStringLiteral("variable"));
+    const int coefficient = outline->sectionOfIdentifier(QStringLiteral("coefficient"));
+    QStringList shown;
+    for (int row = 0; row < outline->rowCount(); ++row) {
+        const QString variable = outline->index(row, name).data().toString();
+        const QString value = outline->index(row, coefficient).data().toString();
+        shown << variable + QStringLiteral(": ") + value;
+        if (variable == QLatin1String("x") || variable == QLatin1String("z")) {
+            EXPECT_TRUE(value.isEmpty() || value == QLatin1String("-"))
+                << variable.toStdString() << " shows " << value.toStdString();
+        }
+    }
+    EXPECT_GE(shown.size(), 2) << shown.join(u',').toStdString();
+    keepPicture(document->document_window(), QStringLiteral("model_pane_separated_panels.png"));
+}
+
 // A run of the test below with this variable set is its child: it models
 // the CSV file the variable names under an address-space limit.
 constexpr char k_limitedModelFile[] = "OSTREL_LIMITED_MODEL_FILE";
