@@ -146,7 +146,8 @@ std::vector<uint8_t> selectedPositions(const DSIndexSet &selected, qint64 entrie
 
 QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *resolution)
 {
-    *resolution = std::numeric_limits<double>::quiet_NaN();
+    if (resolution)
+        *resolution = std::numeric_limits<double>::quiet_NaN();
     auto *partition = ds_object_cast<DSNumericPartition>(column->filter_partition());
     if (!partition)
         return {};
@@ -196,8 +197,7 @@ std::optional<DSTableFilter::BinCounts> DSTableFilter::numericBinCounts(const ui
     bins.max = stats.max;
     bins.cutoffs = numericCutoffs(numeric, &bins.resolution);
     bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
-    partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, mask, length, &bins.missingCount,
-                              &bins.hasMissing);
+    partition->populateCounts(bins.counts.data(), bins.cutoffs, mask, length, &bins.missingCount, &bins.hasMissing);
     return bins;
 }
 
@@ -304,10 +304,10 @@ DSRowFilterCondition DSTableFilter::commandCondition() const
         condition.state = State::Written;
         return condition;
     }
-    // Bins: index u - b stands for bin b, [c(b - 1), c(b)) with open ends;
-    // u + 1 for the missing rows. Neighbouring bins make one range.
-    double resolution = 0;
-    const QList<double> cuts = numericCutoffs(ds_kind_cast<DSNumericColumn>(filtered), &resolution);
+    // Bins: index u - b stands for bin b, [c(b - 1), c(b)) with open ends,
+    // the cut values the rows are kept by (clearNumericBinBits); u + 1 for
+    // the missing rows. Neighbouring bins make one range.
+    const QList<double> cuts = numericCutoffs(ds_kind_cast<DSNumericColumn>(filtered), nullptr);
     const qint64 u = cuts.size();
     const double infinity = std::numeric_limits<double>::infinity();
     for (qint64 b = 0; b <= u; ++b) {
@@ -462,8 +462,7 @@ void DSTableFilter::clearNumericCategoryBits(uint8_t *mask, int64_t length, DSNu
 void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumericColumn *numeric,
                                         const DSIndexSet &selected) const
 {
-    double resolution = 0;
-    const QList<double> cuts = numericCutoffs(numeric, &resolution);
+    const QList<double> cuts = numericCutoffs(numeric, nullptr);
     const double *values = nullptr;
     const int64_t n = std::min<int64_t>(numeric->getValues(&values), length * 8);
     const int64_t u = cuts.size();
@@ -474,7 +473,7 @@ void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumeric
     const bool keepMissing = selected.count(u + 1);
     const uint8_t *missing = nullptr;
     const int64_t missingLength = numeric->getMissingMask(&missing);
-    const ds_double_cutoff_bins binOf(cuts.constData(), u, resolution);
+    const ds_double_cutoff_bins binOf(cuts.constData(), u);
     // The kept bins in one pass over the values, each tested where it is
     // read: kept bins without a gap (x >= 60: the upper bins) are one
     // interval of values, two comparisons a row.
@@ -623,8 +622,7 @@ QString DSTableFilter::binCondition() const
     auto *numeric = ds_object_cast<DSNumericColumn>(column());
     if (!selected || selected->empty() || !numeric)
         return {};
-    double resolution = 0;
-    const QList<double> cuts = numericCutoffs(numeric, &resolution);
+    const QList<double> cuts = numericCutoffs(numeric, nullptr);
     const std::unique_ptr<DSDurationFormatter> formatter = numeric->NSNumberFormatter();
     const auto f = [&](double x) { return formatter ? formatter->stringFromNumber(x) : QString::number(x); };
     const QString name = numeric->name();
