@@ -2,6 +2,8 @@
 
 #include "regression/DSOutcomeVariable.h"
 #include "regression/ds_model_commands.h"
+#include "stats/ds_command_names.h"
+#include "stats/ds_command_syntax.h"
 
 #include <cmath>
 #include <limits>
@@ -144,7 +146,7 @@ QString coxStata(const DSModelCommandInputs &in)
     const QString &N = in.outcome;
     QString time = N;
     if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty()) {
-        time = QStringLiteral("%1_time").arg(N);
+        time = ds_command_derived_name(N, QStringLiteral("_time"), ds_syntax_stata);
         command.text += !in.startTime.isEmpty()
                             ? QStringLiteral("generate %1 = %2 - %3\n").arg(time, in.endTime, in.startTime)
                             : QStringLiteral("generate %1 = cond(missing(%2), %3, %2)\n").arg(time, N, in.defaultColumn);
@@ -154,8 +156,9 @@ QString coxStata(const DSModelCommandInputs &in)
     if (censored.isEmpty()) {
         command.text += QStringLiteral("stset %1%2\nstcox %3").arg(time, weighting, command.terms);
     } else {
-        command.text += QStringLiteral("generate byte %1_event = !(%2)\nstset %3%4, failure(%1_event)\nstcox %5")
-                            .arg(N, censored, time, weighting, command.terms);
+        command.text += QStringLiteral("generate byte %1 = !(%2)\nstset %3%4, failure(%1)\nstcox %5")
+                            .arg(ds_command_derived_name(N, QStringLiteral("_event"), ds_syntax_stata), censored, time,
+                                 weighting, command.terms);
     }
     if (!in.strata.isEmpty())
         command.options << QStringLiteral("strata(%1)").arg(in.strata);
@@ -172,10 +175,10 @@ QString coxSpss(const DSModelCommandInputs &in)
     const QString censored = ds_command_censored_text(in, DSCommandPackage::SPSS);
     QString time = N;
     if (!in.startTime.isEmpty()) {
-        time = QStringLiteral("%1_time").arg(N);
+        time = ds_command_derived_name(N, QStringLiteral("_time"), ds_syntax_spss);
         text += QStringLiteral("compute %1 = %2 - %3.\n").arg(time, in.endTime, in.startTime);
     } else if (!in.defaultColumn.isEmpty()) {
-        time = QStringLiteral("%1_time").arg(N);
+        time = ds_command_derived_name(N, QStringLiteral("_time"), ds_syntax_spss);
         text += QStringLiteral("compute %1 = %2.\nif (missing(%2)) %1 = %3.\n").arg(time, N, in.defaultColumn);
     }
     text += QStringLiteral("compute censored = %1.\ncoxreg variables = %2%3 /status censored(0)")
@@ -196,12 +199,13 @@ QString coxSas(const DSModelCommandInputs &in)
     DSSasProcedure &proc = command.proc;
     proc.name = QStringLiteral("phreg");
     const QString censored = ds_command_censored_text(in, DSCommandPackage::SAS);
+    const QString time = ds_command_derived_name(in.outcome, QStringLiteral("_time"), ds_syntax_sas);
     if (!in.startTime.isEmpty())
-        command.steps << QStringLiteral("%1_time = %2 - %3;").arg(in.outcome, in.endTime, in.startTime);
+        command.steps << QStringLiteral("%1 = %2 - %3;").arg(time, in.endTime, in.startTime);
     else if (!in.defaultColumn.isEmpty())
-        command.steps << QStringLiteral("%1_time = coalesce(%1, %2);").arg(in.outcome, in.defaultColumn);
+        command.steps << QStringLiteral("%1 = coalesce(%2, %3);").arg(time, in.outcome, in.defaultColumn);
     if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty())
-        command.dependent = QStringLiteral("%1_time").arg(in.outcome);
+        command.dependent = time;
     if (!censored.isEmpty()) {
         command.steps << QStringLiteral("censored = (%1);").arg(censored);
         command.dependent += QStringLiteral("*censored(1)");
