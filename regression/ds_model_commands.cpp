@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 using Level = DSCommandLevel;
@@ -39,6 +41,12 @@ QString ds_command_package_name(const QString &name, DSCommandPackage package)
     return ds_command_name(name, ds_command_syntax(package));
 }
 
+QString ds_command_level_literal(const DSCommandLevel &level, DSCommandPackage package)
+{
+    return level.number ? QString::number(level.value, 'g', QLocale::FloatingPointShortest)
+                        : ds_command_string_literal(level.text, ds_command_syntax(package));
+}
+
 // The inputs with every column named as name says. A time's count is
 // named after its column.
 CommandInputs ds_command_inputs_in_package(CommandInputs in, DSCommandPackage package, const DSCommandNamer &name)
@@ -49,11 +57,18 @@ CommandInputs ds_command_inputs_in_package(CommandInputs in, DSCommandPackage pa
             *field = name(*field);
     for (QString &column : in.censoringColumns)
         column = name(column);
+    QMap<QString, QStringList> texts;
+    for (auto it = in.groupTexts.cbegin(); it != in.groupTexts.cend(); ++it)
+        texts.insert(name(it.key()), it.value());
+    in.groupTexts = texts;
     for (Term &t : in.terms)
         for (Input *input : {&t.first, &t.second}) {
+            // The count is named after its column, as the package names it.
+            const QString suffix = input->counted.mid(input->name.size());
             if (!input->name.isEmpty())
                 input->name = name(input->name);
-            input->counted = ds_command_package_name(input->counted, package);
+            if (!suffix.isEmpty())
+                input->counted = ds_command_derived_name(input->name, suffix, ds_command_syntax(package));
         }
     in.name = name;
     return in;
@@ -81,12 +96,11 @@ QString rNumberText(double v)
     return fixed.size() <= scientific.size() ? fixed : scientific;
 }
 
-// A category as a literal that a comparison with its column reads: a
-// number bare, a text quoted.
 QString levelLiteral(const Level &level, DSCommandPackage package)
 {
-    return level.number ? shortest(level.value) : ds_command_string_literal(level.text, ds_command_syntax(package));
+    return ds_command_level_literal(level, package);
 }
+
 
 // The name a category's dummy takes after its column's: the value's
 // letters and digits, others as "_".
@@ -98,6 +112,112 @@ QString levelSuffix(const Level &level)
 }
 
 } // namespace
+
+namespace {
+
+// The text columns the package takes as numbered codes.
+QStringList codedColumns(const CommandInputs &in, DSCommandPackage package)
+{
+    if (package == Package::Stata)
+        return in.groupTexts.keys();
+    if (package == Package::SPSS && in.family == DSModelFamily::Category && in.groupTexts.contains(in.outcome))
+        return {in.outcome};
+    return {};
+}
+
+// The lines that number a text column's texts in our order, into coded.
+QString codingLines(const QString &column, const QStringList &texts, const QString &coded, DSCommandPackage package)
+{
+    const qint64 syntax = ds_command_syntax(package);
+    QStringList pairs;
+    for (qsizetype k = 0; k < texts.size(); ++k)
+        pairs << (package == Package::Stata
+                      ? QStringLiteral("%1 %2").arg(k + 1).arg(ds_command_string_literal(texts[k], syntax))
+                      : QStringLiteral("(%1=%2)").arg(ds_command_string_literal(texts[k], syntax)).arg(k + 1));
+    if (package == Package::Stata)
+        return QStringLiteral("label define %1 %2\nencode %3, generate(%1) label(%1) noextend\n")
+            .arg(coded, pairs.join(u' '), column);
+    return QStringLiteral("recode %1 %2 into %3.\n").arg(column, pairs.join(u' '), coded);
+}
+
+// A level of a numbered column as its code.
+Level codeOf(Level level)
+{
+    level = {true, double(level.position + 1), {}, level.position};
+    return level;
+}
+
+} // namespace
+
+DSModelCommandInputs ds_command_prepared_inputs(CommandInputs in, DSCommandPackage package, QString *lines)
+{
+    const qint64 syntax = ds_command_syntax(package);
+    for (const QString &column : codedColumns(in, package)) {
+        const QString coded = ds_command_derived_name(column, QStringLiteral("_n"), syntax);
+        *lines += codingLines(column, in.groupTexts.value(column), coded, package);
+        if (in.outcome == column) {
+            in.outcome = coded;
+            for (Level &level : in.outcomeLevels)
+                level = codeOf(level);
+            in.base = codeOf(in.base);
+        }
+        for (Term &t : in.terms)
+            for (Input *x : {&t.first, &t.second}) {
+                if (!x->categorical || x->name != column)
+                    continue;
+                x->name = coded;
+                x->base = codeOf(x->base);
+                for (Level &level : x->levels)
+                    level = codeOf(level);
+                for (auto &cell : t.cells)
+                    if (std::optional<Level> &level = x == &t.first ? cell.first : cell.second)
+                        *level = codeOf(*level);
+            }
+        for (QString *field : {&in.panel, &in.cluster, &in.strata})
+            if (*field == column)
+                *field = coded;
+    }
+    if (in.family != DSModelFamily::Binary || !in.event)
+        return in;
+    // The binary outcome as the indicator of its event.
+    const QString literal = ds_command_level_literal(*in.event, package);
+    if (package == Package::R) {
+        in.outcome = QStringLiteral("as.numeric(%1 == %2)").arg(in.outcome, literal);
+        return in;
+    }
+    const QString event = ds_command_derived_name(in.outcome, u'_' + levelSuffix(*in.event), syntax);
+    switch (package) {
+    case Package::Stata:
+        *lines += QStringLiteral("generate byte %1 = %2 == %3 if !missing(%2)\n").arg(event, in.outcome, literal);
+        break;
+    case Package::SPSS:
+        // (SPSS's missing() takes no texts in every version: RECODE's
+        // keyword does.)
+        *lines += QStringLiteral("recode %2 (%3=1) (missing=sysmis) (else=0) into %1.\n").arg(event, in.outcome, literal);
+        break;
+    default:
+        *lines += QStringLiteral("data %1;\nset %1;\n%2 = ifn(missing(%3), ., %3 = %4);\nrun;\n\n")
+                      .arg(in.table, event, in.outcome, literal);
+        break;
+    }
+    in.outcome = event;
+    return in;
+}
+
+QString ds_r_level_name(const DSCommandLevel &level)
+{
+    return ds_command_string_literal(level.number ? rNumberText(level.value) : level.text, 1);
+}
+
+QString ds_r_outcome_factor(const CommandInputs &in)
+{
+    if (std::all_of(in.outcomeLevels.begin(), in.outcomeLevels.end(), [](const Level &l) { return l.number; }))
+        return QStringLiteral("as.factor(%1)").arg(in.outcome);
+    QStringList levels;
+    for (const Level &level : in.outcomeLevels)
+        levels << ds_r_level_name(level);
+    return QStringLiteral("factor(%1, levels = c(%2))").arg(in.outcome, levels.join(QStringLiteral(", ")));
+}
 
 // The expression true on a censored row of the Cox outcome, in the
 // package's syntax; empty without censoring. A default column stands in
@@ -335,19 +455,21 @@ QString ds_r_binomial(const CommandInputs &in, const QString &link)
     return ds_r_command(in, fit);
 }
 
-// polr wants a factor response, and R calls the logit link "logistic";
-// its summary shows no p-values.
+// polr wants a factor response (its levels in our order), and R calls the
+// logit link "logistic"; its summary shows no p-values.
 QString ds_r_ordered(const CommandInputs &in, const QString &method)
 {
     const DSRFormula formula = ds_r_formula(in, false);
     DSRFit fit;
     fit.libraries = QStringLiteral("library(MASS)\n");
-    fit.call = QStringLiteral("polr(as.factor(%1) ~ %2, method = \"%3\"%4, control = list(reltol = 1e-15, maxit = 1000))")
-                   .arg(in.outcome, formula.terms, method, formula.weights);
+    fit.call = QStringLiteral("polr(%1 ~ %2, method = \"%3\"%4, control = list(reltol = 1e-15, maxit = 1000))")
+                   .arg(ds_r_outcome_factor(in), formula.terms, method, formula.weights);
     // polr's Hessian is a finite difference of its gradient, in steps of
     // 1e-3 that cost its errors three digits; from the optimum, in steps
-    // of 1e-6.
-    fit.afterFit = QStringLiteral("fit <- update(fit, start = c(coef(fit), fit$zeta), Hess = TRUE, control = list(reltol = 1e-15, "
+    // of 1e-6. Its optimiser stops where the log likelihood changes by a
+    // part in 1e15, some slopes a part in 1e6 short of the optimum: from
+    // there it goes on while it finds any rise (reltol 0).
+    fit.afterFit = QStringLiteral("fit <- update(fit, start = c(coef(fit), fit$zeta), Hess = TRUE, control = list(reltol = 0, "
                                   "maxit = 1000, ndeps = rep(1e-6, length(coef(fit)) + length(fit$zeta))))\n"
                                   "s <- coef(summary(fit))\n");
     // The slopes, then the thresholds ("1|2", ...) as the model pane shows
@@ -538,7 +660,7 @@ NumericRegressors numericRegressors(const CommandInputs &in, DSCommandPackage pa
     // A missing value leaves the row out of the fit: SAS, whose comparisons
     // of a missing value are false, is told so.
     auto dummy = [&](const Input &x, const Level &level) {
-        const QString name = QStringLiteral("%1_%2").arg(x.name, levelSuffix(level));
+        const QString name = ds_command_derived_name(x.name, u'_' + levelSuffix(level), ds_command_syntax(package));
         const QString test = QStringLiteral("(%1 = %2)").arg(x.name, levelLiteral(level, package));
         if (package == Package::SPSS && !level.number)
             out.blankTexts.append({name, x.name});
@@ -556,7 +678,7 @@ NumericRegressors numericRegressors(const CommandInputs &in, DSCommandPackage pa
             }
             add(valueOf(t.first), valueOf(t.first));
             for (qint64 k = 2; k <= t.first.powers + 1; ++k)
-                add(QStringLiteral("%1_%2").arg(valueOf(t.first)).arg(k),
+                add(ds_command_derived_name(valueOf(t.first), QStringLiteral("_%1").arg(k), ds_command_syntax(package)),
                     QStringLiteral("%1 ** %2").arg(valueOf(t.first)).arg(k));
             continue;
         }

@@ -564,6 +564,11 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
     }
     if (DSStatDocumentViewDelegate *pane = shown ? this->pane(shown->id) : nullptr)
         pane->refreshView(nullptr);
+    // The estimation-command window shows the model's text whichever pane
+    // of the model side is up; the model pane tells it at the end of its
+    // refresh, a pane it holds (the Predict view) does not.
+    if (shown && !shown->host.isEmpty() && host())
+        host()->refreshEstimationCommandForDocument(statDocument());
 }
 
 void DSStatDocumentWindow::refreshSummaryViewForColumns(const QList<DSColumn *> &columns)
