@@ -185,19 +185,26 @@ std::optional<Level> levelOf(const DSColumnCategory *category, const QList<Level
     return std::nullopt;
 }
 
-// An outcome of categories: its levels, its base, and a binary outcome's
-// event where the outcome's values are not its indicator already.
+// An outcome of categories: its levels in its order, its base, and a
+// binary outcome's event where the outcome's values are not its indicator
+// already.
 void addOutcomeLevels(DSOutcomeVariable *outcome, CommandInputs *in)
 {
+    QList<Level> levels;
     for (const std::optional<Level> &level : levelsOfColumn(outcome->column()))
         if (level)
-            in->outcomeLevels << *level;
+            levels << *level;
+    // In the outcome's order, which the user may have changed.
+    for (qint64 i = 0; i < outcome->category_count(); ++i)
+        if (const auto category = outcome->categoryAtIndex(i))
+            if (const std::optional<Level> level = levelOf(category.get(), levels))
+                in->outcomeLevels << *level;
     if (const auto base = outcome->baseCategory())
-        in->base = levelOf(base.get(), in->outcomeLevels).value_or(Level{});
+        in->base = levelOf(base.get(), levels).value_or(Level{});
     if (in->family != DSModelFamily::Binary || dynamic_cast<DSIndicatorColumn *>(outcome->column()))
         return;
     const auto event = outcome->nonBaseCategory();
-    const std::optional<Level> level = event ? levelOf(event.get(), in->outcomeLevels) : std::nullopt;
+    const std::optional<Level> level = event ? levelOf(event.get(), levels) : std::nullopt;
     const bool zeroOne = std::all_of(in->outcomeLevels.begin(), in->outcomeLevels.end(),
                                      [](const Level &l) { return l.number && (l.value == 0 || l.value == 1); });
     if (level && !(zeroOne && level->number && level->value == 1))
@@ -205,11 +212,9 @@ void addOutcomeLevels(DSOutcomeVariable *outcome, CommandInputs *in)
 }
 
 // The texts of each text column that enters as groups.
-void addGroupTexts(const DSRegressionModel *model, DSOutcomeVariable *outcome, CommandInputs *in)
+void addGroupTexts(const DSRegressionModel *model, const DSOutcomeVariable *outcome, CommandInputs *in)
 {
     QList<DSColumn *> grouping;
-    if (in->family == DSModelFamily::Category)
-        grouping << outcome->column();
     for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
         QList<DSExplanatoryColumnVariable *> inputs;
         if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable))

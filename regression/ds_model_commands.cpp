@@ -9,8 +9,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 using Level = DSCommandLevel;
@@ -115,36 +113,74 @@ QString levelSuffix(const Level &level)
 
 namespace {
 
-// The text columns the package takes as numbered codes.
-QStringList codedColumns(const CommandInputs &in, DSCommandPackage package)
+// Whether the outcome of categories is numbered first: its levels are
+// texts, or numbers in another order than theirs.
+bool outcomeCoded(const CommandInputs &in)
 {
-    if (package == Package::Stata)
-        return in.groupTexts.keys();
-    if (package == Package::SPSS && in.family == DSModelFamily::Category && in.groupTexts.contains(in.outcome))
-        return {in.outcome};
-    return {};
+    if (in.family != DSModelFamily::Category)
+        return false;
+    for (qsizetype k = 0; k < in.outcomeLevels.size(); ++k)
+        if (!in.outcomeLevels[k].number || (k > 0 && !(in.outcomeLevels[k - 1].value < in.outcomeLevels[k].value)))
+            return true;
+    return false;
 }
 
-// The lines that number a text column's texts in our order, into coded.
-QString codingLines(const QString &column, const QStringList &texts, const QString &coded, DSCommandPackage package)
+// The lines that give the levels (texts, or numbers) of column the codes 1
+// and up in their order, into coded; missing elsewhere.
+QString codingLines(const QString &column, const QList<Level> &levels, const QString &coded, const QString &table,
+                    DSCommandPackage package)
 {
-    const qint64 syntax = ds_command_syntax(package);
     QStringList pairs;
-    for (qsizetype k = 0; k < texts.size(); ++k)
-        pairs << (package == Package::Stata
-                      ? QStringLiteral("%1 %2").arg(k + 1).arg(ds_command_string_literal(texts[k], syntax))
-                      : QStringLiteral("(%1=%2)").arg(ds_command_string_literal(texts[k], syntax)).arg(k + 1));
-    if (package == Package::Stata)
-        return QStringLiteral("label define %1 %2\nencode %3, generate(%1) label(%1) noextend\n")
-            .arg(coded, pairs.join(u' '), column);
-    return QStringLiteral("recode %1 %2 into %3.\n").arg(column, pairs.join(u' '), coded);
+    for (qsizetype k = 0; k < levels.size(); ++k) {
+        const QString value = ds_command_level_literal(levels[k], package);
+        switch (package) {
+        case Package::Stata:
+            pairs << (levels[k].number ? QStringLiteral("(%1=%2)").arg(value).arg(k + 1)
+                                       : QStringLiteral("%1 %2").arg(k + 1).arg(value));
+            break;
+        case Package::SPSS:
+            pairs << QStringLiteral("(%1=%2)").arg(value).arg(k + 1);
+            break;
+        default:
+            pairs << QStringLiteral("  when (%1) %2 = %3;\n").arg(value, coded).arg(k + 1);
+            break;
+        }
+    }
+    switch (package) {
+    case Package::Stata:
+        // A text's codes by a value label (encode takes numbers only from
+        // one), a number's by recode.
+        if (!levels.isEmpty() && !levels.first().number)
+            return QStringLiteral("label define %1 %2\nencode %3, generate(%1) label(%1) noextend\n")
+                .arg(coded, pairs.join(u' '), column);
+        return QStringLiteral("recode %1 %2, generate(%3)\n").arg(column, pairs.join(u' '), coded);
+    case Package::SPSS:
+        return QStringLiteral("recode %1 %2 into %3.\n").arg(column, pairs.join(u' '), coded);
+    default:
+        return QStringLiteral("data %1;\nset %1;\nselect (%2);\n%3  otherwise %4 = .;\nend;\nrun;\n\n")
+            .arg(table, column, pairs.join(QString()), coded);
+    }
 }
 
-// A level of a numbered column as its code.
-Level codeOf(Level level)
+// A level as its code: its place among levels, from 1.
+Level codeOf(const Level &level, const QList<Level> &levels)
 {
-    level = {true, double(level.position + 1), {}, level.position};
-    return level;
+    const auto same = [&level](const Level &other) {
+        return other.number == level.number && (level.number ? other.value == level.value : other.text == level.text);
+    };
+    qsizetype k = 0;
+    while (k < levels.size() && !same(levels[k]))
+        ++k;
+    return {true, double(k + 1), {}, k};
+}
+
+// A column's texts as levels, in their order.
+QList<Level> textLevels(const QStringList &texts)
+{
+    QList<Level> levels;
+    for (qsizetype k = 0; k < texts.size(); ++k)
+        levels << Level{false, NAN, texts[k], k};
+    return levels;
 }
 
 } // namespace
@@ -152,26 +188,33 @@ Level codeOf(Level level)
 DSModelCommandInputs ds_command_prepared_inputs(CommandInputs in, DSCommandPackage package, QString *lines)
 {
     const qint64 syntax = ds_command_syntax(package);
-    for (const QString &column : codedColumns(in, package)) {
+    // An outcome of categories in the order the fit takes them (the R
+    // factor's levels keep it).
+    if (package != Package::R && outcomeCoded(in)) {
+        const QString coded = ds_command_derived_name(in.outcome, QStringLiteral("_n"), syntax);
+        *lines += codingLines(in.outcome, in.outcomeLevels, coded, in.table, package);
+        in.base = codeOf(in.base, in.outcomeLevels);
+        for (Level &level : in.outcomeLevels)
+            level = codeOf(level, in.outcomeLevels);
+        in.outcome = coded;
+    }
+    // Stata's factor variables, strata and clusters take numbers.
+    const QStringList columns = package == Package::Stata ? in.groupTexts.keys() : QStringList();
+    for (const QString &column : columns) {
         const QString coded = ds_command_derived_name(column, QStringLiteral("_n"), syntax);
-        *lines += codingLines(column, in.groupTexts.value(column), coded, package);
-        if (in.outcome == column) {
-            in.outcome = coded;
-            for (Level &level : in.outcomeLevels)
-                level = codeOf(level);
-            in.base = codeOf(in.base);
-        }
+        const QList<Level> levels = textLevels(in.groupTexts.value(column));
+        *lines += codingLines(column, levels, coded, in.table, package);
         for (Term &t : in.terms)
             for (Input *x : {&t.first, &t.second}) {
                 if (!x->categorical || x->name != column)
                     continue;
                 x->name = coded;
-                x->base = codeOf(x->base);
+                x->base = codeOf(x->base, levels);
                 for (Level &level : x->levels)
-                    level = codeOf(level);
+                    level = codeOf(level, levels);
                 for (auto &cell : t.cells)
                     if (std::optional<Level> &level = x == &t.first ? cell.first : cell.second)
-                        *level = codeOf(*level);
+                        *level = codeOf(*level, levels);
             }
         for (QString *field : {&in.panel, &in.cluster, &in.strata})
             if (*field == column)
@@ -211,11 +254,11 @@ QString ds_r_level_name(const DSCommandLevel &level)
 
 QString ds_r_outcome_factor(const CommandInputs &in)
 {
-    if (std::all_of(in.outcomeLevels.begin(), in.outcomeLevels.end(), [](const Level &l) { return l.number; }))
+    if (!outcomeCoded(in))
         return QStringLiteral("as.factor(%1)").arg(in.outcome);
     QStringList levels;
     for (const Level &level : in.outcomeLevels)
-        levels << ds_r_level_name(level);
+        levels << ds_command_level_literal(level, Package::R);
     return QStringLiteral("factor(%1, levels = c(%2))").arg(in.outcome, levels.join(QStringLiteral(", ")));
 }
 

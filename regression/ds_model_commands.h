@@ -62,17 +62,18 @@ struct DSModelCommandInputs {
     qint64 code = 0;
     QString outcome;
     QString table;
-    // An outcome of categories: its categories in our order (the numbered
-    // codes of a text are 1 and up in this order) and the base one.
+    // An outcome of categories: its categories in the order the fit takes
+    // them (the outcome's order; numbered codes are 1 and up in it) and
+    // the base one.
     QList<DSCommandLevel> outcomeLevels;
     DSCommandLevel base;
     // A binary outcome's event, the category whose chance the fit models
     // (the one beside the base), where the outcome's values are not its
     // indicator already (0 and 1, the event 1; or an indicator column).
     std::optional<DSCommandLevel> event;
-    // The texts of the text columns that enter as groups (the outcome of
-    // categories, categorical regressors, panels, strata, clusters), in our
-    // order, by the column's name.
+    // The texts of the text columns that enter as groups (categorical
+    // regressors, panels, strata, clusters), in our order, by the column's
+    // name.
     QMap<QString, QStringList> groupTexts;
     QString exposure; // empty unless the outcome applies one
     QString weight;   // empty unless the outcome applies analytic weights
@@ -115,10 +116,11 @@ DSModelCommandInputs ds_command_inputs_in_package(DSModelCommandInputs in, DSCom
 // The lines a package's text needs before a kind's command, and the inputs
 // the kind then reads: a binary outcome whose values are not the indicator
 // of its event as that indicator (in R an expression, elsewhere a variable
-// computed first, missing where the outcome is); in Stata every text column
-// in groupTexts, in SPSS a text outcome of categories, as the numbered
-// codes of its texts in our order (Stata's factor variables, outcomes of
-// categories and strata take numbers; SPSS would order texts its own way).
+// computed first, missing where the outcome is); as numbered codes, in
+// Stata every text column in groupTexts (its factor variables, strata and
+// clusters take numbers), and in Stata, SPSS and SAS an outcome of
+// categories whose levels are texts, or numbers out of their order (each
+// would order them its own way, where the fit takes the outcome's order).
 DSModelCommandInputs ds_command_prepared_inputs(DSModelCommandInputs in, DSCommandPackage package, QString *lines);
 // A category as a literal that a comparison with its column reads: a
 // number bare, a text quoted.
@@ -126,7 +128,8 @@ QString ds_command_level_literal(const DSCommandLevel &level, DSCommandPackage p
 // A level's name among R's factor levels (as.character of a number), as a
 // literal.
 QString ds_r_level_name(const DSCommandLevel &level);
-// R's factor of an outcome of categories, its levels in our order.
+// R's factor of an outcome of categories, its levels in the outcome's
+// order.
 QString ds_r_outcome_factor(const DSModelCommandInputs &in);
 // The writers for a stored number no kind claims: the texts such outcomes
 // always had (least squares, or an ordered logit of categories), though

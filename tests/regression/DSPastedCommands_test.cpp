@@ -34,6 +34,7 @@
 #include "tests/support/ds_oracles.h"
 #include "tests/varrow/vrw_test_support.h"
 
+#include <QCborArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,6 +99,12 @@ const TestCase kTests[] = {
     // reserved word; groups by the intervals of 0.2 of mag.
     {"logrank_spaced_name", {"st"}, {"sex g"}, nullptr, 0, 0, Compare::root},
     {"columns_t_odd_names", {"peso-kg", "if"}, {}, nullptr, 2, 0, Compare::absolute},
+    {"paired_t_odd_names", {"peso-kg", "if"}, {}, "show_paired_differences", 0, 2, Compare::absolute, false, true},
+    {"correlation_odd_names", {"peso-kg"}, {"if"}, nullptr, 1, 0, Compare::estimate},
+    {"two_way_odd_names", {"if"}, {"sex g", "grupo"}, nullptr, 0, 0, Compare::same},
+    {"categories_spaced_name", {"sex g"}, {"estado"}, nullptr, 0, 0, Compare::root, false, true},
+    // Groups by the quantiles of a column named by a reserved word.
+    {"anova_quantiles_reserved", {"peso-kg"}, {"if"}, nullptr, 2, 0, Compare::same, false, true},
     {"anova_intervals", {"y"}, {"mag"}, nullptr, 2, 0, Compare::same, false, true},
     {"kruskal_intervals", {"peso-kg"}, {"mag"}, nullptr, 3, 0, Compare::same, false, true},
     {"categories_intervals", {"grupo"}, {"mag"}, nullptr, 0, 0, Compare::same, false, true},
@@ -113,6 +120,7 @@ struct ModelCase {
     Errors errors;
     bool pspp = false;
     double base = NAN; // the outcome's base category, when not the first
+    bool reversed = false; // the outcome's categories in the reverse order
 };
 
 const ModelCase kModels[] = {
@@ -147,6 +155,7 @@ const ModelCase kModels[] = {
     {"probit_text", "estado", DSOutcomeModelProbit, true, Errors::plain},
     {"linear_probability_text", "estado", DSOutcomeModelLinearProbability, true, Errors::plain, true},
     {"ordered_logit_text", "nivel", DSOutcomeModelOrderedLogit, true, Errors::plain},
+    {"ordered_probit_reversed", "w", DSOutcomeModelOrderedProbit, true, Errors::plain, false, NAN, true},
     // The base category "1": the event is b's 0.
     {"logit_event_zero", "b", DSOutcomeModelLogit, true, Errors::plain, true, 1},
 };
@@ -253,6 +262,10 @@ protected:
             if (b != gap)
                 magnitudes.insert(u - b);
         set->replaceTableFilterAtIndex(1, mag)->setIndexSet(magnitudes, QStringLiteral("categoryIndexSet"));
+        // "if" in quartiles, cut at values of its own.
+        auto *quartiles = dynamic_cast<DSNumericPartition *>(column(imported, "if")->covariate_partition());
+        quartiles->setPartition_type(0);
+        quartiles->setQuantile_count(4);
         for (const char *name : {"grupo", "b", "status", "p", "estado", "sex g", "nivel"})
             column(imported, name)->setTreat_as_categories(true);
         column(imported, "plasma glucose")->setContinuous_distribution(1);
@@ -367,6 +380,8 @@ protected:
         outcome->setTreat_as_categories(c.categories);
         if (!std::isnan(c.base))
             outcome->setBase_category(qint64(c.base));
+        if (c.reversed)
+            outcome->setOrdered_values(QCborArray{3, 2, 1});
         outcome->setBinary_model(c.code);
         outcome->setCategory_model(c.code);
         outcome->setCardinal_model(c.code);

@@ -8,6 +8,8 @@
 #include "stats/DSCommandTable.h"
 #include "tests/varrow/vrw_test_support.h"
 
+#include <QCborArray>
+
 namespace {
 
 // An R text as every one frames its body: the lines that read the table
@@ -479,10 +481,11 @@ TEST_F(DSRegressionModelCommandsTest, TextOutcomesModelTheWindowsEvent)
     EXPECT_TRUE(sas(zeroOne).contains(QStringLiteral("b_0 = ifn(missing(b), ., b = 0);")));
 }
 
-// Outcomes of several texts: R's factor takes its levels in our order (R
-// would sort them by the locale); Stata, whose outcomes of categories take
-// numbers, and SPSS number the texts in our order first, the base by its
-// code; SAS names the base by its text.
+// Outcomes of several texts, or numbers the user ordered: R's factor takes
+// its levels in the order the fit takes them (R would sort texts by the
+// locale, numbers by value); Stata, whose outcomes of categories take
+// numbers, SPSS and SAS number them in that order first, the base by its
+// code.
 TEST_F(DSRegressionModelCommandsTest, TextOutcomesOfCategoriesKeepOurOrderAndBase)
 {
     table->setName(QStringLiteral("t"));
@@ -501,11 +504,27 @@ TEST_F(DSRegressionModelCommandsTest, TextOutcomesOfCategoriesKeepOurOrderAndBas
     EXPECT_EQ(stata(outcome), codes + QStringLiteral("mlogit level_n x, baseoutcome(2)"));
     EXPECT_EQ(spss(outcome), QStringLiteral("recode level (\"High\"=1) (\"low\"=2) (\"mid\"=3) into level_n.\n"
                                             "nomreg level_n (base=2) with x."));
-    EXPECT_TRUE(sas(outcome).contains(QStringLiteral("model level(ref=\"low\") = x / link=glogit;")));
+    EXPECT_EQ(sas(outcome), QStringLiteral("data t;\nset t;\nselect (level);\n  when (\"High\") level_n = 1;\n"
+                                           "  when (\"low\") level_n = 2;\n  when (\"mid\") level_n = 3;\n"
+                                           "  otherwise level_n = .;\nend;\nrun;\n\nproc logistic data=t;\n"
+                                           "  model level_n(ref=\"2\") = x / link=glogit;\nrun;\n"));
     outcome->setCategory_model(DSOutcomeModelOrderedProbit);
     EXPECT_TRUE(model->REstimationCommandForOutcome(outcome).contains(
         QStringLiteral("polr(factor(level, levels = c(\"High\", \"low\", \"mid\")) ~ x,")));
     EXPECT_EQ(stata(outcome), codes + QStringLiteral("oprobit level_n x"));
+
+    // Numbers the user ordered otherwise are fitted in that order.
+    auto *grade = numeric(QStringLiteral("grade"), {1, 2, 3, 1, 2, 3});
+    DSOutcomeVariable *grades = addOutcome(model, grade);
+    grades->setTreat_as_categories(true);
+    grades->setCategory_model(DSOutcomeModelOrderedLogit);
+    EXPECT_TRUE(model->REstimationCommandForOutcome(grades).contains(QStringLiteral("polr(as.factor(grade) ~ x,")));
+    EXPECT_EQ(stata(grades), QStringLiteral("ologit grade x"));
+    grades->setOrdered_values(QCborArray{2, 1, 3});
+    EXPECT_TRUE(model->REstimationCommandForOutcome(grades).contains(
+        QStringLiteral("polr(factor(grade, levels = c(2, 1, 3)) ~ x,")));
+    EXPECT_EQ(stata(grades), QStringLiteral("recode grade (2=1) (1=2) (3=3), generate(grade_n)\nologit grade_n x"));
+    EXPECT_TRUE(spss(grades).startsWith(QStringLiteral("recode grade (2=1) (1=2) (3=3) into grade_n.\nplum grade_n ")));
 }
 
 // A refit that fails leaves no fit of the model as it stands: the text
