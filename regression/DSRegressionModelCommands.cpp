@@ -59,6 +59,19 @@ void addCensoring(DSOutcomeVariable *outcome, CommandInputs *in)
         in->defaultColumn = nameOf(outcome->default_column());
 }
 
+QList<std::optional<Level>> levelsOfColumn(DSColumn *column);
+
+// The outcome's cause column and the cause of the coefficient set shown
+// (the first when none is): set c is the fit of the column's c-th entry.
+void addCause(DSOutcomeVariable *outcome, CommandInputs *in)
+{
+    in->cause = nameOf(outcome->cause_column());
+    const QList<std::optional<Level>> causes = levelsOfColumn(outcome->cause_column());
+    const qint64 set = std::max<qint64>(outcome->active_coefficient_set(), 0);
+    if (set < causes.size())
+        in->causeLevel = causes[set];
+}
+
 // The column's index entries as categories: none for the entry of its
 // missing rows.
 QList<std::optional<Level>> levelsOfColumn(DSColumn *column)
@@ -260,6 +273,8 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
         in.strata = nameOf(outcome->stratification_column());
     if (outcome->doCensor())
         addCensoring(outcome, &in);
+    if (outcome->doCause())
+        addCause(outcome, &in);
     if (auto *difference = dynamic_cast<const DSComputeTimeDifferenceColumn *>(outcome->column())) {
         in.startTime = nameOf(difference->start_time());
         in.endTime = nameOf(difference->end_time());

@@ -50,7 +50,7 @@ QString ds_command_level_literal(const DSCommandLevel &level, DSCommandPackage p
 CommandInputs ds_command_inputs_in_package(CommandInputs in, DSCommandPackage package, const DSCommandNamer &name)
 {
     for (QString *field : {&in.outcome, &in.exposure, &in.weight, &in.strata, &in.frequency, &in.cluster, &in.panel,
-                           &in.defaultColumn, &in.startTime, &in.endTime})
+                           &in.defaultColumn, &in.startTime, &in.endTime, &in.cause})
         if (!field->isEmpty())
             *field = name(*field);
     for (QString &column : in.censoringColumns)
@@ -273,13 +273,19 @@ QString ds_command_censored_text(const CommandInputs &in, DSCommandPackage packa
                                           in.name ? in.name : DSCommandNamer([package](const QString &name) {
                                               return ds_command_package_name(name, package);
                                           }));
-    if (in.defaultColumn.isEmpty())
-        return censored;
-    static const char *const missing[] = {"is.na(%1)", "missing(%1)", "missing(%1)", "missing(%1)"};
     static const char *const either[] = {" | ", " | ", " or ", " or "};
-    const QString absent = QString::fromLatin1(missing[int(package)]).arg(in.outcome);
-    return censored.isEmpty() ? absent
-                              : QStringLiteral("(%1)%2%3").arg(censored, QLatin1String(either[int(package)]), absent);
+    const auto orElse = [&](const QString &more) {
+        return censored.isEmpty() ? more : QStringLiteral("(%1)%2%3").arg(censored, QLatin1String(either[int(package)]), more);
+    };
+    if (!in.defaultColumn.isEmpty()) {
+        static const char *const missing[] = {"is.na(%1)", "missing(%1)", "missing(%1)", "missing(%1)"};
+        censored = orElse(QString::fromLatin1(missing[int(package)]).arg(in.outcome));
+    }
+    if (in.cause.isEmpty() || !in.causeLevel)
+        return censored;
+    static const char *const differs[] = {"%1 != %2", "%1 != %2", "%1 ~= %2", "%1 ne %2"};
+    censored = orElse(QString::fromLatin1(differs[int(package)]).arg(in.cause, ds_command_level_literal(*in.causeLevel, package)));
+    return package == Package::R ? QStringLiteral("ifelse(is.na(%1), NA, %2)").arg(in.cause, censored) : censored;
 }
 
 namespace {

@@ -90,6 +90,12 @@ struct DSModelCommandInputs {
     QStringList censoringColumns;
     QString defaultColumn;
     QString startTime, endTime; // the inputs of a time-difference outcome
+    // A Cox outcome of several causes: the cause column and the cause whose
+    // hazards the text fits (the fit of the coefficient set shown), the
+    // rows of the other causes censored and those of no cause left out, as
+    // the window fits each cause.
+    QString cause;
+    std::optional<DSCommandLevel> causeLevel;
     bool constant = true;
     bool oddsRatios = false;
     bool robust = false;
@@ -137,7 +143,9 @@ QString ds_r_outcome_factor(const DSModelCommandInputs &in);
 DSModelCommandWriter ds_unclaimed_code_writer(DSCommandPackage package);
 
 // The expression true on a censored row of the Cox outcome, in the
-// package's syntax; empty without censoring.
+// package's syntax (a row of another cause than the one fitted too; R's
+// is NA on a row of no cause, which leaves the fit); empty without
+// censoring.
 QString ds_command_censored_text(const DSModelCommandInputs &in, DSCommandPackage package);
 
 // R. A kind gives its call, assigned to fit, and the line that prints its

@@ -121,6 +121,7 @@ struct ModelCase {
     bool pspp = false;
     double base = NAN; // the outcome's base category, when not the first
     bool reversed = false; // the outcome's categories in the reverse order
+    const char *cause = nullptr; // a Cox outcome's cause column
 };
 
 const ModelCase kModels[] = {
@@ -156,6 +157,10 @@ const ModelCase kModels[] = {
     {"linear_probability_text", "estado", DSOutcomeModelLinearProbability, true, Errors::plain, true},
     {"ordered_logit_text", "nivel", DSOutcomeModelOrderedLogit, true, Errors::plain},
     {"ordered_probit_reversed", "w", DSOutcomeModelOrderedProbit, true, Errors::plain, false, NAN, true},
+    // Cox's hazards of all events, and of the cause "A" of estado alone
+    // (the rows of "D" censored, those of no cause left out).
+    {"cox", "st", DSOutcomeModelCox, false, Errors::plain},
+    {"cox_cause", "st", DSOutcomeModelCox, false, Errors::plain, false, NAN, false, "estado"},
     // The base category "1": the event is b's 0.
     {"logit_event_zero", "b", DSOutcomeModelLogit, true, Errors::plain, true, 1},
 };
@@ -382,6 +387,10 @@ protected:
             outcome->setBase_category(qint64(c.base));
         if (c.reversed)
             outcome->setOrdered_values(QCborArray{3, 2, 1});
+        if (c.cause) {
+            outcome->setCause_column(column(table, c.cause));
+            outcome->setApply_cause(true);
+        }
         outcome->setBinary_model(c.code);
         outcome->setCategory_model(c.code);
         outcome->setCardinal_model(c.code);
@@ -399,8 +408,9 @@ protected:
         if (!fit)
             return pasted;
         for (const bool errors : {false, true}) {
-            // An ordered fit's thresholds stand in for its constant.
-            if (model->hasConstantTerm() && fit->threshold_estimates().empty())
+            // An ordered fit's thresholds stand in for its constant; Cox's
+            // baseline hazard takes its place.
+            if (model->hasConstantTerm() && fit->threshold_estimates().empty() && c.code != DSOutcomeModelCox)
                 pasted.numbers.push_back(errors ? fit->constantStandardErrorAtIndex(0) : fit->constantCoefficientAtIndex(0));
             for (DSExplanatoryVariable *variable : variables)
                 for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {

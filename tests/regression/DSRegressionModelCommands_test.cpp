@@ -640,6 +640,33 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
     EXPECT_TRUE(sas(outcome).contains(QStringLiteral("model time*censored(1) = ")));
     EXPECT_TRUE(sas(outcome).contains(QStringLiteral("  strata s;\n")));
     EXPECT_TRUE(sas(outcome).endsWith(QStringLiteral("  freq f;\nrun;\n")));
+
+    // Of a cause: the window fits each cause apart, the rows of the other
+    // causes censored and those of no cause left out; the text fits the
+    // first cause's, and says so.
+    DSColumn *cause = text(QStringLiteral("cause"), {"relapse", "death", nullptr, "relapse"});
+    outcome->setCause_column(cause);
+    outcome->setApply_cause(true);
+    outcome->setApply_stratification(false);
+    table->setApply_frequency_weights(false);
+    const QString note = QStringLiteral("The window fits the hazards of each cause of cause apart, the rows of the other "
+                                        "causes censored: what follows fits those of \"death\"");
+    EXPECT_TRUE(model->REstimationCommandForOutcome(outcome).contains(
+        QStringLiteral("# %1\nlibrary(survival)\nfit <- coxph(Surv(time, !(ifelse(is.na(cause), NA, "
+                       "((!is.na(status) & status == 0)) | cause != \"death\"))) ~ ").arg(note)))
+        << model->REstimationCommandForOutcome(outcome).toStdString();
+    EXPECT_EQ(stata(outcome),
+              QStringLiteral("* %1\ngenerate byte time_event = !(((!missing(status) & status == 0)) | cause != \"death\")\n"
+                             "stset time if !missing(cause), failure(time_event)\nstcox i.g x c.x#i.g, nohr")
+                  .arg(note));
+    EXPECT_TRUE(spss(outcome).startsWith(QStringLiteral("* %1.\n").arg(note))) << spss(outcome).toStdString();
+    EXPECT_TRUE(spss(outcome).contains(QStringLiteral("select if not missing(cause).\n")));
+    EXPECT_TRUE(spss(outcome).contains(
+        QStringLiteral("compute censored = (((~missing(status) and status = 0)) or cause ~= \"death\").\n")));
+    EXPECT_TRUE(sas(outcome).contains(
+        QStringLiteral("censored = (((not missing(status) and status = 0)) or cause ne \"death\");")));
+    EXPECT_TRUE(sas(outcome).contains(QStringLiteral("/* %1. */\nproc phreg").arg(note)));
+    EXPECT_TRUE(sas(outcome).contains(QStringLiteral("  where not missing(cause);\n")));
 }
 
 } // namespace
