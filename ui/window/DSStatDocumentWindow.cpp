@@ -541,6 +541,12 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
         }
         m_statisticsBasis.settle();
     }
+    // The estimation-command window follows what the window now shows,
+    // whichever pane is up: the bottom line's and the model pane's own
+    // refreshes tell it, the records', the pivot's and the Predict view's
+    // do not, and it would keep a text of what is no longer shown.
+    if (host())
+        host()->refreshEstimationCommandForDocument(statDocument());
     relayoutShownViews(m_window);
 }
 
@@ -564,11 +570,6 @@ void DSStatDocumentWindow::refreshModelSide(DSTable *table)
     }
     if (DSStatDocumentViewDelegate *pane = shown ? this->pane(shown->id) : nullptr)
         pane->refreshView(nullptr);
-    // The estimation-command window shows the model's text whichever pane
-    // of the model side is up; the model pane tells it at the end of its
-    // refresh, a pane it holds (the Predict view) does not.
-    if (shown && !shown->host.isEmpty() && host())
-        host()->refreshEstimationCommandForDocument(statDocument());
 }
 
 void DSStatDocumentWindow::refreshSummaryViewForColumns(const QList<DSColumn *> &columns)
