@@ -59,19 +59,6 @@ void addCensoring(DSOutcomeVariable *outcome, CommandInputs *in)
         in->defaultColumn = nameOf(outcome->default_column());
 }
 
-QList<std::optional<Level>> levelsOfColumn(DSColumn *column);
-
-// The outcome's cause column and the cause of the coefficient set shown
-// (the first when none is): set c is the fit of the column's c-th entry.
-void addCause(DSOutcomeVariable *outcome, CommandInputs *in)
-{
-    in->cause = nameOf(outcome->cause_column());
-    const QList<std::optional<Level>> causes = levelsOfColumn(outcome->cause_column());
-    const qint64 set = std::max<qint64>(outcome->active_coefficient_set(), 0);
-    if (set < causes.size())
-        in->causeLevel = causes[set];
-}
-
 // The column's index entries as categories: none for the entry of its
 // missing rows.
 QList<std::optional<Level>> levelsOfColumn(DSColumn *column)
@@ -91,6 +78,17 @@ QList<std::optional<Level>> levelsOfColumn(DSColumn *column)
                                 : std::nullopt);
     }
     return levels;
+}
+
+// The outcome's cause column and the cause of the coefficient set shown
+// (the first when none is): set c is the fit of the column's c-th entry.
+void addCause(DSOutcomeVariable *outcome, CommandInputs *in)
+{
+    in->cause = nameOf(outcome->cause_column());
+    const QList<std::optional<Level>> causes = levelsOfColumn(outcome->cause_column());
+    const qint64 set = std::max<qint64>(outcome->active_coefficient_set(), 0);
+    if (set < causes.size())
+        in->causeLevel = causes[set];
 }
 
 // Whether a fit of the outcome ran and left the estimate out for want of

@@ -94,12 +94,6 @@ QString rNumberText(double v)
     return fixed.size() <= scientific.size() ? fixed : scientific;
 }
 
-QString levelLiteral(const Level &level, DSCommandPackage package)
-{
-    return ds_command_level_literal(level, package);
-}
-
-
 // The name a category's dummy takes after its column's: the value's
 // letters and digits, others as "_".
 QString levelSuffix(const Level &level)
@@ -108,10 +102,6 @@ QString levelSuffix(const Level &level)
     suffix.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
     return suffix;
 }
-
-} // namespace
-
-namespace {
 
 // Whether the outcome of categories is numbered first: its levels are
 // texts, or numbers in another order than theirs.
@@ -234,8 +224,8 @@ DSModelCommandInputs ds_command_prepared_inputs(CommandInputs in, DSCommandPacka
         *lines += QStringLiteral("generate byte %1 = %2 == %3 if !missing(%2)\n").arg(event, in.outcome, literal);
         break;
     case Package::SPSS:
-        // (SPSS's missing() takes no texts in every version: RECODE's
-        // keyword does.)
+        // RECODE's keyword takes a text's missing values where PSPP's
+        // missing() takes none.
         *lines += QStringLiteral("recode %2 (%3=1) (missing=sysmis) (else=0) into %1.\n").arg(event, in.outcome, literal);
         break;
     default:
@@ -264,7 +254,8 @@ QString ds_r_outcome_factor(const CommandInputs &in)
 
 // The expression true on a censored row of the Cox outcome, in the
 // package's syntax; empty without censoring. A default column stands in
-// where the outcome is missing, and such rows are censored.
+// where the outcome is missing, and such rows are censored; with causes,
+// so are the rows of the causes not fitted.
 QString ds_command_censored_text(const CommandInputs &in, DSCommandPackage package)
 {
     QString censored;
@@ -348,7 +339,7 @@ QString rFactor(const Input &x)
 // A category's dummy in R, as a number.
 QString rDummy(const Input &x, const Level &level)
 {
-    return QStringLiteral("as.numeric(%1 == %2)").arg(x.name, levelLiteral(level, Package::R));
+    return QStringLiteral("as.numeric(%1 == %2)").arg(x.name, ds_command_level_literal(level, Package::R));
 }
 
 // A numeric input's terms: its values, then their powers.
@@ -504,8 +495,8 @@ QString ds_r_binomial(const CommandInputs &in, const QString &link)
     return ds_r_command(in, fit);
 }
 
-// polr wants a factor response (its levels in our order), and R calls the
-// logit link "logistic"; its summary shows no p-values.
+// polr wants a factor response (its levels in the outcome's order), and R
+// calls the logit link "logistic"; its summary shows no p-values.
 QString ds_r_ordered(const CommandInputs &in, const QString &method)
 {
     const DSRFormula formula = ds_r_formula(in, false);
@@ -710,7 +701,7 @@ NumericRegressors numericRegressors(const CommandInputs &in, DSCommandPackage pa
     // of a missing value are false, is told so.
     auto dummy = [&](const Input &x, const Level &level) {
         const QString name = ds_command_derived_name(x.name, u'_' + levelSuffix(level), ds_command_syntax(package));
-        const QString test = QStringLiteral("(%1 = %2)").arg(x.name, levelLiteral(level, package));
+        const QString test = QStringLiteral("(%1 = %2)").arg(x.name, ds_command_level_literal(level, package));
         if (package == Package::SPSS && !level.number)
             out.blankTexts.append({name, x.name});
         return std::pair<QString, QString>{

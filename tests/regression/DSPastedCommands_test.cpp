@@ -100,6 +100,10 @@ const TestCase kTests[] = {
     {"logrank_spaced_name", {"st"}, {"sex g"}, nullptr, 0, 0, Compare::root},
     {"columns_t_odd_names", {"peso-kg", "if"}, {}, nullptr, 2, 0, Compare::absolute},
     {"paired_t_odd_names", {"peso-kg", "if"}, {}, "show_paired_differences", 0, 2, Compare::absolute, false, true},
+    {"paired_signed_rank_odd_names", {"peso-kg", "if"}, {}, "show_paired_differences", 0, 3, Compare::pOnly},
+    {"repeated_t_odd_names", {"peso-kg", "if"}, {}, "repeated_measures", 2, 0, Compare::absolute, false, true},
+    // (Two groups: shown as Mann-Whitney's z, the root of the chi-square.)
+    {"kruskal_odd_names", {"if"}, {"sex g"}, nullptr, 3, 0, Compare::root, false, true},
     {"correlation_odd_names", {"peso-kg"}, {"if"}, nullptr, 1, 0, Compare::estimate},
     {"two_way_odd_names", {"if"}, {"sex g", "grupo"}, nullptr, 0, 0, Compare::same},
     {"categories_spaced_name", {"sex g"}, {"estado"}, nullptr, 0, 0, Compare::root, false, true},
