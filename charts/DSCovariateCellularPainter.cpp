@@ -526,8 +526,7 @@ qint64 DSCovariateCellularPainter::populateIndexForNumericCovariate(std::vector<
     const qint64 n = std::min<qint64>(covariate->getValues(&values), qint64(index.size()));
     const Admitted admitted = nonmissingRows(covariate, mask, length);
     if (n > 0)
-        ds_index_by_double_cutoffs(values, index.data(), n, admitted.mask, admitted.length, cutoffs.constData(), b,
-                                   resolution);
+        ds_index_by_double_cutoffs(values, index.data(), n, admitted.mask, admitted.length, cutoffs.constData(), b);
     // The interval of the largest values is the top cell, cell 0.
     for (int32_t &cell : index)
         if (cell <= b)

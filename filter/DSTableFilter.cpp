@@ -159,15 +159,19 @@ std::optional<DSTableFilter::BinBounds> boundsOfBins(const DSIndexSet &positions
     return bounds;
 }
 
-// The position of the cut-off at value: equal to it, or as near as the
-// nudge of either width (NaN: none), since grid lines computed again may
-// differ in their last digits.
+// How near a cut-off, in widths of its grid, a stored bound still is that
+// cut-off: grid lines are the decimals their labels print, but a bound
+// stored from another cut of the same grid may differ in its last digit.
+constexpr double k_cutoffSlack = 1e-10;
+
+// The position of the cut-off at value: equal to it, or within the slack of
+// either width (NaN: none).
 std::optional<qint64> cutoffAt(const QList<double> &cuts, double value, double width, double otherWidth)
 {
     double slack = 0;
     for (double w : {width, otherWidth})
         if (std::isfinite(w))
-            slack = std::max(slack, std::abs(w) * ds_cutoff_nudge);
+            slack = std::max(slack, std::abs(w) * k_cutoffSlack);
     for (qint64 i = 0; i < cuts.size(); ++i)
         if (cuts[i] == value || std::abs(cuts[i] - value) <= slack)
             return i;
@@ -229,7 +233,8 @@ std::vector<uint8_t> selectedPositions(const DSIndexSet &selected, qint64 entrie
 
 QList<double> DSTableFilter::numericCutoffs(DSNumericColumn *column, double *resolution)
 {
-    *resolution = std::numeric_limits<double>::quiet_NaN();
+    if (resolution)
+        *resolution = std::numeric_limits<double>::quiet_NaN();
     auto *partition = ds_object_cast<DSNumericPartition>(column->filter_partition());
     if (!partition)
         return {};
@@ -364,8 +369,7 @@ std::optional<DSTableFilter::BinCounts> DSTableFilter::numericBinCounts(const ui
     bins.max = stats.max;
     bins.cutoffs = numericCutoffs(numeric, &bins.resolution);
     bins.counts.assign(size_t(bins.cutoffs.size() + 1), 0);
-    partition->populateCounts(bins.counts.data(), bins.cutoffs, bins.resolution, mask, length, &bins.missingCount,
-                              &bins.hasMissing);
+    partition->populateCounts(bins.counts.data(), bins.cutoffs, mask, length, &bins.missingCount, &bins.hasMissing);
     bins.selection = binSelectionOver(bins.cutoffs, bins.resolution);
     const BinSelection *chosen = bins.selection ? &*bins.selection : nullptr;
     if (!chosen)
@@ -375,7 +379,7 @@ std::optional<DSTableFilter::BinCounts> DSTableFilter::numericBinCounts(const ui
         // The range counted over its own ends.
         std::vector<qint64> counts(size_t(u + 1), 0);
         qint64 missing = 0;
-        partition->populateCounts(counts.data(), chosen->cutoffs, chosen->resolution, mask, length, &missing, nullptr);
+        partition->populateCounts(counts.data(), chosen->cutoffs, mask, length, &missing, nullptr);
         BinCounts::KeptRange kept;
         kept.keepsMissing = chosen->selected.count(u + 1) > 0;
         const DSIndexSet bin = within(chosen->selected, 0, u);
@@ -658,7 +662,6 @@ void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumeric
                                         const BinSelection &chosen) const
 {
     const QList<double> &cuts = chosen.cutoffs;
-    const double resolution = chosen.resolution;
     const DSIndexSet &selected = chosen.selected;
     const double *values = nullptr;
     const int64_t n = std::min<int64_t>(numeric->getValues(&values), length * 8);
@@ -670,7 +673,7 @@ void DSTableFilter::clearNumericBinBits(uint8_t *mask, int64_t length, DSNumeric
     const bool keepMissing = selected.count(u + 1);
     const uint8_t *missing = nullptr;
     const int64_t missingLength = numeric->getMissingMask(&missing);
-    const ds_double_cutoff_bins binOf(cuts.constData(), u, resolution);
+    const ds_double_cutoff_bins binOf(cuts.constData(), u);
     // The kept bins in one pass over the values, each tested where it is
     // read: kept bins without a gap (x >= 60: the upper bins) are one
     // interval of values, two comparisons a row.

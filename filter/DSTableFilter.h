@@ -142,8 +142,9 @@ public:
 
     // The cut-offs the numeric column's filter partition makes over the
     // column's range of all records (none without a partition), with their
-    // resolution (*resolution: NaN for none). The filter table lists the
-    // same bins as the mask keeps.
+    // resolution (*resolution, when asked for: NaN for none). The filter
+    // table lists the same bins as the mask keeps, and the command texts
+    // write the same cut values.
     static QList<double> numericCutoffs(DSNumericColumn *column, double *resolution);
 
     // How the filter groups its column's rows, which the filter's tables

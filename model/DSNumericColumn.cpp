@@ -399,17 +399,16 @@ qint64 DSNumericColumn::getCovariateIndexedValues(const int32_t **out, qint64 *b
     if (getValues(&values) <= 0)
         return handOutCovariateGroups(out, bins, 0, 0);
     const ds_stats_s extremes = calculateStatsWithMask(nullptr, 0, 1);
-    double resolution = std::numeric_limits<double>::quiet_NaN();
     const auto *partition = ds_object_cast<DSNumericPartition>(covariate_partition());
     const QList<double> cuts =
-        partition ? partition->cutoffValuesFromValue(extremes.min, extremes.max, &resolution).value_or(QList<double>())
+        partition ? partition->cutoffValuesFromValue(extremes.min, extremes.max, nullptr).value_or(QList<double>())
                   : QList<double>();
     // Asked last, so a derived column's buffer holds them for the search.
     const qint64 n = getValues(&values);
     int32_t *groups = covariateGroupsBuffer(n);
     if (!groups)
         return handOutCovariateGroups(out, bins, 0, 0);
-    ds_index_by_double_cutoffs(values, groups, n, mask, length, cuts.constData(), cuts.size(), resolution);
+    ds_index_by_double_cutoffs(values, groups, n, mask, length, cuts.constData(), cuts.size());
     return handOutCovariateGroups(out, bins, n, cuts.size() + 1);
 }
 

@@ -100,9 +100,8 @@ double DSNumericPartition::fixedWidthResolution() const
     return fixedWidthResolutionFromValue(extremes.min, extremes.max);
 }
 
-void DSNumericPartition::populateCounts(qint64 *counts, const QList<double> &cutoffs, double resolution,
-                                        const uint8_t *mask, qint64 length, qint64 *numberMissing,
-                                        bool *anyMissing) const
+void DSNumericPartition::populateCounts(qint64 *counts, const QList<double> &cutoffs, const uint8_t *mask,
+                                        qint64 length, qint64 *numberMissing, bool *anyMissing) const
 {
     DSNumericColumn *owner = numericColumn();
     const double *values = nullptr;
@@ -113,8 +112,8 @@ void DSNumericPartition::populateCounts(qint64 *counts, const QList<double> &cut
     const qint64 numWeights = owner ? owner->getFrequencyWeights(&weights) : 0;
     std::vector<int64_t> groups(size_t(cutoffs.size() + 1));
     int64_t missed = 0;
-    ds_count_by_double_cutoffs(values, count, cutoffs.constData(), cutoffs.size(), resolution, mask, length, missing,
-                               missingLength, weights, numWeights, groups.data(), &missed, anyMissing);
+    ds_count_by_double_cutoffs(values, count, cutoffs.constData(), cutoffs.size(), mask, length, missing, missingLength,
+                               weights, numWeights, groups.data(), &missed, anyMissing);
     std::copy(groups.begin(), groups.end(), counts);
     if (numberMissing)
         *numberMissing = missed;

@@ -10,7 +10,10 @@ class DSNumericColumn;
 
 // The partition of a numeric column: quantile groups (type 0), intervals of
 // a fixed width (type 1) or the user's cut values (type 2). Cut values c1
-// ... ck make k + 1 groups; a value v is in group i when c(i) <= v < c(i+1).
+// ... ck make k + 1 groups; a value v is in group i when c(i) <= v < c(i+1),
+// compared as they are (ds_index_by_double_cutoffs) wherever rows are
+// grouped: the filter's rows, the covariate's and the pivot's groups, the
+// counts, and the command texts, which print the cut values themselves.
 class DSNumericPartition : public DSPartition
 {
 public:
@@ -48,8 +51,8 @@ public:
     // counting its frequency weight, the missing rows under the mask apart
     // (*numberMissing, weighted too), and whether any row of the column is
     // missing (*anyMissing). The caller owns counts.
-    void populateCounts(qint64 *counts, const QList<double> &cutoffs, double resolution, const uint8_t *mask,
-                        qint64 length, qint64 *numberMissing, bool *anyMissing) const;
+    void populateCounts(qint64 *counts, const QList<double> &cutoffs, const uint8_t *mask, qint64 length,
+                        qint64 *numberMissing, bool *anyMissing) const;
 
 private:
     unsigned resolutionScheme() const;

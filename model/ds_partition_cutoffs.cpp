@@ -8,6 +8,23 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Grid line number index of the width's grid (index x width): the double
+// nearest that decimal number. A whole number of units divided by a power
+// of ten, each exact, is one correctly rounded division; a number of units
+// or a power of ten past what doubles hold exactly takes the product.
+double grid_line(int64_t index, ds_decimal_s width)
+{
+    const double units = double(index) * double(width.scalar * width.mantissa);
+    const double exact = 9007199254740992.0; // 2^53
+    if (width.exponent < 0 && width.exponent >= -22 && std::fabs(units) < exact)
+        return units / std::pow(10.0, double(-width.exponent));
+    return units * std::pow(10.0, double(width.exponent));
+}
+
+}  // namespace
+
 std::vector<double> ds_fixed_width_cutoffs(double lowest, double highest, int level, unsigned scheme,
                                            double *resolution)
 {
@@ -24,12 +41,13 @@ std::vector<double> ds_fixed_width_cutoffs(double lowest, double highest, int le
     const double step = ds_resolution_size(scheme, width);
     if (!(step > 0) || !std::isfinite(step))
         return cuts;
-    // Repeated addition, as the bin labels step, so a cut value prints as
-    // the label that starts its bin. The grid always ends past the highest
+    // The lines by their number on the grid, not by repeated addition,
+    // whose error grows line by line. The grid always ends past the highest
     // value; a cut at either end would make a group of the extreme rows
     // alone, so, as with quantiles, the ends are no cut values.
-    for (double x = lo + step; x < hi; x += step)
-        if (x > lowest && x < highest)
+    const int64_t first = std::llround(lo / step), last = std::llround(hi / step);
+    for (int64_t k = first + 1; k < last; ++k)
+        if (const double x = grid_line(k, width); x > lowest && x < highest)
             cuts.push_back(x);
     if (resolution)
         *resolution = step;
@@ -72,12 +90,12 @@ void count_groups(const int32_t *group, int64_t count, int64_t num_cuts, const u
 }  // namespace
 
 void ds_count_by_double_cutoffs(const double *values, int64_t count, const double *cuts, int64_t num_cuts,
-                                double resolution, const uint8_t *mask, int64_t mask_length,
+                                const uint8_t *mask, int64_t mask_length,
                                 const uint8_t *missing, int64_t missing_length, const int32_t *weights,
                                 int64_t num_weights, int64_t *counts, int64_t *number_missing, bool *any_missing)
 {
     std::vector<int32_t> group(size_t(std::max<int64_t>(count, 0)));
-    ds_index_by_double_cutoffs(values, group.data(), count, mask, mask_length, cuts, num_cuts, resolution);
+    ds_index_by_double_cutoffs(values, group.data(), count, mask, mask_length, cuts, num_cuts);
     count_groups(group.data(), count, num_cuts, mask, mask_length, missing, missing_length, weights, num_weights,
                  counts, number_missing);
     if (any_missing)

@@ -10,7 +10,10 @@
 // line over [lowest, highest]: the resolution ladder of the scheme (0
 // numbers, 1 days, 2 weeks) chooses a step giving at least 3 bins, refined
 // level - 1 times, and the grid lines strictly between lowest and highest
-// are the cut values. The step is written to resolution (when not NULL).
+// are the cut values. Each line is the double nearest the decimal number it
+// stands for (4.6, as "4.6" reads, not 4.2 + 0.2 + 0.2): the number its
+// label and the command texts print, and the number a value read as that
+// decimal equals. The step is written to resolution (when not NULL).
 // Equal or NaN ends give no cut values and a NaN resolution.
 std::vector<double> ds_fixed_width_cutoffs(double lowest, double highest, int level, unsigned scheme,
                                            double *resolution);
@@ -25,12 +28,12 @@ double ds_fixed_width_step(double lowest, double highest, int level, unsigned sc
 // zeroed, then every row the mask admits (mask NULL: every row; length 0:
 // none) adds its weight to the missing count when its bit is set in
 // missing (NULL or length 0: none missing), else to the counter of its
-// group (rows past count are not read). Values are raised by resolution x
-// 1e-10 before the search (NaN: not raised). *any_missing (when given)
+// group (rows past count are not read), by ds_index_by_double_cutoffs.
+// *any_missing (when given)
 // tells whether any row is missing, admitted or not; *number_missing (when
 // given) receives the missing count.
 void ds_count_by_double_cutoffs(const double *values, int64_t count, const double *cuts, int64_t num_cuts,
-                                double resolution, const uint8_t *mask, int64_t mask_length,
+                                const uint8_t *mask, int64_t mask_length,
                                 const uint8_t *missing, int64_t missing_length, const int32_t *weights,
                                 int64_t num_weights, int64_t *counts, int64_t *number_missing, bool *any_missing);
 

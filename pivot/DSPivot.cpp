@@ -423,7 +423,7 @@ int64_t DSPivot::recomputePivotForNumericColumn(DSColumn *column, QStringList &l
     const int64_t count = std::min<int64_t>(numeric->getValues(&x), n);
     std::vector<int32_t> bin(static_cast<size_t>(n), int32_t(bins));
     if (count > 0)
-        ds_index_by_double_cutoffs(x, bin.data(), count, nullptr, 0, cuts.constData(), cuts.size(), resolution);
+        ds_index_by_double_cutoffs(x, bin.data(), count, nullptr, 0, cuts.constData(), cuts.size());
     bool anyMissing = false;
     std::vector<int32_t> positions(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i) {

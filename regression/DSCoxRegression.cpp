@@ -2,6 +2,10 @@
 
 #include "regression/DSOutcomeVariable.h"
 #include "regression/ds_model_commands.h"
+#include "stats/DSCommandTable.h"
+#include "stats/ds_censoring_commands.h"
+#include "stats/ds_command_names.h"
+#include "stats/ds_command_syntax.h"
 
 #include <cmath>
 #include <limits>
@@ -104,6 +108,18 @@ double DSCoxRegression::predictedValue(const DSPredictionQuery &query) const
 
 namespace {
 
+// The comment that names the cause a text fits, among the outcome's
+// causes; empty without causes.
+QString causeNote(const DSModelCommandInputs &in, DSCommandPackage package)
+{
+    if (in.cause.isEmpty() || !in.causeLevel)
+        return QString();
+    return DSCommandTable::comment(QStringLiteral("The window fits the hazards of each cause of %1 apart, the rows of "
+                                                  "the other causes censored: what follows fits those of %2")
+                                       .arg(in.cause, ds_command_level_literal(*in.causeLevel, package)),
+                                   ds_command_syntax(package));
+}
+
 // The outcome's time in R: a time difference as the number of its days, a
 // missing time from the default column.
 QString rSurvivalTime(const DSModelCommandInputs &in)
@@ -132,7 +148,7 @@ QString coxR(const DSModelCommandInputs &in)
     fit.call = QStringLiteral("coxph(%1 ~ %2, ties = \"breslow\"%3%4, control = coxph.control(eps = 1e-10, iter.max = 100))")
                    .arg(survival, formula.terms, formula.weights, robust);
     fit.table = QStringLiteral("summary(fit)");
-    return ds_r_command(in, fit);
+    return causeNote(in, DSCommandPackage::R) + ds_r_command(in, fit);
 }
 
 // Stata's survival commands take their weights through stset.
@@ -141,10 +157,11 @@ QString coxStata(const DSModelCommandInputs &in)
     DSStataCommand command = ds_stata_start(in);
     command.likelihood = false;
     command.survival = true;
+    command.text += causeNote(in, DSCommandPackage::Stata);
     const QString &N = in.outcome;
     QString time = N;
     if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty()) {
-        time = QStringLiteral("%1_time").arg(N);
+        time = ds_command_derived_name(N, QStringLiteral("_time"), ds_syntax_stata);
         command.text += !in.startTime.isEmpty()
                             ? QStringLiteral("generate %1 = %2 - %3\n").arg(time, in.endTime, in.startTime)
                             : QStringLiteral("generate %1 = cond(missing(%2), %3, %2)\n").arg(time, N, in.defaultColumn);
@@ -154,8 +171,11 @@ QString coxStata(const DSModelCommandInputs &in)
     if (censored.isEmpty()) {
         command.text += QStringLiteral("stset %1%2\nstcox %3").arg(time, weighting, command.terms);
     } else {
-        command.text += QStringLiteral("generate byte %1_event = !(%2)\nstset %3%4, failure(%1_event)\nstcox %5")
-                            .arg(N, censored, time, weighting, command.terms);
+        // A row of no cause leaves the fit.
+        const QString kept = in.cause.isEmpty() ? QString() : QStringLiteral(" if !missing(%1)").arg(in.cause);
+        command.text += QStringLiteral("generate byte %1 = !(%2)\nstset %3%4%5, failure(%1)\nstcox %6")
+                            .arg(ds_command_derived_name(N, QStringLiteral("_event"), ds_syntax_stata), censored, time,
+                                 kept, weighting, command.terms);
     }
     if (!in.strata.isEmpty())
         command.options << QStringLiteral("strata(%1)").arg(in.strata);
@@ -168,14 +188,16 @@ QString coxSpss(const DSModelCommandInputs &in)
 {
     const DSSpssCommand command(in, false);
     const QString &N = in.outcome;
-    QString text = command.text + ds_spss_errors_comment(in, false);
+    QString text = causeNote(in, DSCommandPackage::SPSS) + command.text + ds_spss_errors_comment(in, false);
+    if (!in.cause.isEmpty())
+        text += QStringLiteral("select if not missing(%1).\n").arg(in.cause);
     const QString censored = ds_command_censored_text(in, DSCommandPackage::SPSS);
     QString time = N;
     if (!in.startTime.isEmpty()) {
-        time = QStringLiteral("%1_time").arg(N);
+        time = ds_command_derived_name(N, QStringLiteral("_time"), ds_syntax_spss);
         text += QStringLiteral("compute %1 = %2 - %3.\n").arg(time, in.endTime, in.startTime);
     } else if (!in.defaultColumn.isEmpty()) {
-        time = QStringLiteral("%1_time").arg(N);
+        time = ds_command_derived_name(N, QStringLiteral("_time"), ds_syntax_spss);
         text += QStringLiteral("compute %1 = %2.\nif (missing(%2)) %1 = %3.\n").arg(time, N, in.defaultColumn);
     }
     text += QStringLiteral("compute censored = %1.\ncoxreg variables = %2%3 /status censored(0)")
@@ -196,18 +218,22 @@ QString coxSas(const DSModelCommandInputs &in)
     DSSasProcedure &proc = command.proc;
     proc.name = QStringLiteral("phreg");
     const QString censored = ds_command_censored_text(in, DSCommandPackage::SAS);
+    const QString time = ds_command_derived_name(in.outcome, QStringLiteral("_time"), ds_syntax_sas);
     if (!in.startTime.isEmpty())
-        command.steps << QStringLiteral("%1_time = %2 - %3;").arg(in.outcome, in.endTime, in.startTime);
+        command.steps << QStringLiteral("%1 = %2 - %3;").arg(time, in.endTime, in.startTime);
     else if (!in.defaultColumn.isEmpty())
-        command.steps << QStringLiteral("%1_time = coalesce(%1, %2);").arg(in.outcome, in.defaultColumn);
+        command.steps << QStringLiteral("%1 = coalesce(%2, %3);").arg(time, in.outcome, in.defaultColumn);
     if (!in.startTime.isEmpty() || !in.defaultColumn.isEmpty())
-        command.dependent = QStringLiteral("%1_time").arg(in.outcome);
+        command.dependent = time;
     if (!censored.isEmpty()) {
         command.steps << QStringLiteral("censored = (%1);").arg(censored);
         command.dependent += QStringLiteral("*censored(1)");
     }
     if (!in.strata.isEmpty())
         proc.statements << QStringLiteral("strata %1").arg(in.strata);
+    if (!in.cause.isEmpty())
+        proc.statements << QStringLiteral("where not missing(%1)").arg(in.cause);
+    command.comment += causeNote(in, DSCommandPackage::SAS);
     if (in.robust) {
         proc.procedureOptions = QStringLiteral(" covs(aggregate)");
         if (!in.cluster.isEmpty())

@@ -5,6 +5,7 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSRegressionPostEstimator.h"
 #include "regression/ds_model_commands.h"
+#include "stats/ds_censoring_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,9 +83,8 @@ QString multinomialR(const DSModelCommandInputs &in)
     const DSRFormula formula = ds_r_formula(in);
     DSRFit fit;
     fit.libraries = QStringLiteral("library(nnet)\n");
-    fit.call = QStringLiteral("multinom(relevel(as.factor(%1), ref = \"%2\") ~ %3%4, "
-                              "reltol = 1e-15, maxit = 1000, trace = FALSE)")
-                   .arg(in.outcome, in.baseValue, formula.terms, formula.weights);
+    fit.call = QStringLiteral("multinom(relevel(%1, ref = %2) ~ %3%4, reltol = 1e-15, maxit = 1000, trace = FALSE)")
+                   .arg(ds_r_outcome_factor(in), ds_r_level_name(in.base), formula.terms, formula.weights);
     // summary gives no p-values: z tests, one row a category.
     fit.afterFit = QStringLiteral("s <- summary(fit)\n");
     fit.table = ds_r_no_robust_errors(in)
@@ -97,7 +97,7 @@ QString multinomialStata(const DSModelCommandInputs &in)
 {
     DSStataCommand command = ds_stata_start(in);
     command.text += QStringLiteral("mlogit %1 %2").arg(in.outcome, command.terms);
-    command.options << QStringLiteral("baseoutcome(%1)").arg(in.baseValue);
+    command.options << QStringLiteral("baseoutcome(%1)").arg(ds_command_level_literal(in.base, DSCommandPackage::Stata));
     if (in.oddsRatios)
         command.options << QStringLiteral("rrr");
     return ds_stata_finish(in, command);
@@ -108,7 +108,8 @@ QString multinomialSpss(const DSModelCommandInputs &in)
     const DSSpssCommand command(in, false);
     return command.text + ds_spss_errors_comment(in, false)
            + QStringLiteral("nomreg %1 (base=%2)%3%4.")
-                 .arg(in.outcome, in.baseValue, command.by(), DSSpssCommand::with(command.regressors));
+                 .arg(in.outcome, ds_command_level_literal(in.base, DSCommandPackage::SPSS), command.by(),
+                      DSSpssCommand::with(command.regressors));
 }
 
 // Each category against the outcome's base, as ours.
@@ -116,7 +117,9 @@ QString multinomialSas(const DSModelCommandInputs &in)
 {
     DSSasCommand command = ds_sas_start(in, false);
     ds_sas_logistic(in, command);
-    command.dependent = QStringLiteral("%1(ref=\"%2\")").arg(in.outcome, in.baseValue);
+    // The reference by its formatted value: a text, or a number's digits.
+    const QString reference = in.base.number ? ds_command_level_literal(in.base, DSCommandPackage::SAS) : in.base.text;
+    command.dependent = QStringLiteral("%1(ref=%2)").arg(in.outcome, ds_command_string_literal(reference, 2));
     command.proc.options << QStringLiteral("link=glogit");
     if (in.oddsRatios)
         command.proc.options << QStringLiteral("expb");

@@ -847,6 +847,7 @@ int64_t DSOutcomeVariable::runRegressionWithFrequencyWeights(VRWVectorBuffer_s *
     DSRegressionModel *owner = model();
     const VRWMatrixBuffer_s *data = owner ? owner->dataBuffer(context) : nullptr;
     m_regression = DSRegression::regressionForOutcome(this);
+    m_regressionRun = owner ? owner->temp_run_count() : -1;
     if (!m_regression)
         return 0;
     DSError failure;
@@ -854,6 +855,12 @@ int64_t DSOutcomeVariable::runRegressionWithFrequencyWeights(VRWVectorBuffer_s *
     if (error && !failure.localizedDescription.isEmpty())
         *error = failure;
     return code;
+}
+
+DSRegression *DSOutcomeVariable::currentRegression() const
+{
+    const DSRegressionModel *owner = model();
+    return owner && m_regressionRun == owner->temp_run_count() ? m_regression.get() : nullptr;
 }
 
 void DSOutcomeVariable::awakeFromInsert()

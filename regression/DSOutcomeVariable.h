@@ -251,6 +251,10 @@ public:
     qint64 temp_stratum_max_count() const { return m_stratumCount; }
     // The last fit; none before the first.
     DSRegression *temp_regression() const { return m_regression.get(); }
+    // The last fit when it is of the model's latest run, else none: a run
+    // that stopped before this outcome (an earlier outcome's fit failed, or
+    // memory ran out) made no fit of the model as it now stands.
+    DSRegression *currentRegression() const;
     // Whether the last fit succeeded: result columns come only from such a
     // fit (DSOutcomeVariableResults.cpp).
     bool hasSuccessfulFit() const;
@@ -346,4 +350,5 @@ private:
     double m_timeDivisor = 1;
     double m_referenceDate = 0;
     std::unique_ptr<DSRegression> m_regression;
+    qint64 m_regressionRun = -1; // the model's run that made m_regression
 };

@@ -28,11 +28,11 @@ QString regressionName(const DSRegression *regression)
     return regression ? regression->name() : QString();
 }
 
-// A successful fit's regression; none otherwise, so that nothing is made
-// from a failed one.
+// A successful fit's regression, of the model as it stands; none
+// otherwise, so that nothing is made from a failed one or an older one.
 const DSRegression *successfulFit(const DSOutcomeVariable *outcome)
 {
-    const DSRegression *r = outcome->temp_regression();
+    const DSRegression *r = outcome->currentRegression();
     return r && r->error_code() == 0 && r->post_estimator() ? r : nullptr;
 }
 

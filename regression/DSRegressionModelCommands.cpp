@@ -1,18 +1,21 @@
 // The command texts that fit a model's outcome in other statistics
 // packages, as its kind writes them. They follow the model codes, roles and
-// options; of a fit they read only which regressors it could not estimate
-// for lack of data, so that no text names a column or category the fit
-// left out.
+// options; of a fit of the model as it stands they read only which
+// regressors it could not estimate for lack of data, so that no text names
+// a column or category the fit left out. Where the model's latest run made
+// no such fit, the text's first line says so.
 #include "regression/DSRegressionModel.h"
 
 #include "derived/DSComputeTimeDifferenceColumn.h"
 #include "model/DSColumn.h"
 #include "model/DSColumnCategory.h"
 #include "model/DSColumnCondition.h"
+#include "model/DSIndicatorColumn.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericColumnCategory.h"
 #include "model/DSTable.h"
 #include "model/DSTextColumn.h"
+#include "model/DSTextColumnCategory.h"
 #include "model/DSTimeColumn.h"
 #include "model/ds_time_units.h"
 #include "regression/DSExplanatoryColumnVariable.h"
@@ -26,6 +29,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -74,6 +78,17 @@ QList<std::optional<Level>> levelsOfColumn(DSColumn *column)
                                 : std::nullopt);
     }
     return levels;
+}
+
+// The outcome's cause column and the cause of the coefficient set shown
+// (the first when none is): set c is the fit of the column's c-th entry.
+void addCause(DSOutcomeVariable *outcome, CommandInputs *in)
+{
+    in->cause = nameOf(outcome->cause_column());
+    const QList<std::optional<Level>> causes = levelsOfColumn(outcome->cause_column());
+    const qint64 set = std::max<qint64>(outcome->active_coefficient_set(), 0);
+    if (set < causes.size())
+        in->causeLevel = causes[set];
 }
 
 // Whether a fit of the outcome ran and left the estimate out for want of
@@ -167,6 +182,74 @@ QList<std::pair<std::optional<Level>, std::optional<Level>>> cellsOf(DSExplanato
     return cells;
 }
 
+// The level of one of the column's categories among its levels: the value
+// itself, as the other package reads the column (a user's label is not a
+// level there).
+std::optional<Level> levelOf(const DSColumnCategory *category, const QList<Level> &levels)
+{
+    const auto *number = dynamic_cast<const DSNumericColumnCategory *>(category);
+    const auto *text = dynamic_cast<const DSTextColumnCategory *>(category);
+    for (const Level &level : levels)
+        if ((number && level.number && level.value == number->value())
+            || (text && !level.number && level.text == text->value()))
+            return level;
+    return std::nullopt;
+}
+
+// An outcome of categories: its levels in its order, its base, and a
+// binary outcome's event where the outcome's values are not its indicator
+// already.
+void addOutcomeLevels(DSOutcomeVariable *outcome, CommandInputs *in)
+{
+    QList<Level> levels;
+    for (const std::optional<Level> &level : levelsOfColumn(outcome->column()))
+        if (level)
+            levels << *level;
+    // In the outcome's order, which the user may have changed.
+    for (qint64 i = 0; i < outcome->category_count(); ++i)
+        if (const auto category = outcome->categoryAtIndex(i))
+            if (const std::optional<Level> level = levelOf(category.get(), levels))
+                in->outcomeLevels << *level;
+    if (const auto base = outcome->baseCategory())
+        in->base = levelOf(base.get(), levels).value_or(Level{});
+    if (in->family != DSModelFamily::Binary || dynamic_cast<DSIndicatorColumn *>(outcome->column()))
+        return;
+    const auto event = outcome->nonBaseCategory();
+    const std::optional<Level> level = event ? levelOf(event.get(), levels) : std::nullopt;
+    const bool zeroOne = std::all_of(in->outcomeLevels.begin(), in->outcomeLevels.end(),
+                                     [](const Level &l) { return l.number && (l.value == 0 || l.value == 1); });
+    if (level && !(zeroOne && level->number && level->value == 1))
+        in->event = level;
+}
+
+// The texts of each text column that enters as groups.
+void addGroupTexts(const DSRegressionModel *model, const DSOutcomeVariable *outcome, CommandInputs *in)
+{
+    QList<DSColumn *> grouping;
+    for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
+        QList<DSExplanatoryColumnVariable *> inputs;
+        if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable))
+            inputs = {interaction->input1(), interaction->input2()};
+        else if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable))
+            inputs = {column};
+        for (DSExplanatoryColumnVariable *input : inputs)
+            if (input && input->hasCategories())
+                grouping << input->column();
+    }
+    if (model->hasFixedEffects() || model->hasClusteredErrors())
+        grouping << model->panel_column();
+    if (outcome->doStratify())
+        grouping << outcome->stratification_column();
+    for (DSColumn *column : grouping) {
+        if (!dynamic_cast<DSTextColumn *>(column) || in->groupTexts.contains(column->name()))
+            continue;
+        QStringList &texts = in->groupTexts[column->name()];
+        for (const std::optional<Level> &level : levelsOfColumn(column))
+            if (level)
+                texts << level->text;
+    }
+}
+
 CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outcome)
 {
     CommandInputs in;
@@ -178,12 +261,8 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
     in.code = outcome->selectedModelCode();
     in.outcome = nameOf(outcome->column());
     in.table = model->table() ? model->table()->name() : QString();
-    // The value itself, as the other package reads the column: a user's
-    // label is not a level there.
-    if (const auto base = outcome->baseCategory()) {
-        const auto *number = dynamic_cast<const DSNumericColumnCategory *>(base.get());
-        in.baseValue = number ? QString::number(number->value(), 'g', 15) : base->longValue();
-    }
+    if (outcome->treat_as_categories())
+        addOutcomeLevels(outcome, &in);
     if (outcome->doExpose())
         in.exposure = nameOf(outcome->exposure_column());
     if (outcome->doWeight())
@@ -192,6 +271,8 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
         in.strata = nameOf(outcome->stratification_column());
     if (outcome->doCensor())
         addCensoring(outcome, &in);
+    if (outcome->doCause())
+        addCause(outcome, &in);
     if (auto *difference = dynamic_cast<const DSComputeTimeDifferenceColumn *>(outcome->column())) {
         in.startTime = nameOf(difference->start_time());
         in.endTime = nameOf(difference->end_time());
@@ -207,8 +288,12 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
         in.cluster = nameOf(model->panel_column());
     if (model->hasFixedEffects())
         in.panel = nameOf(model->panel_column());
-    // A fit that ran says which regressors had no data to estimate them.
-    const bool fitted = outcome->temp_regression() && outcome->temp_regression()->error_code() == 0;
+    // A fit of the model as it stands says which regressors had no data to
+    // estimate them; a run that made none leaves none out, and says so.
+    const DSRegression *fit = outcome->currentRegression();
+    const bool fitted = fit && fit->error_code() == 0;
+    if (!fitted && outcome->temp_regression())
+        in.noFit = fit ? fit->error_message().simplified() : QString();
     for (DSExplanatoryVariable *variable : model->sortedIncludedExplanatoryVariables()) {
         if (variable->isIncludedAsFixedEffects())
             continue;
@@ -231,18 +316,22 @@ CommandInputs inputsFor(const DSRegressionModel *model, DSOutcomeVariable *outco
         }
         in.terms << term;
     }
+    addGroupTexts(model, outcome, &in);
     return in;
 }
 
-// The kind's writer of the package; a package that cannot fit the kind
+// The kind's writer of the package, after the lines that prepare its
+// inputs (ds_command_prepared_inputs); a package that cannot fit the kind
 // says so rather than fit another model.
 QString kindCommand(const DSModelKindInfo *kind, const CommandInputs &in, DSCommandPackage package)
 {
-    if (!kind)
-        return ds_unclaimed_code_writer(package)(in);
-    const DSModelCommandWriter writers[] = {kind->r, kind->stata, kind->spss, kind->sas};
-    if (const DSModelCommandWriter writer = writers[int(package)])
-        return writer(in);
+    const DSModelCommandWriter writers[] = {kind ? kind->r : nullptr, kind ? kind->stata : nullptr,
+                                            kind ? kind->spss : nullptr, kind ? kind->sas : nullptr};
+    if (const DSModelCommandWriter writer = kind ? writers[int(package)] : ds_unclaimed_code_writer(package)) {
+        QString lines;
+        const CommandInputs prepared = ds_command_prepared_inputs(in, package, &lines);
+        return lines + writer(prepared);
+    }
     static const char *const packages[] = {"R", "Stata", "SPSS", "SAS"};
     const QString refusal = QStringLiteral("%1 has no command for the %2 model")
                                 .arg(QLatin1String(packages[int(package)]), QString::fromUtf8(kind->title));
@@ -256,7 +345,7 @@ QString kindCommand(const DSModelKindInfo *kind, const CommandInputs &in, DSComm
 // (DSCommandTable): R's text reads df with each row repeated by its count
 // (R's fits take no frequency weights: their sandwich errors would square
 // them), the others weigh by the count.
-QString commandInPackage(DSTable *table, const CommandInputs &in, DSCommandPackage package)
+QString textInPackage(DSTable *table, const CommandInputs &in, DSCommandPackage package)
 {
     const DSCommandTable commandTable(table);
     const qint64 syntax = ds_command_syntax(package);
@@ -274,6 +363,21 @@ QString commandInPackage(DSTable *table, const CommandInputs &in, DSCommandPacka
     named.frequency = ds_counted_weights_name(weights, syntax);
     return commandTable.preamble(syntax) + ds_counted_weights_lines(weights, syntax, named.table)
            + kindCommand(kind, named, package);
+}
+
+// The text of one package; where the window could not fit the model, its
+// first line says so.
+QString commandInPackage(DSTable *table, const CommandInputs &in, DSCommandPackage package)
+{
+    const qint64 syntax = ds_command_syntax(package);
+    const QString noFit = !in.noFit ? QString()
+                          : DSCommandTable::comment(QStringLiteral("The window could not fit this model%1; what follows "
+                                                                   "fits it as it stands, with no numbers of the window's "
+                                                                   "to compare")
+                                                        .arg(in.noFit->isEmpty() ? QString()
+                                                                                 : QStringLiteral(" (%1)").arg(*in.noFit)),
+                                                    syntax);
+    return noFit + textInPackage(table, in, package);
 }
 
 } // namespace

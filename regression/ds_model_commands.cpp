@@ -39,21 +39,34 @@ QString ds_command_package_name(const QString &name, DSCommandPackage package)
     return ds_command_name(name, ds_command_syntax(package));
 }
 
+QString ds_command_level_literal(const DSCommandLevel &level, DSCommandPackage package)
+{
+    return level.number ? QString::number(level.value, 'g', QLocale::FloatingPointShortest)
+                        : ds_command_string_literal(level.text, ds_command_syntax(package));
+}
+
 // The inputs with every column named as name says. A time's count is
 // named after its column.
 CommandInputs ds_command_inputs_in_package(CommandInputs in, DSCommandPackage package, const DSCommandNamer &name)
 {
     for (QString *field : {&in.outcome, &in.exposure, &in.weight, &in.strata, &in.frequency, &in.cluster, &in.panel,
-                           &in.defaultColumn, &in.startTime, &in.endTime})
+                           &in.defaultColumn, &in.startTime, &in.endTime, &in.cause})
         if (!field->isEmpty())
             *field = name(*field);
     for (QString &column : in.censoringColumns)
         column = name(column);
+    QMap<QString, QStringList> texts;
+    for (auto it = in.groupTexts.cbegin(); it != in.groupTexts.cend(); ++it)
+        texts.insert(name(it.key()), it.value());
+    in.groupTexts = texts;
     for (Term &t : in.terms)
         for (Input *input : {&t.first, &t.second}) {
+            // The count is named after its column, as the package names it.
+            const QString suffix = input->counted.mid(input->name.size());
             if (!input->name.isEmpty())
                 input->name = name(input->name);
-            input->counted = ds_command_package_name(input->counted, package);
+            if (!suffix.isEmpty())
+                input->counted = ds_command_derived_name(input->name, suffix, ds_command_syntax(package));
         }
     in.name = name;
     return in;
@@ -81,13 +94,6 @@ QString rNumberText(double v)
     return fixed.size() <= scientific.size() ? fixed : scientific;
 }
 
-// A category as a literal that a comparison with its column reads: a
-// number bare, a text quoted.
-QString levelLiteral(const Level &level, DSCommandPackage package)
-{
-    return level.number ? shortest(level.value) : ds_command_string_literal(level.text, ds_command_syntax(package));
-}
-
 // The name a category's dummy takes after its column's: the value's
 // letters and digits, others as "_".
 QString levelSuffix(const Level &level)
@@ -97,11 +103,159 @@ QString levelSuffix(const Level &level)
     return suffix;
 }
 
+// Whether the outcome of categories is numbered first: its levels are
+// texts, or numbers in another order than theirs.
+bool outcomeCoded(const CommandInputs &in)
+{
+    if (in.family != DSModelFamily::Category)
+        return false;
+    for (qsizetype k = 0; k < in.outcomeLevels.size(); ++k)
+        if (!in.outcomeLevels[k].number || (k > 0 && !(in.outcomeLevels[k - 1].value < in.outcomeLevels[k].value)))
+            return true;
+    return false;
+}
+
+// The lines that give the levels (texts, or numbers) of column the codes 1
+// and up in their order, into coded; missing elsewhere.
+QString codingLines(const QString &column, const QList<Level> &levels, const QString &coded, const QString &table,
+                    DSCommandPackage package)
+{
+    QStringList pairs;
+    for (qsizetype k = 0; k < levels.size(); ++k) {
+        const QString value = ds_command_level_literal(levels[k], package);
+        switch (package) {
+        case Package::Stata:
+            pairs << (levels[k].number ? QStringLiteral("(%1=%2)").arg(value).arg(k + 1)
+                                       : QStringLiteral("%1 %2").arg(k + 1).arg(value));
+            break;
+        case Package::SPSS:
+            pairs << QStringLiteral("(%1=%2)").arg(value).arg(k + 1);
+            break;
+        default:
+            pairs << QStringLiteral("  when (%1) %2 = %3;\n").arg(value, coded).arg(k + 1);
+            break;
+        }
+    }
+    switch (package) {
+    case Package::Stata:
+        // A text's codes by a value label (encode takes numbers only from
+        // one), a number's by recode.
+        if (!levels.isEmpty() && !levels.first().number)
+            return QStringLiteral("label define %1 %2\nencode %3, generate(%1) label(%1) noextend\n")
+                .arg(coded, pairs.join(u' '), column);
+        return QStringLiteral("recode %1 %2, generate(%3)\n").arg(column, pairs.join(u' '), coded);
+    case Package::SPSS:
+        return QStringLiteral("recode %1 %2 into %3.\n").arg(column, pairs.join(u' '), coded);
+    default:
+        return QStringLiteral("data %1;\nset %1;\nselect (%2);\n%3  otherwise %4 = .;\nend;\nrun;\n\n")
+            .arg(table, column, pairs.join(QString()), coded);
+    }
+}
+
+// A level as its code: its place among levels, from 1.
+Level codeOf(const Level &level, const QList<Level> &levels)
+{
+    const auto same = [&level](const Level &other) {
+        return other.number == level.number && (level.number ? other.value == level.value : other.text == level.text);
+    };
+    qsizetype k = 0;
+    while (k < levels.size() && !same(levels[k]))
+        ++k;
+    return {true, double(k + 1), {}, k};
+}
+
+// A column's texts as levels, in their order.
+QList<Level> textLevels(const QStringList &texts)
+{
+    QList<Level> levels;
+    for (qsizetype k = 0; k < texts.size(); ++k)
+        levels << Level{false, NAN, texts[k], k};
+    return levels;
+}
+
 } // namespace
+
+DSModelCommandInputs ds_command_prepared_inputs(CommandInputs in, DSCommandPackage package, QString *lines)
+{
+    const qint64 syntax = ds_command_syntax(package);
+    // An outcome of categories in the order the fit takes them (the R
+    // factor's levels keep it).
+    if (package != Package::R && outcomeCoded(in)) {
+        const QString coded = ds_command_derived_name(in.outcome, QStringLiteral("_n"), syntax);
+        *lines += codingLines(in.outcome, in.outcomeLevels, coded, in.table, package);
+        in.base = codeOf(in.base, in.outcomeLevels);
+        for (Level &level : in.outcomeLevels)
+            level = codeOf(level, in.outcomeLevels);
+        in.outcome = coded;
+    }
+    // Stata's factor variables, strata and clusters take numbers.
+    const QStringList columns = package == Package::Stata ? in.groupTexts.keys() : QStringList();
+    for (const QString &column : columns) {
+        const QString coded = ds_command_derived_name(column, QStringLiteral("_n"), syntax);
+        const QList<Level> levels = textLevels(in.groupTexts.value(column));
+        *lines += codingLines(column, levels, coded, in.table, package);
+        for (Term &t : in.terms)
+            for (Input *x : {&t.first, &t.second}) {
+                if (!x->categorical || x->name != column)
+                    continue;
+                x->name = coded;
+                x->base = codeOf(x->base, levels);
+                for (Level &level : x->levels)
+                    level = codeOf(level, levels);
+                for (auto &cell : t.cells)
+                    if (std::optional<Level> &level = x == &t.first ? cell.first : cell.second)
+                        *level = codeOf(*level, levels);
+            }
+        for (QString *field : {&in.panel, &in.cluster, &in.strata})
+            if (*field == column)
+                *field = coded;
+    }
+    if (in.family != DSModelFamily::Binary || !in.event)
+        return in;
+    // The binary outcome as the indicator of its event.
+    const QString literal = ds_command_level_literal(*in.event, package);
+    if (package == Package::R) {
+        in.outcome = QStringLiteral("as.numeric(%1 == %2)").arg(in.outcome, literal);
+        return in;
+    }
+    const QString event = ds_command_derived_name(in.outcome, u'_' + levelSuffix(*in.event), syntax);
+    switch (package) {
+    case Package::Stata:
+        *lines += QStringLiteral("generate byte %1 = %2 == %3 if !missing(%2)\n").arg(event, in.outcome, literal);
+        break;
+    case Package::SPSS:
+        // RECODE's keyword takes a text's missing values where PSPP's
+        // missing() takes none.
+        *lines += QStringLiteral("recode %2 (%3=1) (missing=sysmis) (else=0) into %1.\n").arg(event, in.outcome, literal);
+        break;
+    default:
+        *lines += QStringLiteral("data %1;\nset %1;\n%2 = ifn(missing(%3), ., %3 = %4);\nrun;\n\n")
+                      .arg(in.table, event, in.outcome, literal);
+        break;
+    }
+    in.outcome = event;
+    return in;
+}
+
+QString ds_r_level_name(const DSCommandLevel &level)
+{
+    return ds_command_string_literal(level.number ? rNumberText(level.value) : level.text, 1);
+}
+
+QString ds_r_outcome_factor(const CommandInputs &in)
+{
+    if (!outcomeCoded(in))
+        return QStringLiteral("as.factor(%1)").arg(in.outcome);
+    QStringList levels;
+    for (const Level &level : in.outcomeLevels)
+        levels << ds_command_level_literal(level, Package::R);
+    return QStringLiteral("factor(%1, levels = c(%2))").arg(in.outcome, levels.join(QStringLiteral(", ")));
+}
 
 // The expression true on a censored row of the Cox outcome, in the
 // package's syntax; empty without censoring. A default column stands in
-// where the outcome is missing, and such rows are censored.
+// where the outcome is missing, and such rows are censored; with causes,
+// so are the rows of the causes not fitted.
 QString ds_command_censored_text(const CommandInputs &in, DSCommandPackage package)
 {
     QString censored;
@@ -110,13 +264,19 @@ QString ds_command_censored_text(const CommandInputs &in, DSCommandPackage packa
                                           in.name ? in.name : DSCommandNamer([package](const QString &name) {
                                               return ds_command_package_name(name, package);
                                           }));
-    if (in.defaultColumn.isEmpty())
-        return censored;
-    static const char *const missing[] = {"is.na(%1)", "missing(%1)", "missing(%1)", "missing(%1)"};
     static const char *const either[] = {" | ", " | ", " or ", " or "};
-    const QString absent = QString::fromLatin1(missing[int(package)]).arg(in.outcome);
-    return censored.isEmpty() ? absent
-                              : QStringLiteral("(%1)%2%3").arg(censored, QLatin1String(either[int(package)]), absent);
+    const auto orElse = [&](const QString &more) {
+        return censored.isEmpty() ? more : QStringLiteral("(%1)%2%3").arg(censored, QLatin1String(either[int(package)]), more);
+    };
+    if (!in.defaultColumn.isEmpty()) {
+        static const char *const missing[] = {"is.na(%1)", "missing(%1)", "missing(%1)", "missing(%1)"};
+        censored = orElse(QString::fromLatin1(missing[int(package)]).arg(in.outcome));
+    }
+    if (in.cause.isEmpty() || !in.causeLevel)
+        return censored;
+    static const char *const differs[] = {"%1 != %2", "%1 != %2", "%1 ~= %2", "%1 ne %2"};
+    censored = orElse(QString::fromLatin1(differs[int(package)]).arg(in.cause, ds_command_level_literal(*in.causeLevel, package)));
+    return package == Package::R ? QStringLiteral("ifelse(is.na(%1), NA, %2)").arg(in.cause, censored) : censored;
 }
 
 namespace {
@@ -179,7 +339,7 @@ QString rFactor(const Input &x)
 // A category's dummy in R, as a number.
 QString rDummy(const Input &x, const Level &level)
 {
-    return QStringLiteral("as.numeric(%1 == %2)").arg(x.name, levelLiteral(level, Package::R));
+    return QStringLiteral("as.numeric(%1 == %2)").arg(x.name, ds_command_level_literal(level, Package::R));
 }
 
 // A numeric input's terms: its values, then their powers.
@@ -335,19 +495,21 @@ QString ds_r_binomial(const CommandInputs &in, const QString &link)
     return ds_r_command(in, fit);
 }
 
-// polr wants a factor response, and R calls the logit link "logistic";
-// its summary shows no p-values.
+// polr wants a factor response (its levels in the outcome's order), and R
+// calls the logit link "logistic"; its summary shows no p-values.
 QString ds_r_ordered(const CommandInputs &in, const QString &method)
 {
     const DSRFormula formula = ds_r_formula(in, false);
     DSRFit fit;
     fit.libraries = QStringLiteral("library(MASS)\n");
-    fit.call = QStringLiteral("polr(as.factor(%1) ~ %2, method = \"%3\"%4, control = list(reltol = 1e-15, maxit = 1000))")
-                   .arg(in.outcome, formula.terms, method, formula.weights);
+    fit.call = QStringLiteral("polr(%1 ~ %2, method = \"%3\"%4, control = list(reltol = 1e-15, maxit = 1000))")
+                   .arg(ds_r_outcome_factor(in), formula.terms, method, formula.weights);
     // polr's Hessian is a finite difference of its gradient, in steps of
     // 1e-3 that cost its errors three digits; from the optimum, in steps
-    // of 1e-6.
-    fit.afterFit = QStringLiteral("fit <- update(fit, start = c(coef(fit), fit$zeta), Hess = TRUE, control = list(reltol = 1e-15, "
+    // of 1e-6. Its optimiser stops where the log likelihood changes by a
+    // part in 1e15, some slopes a part in 1e6 short of the optimum: from
+    // there it goes on while it finds any rise (reltol 0).
+    fit.afterFit = QStringLiteral("fit <- update(fit, start = c(coef(fit), fit$zeta), Hess = TRUE, control = list(reltol = 0, "
                                   "maxit = 1000, ndeps = rep(1e-6, length(coef(fit)) + length(fit$zeta))))\n"
                                   "s <- coef(summary(fit))\n");
     // The slopes, then the thresholds ("1|2", ...) as the model pane shows
@@ -538,8 +700,8 @@ NumericRegressors numericRegressors(const CommandInputs &in, DSCommandPackage pa
     // A missing value leaves the row out of the fit: SAS, whose comparisons
     // of a missing value are false, is told so.
     auto dummy = [&](const Input &x, const Level &level) {
-        const QString name = QStringLiteral("%1_%2").arg(x.name, levelSuffix(level));
-        const QString test = QStringLiteral("(%1 = %2)").arg(x.name, levelLiteral(level, package));
+        const QString name = ds_command_derived_name(x.name, u'_' + levelSuffix(level), ds_command_syntax(package));
+        const QString test = QStringLiteral("(%1 = %2)").arg(x.name, ds_command_level_literal(level, package));
         if (package == Package::SPSS && !level.number)
             out.blankTexts.append({name, x.name});
         return std::pair<QString, QString>{
@@ -556,7 +718,7 @@ NumericRegressors numericRegressors(const CommandInputs &in, DSCommandPackage pa
             }
             add(valueOf(t.first), valueOf(t.first));
             for (qint64 k = 2; k <= t.first.powers + 1; ++k)
-                add(QStringLiteral("%1_%2").arg(valueOf(t.first)).arg(k),
+                add(ds_command_derived_name(valueOf(t.first), QStringLiteral("_%1").arg(k), ds_command_syntax(package)),
                     QStringLiteral("%1 ** %2").arg(valueOf(t.first)).arg(k));
             continue;
         }

@@ -9,6 +9,7 @@
 #include "stats/ds_censoring_commands.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -61,7 +62,19 @@ struct DSModelCommandInputs {
     qint64 code = 0;
     QString outcome;
     QString table;
-    QString baseValue;
+    // An outcome of categories: its categories in the order the fit takes
+    // them (the outcome's order; numbered codes are 1 and up in it) and
+    // the base one.
+    QList<DSCommandLevel> outcomeLevels;
+    DSCommandLevel base;
+    // A binary outcome's event, the category whose chance the fit models
+    // (the one beside the base), where the outcome's values are not its
+    // indicator already (0 and 1, the event 1; or an indicator column).
+    std::optional<DSCommandLevel> event;
+    // The texts of the text columns that enter as groups (categorical
+    // regressors, panels, strata, clusters), in our order, by the column's
+    // name.
+    QMap<QString, QStringList> groupTexts;
     QString exposure; // empty unless the outcome applies one
     QString weight;   // empty unless the outcome applies analytic weights
     QString strata;   // empty unless the outcome stratifies
@@ -77,10 +90,21 @@ struct DSModelCommandInputs {
     QStringList censoringColumns;
     QString defaultColumn;
     QString startTime, endTime; // the inputs of a time-difference outcome
+    // A Cox outcome of several causes: the cause column and the cause whose
+    // hazards the text fits (the fit of the coefficient set shown), the
+    // rows of the other causes censored and those of no cause left out, as
+    // the window fits each cause.
+    QString cause;
+    std::optional<DSCommandLevel> causeLevel;
     bool constant = true;
     bool oddsRatios = false;
     bool robust = false;
     QList<DSCommandTerm> terms;
+    // After a run of the model that made no fit of the outcome (its fit
+    // failed, or the run stopped before it): why, as the fit said it (empty
+    // when it said nothing). None while the outcome has its fit, or before
+    // the model's first run.
+    std::optional<QString> noFit;
     // How the package names a column of the table (set with the names in
     // the package); null before.
     DSCommandNamer name;
@@ -95,13 +119,33 @@ QString ds_command_package_name(const QString &name, DSCommandPackage package);
 // names in the package, DSCommandTable::name).
 DSModelCommandInputs ds_command_inputs_in_package(DSModelCommandInputs in, DSCommandPackage package,
                                                   const DSCommandNamer &name);
+// The lines a package's text needs before a kind's command, and the inputs
+// the kind then reads: a binary outcome whose values are not the indicator
+// of its event as that indicator (in R an expression, elsewhere a variable
+// computed first, missing where the outcome is); as numbered codes, in
+// Stata every text column in groupTexts (its factor variables, strata and
+// clusters take numbers), and in Stata, SPSS and SAS an outcome of
+// categories whose levels are texts, or numbers out of their order (each
+// would order them its own way, where the fit takes the outcome's order).
+DSModelCommandInputs ds_command_prepared_inputs(DSModelCommandInputs in, DSCommandPackage package, QString *lines);
+// A category as a literal that a comparison with its column reads: a
+// number bare, a text quoted.
+QString ds_command_level_literal(const DSCommandLevel &level, DSCommandPackage package);
+// A level's name among R's factor levels (as.character of a number), as a
+// literal.
+QString ds_r_level_name(const DSCommandLevel &level);
+// R's factor of an outcome of categories, its levels in the outcome's
+// order.
+QString ds_r_outcome_factor(const DSModelCommandInputs &in);
 // The writers for a stored number no kind claims: the texts such outcomes
 // always had (least squares, or an ordered logit of categories), though
 // no class fits them.
 DSModelCommandWriter ds_unclaimed_code_writer(DSCommandPackage package);
 
 // The expression true on a censored row of the Cox outcome, in the
-// package's syntax; empty without censoring.
+// package's syntax (a row of another cause than the one fitted too; R's
+// is NA on a row of no cause, which leaves the fit); empty without
+// censoring.
 QString ds_command_censored_text(const DSModelCommandInputs &in, DSCommandPackage package);
 
 // R. A kind gives its call, assigned to fit, and the line that prints its

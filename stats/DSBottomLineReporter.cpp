@@ -6,6 +6,7 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTable.h"
+#include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
 #include "model/ds_time_units.h"
 #include "stats/DSStatisticalTest.h"
@@ -485,12 +486,20 @@ QString DSBottomLineReporter::spssKruskalWallis(const QString &y, DSColumn *cova
 
 QString DSBottomLineReporter::groupingVariable(DSColumn *covariate, qint64 syntax, QString *text)
 {
-    const QString variable = ds_command_name(QStringLiteral("%1_r").arg(covariate->name()), syntax);
+    const QString name = nameIn(covariate, syntax);
+    const QString variable = ds_command_derived_name(name, QStringLiteral("_r"), syntax);
     const QString recoding = commandForRecodingCovariate(covariate, variable, syntax);
-    if (recoding.isEmpty())
-        return nameIn(covariate, syntax);
-    *text += recoding;
-    return variable;
+    if (!recoding.isEmpty()) {
+        *text += recoding;
+        return variable;
+    }
+    // Stata's tests group by numbers (a text's groups by its codes).
+    if (syntax == syntaxStata && ds_kind_cast<DSTextColumn>(covariate)) {
+        const QString coded = ds_command_derived_name(name, QStringLiteral("_n"), syntax);
+        *text += QStringLiteral("encode %1, generate(%2)\n").arg(name, coded);
+        return coded;
+    }
+    return name;
 }
 
 void DSBottomLineReporter::showQuantiles(const double *values, const int32_t *weights, qint64 count) const

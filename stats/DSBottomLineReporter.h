@@ -180,8 +180,9 @@ protected:
     // AUTORECODE.
     static QString spssKruskalWallis(const QString &y, DSColumn *covariate, const QString &g);
     // The name a command groups by: "<name>_r" when the covariate needs a
-    // recoding in that syntax (its text then appended to *text), else the
-    // covariate's own name.
+    // recoding in that syntax (its text then appended to *text); in Stata,
+    // whose tests group by numbers, a text covariate's codes "<name>_n"
+    // (its encode line appended); else the covariate's own name.
     QString groupingVariable(DSColumn *covariate, qint64 syntax, QString *text);
 
     // Hands sorted values with their weights (count entries) to the owner

@@ -5,6 +5,7 @@
 #include "stats/DSCommandTable.h"
 #include "stats/DSStatisticalTestKSampleLogRank.h"
 #include "stats/ds_censoring_commands.h"
+#include "stats/ds_command_names.h"
 
 #include <cmath>
 
@@ -35,11 +36,14 @@ QString DSBottomLineReporterSurvivalOneCovariate::commandBody(qint64 syntax, con
     // Every package is told which rows are censored, as the column's own
     // conditions say: the event is the negation of the censored expression.
     const QString censored = censoredIn(column, syntax);
-    const QString event = QStringLiteral("%1_event").arg(t);
+    const QString event = ds_command_derived_name(t, QStringLiteral("_event"), syntax);
     switch (syntax) {
     case syntaxR: {
+        // survdiff looks its groups up by the term's label, which keeps the
+        // backticks of a name R quotes: such a name goes in as a factor.
         return QStringLiteral("library(survival)\n") + recoding
-               + fill("survdiff(Surv(%1, %3) ~ %2)", {t, g, rEventOf(column)});
+               + fill("survdiff(Surv(%1, %3) ~ %2)",
+                      {t, g.startsWith(u'`') ? QStringLiteral("factor(%1)").arg(g) : g, rEventOf(column)});
     }
     case syntaxSPSS:
         return recoding

@@ -58,6 +58,16 @@ QString validName(const QString &name, const QString &others, const QString &lea
 
 } // namespace
 
+namespace {
+
+// The longest name the syntax takes.
+qsizetype longestName(qint64 syntax)
+{
+    return syntax == ds_syntax_spss ? 64 : 32;
+}
+
+} // namespace
+
 QString ds_command_name(const QString &name, qint64 syntax)
 {
     switch (syntax) {
@@ -69,7 +79,7 @@ QString ds_command_name(const QString &name, qint64 syntax)
             QStringLiteral("ge"),  QStringLiteral("gt"),  QStringLiteral("le"), QStringLiteral("lt"),
             QStringLiteral("ne"),  QStringLiteral("not"), QStringLiteral("or"), QStringLiteral("to"),
             QStringLiteral("with")};
-        return validName(name, QStringLiteral(".@#$"), QStringLiteral("v"), 64, reserved);
+        return validName(name, QStringLiteral(".@#$"), QStringLiteral("v"), longestName(syntax), reserved);
     }
     case ds_syntax_stata: {
         static const QStringList reserved = {
@@ -78,10 +88,10 @@ QString ds_command_name(const QString &name, qint64 syntax)
             QStringLiteral("in"),    QStringLiteral("int"),    QStringLiteral("long"),  QStringLiteral("_n"),
             QStringLiteral("_pi"),   QStringLiteral("_pred"),  QStringLiteral("_rc"),   QStringLiteral("_skip"),
             QStringLiteral("strL"),  QStringLiteral("using"),  QStringLiteral("with")};
-        return validName(name, QString(), QStringLiteral("_"), 32, reserved);
+        return validName(name, QString(), QStringLiteral("_"), longestName(syntax), reserved);
     }
     case ds_syntax_sas:
-        return validName(name, QString(), QStringLiteral("_"), 32, {});
+        return validName(name, QString(), QStringLiteral("_"), longestName(syntax), {});
     default:
         return name;
     }
@@ -98,15 +108,45 @@ QStringList ds_command_names(const QStringList &names, qint64 syntax)
         }();
     const bool anyCase = syntax == ds_syntax_spss || syntax == ds_syntax_sas;
     auto key = [anyCase](const QString &name) { return anyCase ? name.toLower() : name; };
-    QStringList out;
-    QSet<QString> taken;
-    for (const QString &name : names) {
-        const QString valid = ds_command_name(name, syntax);
+    QStringList out(names.size());
+    QSet<QString> taken, original;
+    for (const QString &name : names)
+        original.insert(key(name));
+    // A name the package takes as it is stays, whatever comes before it:
+    // first come, first kept.
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (ds_command_name(names[i], syntax) == names[i] && !taken.contains(key(names[i]))) {
+            out[i] = names[i];
+            taken.insert(key(names[i]));
+        }
+    // The others take a name no column has, so that renaming one column
+    // after another never meets a name in use, nor leaves one behind that
+    // a later rename wants.
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!out[i].isNull())
+            continue;
+        // A column without a name takes one.
+        const QString valid = names[i].isEmpty() ? QStringLiteral("v") : ds_command_name(names[i], syntax);
         QString unique = valid;
-        for (int k = 2; taken.contains(key(unique)); ++k)
-            unique = QStringLiteral("%1_%2").arg(valid).arg(k);
+        for (int k = 2; taken.contains(key(unique)) || original.contains(key(unique)); ++k) {
+            const QString suffix = QStringLiteral("_%1").arg(k);
+            unique = valid.left(longestName(syntax) - suffix.size()) + suffix;
+        }
         taken.insert(key(unique));
-        out << unique;
+        out[i] = unique;
     }
     return out;
+}
+
+QString ds_command_derived_name(const QString &name, const QString &suffix, qint64 syntax)
+{
+    if (syntax != ds_syntax_r)
+        return name.left(longestName(syntax) - suffix.size()) + suffix;
+    if (!name.startsWith(u'`'))
+        return rName(name + suffix);
+    // The name between its backticks, each escaped character as it is.
+    QString bare;
+    for (qsizetype i = 1; i + 1 < name.size(); ++i)
+        bare += name[i] == u'\\' && i + 2 < name.size() ? name[++i] : name[i];
+    return rName(bare + suffix);
 }

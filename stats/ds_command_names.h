@@ -17,6 +17,17 @@
 QString ds_command_name(const QString &name, qint64 syntax);
 
 // The names of a table's columns as the syntax reads them, each distinct
-// from the others (in SPSS and SAS whatever the case): a name that an
-// earlier one took already gets "_2", "_3", ... after it.
+// from the others (in SPSS and SAS whatever the case). A name the syntax
+// takes as it is keeps it (the first of those that differ only in case);
+// every other takes its valid form, or, where that is some column's name
+// already or taken, its valid form cut to leave room for "_2", "_3", ...
+// within the syntax's longest name. No name taken is then the name of
+// another column, so a text may rename the columns one after another.
 QStringList ds_command_names(const QStringList &names, qint64 syntax);
+
+// The name of a variable a text makes from a column: the column's name as
+// the syntax reads it (name, as ds_command_names gives it) with suffix
+// after it ("_r", "_event" ...), cut to the syntax's longest name so that
+// the suffix stays and the column's own name is never taken. R's name
+// quoted where R reads it so.
+QString ds_command_derived_name(const QString &name, const QString &suffix, qint64 syntax);

@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr double bin_nudge = ds_cutoff_nudge;
+// A position is raised by this before its whole part is taken, so that one
+// computed a hair below a whole number of widths counts in the bin that
+// starts there.
+constexpr double bin_nudge = 1e-10;
 
 // The bin of a position counted in widths from the minimum, its whole part:
 // clamped to the last bin from above, -1 (not counted) below the first or
@@ -147,10 +150,9 @@ void ds_index_by_int_cutoffs(const int32_t *values, int32_t *out_index, int64_t 
 
 void ds_index_by_double_cutoffs(const double *values, int32_t *out_index, int64_t count,
                                 const uint8_t *mask, int64_t mask_length, const double *cuts,
-                                int64_t num_cuts, double width)
+                                int64_t num_cuts)
 {
     const int32_t outside = int32_t(num_cuts + 1);
-    const double nudge = std::isnan(width) ? 0 : width * bin_nudge;
     const bool countable = ds_cutoffs_countable(cuts, num_cuts);
     ds_parallel_for(ds_row_chunks, uint64_t(std::max<int64_t>(count, 0)),
                     [&](uint64_t, int64_t first, int64_t end) {
@@ -158,7 +160,7 @@ void ds_index_by_double_cutoffs(const double *values, int32_t *out_index, int64_
                             const double v = values[row];
                             out_index[row] = std::isnan(v) || !ds_row_admitted(mask, mask_length, row)
                                                  ? outside
-                                                 : ds_cutoff_index(cuts, num_cuts, countable, v + nudge);
+                                                 : ds_cutoff_index(cuts, num_cuts, countable, v);
                         }
                     });
 }

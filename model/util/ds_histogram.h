@@ -43,16 +43,13 @@ void ds_index_by_int_cutoffs(const int32_t *values, int32_t *out_index, int64_t 
                              const uint8_t *mask, int64_t mask_length, const int32_t *cuts,
                              int64_t num_cuts);
 
-// As ds_index_by_int_cutoffs for doubles, NaN rows also getting num_cuts + 1.
-// A value is first raised by width x 1e-10 (nothing when width is NaN), so
-// that a value printed as a cut value falls into the bin that starts there.
+// As ds_index_by_int_cutoffs for doubles, NaN rows also getting num_cuts + 1:
+// value v is in bin i when cuts[i - 1] <= v < cuts[i], compared as they are
+// (a partition's cuts are the numbers its labels and the command texts
+// print, so a value printed as a cut starts the bin that starts there).
 void ds_index_by_double_cutoffs(const double *values, int32_t *out_index, int64_t count,
                                 const uint8_t *mask, int64_t mask_length, const double *cuts,
-                                int64_t num_cuts, double width);
-
-// The nudge of ds_index_by_double_cutoffs: a value is raised by its width
-// times this.
-inline constexpr double ds_cutoff_nudge = 1e-10;
+                                int64_t num_cuts);
 
 // Cut lists up to this long are counted through instead of searched.
 inline constexpr int64_t ds_counted_cuts = 16;
@@ -91,44 +88,35 @@ int32_t ds_cutoff_index(const T *cuts, int64_t num_cuts, bool countable, T v)
 class ds_double_cutoff_bins
 {
 public:
-    // cuts ascend (the caller keeps them); width as for
-    // ds_index_by_double_cutoffs.
-    ds_double_cutoff_bins(const double *cuts, int64_t num_cuts, double width)
-        : m_cuts(cuts), m_count(num_cuts), m_countable(ds_cutoffs_countable(cuts, num_cuts)),
-          m_nudge(std::isnan(width) ? 0 : width * ds_cutoff_nudge)
+    // cuts ascend (the caller keeps them).
+    ds_double_cutoff_bins(const double *cuts, int64_t num_cuts)
+        : m_cuts(cuts), m_count(num_cuts), m_countable(ds_cutoffs_countable(cuts, num_cuts))
     {
     }
 
-    // The bin of a value: the number of cuts <= value (raised by the
-    // nudge), num_cuts + 1 for NaN.
+    // The bin of a value: the number of cuts <= value, num_cuts + 1 for NaN.
     int32_t operator()(double value) const
     {
         if (std::isnan(value))
             return int32_t(m_count + 1);
-        return ds_cutoff_index(m_cuts, m_count, m_countable, value + m_nudge);
+        return ds_cutoff_index(m_cuts, m_count, m_countable, value);
     }
 
     // The values of the bins first to last (0 <= first <= last <= num_cuts):
-    // a value v (not NaN) falls in one of them exactly when low <= v +
-    // nudge < high.
+    // a value v (not NaN) falls in one of them exactly when low <= v < high.
     struct interval
     {
-        double low, high, nudge;
-        bool holds(double value) const
-        {
-            const double v = value + nudge;
-            return v >= low && v < high;
-        }
+        double low, high;
+        bool holds(double value) const { return value >= low && value < high; }
     };
     interval interval_of(int32_t first, int32_t last) const
     {
         return {first > 0 ? m_cuts[first - 1] : -std::numeric_limits<double>::infinity(),
-                last < m_count ? m_cuts[last] : std::numeric_limits<double>::infinity(), m_nudge};
+                last < m_count ? m_cuts[last] : std::numeric_limits<double>::infinity()};
     }
 
 private:
     const double *m_cuts;
     int64_t m_count;
     bool m_countable;
-    double m_nudge;
 };

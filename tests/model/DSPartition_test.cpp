@@ -98,7 +98,7 @@ TEST_F(DSPartitionTest, NumericCountsPerGroup)
     // Without a missing row the flag stays down.
     bool anyMissing = true;
     std::vector<qint64> two(2);
-    numericPartition({1, 2})->populateCounts(two.data(), {1.5}, nan, nullptr, 0, nullptr, &anyMissing);
+    numericPartition({1, 2})->populateCounts(two.data(), {1.5}, nullptr, 0, nullptr, &anyMissing);
     EXPECT_FALSE(anyMissing);
     EXPECT_EQ(two, (std::vector<qint64>{1, 1}));
 
@@ -125,7 +125,7 @@ TEST_F(DSPartitionTest, NumericCountsPerGroup)
         std::vector<qint64> counts(5, -1);
         qint64 missing = -1;
         bool anyMissing = false;
-        partition->populateCounts(counts.data(), cuts, 2, c.mask, c.length, &missing, &anyMissing);
+        partition->populateCounts(counts.data(), cuts, c.mask, c.length, &missing, &anyMissing);
         EXPECT_EQ(counts, c.counts) << c.length;
         EXPECT_EQ(missing, c.missing) << c.length;
         EXPECT_TRUE(anyMissing) << "a missing row outside the mask sets the flag too";

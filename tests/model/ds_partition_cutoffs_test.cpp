@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -40,6 +42,33 @@ TEST(ds_partition_cutoffs, FixedWidthKeepsInnerGridLines)
     EXPECT_GT(fine.size(), 4u);
     for (double x : fine)
         EXPECT_TRUE(x >= 0.3 && x <= 9.7) << x;
+}
+
+// Each cut is the double a decimal reads as: the number its label and the
+// command texts print, which a value read as that decimal equals (by
+// repeated addition of 0.2 the grid from 4.2 reached 4.6000000000000005,
+// and a row holding 4.6 fell below the bin labelled from 4.6).
+TEST(ds_partition_cutoffs, FixedWidthCutsAreTheDecimalsTheyPrint)
+{
+    struct Case
+    {
+        double lowest, highest;
+        int level;
+    } cases[] = {{4.25, 6.35, 2}, {4.25, 6.35, 3}, {-3.3, 0.07, 4}, {0.0012, 0.0191, 3}, {118.5, 1903.25, 5}};
+    for (const Case &c : cases) {
+        double step = 0;
+        const std::vector<double> cuts = ds_fixed_width_cutoffs(c.lowest, c.highest, c.level, 0, &step);
+        ASSERT_FALSE(cuts.empty()) << c.lowest << " to " << c.highest;
+        for (double x : cuts) {
+            char printed[32];
+            std::snprintf(printed, sizeof printed, "%.12g", x);
+            EXPECT_EQ(x, std::strtod(printed, nullptr)) << printed << " at a step of " << step;
+        }
+    }
+    double step = 0;
+    const std::vector<double> fifths = ds_fixed_width_cutoffs(4.25, 6.35, 2, 0, &step);
+    ASSERT_EQ(step, 0.2);
+    EXPECT_EQ(fifths, (std::vector<double>{4.4, 4.6, 4.8, 5.0, 5.2, 5.4, 5.6, 5.8, 6.0, 6.2}));
 }
 
 TEST(ds_partition_cutoffs, CustomTextsBisectInByteOrder)

@@ -2,8 +2,10 @@
 // beside. A survey R wrote (fixtures/pasted/make_pasted.R: blank text cells,
 // blank numbers, names with a space, a leading digit and an accent) is
 // imported as the window imports it, from its CSV, its .sav and its .xlsx,
-// and filtered to two of its regions; each bottom-line test and each model
-// (plain, robust, clustered, weighted) then gives its R text, which Rscript
+// and filtered to two of its regions and to magnitudes outside one interval
+// of 0.2 (cut where the window's bins cut, 4.6 starting its bin); each
+// bottom-line test and each model (plain, robust, clustered, weighted, of a
+// text outcome) then gives its R text, which Rscript
 // runs in a fresh folder holding only the source file (one Rscript for all
 // of them), and its SPSS text, which PSPP runs the same way where it has the
 // procedure. Both must print the window's numbers: R's to 1e-6 (relative),
@@ -32,6 +34,7 @@
 #include "tests/support/ds_oracles.h"
 #include "tests/varrow/vrw_test_support.h"
 
+#include <QCborArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,6 +95,23 @@ const TestCase kTests[] = {
     {"weighted_paired_signed_rank", {"a", "c"}, {}, "show_paired_differences", 0, 3, Compare::same, true},
     {"weighted_repeated_signed_rank", {"a", "c"}, {}, "repeated_measures", 0, 0, Compare::same, true},
     {"weighted_correlation", {"y"}, {"índice_masa"}, nullptr, 1, 0, Compare::estimate, true},
+    // A group column whose name has a space; names with a hyphen and a
+    // reserved word; groups by the intervals of 0.2 of mag.
+    {"logrank_spaced_name", {"st"}, {"sex g"}, nullptr, 0, 0, Compare::root},
+    {"columns_t_odd_names", {"peso-kg", "if"}, {}, nullptr, 2, 0, Compare::absolute},
+    {"paired_t_odd_names", {"peso-kg", "if"}, {}, "show_paired_differences", 0, 2, Compare::absolute, false, true},
+    {"paired_signed_rank_odd_names", {"peso-kg", "if"}, {}, "show_paired_differences", 0, 3, Compare::pOnly},
+    {"repeated_t_odd_names", {"peso-kg", "if"}, {}, "repeated_measures", 2, 0, Compare::absolute, false, true},
+    // (Two groups: shown as Mann-Whitney's z, the root of the chi-square.)
+    {"kruskal_odd_names", {"if"}, {"sex g"}, nullptr, 3, 0, Compare::root, false, true},
+    {"correlation_odd_names", {"peso-kg"}, {"if"}, nullptr, 1, 0, Compare::estimate},
+    {"two_way_odd_names", {"if"}, {"sex g", "grupo"}, nullptr, 0, 0, Compare::same},
+    {"categories_spaced_name", {"sex g"}, {"estado"}, nullptr, 0, 0, Compare::root, false, true},
+    // Groups by the quantiles of a column named by a reserved word.
+    {"anova_quantiles_reserved", {"peso-kg"}, {"if"}, nullptr, 2, 0, Compare::same, false, true},
+    {"anova_intervals", {"y"}, {"mag"}, nullptr, 2, 0, Compare::same, false, true},
+    {"kruskal_intervals", {"peso-kg"}, {"mag"}, nullptr, 3, 0, Compare::same, false, true},
+    {"categories_intervals", {"grupo"}, {"mag"}, nullptr, 0, 0, Compare::same, false, true},
 };
 
 enum class Errors { plain, robust, clustered, weighted };
@@ -103,6 +123,9 @@ struct ModelCase {
     bool categories; // the outcome is treated as categories
     Errors errors;
     bool pspp = false;
+    double base = NAN; // the outcome's base category, when not the first
+    bool reversed = false; // the outcome's categories in the reverse order
+    const char *cause = nullptr; // a Cox outcome's cause column
 };
 
 const ModelCase kModels[] = {
@@ -129,6 +152,21 @@ const ModelCase kModels[] = {
     {"geometric_robust", "cnt", DSOutcomeModelGeometric, false, Errors::robust},
     {"ordered_logit_robust", "w", DSOutcomeModelOrderedLogit, true, Errors::robust},
     {"ordered_probit_clustered", "w", DSOutcomeModelOrderedProbit, true, Errors::clustered},
+    // A text outcome of two words, the window modelling the chance of "D";
+    // ordered levels of mixed case, in the window's order.
+    {"logit_text", "estado", DSOutcomeModelLogit, true, Errors::plain, true},
+    {"logit_text_weighted", "estado", DSOutcomeModelLogit, true, Errors::weighted, true},
+    {"logit_text_robust", "estado", DSOutcomeModelLogit, true, Errors::robust},
+    {"probit_text", "estado", DSOutcomeModelProbit, true, Errors::plain},
+    {"linear_probability_text", "estado", DSOutcomeModelLinearProbability, true, Errors::plain, true},
+    {"ordered_logit_text", "nivel", DSOutcomeModelOrderedLogit, true, Errors::plain},
+    {"ordered_probit_reversed", "w", DSOutcomeModelOrderedProbit, true, Errors::plain, false, NAN, true},
+    // Cox's hazards of all events, and of the cause "A" of estado alone
+    // (the rows of "D" censored, those of no cause left out).
+    {"cox", "st", DSOutcomeModelCox, false, Errors::plain},
+    {"cox_cause", "st", DSOutcomeModelCox, false, Errors::plain, false, NAN, false, "estado"},
+    // The base category "1": the event is b's 0.
+    {"logit_event_zero", "b", DSOutcomeModelLogit, true, Errors::plain, true, 1},
 };
 
 // Where a case's text reads its table from.
@@ -213,7 +251,31 @@ protected:
                     kept.insert(i);
         EXPECT_EQ(kept.size(), 2u);
         set->replaceTableFilterAtIndex(0, region)->setIndexSet(kept, QStringLiteral("categoryIndexSet"));
-        for (const char *name : {"grupo", "b", "status", "p"})
+        // mag in bins of 0.2 from 4 (the filter's and the covariate's), the
+        // rows of [4.4, 4.6) left out: index u - b stands for bin b.
+        DSColumn *mag = column(imported, "mag");
+        for (DSManagedObject *bins : {mag->filter_partition(), mag->covariate_partition()}) {
+            auto *fixed = dynamic_cast<DSNumericPartition *>(bins);
+            fixed->setPartition_type(1);
+            fixed->setFixed_width_resolution_level(2);
+        }
+        double step = 0;
+        const QList<double> cuts = dynamic_cast<DSNumericPartition *>(mag->filter_partition())
+                                       ->cutoffValuesOverColumn(dynamic_cast<DSNumericColumn *>(mag), &step)
+                                       .value_or(QList<double>());
+        EXPECT_EQ(step, 0.2);
+        const qint64 u = cuts.size(), gap = cuts.indexOf(4.6);
+        EXPECT_TRUE(gap > 0 && cuts[gap - 1] == 4.4) << "the bins' cut values are the decimals they print";
+        DSIndexSet magnitudes;
+        for (qint64 b = 0; b <= u; ++b)
+            if (b != gap)
+                magnitudes.insert(u - b);
+        set->replaceTableFilterAtIndex(1, mag)->setIndexSet(magnitudes, QStringLiteral("categoryIndexSet"));
+        // "if" in quartiles, cut at values of its own.
+        auto *quartiles = dynamic_cast<DSNumericPartition *>(column(imported, "if")->covariate_partition());
+        quartiles->setPartition_type(0);
+        quartiles->setQuantile_count(4);
+        for (const char *name : {"grupo", "b", "status", "p", "estado", "sex g", "nivel"})
             column(imported, name)->setTreat_as_categories(true);
         column(imported, "plasma glucose")->setContinuous_distribution(1);
         auto *partition = dynamic_cast<DSNumericPartition *>(column(imported, "1st tax")->covariate_partition());
@@ -237,13 +299,18 @@ protected:
         return imported;
     }
 
-    // The sav names "plasma glucose" and "1st tax" as SPSS takes them.
+    // The sav names "plasma glucose", "1st tax", "sex g" and "peso-kg" as
+    // SPSS takes them.
     static QString name(DSTable *table, const char *wanted)
     {
+        static const std::map<std::string, QString> inSav = {{"plasma glucose", QStringLiteral("plasma_glucose")},
+                                                             {"1st tax", QStringLiteral("tax_1st")},
+                                                             {"sex g", QStringLiteral("sex_g")},
+                                                             {"peso-kg", QStringLiteral("peso_kg")}};
+        const auto renamed = inSav.find(wanted);
         for (DSColumn *c : table->sortedColumns()) {
             const QString n = c->name();
-            if (n == QString::fromUtf8(wanted) || (!strcmp(wanted, "plasma glucose") && n == u"plasma_glucose")
-                || (!strcmp(wanted, "1st tax") && n == u"tax_1st"))
+            if (n == QString::fromUtf8(wanted) || (renamed != inSav.end() && n == renamed->second))
                 return n;
         }
         return QString::fromUtf8(wanted);
@@ -320,6 +387,14 @@ protected:
         variables << addVariable(model, column(table, "grupo"), true);
         DSOutcomeVariable *outcome = addOutcome(model, column(table, c.outcome));
         outcome->setTreat_as_categories(c.categories);
+        if (!std::isnan(c.base))
+            outcome->setBase_category(qint64(c.base));
+        if (c.reversed)
+            outcome->setOrdered_values(QCborArray{3, 2, 1});
+        if (c.cause) {
+            outcome->setCause_column(column(table, c.cause));
+            outcome->setApply_cause(true);
+        }
         outcome->setBinary_model(c.code);
         outcome->setCategory_model(c.code);
         outcome->setCardinal_model(c.code);
@@ -337,8 +412,9 @@ protected:
         if (!fit)
             return pasted;
         for (const bool errors : {false, true}) {
-            // An ordered fit's thresholds stand in for its constant.
-            if (model->hasConstantTerm() && fit->threshold_estimates().empty())
+            // An ordered fit's thresholds stand in for its constant; Cox's
+            // baseline hazard takes its place.
+            if (model->hasConstantTerm() && fit->threshold_estimates().empty() && c.code != DSOutcomeModelCox)
                 pasted.numbers.push_back(errors ? fit->constantStandardErrorAtIndex(0) : fit->constantCoefficientAtIndex(0));
             for (DSExplanatoryVariable *variable : variables)
                 for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
@@ -372,7 +448,8 @@ protected:
                 if (source == Source::csv || !strcmp(c.name, "anova_text") || !strcmp(c.name, "categories_covariate"))
                     all.push_back(testText(table, c, source));
             for (const ModelCase &c : kModels)
-                if (source == Source::csv || !strcmp(c.name, "logit") || !strcmp(c.name, "linear_weighted"))
+                if (source == Source::csv || !strcmp(c.name, "logit") || !strcmp(c.name, "linear_weighted")
+                    || !strcmp(c.name, "logit_text"))
                     all.push_back(modelText(table, c, source));
         }
         return all;

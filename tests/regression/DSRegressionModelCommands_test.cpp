@@ -3,8 +3,12 @@
 #include "RegressionTestSupport.h"
 
 #include "model/DSColumnCondition.h"
+#include "model/DSError.h"
 #include "platform/predicate/DSPredicateValue.h"
 #include "stats/DSCommandTable.h"
+#include "tests/varrow/vrw_test_support.h"
+
+#include <QCborArray>
 
 namespace {
 
@@ -360,8 +364,12 @@ TEST_F(DSRegressionModelCommandsTest, DaysTextReferencesAndLeftOutColumns)
                   QStringLiteral("d_days <- as.numeric(difftime(as.POSIXct(d, tz = \"GMT\"), as.POSIXct(\"2020-01-03\", "
                                  "tz = \"GMT\"), units = \"days\"))\nfit <- lm(y ~ d_days + relevel(factor(spray), "
                                  "ref = \"C\"))\nsummary(fit)")));
+    // Stata's factor variables take numbers: the texts numbered in our
+    // order first, the reference then by its code.
+    const QString sprayCodes = QStringLiteral("label define spray_n 1 \"A\" 2 \"B\" 3 \"C\"\n"
+                                              "encode spray, generate(spray_n) label(spray_n) noextend\n");
     EXPECT_EQ(stata(outcome),
-              QStringLiteral("generate double d_days = d - td(03jan2020)\nregress y d_days ib(#3).spray"));
+              sprayCodes + QStringLiteral("generate double d_days = d - td(03jan2020)\nregress y d_days ib3.spray_n"));
     EXPECT_EQ(spss(outcome),
               QStringLiteral("compute d_days = (d - date.dmy(3, 1, 2020)) / 86400.\ncompute spray_A = (spray = \"A\").\n"
                              "compute spray_B = (spray = \"B\").\nif (spray = \"\") spray_A = $sysmis.\n"
@@ -372,8 +380,8 @@ TEST_F(DSRegressionModelCommandsTest, DaysTextReferencesAndLeftOutColumns)
                              "spray_B = ifn(missing(spray), ., (spray = \"B\"));\nrun;\n\nproc reg data=t;\n  model y = d_days spray_A spray_B;\n"
                              "run;\n"));
     outcome->setCardinal_model(DSOutcomeModelPoisson);
-    EXPECT_EQ(stata(outcome), QStringLiteral("generate double d_days = d - td(03jan2020)\n"
-                                                                               "poisson y d_days ib(#3).spray"));
+    EXPECT_EQ(stata(outcome),
+              sprayCodes + QStringLiteral("generate double d_days = d - td(03jan2020)\npoisson y d_days ib3.spray_n"));
     EXPECT_EQ(sas(outcome),
               QStringLiteral("data t;\nset t;\nd_days = d - '03JAN2020'd;\nrun;\n\nproc genmod data=t;\n"
                              "  class spray(ref=\"C\") / param=ref ref=first;\n  model y = d_days spray / dist=poisson;\n"
@@ -428,6 +436,135 @@ TEST_F(DSRegressionModelCommandsTest, NamesEachPackageCanRead)
 
 INSTANTIATE_TEST_SUITE_P(Packages, DSRegressionCommandShapeTest, ::testing::ValuesIn(kShapes),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An outcome of two texts: the fit models the chance of the category beside
+// the base ("D"), and every text fits the indicator of that event, missing
+// where the outcome is, rather than the texts themselves (which R's glm
+// refuses, Stata's logistic takes for a string and SPSS codes in its own
+// order). An outcome of 0 and 1 whose base is 1 models the chance of 0.
+TEST_F(DSRegressionModelCommandsTest, TextOutcomesModelTheWindowsEvent)
+{
+    table->setName(QStringLiteral("t"));
+    DSColumn *status = text(QStringLiteral("status"), {"A", "D", "A", "D", nullptr, "D"});
+    auto *x = numeric(QStringLiteral("x"), {1, 2, 3, 4, 5, 6});
+    model = newModel();
+    addVariable(model, x);
+    DSOutcomeVariable *outcome = addOutcome(model, status);
+    outcome->setTreat_as_categories(true);
+    outcome->setBinary_model(DSOutcomeModelLogit);
+    const QString glm = QStringLiteral("fit <- glm(%1 ~ x, family=binomial(link=\"%2\"), control = "
+                                       "glm.control(epsilon = 1e-15, maxit = 100))\nsummary(fit)");
+    EXPECT_EQ(texts(outcome),
+              (QStringList{inR(QStringLiteral("t"), glm.arg(QStringLiteral("as.numeric(status == \"D\")"),
+                                                            QStringLiteral("logit"))),
+                           QStringLiteral("generate byte status_D = status == \"D\" if !missing(status)\n"
+                                          "logistic status_D x, coef"),
+                           QStringLiteral("recode status (\"D\"=1) (missing=sysmis) (else=0) into status_D.\n"
+                                          "logistic regression status_D with x."),
+                           QStringLiteral("data t;\nset t;\nstatus_D = ifn(missing(status), ., status = \"D\");\n"
+                                          "run;\n\nproc logistic data=t descending;\n  model status_D = x;\nrun;\n")}));
+    outcome->setBinary_model(DSOutcomeModelLinearProbability);
+    EXPECT_TRUE(model->REstimationCommandForOutcome(outcome).contains(QStringLiteral("lm(as.numeric(status == \"D\") ~ x)")));
+    EXPECT_TRUE(stata(outcome).endsWith(QStringLiteral("regress status_D x")));
+
+    auto *b = numeric(QStringLiteral("b"), {0, 1, 1, 0, 1, 0});
+    DSOutcomeVariable *zeroOne = addOutcome(model, b);
+    zeroOne->setTreat_as_categories(true);
+    zeroOne->setBinary_model(DSOutcomeModelProbit);
+    EXPECT_TRUE(model->REstimationCommandForOutcome(zeroOne).contains(QStringLiteral("glm(b ~ x,")))
+        << "0 and 1 with the event 1 are the indicator already";
+    zeroOne->setBase_category(1);
+    EXPECT_TRUE(model->REstimationCommandForOutcome(zeroOne).contains(QStringLiteral("glm(as.numeric(b == 0) ~ x,")));
+    EXPECT_TRUE(stata(zeroOne).startsWith(QStringLiteral("generate byte b_0 = b == 0 if !missing(b)\nglm b_0 x,")))
+        << stata(zeroOne).toStdString();
+    EXPECT_TRUE(spss(zeroOne).startsWith(QStringLiteral("recode b (0=1) (missing=sysmis) (else=0) into b_0.\n")));
+    EXPECT_TRUE(sas(zeroOne).contains(QStringLiteral("b_0 = ifn(missing(b), ., b = 0);")));
+}
+
+// Outcomes of several texts, or numbers the user ordered: R's factor takes
+// its levels in the order the fit takes them (R would sort texts by the
+// locale, numbers by value); Stata, whose outcomes of categories take
+// numbers, SPSS and SAS number them in that order first, the base by its
+// code.
+TEST_F(DSRegressionModelCommandsTest, TextOutcomesOfCategoriesKeepOurOrderAndBase)
+{
+    table->setName(QStringLiteral("t"));
+    DSColumn *level = text(QStringLiteral("level"), {"low", "High", "mid", "low", "High", "mid"});
+    auto *x = numeric(QStringLiteral("x"), {1, 2, 3, 4, 5, 6});
+    model = newModel();
+    addVariable(model, x);
+    DSOutcomeVariable *outcome = addOutcome(model, level);
+    outcome->setTreat_as_categories(true);
+    outcome->setCategory_model(DSOutcomeModelMultinomialLogit);
+    outcome->setBase_category(1); // "low"
+    const QString codes = QStringLiteral("label define level_n 1 \"High\" 2 \"low\" 3 \"mid\"\n"
+                                         "encode level, generate(level_n) label(level_n) noextend\n");
+    EXPECT_TRUE(model->REstimationCommandForOutcome(outcome).contains(
+        QStringLiteral("multinom(relevel(factor(level, levels = c(\"High\", \"low\", \"mid\")), ref = \"low\") ~ x,")));
+    EXPECT_EQ(stata(outcome), codes + QStringLiteral("mlogit level_n x, baseoutcome(2)"));
+    EXPECT_EQ(spss(outcome), QStringLiteral("recode level (\"High\"=1) (\"low\"=2) (\"mid\"=3) into level_n.\n"
+                                            "nomreg level_n (base=2) with x."));
+    EXPECT_EQ(sas(outcome), QStringLiteral("data t;\nset t;\nselect (level);\n  when (\"High\") level_n = 1;\n"
+                                           "  when (\"low\") level_n = 2;\n  when (\"mid\") level_n = 3;\n"
+                                           "  otherwise level_n = .;\nend;\nrun;\n\nproc logistic data=t;\n"
+                                           "  model level_n(ref=\"2\") = x / link=glogit;\nrun;\n"));
+    outcome->setCategory_model(DSOutcomeModelOrderedProbit);
+    EXPECT_TRUE(model->REstimationCommandForOutcome(outcome).contains(
+        QStringLiteral("polr(factor(level, levels = c(\"High\", \"low\", \"mid\")) ~ x,")));
+    EXPECT_EQ(stata(outcome), codes + QStringLiteral("oprobit level_n x"));
+
+    // Numbers the user ordered otherwise are fitted in that order.
+    auto *grade = numeric(QStringLiteral("grade"), {1, 2, 3, 1, 2, 3});
+    DSOutcomeVariable *grades = addOutcome(model, grade);
+    grades->setTreat_as_categories(true);
+    grades->setCategory_model(DSOutcomeModelOrderedLogit);
+    EXPECT_TRUE(model->REstimationCommandForOutcome(grades).contains(QStringLiteral("polr(as.factor(grade) ~ x,")));
+    EXPECT_EQ(stata(grades), QStringLiteral("ologit grade x"));
+    grades->setOrdered_values(QCborArray{2, 1, 3});
+    EXPECT_TRUE(model->REstimationCommandForOutcome(grades).contains(
+        QStringLiteral("polr(factor(grade, levels = c(2, 1, 3)) ~ x,")));
+    EXPECT_EQ(stata(grades), QStringLiteral("recode grade (2=1) (1=2) (3=3), generate(grade_n)\nologit grade_n x"));
+    EXPECT_TRUE(spss(grades).startsWith(QStringLiteral("recode grade (2=1) (1=2) (3=3) into grade_n.\nplum grade_n ")));
+}
+
+// A refit that fails leaves no fit of the model as it stands: the text
+// still fits the model as it now is, and its first line says that the
+// window has no numbers to compare with it, with the fit's reason. An
+// outcome the run did not reach (it stopped at the first one) keeps no
+// fit of an older model either.
+TEST_F(DSRegressionModelCommandsTest, ARunThatMakesNoFitSaysSoFirst)
+{
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw(vrw_test_context(0));
+    ASSERT_TRUE(vrw);
+    table->setName(QStringLiteral("t"));
+    auto *z = numeric(QStringLiteral("z"), {-1, -2, -3, -4, -5, -7, -6, -8});
+    auto *y = numeric(QStringLiteral("y"), {1, 3, 2, 4, 5, 7, 6, 8});
+    auto *x = numeric(QStringLiteral("x"), {1, 2, 3, 4, 5, 6, 7, 9});
+    model = newModel();
+    addVariable(model, x);
+    DSOutcomeVariable *first = addOutcome(model, z);
+    first->setCardinal_model(DSOutcomeModelLinear);
+    DSOutcomeVariable *second = addOutcome(model, y);
+    second->setCardinal_model(DSOutcomeModelLinear);
+    DSError error;
+    ASSERT_TRUE(model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error));
+    EXPECT_EQ(model->REstimationCommandForOutcome(first), inR(QStringLiteral("t"), QStringLiteral("fit <- lm(z ~ x)\nsummary(fit)")));
+    EXPECT_EQ(stata(second), QStringLiteral("regress y x"));
+
+    // The log of z, which is below 0 throughout: no row is left to fit.
+    first->setCardinal_model(DSOutcomeModelLogLinear);
+    model->setNeeds_regression(true);
+    EXPECT_FALSE(model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error));
+    const QString failed = QStringLiteral("what follows fits it as it stands, with no numbers of the window's to compare");
+    EXPECT_EQ(model->REstimationCommandForOutcome(first),
+              QStringLiteral("# The window could not fit this model (No observations); %1\n").arg(failed)
+                  + inR(QStringLiteral("t"), QStringLiteral("fit <- lm(log(z) ~ x)\nsummary(fit)")));
+    const QString stataText = model->StataEstimationCommandForOutcome(second);
+    EXPECT_TRUE(stataText.startsWith(QStringLiteral("* The window could not fit this model; %1\n").arg(failed)))
+        << stataText.toStdString();
+    EXPECT_TRUE(stataText.endsWith(QStringLiteral("\nregress y x")));
+    EXPECT_FALSE(second->hasSuccessfulFit()) << "the run stopped before it";
+}
 
 TEST_F(DSRegressionModelCommandsTest, CountOptionsAndEmptyTerms)
 {
@@ -503,6 +640,33 @@ TEST_F(DSRegressionModelCommandsTest, CoxCarriesEventsStrataAndWeights)
     EXPECT_TRUE(sas(outcome).contains(QStringLiteral("model time*censored(1) = ")));
     EXPECT_TRUE(sas(outcome).contains(QStringLiteral("  strata s;\n")));
     EXPECT_TRUE(sas(outcome).endsWith(QStringLiteral("  freq f;\nrun;\n")));
+
+    // Of a cause: the window fits each cause apart, the rows of the other
+    // causes censored and those of no cause left out; the text fits the
+    // first cause's, and says so.
+    DSColumn *cause = text(QStringLiteral("cause"), {"relapse", "death", nullptr, "relapse"});
+    outcome->setCause_column(cause);
+    outcome->setApply_cause(true);
+    outcome->setApply_stratification(false);
+    table->setApply_frequency_weights(false);
+    const QString note = QStringLiteral("The window fits the hazards of each cause of cause apart, the rows of the other "
+                                        "causes censored: what follows fits those of \"death\"");
+    EXPECT_TRUE(model->REstimationCommandForOutcome(outcome).contains(
+        QStringLiteral("# %1\nlibrary(survival)\nfit <- coxph(Surv(time, !(ifelse(is.na(cause), NA, "
+                       "((!is.na(status) & status == 0)) | cause != \"death\"))) ~ ").arg(note)))
+        << model->REstimationCommandForOutcome(outcome).toStdString();
+    EXPECT_EQ(stata(outcome),
+              QStringLiteral("* %1\ngenerate byte time_event = !(((!missing(status) & status == 0)) | cause != \"death\")\n"
+                             "stset time if !missing(cause), failure(time_event)\nstcox i.g x c.x#i.g, nohr")
+                  .arg(note));
+    EXPECT_TRUE(spss(outcome).startsWith(QStringLiteral("* %1.\n").arg(note))) << spss(outcome).toStdString();
+    EXPECT_TRUE(spss(outcome).contains(QStringLiteral("select if not missing(cause).\n")));
+    EXPECT_TRUE(spss(outcome).contains(
+        QStringLiteral("compute censored = (((~missing(status) and status = 0)) or cause ~= \"death\").\n")));
+    EXPECT_TRUE(sas(outcome).contains(
+        QStringLiteral("censored = (((not missing(status) and status = 0)) or cause ne \"death\");")));
+    EXPECT_TRUE(sas(outcome).contains(QStringLiteral("/* %1. */\nproc phreg").arg(note)));
+    EXPECT_TRUE(sas(outcome).contains(QStringLiteral("  where not missing(cause);\n")));
 }
 
 } // namespace

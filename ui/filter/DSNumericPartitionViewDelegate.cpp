@@ -146,8 +146,8 @@ void DSNumericPartitionViewDelegate::reloadCutoffs()
         }
         const qsizetype n = m_cutoffValues.size();
         m_counts.assign(size_t(n + 1), 0);
-        edited->populateCounts(m_counts.data(), m_cutoffValues, resolution, ds_mask_data(counted),
-                               ds_mask_length(counted), nullptr, nullptr);
+        edited->populateCounts(m_counts.data(), m_cutoffValues, ds_mask_data(counted), ds_mask_length(counted), nullptr,
+                               nullptr);
         const std::unique_ptr<DSDurationFormatter> formatter = numeric->NSNumberFormatter();
         const auto format = [&](double value) {
             return formatter ? formatter->stringFromNumber(value) : QString::number(value);

@@ -541,6 +541,12 @@ void DSStatDocumentWindow::refreshPanes(QObject *sender)
         }
         m_statisticsBasis.settle();
     }
+    // The estimation-command window follows what the window now shows,
+    // whichever pane is up: the bottom line's and the model pane's own
+    // refreshes tell it, the records', the pivot's and the Predict view's
+    // do not, and it would keep a text of what is no longer shown.
+    if (host())
+        host()->refreshEstimationCommandForDocument(statDocument());
     relayoutShownViews(m_window);
 }
 

@@ -135,17 +135,18 @@ TEST(Histogram, IndexByIntegerCutoffs)
 
 TEST(Histogram, IndexByDoubleCutoffs)
 {
-    const double cuts[] = {0.1 + 0.2, 1.0};  // 0.30000000000000004
-    const double values[] = {0.3, 0.29, 0.5, 1.0, 2.0, nan, 0.2};
-    const uint8_t mask[] = {0b00111111};
-    int32_t index[7];
-    ds_index_by_double_cutoffs(values, index, 7, mask, 1, cuts, 2, 0.1);
-    // 0.3 prints as the cut value and so starts its bin.
-    const int32_t expected[] = {1, 0, 1, 2, 2, 3, 3};
-    for (int i = 0; i < 7; ++i)
+    // A cut as a partition makes it: the number its label prints.
+    const double cuts[] = {0.3, 1.0};
+    const double values[] = {0.3, 0.29, 0.5, 1.0, 2.0, nan, 0.2, std::nextafter(0.3, 0.0)};
+    const uint8_t mask[] = {0b10111111};
+    int32_t index[8];
+    ds_index_by_double_cutoffs(values, index, 8, mask, 1, cuts, 2);
+    // 0.3 starts its bin; a value a hair below it (0.29999999999999993) is
+    // below it, as in every package that compares it with 0.3; row 6 is
+    // outside the mask.
+    const int32_t expected[] = {1, 0, 1, 2, 2, 3, 3, 0};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(index[i], expected[i]) << i;
-    ds_index_by_double_cutoffs(values, index, 7, nullptr, 0, cuts, 2, nan);
-    EXPECT_EQ(index[0], 0);  // no width, no nudge
 }
 
 // Against upper_bound, the search the index is defined by: a few cut values
@@ -167,7 +168,7 @@ TEST(Histogram, IndexByCutoffsIsTheUpperBound)
     for (const std::vector<double> &cuts : cutLists) {
         std::vector<int32_t> index(values.size());
         ds_index_by_double_cutoffs(values.data(), index.data(), int64_t(values.size()), nullptr, 0, cuts.data(),
-                                   int64_t(cuts.size()), nan);
+                                   int64_t(cuts.size()));
         for (size_t i = 0; i < values.size(); ++i) {
             const int32_t expected = std::isnan(values[i])
                                          ? int32_t(cuts.size() + 1)

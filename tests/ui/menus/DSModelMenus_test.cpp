@@ -54,6 +54,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -231,6 +232,19 @@ protected:
             if (action->text() == title)
                 return action;
         return nullptr;
+    }
+
+    // Eight doses and the responses to them, in the table's two columns
+    // "dose" and "response".
+    static constexpr double kResponses[] = {2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2};
+    void addDosesAndResponses()
+    {
+        auto *data = ds_object_cast<DSDataTable>(table);
+        ASSERT_TRUE(data);
+        data->setNum_records(8);
+        addNumericColumn(table, QStringLiteral("dose"), {1, 2, 3, 4, 5, 6, 7, 8});
+        addNumericColumn(table, QStringLiteral("response"), std::vector<double>(std::begin(kResponses), std::end(kResponses)));
+        document->managedObjectContext()->processPendingChanges();
     }
 
     void chooseModelCommand(const QString &title) const
@@ -485,12 +499,7 @@ TEST_F(ModelMenuTest, EachItemIsEnabledByItsRuleAndDoesWhatItSays)
 // the item is disabled there.
 TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
 {
-    auto *data = ds_object_cast<DSDataTable>(table);
-    ASSERT_TRUE(data);
-    data->setNum_records(8);
-    addNumericColumn(table, QStringLiteral("dose"), {1, 2, 3, 4, 5, 6, 7, 8});
-    addNumericColumn(table, QStringLiteral("response"), {2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2});
-    document->managedObjectContext()->processPendingChanges();
+    addDosesAndResponses();
     DSEstimationCommandDelegate *window = application->estimation_command_delegate();
     ASSERT_TRUE(window && window->window() && window->outlets().textField);
     const QString show = QStringLiteral("Show Estimation Command"), hide = QStringLiteral("Hide Estimation Command");
@@ -552,6 +561,45 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
     application->hideEstimationCommand();
 }
 
+// The estimation-command window follows every pane the window shows, not
+// only the summary and the model pane, which tell it themselves: Copy
+// Residuals To Table from the Predict view shows the new column in the
+// records grid, which has no command (the model's text would be of a pane
+// no longer shown); back on the Predict view the model's Stata text reads
+// the table's new column.
+TEST_F(ModelMenuTest, TheEstimationCommandFollowsEveryPane)
+{
+    addDosesAndResponses();
+    DSRegressionModel *model = makeModel(QStringLiteral("response"), {QStringLiteral("dose")}, false);
+    document->showPane(DSPredictorViewDelegate::paneId, nullptr);
+    document->document_window()->show();
+    application->showEstimationCommand();
+    DSEstimationCommandDelegate *window = application->estimation_command_delegate();
+    ASSERT_TRUE(window && window->outlets().textField && window->outlets().proSyntaxMatrix);
+    QRadioButton *stata = nullptr;
+    for (QRadioButton *button : window->outlets().proSyntaxMatrix->findChildren<QRadioButton *>())
+        if (button->text() == u"Stata" && button->isVisible())
+            stata = button;
+    ASSERT_TRUE(stata);
+    QTest::mouseClick(stata, Qt::LeftButton);
+    QPlainTextEdit *text = window->outlets().textField;
+    const QString before = model->StataEstimationCommandForOutcome(model->active_outcome());
+    EXPECT_EQ(text->toPlainText(), before);
+
+    chooseModelCommand(QStringLiteral("Copy Residuals To Table"));
+    ASSERT_TRUE(table->showTable()) << "the new column shows in the grid";
+    EXPECT_EQ(text->toPlainText(), QString()) << "the records grid has no command";
+    EXPECT_FALSE(window->outlets().clipboardCopyButton->isEnabled());
+
+    clickToolbarItem(document, QStringLiteral("predict"));
+    ASSERT_TRUE(table->showModel());
+    const QString after = model->StataEstimationCommandForOutcome(model->active_outcome());
+    EXPECT_NE(after, before) << "the text reads the table's new column";
+    EXPECT_EQ(text->toPlainText(), after);
+    keepPicture(window->window(), QStringLiteral("estimation_command_of_the_predict_view.png"));
+    application->hideEstimationCommand();
+}
+
 // The Predict view's Predictions button shows the model pane's predictions
 // table under the Predict view and hides it again; its Export button writes
 // that table as comma-separated values: one line per prediction, the
@@ -559,13 +607,8 @@ TEST_F(ModelMenuTest, ShowEstimationCommandShowsTheShownModelsCommand)
 // line passes through the means).
 TEST_F(ModelMenuTest, ThePredictViewShowsAndExportsThePredictions)
 {
-    auto *data = ds_object_cast<DSDataTable>(table);
-    ASSERT_TRUE(data);
-    const std::vector<double> response{2.3, 3.8, 6.1, 8.4, 9.7, 12.5, 13.6, 16.2};
-    data->setNum_records(8);
-    addNumericColumn(table, QStringLiteral("dose"), {1, 2, 3, 4, 5, 6, 7, 8});
-    addNumericColumn(table, QStringLiteral("response"), response);
-    document->managedObjectContext()->processPendingChanges();
+    addDosesAndResponses();
+    const std::vector<double> response(std::begin(kResponses), std::end(kResponses));
     DSRegressionModel *model = makeModel(QStringLiteral("response"), {QStringLiteral("dose")}, false);
     document->showPane(DSPredictorViewDelegate::paneId, nullptr);
     QMainWindow *window = document->document_window();

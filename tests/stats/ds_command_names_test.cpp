@@ -1,0 +1,79 @@
+// Column names as the texts of other packages write them: valid in the
+// package, distinct, within its longest name, and never another column's
+// own name, so that a text may rename the columns one after another.
+#include "stats/ds_command_names.h"
+#include "stats/ds_command_syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+struct NamesCase {
+    const char *what;
+    qint64 syntax;
+    QStringList names, expected;
+};
+
+const QString k34 = QStringLiteral("concentracion_de_magnesio_en_mg__1"), k34b = QStringLiteral("concentracion_de_magnesio_en_mg__2");
+
+TEST(ds_command_names, KeepValidNamesAndGiveTheOthersFreshOnes)
+{
+    const NamesCase cases[] = {
+        // "âge" would take "age", which a column has: renamed one after the
+        // other, "rename âge age" would meet it.
+        {"accent then plain", ds_syntax_stata, {QStringLiteral("âge"), QStringLiteral("age")},
+         {QStringLiteral("age_2"), QStringLiteral("age")}},
+        {"plain then accent", ds_syntax_stata, {QStringLiteral("age"), QStringLiteral("âge")},
+         {QStringLiteral("age"), QStringLiteral("age_2")}},
+        // 34 characters: cut to 32, the second's suffix within them too.
+        {"long names", ds_syntax_stata, {k34, k34b},
+         {QStringLiteral("concentracion_de_magnesio_en_mg_"), QStringLiteral("concentracion_de_magnesio_en_m_2")}},
+        {"long names in SAS", ds_syntax_sas, {k34, k34b},
+         {QStringLiteral("concentracion_de_magnesio_en_mg_"), QStringLiteral("concentracion_de_magnesio_en_m_2")}},
+        {"long names in SPSS", ds_syntax_spss, {k34, k34b}, {k34, k34b}},
+        // SPSS and SAS names are one whatever their case.
+        {"case", ds_syntax_spss, {QStringLiteral("Age"), QStringLiteral("age")},
+         {QStringLiteral("Age"), QStringLiteral("age_2")}},
+        {"case in Stata", ds_syntax_stata, {QStringLiteral("Age"), QStringLiteral("age")},
+         {QStringLiteral("Age"), QStringLiteral("age")}},
+        // A reserved word takes "_", which a column has already.
+        {"reserved", ds_syntax_stata, {QStringLiteral("if"), QStringLiteral("if_")},
+         {QStringLiteral("if__2"), QStringLiteral("if_")}},
+        {"no name", ds_syntax_spss, {QString(), QStringLiteral("v")}, {QStringLiteral("v_2"), QStringLiteral("v")}},
+        {"space and digit", ds_syntax_sas, {QStringLiteral("sex g"), QStringLiteral("1st tax")},
+         {QStringLiteral("sex_g"), QStringLiteral("_1st_tax")}},
+    };
+    for (const NamesCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList names = ds_command_names(c.names, c.syntax);
+        EXPECT_EQ(names, c.expected);
+        const bool anyCase = c.syntax != ds_syntax_stata;
+        QSet<QString> seen, originals;
+        for (const QString &name : c.names)
+            originals.insert(anyCase ? name.toLower() : name);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString key = anyCase ? names[i].toLower() : names[i];
+            EXPECT_EQ(ds_command_name(names[i], c.syntax), names[i]) << "valid: " << names[i].toStdString();
+            EXPECT_LE(names[i].size(), c.syntax == ds_syntax_spss ? 64 : 32);
+            EXPECT_FALSE(seen.contains(key)) << "distinct: " << names[i].toStdString();
+            EXPECT_TRUE(names[i] == c.names[i] || !originals.contains(key))
+                << names[i].toStdString() << " is another column's name";
+            seen.insert(key);
+        }
+    }
+}
+
+TEST(ds_command_names, DerivedNamesKeepTheirSuffixWithinTheLongestName)
+{
+    const QString long32 = QString(32, u'x');
+    EXPECT_EQ(ds_command_derived_name(long32, QStringLiteral("_r"), ds_syntax_stata), QString(30, u'x') + u"_r");
+    EXPECT_EQ(ds_command_derived_name(long32, QStringLiteral("_event"), ds_syntax_sas), QString(26, u'x') + u"_event");
+    EXPECT_EQ(ds_command_derived_name(QStringLiteral("age"), QStringLiteral("_r"), ds_syntax_spss), u"age_r");
+    EXPECT_EQ(ds_command_derived_name(QStringLiteral("age"), QStringLiteral("_r"), ds_syntax_r), u"age_r");
+    EXPECT_EQ(ds_command_derived_name(QStringLiteral("`sex g`"), QStringLiteral("_r"), ds_syntax_r), u"`sex g_r`");
+    EXPECT_EQ(ds_command_derived_name(QStringLiteral("`a\\`b`"), QStringLiteral("_n"), ds_syntax_r), u"`a\\`b_n`");
+}
+
+} // namespace
