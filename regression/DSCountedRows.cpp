@@ -50,7 +50,13 @@ std::optional<DSCountedRows> DSCountedRows::read(VRWContext_s *context, const VR
                 counted = true;
                 ++counts.m_rows;
                 counts.m_weight += counts.m_weights[i];
-                counts.m_values[outcomes[i]] += counts.m_weights[i];
+                // Two values are all a fit of categories asks for; a
+                // table of every value would cost a million-row fit of a
+                // measured outcome a second.
+                if (!counts.m_firstOutcome)
+                    counts.m_firstOutcome = outcomes[i];
+                else
+                    counts.m_outcomeVaries = counts.m_outcomeVaries || *counts.m_firstOutcome != outcomes[i];
             }
         counts.m_panels += !panelSizes.empty() && counted;
     });
@@ -81,7 +87,7 @@ QString DSCountedRows::tooFewRowsMessage(int64_t coefficients, int64_t tableRows
 QString DSCountedRows::oneOutcomeValueMessage(const DSOutcomeVariable *outcome) const
 {
     const QString name = outcome->name();
-    const QString value = m_values.empty() ? QString() : textOfOutcomeValue(outcome, m_values.begin()->first);
+    const QString value = m_firstOutcome ? textOfOutcomeValue(outcome, *m_firstOutcome) : QString();
     const QString needed = outcome->is_binary_response() ? QStringLiteral("both values of %1").arg(name)
                                                          : QStringLiteral("at least two values of %1").arg(name);
     return QStringLiteral("Every row counted has %1 = %2: the fit needs rows of %3.").arg(name, value, needed);

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,10 +33,10 @@ public:
     // The rows that can tell coefficients apart: with fixed effects each
     // panel's effect takes one of its rows.
     int64_t rowsForCoefficients() const { return m_rows - m_panels; }
-    // The outcome's values among the rows counted (as the matrix holds
-    // them: a category's column index, 0 or 1 for an indicator), with
-    // their weights.
-    const std::map<double, double> &outcomeValues() const { return m_values; }
+    // Whether the rows counted hold two values of the outcome or more (as
+    // the matrix holds them: a category's column index, 0 or 1 for an
+    // indicator).
+    bool outcomeVaries() const { return m_outcomeVaries; }
 
     // "Not enough observations: 8 of 578 rows are counted, …" for a fit
     // that estimates that many coefficients from the rows (one set's), of a
@@ -63,5 +62,7 @@ private:
     int64_t m_rows = 0;
     int64_t m_panels = 0;
     double m_weight = 0;
-    std::map<double, double> m_values;
+    // The outcome of the first row counted; none when no row is.
+    std::optional<double> m_firstOutcome;
+    bool m_outcomeVaries = false;
 };

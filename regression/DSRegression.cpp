@@ -503,7 +503,7 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         QString why;
         if (counted->weight() == 0)
             why = QStringLiteral("No observations");
-        else if (categories && counted->outcomeValues().size() < 2)
+        else if (categories && !counted->outcomeVaries())
             why = counted->oneOutcomeValueMessage(outcome);
         else if (counted->rowsForCoefficients() < K / S)
             why = counted->tooFewRowsMessage(K / S, rows);
