@@ -5,6 +5,7 @@
 #include "stats/ds_weight_commands.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -38,12 +39,17 @@ public:
     // The frequency weights, the weights column named in the syntax.
     DSCommandWeights weights(qint64 syntax) const;
     // The lines every text of the syntax begins with, each ending in a line
-    // break: what the text cannot reproduce (a filter it cannot write, with
-    // the rows the window keeps); how to make a file the package reads,
+    // break: first what the text cannot reproduce (a filter it cannot
+    // write, with the rows the window keeps; values typed in the window
+    // since the file was read, or rows added or dropped, in the columns
+    // the text names; a column the text names that is the window's own,
+    // which the file does not hold); how to make a file the package reads,
     // where it has no reader for the table's source; the lines that read
-    // it (R into df, SAS into sasData()); the names the columns take
-    // there; the window's filter as a subset.
-    QString preamble(qint64 syntax) const;
+    // it as the importer read it (R into df, SAS into sasData()), the
+    // file's columns in the file's order; the names the columns take
+    // there; the window's filter as a subset. `after` is the rest of the
+    // text, whose names tell which columns it reads.
+    QString preamble(qint64 syntax, const QString &after = QString()) const;
     // An R text: the preamble, then body evaluated among the columns of df
     // by with(), each row of df repeated by its count on a weighted table
     // (R's tests and fits take no frequency weights). A null body gives a
@@ -62,12 +68,20 @@ public:
 
 private:
     enum class ColumnKind { Number, Text, Date, DateTime, TimeOfDay };
+    // A column of the table, in the window's order.
     struct Column
     {
         QString name;
         ColumnKind kind = ColumnKind::Number;
         DSTextColumn *texts = nullptr; // a text column, whose widest text a reader may need
-        bool stored = true;   // read from the file; a derived column is made here
+        qsizetype field = -1;  // its field in m_fields; -1 for a column the file does not hold
+        bool edited = false;   // values typed, or rows added or dropped, since it was read
+    };
+    // A column of the file, in the file's order, as the importer read it.
+    struct Field
+    {
+        DSSourceColumn read;
+        qsizetype column = -1;  // the table's column it made; -1 for one no longer in the table
     };
     // The longest text of a text column, in UTF-8 bytes (1 at least); read
     // only by the readers that need a width, as it walks the column's index.
@@ -79,21 +93,39 @@ private:
     // Whether the syntax has a reader for the source.
     bool readsSource(qint64 syntax) const;
     QString filterLines(qint64 syntax) const;
+    // The first lines on what the text cannot reproduce of the columns it
+    // names in `text`.
+    QString changedLines(qint64 syntax, const QString &text) const;
     // The preamble, then body evaluated among the columns of data.
     QString rTextOn(const QString &data, const QString &body) const;
     QString filterCondition(const DSRowFilterCondition &condition, qint64 syntax) const;
     QString readLines(qint64 syntax, Reader reader, const QString &path) const;
     QString rRead(Reader reader, const QString &path) const;
+    QString rDelimited(const QString &file) const;
+    QString rWorkbook(const QString &file) const;
+    QString rDbf(const QString &file) const;
+    QString rObject(const QString &object) const;
     QString stataRead(Reader reader, const QString &path) const;
     QString spssRead(Reader reader, const QString &path) const;
     QString sasRead(Reader reader, const QString &path) const;
-    // The stored columns, which the file holds, in order.
-    QList<Column> fileColumns() const;
+    // The field's kind as a reader takes it: a time field's dates alone or
+    // with their times, as the column holds them.
+    ColumnKind fieldKind(const Field &field) const;
+    // The name a field takes in the syntax: its column's, or one of its
+    // own that no column has, for a field no longer in the table.
+    QString fieldName(const Field &field, qint64 syntax) const;
+    // The fields by their place in the file (0-based), none where the file
+    // has a column the importer did not take (null there).
+    QList<const Field *> fieldsByPosition() const;
     QStringList names(qint64 syntax) const;
+    // The names of the text fields of the table's columns in the syntax
+    // that read the words as missing, grouped by those words ("" first).
+    QList<QPair<QStringList, QStringList>> textMissingWords(qint64 syntax) const;
 
     QString m_table;
     DSTableSource m_source;
     QList<Column> m_columns;
+    QList<Field> m_fields;
     QList<DSRowFilterCondition> m_filters; // written or unwritable
     qint64 m_rows = 0, m_keptRows = 0;
     DSCommandWeights m_weights;

@@ -19,6 +19,7 @@
 #include "model/DSColumnCondition.h"
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
+#include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTableRowMasks.h"
 #include "platform/predicate/DSComparisonPredicate.h"
@@ -501,6 +502,99 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
         if (p.compare != Compare::estimate) {
             EXPECT_TRUE(printedBy(output, p.numbers[1])) << p.numbers[1] << "\n" << output.toStdString();
         }
+    }
+}
+
+// Each number column of files in the shapes users' files take (a ";" file
+// with decimal commas and ISO date-times, quoted thousands, accounting
+// negatives, percents, currencies and durations, a time series saved by
+// R; fixtures/pasted/make_shapes.R) is imported as the window imports it,
+// its first column then moved to the end (the file's order is the
+// importer's), and the R text of its one-column test, run as pasted, prints
+// the window's statistic and p-value; a value typed into a column, and a
+// column of the window's own, make the text say so first.
+TEST_F(PastedCommandsTest, ReadLinesReadTheNumbersTheImporterRead)
+{
+    const struct Shape {
+        const char *file;
+        std::vector<const char *> numbers;
+    } shapes[] = {
+        {"euro.csv", {"mag"}},
+        {"forms.csv", {"big", "acct", "pct", "cur", "dur"}},
+        {"air.rds", {"time", "air"}},
+    };
+    std::vector<Pasted> all;
+    for (const Shape &shape : shapes) {
+        const QUrl url = QUrl::fromLocalFile(kFixtures + QString::fromLatin1(shape.file));
+        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(DSStatDocument::typeForURL(url), url);
+        ASSERT_TRUE(importer) << shape.file;
+        importer->asyncParse(document.managedObjectModel());
+        const std::shared_ptr<DSObjectPool> pool = importer->asyncResult();
+        ASSERT_TRUE(pool) << shape.file;
+        const QList<DSTable *> tables = ds_objects_cast<DSTable>(pool->objectsOfEntity(QStringLiteral("DSTable")));
+        ASSERT_EQ(tables.size(), 1);
+        DSDataRoot *root = document.data_root();
+        const qint64 index = root->sortedTables().size();
+        tables.first()->setIndex(index);
+        tables.first()->makeTableDependencies();
+        auto *table = ds_object_cast<DSTable>(root->adoptManagedObject(*pool, tables.first()));
+        ASSERT_TRUE(table);
+        root->insertTable(table, index);
+        table->setData_root(root);
+        // The grid's first column dragged to its end.
+        const QList<DSColumn *> columns = table->sortedColumns();
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            columns[i]->setIndex(i == 0 ? columns.size() - 1 : i - 1);
+        for (const char *n : shape.numbers) {
+            const DSColumnSelection selection = this->selection(table, {n});
+            DSBottomLineReporterChain chain;
+            DSBottomLineReporter *reporter = chain.reporterForColumns(&selection, nullptr);
+            ASSERT_TRUE(reporter) << n;
+            const auto result = reporter->resultForColumns(&selection, nullptr, nullptr, 0);
+            ASSERT_TRUE(result) << n;
+            Pasted pasted;
+            pasted.name = std::string(shape.file) + "_" + n;
+            pasted.numbers = {result->statisticValue(), result->p_value()};
+            pasted.r = reporter->REstimationCommandForResult(result.get(), &selection, nullptr);
+            pasted.spss = QString::fromLatin1(shape.file);
+            EXPECT_FALSE(pasted.r.startsWith(u'#')) << pasted.r.toStdString();
+            all.push_back(pasted);
+        }
+        // A typed value, and a column of the window's own.
+        DSColumn *first = column(table, shape.numbers.front());
+        auto *numbers = dynamic_cast<DSNumericDataColumn *>(first);
+        if (numbers && numbers->replaceNumericValueAtIndex(0, 1234.5)) {
+            const DSColumnSelection selection = this->selection(table, {shape.numbers.front()});
+            DSBottomLineReporterChain chain;
+            DSBottomLineReporter *reporter = chain.reporterForColumns(&selection, nullptr);
+            const auto result = reporter->resultForColumns(&selection, nullptr, nullptr, 0);
+            EXPECT_TRUE(reporter->REstimationCommandForResult(result.get(), &selection, nullptr)
+                            .startsWith(QStringLiteral("# The table holds values typed in the window")));
+        }
+    }
+    DS_FIND_ORACLE(rscript, "Rscript");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QFile commands(scratch.filePath(QStringLiteral("commands.txt")));
+    ASSERT_TRUE(commands.open(QIODevice::WriteOnly));
+    for (const Pasted &p : all)
+        commands.write((QString::fromStdString(p.name) + u';' + p.spss + u';' + QString(p.r).replace(u'\n', QStringLiteral("\\n")) + u'\n').toUtf8());
+    commands.close();
+    QString error;
+    const QByteArray answers =
+        ds_run_fixture_script(rscript, kFixtures + QStringLiteral("make_pasted.R"), &error, {commands.fileName()});
+    if (answers.isEmpty())
+        DS_ORACLE_FAILED("R did not run the texts: " + error.toStdString());
+    std::map<std::string, std::string> byCase;
+    for (const auto &fields : ds_fixture_text_lines(answers.toStdString()))
+        if (fields.size() >= 2)
+            byCase[fields[0]] = fields[1];
+    for (const Pasted &p : all) {
+        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(p.r.toStdString());
+        ASSERT_TRUE(byCase.count(p.name));
+        ASSERT_NE(byCase.at(p.name).rfind("error", 0), 0u) << byCase.at(p.name);
+        expectR(p, ds_fixture_list<double>(byCase.at(p.name)));
     }
 }
 
