@@ -274,6 +274,14 @@ int rdata_handle_skipped(const char *column, const char *what, void *context)
         return 0;
     ctx->skipped.push_back({ctx->objects.back().name, column ? QString::fromUtf8(column) : QString(),
                             QString::fromUtf8(what)});
+    // A data frame's column the table does not hold keeps its place, which
+    // the command texts skip.
+    if (column) {
+        DSSourceColumn c;
+        c.position = qint64(ctx->objects.back().columns.size());
+        c.name = QString::fromUtf8(column);
+        ctx->objects.back().columns.push_back(std::move(c));
+    }
     return 0;
 }
 

@@ -112,11 +112,14 @@ DSCommandTable::DSCommandTable(DSTable *table)
         });
 }
 
-qint64 DSCommandTable::textBytes(const Column &column)
+qint64 DSCommandTable::textBytes(const Field &field) const
 {
     qint64 widest = 1;
+    for (const QString &word : field.read.missingWords)
+        widest = std::max<qint64>(widest, word.toUtf8().size());
+    DSTextColumn *texts = field.column >= 0 ? m_columns[field.column].texts : nullptr;
     const char *const *index = nullptr;
-    const qint64 m = column.texts ? column.texts->getIndex(&index) : 0;
+    const qint64 m = texts ? texts->getIndex(&index) : 0;
     for (qint64 i = 0; i < m; ++i)
         if (index[i])
             widest = std::max<qint64>(widest, qint64(std::strlen(index[i])));
@@ -623,15 +626,17 @@ QString DSCommandTable::rDbf(const QString &file) const
            + converted.join(QString()) + blanks;
 }
 
-// An R object as the importer makes its table: a data frame's columns, a
-// vector's values or a matrix's columns, after what names its rows (row
-// names, a time series' times, a zoo series' index); the columns then
-// take the window's names.
+// An R object as the importer makes its table: after what names its rows
+// (row names, a time series' times, a zoo series' index), a data frame's
+// columns (those the table holds, by their place among the frame's), a
+// vector's values or a matrix's columns; the columns then take the
+// window's names, whatever R would call them.
 QString DSCommandTable::rObject(const QString &object) const
 {
-    QStringList before, names;
+    QStringList before, names, kept;
+    bool skips = false, zoo = false;
+    qsizetype values = 0;
     for (const Field &field : m_fields) {
-        names << literal(field.column >= 0 ? m_columns[field.column].name : field.read.name, ds_syntax_r);
         switch (field.read.role) {
         case DSSourceColumn::Role::RowNames:
             before << QStringLiteral("if (is.null(dim(x))) names(x) else rownames(x)");
@@ -641,22 +646,27 @@ QString DSCommandTable::rObject(const QString &object) const
             break;
         case DSSourceColumn::Role::SeriesIndex:
             before << QStringLiteral("zoo::index(x)");
+            zoo = true;
             break;
         case DSSourceColumn::Role::Values:
+            ++values;
+            if (field.column < 0) {
+                skips = true;
+                continue;
+            }
+            kept << QString::number(values);
             break;
         }
+        if (field.column >= 0)
+            names << literal(m_columns[field.column].name, ds_syntax_r);
     }
-    bool renamed = false;
-    for (const Field &field : m_fields)
-        renamed = renamed || (field.column >= 0 && field.read.name != m_columns[field.column].name);
-    if (before.isEmpty() && !renamed)
-        return QStringLiteral("df <- as.data.frame(%1)\n").arg(object);
-    const bool zoo = std::any_of(m_fields.begin(), m_fields.end(),
-                                 [](const Field &f) { return f.read.role == DSSourceColumn::Role::SeriesIndex; });
-    const QString values = zoo ? QStringLiteral("zoo::coredata(x)") : QStringLiteral("x");
-    before << QStringLiteral("if (is.data.frame(%1) || !is.null(dim(%1))) as.data.frame(unclass(%1)) else c(%1)").arg(values);
-    return QStringLiteral("df <- local({\n  x <- %1\n  data.frame(%2, check.names = FALSE)\n})\nnames(df) <- c(%3)\n")
-        .arg(object, before.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    const QString x = zoo ? QStringLiteral("zoo::coredata(x)") : QStringLiteral("x");
+    before << QStringLiteral("if (is.data.frame(%1) || !is.null(dim(%1))) as.data.frame(unclass(%1)) else c(%1)").arg(x);
+    QString lines = QStringLiteral("df <- local({\n  x <- %1\n").arg(object);
+    if (skips)
+        lines += QStringLiteral("  x <- x[c(%1)]\n").arg(kept.join(QStringLiteral(", ")));
+    return lines + QStringLiteral("  data.frame(%1, check.names = FALSE)\n})\nnames(df) <- c(%2)\n")
+                       .arg(before.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
 }
 
 // Stata names the columns of a file without its header v1, v2, ... (a
@@ -783,7 +793,8 @@ QString DSCommandTable::stataRead(Reader kind, const QString &path) const
 // order, a column of numbers in other forms than plain decimals, a
 // duration or a date with its time as text made a number as the importer
 // read it; a sheet without its header (its columns then named V1, V2,
-// ...), a package's file by its own names. Blank texts, and the words the
+// ...; one of numbers among words, which SPSS reads as texts, made numbers
+// again), a package's file by its own names. Blank texts, and the words the
 // importer read as missing in a text column (R's NA), are made missing.
 QString DSCommandTable::spssRead(Reader kind, const QString &path) const
 {
@@ -803,12 +814,11 @@ QString DSCommandTable::spssRead(Reader kind, const QString &path) const
                 continue;
             }
             const QString name = fieldName(*field, ds_syntax_spss);
-            const Column &column = m_columns[field->column];
             const bool plain = !(field->read.forms & ~unsigned(DSSourceColumn::Infinity));
             QString format;
             switch (fieldKind(*field)) {
             case ColumnKind::Text:
-                format = QStringLiteral("a%1").arg(std::min<qint64>(textBytes(column), 32767));
+                format = QStringLiteral("a%1").arg(std::min<qint64>(textBytes(*field), 32767));
                 break;
             case ColumnKind::Date:
                 format = QStringLiteral("sdate10");
@@ -836,7 +846,7 @@ QString DSCommandTable::spssRead(Reader kind, const QString &path) const
             variables << QStringLiteral("%1 a64").arg(s);
             dropped << s;
             if (field->read.kind == DSSourceColumn::Kind::Duration) {
-                const QString colons = QStringLiteral("char.length(rtrim(%1)) - char.length(rtrim(replace(%1, \":\", \"\")))").arg(s);
+                const QString colons = QStringLiteral("length(rtrim(%1)) - length(rtrim(replace(%1, \":\", \"\")))").arg(s);
                 converted << QStringLiteral("if (%1 = 1) %2 = number(%3, mtime40).\n").arg(colons, name, s)
                           << QStringLiteral("if (%1 = 2) %2 = number(%3, time40).\n").arg(colons, name, s);
             } else if (field->read.kind == DSSourceColumn::Kind::Time) {
@@ -854,7 +864,7 @@ QString DSCommandTable::spssRead(Reader kind, const QString &path) const
                                : QStringLiteral("replace(%1, \",\", \"\")").arg(digits);
                 converted << QStringLiteral("compute %1 = number(%2, f40).\n").arg(name, digits);
                 if (field->read.forms & DSSourceColumn::Percent)
-                    converted << QStringLiteral("if (char.index(%1, \"%\") > 0) %2 = %2 / 100.\n").arg(s, name);
+                    converted << QStringLiteral("if (index(%1, \"%\") > 0) %2 = %2 / 100.\n").arg(s, name);
             }
         }
         const QString delimiter = m_source.delimiter == '\t' ? QStringLiteral("\"\\t\"")
@@ -872,11 +882,15 @@ QString DSCommandTable::spssRead(Reader kind, const QString &path) const
     }
     case Reader::Workbook:
     case Reader::OldWorkbook: {
-        QStringList theirs, ours;
+        QStringList theirs, ours, worded;
         for (qsizetype p = 0; p < byPosition.size(); ++p)
             if (const Field *field = byPosition[p]) {
                 theirs << QStringLiteral("V%1").arg(p + 1);
                 ours << fieldName(*field, ds_syntax_spss);
+                // Words among a column's numbers make it a column of texts.
+                if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number &&
+                    !field->read.missingWords.isEmpty())
+                    worded << ours.last();
             }
         text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"A%4:%5%6\" /readnames=off.\n")
                    .arg(kind == Reader::Workbook ? QStringLiteral("xlsx") : QStringLiteral("xls"), file,
@@ -886,6 +900,8 @@ QString DSCommandTable::spssRead(Reader kind, const QString &path) const
                    .arg(m_source.headerRow + m_source.rows + 1);
         if (!ours.isEmpty())
             text += QStringLiteral("rename variables (%1 = %2).\n").arg(theirs.join(u' '), ours.join(u' '));
+        if (!worded.isEmpty())
+            text += QStringLiteral("alter type %1 (f40.6).\n").arg(worded.join(u' '));
         break;
     }
     default: {
@@ -946,7 +962,7 @@ QString DSCommandTable::sasRead(Reader kind, const QString &path) const
             const unsigned forms = field->read.forms;
             switch (fieldKind(*field)) {
             case ColumnKind::Text:
-                inputs << QStringLiteral("%1 :$%2.").arg(name).arg(textBytes(m_columns[field->column]));
+                inputs << QStringLiteral("%1 :$%2.").arg(name).arg(textBytes(*field));
                 break;
             case ColumnKind::Date:
                 inputs << QStringLiteral("%1 ?? :anydtdte32.").arg(name);

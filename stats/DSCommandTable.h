@@ -83,12 +83,14 @@ private:
         DSSourceColumn read;
         qsizetype column = -1;  // the table's column it made; -1 for one no longer in the table
     };
-    // The longest text of a text column, in UTF-8 bytes (1 at least); read
-    // only by the readers that need a width, as it walks the column's index.
-    static qint64 textBytes(const Column &column);
     // How a package reads the source (by its extension).
     enum class Reader { None, Delimited, Workbook, OldWorkbook, Sav, Por, Dta, SasData, RData, Rds, Dbf };
 
+    // The longest text of a text field, in UTF-8 bytes (1 at least): its
+    // column's texts and the words read as missing, which a reader reads
+    // before it drops them; read only by the readers that need a width, as
+    // it walks the column's index.
+    qint64 textBytes(const Field &field) const;
     Reader reader() const;
     // Whether the syntax has a reader for the source.
     bool readsSource(qint64 syntax) const;
