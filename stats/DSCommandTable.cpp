@@ -266,16 +266,20 @@ QString DSCommandTable::comment(const QString &text, qint64 syntax)
 namespace {
 
 // Whether the text names the column: its name as the syntax writes it, not
-// within a longer name.
+// within a longer name. A period goes on a name (R's "a.b") but for one
+// that ends a command (SPSS's "... = a.").
 bool mentions(const QString &text, const QString &name)
 {
     if (name.isEmpty())
         return false;
-    const auto inName = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.'; };
+    const auto letter = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    const auto inName = [&](qsizetype i) {
+        return letter(text[i]) || (text[i] == u'.' && i + 1 < text.size() && (letter(text[i + 1]) || text[i + 1] == u'.'));
+    };
     for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
         const qsizetype end = at + name.size();
-        if ((at == 0 || !inName(text[at - 1]) || name.front() == u'`') &&
-            (end == text.size() || !inName(text[end]) || name.back() == u'`'))
+        if ((at == 0 || !(letter(text[at - 1]) || text[at - 1] == u'.') || name.front() == u'`') &&
+            (end == text.size() || !inName(end) || name.back() == u'`'))
             return true;
     }
     return false;
