@@ -1,16 +1,14 @@
 #pragma once
 
 #include "model/DSRowFilter.h"
-#include "model/DSTableSource.h"
+#include "stats/DSCommandSource.h"
 #include "stats/ds_weight_commands.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
 class DSTable;
-class DSTextColumn;
 
 // A table as the command texts of other packages read it, so that a text
 // pasted into a fresh session of its package, in the folder of the file
@@ -19,11 +17,13 @@ class DSTextColumn;
 // no reader for it, the line that says how to make a file it reads), the
 // columns under names the package takes, blank texts read as missing, the
 // window's filter as a subset, and the frequency weights. Every text of
-// the bottom line and of the models begins as preamble() says.
+// the bottom line and of the models begins as preamble() says. Where the
+// texts read the table from, and how, is its DSCommandSource; each
+// package's lines that read it are in ds_<package>_read_commands.
 //
 // Made afresh for each text on the main thread and dropped with it: it
-// reads the table's text columns while it lives. Syntax codes are those of the estimation-command window: 1 R,
-// 2 SAS, 3 SPSS, 4 Stata.
+// reads the table's text columns while it lives. Syntax codes are those of
+// the estimation-command window: 1 R, 2 SAS, 3 SPSS, 4 Stata.
 class DSCommandTable
 {
 public:
@@ -67,67 +67,20 @@ public:
     static QString comment(const QString &text, qint64 syntax);
 
 private:
-    enum class ColumnKind { Number, Text, Date, DateTime, TimeOfDay };
-    // A column of the table, in the window's order.
-    struct Column
-    {
-        QString name;
-        ColumnKind kind = ColumnKind::Number;
-        DSTextColumn *texts = nullptr; // a text column, whose widest text a reader may need
-        qsizetype field = -1;  // its field in m_fields; -1 for a column the file does not hold
-        bool edited = false;   // values typed, or rows added or dropped, since it was read
-    };
-    // A column of the file, in the file's order, as the importer read it.
-    struct Field
-    {
-        DSSourceColumn read;
-        qsizetype column = -1;  // the table's column it made; -1 for one no longer in the table
-    };
-    // How a package reads the source (by its extension).
-    enum class Reader { None, Delimited, Workbook, OldWorkbook, Sav, Por, Dta, SasData, RData, Rds, Dbf };
-
-    // The longest text of a text field, in UTF-8 bytes (1 at least): its
-    // column's texts and the words read as missing, which a reader reads
-    // before it drops them; read only by the readers that need a width, as
-    // it walks the column's index.
-    qint64 textBytes(const Field &field) const;
-    Reader reader() const;
-    // Whether the syntax has a reader for the source.
-    bool readsSource(qint64 syntax) const;
-    QString filterLines(qint64 syntax) const;
     // The first lines on what the text cannot reproduce of the columns it
-    // names in `text`.
-    QString changedLines(qint64 syntax, const QString &text) const;
+    // names in `text`, where it reads the file the table was read from.
+    QString changedLines(const DSCommandSource &read, qint64 syntax, const QString &text) const;
+    // The file of the table's columns the user saves for a package that
+    // has no reader for the source; the line that says how, in *lines.
+    DSCommandSource savedColumns(qint64 syntax, QString *lines) const;
+    QString readLines(const DSCommandSource &read, qint64 syntax) const;
+    QString filterLines(const DSCommandSource &read, qint64 syntax) const;
+    QString filterCondition(const DSRowFilterCondition &condition, qint64 syntax) const;
     // The preamble, then body evaluated among the columns of data.
     QString rTextOn(const QString &data, const QString &body) const;
-    QString filterCondition(const DSRowFilterCondition &condition, qint64 syntax) const;
-    QString readLines(qint64 syntax, Reader reader, const QString &path) const;
-    QString rRead(Reader reader, const QString &path) const;
-    QString rDelimited(const QString &file) const;
-    QString rWorkbook(const QString &file) const;
-    QString rDbf(const QString &file) const;
-    QString rObject(const QString &object) const;
-    QString stataRead(Reader reader, const QString &path) const;
-    QString spssRead(Reader reader, const QString &path) const;
-    QString sasRead(Reader reader, const QString &path) const;
-    // The field's kind as a reader takes it: a time field's dates alone or
-    // with their times, as the column holds them.
-    ColumnKind fieldKind(const Field &field) const;
-    // The name a field takes in the syntax: its column's, or one of its
-    // own that no column has, for a field no longer in the table.
-    QString fieldName(const Field &field, qint64 syntax) const;
-    // The fields by their place in the file (0-based), none where the file
-    // has a column the importer did not take (null there).
-    QList<const Field *> fieldsByPosition() const;
-    QStringList names(qint64 syntax) const;
-    // The names of the text fields of the table's columns in the syntax
-    // that read the words as missing, grouped by those words ("" first).
-    QList<QPair<QStringList, QStringList>> textMissingWords(qint64 syntax) const;
 
     QString m_table;
-    DSTableSource m_source;
-    QList<Column> m_columns;
-    QList<Field> m_fields;
+    DSCommandSource m_source;
     QList<DSRowFilterCondition> m_filters; // written or unwritable
     qint64 m_rows = 0, m_keptRows = 0;
     DSCommandWeights m_weights;
