@@ -22,6 +22,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTableRowMasks.h"
+#include "model/DSTextColumn.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "platform/store/DSObjectPool.h"
@@ -524,6 +525,39 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
     }
 }
 
+// The table as a user saves it for a package that has no reader for its
+// file: a header of its columns' names, then its rows, the columns in the
+// grid's order and blank cells where values are missing.
+bool saveAsCSV(DSTable *table, const QString &path)
+{
+    const auto quoted = [](QString text) -> QString { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    const QList<DSColumn *> columns = table->sortedColumns();
+    QStringList header;
+    std::vector<QStringList> cells(size_t(table->num_records()));
+    for (DSColumn *column : columns) {
+        header << quoted(column->name());
+        const double *numbers = nullptr;
+        const char *const *texts = nullptr;
+        auto *numeric = ds_kind_cast<DSNumericColumn>(column);
+        auto *text = ds_kind_cast<DSTextColumn>(column);
+        const qint64 m = numeric ? numeric->getValues(&numbers) : text ? text->getTextValues(&texts) : -1;
+        if (m < 0)
+            return false;
+        for (qint64 i = 0; i < qint64(cells.size()); ++i)
+            cells[size_t(i)] << (i >= m                  ? QString()
+                                 : numbers               ? (std::isnan(numbers[i]) ? QString() : QString::number(numbers[i], 'g', 17))
+                                 : texts[i] && *texts[i] ? quoted(QString::fromUtf8(texts[i]))
+                                                         : QString());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((header.join(u',') + u'\n').toUtf8());
+    for (const QStringList &row : cells)
+        file.write((row.join(u',') + u'\n').toUtf8());
+    return true;
+}
+
 // A test on a file in one of the shapes users' files take: one column's,
 // or a number column's means by a group's (PSPP prints those as the
 // window does); R and PSPP print F, the square of the window's t for two
@@ -533,6 +567,9 @@ struct Shape {
     const char *group = nullptr;
     bool pspp = false;
     Compare compare = Compare::same;
+    // SPSS has no reader for the file: its text reads the window's table
+    // saved as "<table>.csv", as its first line asks.
+    bool saved = false;
 };
 
 const Shape kShapes[] = {
@@ -564,7 +601,7 @@ const Shape kShapes[] = {
     {"codes.xlsx", "val", "code"},
     // dBase numbers written with decimal commas.
     {"comma.dbf", "WEIGHT"},
-    {"comma.dbf", "WEIGHT", "NAME", false, Compare::root},
+    {"comma.dbf", "WEIGHT", "NAME", true, Compare::root, true},
 };
 
 // Each file of fixtures/pasted/make_shapes.R and make_shapes.py is imported
@@ -629,7 +666,11 @@ TEST_F(PastedCommandsTest, ReadLinesReadTheNumbersTheImporterRead)
             pasted.spss = reporter->SPSSEstimationCommandForResult(result.get(), &selection, by);
         pasted.pspp = shape.pspp;
         EXPECT_FALSE(pasted.r.startsWith(u'#')) << pasted.r.toStdString();
-        EXPECT_FALSE(pasted.spss.startsWith(u'*')) << pasted.spss.toStdString();
+        if (shape.saved)
+            EXPECT_TRUE(pasted.spss.startsWith(QStringLiteral("* SPSS has no reader for \"%1\"").arg(pasted.file)));
+        else
+            EXPECT_FALSE(pasted.spss.startsWith(u'*')) << pasted.spss.toStdString();
+
         all.push_back(pasted);
     }
     {
@@ -654,6 +695,11 @@ TEST_F(PastedCommandsTest, ReadLinesReadTheNumbersTheImporterRead)
     DS_FIND_ORACLE(pspp, "pspp");
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pasted o'XXXXXX"));
     ASSERT_TRUE(folder.isValid());
+    for (const Shape &shape : kShapes)
+        if (shape.saved) {
+            DSTable *table = tables[shape.file];
+            ASSERT_TRUE(saveAsCSV(table, folder.filePath(table->name() + QStringLiteral(".csv"))));
+        }
     QString syntax;
     for (const Pasted &p : all)
         if (p.pspp) {
