@@ -198,6 +198,7 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_fault = NoFault;
     m_faultOffset = 0;
     m_odd.clear();
+    m_forms.clear();
     m_widest = 0;
     m_readsWhole = readsWhole(settings.delimiter);
     if (!settings.libcsvOnly && scans(settings.delimiter)) {
@@ -577,6 +578,8 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
         const double x = ds_scan_csv_number(s, n, comma);
         if (!std::isfinite(x)) [[unlikely]]
             noteOddCell(i, x, s, n);
+        else if (const unsigned forms = ds_csv_number_forms(s, n, comma); forms != 0) [[unlikely]]
+            noteForms(i, forms);
         return addNumber(column, x);
     }
     case DSCSVDurationCell: {
@@ -607,6 +610,13 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
             return addText(column, m_decoded.c_str(), std::strlen(m_decoded.c_str()));
         return addText(column, "", 0);
     }
+}
+
+void DSCSVChunk::noteForms(qsizetype i, unsigned forms)
+{
+    if (size_t(i) >= m_forms.size())
+        m_forms.resize(size_t(i) + 1, 0);
+    m_forms[size_t(i)] |= forms;
 }
 
 void DSCSVChunk::noteOddCell(qsizetype i, double value, const char *s, size_t n)

@@ -147,6 +147,9 @@ public:
     qsizetype faultOffset() const { return m_faultOffset; }
     // The odd cells met, by position; only positions that met any.
     const std::map<qsizetype, OddCells> &oddCells() const { return m_odd; }
+    // The forms the numbers at position i were written in beyond a plain
+    // decimal (ds_csv_number_forms), each met in some cell of the piece.
+    unsigned numberForms(qsizetype i) const { return size_t(i) < m_forms.size() ? m_forms[size_t(i)] : 0; }
     // The most fields a record had, counting fields past the header only
     // when they hold a value: more than the header's fields when some
     // record reaches past it.
@@ -214,6 +217,8 @@ private:
     // Notes a cell whose reading gave no finite value at position i: a
     // missing-value word, an infinity or a text.
     void noteOddCell(qsizetype i, double value, const char *s, size_t n);
+    // Notes the forms of a number read at position i.
+    void noteForms(qsizetype i, unsigned forms);
     // Counts a cell of a text position whose cells are sorted as a word, a
     // value or a text.
     void sortText(qsizetype i, Column &column, const char *s, size_t n);
@@ -263,6 +268,7 @@ private:
     Fault m_fault = NoFault;
     qsizetype m_faultOffset = 0;
     std::map<qsizetype, OddCells> m_odd;
+    std::vector<unsigned> m_forms;  // by position, as far as a position met a form
     qsizetype m_widest = 0;
     std::string m_decoded;
     std::string m_unquoted;   // a quoted field with its doubled quotes made one

@@ -48,6 +48,21 @@ int ds_missing_word(const char *s, size_t n)
     return -1;
 }
 
+QString DSColumnCensus::spelling(int word)
+{
+    const std::string_view s = k_spellings[size_t(word)];
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+QStringList DSColumnCensus::spellings() const
+{
+    QStringList all;
+    for (int w = 0; w < k_words; ++w)
+        if (words[size_t(w)] > 0)
+            all << spelling(w);
+    return all;
+}
+
 bool DSColumnCensus::anyWord() const
 {
     return std::any_of(words.begin(), words.end(), [](qint64 n) { return n > 0; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -39,6 +40,10 @@ struct DSColumnCensus
     std::array<qint64, k_words> words{};
 
     void addWord(int word) { ++words[size_t(word)]; }
+    // The spelling of a word's index (a NaN's as "NaN").
+    static QString spelling(int word);
+    // The spellings of the words counted, in index order.
+    QStringList spellings() const;
     bool anyWord() const;
 
     // Whether the column is read as text: more than 1 in 20 of its filled

@@ -1216,6 +1216,60 @@ QStringList oddCellNotes(const Pieces &pieces, const DSColumnSlots &slots, qsize
     return {};
 }
 
+// How each column was read, in the file's order: its field, its header
+// name, its kind, the forms of its numbers, the words it read as missing
+// (R's NA alone in a text column, which keeps the others as written).
+std::vector<DSSourceColumn> sourceColumns(const Pieces &pieces, const DSColumnSlots &slots,
+                                          const DSCSVChunk::Settings &settings)
+{
+    const std::map<qsizetype, DSCSVChunk::OddCells> odd = oddColumns(pieces.chunks);
+    std::vector<DSSourceColumn> columns;
+    for (qsizetype i = 0; i < slots.size(); ++i) {
+        const DSColumnSlots::Slot *slot = slots.slotAt(i);
+        if (!slot || !slot->column)
+            continue;
+        DSSourceColumn c;
+        c.column = slot->column->serial();
+        c.position = i;
+        c.name = slots.nameAt(i);
+        switch (slot->kind) {
+        case DSCSVTextCell:
+            c.kind = DSSourceColumn::Kind::Text;
+            c.missingWords << DSColumnCensus::spelling(DSColumnCensus::k_na);
+            break;
+        case DSCSVDurationCell:
+            c.kind = DSSourceColumn::Kind::Duration;
+            break;
+        case DSCSVTimeOfDayCell:
+            c.kind = DSSourceColumn::Kind::TimeOfDay;
+            break;
+        case DSCSVDateCell:
+            c.kind = DSSourceColumn::Kind::Time;
+            break;
+        default:
+            c.kind = DSSourceColumn::Kind::Number;
+            break;
+        }
+        if (c.kind != DSSourceColumn::Kind::Text) {
+            if (const auto found = odd.find(i); found != odd.end()) {
+                DSColumnCensus census;
+                census.words = found->second.words;
+                c.missingWords = census.spellings();
+                if (found->second.infinities > 0)
+                    c.forms |= DSSourceColumn::Infinity;
+            }
+        }
+        if (c.kind == DSSourceColumn::Kind::Number) {
+            for (const DSCSVChunk &chunk : pieces.chunks)
+                c.forms |= chunk.numberForms(i);
+            if (i < settings.decimalComma.size() && settings.decimalComma[i])
+                c.forms |= DSSourceColumn::DecimalComma;
+        }
+        columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
 } // namespace
 
 DSDataTable *DSDataImporterCSV::parseData(QByteArray data, const QString &fileName, DSObjectPool &pool,
@@ -1342,14 +1396,15 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
         return nullptr;
     }
     table->setNum_records(records);
-    // Before the columns store their values, which is when an import of
-    // 100,000 columns peaks.
-    pieces.release();
-    table->setName(QFileInfo(fileName).completeBaseName());
     // How the command texts read the file again.
     DSTableSource source;
     source.delimiter = char(settings.delimiter);
     source.encoding = plan->encoding;
+    source.columns = sourceColumns(pieces, slots, settings);
+    // Before the columns store their values, which is when an import of
+    // 100,000 columns peaks.
+    pieces.release();
+    table->setName(QFileInfo(fileName).completeBaseName());
     table->setSource(std::move(source));
     if (!slots.finish())
         return failure(QStringLiteral("Out of memory"));

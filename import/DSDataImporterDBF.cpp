@@ -11,6 +11,7 @@
 #include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSTableSource.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_parse.h"
 #include "platform/calendar/ds_gmt_calendar.h"
@@ -233,6 +234,10 @@ struct DBFField
     qint64 firstLostMemo = 0;
     // Binary memos and memos of a missing memo file.
     qint64 absentMemos = 0;
+    quint64 serial = 0;  // the column's (DSColumn::serial())
+    // The forms of its numbers that a reader of plain numbers would not
+    // read as this one does (DSSourceColumn::Form).
+    unsigned forms = 0;
 };
 
 // The version byte that starts a table's header (0x83 dBase III with
@@ -315,6 +320,28 @@ QString fieldName(const char *name, int j, const QUrl &url, DBFTexts &texts)
     qCWarning(ds_import_log, "%s: field %d has no name; it is named \u201c%s\u201d", qPrintable(url.fileName()), j + 1,
               qPrintable(position));
     return position;
+}
+
+// How the fields were read, for the command texts: a field's forms and
+// decimals; a date field as its text (YYYYMMDD), as the column holds it.
+DSTableSource source(const QList<DBFField> &fields)
+{
+    DSTableSource source;
+    for (qsizetype j = 0; j < fields.size(); ++j) {
+        const DBFField &field = fields[j];
+        DSSourceColumn c;
+        c.column = field.serial;
+        c.position = j;
+        c.name = field.name;
+        const DSDataColumnKind kind = columnKind(field.kind);
+        c.kind = kind == DSDataColumnKind::Text   ? DSSourceColumn::Kind::Text
+                 : kind == DSDataColumnKind::Time ? DSSourceColumn::Kind::Time
+                                                  : DSSourceColumn::Kind::Number;
+        c.forms = field.forms;
+        c.decimals = field.decimals;
+        source.columns.push_back(std::move(c));
+    }
+    return source;
 }
 
 } // namespace
@@ -470,7 +497,14 @@ bool appendValue(DBFRead &read, qsizetype j, const char *record, int r, int cutA
     auto *numeric = static_cast<DSNumericDataColumn *>(column);
     if (field.kind == LogicalField)
         return numeric->appendValue(ds_logical_value(text.constData()));
-    return numeric->appendValue(ds_parse_number(withDecimalPoint(text, field.decimals).constData(), "$,"));
+    const QByteArray number = withDecimalPoint(text, field.decimals);
+    if (number != text)
+        field.forms |= DSSourceColumn::DecimalComma;
+    if (number.contains(','))
+        field.forms |= DSSourceColumn::Grouping;
+    if (number.contains('$'))
+        field.forms |= DSSourceColumn::Currency;
+    return numeric->appendValue(ds_parse_number(number.constData(), "$,"));
 }
 
 bool appendRecord(DBFRead &read, int r)
@@ -616,6 +650,7 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
             column->setTable(table);
             column->setIndex(j);
             field.column = data;
+            field.serial = column->serial();
             columns.append(data);
         }
 
@@ -636,6 +671,7 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
         }
         if (!DSDataColumn::saveAfterImport(columns))
             return ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));
+        table->setSource(source(read.fields));
         noteMemosAndEnd(read, QFileInfo(path).completeBaseName() +
                                   (DSDBFMemoFile::keepsFoxProMemos(version) ? QStringLiteral(".fpt") : QStringLiteral(".dbt")));
         if (const QString note = texts.note(read.fileName); !note.isEmpty())

@@ -7,6 +7,7 @@
 #include "model/DSDataTable.h"
 #include "model/DSImporterInfo.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_compression.h"
@@ -32,6 +33,8 @@ struct RObject
 {
     QString name;
     DSDataTable *table = nullptr; // owned by the pool
+    // How its columns were read, for the command texts.
+    std::vector<DSSourceColumn> columns;
     // R's random seed is no data.
     bool skipped = false;
 };
@@ -100,6 +103,22 @@ DSDataTable *currentTable(ds_rdata_ctx_s *ctx)
         ctx->table = object.table;
     }
     return object.table;
+}
+
+// Records how a column of the object was read: its place, its name, its
+// kind and what it holds.
+void noteSourceColumn(RObject &object, const DSColumn *column, int32_t role)
+{
+    static constexpr DSSourceColumn::Role roles[] = {DSSourceColumn::Role::Values, DSSourceColumn::Role::RowNames,
+                                                     DSSourceColumn::Role::SeriesTimes,
+                                                     DSSourceColumn::Role::SeriesIndex};
+    DSSourceColumn c;
+    c.column = column->serial();
+    c.position = qint64(object.columns.size());
+    c.name = column->name();
+    c.kind = DSSourceColumn::kindOf(column);
+    c.role = role >= 0 && role < 4 ? roles[role] : DSSourceColumn::Role::Values;
+    object.columns.push_back(std::move(c));
 }
 
 // A day start in GMT, as R writes a date-time at midnight.
@@ -207,6 +226,7 @@ int rdata_handle_column(const ds_rdata_column_s &c, void *context)
         return 1;
     }
     column->setName(c.name ? QString::fromUtf8(c.name) : ctx->objects.back().name);
+    noteSourceColumn(ctx->objects.back(), column, c.role);
     if (c.title)
         column->setTitle(QString::fromUtf8(c.title));
     column->setIndex(ctx->table->columns().size());
@@ -254,6 +274,14 @@ int rdata_handle_skipped(const char *column, const char *what, void *context)
         return 0;
     ctx->skipped.push_back({ctx->objects.back().name, column ? QString::fromUtf8(column) : QString(),
                             QString::fromUtf8(what)});
+    // A data frame's column the table does not hold keeps its place, which
+    // the command texts skip.
+    if (column) {
+        DSSourceColumn c;
+        c.position = qint64(ctx->objects.back().columns.size());
+        c.name = QString::fromUtf8(column);
+        ctx->objects.back().columns.push_back(std::move(c));
+    }
     return 0;
 }
 
@@ -372,6 +400,12 @@ bool DSDataImporterRData::parseIntoPool(DSObjectPool &pool, DSError *error)
             return false;
         if (ctx.tables.isEmpty())
             return failWith(noTableMessage(ctx, singleObject));
+        for (RObject &object : ctx.objects)
+            if (object.table) {
+                DSTableSource source;
+                source.columns = std::move(object.columns);
+                object.table->setSource(std::move(source));
+            }
         for (const Skipped &skipped : ctx.skipped)
             addAsyncNote(skippedNote(fileName, skipped));
         addAsyncNotes(ctx.notes);

@@ -238,7 +238,7 @@ bool DSDataImporterXLS::readSheet(const DSXLSWorkbook &book, const DSXLSWorkbook
                     headerDone = true;
                 }
             if (headerDone)
-                columns.setHeader(names);
+                columns.setHeader(names, qint64(cells[first].row) + 1);
         } else {
             qint64 filled = -1;
             bool ok = true;

@@ -5,6 +5,7 @@
 #include "model/DSDataTable.h"
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_time_units.h"
@@ -166,8 +167,9 @@ DSDataTable *DSSpreadsheetColumns::table()
     return m_table;
 }
 
-void DSSpreadsheetColumns::setHeader(const QStringList &names)
+void DSSpreadsheetColumns::setHeader(const QStringList &names, qint64 sheetRow)
 {
+    m_headerRow = sheetRow;
     m_slots.reset(names);
     m_tallies.assign(size_t(names.size()), Tally{});
 }
@@ -563,7 +565,31 @@ bool DSSpreadsheetColumns::finish(qint64 records)
                 return false;
         }
     owner->setNum_records(records);
-    return m_slots.finish();
+    if (!m_slots.finish())
+        return false;
+    owner->setSource(source());
+    return true;
+}
+
+DSTableSource DSSpreadsheetColumns::source() const
+{
+    DSTableSource source;
+    source.headerRow = m_headerRow > 0 ? m_headerRow - 1 : 0;
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        const DSColumnSlots::Slot *slot = m_slots.slotAt(i);
+        if (!slot->column)
+            continue;
+        DSSourceColumn c;
+        c.column = slot->column->serial();
+        c.position = i;
+        c.name = m_slots.nameAt(i);
+        c.kind = DSSourceColumn::kindOf(slot->column);
+        // A text column keeps its words as written.
+        if (c.kind != DSSourceColumn::Kind::Text)
+            c.missingWords = m_tallies[size_t(i)].census.spellings();
+        source.columns.push_back(std::move(c));
+    }
+    return source;
 }
 
 void DSSpreadsheetColumns::teardown()

@@ -14,6 +14,7 @@
 
 class DSDataTable;
 class DSObjectPool;
+struct DSTableSource;
 
 // One cell of a workbook as both Excel readers hand it over: what the file
 // says it is, its number (NaN when it has none), its text form and the code
@@ -73,7 +74,9 @@ public:
     // "08:30:15" for a time of day). Empty for an empty cell.
     QString headerName(const DSSpreadsheetCell &cell);
     // One counting slot per header name.
-    void setHeader(const QStringList &names);
+    // sheetRow: the header's row as the sheet shows it (1-based), where the
+    // command texts read the table from; 0 unknown.
+    void setHeader(const QStringList &names, qint64 sheetRow = 0);
     qsizetype size() const { return m_slots.size(); }
     // A record reaching past the header's last name widens the table to
     // its cell: the sheet's used range, not its first row, is the table's
@@ -185,6 +188,9 @@ private:
         QString firstError, firstErrorCell;
     };
     Named namedAt(qsizetype position) const;
+    // How the sheet's columns were read, for the command texts: their
+    // sheet columns, names, kinds and missing-value words.
+    DSTableSource source() const;
     // An empty cell at a position.
     bool addEmpty(qsizetype position, DSColumnSlots::Slot &slot);
     bool placeColumn(qsizetype position, const DSSpreadsheetCell &cell);
@@ -232,6 +238,7 @@ private:
     std::vector<AsText> m_asText;
     std::unordered_map<const char *, int64_t> m_finestUnits;
     qint64 m_sheetRow = 0;
+    qint64 m_headerRow = 0;
     std::map<std::pair<qsizetype, QString>, LostCells> m_lost;
     struct Titles
     {

@@ -307,7 +307,7 @@ void DSXLSXSheetReader::setHeader(const Row &row)
         names.append(m_columns.headerName(header));
     }
     m_names = names;
-    m_columns.setHeader(names);
+    m_columns.setHeader(names, row.sheetRow);
     m_headerDone = true;
 }
 

@@ -1,5 +1,6 @@
 #include "import/ds_csv_number.h"
 
+#include "model/DSTableSource.h"
 #include "model/util/ds_parse.h"
 #include "model/util/ds_plain_decimal.h"
 
@@ -147,6 +148,29 @@ double ds_scan_csv_number(const char *text, size_t n, bool decimalComma)
     std::memcpy(copy, text, n);
     copy[n] = '\0';
     return ds_parse_csv_number(copy, decimalComma);
+}
+
+unsigned ds_csv_number_forms(const char *text, size_t n, bool decimalComma)
+{
+    unsigned forms = 0;
+    const char grouping = decimalComma ? '.' : ',';
+    size_t end = 0;
+    while (end < n && text[end])
+        ++end;
+    for (size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == grouping)
+            forms |= DSSourceColumn::Grouping;
+        else if (c == '(')
+            forms |= DSSourceColumn::Accounting;
+        else if (c == '%')
+            forms |= DSSourceColumn::Percent;
+        else if (c == '$' || c == '\xE2' || c == '\xC2')
+            for (const char *symbol : k_currencies)
+                if (const size_t k = std::strlen(symbol); end - i >= k && std::memcmp(text + i, symbol, k) == 0)
+                    forms |= DSSourceColumn::Currency;
+    }
+    return forms;
 }
 
 bool ds_csv_shows_currency(const char *text)

@@ -315,6 +315,8 @@ private:
     const ds_rdata_callbacks_s *m_to;
     int64_t m_bytes = 0;
     bool m_damaged = false;
+    // The role (ds_rdata_column_s::role) of the columns column() reports.
+    int32_t m_role = 0;
 };
 
 ConstValue Reporter::written(const ConstValue &value)
@@ -446,6 +448,7 @@ bool Reporter::rowNames(const ConstValue &names, int64_t rows, const QByteArrayL
     ds_rdata_column_s column;
     column.name = name.constData();
     column.count = rows;
+    column.role = 1;
     if (!numbers)
         return texts(column, *written(names), 0) && noted(column.name, "holds its row names");
     if (measuring()) {
@@ -481,6 +484,7 @@ bool Reporter::series(const Value &value, int64_t rows, const QByteArrayList &ta
         column.name = name.constData();
         column.type = 5;
         column.count = rows;
+        column.role = 2;
         std::vector<double> times;
         if (!measuring()) {
             times.resize(size_t(rows));
@@ -497,7 +501,10 @@ bool Reporter::series(const Value &value, int64_t rows, const QByteArrayList &ta
     if (value.inherits("zoo") && index && isAtomic(*index) && index->length() == rows) {
         const QByteArray name = uniqueName("Index", taken);
         const ConstValue kept = value.inherits("xts") ? xtsIndex(value, written(index)) : written(index);
-        return column(name.constData(), kept, 0, rows) && noted(name.constData(), "holds its index");
+        m_role = 3;
+        const bool reported = column(name.constData(), kept, 0, rows);
+        m_role = 0;
+        return reported && noted(name.constData(), "holds its index");
     }
     return true;
 }
@@ -584,6 +591,7 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
     ds_rdata_column_s column;
     column.name = name;
     column.count = count;
+    column.role = m_role;
     column.title = title.isNull() ? nullptr : title.constData();
     // SPSS's values declared missing, as haven keeps them.
     std::vector<double> missing;

@@ -30,6 +30,9 @@ struct ds_rdata_column_s
     // na_range), as pairs of the low and high end, both included.
     const double *missingRanges = nullptr;
     int64_t missingRangeCount = 0;
+    // What the column holds besides the object's own values: 0 none, 1 its
+    // row names, 2 a time series' times, 3 a zoo series' index.
+    int32_t role = 0;
 };
 
 struct ds_rdata_callbacks_s

@@ -113,7 +113,12 @@ QCborValue normalizedLabelKey(const QCborValue &key)
 
 } // namespace
 
-DSColumn::DSColumn() = default;
+namespace {
+// The serials handed out, from 1; columns are made on importers' threads too.
+std::atomic<quint64> s_serials{0};
+} // namespace
+
+DSColumn::DSColumn() : m_serial(s_serials.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 DSColumn::~DSColumn()
 {

@@ -263,6 +263,10 @@ public:
     // Counts purges of the index: it moves whenever the values may have
     // changed, so a view keyed on it knows when to read them again.
     quint64 dataVersion() const { return m_dataVersion; }
+    // A number no other column made in this run has: what an in-memory
+    // record of the column (its table's source) keys it by, where a
+    // pointer could be taken again by a later column.
+    quint64 serial() const { return m_serial; }
     // Counts purges of the statistics or the index: a statistic a view
     // keeps of its own stays this column's while the count stays.
     quint64 statisticsVersion() const { return m_statistics.version(); }
@@ -595,5 +599,6 @@ private:
     bool m_purgingIndex = false;
     bool m_purgingRecursively = false;
     quint64 m_dataVersion = 0;
+    const quint64 m_serial;
 };
 

@@ -181,6 +181,7 @@ void DSDataImporter::noteTableSources(DSObjectPool &pool, qsizetype from, const 
         DSTableSource source = table->source();
         source.path = QFileInfo(url.toLocalFile()).absoluteFilePath();
         source.part = table->name();
+        source.complete(*table);
         table->setSource(std::move(source));
     }
 }

@@ -416,6 +416,7 @@ bool DSStoredColumn<Base>::editCell(const std::function<bool()> &write, const st
     }
     if (context)
         this->markUnsavedEdit();
+    ++m_valueEdits;
     this->recursivePurge();
     if (DSUndoManager *undo = context ? context->undoManager() : nullptr)
         registerUndo(undo);
@@ -437,6 +438,7 @@ bool DSStoredColumn<Base>::beginRowChange()
     if (needsSavePreparation() && !storeEditsWithoutUndo())
         return false;
     ensureDecoded();
+    ++m_valueEdits;
     return true;
 }
 

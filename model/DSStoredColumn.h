@@ -70,6 +70,7 @@ public:
     const std::vector<QString> &storedAttributeKeys() const { return *m_keys; }
     // Whether cell edits wait in memory for the next save.
     bool hasUnsavedEdits() const { return m_dirty; }
+    quint64 valueEdits() const override { return m_valueEdits; }
     // Whether the column holds an import's arrays plain for the next save.
     bool holdsImportedValues() const { return !m_held.empty(); }
 
@@ -272,6 +273,7 @@ private:
     bool m_damaged = false;
     // Cell edits wait in memory.
     bool m_dirty = false;
+    quint64 m_valueEdits = 0;
     // A cell edit is under way.
     bool m_inEdit = false;
     // The import buffers hold rows for save().

@@ -361,8 +361,8 @@ QString textInPackage(DSTable *table, const CommandInputs &in, DSCommandPackage 
     if (package == DSCommandPackage::SAS)
         named.table = commandTable.sasData();
     named.frequency = ds_counted_weights_name(weights, syntax);
-    return commandTable.preamble(syntax) + ds_counted_weights_lines(weights, syntax, named.table)
-           + kindCommand(kind, named, package);
+    const QString rest = ds_counted_weights_lines(weights, syntax, named.table) + kindCommand(kind, named, package);
+    return commandTable.preamble(syntax, rest) + rest;
 }
 
 // The text of one package; where the window could not fit the model, its

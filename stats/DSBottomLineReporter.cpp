@@ -351,9 +351,10 @@ QString DSBottomLineReporter::countedWeightsLines(const DSColumnSelection *colum
     return ds_counted_weights_lines(table.weights(syntax), syntax, table.sasData());
 }
 
-QString DSBottomLineReporter::startLines(const DSColumnSelection *columns, qint64 syntax)
+QString DSBottomLineReporter::startLines(const DSColumnSelection *columns, qint64 syntax, const QString &body)
 {
-    return DSCommandTable(tableOf(columns)).preamble(syntax) + countedWeightsLines(columns, syntax);
+    const QString weights = countedWeightsLines(columns, syntax);
+    return DSCommandTable(tableOf(columns)).preamble(syntax, weights + body) + weights;
 }
 
 QString DSBottomLineReporter::rCommand(const DSColumnSelection *columns, const QString &body)
@@ -366,8 +367,8 @@ QString DSBottomLineReporter::spssCommand(const DSColumnSelection *columns, cons
     if (body.isNull())
         return QString();
     const QString weights = countedWeightsName(columns, syntaxSPSS);
-    return startLines(columns, syntaxSPSS)
-           + (weights.isNull() ? QStringLiteral("") : QStringLiteral("weight by %1.\n").arg(weights)) + body;
+    const QString rest = (weights.isNull() ? QStringLiteral("") : QStringLiteral("weight by %1.\n").arg(weights)) + body;
+    return startLines(columns, syntaxSPSS, rest) + rest;
 }
 
 QString DSBottomLineReporter::stataCommand(const DSColumnSelection *columns, const QString &body)
@@ -375,8 +376,8 @@ QString DSBottomLineReporter::stataCommand(const DSColumnSelection *columns, con
     if (body.isNull())
         return QString();
     const QString weights = countedWeightsName(columns, syntaxStata);
-    return startLines(columns, syntaxStata)
-           + (weights.isNull() ? body : body + QStringLiteral(" [fweight=%1]").arg(weights));
+    const QString rest = weights.isNull() ? body : body + QStringLiteral(" [fweight=%1]").arg(weights);
+    return startLines(columns, syntaxStata, rest) + rest;
 }
 
 QString DSBottomLineReporter::sasCommand(const DSColumnSelection *columns, const QString &body, bool procedureFreq)
@@ -384,10 +385,10 @@ QString DSBottomLineReporter::sasCommand(const DSColumnSelection *columns, const
     if (body.isNull())
         return QString();
     const QString weights = countedWeightsName(columns, syntaxSAS);
-    QString text = startLines(columns, syntaxSAS) + body;
+    QString text = body;
     if (!weights.isNull())
         text += (procedureFreq ? QStringLiteral("  weight %1;\n") : QStringLiteral("  freq %1;\n")).arg(weights);
-    return text + QStringLiteral("run;");
+    return startLines(columns, syntaxSAS, text) + text + QStringLiteral("run;");
 }
 
 QString DSBottomLineReporter::categoryLiteral(const DSColumnCategory *category, qint64 syntax)

@@ -138,7 +138,8 @@ protected:
     // The lines every text of the syntax starts with: those that read the
     // table, name its columns and keep the filter's rows
     // (DSCommandTable::preamble), then those of the weights' count.
-    static QString startLines(const DSColumnSelection *columns, qint64 syntax);
+    // body: what follows them, whose names tell which columns the text reads.
+    static QString startLines(const DSColumnSelection *columns, qint64 syntax, const QString &body = QString());
     // SPSS: the start, the weight line, then body. Stata: the start, body
     // and the weight clause. SAS: the start, body, the weight line
     // ("weight" for procedure FREQ, else "freq") and "run;". R: the start,

@@ -191,9 +191,10 @@ QString DSBottomLineReporterNumericOneCovariate::StataEstimationCommandForResult
     // the correlation and count of correlate, which takes the weights.
     if (kindOf(result) == Kind::correlation) {
         const QString weights = countedWeightsName(columns, syntaxStata);
-        return startLines(columns, syntaxStata) + fill("correlate %1 %2%3\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))",
+        const QString body = fill("correlate %1 %2%3\ndisplay \"p-value of Fisher's z: \" 2 * normal(-abs(atanh(r(rho)) * sqrt(r(N) - 3)))",
                     {nameIn(columns->columnAtIndex(0), syntaxStata), nameIn(covariates->columnAtIndex(0), syntaxStata),
                      weights.isNull() ? QString() : QStringLiteral(" [fweight=%1]").arg(weights)});
+        return startLines(columns, syntaxStata, body) + body;
     }
     return stataCommand(columns, commandBody(syntaxStata, result, columns, covariates));
 }

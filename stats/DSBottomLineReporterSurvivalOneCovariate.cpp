@@ -90,7 +90,8 @@ QString DSBottomLineReporterSurvivalOneCovariate::StataEstimationCommandForResul
                                                                                   const DSColumnSelection *columns,
                                                                                   const DSColumnSelection *covariates)
 {
-    return startLines(columns, syntaxStata) + commandBody(syntaxStata, columns, covariates);
+    const QString body = commandBody(syntaxStata, columns, covariates);
+    return startLines(columns, syntaxStata, body) + body;
 }
 
 QString DSBottomLineReporterSurvivalOneCovariate::SASEstimationCommandForResult(const DSStatisticalTest *,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/DSRowFilter.h"
-#include "model/DSTableSource.h"
+#include "stats/DSCommandSource.h"
 #include "stats/ds_weight_commands.h"
 
 #include <QList>
@@ -9,7 +9,6 @@
 #include <QStringList>
 
 class DSTable;
-class DSTextColumn;
 
 // A table as the command texts of other packages read it, so that a text
 // pasted into a fresh session of its package, in the folder of the file
@@ -18,11 +17,13 @@ class DSTextColumn;
 // no reader for it, the line that says how to make a file it reads), the
 // columns under names the package takes, blank texts read as missing, the
 // window's filter as a subset, and the frequency weights. Every text of
-// the bottom line and of the models begins as preamble() says.
+// the bottom line and of the models begins as preamble() says. Where the
+// texts read the table from, and how, is its DSCommandSource; each
+// package's lines that read it are in ds_<package>_read_commands.
 //
 // Made afresh for each text on the main thread and dropped with it: it
-// reads the table's text columns while it lives. Syntax codes are those of the estimation-command window: 1 R,
-// 2 SAS, 3 SPSS, 4 Stata.
+// reads the table's text columns while it lives. Syntax codes are those of
+// the estimation-command window: 1 R, 2 SAS, 3 SPSS, 4 Stata.
 class DSCommandTable
 {
 public:
@@ -38,12 +39,17 @@ public:
     // The frequency weights, the weights column named in the syntax.
     DSCommandWeights weights(qint64 syntax) const;
     // The lines every text of the syntax begins with, each ending in a line
-    // break: what the text cannot reproduce (a filter it cannot write, with
-    // the rows the window keeps); how to make a file the package reads,
+    // break: first what the text cannot reproduce (a filter it cannot
+    // write, with the rows the window keeps; values typed in the window
+    // since the file was read, or rows added or dropped, in the columns
+    // the text names; a column the text names that is the window's own,
+    // which the file does not hold); how to make a file the package reads,
     // where it has no reader for the table's source; the lines that read
-    // it (R into df, SAS into sasData()); the names the columns take
-    // there; the window's filter as a subset.
-    QString preamble(qint64 syntax) const;
+    // it as the importer read it (R into df, SAS into sasData()), the
+    // file's columns in the file's order; the names the columns take
+    // there; the window's filter as a subset. `after` is the rest of the
+    // text, whose names tell which columns it reads.
+    QString preamble(qint64 syntax, const QString &after = QString()) const;
     // An R text: the preamble, then body evaluated among the columns of df
     // by with(), each row of df repeated by its count on a weighted table
     // (R's tests and fits take no frequency weights). A null body gives a
@@ -61,39 +67,20 @@ public:
     static QString comment(const QString &text, qint64 syntax);
 
 private:
-    enum class ColumnKind { Number, Text, Date, DateTime, TimeOfDay };
-    struct Column
-    {
-        QString name;
-        ColumnKind kind = ColumnKind::Number;
-        DSTextColumn *texts = nullptr; // a text column, whose widest text a reader may need
-        bool stored = true;   // read from the file; a derived column is made here
-    };
-    // The longest text of a text column, in UTF-8 bytes (1 at least); read
-    // only by the readers that need a width, as it walks the column's index.
-    static qint64 textBytes(const Column &column);
-    // How a package reads the source (by its extension).
-    enum class Reader { None, Delimited, Workbook, OldWorkbook, Sav, Por, Dta, SasData, RData, Rds, Dbf };
-
-    Reader reader() const;
-    // Whether the syntax has a reader for the source.
-    bool readsSource(qint64 syntax) const;
-    QString filterLines(qint64 syntax) const;
+    // The first lines on what the text cannot reproduce of the columns it
+    // names in `text`, where it reads the file the table was read from.
+    QString changedLines(const DSCommandSource &read, qint64 syntax, const QString &text) const;
+    // The file of the table's columns the user saves for a package that
+    // has no reader for the source; the line that says how, in *lines.
+    DSCommandSource savedColumns(qint64 syntax, QString *lines) const;
+    QString readLines(const DSCommandSource &read, qint64 syntax) const;
+    QString filterLines(const DSCommandSource &read, qint64 syntax) const;
+    QString filterCondition(const DSRowFilterCondition &condition, qint64 syntax) const;
     // The preamble, then body evaluated among the columns of data.
     QString rTextOn(const QString &data, const QString &body) const;
-    QString filterCondition(const DSRowFilterCondition &condition, qint64 syntax) const;
-    QString readLines(qint64 syntax, Reader reader, const QString &path) const;
-    QString rRead(Reader reader, const QString &path) const;
-    QString stataRead(Reader reader, const QString &path) const;
-    QString spssRead(Reader reader, const QString &path) const;
-    QString sasRead(Reader reader, const QString &path) const;
-    // The stored columns, which the file holds, in order.
-    QList<Column> fileColumns() const;
-    QStringList names(qint64 syntax) const;
 
     QString m_table;
-    DSTableSource m_source;
-    QList<Column> m_columns;
+    DSCommandSource m_source;
     QList<DSRowFilterCondition> m_filters; // written or unwritable
     qint64 m_rows = 0, m_keptRows = 0;
     DSCommandWeights m_weights;

@@ -21,8 +21,10 @@
 #include "model/DSColumnCondition.h"
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
+#include "model/DSNumericDataColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTableRowMasks.h"
+#include "model/DSTextColumn.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 #include "platform/predicate/DSCompoundPredicate.h"
 #include "platform/store/DSObjectPool.h"
@@ -182,6 +184,7 @@ const char *fileOf(Source source)
 struct Pasted {
     std::string name;
     Source source = Source::csv;
+    QString file; // the file it reads, in fixtures/pasted
     QString r, spss;
     std::vector<double> numbers; // statistic and p; or estimates then errors
     Compare compare = Compare::same;
@@ -339,6 +342,7 @@ protected:
         Pasted pasted;
         pasted.name = std::string(c.name) + (source == Source::csv ? "" : source == Source::sav ? "_sav" : "_xlsx");
         pasted.source = source;
+        pasted.file = QString::fromLatin1(fileOf(source));
         pasted.compare = c.compare;
         pasted.pspp = c.pspp && source != Source::xlsx;
         for (const char *flag : {"show_paired_differences", "repeated_measures"})
@@ -371,6 +375,7 @@ protected:
         Pasted pasted;
         pasted.name = std::string(c.name) + (source == Source::csv ? "" : source == Source::sav ? "_sav" : "_xlsx");
         pasted.source = source;
+        pasted.file = QString::fromLatin1(fileOf(source));
         pasted.model = true;
         pasted.pspp = c.pspp && source != Source::xlsx;
         table->setFrequency_weights_column(c.errors == Errors::weighted ? column(table, "w") : nullptr);
@@ -458,6 +463,32 @@ protected:
     std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
 };
 
+// R's answers by case (make_pasted.R's: the numbers, or "error" and R's
+// message), each text run as pasted in a fresh folder holding only its
+// file, all in one Rscript; none, with the reason in *error, when R did not
+// run.
+std::map<std::string, std::string> answersOfR(const QString &rscript, const std::vector<Pasted> &all, QString *error)
+{
+    QTemporaryDir scratch;
+    QFile commands(scratch.filePath(QStringLiteral("commands.txt")));
+    if (!scratch.isValid() || !commands.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("no folder for the texts");
+        return {};
+    }
+    for (const Pasted &p : all)
+        commands.write((QString::fromStdString(p.name) + u';' + p.file + u';'
+                        + QString(p.r).replace(u'\n', QStringLiteral("\\n")) + u'\n')
+                           .toUtf8());
+    commands.close();
+    const QByteArray answers =
+        ds_run_fixture_script(rscript, kFixtures + QStringLiteral("make_pasted.R"), error, {commands.fileName()});
+    std::map<std::string, std::string> byCase;
+    for (const auto &fields : ds_fixture_text_lines(answers.toStdString()))
+        if (fields.size() >= 2)
+            byCase[fields[0]] = fields[1];
+    return byCase;
+}
+
 // R's numbers beside ours.
 void expectR(const Pasted &p, const std::vector<double> &theirs)
 {
@@ -491,6 +522,24 @@ void expectR(const Pasted &p, const std::vector<double> &theirs)
     EXPECT_NEAR(p.numbers[1], pValue, 1e-6 * pValue + 1e-14) << "R's p " << pValue;
 }
 
+// Each text run as pasted in R (answersOfR) prints the window's numbers;
+// skipped (the caller goes on) where R cannot run.
+void expectAsPastedInR(const std::vector<Pasted> &all)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    QString error;
+    const std::map<std::string, std::string> byCase = answersOfR(rscript, all, &error);
+    if (byCase.empty())
+        DS_ORACLE_FAILED("R did not run the texts: " + error.toStdString());
+    for (const Pasted &p : all) {
+        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(p.r.toStdString());
+        ASSERT_TRUE(byCase.count(p.name));
+        ASSERT_NE(byCase.at(p.name).rfind("error", 0), 0u) << byCase.at(p.name);
+        expectR(p, ds_fixture_list<double>(byCase.at(p.name)));
+    }
+}
+
 // Whether PSPP's output holds the number at the digits it prints: some
 // cell of its CSV, read as a number, within half a unit of its last digit.
 bool printedBy(const QString &output, double number)
@@ -522,35 +571,7 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
         }
     }
 
-    {
-        DS_FIND_ORACLE(rscript, "Rscript");
-        QTemporaryDir scratch;
-        ASSERT_TRUE(scratch.isValid());
-        QFile commands(scratch.filePath(QStringLiteral("commands.txt")));
-        ASSERT_TRUE(commands.open(QIODevice::WriteOnly));
-        for (const Pasted &p : all)
-            commands.write((QString::fromStdString(p.name) + u';' + QString::fromLatin1(fileOf(p.source)) + u';'
-                            + QString(p.r).replace(u'\n', QStringLiteral("\\n")) + u'\n')
-                               .toUtf8());
-        commands.close();
-        QString error;
-        const QByteArray answers = ds_run_fixture_script(rscript, kFixtures + QStringLiteral("make_pasted.R"), &error,
-                                                         {commands.fileName()});
-        if (answers.isEmpty())
-            DS_ORACLE_FAILED("R did not run the texts: " + error.toStdString());
-        std::map<std::string, std::string> byCase;
-        for (const auto &fields : ds_fixture_text_lines(answers.toStdString()))
-            if (fields.size() >= 2)
-                byCase[fields[0]] = fields[1];
-        for (const Pasted &p : all) {
-            SCOPED_TRACE(p.name);
-            ASSERT_TRUE(byCase.count(p.name));
-            const std::string &answer = byCase.at(p.name);
-            ASSERT_NE(answer.rfind("error", 0), 0u) << answer << "\n" << p.r.toStdString();
-            SCOPED_TRACE(p.r.toStdString());
-            expectR(p, ds_fixture_list<double>(answer));
-        }
-    }
+    expectAsPastedInR(all);
 
     DS_FIND_ORACLE(pspp, "pspp");
     for (const Pasted &p : all) {
@@ -578,6 +599,206 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
         if (p.compare != Compare::estimate) {
             EXPECT_TRUE(printedBy(output, p.numbers[1])) << p.numbers[1] << "\n" << output.toStdString();
         }
+    }
+}
+
+// The table as a user saves it for a package that has no reader for its
+// file: a header of its columns' names, then its rows, the columns in the
+// grid's order and blank cells where values are missing.
+bool saveAsCSV(DSTable *table, const QString &path)
+{
+    const auto quoted = [](QString text) -> QString { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    const QList<DSColumn *> columns = table->sortedColumns();
+    QStringList header;
+    std::vector<QStringList> cells(size_t(table->num_records()));
+    for (DSColumn *column : columns) {
+        header << quoted(column->name());
+        const double *numbers = nullptr;
+        const char *const *texts = nullptr;
+        auto *numeric = ds_kind_cast<DSNumericColumn>(column);
+        auto *text = ds_kind_cast<DSTextColumn>(column);
+        const qint64 m = numeric ? numeric->getValues(&numbers) : text ? text->getTextValues(&texts) : -1;
+        if (m < 0)
+            return false;
+        for (qint64 i = 0; i < qint64(cells.size()); ++i)
+            cells[size_t(i)] << (i >= m                  ? QString()
+                                 : numbers               ? (std::isnan(numbers[i]) ? QString() : QString::number(numbers[i], 'g', 17))
+                                 : texts[i] && *texts[i] ? quoted(QString::fromUtf8(texts[i]))
+                                                         : QString());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((header.join(u',') + u'\n').toUtf8());
+    for (const QStringList &row : cells)
+        file.write((row.join(u',') + u'\n').toUtf8());
+    return true;
+}
+
+// A test on a file in one of the shapes users' files take: one column's,
+// or a number column's means by a group's (PSPP prints those as the
+// window does); R and PSPP print F, the square of the window's t for two
+// groups.
+struct Shape {
+    const char *file, *column;
+    const char *group = nullptr;
+    bool pspp = false;
+    Compare compare = Compare::same;
+    // SPSS has no reader for the file: its text reads the window's table
+    // saved as "<table>.csv", as its first line asks.
+    bool saved = false;
+};
+
+const Shape kShapes[] = {
+    // ";" between fields, decimal commas, R's NA in the text column.
+    {"euro.csv", "mag"},
+    {"euro.csv", "mag", "name", true, Compare::root},
+    // Quoted thousands, accounting negatives, percents, currencies, "M:SS".
+    {"forms.csv", "big"},
+    {"forms.csv", "acct"},
+    {"forms.csv", "pct"},
+    {"forms.csv", "cur"},
+    {"forms.csv", "dur"},
+    {"forms.csv", "big", "sex", true, Compare::root},
+    {"forms.csv", "acct", "sex", true, Compare::root},
+    {"forms.csv", "pct", "sex", true, Compare::root},
+    {"forms.csv", "cur", "sex", true, Compare::root},
+    {"forms.csv", "dur", "sex", true, Compare::root},
+    // R's objects: a time series, a vector, a matrix, a data frame with
+    // row names and a list column.
+    {"air.rds", "time"},
+    {"air.rds", "air"},
+    {"vec.rds", "vec"},
+    {"mat.rds", "v"},
+    {"named.rds", "score"},
+    {"named.rds", "score", "grp", false, Compare::root},
+    // "N/A" and "n/a" among a sheet's numbers (code is taken as categories).
+    {"codes.xlsx", "code"},
+    {"codes.xlsx", "val"},
+    {"codes.xlsx", "val", "code"},
+    // dBase numbers written with decimal commas.
+    {"comma.dbf", "WEIGHT"},
+    {"comma.dbf", "WEIGHT", "NAME", true, Compare::root, true},
+};
+
+// Each file of fixtures/pasted/make_shapes.R and make_shapes.py is imported
+// as the window imports it, its first column then moved to the end (the
+// file's order is the importer's), and each test of kShapes gives its R
+// text, which Rscript runs as pasted in a fresh folder holding only the
+// file (one Rscript for all of them), and where PSPP can read the file its
+// SPSS text, which PSPP runs in one folder holding the files (one PSPP
+// for all of them): both print the window's statistic and p-value. A
+// value typed into a column makes both texts say so first.
+TEST_F(PastedCommandsTest, ReadLinesReadTheNumbersTheImporterRead)
+{
+    std::map<std::string, DSTable *> tables;
+    for (const Shape &shape : kShapes) {
+        if (tables.count(shape.file))
+            continue;
+        const QUrl url = QUrl::fromLocalFile(kFixtures + QString::fromLatin1(shape.file));
+        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(DSStatDocument::typeForURL(url), url);
+        ASSERT_TRUE(importer) << shape.file;
+        importer->asyncParse(document.managedObjectModel());
+        const std::shared_ptr<DSObjectPool> pool = importer->asyncResult();
+        ASSERT_TRUE(pool) << shape.file;
+        const QList<DSTable *> imported = ds_objects_cast<DSTable>(pool->objectsOfEntity(QStringLiteral("DSTable")));
+        ASSERT_EQ(imported.size(), 1);
+        DSDataRoot *root = document.data_root();
+        const qint64 index = root->sortedTables().size();
+        imported.first()->setIndex(index);
+        imported.first()->makeTableDependencies();
+        auto *table = ds_object_cast<DSTable>(root->adoptManagedObject(*pool, imported.first()));
+        ASSERT_TRUE(table);
+        root->insertTable(table, index);
+        table->setData_root(root);
+        // The grid's first column dragged to its end.
+        const QList<DSColumn *> columns = table->sortedColumns();
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            columns[i]->setIndex(i == 0 ? columns.size() - 1 : i - 1);
+        // The groups' means compared.
+        table->setPrimitiveValue(qlonglong(2), QStringLiteral("covariate_graph_type"));
+        tables[shape.file] = table;
+    }
+    column(tables["codes.xlsx"], "code")->setTreat_as_categories(true);
+
+    std::vector<Pasted> all;
+    for (const Shape &shape : kShapes) {
+        DSTable *table = tables[shape.file];
+        const DSColumnSelection selection = this->selection(table, {shape.column});
+        const DSColumnSelection covariates = this->selection(table, shape.group ? std::vector{shape.group}
+                                                                                  : std::vector<const char *>{});
+        const DSColumnSelection *by = shape.group ? &covariates : nullptr;
+        DSBottomLineReporterChain chain;
+        DSBottomLineReporter *reporter = chain.reporterForColumns(&selection, by);
+        ASSERT_TRUE(reporter) << shape.file << " " << shape.column;
+        const auto result = reporter->resultForColumns(&selection, by, nullptr, 0);
+        ASSERT_TRUE(result) << shape.file << " " << shape.column;
+        Pasted pasted;
+        pasted.file = QString::fromLatin1(shape.file);
+        pasted.name = std::string(shape.file) + "_" + shape.column + (shape.group ? std::string("_by_") + shape.group : "");
+        pasted.numbers = {result->statisticValue(), result->p_value()};
+        pasted.compare = shape.compare;
+        pasted.r = reporter->REstimationCommandForResult(result.get(), &selection, by);
+        if (shape.pspp)
+            pasted.spss = reporter->SPSSEstimationCommandForResult(result.get(), &selection, by);
+        pasted.pspp = shape.pspp;
+        EXPECT_FALSE(pasted.r.startsWith(u'#')) << pasted.r.toStdString();
+        if (shape.saved)
+            EXPECT_TRUE(pasted.spss.startsWith(QStringLiteral("* SPSS has no reader for \"%1\"").arg(pasted.file)));
+        else
+            EXPECT_FALSE(pasted.spss.startsWith(u'*')) << pasted.spss.toStdString();
+
+        all.push_back(pasted);
+    }
+    {
+        // A typed value: R and SPSS say so first.
+        DSTable *table = tables["forms.csv"];
+        auto *numbers = dynamic_cast<DSNumericDataColumn *>(column(table, "big"));
+        ASSERT_TRUE(numbers && numbers->replaceNumericValueAtIndex(0, 1234.5));
+        const DSColumnSelection selection = this->selection(table, {"big"});
+        DSBottomLineReporterChain chain;
+        DSBottomLineReporter *reporter = chain.reporterForColumns(&selection, nullptr);
+        const auto result = reporter->resultForColumns(&selection, nullptr, nullptr, 0);
+        EXPECT_TRUE(reporter->REstimationCommandForResult(result.get(), &selection, nullptr)
+                        .startsWith(QStringLiteral("# The table holds values typed in the window")));
+        EXPECT_TRUE(reporter->SPSSEstimationCommandForResult(result.get(), &selection, nullptr)
+                        .startsWith(QStringLiteral("* The table holds values typed in the window")));
+    }
+
+    expectAsPastedInR(all);
+
+    // PSPP: each text after a line that names it, in a folder whose path
+    // has a space and an apostrophe.
+    DS_FIND_ORACLE(pspp, "pspp");
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pasted o'XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    for (const Shape &shape : kShapes)
+        if (shape.saved) {
+            DSTable *table = tables[shape.file];
+            ASSERT_TRUE(saveAsCSV(table, folder.filePath(table->name() + QStringLiteral(".csv"))));
+        }
+    QString syntax;
+    for (const Pasted &p : all)
+        if (p.pspp) {
+            QFile::copy(kFixtures + p.file, folder.filePath(p.file));
+            syntax += QStringLiteral("echo 'case %1'.\n").arg(QString::fromStdString(p.name)) + p.spss + u'\n';
+        }
+    const QString output = ds_test_run_pspp_pasted(pspp, folder.path(), syntax);
+    if (output.isNull())
+        DS_ORACLE_FAILED("PSPP did not run the texts");
+    EXPECT_FALSE(output.contains(QStringLiteral("error:"), Qt::CaseInsensitive)) << output.toStdString();
+    for (const Pasted &p : all) {
+        if (!p.pspp)
+            continue;
+        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(p.spss.toStdString());
+        const QString mark = QStringLiteral("case %1").arg(QString::fromStdString(p.name));
+        const qsizetype from = output.indexOf(mark);
+        ASSERT_GE(from, 0) << output.toStdString();
+        const QString own = output.mid(from + mark.size()).section(QStringLiteral("\ncase "), 0, 0);
+        const double statistic = p.compare == Compare::root ? p.numbers[0] * p.numbers[0] : p.numbers[0];
+        EXPECT_TRUE(printedBy(own, statistic)) << statistic << "\n" << own.toStdString();
+        EXPECT_TRUE(printedBy(own, p.numbers[1])) << p.numbers[1] << "\n" << own.toStdString();
     }
 }
 

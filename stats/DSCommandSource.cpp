@@ -1,0 +1,210 @@
+#include "stats/DSCommandSource.h"
+
+#include "model/DSColumn.h"
+#include "model/DSDataColumn.h"
+#include "model/DSTable.h"
+#include "model/DSTextColumn.h"
+#include "model/DSTimeColumn.h"
+#include "model/ds_time_units.h"
+#include "stats/ds_command_names.h"
+#include "stats/ds_command_syntax.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+DSCommandSource::Kind kindOf(DSColumn *column)
+{
+    if (auto *times = ds_kind_cast<DSTimeColumn>(column))
+        return times->isTimeOfDay()                           ? DSCommandSource::Kind::TimeOfDay
+               : times->minimumTimeUnit() >= ds_time_unit_day ? DSCommandSource::Kind::Date
+                                                              : DSCommandSource::Kind::DateTime;
+    return ds_kind_cast<DSTextColumn>(column) ? DSCommandSource::Kind::Text : DSCommandSource::Kind::Number;
+}
+
+} // namespace
+
+DSCommandSource::DSCommandSource(DSTable *table)
+{
+    if (!table)
+        return;
+    m_source = table->source();
+    for (const DSSourceColumn &read : m_source.columns)
+        m_fields << Field{read, -1};
+    for (DSColumn *column : table->sortedColumns()) {
+        Column c;
+        c.name = column->name();
+        c.kind = kindOf(column);
+        c.texts = ds_kind_cast<DSTextColumn>(column);
+        for (qsizetype f = 0; f < m_fields.size(); ++f)
+            if (m_fields[f].read.column == column->serial()) {
+                c.field = f;
+                m_fields[f].column = m_columns.size();
+            }
+        const DSDataColumn *stored = column->storedData();
+        c.edited = c.field >= 0 && stored && stored->valueEdits() > 0;
+        m_columns << c;
+    }
+    // A table not read from a file is read from the file of its columns
+    // the user saves.
+    if (!m_source.isFile())
+        fieldsOfColumns();
+}
+
+DSCommandSource DSCommandSource::savedAs(const QString &csv) const
+{
+    DSCommandSource saved;
+    saved.m_source.path = csv;
+    saved.m_source.delimiter = ',';
+    saved.m_saved = true;
+    saved.m_columns = m_columns;
+    saved.fieldsOfColumns();
+    return saved;
+}
+
+void DSCommandSource::fieldsOfColumns()
+{
+    static constexpr DSSourceColumn::Kind kinds[] = {DSSourceColumn::Kind::Number, DSSourceColumn::Kind::Text,
+                                                     DSSourceColumn::Kind::Time, DSSourceColumn::Kind::Time,
+                                                     DSSourceColumn::Kind::TimeOfDay};
+    m_fields.clear();
+    for (Column &c : m_columns) {
+        DSSourceColumn read;
+        read.position = m_fields.size();
+        read.name = c.name;
+        read.kind = kinds[int(c.kind)];
+        c.field = m_fields.size();
+        c.edited = false;
+        m_fields << Field{read, read.position};
+    }
+}
+
+QString DSCommandSource::fileName() const
+{
+    return QFileInfo(m_source.path).fileName();
+}
+
+DSCommandSource::Reader DSCommandSource::reader() const
+{
+    if (!m_source.isFile())
+        return Reader::None;
+    const QString extension = QFileInfo(m_source.path).suffix().toLower();
+    static const std::pair<const char *, Reader> readers[] = {
+        {"csv", Reader::Delimited},  {"tsv", Reader::Delimited},     {"tab", Reader::Delimited},
+        {"txt", Reader::Delimited},  {"xlsx", Reader::Workbook},     {"xlsm", Reader::Workbook},
+        {"xls", Reader::OldWorkbook}, {"sav", Reader::Sav},          {"por", Reader::Por},
+        {"dta", Reader::Dta},        {"sas7bdat", Reader::SasData},  {"rdata", Reader::RData},
+        {"rda", Reader::RData},      {"rds", Reader::Rds},           {"dbf", Reader::Dbf}};
+    for (const auto &[suffix, kind] : readers)
+        if (extension == QLatin1String(suffix))
+            return kind;
+    return Reader::None;
+}
+
+bool DSCommandSource::readsSource(qint64 syntax) const
+{
+    switch (reader()) {
+    case Reader::None:
+        return false;
+    case Reader::Delimited:
+    case Reader::Workbook:
+    case Reader::OldWorkbook:
+    case Reader::Sav:
+    case Reader::Dta:
+    case Reader::SasData:
+        return true;
+    case Reader::Por:
+        return syntax == ds_syntax_r || syntax == ds_syntax_spss;
+    case Reader::RData:
+    case Reader::Rds:
+    case Reader::Dbf:
+        return syntax == ds_syntax_r;
+    }
+    return false;
+}
+
+QStringList DSCommandSource::names(qint64 syntax) const
+{
+    QStringList original;
+    for (const Column &c : m_columns)
+        original << c.name;
+    return ds_command_names(original, syntax);
+}
+
+QString DSCommandSource::fieldName(const Field &field, qint64 syntax) const
+{
+    if (field.column >= 0)
+        return names(syntax)[field.column];
+    // A name of its own: after the columns' names, which keep theirs.
+    QStringList all;
+    for (const Column &c : m_columns)
+        all << c.name;
+    all << QStringLiteral("dropped_%1").arg(field.read.position + 1);
+    return ds_command_names(all, syntax).last();
+}
+
+DSCommandSource::Kind DSCommandSource::fieldKind(const Field &field) const
+{
+    switch (field.read.kind) {
+    case DSSourceColumn::Kind::Text:
+        return Kind::Text;
+    case DSSourceColumn::Kind::TimeOfDay:
+        return Kind::TimeOfDay;
+    case DSSourceColumn::Kind::Time:
+        return field.column >= 0 && m_columns[field.column].kind == Kind::Date ? Kind::Date : Kind::DateTime;
+    default:
+        return Kind::Number;
+    }
+}
+
+QList<const DSCommandSource::Field *> DSCommandSource::fieldsByPosition() const
+{
+    QList<const Field *> byPosition;
+    for (const Field &field : m_fields) {
+        if (field.read.position >= byPosition.size())
+            byPosition.resize(field.read.position + 1, nullptr);
+        byPosition[field.read.position] = &field;
+    }
+    return byPosition;
+}
+
+QList<QPair<QStringList, QStringList>> DSCommandSource::textMissingWords(qint64 syntax) const
+{
+    QList<QPair<QStringList, QStringList>> groups;
+    for (const Field &field : m_fields) {
+        if (field.column < 0 || field.read.kind != DSSourceColumn::Kind::Text)
+            continue;
+        const QStringList words = QStringList{QString()} + field.read.missingWords;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == words; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {words, {}});
+        group->second << fieldName(field, syntax);
+    }
+    return groups;
+}
+
+qint64 DSCommandSource::textBytes(const Field &field) const
+{
+    qint64 widest = 1;
+    for (const QString &word : field.read.missingWords)
+        widest = std::max<qint64>(widest, word.toUtf8().size());
+    DSTextColumn *texts = field.column >= 0 ? m_columns[field.column].texts : nullptr;
+    const char *const *index = nullptr;
+    const qint64 m = texts ? texts->getIndex(&index) : 0;
+    for (qint64 i = 0; i < m; ++i)
+        if (index[i])
+            widest = std::max<qint64>(widest, qint64(std::strlen(index[i])));
+    return widest;
+}
+
+QString DSCommandSource::sheetColumn(qsizetype i)
+{
+    QString letters;
+    for (++i; i > 0; i = (i - 1) / 26)
+        letters.prepend(QChar(char16_t(u'A' + (i - 1) % 26)));
+    return letters;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/DSTableSource.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class DSTable;
+class DSTextColumn;
+
+// Where the command texts of other packages read a table from, and how:
+// the file it was read from, its fields in the file's order as the
+// importer read them (DSTableSource), and the table's columns in the
+// window's order with the names each syntax gives them. A table not read
+// from a file, or one whose file a package has no reader for, is read from
+// the file of its columns the user saves as comma-separated values
+// (savedAs): every column a field, in the window's order.
+//
+// Made afresh for each text on the main thread and dropped with it: it
+// reads the table's text columns while it lives.
+class DSCommandSource
+{
+public:
+    // The kind of values a column holds, as the readers take it.
+    enum class Kind { Number, Text, Date, DateTime, TimeOfDay };
+    // A column of the table, in the window's order.
+    struct Column
+    {
+        QString name;
+        Kind kind = Kind::Number;
+        DSTextColumn *texts = nullptr; // a text column, whose widest text a reader may need
+        qsizetype field = -1;  // its field in fields(); -1 for a column the file does not hold
+        bool edited = false;   // values typed, or rows added or dropped, since it was read
+    };
+    // A column of the file, in the file's order, as the importer read it.
+    struct Field
+    {
+        DSSourceColumn read;
+        qsizetype column = -1;  // the table's column it made; -1 for one no longer in the table
+    };
+    // How a package reads the source (by its extension).
+    enum class Reader { None, Delimited, Workbook, OldWorkbook, Sav, Por, Dta, SasData, RData, Rds, Dbf };
+
+    // A null table reads as a table of no columns and no source.
+    explicit DSCommandSource(DSTable *table);
+    // The file of the table's columns saved in this folder as csv, a
+    // header of their names and blank cells where values are missing,
+    // which every package reads.
+    DSCommandSource savedAs(const QString &csv) const;
+
+    const DSTableSource &source() const { return m_source; }
+    // The file's name, without its folder: the texts run in its folder.
+    QString fileName() const;
+    // Whether it is the file of the window's columns savedAs() names.
+    bool isSaved() const { return m_saved; }
+    const QList<Column> &columns() const { return m_columns; }
+    const QList<Field> &fields() const { return m_fields; }
+
+    Reader reader() const;
+    // Whether the syntax has a reader for the source.
+    bool readsSource(qint64 syntax) const;
+
+    // The columns' names in the syntax, unique among them (ds_command_names).
+    QStringList names(qint64 syntax) const;
+    // The name a field takes in the syntax: its column's, or one of its
+    // own that no column has, for a field no longer in the table.
+    QString fieldName(const Field &field, qint64 syntax) const;
+    // The field's kind as a reader takes it: a time field's dates alone or
+    // with their times, as the column holds them.
+    Kind fieldKind(const Field &field) const;
+    // The fields by their place in the file (0-based), none where the file
+    // has a column the importer did not take (null there).
+    QList<const Field *> fieldsByPosition() const;
+    // The names of the text fields of the table's columns in the syntax
+    // that read the words as missing, grouped by those words ("" first).
+    QList<QPair<QStringList, QStringList>> textMissingWords(qint64 syntax) const;
+    // The longest text of a text field, in UTF-8 bytes (1 at least): its
+    // column's texts and the words read as missing, which a reader reads
+    // before it drops them; read only by the readers that need a width, as
+    // it walks the column's index.
+    qint64 textBytes(const Field &field) const;
+
+    // The spreadsheet's letters of column i from 0: A ... Z, AA ...
+    static QString sheetColumn(qsizetype i);
+
+private:
+    DSCommandSource() = default;
+    // Every column a field, in the window's order.
+    void fieldsOfColumns();
+
+    DSTableSource m_source;
+    bool m_saved = false;
+    QList<Column> m_columns;
+    QList<Field> m_fields;
+};

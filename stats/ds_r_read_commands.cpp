@@ -1,0 +1,293 @@
+#include "stats/ds_r_read_commands.h"
+
+#include "stats/DSCommandSource.h"
+#include "stats/ds_censoring_commands.h"
+#include "stats/ds_command_syntax.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// R's functions that read a column of texts as the importer read its cells.
+// A number as ds_parse_csv_number reads it: currency symbols dropped, an
+// accounting negative, a trailing percent, thousands grouped in threes.
+const char *const k_rNumber =
+    "number <- function(x, comma = FALSE) {\n"
+    "  x <- sub(\"^([+-]) +\", \"\\\\1\", trimws(gsub(\"[$\\u20ac\\u00a3\\u00a5]\", \"\", x)))\n"
+    "  minus <- grepl(\"^\\\\(.*\\\\)$\", x)\n"
+    "  x <- sub(\"^\\\\((.*)\\\\)$\", \"\\\\1\", x)\n"
+    "  percent <- grepl(\"%$\", x)\n"
+    "  x <- sub(\"%$\", \"\", x)\n"
+    "  group <- if (comma) \".\" else \",\"\n"
+    "  grouped <- if (comma) \"^[+-]?[0-9]{1,3}([.][0-9]{3})+(,[0-9]*)?$\" else \"^[+-]?[0-9]{1,3}(,[0-9]{3})+([.][0-9]*)?$\"\n"
+    "  x[grepl(group, x, fixed = TRUE) & !grepl(grouped, x)] <- NA\n"
+    "  x <- gsub(group, \"\", x, fixed = TRUE)\n"
+    "  if (comma) x <- sub(\",\", \".\", x, fixed = TRUE)\n"
+    "  y <- suppressWarnings(as.numeric(x)) * ifelse(minus, -1, 1) / ifelse(percent, 100, 1)\n"
+    "  replace(y, !is.finite(y), NA)\n"
+    "}\n";
+// Seconds of a duration written "M:SS" or "H:MM:SS".
+const char *const k_rDuration =
+    "duration <- function(x) vapply(strsplit(trimws(x), \":\", fixed = TRUE), function(p)\n"
+    "  if (length(p) %in% 2:3 && all(grepl(\"^[0-9]+$\", p))) sum(as.numeric(p) * 60^((length(p) - 1):0)) else NA_real_, 0)\n";
+// A date, alone or with its time ("T" or a space between), "Y-M-D" or
+// "M/D/Y", in GMT.
+const char *const k_rWhen =
+    "when <- function(x) {\n"
+    "  x <- sub(\"T\", \" \", trimws(x), fixed = TRUE)\n"
+    "  y <- as.POSIXct(rep(NA_real_, length(x)), origin = \"1970-01-01\", tz = \"GMT\")\n"
+    "  for (f in c(\"%Y-%m-%d %H:%M:%OS\", \"%Y-%m-%d %H:%M\", \"%Y-%m-%d\", \"%m/%d/%Y %H:%M:%OS\", \"%m/%d/%Y %H:%M\", \"%m/%d/%Y\")) {\n"
+    "    k <- is.na(y) & !is.na(x)\n"
+    "    y[k] <- as.POSIXct(x[k], format = f, tz = \"GMT\")\n"
+    "  }\n"
+    "  y\n"
+    "}\n";
+// A time of day as the texts' "HH:MM:SS", from 24-hour or AM/PM clocks.
+const char *const k_rClock =
+    "clock <- function(x) {\n"
+    "  y <- rep(NA_character_, length(x))\n"
+    "  for (f in c(\"%I:%M:%OS %p\", \"%I:%M %p\", \"%H:%M:%OS\", \"%H:%M\")) {\n"
+    "    k <- is.na(y) & !is.na(x)\n"
+    "    y[k] <- format(strptime(trimws(x[k]), f, tz = \"GMT\"), \"%H:%M:%S\")\n"
+    "  }\n"
+    "  y\n"
+    "}\n";
+
+// "df[c(2, 5)] <- lapply(df[c(2, 5)], f)" for the 1-based columns of df.
+QString rApply(const QStringList &columns, const QString &f)
+{
+    const QString list = columns.join(QStringLiteral(", "));
+    return columns.isEmpty() ? QString() : QStringLiteral("df[c(%1)] <- lapply(df[c(%1)], %2)\n").arg(list, f);
+}
+
+// Every field read as text, then each column of values read as the
+// importer read its cells; the columns renamed in the window take their
+// names.
+QString rDelimited(const DSCommandSource &source, const QString &file)
+{
+    QString options = QStringLiteral("check.names = FALSE, colClasses = \"character\", strip.white = TRUE, "
+                                     "na.strings = c(\"NA\", \"\")");
+    if (source.source().delimiter == '\t')
+        options += QStringLiteral(", sep = \"\\t\"");
+    else if (source.source().delimiter && source.source().delimiter != ',')
+        options += QStringLiteral(", sep = %1").arg(ds_command_string_literal(QString(QLatin1Char(source.source().delimiter)), ds_syntax_r));
+    if (!source.source().encoding.isEmpty())
+        options += QStringLiteral(", fileEncoding = %1").arg(ds_command_string_literal(source.source().encoding, ds_syntax_r));
+    QStringList plain, dots, commas, durations, times, clocks, renamed, to;
+    for (const DSCommandSource::Field &field : source.fields()) {
+        if (field.column < 0)
+            continue;
+        const QString at = QString::number(field.read.position + 1);
+        const unsigned forms = field.read.forms;
+        switch (field.read.kind) {
+        case DSSourceColumn::Kind::Number:
+            (forms & DSSourceColumn::DecimalComma ? commas : forms ? dots : plain) << at;
+            break;
+        case DSSourceColumn::Kind::Duration:
+            durations << at;
+            break;
+        case DSSourceColumn::Kind::Time:
+            times << at;
+            break;
+        case DSSourceColumn::Kind::TimeOfDay:
+            clocks << at;
+            break;
+        case DSSourceColumn::Kind::Text:
+            break;
+        }
+        if (field.read.name != source.columns()[field.column].name) {
+            renamed << at;
+            to << ds_command_string_literal(source.columns()[field.column].name, ds_syntax_r);
+        }
+    }
+    QString text = QStringLiteral("df <- read.csv(%1, %2)\n").arg(file, options);
+    text += rApply(plain, QStringLiteral("function(x) suppressWarnings(as.numeric(x))"));
+    if (!dots.isEmpty() || !commas.isEmpty())
+        text += QLatin1String(k_rNumber) + rApply(dots, QStringLiteral("number"))
+                + rApply(commas, QStringLiteral("number, comma = TRUE"));
+    if (!durations.isEmpty())
+        text += QLatin1String(k_rDuration) + rApply(durations, QStringLiteral("duration"));
+    if (!times.isEmpty())
+        text += QLatin1String(k_rWhen) + rApply(times, QStringLiteral("when"));
+    if (!clocks.isEmpty())
+        text += QLatin1String(k_rClock) + rApply(clocks, QStringLiteral("clock"));
+    if (!renamed.isEmpty())
+        text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
+    return text;
+}
+
+// The sheet from its header's row, its columns from A on each read as the
+// kind the importer read it (a number column's texts are missing, a text
+// column keeps its numbers as texts); durations in seconds and times of
+// day as the texts' clock.
+QString rWorkbook(const DSCommandSource &source, const QString &file)
+{
+    const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
+    QStringList types, durations, clocks, renamed, to;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const DSCommandSource::Field *field = byPosition[p];
+        if (!field || field->column < 0) {
+            types << QStringLiteral("\"guess\"");
+            continue;
+        }
+        const QString at = QString::number(p + 1);
+        switch (field->read.kind) {
+        case DSSourceColumn::Kind::Text:
+            types << QStringLiteral("\"text\"");
+            break;
+        case DSSourceColumn::Kind::Time:
+            types << QStringLiteral("\"date\"");
+            break;
+        case DSSourceColumn::Kind::TimeOfDay:
+            types << QStringLiteral("\"date\"");
+            clocks << at;
+            break;
+        case DSSourceColumn::Kind::Duration:
+            types << QStringLiteral("\"numeric\"");
+            durations << at;
+            break;
+        case DSSourceColumn::Kind::Number:
+            types << QStringLiteral("\"numeric\"");
+            break;
+        }
+        if (field->read.name != source.columns()[field->column].name) {
+            renamed << at;
+            to << ds_command_string_literal(source.columns()[field->column].name, ds_syntax_r);
+        }
+    }
+    if (types.isEmpty())
+        types << QStringLiteral("\"guess\"");
+    // readxl warns at each cell of a number column that holds a text.
+    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(readxl::read_excel(%1, sheet = %2, range = "
+                                  "readxl::cell_limits(c(%3, 1), c(NA, %4)), col_types = c(%5))))\n")
+                       .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r))
+                       .arg(source.source().headerRow + 1)
+                       .arg(types.size())
+                       .arg(types.join(QStringLiteral(", ")));
+    text += rApply(durations, QStringLiteral("function(x) x * 86400"));
+    text += rApply(clocks, QStringLiteral("function(x) format(x, \"%H:%M:%S\", tz = \"GMT\")"));
+    if (!renamed.isEmpty())
+        text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
+    return text;
+}
+
+// foreign::read.dbf reads a number field by C's atof, which stops at a
+// comma: a field whose numbers hold commas or a currency sign is read as
+// text (its type in a copy of the header made C), then as the importer
+// reads it.
+QString rDbf(const DSCommandSource &source, const QString &file)
+{
+    QStringList fields, converted;
+    for (const DSCommandSource::Field &field : source.fields())
+        if (field.column >= 0 && field.read.kind == DSSourceColumn::Kind::Number &&
+            (field.read.forms & (DSSourceColumn::DecimalComma | DSSourceColumn::Grouping | DSSourceColumn::Currency))) {
+            fields << QString::number(field.read.position + 1);
+            converted << QStringLiteral("df[[%1]] <- dbfnumber(df[[%1]], %2)\n")
+                             .arg(field.read.position + 1)
+                             .arg(std::max(field.read.decimals, 0));
+        }
+    const QString blanks =
+        QStringLiteral("df[] <- lapply(df, function(x) if (is.character(x)) replace(x, x == \"\", NA) else x)\n");
+    if (fields.isEmpty())
+        return QStringLiteral("df <- foreign::read.dbf(%1, as.is = TRUE)\n").arg(file) + blanks;
+    return QStringLiteral("df <- local({\n"
+                          "  b <- readBin(%1, \"raw\", file.size(%1))\n"
+                          "  b[32 * c(%2) + 12] <- charToRaw(\"C\")\n"
+                          "  f <- tempfile(fileext = \".dbf\")\n"
+                          "  writeBin(b, f)\n"
+                          "  foreign::read.dbf(f, as.is = TRUE)\n"
+                          "})\n")
+               .arg(file, fields.join(QStringLiteral(", ")))
+           + QStringLiteral("dbfnumber <- function(x, decimals) {\n"
+                            "  x <- trimws(x)\n"
+                            "  after <- sub(\"^[^,]*,\", \"\", x)\n"
+                            "  digits <- nchar(sub(\"[^0-9].*$\", \"\", after))\n"
+                            "  decimal <- decimals > 0 & nchar(gsub(\"[^,]\", \"\", x)) == 1 & !grepl(\".\", after, fixed = TRUE) &\n"
+                            "    digits >= 1 & digits <= decimals\n"
+                            "  suppressWarnings(as.numeric(ifelse(decimal, sub(\",\", \".\", gsub(\".\", \"\", x, fixed = TRUE), fixed = TRUE),\n"
+                            "    gsub(\"[$,]\", \"\", x))))\n"
+                            "}\n")
+           + converted.join(QString()) + blanks;
+}
+
+// An R object as the importer makes its table: after what names its rows
+// (row names, a time series' times, a zoo series' index), a data frame's
+// columns (those the table holds, by their place among the frame's), a
+// vector's values or a matrix's columns; the columns then take the
+// window's names, whatever R would call them.
+QString rObject(const DSCommandSource &source, const QString &object)
+{
+    QStringList before, names, kept;
+    bool skips = false, zoo = false;
+    qsizetype values = 0;
+    for (const DSCommandSource::Field &field : source.fields()) {
+        switch (field.read.role) {
+        case DSSourceColumn::Role::RowNames:
+            before << QStringLiteral("if (is.null(dim(x))) names(x) else rownames(x)");
+            break;
+        case DSSourceColumn::Role::SeriesTimes:
+            before << QStringLiteral("as.numeric(time(x))");
+            break;
+        case DSSourceColumn::Role::SeriesIndex:
+            before << QStringLiteral("zoo::index(x)");
+            zoo = true;
+            break;
+        case DSSourceColumn::Role::Values:
+            ++values;
+            if (field.column < 0) {
+                skips = true;
+                continue;
+            }
+            kept << QString::number(values);
+            break;
+        }
+        if (field.column >= 0)
+            names << ds_command_string_literal(source.columns()[field.column].name, ds_syntax_r);
+    }
+    const QString x = zoo ? QStringLiteral("zoo::coredata(x)") : QStringLiteral("x");
+    before << QStringLiteral("if (is.data.frame(%1) || !is.null(dim(%1))) as.data.frame(unclass(%1)) else c(%1)").arg(x);
+    QString lines = QStringLiteral("df <- local({\n  x <- %1\n").arg(object);
+    if (skips)
+        lines += QStringLiteral("  x <- x[c(%1)]\n").arg(kept.join(QStringLiteral(", ")));
+    return lines + QStringLiteral("  data.frame(%1, check.names = FALSE)\n})\nnames(df) <- c(%2)\n")
+                       .arg(before.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+// R reads every kind into the data frame df; blank texts are missing, as
+// they are here (read.csv's na.strings; haven keeps them as "").
+QString ds_r_read_lines(const DSCommandSource &source)
+{
+    const QString file = ds_command_string_literal(source.fileName(), ds_syntax_r);
+    const QString part = ds_command_string_literal(source.source().part, ds_syntax_r);
+    const QString blanks =
+        QStringLiteral("df[] <- lapply(df, function(x) if (is.character(x)) replace(x, x == \"\", NA) else x)\n");
+    switch (source.reader()) {
+    case DSCommandSource::Reader::Workbook:
+    case DSCommandSource::Reader::OldWorkbook:
+        return rWorkbook(source, file);
+    case DSCommandSource::Reader::Sav:
+        return QStringLiteral("df <- as.data.frame(haven::zap_labels(haven::read_sav(%1)))\n").arg(file) + blanks;
+    case DSCommandSource::Reader::Por:
+        return QStringLiteral("df <- as.data.frame(haven::zap_labels(haven::read_por(%1)))\n").arg(file) + blanks;
+    case DSCommandSource::Reader::Dta:
+        return QStringLiteral("df <- as.data.frame(haven::zap_labels(haven::read_dta(%1)))\n").arg(file) + blanks;
+    case DSCommandSource::Reader::SasData:
+        return QStringLiteral("df <- as.data.frame(haven::zap_labels(haven::read_sas(%1)))\n").arg(file) + blanks;
+    case DSCommandSource::Reader::RData:
+        return rObject(source, QStringLiteral("local({ load(%1); get(%2) })").arg(file, part));
+    case DSCommandSource::Reader::Rds:
+        return rObject(source, QStringLiteral("readRDS(%1)").arg(file));
+    case DSCommandSource::Reader::Dbf:
+        return rDbf(source, file);
+    case DSCommandSource::Reader::Delimited:
+    case DSCommandSource::Reader::None:
+        break;
+    }
+    if (source.isSaved())
+        return QStringLiteral("df <- read.csv(%1, check.names = FALSE, na.strings = c(\"NA\", \"\"))\n").arg(file);
+    return rDelimited(source, file);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DSCommandSource;
+
+// SAS reads the source into the data set data as the importer read it (a
+// package's file under its own names, which the preamble's filter lines
+// rename): the lines of the preamble that read it
+// (DSCommandTable::preamble).
+QString ds_sas_read_lines(const DSCommandSource &source, const QString &data);
+// The renames, "'name'n=ours", that give the columns of a package's file
+// SAS read under its own names the names they take in the texts; none for
+// a delimited file, whose data step names them.
+QStringList ds_sas_read_renames(const DSCommandSource &source);

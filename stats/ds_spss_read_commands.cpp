@@ -1,0 +1,187 @@
+#include "stats/ds_spss_read_commands.h"
+
+#include "stats/DSCommandSource.h"
+#include "stats/ds_censoring_commands.h"
+#include "stats/ds_command_syntax.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString spssLiteral(const QString &text)
+{
+    return ds_command_string_literal(text, ds_syntax_spss);
+}
+
+// The data-list format SPSS reads a field's cells by, or none for a field
+// read as its text and then made its value (spssConversion): numbers in
+// other forms than plain decimals, durations, and dates with their times
+// or written "M/D/Y".
+QString spssFormat(const DSCommandSource &source, const DSCommandSource::Field &field)
+{
+    const bool plain = !(field.read.forms & ~unsigned(DSSourceColumn::Infinity));
+    switch (source.fieldKind(field)) {
+    case DSCommandSource::Kind::Text:
+        return QStringLiteral("a%1").arg(std::min<qint64>(source.textBytes(field), 32767));
+    case DSCommandSource::Kind::TimeOfDay:
+        return QStringLiteral("time8");
+    case DSCommandSource::Kind::Number:
+        return field.read.kind == DSSourceColumn::Kind::Number && plain ? QStringLiteral("f40.6") : QString();
+    case DSCommandSource::Kind::Date:
+    case DSCommandSource::Kind::DateTime:
+        break;
+    }
+    return QString();
+}
+
+// The lines that make the value of field `name` from its text s as the
+// importer read the cells: "M:SS" or "H:MM:SS" durations; dates with or
+// without their times ("T" or a space between), "M/D/Y" too; numbers
+// without their currency signs, percents and grouping, an accounting
+// negative, a decimal comma.
+QStringList spssConversion(const DSCommandSource &source, const DSCommandSource::Field &field, const QString &name,
+                           const QString &s)
+{
+    if (field.read.kind == DSSourceColumn::Kind::Duration) {
+        const QString colons = QStringLiteral("length(rtrim(%1)) - length(rtrim(replace(%1, \":\", \"\")))").arg(s);
+        return {QStringLiteral("if (%1 = 1) %2 = number(%3, mtime40).\n").arg(colons, name, s),
+                QStringLiteral("if (%1 = 2) %2 = number(%3, time40).\n").arg(colons, name, s)};
+    }
+    if (field.read.kind == DSSourceColumn::Kind::Time) {
+        const bool days = source.fieldKind(field) == DSCommandSource::Kind::Date;
+        return {QStringLiteral("compute %1 = number(replace(replace(%2, \"T\", \" \"), \"Z\", \"\"), ymdhms40).\n")
+                    .arg(name, s),
+                QStringLiteral("if missing(%1) %1 = number(%2, sdate10).\n").arg(name, s),
+                QStringLiteral("if missing(%1) %1 = number(%2, adate10).\n").arg(name, s),
+                QStringLiteral("formats %1 (%2).\n").arg(name, days ? QStringLiteral("sdate10") : QStringLiteral("ymdhms19"))};
+    }
+    QString digits = s;
+    for (const char *symbol : {"$", "\u20ac", "\u00a3", "\u00a5", "%", ")"})
+        digits = QStringLiteral("replace(%1, \"%2\", \"\")").arg(digits, QString::fromUtf8(symbol));
+    digits = QStringLiteral("replace(%1, \"(\", \"-\")").arg(digits);
+    digits = field.read.forms & DSSourceColumn::DecimalComma
+                 ? QStringLiteral("replace(replace(%1, \".\", \"\"), \",\", \".\")").arg(digits)
+                 : QStringLiteral("replace(%1, \",\", \"\")").arg(digits);
+    QStringList lines{QStringLiteral("compute %1 = number(%2, f40).\n").arg(name, digits)};
+    if (field.read.forms & DSSourceColumn::Percent)
+        lines << QStringLiteral("if (index(%1, \"%\") > 0) %2 = %2 / 100.\n").arg(s, name);
+    return lines;
+}
+
+// Delimited text, its fields in the file's order by their formats; one no
+// longer in the table read, then dropped. A cell of R's "NA" in a column
+// of numbers warns as it is read missing: no warning stops the run.
+QString spssDelimited(const DSCommandSource &source, const QString &file)
+{
+    const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
+    QStringList variables, converted, dropped;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const DSCommandSource::Field *field = byPosition[p];
+        if (!field || field->column < 0) {
+            const QString name = field ? source.fieldName(*field, ds_syntax_spss) : QStringLiteral("dropped_%1").arg(p + 1);
+            variables << QStringLiteral("%1 a1").arg(name);
+            dropped << name;
+            continue;
+        }
+        const QString name = source.fieldName(*field, ds_syntax_spss);
+        if (const QString format = spssFormat(source, *field); !format.isEmpty()) {
+            variables << QStringLiteral("%1 %2").arg(name, format);
+            continue;
+        }
+        const QString s = name + QStringLiteral("_s");
+        variables << QStringLiteral("%1 a64").arg(s);
+        dropped << s;
+        converted << spssConversion(source, *field, name, s);
+    }
+    const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
+    const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("UTF-8") : source.source().encoding;
+    QString text = QStringLiteral("set mxwarns=0.\n"
+                                  "get data /type=txt /file=%1 /encoding=%2 /arrangement=delimited /delimiters=%3 "
+                                  "/qualifier='\"' /firstcase=2\n  /variables=%4.\n")
+                       .arg(file, spssLiteral(encoding),
+                            delimiter == '\t' ? QStringLiteral("\"\\t\"") : spssLiteral(QString(QLatin1Char(delimiter))),
+                            variables.join(u' '));
+    text += converted.join(QString());
+    if (!dropped.isEmpty())
+        text += QStringLiteral("delete variables %1.\n").arg(dropped.join(u' '));
+    return text;
+}
+
+// A sheet's rows below its header, its columns named V1, V2, ... there; a
+// column of numbers among words, which SPSS reads as texts, made numbers
+// again.
+QString spssWorkbook(const DSCommandSource &source, const QString &file)
+{
+    const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
+    QStringList theirs, ours, worded;
+    for (qsizetype p = 0; p < byPosition.size(); ++p)
+        if (const DSCommandSource::Field *field = byPosition[p]) {
+            theirs << QStringLiteral("V%1").arg(p + 1);
+            ours << source.fieldName(*field, ds_syntax_spss);
+            if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number &&
+                !field->read.missingWords.isEmpty())
+                worded << ours.last();
+        }
+    const DSTableSource &read = source.source();
+    QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"A%4:%5%6\" /readnames=off.\n")
+                       .arg(source.reader() == DSCommandSource::Reader::Workbook ? QStringLiteral("xlsx") : QStringLiteral("xls"),
+                            file, spssLiteral(read.part))
+                       .arg(read.headerRow + 2)
+                       .arg(DSCommandSource::sheetColumn(std::max<qsizetype>(byPosition.size(), 1) - 1))
+                       .arg(read.headerRow + read.rows + 1);
+    if (!ours.isEmpty())
+        text += QStringLiteral("rename variables (%1 = %2).\n").arg(theirs.join(u' '), ours.join(u' '));
+    if (!worded.isEmpty())
+        text += QStringLiteral("alter type %1 (f40.6).\n").arg(worded.join(u' '));
+    return text;
+}
+
+// A package's file under its own names, which take ours where they differ.
+QString spssPackageFile(const DSCommandSource &source, const QString &file)
+{
+    const DSCommandSource::Reader kind = source.reader();
+    QString text = kind == DSCommandSource::Reader::Por       ? QStringLiteral("import file=%1.\n").arg(file)
+                   : kind == DSCommandSource::Reader::Dta     ? QStringLiteral("get stata file=%1.\n").arg(file)
+                   : kind == DSCommandSource::Reader::SasData ? QStringLiteral("get sas data=%1.\n").arg(file)
+                                                              : QStringLiteral("get file=%1.\n").arg(file);
+    QStringList from, to;
+    for (const DSCommandSource::Field &field : source.fields())
+        if (field.column >= 0 && source.fieldName(field, ds_syntax_spss) != field.read.name) {
+            from << field.read.name;
+            to << source.fieldName(field, ds_syntax_spss);
+        }
+    if (!from.isEmpty())
+        text += QStringLiteral("rename variables (%1 = %2).\n").arg(from.join(u' '), to.join(u' '));
+    return text;
+}
+
+} // namespace
+
+// Blank texts, and the words the importer read as missing in a text column
+// (R's NA), are made missing whatever read them.
+QString ds_spss_read_lines(const DSCommandSource &source)
+{
+    const QString file = spssLiteral(source.fileName());
+    QString text;
+    switch (source.reader()) {
+    case DSCommandSource::Reader::Delimited:
+        text = spssDelimited(source, file);
+        break;
+    case DSCommandSource::Reader::Workbook:
+    case DSCommandSource::Reader::OldWorkbook:
+        text = spssWorkbook(source, file);
+        break;
+    default:
+        text = spssPackageFile(source, file);
+        break;
+    }
+    for (const auto &[words, columns] : source.textMissingWords(ds_syntax_spss)) {
+        QStringList literals;
+        for (const QString &word : words)
+            literals << spssLiteral(word);
+        text += QStringLiteral("missing values %1 (%2).\n").arg(columns.join(u' '), literals.join(QStringLiteral(", ")));
+    }
+    return text;
+}

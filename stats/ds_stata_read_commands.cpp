@@ -1,0 +1,153 @@
+#include "stats/ds_stata_read_commands.h"
+
+#include "stats/DSCommandSource.h"
+#include "stats/ds_censoring_commands.h"
+#include "stats/ds_command_syntax.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString stataLiteral(const QString &text)
+{
+    return ds_command_string_literal(text, ds_syntax_stata);
+}
+
+// Stata's value of a field read as its text s, as the importer read the
+// cells: "M:SS" or "H:MM:SS" durations in seconds; numbers without their
+// currency signs, percents and grouping, an accounting negative, a decimal
+// comma; dates "Y-M-D" or "M/D/Y", with their times ("T" or a space
+// between) where the column has them.
+QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &field, const QString &s)
+{
+    switch (source.fieldKind(field)) {
+    case DSCommandSource::Kind::Number: {
+        if (field.read.kind == DSSourceColumn::Kind::Duration)
+            return QStringLiteral("cond(length(%1) - length(subinstr(%1, \":\", \"\", .)) == 1, "
+                                  "clock(\"0:\" + %1, \"hms\"), clock(%1, \"hms\")) / 1000")
+                .arg(s);
+        const QString digits = field.read.forms & DSSourceColumn::DecimalComma
+                                   ? QStringLiteral("subinstr(subinstr(%1, \".\", \"\", .), \",\", \".\", .)")
+                                   : QStringLiteral("subinstr(%1, \",\", \"\", .)");
+        return QStringLiteral("real(ustrregexra(%1, \"[$\\u20ac\\u00a3\\u00a5%() ]\", \"\")) * "
+                              "cond(strpos(%2, \"(\"), -1, 1) / cond(strpos(%2, \"%\"), 100, 1)")
+            .arg(digits.arg(s), s);
+    }
+    case DSCommandSource::Kind::Date:
+        return QStringLiteral("cond(strpos(%1, \"/\"), date(%1, \"MDY\"), date(substr(%1, 1, 10), \"YMD\"))").arg(s);
+    case DSCommandSource::Kind::DateTime:
+        return QStringLiteral("cond(strpos(%1, \"/\"), clock(%1, \"MDYhms\"), "
+                              "clock(subinstr(%1, \"T\", \" \", 1), \"YMDhms\"))")
+            .arg(s);
+    case DSCommandSource::Kind::TimeOfDay:
+    case DSCommandSource::Kind::Text:
+        break;
+    }
+    return s;
+}
+
+// Delimited text without its header, the fields v1, v2, ... taking our
+// names; a column of plain numbers read as numbers (R's "NA" there a
+// missing number, not a text), every other as text, then made its value.
+QString stataDelimited(const DSCommandSource &source, const QString &file)
+{
+    const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
+    QStringList numeric, texts, theirs, ours, converted;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const DSCommandSource::Field *field = byPosition[p];
+        theirs << QStringLiteral("v%1").arg(p + 1);
+        const QString name = field ? source.fieldName(*field, ds_syntax_stata) : QStringLiteral("v%1_").arg(p + 1);
+        const bool plain = field && field->read.kind == DSSourceColumn::Kind::Number &&
+                           !(field->read.forms & ~unsigned(DSSourceColumn::Infinity));
+        (plain ? numeric : texts) << QString::number(p + 1);
+        if (!field || field->column < 0 || plain || field->read.kind == DSSourceColumn::Kind::Text) {
+            ours << name;
+            continue;
+        }
+        const QString s = name + QStringLiteral("_s");
+        ours << s;
+        if (source.fieldKind(*field) == DSCommandSource::Kind::TimeOfDay)
+            converted << QStringLiteral("rename %1 %2\n").arg(s, name);
+        else
+            converted << QStringLiteral("generate double %1 = %2\ndrop %3\n").arg(name, stataValue(source, *field, s), s);
+    }
+    const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
+    const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("utf-8") : source.source().encoding;
+    QString options = QStringLiteral("varnames(nonames) rowrange(2) bindquotes(strict) asdouble delimiters(%1) encoding(%2)")
+                          .arg(delimiter == '\t' ? QStringLiteral("tab") : stataLiteral(QString(QLatin1Char(delimiter))),
+                               stataLiteral(encoding));
+    if (!numeric.isEmpty())
+        options += QStringLiteral(" numericcols(%1)").arg(numeric.join(u' '));
+    if (!texts.isEmpty())
+        options += QStringLiteral(" stringcols(%1)").arg(texts.join(u' '));
+    QString text = QStringLiteral("import delimited using %1, %2 clear\n").arg(file, options);
+    if (!ours.isEmpty())
+        text += QStringLiteral("rename (%1) (%2)\n").arg(theirs.join(u' '), ours.join(u' '));
+    return text + converted.join(QString());
+}
+
+// A sheet's rows below its header, its columns named by their letters; a
+// number column with words among its numbers, which comes in as text, made
+// numbers again.
+QString stataWorkbook(const DSCommandSource &source, const QString &file)
+{
+    const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
+    QStringList theirs, ours, converted;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const DSCommandSource::Field *field = byPosition[p];
+        if (!field)
+            continue;
+        theirs << DSCommandSource::sheetColumn(p);
+        ours << source.fieldName(*field, ds_syntax_stata);
+        if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
+            converted << QStringLiteral("destring %1, replace force\n").arg(ours.last());
+    }
+    QString text = QStringLiteral("import excel using %1, sheet(%2) cellrange(A%3) clear\n")
+                       .arg(file, stataLiteral(source.source().part))
+                       .arg(source.source().headerRow + 2);
+    if (!ours.isEmpty())
+        text += QStringLiteral("rename (%1) (%2)\n").arg(theirs.join(u' '), ours.join(u' '));
+    return text + converted.join(QString());
+}
+
+// A package's file under its own names, which take ours where they differ.
+QString stataPackageFile(const DSCommandSource &source, const QString &file)
+{
+    const DSCommandSource::Reader kind = source.reader();
+    QString text = kind == DSCommandSource::Reader::Sav       ? QStringLiteral("import spss using %1, clear\n").arg(file)
+                   : kind == DSCommandSource::Reader::SasData ? QStringLiteral("import sas using %1, clear\n").arg(file)
+                                                              : QStringLiteral("use %1, clear\n").arg(file);
+    for (const DSCommandSource::Field &field : source.fields())
+        if (field.column >= 0 && source.fieldName(field, ds_syntax_stata) != field.read.name)
+            text += QStringLiteral("rename %1 %2\n").arg(field.read.name, source.fieldName(field, ds_syntax_stata));
+    return text;
+}
+
+} // namespace
+
+// Empty texts are missing in Stata; R's NA in a text column is made so.
+QString ds_stata_read_lines(const DSCommandSource &source)
+{
+    const QString file = stataLiteral(source.fileName());
+    QString text;
+    switch (source.reader()) {
+    case DSCommandSource::Reader::Delimited:
+        text = stataDelimited(source, file);
+        break;
+    case DSCommandSource::Reader::Workbook:
+    case DSCommandSource::Reader::OldWorkbook:
+        text = stataWorkbook(source, file);
+        break;
+    default:
+        text = stataPackageFile(source, file);
+        break;
+    }
+    for (const auto &[words, columns] : source.textMissingWords(ds_syntax_stata))
+        for (const QString &word : words)
+            if (!word.isEmpty())
+                for (const QString &column : columns)
+                    text += QStringLiteral("replace %1 = \"\" if %1 == %2\n").arg(column, stataLiteral(word));
+    return text;
+}
