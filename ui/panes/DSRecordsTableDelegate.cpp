@@ -378,6 +378,12 @@ bool DSRecordsTableDelegate::storeText(int gridColumn, int64_t row, const QStrin
     const int64_t record = m_index.recordAtRow(row);
     if (!column || record < 0)
         return false;
+    // The text the cell opens with reads back as its value to the bit: a
+    // cell closed or pasted over unchanged is not an edit, which would
+    // leave an undo step, an unsaved document and command texts that name
+    // typed values.
+    if (text == editTextOfCell(gridColumn, row))
+        return true;
     const std::optional<DSTypedValue> typed = column->parseText(text);
     const bool stored = typed && column->replaceTypedValueAtIndex(record, *typed);
     if (stored) {

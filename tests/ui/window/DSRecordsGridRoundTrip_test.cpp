@@ -258,6 +258,9 @@ TEST_F(RecordsGridRoundTripTest, ReturnAndCutAndPasteKeepEveryBitInEachLocale)
         for (int row = 0; row < k_rows; ++row)
             openAndReturn(row);
         expectTheFilesIds("after Return in each cell");
+        // Nothing was typed: no edit to undo or save, no typed value for
+        // the command texts to name.
+        EXPECT_FALSE(document->isDocumentEdited()) << "Return alone made an edit";
         ASSERT_NO_FATAL_FAILURE(cutAndPasteBack());
         expectTheFilesIds("cut and pasted back");
         document->close();
