@@ -10,6 +10,7 @@
 #include "ui/panes/DSPredictionValueView.h"
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/pictures/DSPredictionEquationView.h"
+#include "ui/pictures/DSResponsePictureView.h"
 
 #include <QAction>
 #include <QFile>
@@ -161,6 +162,30 @@ TEST_F(PredictNamesTest, ACutTermShowsWholeWhereThePointerRests)
             EXPECT_LE(text.bounds.maxX(), value->bounds().maxX());
         }
     EXPECT_TRUE(whole) << number.toStdString() << " drawn whole";
+
+    // The response picture's title, "predicted spending vs. income per
+    // household in dollars", is cut inside the picture and shows whole
+    // where the pointer rests over it.
+    DSResponsePictureView *response = predict->outlets().predictionValueCurveView;
+    ASSERT_TRUE(response->isVisible());
+    DSRecordingContext curve;
+    response->drawRect(response->bounds(), predict->style(), false, &curve);
+    const QString title = QStringLiteral("predicted spending vs. %1").arg(income);
+    bool titled = false;
+    for (const DSRecordedPrimitive &text : curve.primitives(DSRecordedPrimitive::Text)) {
+        const QStringList around = text.text.split(QStringLiteral("…"));
+        if (around.size() == 2 && title.startsWith(around[0]) && title.endsWith(around[1])) {
+            titled = true;
+            EXPECT_LE(text.bounds.maxX(), response->bounds().maxX() - 10 + 1e-9) << text.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(titled) << "the title cut in its middle";
+    const QPoint top(response->width() / 2, 12);
+    QToolTip::showText(response->mapToGlobal(top), QStringLiteral("no tooltip"), response);
+    QHelpEvent overTitle(QEvent::ToolTip, top, response->mapToGlobal(top));
+    QCoreApplication::sendEvent(response, &overTitle);
+    EXPECT_EQ(QToolTip::text(), title);
+    QToolTip::hideText();
     keepPicture(window, QStringLiteral("predict_cut_terms_800.png"));
     keepPicture(window, QStringLiteral("predict_cut_terms_800_scale2.png"), 2);
 }
