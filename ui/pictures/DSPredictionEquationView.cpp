@@ -40,7 +40,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A cut term keeps this many characters of its start: the bracket and the
 // name's first letters.
-constexpr qsizetype shownNameStart = 5;
+constexpr qsizetype shownNameStart = 3;
 
 // The texts that differ between odds ratios and coefficients.
 struct ModeStrings
