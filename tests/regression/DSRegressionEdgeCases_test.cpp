@@ -70,6 +70,7 @@ struct EdgeCase {
     bool constant = true;
     std::vector<const char *> excluded = {}; // variables made but left out (an interaction's input)
     std::vector<std::pair<const char *, qint64>> powers = {}; // higher-order terms of a variable
+    const char *exposure = nullptr;
 };
 
 void PrintTo(const EdgeCase &c, std::ostream *out)
@@ -177,6 +178,22 @@ const EdgeCase kCases[] = {
     {.name = "poisson_separated_by_a_sum", .data = "nearly_separated", .outcome = "n",
      .code = DSOutcomeModelPoisson, .binary = false, .numbers = {"x1", "x2"}, .categories = {}, .interactions = {},
      .message = "x1 predicts the zeros of n perfectly:"},
+    // Counts near the edge: d = 1 counts 1 once and 0 on 33 rows (within
+    // the panels, in one panel only; k is constant within half of them);
+    // three rows of an exposure of 1e-12, fitted at a mean below 1e-10;
+    // counts of some 100,000 beside zeros. With that one row of d = 1
+    // weighing 0, d = 1 counts only zeros.
+    {.name = "poisson_rare_level", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {}},
+    {.name = "fe_poisson_rare_level", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d", "k"}, .categories = {}, .interactions = {}, .panels = "p"},
+    {.name = "poisson_tiny_exposure", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {}, .exposure = "e"},
+    {.name = "poisson_large_counts", .data = "rare_counts", .outcome = "big", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"bx"}, .categories = {}, .interactions = {}},
+    {.name = "poisson_rare_level_weighed_out", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {},
+     .message = "d predicts the zeros of y perfectly:", .frequency = "f"},
     {"one_row", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr,
      nullptr, 1, "Not enough observations: 1 row is counted for 2 coefficients."},
     {"empty", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -319,6 +336,10 @@ protected:
         if (c.weight) {
             outcome->setWeight_column(dynamic_cast<DSNumericColumn *>(columns.at(c.weight)));
             outcome->setApply_weights(true);
+        }
+        if (c.exposure) {
+            outcome->setExposure_column(dynamic_cast<DSNumericColumn *>(columns.at(c.exposure)));
+            outcome->setApply_exposure(true);
         }
         if (c.censoredWhereZero) {
             DSColumnCondition *condition = DSColumnCondition::insertNewConditionForColumn(
