@@ -263,9 +263,9 @@ QString DSCommandTable::rRead(Reader kind, const QString &path) const
     case Reader::SasData:
         return QStringLiteral("df <- as.data.frame(haven::zap_labels(haven::read_sas(%1)))\n").arg(file) + blanks;
     case Reader::RData:
-        return QStringLiteral("df <- local({ load(%1); as.data.frame(get(%2)) })\n").arg(file, part);
+        return QStringLiteral("df <- local({ load(%1); as.data.frame(get(%2)) })\n").arg(file, part) + rZoneClocks();
     case Reader::Rds:
-        return QStringLiteral("df <- as.data.frame(readRDS(%1))\n").arg(file);
+        return QStringLiteral("df <- as.data.frame(readRDS(%1))\n").arg(file) + rZoneClocks();
     case Reader::Dbf:
         return QStringLiteral("df <- foreign::read.dbf(%1, as.is = TRUE)\n").arg(file) + blanks;
     case Reader::Delimited:
@@ -292,6 +292,24 @@ QString DSCommandTable::rRead(Reader kind, const QString &path) const
         text += QStringLiteral("df[c(%1)] <- lapply(df[c(%1)], function(x) suppressWarnings(as.numeric(x)))\n")
                     .arg(numeric.join(QStringLiteral(", ")));
     return text;
+}
+
+// R keeps a date-time of a named zone at its instant and prints it on the
+// zone's clock; the table holds it as that clock showed it, on the GMT
+// clock (the R importer), and the texts read every time in GMT. The line
+// moves such date-times where the table has them, by the offsets R's own
+// zone rules give; none where the table holds no times.
+QString DSCommandTable::rZoneClocks() const
+{
+    const bool times = std::any_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) {
+        return c.stored && (c.kind == ColumnKind::Date || c.kind == ColumnKind::DateTime);
+    });
+    if (!times)
+        return QString();
+    return QStringLiteral("# date-times of a named zone as its clocks showed them, as the window holds them\n"
+                          "df[] <- lapply(df, function(x) if (inherits(x, \"POSIXct\") && "
+                          "isTRUE(nzchar(attr(x, \"tzone\")[1], keepNA = TRUE))) "
+                          ".POSIXct(unclass(x) + as.POSIXlt(x)$gmtoff, tz = \"GMT\") else x)\n");
 }
 
 // Stata names the columns of a file without its header v1, v2, ... (a

@@ -84,6 +84,10 @@ private:
     QString filterCondition(const DSRowFilterCondition &condition, qint64 syntax) const;
     QString readLines(qint64 syntax, Reader reader, const QString &path) const;
     QString rRead(Reader reader, const QString &path) const;
+    // The line after R reads an R file that puts date-times of a named zone
+    // on that zone's clock, as the table holds them; null where the table
+    // has no time column.
+    QString rZoneClocks() const;
     QString stataRead(Reader reader, const QString &path) const;
     QString spssRead(Reader reader, const QString &path) const;
     QString sasRead(Reader reader, const QString &path) const;

@@ -7,7 +7,9 @@
 // runs in a fresh folder holding only the source file (one Rscript for all
 // of them), and its SPSS text, which PSPP runs the same way where it has the
 // procedure. Both must print the window's numbers: R's to 1e-6 (relative),
-// PSPP's at the digits it prints.
+// PSPP's at the digits it prints. An R file of date-times of a zone
+// (zoned.rds), which the window holds on the zone's clock, gives a
+// correlation and a fit on those times whose R texts must print the same.
 #include "RegressionTestSupport.h"
 
 #include "../model/ds_test_pspp.h"
@@ -103,6 +105,8 @@ struct ModelCase {
     bool categories; // the outcome is treated as categories
     Errors errors;
     bool pspp = false;
+    std::vector<const char *> inputs = {"plasma glucose", "1st tax", "índice_masa"};
+    const char *factor = "grupo"; // a categorical input, or null
 };
 
 const ModelCase kModels[] = {
@@ -131,13 +135,35 @@ const ModelCase kModels[] = {
     {"ordered_probit_clustered", "w", DSOutcomeModelOrderedProbit, true, Errors::clustered},
 };
 
-// Where a case's text reads its table from.
-enum class Source { csv, sav, xlsx };
+// Where a case's text reads its table from: the survey, or the R file of
+// zoned times.
+enum class Source { csv, sav, xlsx, zoned };
 
 const char *fileOf(Source source)
 {
-    return source == Source::csv ? "survey.csv" : source == Source::sav ? "survey.sav" : "survey.xlsx";
+    switch (source) {
+    case Source::csv:
+        return "survey.csv";
+    case Source::sav:
+        return "survey.sav";
+    case Source::xlsx:
+        return "survey.xlsx";
+    case Source::zoned:
+        break;
+    }
+    return "zoned.rds";
 }
+
+// What a case's name ends in for its source.
+std::string suffixOf(Source source)
+{
+    return source == Source::csv ? "" : source == Source::sav ? "_sav" : source == Source::xlsx ? "_xlsx" : "_rds";
+}
+
+// The zoned times' texts: a correlation of y with the times, and a fit of
+// y on them (counted in days from the start of the earliest one's day).
+const TestCase kZonedTest{"zoned_correlation", {"y"}, {"seen"}, nullptr, 1, 0, Compare::estimate};
+const ModelCase kZonedModel{"zoned_linear", "y", DSOutcomeModelLinear, false, Errors::plain, false, {"seen"}, nullptr};
 
 // One text to run: its case, the file it reads and the text, and the
 // numbers the window shows beside it.
@@ -169,10 +195,9 @@ protected:
 
     void TearDown() override { DSTableRowMasks::registerFilterSource(nullptr); }
 
-    // The file imported as the window imports it: its importer's run, its
-    // first table adopted by the document, then filtered to the regions
-    // North and South.
-    DSTable *import(Source source)
+    // The file imported as the window imports it: its importer's run and
+    // its first table adopted by the document.
+    DSTable *importFile(Source source)
     {
         const QUrl url = QUrl::fromLocalFile(kFixtures + QString::fromLatin1(fileOf(source)));
         std::unique_ptr<DSDataImporter> importer =
@@ -197,6 +222,15 @@ protected:
         EXPECT_TRUE(imported) << error.localizedDescription.toStdString();
         root->insertTable(imported, index);
         imported->setData_root(root);
+        return imported;
+    }
+
+    // The survey imported, then filtered to the regions North and South.
+    DSTable *import(Source source)
+    {
+        DSTable *imported = importFile(source);
+        if (!imported)
+            return nullptr;
         auto *set = ds_object_cast<DSTableFilterSet>(imported->filterSetAtIndex(0));
         EXPECT_TRUE(set) << "the imported table's filter set";
         if (!set)
@@ -270,7 +304,7 @@ protected:
     Pasted testText(DSTable *table, const TestCase &c, Source source)
     {
         Pasted pasted;
-        pasted.name = std::string(c.name) + (source == Source::csv ? "" : source == Source::sav ? "_sav" : "_xlsx");
+        pasted.name = std::string(c.name) + suffixOf(source);
         pasted.source = source;
         pasted.compare = c.compare;
         pasted.pspp = c.pspp && source != Source::xlsx;
@@ -286,8 +320,9 @@ protected:
         EXPECT_TRUE(reporter) << c.name;
         if (!reporter)
             return pasted;
+        // The survey's filter keeps some regions; the zoned table has none.
         const DSRowMaskRef mask = table->row_masks().tableMask();
-        EXPECT_TRUE(mask) << "the filter keeps some regions";
+        EXPECT_TRUE(mask || source == Source::zoned) << "the filter keeps some regions";
         const auto result = reporter->resultForColumns(&columns, &covariates, ds_mask_data(mask), ds_mask_length(mask));
         EXPECT_TRUE(result) << c.name;
         if (!result)
@@ -302,7 +337,7 @@ protected:
     Pasted modelText(DSTable *table, const ModelCase &c, Source source)
     {
         Pasted pasted;
-        pasted.name = std::string(c.name) + (source == Source::csv ? "" : source == Source::sav ? "_sav" : "_xlsx");
+        pasted.name = std::string(c.name) + suffixOf(source);
         pasted.source = source;
         pasted.model = true;
         pasted.pspp = c.pspp && source != Source::xlsx;
@@ -315,9 +350,10 @@ protected:
         table->insertRegressionModel(model, table->sortedRegressionModels().size());
         model->setTable(table);
         QList<DSExplanatoryVariable *> variables;
-        for (const char *n : {"plasma glucose", "1st tax", "índice_masa"})
+        for (const char *n : c.inputs)
             variables << addVariable(model, column(table, n));
-        variables << addVariable(model, column(table, "grupo"), true);
+        if (c.factor)
+            variables << addVariable(model, column(table, c.factor), true);
         DSOutcomeVariable *outcome = addOutcome(model, column(table, c.outcome));
         outcome->setTreat_as_categories(c.categories);
         outcome->setBinary_model(c.code);
@@ -414,6 +450,39 @@ void expectR(const Pasted &p, const std::vector<double> &theirs)
     EXPECT_NEAR(p.numbers[1], pValue, 1e-6 * pValue + 1e-14) << "R's p " << pValue;
 }
 
+// Runs every R text as pasted (one Rscript for all) and expects each to
+// print our numbers.
+void expectRPrintsOurs(const std::vector<Pasted> &all)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QFile commands(scratch.filePath(QStringLiteral("commands.txt")));
+    ASSERT_TRUE(commands.open(QIODevice::WriteOnly));
+    for (const Pasted &p : all)
+        commands.write((QString::fromStdString(p.name) + u';' + QString::fromLatin1(fileOf(p.source)) + u';'
+                        + QString(p.r).replace(u'\n', QStringLiteral("\\n")) + u'\n')
+                           .toUtf8());
+    commands.close();
+    QString error;
+    const QByteArray answers =
+        ds_run_fixture_script(rscript, kFixtures + QStringLiteral("make_pasted.R"), &error, {commands.fileName()});
+    if (answers.isEmpty())
+        DS_ORACLE_FAILED("R did not run the texts: " + error.toStdString());
+    std::map<std::string, std::string> byCase;
+    for (const auto &fields : ds_fixture_text_lines(answers.toStdString()))
+        if (fields.size() >= 2)
+            byCase[fields[0]] = fields[1];
+    for (const Pasted &p : all) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(byCase.count(p.name));
+        const std::string &answer = byCase.at(p.name);
+        ASSERT_NE(answer.rfind("error", 0), 0u) << answer << "\n" << p.r.toStdString();
+        SCOPED_TRACE(p.r.toStdString());
+        expectR(p, ds_fixture_list<double>(answer));
+    }
+}
+
 // Whether PSPP's output holds the number at the digits it prints: some
 // cell of its CSV, read as a number, within half a unit of its last digit.
 bool printedBy(const QString &output, double number)
@@ -445,35 +514,7 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
         }
     }
 
-    {
-        DS_FIND_ORACLE(rscript, "Rscript");
-        QTemporaryDir scratch;
-        ASSERT_TRUE(scratch.isValid());
-        QFile commands(scratch.filePath(QStringLiteral("commands.txt")));
-        ASSERT_TRUE(commands.open(QIODevice::WriteOnly));
-        for (const Pasted &p : all)
-            commands.write((QString::fromStdString(p.name) + u';' + QString::fromLatin1(fileOf(p.source)) + u';'
-                            + QString(p.r).replace(u'\n', QStringLiteral("\\n")) + u'\n')
-                               .toUtf8());
-        commands.close();
-        QString error;
-        const QByteArray answers = ds_run_fixture_script(rscript, kFixtures + QStringLiteral("make_pasted.R"), &error,
-                                                         {commands.fileName()});
-        if (answers.isEmpty())
-            DS_ORACLE_FAILED("R did not run the texts: " + error.toStdString());
-        std::map<std::string, std::string> byCase;
-        for (const auto &fields : ds_fixture_text_lines(answers.toStdString()))
-            if (fields.size() >= 2)
-                byCase[fields[0]] = fields[1];
-        for (const Pasted &p : all) {
-            SCOPED_TRACE(p.name);
-            ASSERT_TRUE(byCase.count(p.name));
-            const std::string &answer = byCase.at(p.name);
-            ASSERT_NE(answer.rfind("error", 0), 0u) << answer << "\n" << p.r.toStdString();
-            SCOPED_TRACE(p.r.toStdString());
-            expectR(p, ds_fixture_list<double>(answer));
-        }
-    }
+    expectRPrintsOurs(all);
 
     DS_FIND_ORACLE(pspp, "pspp");
     for (const Pasted &p : all) {
@@ -502,6 +543,20 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
             EXPECT_TRUE(printedBy(output, p.numbers[1])) << p.numbers[1] << "\n" << output.toStdString();
         }
     }
+}
+
+// A date-time of a zone R keeps at its instant, and the window holds as
+// the zone's clock showed it: the texts on a table of an R file must read
+// it so too, across the night the clocks were turned back, or the fit's
+// constant moves by the zone's offset and the correlation with it.
+TEST_F(PastedCommandsTest, ZonedTimesOfAnRFileReadAsTheWindowHoldsThem)
+{
+    DSTable *table = importFile(Source::zoned);
+    ASSERT_TRUE(table);
+    const std::vector<Pasted> all{testText(table, kZonedTest, Source::zoned),
+                                  modelText(table, kZonedModel, Source::zoned)};
+    ASSERT_FALSE(HasFailure());
+    expectRPrintsOurs(all);
 }
 
 } // namespace
