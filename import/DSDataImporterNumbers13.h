@@ -43,7 +43,7 @@ class Tile;
 // Damaged input fails the whole import, naming the file ("Error parsing
 // Numbers file: f.numbers"): a message that does not parse, an entry that
 // is present but does not decode, a tile that cannot be found, a row past
-// the table's rows. An archive header that cannot be read fails with its
+// the table's rows, a value past the columns Numbers makes (1,000). An archive header that cannot be read fails with its
 // own error. An absent entry is no failure: the reader that wanted it finds
 // nothing.
 class DSDataImporterNumbers13 : public DSDataImporter
