@@ -1067,8 +1067,8 @@ TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
         QStringList columns;
         // Each column's values, texts joined by "|" ("" for missing).
         QStringList values;
-        QStringList notes;
-        QString error;
+        QStringList notes = {};
+        QString error = {};
     };
     const Case cases[] = {
         {"empty rows", one("rows.numbers"),
