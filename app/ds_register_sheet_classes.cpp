@@ -12,6 +12,7 @@
 #include "ui/sheets/DSMissingValuesSheetDelegate.h"
 #include "ui/sheets/ds_register_derived_column_sheets.h"
 #include "ui/sheets/ds_sheet_controls.h"
+#include "ui/ds_sheet_frame.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -31,7 +32,9 @@ QObjectList progressSheet(const QString &title)
     auto *sheet = new QDialog;
     sheet->setObjectName(QStringLiteral("sheet"));
     sheet->setMinimumWidth(360);
-    auto *layout = new QVBoxLayout(sheet);
+    // It has nothing to minimise, maximise or close but its Cancel (which a
+    // window manager's close key sends too).
+    auto *layout = new QVBoxLayout(ds_make_sheet_frame(sheet));
     layout->addWidget(new QLabel(title));
     auto *bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("progress_bar"));

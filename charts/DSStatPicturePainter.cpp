@@ -1,11 +1,16 @@
 #include "charts/DSStatPicturePainter.h"
 
+#include "charts/DSStyle.h"
+#include "charts/DSTextStyle.h"
+
 #include "model/DSColumn.h"
 #include "model/DSColumnSummary.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTextColumn.h"
 #include "model/DSTimeColumn.h"
+
+#include <algorithm>
 
 bool DSStatPicturePainter::linkAcceptsColumn(Link link, DSColumn *column)
 {
@@ -66,6 +71,15 @@ void DSStatPicturePainter::drawColumn(DSColumn *, const std::shared_ptr<DSColumn
 int DSStatPicturePainter::maximumNumberOfTitleLines() const
 {
     return 1;
+}
+
+double DSStatPicturePainter::titleBottom(DSStyle *style, const DSRect &bounds) const
+{
+    const auto title = style ? style->textStyleForKey(QStringLiteral("SummaryTitleTextStyle")) : nullptr;
+    if (!title)
+        return bounds.maxY();
+    const DSFont &font = title->font();
+    return bounds.maxY() - titleInsetY - std::max(1, maximumNumberOfTitleLines()) * (font.ascent() + font.descent());
 }
 
 std::shared_ptr<DSColumnCategory> DSStatPicturePainter::mouseDownAtPoint(DSPoint, DSColumn *, const DSRect &)

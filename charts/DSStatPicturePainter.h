@@ -76,6 +76,14 @@ public:
 
     // The largest number of title lines (0 for no limit); 1 here.
     virtual int maximumNumberOfTitleLines() const;
+    // The picture view draws the title over the painter's picture, its
+    // lines from the top of the bounds inset by these.
+    static constexpr double titleInsetX = 10;
+    static constexpr double titleInsetY = 8;
+    // The lowest y that the title's lines in the style's
+    // "SummaryTitleTextStyle" may reach in the bounds (its top without that
+    // style): what a painter draws at the picture's top left keeps below it.
+    double titleBottom(DSStyle *style, const DSRect &bounds) const;
 
     // The category under the point (view coordinates), or null; null here.
     virtual std::shared_ptr<DSColumnCategory> mouseDownAtPoint(DSPoint point, DSColumn *column, const DSRect &bounds);

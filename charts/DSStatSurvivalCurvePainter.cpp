@@ -290,7 +290,8 @@ void DSStatSurvivalCurvePainter::drawColumn(DSColumn *column, const std::shared_
         r.origin.y += 14;
         return r;
     };
-    const DSRect upper = panel(y + h / 2), lower = panel(y);
+    DSRect upper = panel(y + h / 2);
+    const DSRect lower = panel(y);
     const double significance = 1 - confidenceLevel(column);
 
     if (!axisRange(column, zoom, zoomLength, &m_min, &m_max, &m_resolution))
@@ -305,6 +306,13 @@ void DSStatSurvivalCurvePainter::drawColumn(DSColumn *column, const std::shared_
     const int64_t risk = steps[0].at_risk;
 
     style->push();
+    // The curve's level labels ("100%" at its top) stand at the picture's
+    // left, where the view's title starts: the panel's top comes down until
+    // they clear the title's lines.
+    const double labelsRise = DSCDFDrawing::notchLabelsTop(style, upper) - upper.maxY();
+    const double clearOfTitle = titleBottom(style, bounds) - 2 - labelsRise;
+    if (upper.maxY() > clearOfTitle)
+        upper.size.height = std::max(0.0, clearOfTitle - upper.minY());
     if (upper.height() > 120) {
         style->setIntegerValue(4, QStringLiteral("SurvivorshipGridLineCount"));
         style->setIntegerValue(4, QStringLiteral("SurvivorshipGridLabelCount"));

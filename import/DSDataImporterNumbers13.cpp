@@ -173,6 +173,8 @@ bool DSDataImporterNumbers13::parseIntoPool(DSObjectPool &pool, DSError *error)
                                                       "an Excel workbook or CSV file to import it.")
                                            .arg(url.fileName()));
         if (!parsed) {
+            if (asyncAbort())
+                return false;
             if (error)
                 *error = failure.code != 0 || !failure.localizedDescription.isEmpty()
                              ? failure
@@ -205,7 +207,7 @@ bool DSDataImporterNumbers13::isPasswordProtected(ZipFile &zip)
 }
 
 bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,
-                                           QStringList *notes)
+                                           QStringList *notes) const
 {
     const std::optional<QHash<uint64_t, QString>> sheetNames = sheetNamesInZipFile(zip, error);
     if (!sheetNames)
@@ -292,7 +294,6 @@ bool DSDataImporterNumbers13::parseArchive(ZipFile &zip, const QString &fileName
     std::stable_sort(models.begin(), models.end(),
                      [](const TableModel &a, const TableModel &b) { return a.sheetIndex < b.sheetIndex; });
     qsizetype made = 0;
-    QStringList headerOnly;
     for (const TableModel &model : models) {
         DSNumbers13TableBuilder::Outcome outcome = DSNumbers13TableBuilder::Outcome::Table;
         if (!newTableWithTiles(model.tiles, zip, model.sheetName, tableOf(*strings, model.strings),
@@ -614,10 +615,14 @@ bool DSDataImporterNumbers13::newTableWithTiles(const Tiles &tiles, ZipFile &zip
                                                 const KeyedStrings *strings, const KeyedStrings *richTexts,
                                                 const KeyedStrings *formats, DSObjectPool &pool, DSError *error,
                                                 TableRows rows, QStringList *notes, const QString &fileName,
-                                                DSNumbers13TableBuilder::Outcome *outcome)
+                                                DSNumbers13TableBuilder::Outcome *outcome) const
 {
     DSNumbers13TableBuilder builder(pool, name, strings, richTexts, formats, rows.rows, rows.headerRows);
     for (const auto &[identifier, firstRow] : tiles) {
+        if (asyncAbort()) {
+            builder.teardown();
+            return false;
+        }
         const std::unique_ptr<TST::Tile> tile = tileForIdentifier(identifier, zip, error);
         if (!tile || !builder.addTile(*tile, firstRow)) {
             if (builder.newerCells() && error)

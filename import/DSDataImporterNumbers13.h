@@ -43,7 +43,7 @@ class Tile;
 // Damaged input fails the whole import, naming the file ("Error parsing
 // Numbers file: f.numbers"): a message that does not parse, an entry that
 // is present but does not decode, a tile that cannot be found, a row past
-// the table's rows. An archive header that cannot be read fails with its
+// the table's rows, a value past the columns Numbers makes (1,000). An archive header that cannot be read fails with its
 // own error. An absent entry is no failure: the reader that wanted it finds
 // nothing.
 class DSDataImporterNumbers13 : public DSDataImporter
@@ -73,9 +73,10 @@ public:
     // the pool, in sheet order, and what the import should tell of them to
     // the notes. False when it failed: with the error a reader left, or the
     // one that tells why it holds no table, or none when a message was
-    // damaged (the caller names the file); the pool is then for dropping.
-    static bool parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,
-                             QStringList *notes = nullptr);
+    // damaged (the caller names the file) or the import was aborted (the
+    // flag is polled before each tile); the pool is then for dropping.
+    bool parseArchive(ZipFile &zip, const QString &fileName, DSObjectPool &pool, DSError *error,
+                      QStringList *notes = nullptr) const;
     // Whether the document is protected by a password: its entries
     // encrypted, the password's verifier (".iwpv2") beside them.
     static bool isPasswordProtected(ZipFile &zip);
@@ -130,12 +131,12 @@ public:
     // model's rows, when they hold one (outcome): its notes,
     // or the note of names over no record, added to `notes` naming the
     // file. False when a tile cannot be found or its rows are damaged or of
-    // a newer kind (the pool then holds a partial table and is for
-    // dropping).
-    static bool newTableWithTiles(const Tiles &tiles, ZipFile &zip, const QString &name, const KeyedStrings *strings,
-                                  const KeyedStrings *richTexts, const KeyedStrings *formats, DSObjectPool &pool,
-                                  DSError *error, TableRows rows, QStringList *notes, const QString &fileName,
-                                  DSNumbers13TableBuilder::Outcome *outcome);
+    // a newer kind, or the import was aborted (the pool then holds a
+    // partial table and is for dropping).
+    bool newTableWithTiles(const Tiles &tiles, ZipFile &zip, const QString &name, const KeyedStrings *strings,
+                           const KeyedStrings *richTexts, const KeyedStrings *formats, DSObjectPool &pool,
+                           DSError *error, TableRows rows, QStringList *notes, const QString &fileName,
+                           DSNumbers13TableBuilder::Outcome *outcome) const;
     // "“f.numbers” holds no table with cells: its table is empty."
     static QString emptyTablesText(const QString &fileName, qsizetype tables);
 

@@ -229,6 +229,35 @@ const Value *labelSetOf(const Value &vector)
     return (texts ? textLabels : numberLabels) ? labels : nullptr;
 }
 
+// What moving date-times onto their zone's clock did, for the notes.
+struct ZoneClockShift
+{
+    bool known = true;         // the system knows the zone
+    bool shifted = false;      // some time moved
+    int64_t shownTwice = 0;    // times whose clock time names two instants
+    int64_t firstTwiceRow = 0; // the first of them, from 1
+};
+
+// Moves date-times (seconds since 1970 GMT) onto the clock of R's zone,
+// as R prints them: the window shows stored times on the GMT clock. Where
+// the zone's clocks were turned back, two instants then show alike, and
+// the shift counts those of them the column holds.
+ZoneClockShift toZoneClock(const QByteArray &zone, std::vector<double> &seconds)
+{
+    DSZoneClock clock(zone);
+    ZoneClockShift shift;
+    shift.known = clock.isKnown();
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        const double t = seconds[i] - kDSUnixToAbsoluteTime;
+        const double offset = clock.offset(t);
+        shift.shifted = shift.shifted || offset != 0;
+        if (clock.showsTwice(t) && shift.shownTwice++ == 0)
+            shift.firstTwiceRow = int64_t(i) + 1;
+        seconds[i] += offset;
+    }
+    return shift;
+}
+
 // One of R's units of a time difference: its name, its seconds and what
 // the notes call it.
 struct TimeUnit
@@ -294,6 +323,7 @@ private:
     bool series(const Value &value, int64_t rows, const QByteArrayList &taken);
     ConstValue xtsIndex(const Value &series, const ConstValue &index);
     bool column(const char *name, const ConstValue &vector, int64_t from, int64_t count);
+    bool zoneNoted(const char *name, const QByteArray &zone, const ZoneClockShift &shift);
     bool valueLabels(const Value &vector);
     bool numbers(const ds_rdata_column_s &column);
     bool texts(ds_rdata_column_s column, const Value &vector, int64_t from);
@@ -609,8 +639,7 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
     const bool date = v.inherits("Date"), dateTime = v.inherits("POSIXct") && unit == 0;
     // The zone R prints date-times in; none ("") for the session's own.
     const QByteArray zone = dateTime ? firstTextAttribute(v, "tzone") : QByteArray();
-    std::optional<DSZoneClock> clock;
-    bool shifted = false;
+    std::optional<ZoneClockShift> shift;
     std::vector<double> converted;
     bool go = true;
     if (v.type == Value::Character) {
@@ -630,19 +659,15 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         // its clock, as R prints them: the window shows stored times on the
         // GMT clock.
         const double scale = unit > 0 ? unit : date ? 86400.0 : 1.0;
-        if (!zone.isEmpty())
-            clock.emplace(zone);
         converted.resize(size_t(count));
         for (int64_t i = 0; i < count; ++i) {
             const size_t at = size_t(from + i);
-            double &x = converted[size_t(i)];
-            x = v.type == Value::Real ? v.reals[at] * scale : v.ints[at] == INT32_MIN ? double(NAN) : v.ints[at] * scale;
-            if (clock) {
-                const double offset = clock->offset(x - kDSUnixToAbsoluteTime);
-                x += offset;
-                shifted = shifted || offset != 0;
-            }
+            converted[size_t(i)] = v.type == Value::Real    ? v.reals[at] * scale
+                                   : v.ints[at] == INT32_MIN ? double(NAN)
+                                                              : v.ints[at] * scale;
         }
+        if (!zone.isEmpty())
+            shift = toZoneClock(zone, converted);
         column.type = 5;
         column.date = unit == 0;
         column.duration = unit > 0;
@@ -661,10 +686,7 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         return false;
     if (timeUnit && !noted(name, QByteArray("holds time differences in ") + timeUnit->words + ", read as durations"))
         return false;
-    if (clock && !clock->isKnown() &&
-        !noted(name, "holds times of the zone “" + zone + "”, which this system does not know: they show in GMT"))
-        return false;
-    if (shifted && !noted(name, "holds times of the zone “" + zone + "”, shown on its clock as R prints them"))
+    if (shift && !zoneNoted(name, zone, *shift))
         return false;
     QByteArrayList kept;
     if (labelSetOf(v))
@@ -682,6 +704,25 @@ bool Reporter::column(const char *name, const ConstValue &vector, int64_t from, 
         return noted(name, "counts " + declared.join(", ") + ", which SPSS declared missing, as missing");
     }
     return true;
+}
+
+// The notes of a column of date-times of a zone: the zone the system does
+// not know, or the zone whose clock they show on, and how many of them
+// fall where its clocks were turned back.
+bool Reporter::zoneNoted(const char *name, const QByteArray &zone, const ZoneClockShift &shift)
+{
+    const QByteArray of = "holds times of the zone “" + zone + "”";
+    if (!shift.known)
+        return noted(name, of + ", which this system does not know: they show in GMT");
+    if (!shift.shifted)
+        return true;
+    QByteArray note = of + ", shown on its clock as R prints them";
+    if (shift.shownTwice > 0)
+        note += "; " + counted(shift.shownTwice, "of them", "of them") + " (the first in row " +
+                QByteArray::number(qlonglong(shift.firstTwiceRow)) + (shift.shownTwice == 1 ? ") falls" : ") fall") +
+                " in the time its clocks showed twice when they were turned back, where a time shown stands for "
+                "two instants";
+    return noted(name, note);
 }
 
 bool Reporter::numbers(const ds_rdata_column_s &column)

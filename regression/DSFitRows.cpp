@@ -3,6 +3,7 @@
 #include "regression/ds_panel_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 std::optional<DSFitRows> DSFitRows::read(VRWContext_s *context, const VRWMatrixBuffer_s *data,
@@ -33,6 +34,20 @@ std::optional<std::vector<double>> DSFitRows::column(int32_t matrixColumn) const
     return values;
 }
 
+std::optional<std::vector<double>> DSFitRows::sumOf(const std::vector<int32_t> &matrixColumns,
+                                                   const std::vector<double> &factors) const
+{
+    std::vector<double> sum(m_weights.size(), 0.0);
+    for (size_t j = 0; j < matrixColumns.size() && j < factors.size(); ++j) {
+        const std::optional<std::vector<double>> x = column(matrixColumns[j]);
+        if (!x)
+            return std::nullopt;
+        for (size_t i = 0; i < sum.size(); ++i)
+            sum[i] += factors[j] * (*x)[i];
+    }
+    return sum;
+}
+
 std::pair<double, double> DSFitRows::rangeOf(const std::vector<double> &x) const
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -46,7 +61,7 @@ std::pair<double, double> DSFitRows::rangeOf(const std::vector<double> &x) const
 }
 
 bool DSFitRows::separates(const std::vector<double> &x, const std::function<bool(double)> &inClass, bool onePoint,
-                          std::optional<double> origin) const
+                          std::optional<double> origin, double tolerance) const
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     bool above = true, below = true, varies = false, both = false, possible = true;
@@ -63,14 +78,15 @@ bool DSFitRows::separates(const std::vector<double> &x, const std::function<bool
                 high[k] = std::max(high[k], x[i]);
             }
         const bool hasClass = low[1] <= high[1], hasOthers = low[0] <= high[0];
-        if (onePoint && hasClass && (low[1] != high[1] || (origin && low[1] != *origin))) {
+        if (onePoint && hasClass
+            && (high[1] - low[1] > tolerance || (origin && std::fabs(low[1] - *origin) > tolerance))) {
             possible = false;
             return;
         }
         if (!hasClass || !hasOthers)
             return;
         both = true;
-        varies = varies || std::min(low[0], low[1]) != std::max(high[0], high[1]);
+        varies = varies || std::max(high[0], high[1]) - std::min(low[0], low[1]) > tolerance;
         // Without an effect to move it, the split falls at the origin: both
         // kinds reach it.
         if (origin)
@@ -78,8 +94,8 @@ bool DSFitRows::separates(const std::vector<double> &x, const std::function<bool
                 low[k] = std::min(low[k], *origin);
                 high[k] = std::max(high[k], *origin);
             }
-        above = above && high[0] <= low[1];
-        below = below && high[1] <= low[0];
+        above = above && high[0] <= low[1] + tolerance;
+        below = below && high[1] <= low[0] + tolerance;
     });
     return possible && both && varies && (above || below);
 }

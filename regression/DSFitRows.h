@@ -33,6 +33,11 @@ public:
     // wrong way round when none is counted).
     std::pair<double, double> rangeOf(const std::vector<double> &x) const;
 
+    // The sum of the columns, each times its factor, in row order; none
+    // when a column cannot be read.
+    std::optional<std::vector<double>> sumOf(const std::vector<int32_t> &matrixColumns,
+                                             const std::vector<double> &factors) const;
+
     // Whether x alone sets the counted rows of the class (inClass of their
     // outcome) apart from the others, with an effect of its own in each
     // group, or, given an origin (a fit with neither constant nor fixed
@@ -44,8 +49,11 @@ public:
     // where it is while the zeros' runs to 0). The likelihood then grows
     // without bound as x's coefficient runs to an infinity, so the fit's
     // estimate is not a number to show. False when no group holds both.
+    // Values less than tolerance apart count as one (0 for a column of the
+    // data, whose ties are exact; more for a sum of columns, whose rounding
+    // is not).
     bool separates(const std::vector<double> &x, const std::function<bool(double)> &inClass, bool onePoint,
-                   std::optional<double> origin) const;
+                   std::optional<double> origin, double tolerance) const;
 
 private:
     VRWContext_s *m_context = nullptr;

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,32 @@ bool grow(std::vector<double> &block, int64_t n)
     } catch (const std::bad_alloc &) {
         return false;
     }
+}
+
+// The unit direction among the chosen estimates, each scaled by its spread,
+// along which their variance (dimension x dimension) is greatest, with that
+// variance; none without estimates, or when the variance is not a matrix of
+// numbers.
+std::optional<std::pair<std::vector<double>, double>> leastKnownDirection(const double *variance,
+                                                                          int64_t dimension,
+                                                                          const std::vector<int64_t> &chosen,
+                                                                          const std::vector<double> &spreads)
+{
+    const size_t m = chosen.size();
+    if (!variance || m == 0)
+        return std::nullopt;
+    std::vector<double> scaled(m * m), values(m), vectors(m * m);
+    for (size_t a = 0; a < m; ++a)
+        for (size_t b = 0; b < m; ++b) {
+            const int64_t ja = chosen[a], jb = chosen[b];
+            scaled[a * m + b] = variance[ja * dimension + jb] * spreads[size_t(ja)] * spreads[size_t(jb)];
+            if (!std::isfinite(scaled[a * m + b]))
+                return std::nullopt;
+        }
+    if (vrw_matrix_eigenvectors(scaled.data(), int(m), values.data(), vectors.data()) != 0)
+        return std::nullopt;
+    // Ascending: the last column belongs to the greatest.
+    return std::pair(std::vector<double>(vectors.end() - std::ptrdiff_t(m), vectors.end()), values[m - 1]);
 }
 
 } // namespace
@@ -307,29 +335,52 @@ std::optional<int64_t> DSRegression::separatingColumn(const FitView &fit) const
     // Without a constant or panel effects the split must fall at 0, where
     // the linear predictor stays 0.
     const std::optional<double> origin = fit.constant || fit.fixedEffects ? std::nullopt : std::optional(0.0);
-    std::optional<int64_t> diverging;
-    double widest = 25;
+    std::vector<double> spreads(size_t(fit.listed), 0.0);
     for (int64_t j = 0; j < fit.listed; ++j) {
         if (fit.constant && j == 0)
             continue;
         const std::optional<std::vector<double>> x = rows->column(fit.columns[j]);
         if (!x)
             return std::nullopt;
-        if (rows->separates(*x, rule->inClass, rule->onePoint, origin))
+        if (rows->separates(*x, rule->inClass, rule->onePoint, origin, 0))
             return j;
         const auto [low, high] = rows->rangeOf(*x);
-        const double b = std::fabs(fit.coefficients[j]);
-        if (b * (high - low) > widest && !(b > fit.errors[j])) {
-            widest = b * (high - low);
-            diverging = j;
-        }
+        spreads[size_t(j)] = high - low;
     }
-    if (!diverging || !fit.predicted)
+    // A sum of regressors that sets the outcomes apart leaves some rows at a
+    // bound; a fit that puts none there has no sum to look for.
+    bool atBound = false;
+    for (size_t i = 0; fit.predicted && i < rows->size() && !atBound; ++i)
+        atBound = rows->isCounted(i) && isAtBound(fit.predicted[i]);
+    return atBound ? separatingSum(fit, *rows, *rule, origin, spreads) : std::nullopt;
+}
+
+std::optional<int64_t> DSRegression::separatingSum(const FitView &fit, const DSFitRows &rows,
+                                                   const SeparationRule &rule, std::optional<double> origin,
+                                                   const std::vector<double> &spreads)
+{
+    std::vector<int64_t> slopes;
+    for (int64_t j = 0; j < fit.listed && j < fit.dimension; ++j)
+        if (spreads[size_t(j)] > 0)
+            slopes.push_back(j);
+    const auto direction = leastKnownDirection(fit.variance, fit.dimension, slopes, spreads);
+    if (!direction || !(direction->second > 25 * 25))
         return std::nullopt;
-    for (size_t i = 0; i < rows->size(); ++i)
-        if (rows->isCounted(i) && isAtBound(fit.predicted[i]))
-            return diverging;
-    return std::nullopt;
+    std::vector<int32_t> columns;
+    std::vector<double> factors;
+    for (size_t a = 0; a < slopes.size(); ++a) {
+        columns.push_back(fit.columns[slopes[a]]);
+        factors.push_back(direction->first[a] / spreads[size_t(slopes[a])]);
+    }
+    const std::optional<std::vector<double>> sum = rows.sumOf(columns, factors);
+    if (!sum)
+        return std::nullopt;
+    const auto [low, high] = rows.rangeOf(*sum);
+    if (!rows.separates(*sum, rule.inClass, rule.onePoint, origin, 1e-6 * (high - low)))
+        return std::nullopt;
+    const auto weightiest = std::max_element(direction->first.begin(), direction->first.end(),
+                                             [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    return slopes[size_t(weightiest - direction->first.begin())];
 }
 
 QString DSRegression::nameOfListedColumn(int64_t position, const QList<DSExplanatoryVariable *> &variables,
@@ -584,8 +635,30 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         vrw_free_regression(record);
         return fail(DSRegressionErrorKernelPrograms, variables, true);
     }
-    // The library computes on the runner's thread while this one waits.
-    const VRWStatus status = ds_run_fit([record, &log] { return vrw_run_regression(record, log); });
+    // What the fit reads and makes, for the regressors whose estimates do
+    // not exist (an iteration that ran out on them says so too).
+    const FitView view{.context = context,
+                       .data = data,
+                       .frequencyWeights = frequencyWeights,
+                       .dependentColumn = dependent,
+                       .columns = columns.data(),
+                       .listed = listed,
+                       .constant = constant,
+                       .fixedEffects = fixedEffects,
+                       .panelSizes = &panelSizes,
+                       .predicted = m_predicted.data(),
+                       .variance = variance.data(),
+                       .dimension = K + N};
+    // The library computes on the runner's thread while this one waits; the
+    // look for such regressors, which reads every regressor's column back,
+    // runs there after it.
+    std::optional<int64_t> separated;
+    const VRWStatus status = ds_run_fit([this, record, &log, &view, &separated] {
+        const VRWStatus fitted = vrw_run_regression(record, log);
+        if (fitted == 0)
+            separated = separatingColumn(view);
+        return fitted;
+    });
     vrw_free_regression(record);
     if (status == kMulticollinearStatus || status == kIllConditionedStatus) {
         extractMultiCollinearSets(multicollinear.data(), outcome, variables, constant);
@@ -614,11 +687,6 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
             *error = ds_make_error(0, QStringLiteral("Error during regression"));
         return fail(DSRegressionErrorOther, variables, true);
     }
-    // What the fit read, for the regressors whose estimates do not exist:
-    // an iteration that ran out on them says so too.
-    const FitView view{context,   data,     frequencyWeights, dependent,   columns.data(), listed,
-                       coefficients.data(), errors.data(),    constant,    fixedEffects,   &panelSizes,
-                       m_predicted.data()};
     const auto separation = [&](int64_t column) {
         return QStringLiteral("%1 predicts %2 perfectly%3: its coefficient has no finite estimate. Leave it out or "
                               "merge the rows it singles out.")
@@ -628,8 +696,7 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
     // A fit that needed every allowed iteration is not trusted to have
     // converged. The pane says why when a regressor sets the outcomes apart.
     if (log[VRW_ITERATION_LOG_WORDS - 1].count == kMaxIterations) {
-        const std::optional<int64_t> column = separatingColumn(view);
-        m_errorMessage = column ? separation(*column)
+        m_errorMessage = separated ? separation(*separated)
                                 : QStringLiteral("The regression did not converge in %1 iterations.").arg(kMaxIterations);
         qWarning("Warning: reached max iterations without converging");
         for (int i = 0; i < kMaxIterations; ++i) {
@@ -641,9 +708,9 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
         return fail(DSRegressionErrorNoConvergence, variables, true);
     }
 
-    if (const std::optional<int64_t> column = separatingColumn(view)) {
+    if (separated) {
         if (error)
-            *error = ds_make_error(0, separation(*column));
+            *error = ds_make_error(0, separation(*separated));
         return fail(DSRegressionErrorSeparation, variables, true);
     }
 

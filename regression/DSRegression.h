@@ -18,6 +18,7 @@
 #include <vector>
 
 class DSExplanatoryVariable;
+class DSFitRows;
 class DSOutcomeVariable;
 class DSPlatformNumberFormatter;
 class DSPrediction;
@@ -185,8 +186,8 @@ public:
                                                        int64_t regressors) const;
 
 protected:
-    // What a converged fit read: the device data in the matrix's row order
-    // and the listed columns with their estimates.
+    // What a fit read and made: the device data in the matrix's row order,
+    // the listed columns, and the fit's outputs about them.
     struct FitView {
         VRWContext_s *context = nullptr;
         const VRWMatrixBuffer_s *data = nullptr;
@@ -194,14 +195,16 @@ protected:
         int32_t dependentColumn = 0;
         const int32_t *columns = nullptr; // listed matrix columns, the constant's first when constant
         int64_t listed = 0;
-        const double *coefficients = nullptr;
-        const double *errors = nullptr;
         bool constant = false;
         bool fixedEffects = false;
         // The rows of each panel in matrix order; empty without fixed effects.
         const std::vector<int32_t> *panelSizes = nullptr;
         // The fit's predicted values in matrix order (its first set's).
         const double *predicted = nullptr;
+        // The variance of the estimates, dimension x dimension, the listed
+        // columns' first in their order.
+        const double *variance = nullptr;
+        int64_t dimension = 0;
     };
     // How a model's outcomes can be set apart by a regressor: the rows of a
     // class of outcomes against the others, the class's rows sharing one
@@ -217,12 +220,22 @@ protected:
     // does not exist; none when every estimate is finite. Under the model's
     // separation rule: a regressor that alone sets the outcomes apart (with
     // an effect a panel under fixed effects), or, when the fit puts a row at
-    // a bound of the model (isAtBound), the regressor whose coefficient
-    // moves the linear predictor by more than 25 over its range yet is not
-    // significant. The likelihood then grows without bound and the
-    // estimates are not numbers to show. A model without a rule trusts
+    // a bound of the model (isAtBound), a sum of regressors that does (see
+    // separatingSum). The likelihood then grows without bound and the
+    // estimates are not numbers to show. Only rows that the data set apart
+    // refuse a fit: one whose estimates are large, uncertain or put rows at
+    // a bound, yet finite, is shown as it is. A model without a rule trusts
     // every fit.
     std::optional<int64_t> separatingColumn(const FitView &fit) const;
+    // The sum of the slopes' columns along which the fit knows least (the
+    // leading eigenvector of their variance, each slope in units of its
+    // column's spread), when over the rows' spread its error exceeds 25 on
+    // the linear predictor's scale and the sum sets the outcomes apart (to
+    // 1e-6 of its spread, the rounding of the fit's direction): the slope
+    // that weighs most in it. Such a direction is where a separation by
+    // several regressors leaves the fit.
+    static std::optional<int64_t> separatingSum(const FitView &fit, const DSFitRows &rows, const SeparationRule &rule,
+                                                std::optional<double> origin, const std::vector<double> &spreads);
     virtual std::optional<SeparationRule> separationRule() const { return std::nullopt; }
     // Whether a predicted value lies where only an infinite linear
     // predictor puts it (a probability within 1e-10 of 0 or 1).

@@ -255,6 +255,25 @@ QString rObject(const DSCommandSource &source, const QString &object)
                        .arg(before.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
 }
 
+// R keeps a date-time of a named zone at its instant and prints it on the
+// zone's clock; the table holds it as that clock showed it, on the GMT
+// clock (the R importer), and the texts read every time in GMT. The line
+// moves such date-times by the offsets R's own zone rules give; none where
+// the table holds no times.
+QString rZoneClocks(const DSCommandSource &source)
+{
+    const QList<DSCommandSource::Column> &columns = source.columns();
+    const bool times = std::any_of(columns.cbegin(), columns.cend(), [](const DSCommandSource::Column &c) {
+        return c.field >= 0 && (c.kind == DSCommandSource::Kind::Date || c.kind == DSCommandSource::Kind::DateTime);
+    });
+    if (!times)
+        return QString();
+    return QStringLiteral("# date-times of a named zone as its clocks showed them, as the window holds them\n"
+                          "df[] <- lapply(df, function(x) if (inherits(x, \"POSIXct\") && "
+                          "isTRUE(nzchar(attr(x, \"tzone\")[1], keepNA = TRUE))) "
+                          ".POSIXct(unclass(x) + as.POSIXlt(x)$gmtoff, tz = \"GMT\") else x)\n");
+}
+
 } // namespace
 
 // R reads every kind into the data frame df; blank texts are missing, as
@@ -278,9 +297,9 @@ QString ds_r_read_lines(const DSCommandSource &source)
     case DSCommandSource::Reader::SasData:
         return QStringLiteral("df <- as.data.frame(haven::zap_labels(haven::read_sas(%1)))\n").arg(file) + blanks;
     case DSCommandSource::Reader::RData:
-        return rObject(source, QStringLiteral("local({ load(%1); get(%2) })").arg(file, part));
+        return rObject(source, QStringLiteral("local({ load(%1); get(%2) })").arg(file, part)) + rZoneClocks(source);
     case DSCommandSource::Reader::Rds:
-        return rObject(source, QStringLiteral("readRDS(%1)").arg(file));
+        return rObject(source, QStringLiteral("readRDS(%1)").arg(file)) + rZoneClocks(source);
     case DSCommandSource::Reader::Dbf:
         return rDbf(source, file);
     case DSCommandSource::Reader::Delimited:

@@ -142,17 +142,15 @@ void startImageWorkers()
 // Set before the first thread starts: the allocator fixes its bound when it
 // first needs more arenas. A bound given to the process (MALLOC_ARENA_MAX,
 // or glibc.malloc.arena_max in GLIBC_TUNABLES) is the user's and stands.
-// Returns argc, so that it runs before the base.
-int &capArenas(int &argc)
+void capArenas()
 {
     if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX") || qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.arena_max="))
-        return argc;
+        return;
     constexpr qint64 k_arenaBytes = qint64(64) << 20;
     int arenas = 4;
     if (rlimit limit{}; getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         arenas = int(std::clamp<qint64>(qint64(limit.rlim_cur) / 8 / k_arenaBytes, 1, arenas));
     mallopt(M_ARENA_MAX, arenas);
-    return argc;
 }
 
 // The threads a launch needs past those running: the window system's
@@ -165,19 +163,45 @@ constexpr qint64 k_threadsToStart = 4;
 // starts a thread: each library's pool would end the process, or leave a
 // paint waiting for ever, at the first thread it cannot start. Kept free:
 // an import's thread and its reader's, the statistics queue's and the first
-// fit's preparation.
-void shareOutThreads()
+// fit's preparation, and `coming` threads about to start. The share of
+// each pool before its bounds, or -1 without a limit.
+qint64 threadShare(qint64 coming)
 {
     const qint64 room = ds_thread_room().room();
-    if (room < 0)
+    return room < 0 ? -1 : std::max<qint64>(room - coming - 4, 0) / 4;
+}
+
+int cores()
+{
+    return std::max(QThread::idealThreadCount(), 1);
+}
+
+void shareOutThreads()
+{
+    const qint64 share = threadShare(0);
+    if (share < 0)
         return;
-    const qint64 share = std::max<qint64>(room - 4, 0) / 4;
-    const int cores = std::max(QThread::idealThreadCount(), 1);
-    QThreadPool::globalInstance()->setMaxThreadCount(int(std::clamp<qint64>(share, 1, cores)));
-    ds_limit_workers(int(std::clamp<qint64>(share + 1, 1, cores)));
-    ds_limit_blas_threads(int(std::clamp<qint64>(share, 1, cores)));
-    // The compute driver's threads, started by the first fit.
-    ds_size_compute_driver(int(std::clamp<qint64>(share, 1, cores)));
+    QThreadPool::globalInstance()->setMaxThreadCount(int(std::clamp<qint64>(share, 1, cores())));
+    ds_limit_workers(int(std::clamp<qint64>(share + 1, 1, cores())));
+    ds_limit_blas_threads(int(std::clamp<qint64>(share, 1, cores())));
+}
+
+// What is set while the process runs one thread, before the base starts
+// its own (the window system's event reader, counted here): the
+// allocator's arenas and the environment the compute driver reads, since
+// adding a variable may move the environment under another thread's
+// getenv. The driver's threads take their share of a limit on threads
+// (started by the first fit), are named under an address-space limit (so
+// that the first fit can lower them in place), and its linker's folder is
+// named where PATH lacks it. Returns argc, so that it runs before the base.
+int &prepareProcess(int &argc)
+{
+    capArenas();
+    if (const qint64 share = threadShare(1); share >= 0)
+        ds_size_compute_driver(int(std::clamp<qint64>(share, 1, cores())));
+    ds_reach_compute_driver_linker();
+    ds_name_compute_driver_threads();
+    return argc;
 }
 
 } // namespace
@@ -190,13 +214,10 @@ QString DSApplication::threadShortage()
     return ds_not_enough_threads(QStringLiteral("start Ostrel"), room);
 }
 
-DSApplication::DSApplication(int &argc, char **argv) : QApplication(capArenas(argc), argv)
+DSApplication::DSApplication(int &argc, char **argv) : QApplication(prepareProcess(argc), argv)
 {
-    // These set the environment the compute driver reads, before the
-    // pools' threads start.
+    // Before the pools' threads start.
     shareOutThreads();
-    ds_reach_compute_driver_linker();
-    ds_name_compute_driver_threads();
     // While memory is plentiful: a worker the pool failed to start later,
     // short of memory, would end the process with the user's work, and a
     // painting thread would leave the window waiting for ever.

@@ -314,8 +314,14 @@ bool DSNumbers13TableBuilder::decodeRow(const TST::TileRowInfo &row, RowCells *c
         }
         Cell cell = v5 ? cellAtV5(storage, offset, m_strings, m_richTexts, m_formats)
                        : cellAt(storage, offset, m_strings, m_richTexts, m_formats);
-        if (cell.kind != Cell::None)
-            cells->emplace_back(s, std::move(cell));
+        if (cell.kind == Cell::None)
+            continue;
+        // Every record of the table is as wide as the widest: a value past
+        // the columns Numbers makes would widen a hundred thousand records
+        // by a few bytes of offsets.
+        if (s >= k_maxColumns)
+            return false;
+        cells->emplace_back(s, std::move(cell));
     }
     return true;
 }

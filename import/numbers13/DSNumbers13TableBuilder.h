@@ -80,8 +80,9 @@ public:
     static Cell cellAtV5(const QByteArray &storage, qsizetype offset, const KeyedStrings *strings,
                          const KeyedStrings *richTexts, const KeyedStrings *formats);
 
-    // Numbers' own limit of a table's rows.
+    // Numbers' own limits of a table's rows and columns.
     static constexpr qint64 k_maxRows = 1000000;
+    static constexpr qsizetype k_maxColumns = 1000;
 
     // The tables are the caller's and outlive the builder; each may be null.
     // Rows are read below `rowLimit` (the table's row count, at most
@@ -93,10 +94,10 @@ public:
 
     // Reads the tile's rows, the tile's first row being the table's row
     // `firstRow`; tiles come in row order. False when a row lies at or past
-    // the row limit or before a row read already (a damaged tile), a row
-    // holds a cell record of a version this builder does not read
-    // (newerCells()) or memory ran out; the builder is then for dropping
-    // (teardown()).
+    // the row limit or before a row read already, or holds a value in a
+    // column past k_maxColumns (a damaged tile), a row holds a cell record
+    // of a version this builder does not read (newerCells()) or memory ran
+    // out; the builder is then for dropping (teardown()).
     bool addTile(const TST::Tile &tile, qint64 firstRow = 0);
     // Whether a row held a cell record of a version this builder does not
     // read (after 3 where version 3 is kept, after 5 where version 5 is),
@@ -135,7 +136,8 @@ private:
         qint64 row = 0, blankRowsBefore = 0;
         RowCells cells;
     };
-    // The row's cells; false when a record is of a newer version.
+    // The row's cells; false when a record is of a newer version or a
+    // value lies past k_maxColumns.
     bool decodeRow(const TST::TileRowInfo &row, RowCells *cells);
     bool addRow(qint64 row, RowCells cells);
     // Chooses the header among the candidate rows when they tell (or, once

@@ -1,5 +1,7 @@
 #include "model/util/ds_text_drawing.h"
 
+#include <algorithm>
+
 namespace {
 
 const ds_rgba_s kBlack{0, 0, 0, 1};
@@ -28,6 +30,27 @@ DSTextLine ds_create_text_line(const QString &text, const DSFont &font, const ds
 double ds_text_width(const QString &text, const DSFont &font)
 {
     return text.isNull() ? 0 : font.width(text);
+}
+
+QString ds_text_elided_in_middle(const QString &text, const DSFont &font, double width, qsizetype mostOfStart)
+{
+    if (text.isNull() || font.width(text) <= width)
+        return text;
+    // Whole characters: a surrogate pair is never split.
+    const auto startOf = [&text](qsizetype count) {
+        return text.left(count > 0 && text.at(count - 1).isHighSurrogate() ? count - 1 : count);
+    };
+    const auto endOf = [&text](qsizetype count) {
+        return text.right(count > 0 && text.at(text.size() - count).isLowSurrogate() ? count - 1 : count);
+    };
+    const QString ellipsis = QStringLiteral("…");
+    for (qsizetype kept = text.size() - 1; kept > 0; --kept) {
+        const qsizetype start = mostOfStart < 0 ? (kept + 1) / 2 : std::min((kept + 1) / 2, mostOfStart);
+        const QString shown = startOf(start) + ellipsis + endOf(kept - start);
+        if (font.width(shown) <= width)
+            return shown;
+    }
+    return ellipsis;
 }
 
 DSRect ds_text_rect(const QString &text, const DSFont &font, int alignment, double x, double y)

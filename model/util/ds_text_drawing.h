@@ -24,6 +24,13 @@ DSTextLine ds_create_text_line(const QString &text, const DSFont &font, const ds
 // The typographic width of the text on one line; 0 for none.
 double ds_text_width(const QString &text, const DSFont &font);
 
+// The text on one line as wide as width at most: whole when it fits, else
+// its start and its end around "…" (as many characters of each as fit,
+// the start taking the odd one, and no more than mostOfStart characters
+// when that is not negative: the end keeps the rest), else "…" alone. None
+// for none.
+QString ds_text_elided_in_middle(const QString &text, const DSFont &font, double width, qsizetype mostOfStart = -1);
+
 // The rectangle of the text's line with its baseline start at (x, y) moved
 // left by the alignment: width the typographic width, height ascent +
 // descent, origin y = y. The null rectangle for none.

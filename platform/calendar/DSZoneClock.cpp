@@ -25,6 +25,20 @@ double DSZoneClock::offset(double t)
     return d.first == d.last ? d.first : offsetAt(t);
 }
 
+bool DSZoneClock::showsTwice(double t)
+{
+    if (!m_zone.isValid() || !std::isfinite(t) || !ds_gmt_time_in_range(t))
+        return false;
+    // Another instant u shows the same time where u + offset(u) = t +
+    // offset(t) with another offset: one of those the zone takes a day
+    // before or after t (no zone changes its offset twice within two days).
+    const double here = offset(t);
+    for (const double other : {offset(t - k_day), offset(t + k_day)})
+        if (other != here && offset(t + here - other) == other)
+            return true;
+    return false;
+}
+
 int DSZoneClock::offsetAt(double t) const
 {
     const QDateTime at =

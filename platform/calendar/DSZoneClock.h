@@ -28,6 +28,12 @@ public:
     // infinity, a time outside the GMT calendar's range and an unknown
     // zone.
     double offset(double t);
+    // Whether the zone's clocks showed the time they showed at t at another
+    // instant too: where they were turned back (summer time's end), the
+    // times of the span before the change show again after it, so t's time
+    // on the zone's clock does not say which of the two instants it was.
+    // False where offset() answers 0 for want of an answer.
+    bool showsTwice(double t);
 
 private:
     // The offsets at the first and last second of a day (GMT).

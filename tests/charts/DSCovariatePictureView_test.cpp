@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -809,6 +810,35 @@ TEST_F(CovariateSurvivalTest, SurvivalCellsShareOneRangeAndKeepTheirFunctions)
     EXPECT_TRUE(painter.secondaryLabelForObject(objects[1], second, style.get()).startsWith(QStringLiteral("med. = ")));
     first->table()->setValue(false, QStringLiteral("show_survival_medians"));
     EXPECT_TRUE(painter.secondaryLabelForObject(objects[1], second, style.get()).isNull());
+}
+
+// The covariate survival picture's titles, centred over the curve, stand
+// clear of its "100%" at the plot's top left, tall or short.
+TEST_F(CovariateSurvivalTest, TheTitlesClearTheCurvesHundredPercentLabel)
+{
+    const SurvivalCase k = survivalCases().front();
+    DSNumericDataColumn *column = survivalTimes(k.times, k.censored);
+    std::unique_ptr<CovariateOwner> owner;
+    auto picture = viewOf(column, owner);
+    for (const auto &[w, h] : {std::pair{480.0, 360.0}, std::pair{300.0, 200.0}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        picture->setFrame(ds_rect_make(0, 0, w, h));
+        DSRecordingContext context;
+        picture->drawRect(picture->bounds(), style.get(), false, &context);
+        std::vector<DSRect> titles;
+        std::optional<DSRect> hundred;
+        for (const DSRecordedPrimitive &text : context.primitives(DSRecordedPrimitive::Text)) {
+            if (text.text == QStringLiteral("months") || text.text == QStringLiteral("Survival curve"))
+                titles.push_back(text.bounds);
+            else if (text.text == QStringLiteral("100%") && (!hundred || text.bounds.midY() > hundred->midY()))
+                hundred = text.bounds;
+        }
+        ASSERT_EQ(titles.size(), 2u);
+        ASSERT_TRUE(hundred);
+        for (const DSRect &title : titles)
+            EXPECT_TRUE(ds_rect_intersection(title, *hundred).isNull())
+                << "title from " << title.minY() << ", 100% up to " << hundred->maxY();
+    }
 }
 
 } // namespace

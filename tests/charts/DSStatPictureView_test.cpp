@@ -19,6 +19,7 @@
 
 #include <QTest>
 
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -201,6 +202,34 @@ TEST_F(StatPictureViewTest, TheTitleNamesTheConditionExactlyAndIsDrawnOverThePic
         EXPECT_EQ(all.back().text, c.title);
     }
     EXPECT_TRUE(DSStatPictureView::titleWithCondition(QString(), QStringLiteral("x")).isNull());
+}
+
+// The survival picture's title stands at the top left, where its curve's
+// "100%" stands: whatever the picture's size, the two boxes do not meet, and
+// the label keeps the top of the curve's panel.
+TEST_F(StatPictureViewTest, TheSurvivalTitleClearsItsHundredPercentLabel)
+{
+    DSColumn *months = numbers(QStringLiteral("months"), {3, 5, 8, 8, 12, 20, 21, 30, 34, 40});
+    months->setTreat_as_survival_times(true);
+    select(months);
+    summary->condition = QStringLiteral("site = north");
+    for (const auto &[w, h] : {std::pair{480.0, 320.0}, std::pair{300.0, 220.0}, std::pair{900.0, 700.0}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        view->setFrame(ds_rect_make(0, 0, w, h));
+        const DSRecordingContext context = draw();
+        const auto lines = titleLines(context);
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_TRUE(lines[0].text.startsWith(QStringLiteral("Survival function for months")));
+        std::optional<DSRect> hundred;
+        for (const DSRecordedPrimitive &text : context.primitives(DSRecordedPrimitive::Text))
+            if (text.text == QStringLiteral("100%") && (!hundred || text.bounds.midY() > hundred->midY()))
+                hundred = text.bounds;
+        ASSERT_TRUE(hundred) << "the curve's top label";
+        EXPECT_TRUE(ds_rect_intersection(lines[0].bounds, *hundred).isNull())
+            << "title from " << lines[0].bounds.minY() << ", 100% up to " << hundred->maxY();
+        EXPECT_LT(hundred->maxY(), lines[0].bounds.minY());
+        EXPECT_GT(hundred->midY(), h / 2) << "the label of the curve's panel";
+    }
 }
 
 TEST_F(StatPictureViewTest, ALongTitleWrapsToThePaintersLineCountWithAnEllipsis)

@@ -97,12 +97,25 @@ protected:
         return times;
     }
 
-    static DSRect panel(const DSRect &b, bool upper)
+    // A panel of the picture: half of it inset by 50 across and 36 down,
+    // moved 6 left and 14 up; the curve's upper panel then starts below the
+    // view's title at the top left, its "100%" 2 points under the title's
+    // lines.
+    DSRect panel(const DSRect &b, bool upper) const
     {
         DSRect r = ds_rect_make(b.minX(), upper ? b.minY() + b.height() / 2 : b.minY(), b.width(), b.height() / 2)
                        .insetBy(50, 36);
         r.origin.x -= 6;
         r.origin.y += 14;
+        if (upper) {
+            const auto title = style->textStyleForKey(QStringLiteral("SummaryTitleTextStyle"));
+            const auto level = style->textStyleForKey(QStringLiteral("SurvivorshipLevelTextStyle"));
+            const double titleBottom =
+                b.maxY() - 8 - (title->font().ascent() + title->font().descent());
+            // A level label's baseline sits 4 points under its notch.
+            const double top = titleBottom - 2 - (level->font().ascent() - 4);
+            r.size.height = std::min(r.height(), top - r.minY());
+        }
         return r;
     }
 };
@@ -278,11 +291,15 @@ TEST_F(SurvivalCurvePainterTest, TallPicturesGetFourGridLinesForThisDrawingOnly)
         double upperHeight;
         size_t lines;
     };
-    for (const Case &k : {Case{121, 4}, Case{120, 2}}) {
+    // (Just under 120: the title's room is no whole number of points.)
+    for (const Case &k : {Case{121, 4}, Case{119.99, 2}}) {
         SCOPED_TRACE(k.upperHeight);
-        // The upper panel is half the picture less 72 points.
-        const DSRect bounds = ds_rect_make(0, 0, 640, 2 * (k.upperHeight + 72));
-        ASSERT_EQ(panel(bounds, true).height(), k.upperHeight);
+        // The upper panel is half the picture less 72 points and the room
+        // of the title over it.
+        const double titleRoom = ds_rect_make(0, 0, 640, 1000).height() / 2 - 72 -
+                                 panel(ds_rect_make(0, 0, 640, 1000), true).height();
+        const DSRect bounds = ds_rect_make(0, 0, 640, 2 * (k.upperHeight + 72 + titleRoom));
+        ASSERT_NEAR(panel(bounds, true).height(), k.upperHeight, 1e-9);
         DSStatSurvivalCurvePainter painter;
         DSRecordingContext context;
         painter.drawColumn(times, nullptr, nullptr, 0, nullptr, 0, style.get(), {}, bounds, false, &context);

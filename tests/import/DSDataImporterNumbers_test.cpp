@@ -745,6 +745,37 @@ TEST(Numbers13CellTest, HeaderOnlyShortRowsAndDamagedRows)
     }
 }
 
+// A record reaching past the header's names widens the table up to the
+// last column Numbers makes; a value past it is damage, which would
+// otherwise widen every record (empty ones a tile leaves out included) by
+// the few bytes of its offsets, and fails the build.
+TEST(Numbers13CellTest, RecordsWidenUpToNumbersLastColumn)
+{
+    const DSNumbers13TableBuilder::KeyedStrings strings{{1, QStringLiteral("a")}};
+    for (const qsizetype slot : {DSNumbers13TableBuilder::k_maxColumns - 1, DSNumbers13TableBuilder::k_maxColumns}) {
+        SCOPED_TRACE(slot);
+        DSObjectPool pool(ds_import_test_model());
+        DSNumbers13TableBuilder builder(pool, QStringLiteral("T"), &strings, nullptr, nullptr);
+        TST::Tile tile = makeTile();
+        addRow(&tile, {record(3, 0xA0, 0, 1)});
+        QList<QByteArray> wide(slot + 1);
+        wide.back() = record(2, 0xA0, 7, 0);
+        addRow(&tile, wide);
+        if (slot == DSNumbers13TableBuilder::k_maxColumns) {
+            EXPECT_FALSE(builder.addTile(tile));
+            EXPECT_FALSE(builder.newerCells());
+            builder.teardown();
+            continue;
+        }
+        ASSERT_TRUE(builder.addTile(tile));
+        DSDataTable *table = builder.finish();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->sortedColumns().size(), 1);
+        EXPECT_EQ(ds_column_values(static_cast<DSNumericDataColumn *>(table->sortedColumns()[0])),
+                  std::vector<double>{7});
+    }
+}
+
 TEST(Numbers13CellTest, AHeaderDateIsNamedInLongStyles)
 {
     DSObjectPool pool(ds_import_test_model());
@@ -1036,8 +1067,8 @@ TEST_F(NumbersImportTest, ShapesOfSavedDocumentsImportOrSayWhy)
         QStringList columns;
         // Each column's values, texts joined by "|" ("" for missing).
         QStringList values;
-        QStringList notes;
-        QString error;
+        QStringList notes = {};
+        QString error = {};
     };
     const Case cases[] = {
         {"empty rows", one("rows.numbers"),

@@ -88,13 +88,19 @@ QString xtsIndexNote(const char *object)
     return columnNote("xts.RData", object, "Index", "holds its index");
 }
 
-QString zoneNote(const char *file, const char *object, const char *column, const char *zone)
+// The note of date-times of a zone shown on its clock; `twice` of them
+// (the first in row `row`) where its clocks were turned back.
+QString zoneNote(const char *file, const char *object, const char *column, const char *zone, int twice = 0,
+                 int row = 0)
 {
-    return columnNote(file, object, column,
-                      QStringLiteral("holds times of the zone “%1”, shown on its clock as R prints them")
-                          .arg(QLatin1String(zone))
-                          .toUtf8()
-                          .constData());
+    QString note = QStringLiteral("holds times of the zone “%1”, shown on its clock as R prints them").arg(QLatin1String(zone));
+    if (twice > 0)
+        note += QStringLiteral("; %1 of them (the first in row %2) %3 in the time its clocks showed twice when they "
+                               "were turned back, where a time shown stands for two instants")
+                    .arg(twice)
+                    .arg(row)
+                    .arg(twice == 1 ? QStringLiteral("falls") : QStringLiteral("fall"));
+    return columnNote(file, object, column, note.toUtf8().constData());
 }
 
 QString durationNote(const char *column, const char *units)
@@ -140,13 +146,13 @@ const AttributeCase k_attributeCases[] = {
     {"xts.RData",
      {"daily=xts.daily.R.csv", "ticks=xts.ticks.R.csv", "tokyo=xts.tokyo.R.csv", "months_x=xts.months_x.R.csv",
       "returns_old=xts.returns_old.R.csv", "tokyo_old=xts.tokyo_old.R.csv"},
-     {xtsIndexNote("daily"), zoneNote("xts.RData", "ticks", "Index", "America/New_York"), xtsIndexNote("ticks"),
+     {xtsIndexNote("daily"), zoneNote("xts.RData", "ticks", "Index", "America/New_York", 2, 3), xtsIndexNote("ticks"),
       zoneNote("xts.RData", "tokyo", "Index", "Asia/Tokyo"), xtsIndexNote("tokyo"), xtsIndexNote("months_x"),
       xtsIndexNote("returns_old"), zoneNote("xts.RData", "tokyo_old", "Index", "Asia/Tokyo"),
       xtsIndexNote("tokyo_old")}},
     {"zones.rds",
      {"zones=zones.R.csv"},
-     {zoneNote("zones.rds", "zones", "berlin", "Europe/Berlin"),
+     {zoneNote("zones.rds", "zones", "berlin", "Europe/Berlin", 2, 1),
       columnNote("zones.rds", "zones", "nowhere",
                  "holds times of the zone “Mars/Olympus_Mons”, which this system does not know: they show in GMT")}},
     {"plain_labels.rds",

@@ -9,7 +9,9 @@
 // runs in a fresh folder holding only the source file (one Rscript for all
 // of them), and its SPSS text, which PSPP runs the same way where it has the
 // procedure. Both must print the window's numbers: R's to 1e-6 (relative),
-// PSPP's at the digits it prints.
+// PSPP's at the digits it prints. An R file of date-times of a zone
+// (zoned.rds), which the window holds on the zone's clock, gives a
+// correlation and a fit on those times whose R texts must print the same.
 #include "PastedTexts.h"
 #include "RegressionTestSupport.h"
 
@@ -123,6 +125,8 @@ struct ModelCase {
     double base = NAN; // the outcome's base category, when not the first
     bool reversed = false; // the outcome's categories in the reverse order
     const char *cause = nullptr; // a Cox outcome's cause column
+    std::vector<const char *> inputs = {"plasma glucose", "1st tax", "índice_masa"};
+    const char *factor = "grupo"; // a categorical input, or null
 };
 
 const ModelCase kModels[] = {
@@ -166,13 +170,36 @@ const ModelCase kModels[] = {
     {"logit_event_zero", "b", DSOutcomeModelLogit, true, Errors::plain, true, 1},
 };
 
-// Where a case's text reads its table from.
-enum class Source { csv, sav, xlsx };
+// Where a case's text reads its table from: the survey, or the R file of
+// zoned times.
+enum class Source { csv, sav, xlsx, zoned };
 
 const char *fileOf(Source source)
 {
-    return source == Source::csv ? "survey.csv" : source == Source::sav ? "survey.sav" : "survey.xlsx";
+    switch (source) {
+    case Source::csv:
+        return "survey.csv";
+    case Source::sav:
+        return "survey.sav";
+    case Source::xlsx:
+        return "survey.xlsx";
+    case Source::zoned:
+        break;
+    }
+    return "zoned.rds";
 }
+
+// What a case's name ends in for its source.
+std::string suffixOf(Source source)
+{
+    return source == Source::csv ? "" : source == Source::sav ? "_sav" : source == Source::xlsx ? "_xlsx" : "_rds";
+}
+
+// The zoned times' texts: a correlation of y with the times, and a fit of
+// y on them (counted in days from the start of the earliest one's day).
+const TestCase kZonedTest{"zoned_correlation", {"y"}, {"seen"}, nullptr, 1, 0, Compare::estimate};
+const ModelCase kZonedModel{"zoned_linear", "y", DSOutcomeModelLinear, false, Errors::plain, false, NAN, false, nullptr,
+                             {"seen"}, nullptr};
 
 class PastedCommandsTest : public RegressionTest
 {
@@ -191,12 +218,20 @@ protected:
 
     void TearDown() override { DSTableRowMasks::registerFilterSource(nullptr); }
 
-    // The file imported as the window imports it: its importer's run, its
-    // first table adopted by the document, then filtered to the regions
-    // North and South.
-    DSTable *import(Source source)
+    // The file imported as the window imports it: its importer's run and
+    // its first table adopted by the document.
+    DSTable *importFile(Source source)
     {
         DSTable *imported = importAsTheWindowDoes(document, kFixtures + QString::fromLatin1(fileOf(source)));
+        if (!imported)
+            return nullptr;
+        return imported;
+    }
+
+    // The survey imported, then filtered to the regions North and South.
+    DSTable *import(Source source)
+    {
+        DSTable *imported = importFile(source);
         if (!imported)
             return nullptr;
         auto *set = ds_object_cast<DSTableFilterSet>(imported->filterSetAtIndex(0));
@@ -301,7 +336,7 @@ protected:
     Pasted testText(DSTable *table, const TestCase &c, Source source)
     {
         Pasted pasted;
-        pasted.name = std::string(c.name) + (source == Source::csv ? "" : source == Source::sav ? "_sav" : "_xlsx");
+        pasted.name = std::string(c.name) + suffixOf(source);
         pasted.file = QString::fromLatin1(fileOf(source));
         pasted.compare = c.compare;
         pasted.pspp = c.pspp && source != Source::xlsx;
@@ -317,8 +352,9 @@ protected:
         EXPECT_TRUE(reporter) << c.name;
         if (!reporter)
             return pasted;
+        // The survey's filter keeps some regions; the zoned table has none.
         const DSRowMaskRef mask = table->row_masks().tableMask();
-        EXPECT_TRUE(mask) << "the filter keeps some regions";
+        EXPECT_TRUE(mask || source == Source::zoned) << "the filter keeps some regions";
         const auto result = reporter->resultForColumns(&columns, &covariates, ds_mask_data(mask), ds_mask_length(mask));
         EXPECT_TRUE(result) << c.name;
         if (!result)
@@ -333,7 +369,7 @@ protected:
     Pasted modelText(DSTable *table, const ModelCase &c, Source source)
     {
         Pasted pasted;
-        pasted.name = std::string(c.name) + (source == Source::csv ? "" : source == Source::sav ? "_sav" : "_xlsx");
+        pasted.name = std::string(c.name) + suffixOf(source);
         pasted.file = QString::fromLatin1(fileOf(source));
         pasted.model = true;
         pasted.pspp = c.pspp && source != Source::xlsx;
@@ -346,9 +382,10 @@ protected:
         table->insertRegressionModel(model, table->sortedRegressionModels().size());
         model->setTable(table);
         QList<DSExplanatoryVariable *> variables;
-        for (const char *n : {"plasma glucose", "1st tax", "índice_masa"})
+        for (const char *n : c.inputs)
             variables << addVariable(model, column(table, n));
-        variables << addVariable(model, column(table, "grupo"), true);
+        if (c.factor)
+            variables << addVariable(model, column(table, c.factor), true);
         DSOutcomeVariable *outcome = addOutcome(model, column(table, c.outcome));
         outcome->setTreat_as_categories(c.categories);
         if (!std::isnan(c.base))
@@ -635,6 +672,20 @@ TEST_F(PastedCommandsTest, ReadLinesReadTheNumbersTheImporterRead)
         EXPECT_TRUE(printedBy(own, statistic)) << statistic << "\n" << own.toStdString();
         EXPECT_TRUE(printedBy(own, p.numbers[1])) << p.numbers[1] << "\n" << own.toStdString();
     }
+}
+
+// A date-time of a zone R keeps at its instant, and the window holds as
+// the zone's clock showed it: the texts on a table of an R file must read
+// it so too, across the night the clocks were turned back, or the fit's
+// constant moves by the zone's offset and the correlation with it.
+TEST_F(PastedCommandsTest, ZonedTimesOfAnRFileReadAsTheWindowHoldsThem)
+{
+    DSTable *table = importFile(Source::zoned);
+    ASSERT_TRUE(table);
+    const std::vector<Pasted> all{testText(table, kZonedTest, Source::zoned),
+                                  modelText(table, kZonedModel, Source::zoned)};
+    ASSERT_FALSE(HasFailure());
+    expectAsPastedInR(all);
 }
 
 } // namespace

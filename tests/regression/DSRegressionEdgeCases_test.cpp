@@ -70,6 +70,7 @@ struct EdgeCase {
     bool constant = true;
     std::vector<const char *> excluded = {}; // variables made but left out (an interaction's input)
     std::vector<std::pair<const char *, qint64>> powers = {}; // higher-order terms of a variable
+    const char *exposure = nullptr;
 };
 
 void PrintTo(const EdgeCase &c, std::ostream *out)
@@ -153,6 +154,46 @@ const EdgeCase kCases[] = {
     {.name = "fe_poisson_zero_counts", .data = "zero_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
      .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {}, .panels = "p",
      .message = "d predicts the zeros of y perfectly within the panels"},
+    // Near a separation, yet finite: glm's estimates, shown. x overlaps at
+    // one pair of rows (an estimate of 21 within its error of 22, rows
+    // fitted within 1e-10 of 0 and 1); u's last row lies at 1e4, at a bound,
+    // with u's estimate within its error.
+    {.name = "logit_nearly_separated", .data = "nearly_separated", .outcome = "y", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x"}, .categories = {}, .interactions = {}, .tolerance = 1e-6},
+    {.name = "logit_far_row", .data = "nearly_separated", .outcome = "b", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x", "u"}, .categories = {}, .interactions = {}, .tolerance = 1e-6},
+    {.name = "poisson_far_row", .data = "nearly_separated", .outcome = "c", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "u"}, .categories = {}, .interactions = {}, .tolerance = 1e-6},
+    {.name = "fe_logit_far_row", .data = "nearly_separated", .outcome = "b", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x", "u"}, .categories = {}, .interactions = {}, .panels = "p", .tolerance = 1e-6},
+    {.name = "fe_poisson_far_row", .data = "nearly_separated", .outcome = "c", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "u"}, .categories = {}, .interactions = {}, .panels = "p",
+     .tolerance = 1e-6},
+    // Separated by x1 + x2 and by neither alone: s is 1 where the sum is
+    // above 0, n above 0 only where it is 1 (0 below). The message names
+    // x1, the wider of the two.
+    {.name = "logit_separated_by_a_sum", .data = "nearly_separated", .outcome = "s", .code = DSOutcomeModelLogit,
+     .binary = true, .numbers = {"x1", "x2"}, .categories = {}, .interactions = {},
+     .message = "x1 predicts s perfectly:"},
+    {.name = "poisson_separated_by_a_sum", .data = "nearly_separated", .outcome = "n",
+     .code = DSOutcomeModelPoisson, .binary = false, .numbers = {"x1", "x2"}, .categories = {}, .interactions = {},
+     .message = "x1 predicts the zeros of n perfectly:"},
+    // Counts near the edge: d = 1 counts 1 once and 0 on 33 rows (within
+    // the panels, in one panel only; k is constant within half of them);
+    // three rows of an exposure of 1e-12, fitted at a mean below 1e-10;
+    // counts of some 100,000 beside zeros. With that one row of d = 1
+    // weighing 0, d = 1 counts only zeros.
+    {.name = "poisson_rare_level", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {}},
+    {.name = "fe_poisson_rare_level", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d", "k"}, .categories = {}, .interactions = {}, .panels = "p"},
+    {.name = "poisson_tiny_exposure", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {}, .exposure = "e"},
+    {.name = "poisson_large_counts", .data = "rare_counts", .outcome = "big", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"bx"}, .categories = {}, .interactions = {}},
+    {.name = "poisson_rare_level_weighed_out", .data = "rare_counts", .outcome = "y", .code = DSOutcomeModelPoisson,
+     .binary = false, .numbers = {"x", "d"}, .categories = {}, .interactions = {},
+     .message = "d predicts the zeros of y perfectly:", .frequency = "f"},
     {"one_row", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr,
      nullptr, 1, "Not enough observations: 1 row is counted for 2 coefficients."},
     {"empty", "heavy", "y", DSOutcomeModelLinear, false, {"x"}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -295,6 +336,10 @@ protected:
         if (c.weight) {
             outcome->setWeight_column(dynamic_cast<DSNumericColumn *>(columns.at(c.weight)));
             outcome->setApply_weights(true);
+        }
+        if (c.exposure) {
+            outcome->setExposure_column(dynamic_cast<DSNumericColumn *>(columns.at(c.exposure)));
+            outcome->setApply_exposure(true);
         }
         if (c.censoredWhereZero) {
             DSColumnCondition *condition = DSColumnCondition::insertNewConditionForColumn(
@@ -835,7 +880,9 @@ TEST_P(DSRegressionEdgeCasePsppTest, SPSSCommandReproducesTheFit)
 
 // PSPP has REGRESSION and LOGISTIC REGRESSION, but not the UNIANOVA and
 // GENLIN that robust errors and the panels of least squares take, nor
-// REGRESSION's /REGWGT for analytic weights.
+// REGRESSION's /REGWGT for analytic weights. Its logistic regression gives
+// a regressor with a row far out (u, whose last row is 1e4) 0.00 where glm
+// finds 0.36.
 std::vector<EdgeCase> psppCases()
 {
     std::vector<EdgeCase> cases;
@@ -843,7 +890,8 @@ std::vector<EdgeCase> psppCases()
         const bool leastSquares = c.code == DSOutcomeModelLinear || c.code == DSOutcomeModelLogLinear;
         // PSPP's data list takes the file's names as written.
         if ((leastSquares || (c.binary && c.code == DSOutcomeModelLogit)) && !c.weight && !c.cluster
-            && !(leastSquares && c.panels) && strcmp(c.data, "names") != 0)
+            && !(leastSquares && c.panels) && strcmp(c.data, "names") != 0
+            && !std::string(c.name).ends_with("far_row"))
             cases.push_back(c);
     }
     return cases;

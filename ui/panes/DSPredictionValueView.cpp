@@ -27,6 +27,9 @@
 
 namespace {
 
+// The least size a value too wide for its place is drawn at.
+constexpr double minimumValueSize = 11;
+
 bool isIndicatorOutcome(const DSOutcomeVariable *outcome)
 {
     return outcome && ds_kind_cast<DSIndicatorColumn>(outcome->column());
@@ -243,7 +246,12 @@ void DSPredictionValueView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
     if (const auto value = style->textStyleForKey(key)) {
         DSRect r = b.insetBy(12, 0);
         r.size.height -= (b.height() - value->font().size()) / 2 + 4;
-        ds_draw_text_in_rect(text, 1, DSTextAlignCenter, value->font(), &value->color(), context, r);
+        // A value wider than its place is drawn smaller rather than cut (a
+        // cut "1,400.5" would read "1,"), down to a size that still reads.
+        DSFont font = value->font();
+        if (const double wide = ds_text_width(text, font); wide > r.width() && font.size() > minimumValueSize)
+            font = ds_create_font(font.name(), std::max(minimumValueSize, font.size() * r.width() / wide));
+        ds_draw_text_in_rect(text, 1, DSTextAlignCenter, font, &value->color(), context, r);
     }
 
     if (outcome->treat_as_categories() && !isIndicatorOutcome(outcome)) {

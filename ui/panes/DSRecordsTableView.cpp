@@ -2,16 +2,19 @@
 
 #include "model/util/ds_cell_text.h"
 #include "ui/document/DSOnWindowEvent.h"
+#include "ui/panes/DSCutTextItemDelegate.h"
 #include "ui/panes/DSRecordsTableDelegate.h"
 #include "ui/panes/DSRecordsTableHeaderView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <QLineEdit>
@@ -36,6 +39,55 @@ DSRecordsTableView::DSRecordsTableView(QWidget *parent)
     // drops. Its data source decides which cells may be dragged.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+    // One line a cell: a wrapped text would show its first words alone
+    // ("North …" for both "North Carolina" and "North Dakota"). Names that
+    // differ at their end stay told apart in a narrow column.
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new DSCutTextItemDelegate(this));
+}
+
+void DSRecordsTableView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *previous = this->model())
+        disconnect(previous, nullptr, this, nullptr);
+    DSTableView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { fitColumns(1, this->model()->columnCount() - 1); });
+    connect(model, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex &, int first, int last) { fitColumns(first, last); });
+    // An imported table's columns come before its rows: the first rows
+    // into an empty grid measure its columns again.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
+        if (first == 0)
+            fitColumns(1, this->model()->columnCount() - 1);
+    });
+    fitColumns(1, model->columnCount() - 1);
+}
+
+int DSRecordsTableView::fittedColumnWidth(int column) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int most = 40 * metrics.averageCharWidth();
+    int width = horizontalHeader()->sectionSizeHint(column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = std::min(model()->rowCount(), measuredRowCount);
+    for (int row = 0; row < rows && width < most; ++row) {
+        const QModelIndex cell = model()->index(row, column);
+        // A cell's room is its column's width less the grid line.
+        width = std::max(width, itemDelegateForIndex(cell)->sizeHint(option, cell).width() + (showGrid() ? 1 : 0));
+    }
+    return std::clamp(width, horizontalHeader()->minimumSectionSize(), most);
+}
+
+void DSRecordsTableView::fitColumns(int first, int last)
+{
+    if (!model() || model()->columnCount() > measuredColumnLimit)
+        return;
+    for (int column = std::max(first, 1); column <= last; ++column)
+        horizontalHeader()->resizeSection(column, fittedColumnWidth(column));
 }
 
 void DSRecordsTableView::setRecords_delegate(DSRecordsViewDelegate *pane)

@@ -18,7 +18,23 @@ class DSRecordsTableView : public DSTableView
     Q_OBJECT
 
 public:
+    // Above this many columns the grid measures none (each would cost more
+    // than the grid is worth): their widths stay fixed.
+    static constexpr int measuredColumnLimit = 1000;
+    // How many rows from the top a column's width is measured on.
+    static constexpr int measuredRowCount = 60;
+
     explicit DSRecordsTableView(QWidget *parent = nullptr);
+
+    // Columns that come into the grid (all of them for another table, or
+    // when the first rows come into an empty grid) are made as wide as the
+    // widest of their header and first rows' texts, up to 40 average
+    // characters; a text wider than its column shows its
+    // start and end around an ellipsis ("North…olina", "North…akota"), and
+    // whole as a tooltip.
+    void setModel(QAbstractItemModel *model) override;
+    // The width the grid column takes when it comes in.
+    int fittedColumnWidth(int column) const;
 
     // The pane the grid and its header report to; null at the pane's
     // teardown.
@@ -62,6 +78,8 @@ private:
     // -1.
     int firstEditableColumn(int row) const;
     int lastEditableColumn(int row) const;
+    // Gives the grid columns first to last their fitted widths.
+    void fitColumns(int first, int last);
 
     DSRecordsViewDelegate *m_pane = nullptr;  // cleared by the pane's teardown
     DSRecordsTableHeaderView *m_header;  // a child of the grid

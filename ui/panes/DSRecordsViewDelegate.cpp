@@ -132,9 +132,7 @@ void DSRecordsViewDelegate::rebuildRecordsTable()
     m_ui.recordColumnFilterField->setText(table->column_filter_records);
     m_model->reload();
     QHeaderView *header = m_table->horizontalHeader();
-    // Above 1000 columns widths are fixed: measuring each would cost more
-    // than the grid is worth.
-    const bool fixed = table->columns().size() > 1000;
+    const bool fixed = table->columns().size() > DSRecordsTableView::measuredColumnLimit;
     // One call for every section (the index column's is set back), not one
     // a column: each relays the header out.
     const QHeaderView::ResizeMode indexMode = header->sectionResizeMode(0);

@@ -296,6 +296,19 @@ void DSCovariatePictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, b
                          ds_mask_length(zoom), style, usable, dirtyRect, screen, context);
 }
 
+QStringList DSCovariatePictureView::cutTitleLines(DSStyle *style)
+{
+    const auto text = style ? style->textStyleForKey(QStringLiteral("CovariateTitleTextStyle")) : nullptr;
+    if (!text)
+        return {};
+    const Titles t = titles();
+    QStringList cut;
+    for (const QString &line : {t.title, t.subtitle})
+        if (!line.isNull() && isTitleLineCut(line, *text, bounds()))
+            cut << line;
+    return cut;
+}
+
 void DSCovariatePictureView::drawEquation(const QList<DSColumn *> &outcomes, const QList<DSColumn *> &covariates,
                                           DSStyle *style, const DSRect &bounds, DSGraphicsContext *context)
 {

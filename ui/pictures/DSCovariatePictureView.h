@@ -75,6 +75,7 @@ public:
     // covariates or " by " and the covariate names.
     QString suggestedFileName() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
+    QStringList cutTitleLines(DSStyle *style) override;
     // The equation: the outcomes (text columns not treated as categories
     // left out) right-aligned at 30 points left of the middle, "=", and the
     // covariates one a line, each but the last of more than two followed by

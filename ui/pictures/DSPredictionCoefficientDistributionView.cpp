@@ -114,6 +114,23 @@ QString DSPredictionCoefficientDistributionView::suggestedFileName() const
     return column ? QStringLiteral("%1 survival curve").arg(column->name()) : QString();
 }
 
+QString DSPredictionCoefficientDistributionView::title() const
+{
+    const DSPrediction *prediction = activePrediction();
+    const DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
+    const DSColumn *column = outcome ? outcome->column() : nullptr;
+    return column ? QStringLiteral("predicted survival by %1").arg(column->name()) : QString();
+}
+
+QStringList DSPredictionCoefficientDistributionView::cutTitleLines(DSStyle *style)
+{
+    const auto text = style ? style->textStyleForKey(QStringLiteral("SurvivorshipTitleTextStyle")) : nullptr;
+    const QString line = title();
+    if (!text || line.isNull() || !isTitleLineCut(line, *text, bounds()))
+        return {};
+    return {line};
+}
+
 void DSPredictionCoefficientDistributionView::drawRect(const DSRect &, DSStyle *style, bool,
                                                        DSGraphicsContext *context)
 {
@@ -130,9 +147,8 @@ void DSPredictionCoefficientDistributionView::drawRect(const DSRect &, DSStyle *
     DSColumn *column = survival->outcome->column();
     if (!column)
         return;
-    if (const auto title = style->textStyleForKey(QStringLiteral("SurvivorshipTitleTextStyle"))) {
-        drawTitleLine(QStringLiteral("predicted survival by %1").arg(column->name()), *title, b, 20, b.midX(), context);
-    }
+    if (const auto text = style->textStyleForKey(QStringLiteral("SurvivorshipTitleTextStyle")))
+        drawTitleLine(title(), *text, b, 20, b.midX(), context);
     const auto time = style->textStyleForKey(QStringLiteral("SurvivorshipTimeTextStyle"));
     if (!time)
         return;

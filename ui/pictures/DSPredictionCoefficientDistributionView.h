@@ -45,4 +45,10 @@ public:
     // prediction.
     QString suggestedFileName() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
+    QStringList cutTitleLines(DSStyle *style) override;
+
+private:
+    // "predicted survival by %1" with the outcome column's name; none
+    // without a prediction.
+    QString title() const;
 };

@@ -25,7 +25,9 @@
 #include "regression/DSRegressionEstimate.h"
 #include "regression/DSRegressionModel.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -36,6 +38,9 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A cut term keeps this many characters of its start: the bracket and the
+// name's first letters.
+constexpr qsizetype shownNameStart = 3;
 
 // The texts that differ between odds ratios and coefficients.
 struct ModeStrings
@@ -198,25 +203,21 @@ QString DSPredictionEquationView::valueStringForInteractionVariable(DSExplanator
     return QStringLiteral("(%1 × %2)").arg(i1->name(), i2->name());
 }
 
-void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DSGraphicsContext *context)
+DSPredictionEquationView::Layout DSPredictionEquationView::layout(DSStyle *style) const
 {
     DSRegressionModel *model = activeModel();
     DSPrediction *prediction = activePrediction();
     DSOutcomeVariable *outcome = prediction ? prediction->outcome_variable() : nullptr;
-    if (!model || !outcome || !style)
-        return;
-    const DSRect b = bounds();
-    if (const auto outline = style->lineStyleForKey(QStringLiteral("PredictionEquationOutline"))) {
-        context->saveGState();
-        outline->configureContext(context);
-        context->strokeRect(b.insetBy(0.5, -1));
-        context->restoreGState();
-    }
-    const auto text = style->textStyleForKey(QStringLiteral("PredictionEquationTextStyle"));
-    if (!text)
-        return;
+    const auto text = style ? style->textStyleForKey(QStringLiteral("PredictionEquationTextStyle")) : nullptr;
+    if (!model || !outcome || !text)
+        return {};
+    Layout laid;
+    laid.font = text->font();
+    laid.color = text->color();
     const bool oddsRatios = outcome->displayOddsRatios();
     const ModeStrings mode = modeStrings(oddsRatios);
+    laid.op = mode.op;
+    laid.joiner = mode.joiner;
     const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(
         oddsRatios ? QStringLiteral("ModelOddsRatioFormatter") : QStringLiteral("ModelCoefficientFormatter"));
     // Without a fit there is no coefficient to show, not even the neutral
@@ -227,18 +228,10 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
             return QStringLiteral("-");
         return std::isnan(b) ? mode.neutral : ds_format_number(formatter, oddsRatios ? std::exp(b) : b);
     };
-    auto draw = [&](const QString &line, int alignment, double x, double y) {
-        ds_draw_text_line(line, alignment, text->font(), &text->color(), context, x, y, ds_affine_identity());
-    };
 
     // The rows as they read: coefficient, then the operator and the
     // assumed value (none for a variable without one), then a note of its
     // higher-order terms.
-    struct Row
-    {
-        QString coefficient, value, terms;
-    };
-    std::vector<Row> rows;
     const qint64 set = coefficientSetFor(outcome, prediction);
     const DSRegression *regression = outcome->temp_regression();
     double c = 0, e = 0;
@@ -264,7 +257,7 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
             row.terms = terms == 1 ? QStringLiteral("%1 1 term").arg(mode.joiner)
                                    : QStringLiteral("%1 %2 terms").arg(mode.joiner).arg(terms);
         }
-        rows.push_back(row);
+        laid.rows.push_back(row);
     }
     QString constant;
     auto *time = ds_kind_cast<DSTimeColumn>(outcome->column());
@@ -276,29 +269,53 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
     else if (!(c == 0 && e == 0))
         constant = coefficientText(c);
     if (!constant.isNull())
-        rows.push_back({constant, QString(), QString()});
+        laid.rows.push_back({constant, QString(), QString(), QString()});
 
     // The operators' column sits in the middle, moved left as far as the
     // coefficients allow when a value would run past the right edge: a
-    // long name shows whole while the view has the room.
-    const DSFont &font = text->font();
+    // long name shows whole while the view has the room. A value that has
+    // not the room even so is cut after the name's first letters, keeping
+    // the assumed value at its end, and shows whole as the row's tooltip.
+    const DSRect b = bounds();
     double coefficients = 0, values = 0;
-    for (const Row &row : rows) {
-        coefficients = std::max(coefficients, ds_text_width(row.coefficient, font));
-        values = std::max(values, ds_text_width(row.value, font));
+    for (const Row &row : laid.rows) {
+        coefficients = std::max(coefficients, ds_text_width(row.coefficient, laid.font));
+        values = std::max(values, ds_text_width(row.value, laid.font));
     }
-    const double joiners = 10 + ds_text_width(mode.joiner, font) + 10;
-    const double mid = std::max(std::min(b.midX(), b.maxX() - 10 - values - 20), joiners + coefficients + 20);
+    const double joiners = 10 + ds_text_width(mode.joiner, laid.font) + 10;
+    laid.mid = std::max(std::min(b.midX(), b.maxX() - 10 - values - 20), joiners + coefficients + 20);
+    for (Row &row : laid.rows) {
+        const double notes = row.terms.isNull() ? 0 : ds_text_width(row.terms, laid.font) + 10;
+        row.shownValue =
+            ds_text_elided_in_middle(row.value, laid.font, b.maxX() - 10 - notes - (laid.mid + 20), shownNameStart);
+    }
+    return laid;
+}
 
-    double y = b.height() - (font.size() + rowHeight) / 2;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row &row = rows[i];
+void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DSGraphicsContext *context)
+{
+    if (!activeModel() || !activePrediction() || !activePrediction()->outcome_variable() || !style)
+        return;
+    const DSRect b = bounds();
+    if (const auto outline = style->lineStyleForKey(QStringLiteral("PredictionEquationOutline"))) {
+        context->saveGState();
+        outline->configureContext(context);
+        context->strokeRect(b.insetBy(0.5, -1));
+        context->restoreGState();
+    }
+    const Layout laid = layout(style);
+    auto draw = [&](const QString &line, int alignment, double x, double y) {
+        ds_draw_text_line(line, alignment, laid.font, &laid.color, context, x, y, ds_affine_identity());
+    };
+    double y = b.height() - (laid.font.size() + rowHeight) / 2;
+    for (size_t i = 0; i < laid.rows.size(); ++i) {
+        const Row &row = laid.rows[i];
         if (i > 0)
-            draw(mode.joiner, DSTextAlignLeft, 10, y);
-        draw(row.coefficient, DSTextAlignRight, mid - 20, y);
+            draw(laid.joiner, DSTextAlignLeft, 10, y);
+        draw(row.coefficient, DSTextAlignRight, laid.mid - 20, y);
         if (!row.value.isNull()) {
-            draw(mode.op, DSTextAlignCenter, mid, y);
-            draw(row.value, DSTextAlignLeft, mid + 20, y);
+            draw(laid.op, DSTextAlignCenter, laid.mid, y);
+            draw(row.shownValue, DSTextAlignLeft, laid.mid + 20, y);
         }
         if (!row.terms.isNull()) {
             context->saveGState();
@@ -308,6 +325,33 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
         }
         y -= rowHeight;
     }
+}
+
+QString DSPredictionEquationView::wholeTermAt(QPointF point) const
+{
+    DSPictureOwner *pane = owner();
+    const Layout laid = layout(pane ? pane->style() : nullptr);
+    const qint64 row = qint64(std::floor(point.y() / rowHeight));
+    if (row < 0 || row >= qint64(laid.rows.size()))
+        return {};
+    const Row &shown = laid.rows[size_t(row)];
+    if (shown.value.isNull() || shown.shownValue == shown.value)
+        return {};
+    const QString term = QStringLiteral("%1 %2 %3").arg(shown.coefficient, laid.op, shown.value);
+    return row > 0 ? laid.joiner + QLatin1Char(' ') + term : term;
+}
+
+bool DSPredictionEquationView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (const QString term = wholeTermAt(help->pos()); !term.isEmpty())
+            QToolTip::showText(help->globalPos(), term, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return DSStatDocumentSubview::event(event);
 }
 
 bool DSPredictionEquationView::applyKey(int key)

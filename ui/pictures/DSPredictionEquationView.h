@@ -2,7 +2,12 @@
 
 #include "ui/pictures/DSStatDocumentSubview.h"
 
+#include "platform/graphics/DSFont.h"
+#include "platform/graphics/ds_rgba.h"
+
 #include <QString>
+
+#include <vector>
 
 class DSExplanatoryColumnVariable;
 class DSExplanatoryInteractionVariable;
@@ -44,6 +49,11 @@ public:
 
     ds_rgba_s backgroundColor() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
+    // A value without the room to show whole is cut after the name's first
+    // letters, its end (the assumed value) kept. The whole term of the row
+    // at the point (view coordinates, y down), joiner first, when the view
+    // shows its value cut; none otherwise. It is the tooltip of that row.
+    QString wholeTermAt(QPointF point) const;
 
     // Acts on one key (a Qt key code) as the table of keys says; answers
     // whether the view handled it. The owner refreshes after every key.
@@ -80,11 +90,31 @@ public:
                                                      const DSPrediction *prediction);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // The equation's rows as drawn at the view's width: each row's texts,
+    // its value as shown (cut in its middle where it has not the room), and
+    // the middle column's place.
+    struct Row
+    {
+        QString coefficient, value, terms, shownValue;
+    };
+    struct Layout
+    {
+        std::vector<Row> rows;
+        DSFont font;
+        ds_rgba_s color{};
+        QString op, joiner;
+        double mid = 0;
+    };
+    // Empty without a prediction with an outcome or the equation's text
+    // style.
+    Layout layout(DSStyle *style) const;
+
     // One key's change of the assumption, the outcome category or the
     // active variable; answers whether the key was one of the table's.
     bool applyKey(int key);

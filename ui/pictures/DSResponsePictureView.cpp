@@ -193,17 +193,37 @@ void DSResponsePictureView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
     const DSRect b = bounds();
     const DSRect plot = painter ? painter->innerBoundsForBounds(b) : DSRect{};
 
-    QString title;
     {
         const PredictionFormatters formatters(style, assumption);
         m_transform = painter ? painter->drawAssumption(assumption, p.coefficientSet, p.referenceValue, mask, length,
                                                         style, plot, context)
                               : DSAffineTransform{0, 0, 0, 0, 0, 0};
-        title = painter ? painter->titleForOutcome(p.outcome, p.category, explanatory) : QString();
     }
+    const QString line = title(style);
     const auto text = style->textStyleForKey(QStringLiteral("PredictionValueCurveTitleTextStyle"));
-    if (!title.isNull() && text)
-        drawTitleLine(title, *text, b, 20, plot.midX(), context);
+    if (!line.isNull() && text)
+        drawTitleLine(line, *text, b, 20, plot.midX(), context);
+}
+
+QString DSResponsePictureView::title(DSStyle *style)
+{
+    DSPredictionAssumption *assumption = activeAssumption();
+    if (!assumption || !style)
+        return {};
+    const PredictedOutcome p = predictedOutcome(*assumption->prediction());
+    DSExplanatoryVariable *explanatory = assumption->explanatory_variable();
+    DSResponsePicturePainter *painter = p.outcome ? painterForOutcome(p.outcome, explanatory) : nullptr;
+    const PredictionFormatters formatters(style, assumption);
+    return painter ? painter->titleForOutcome(p.outcome, p.category, explanatory) : QString();
+}
+
+QStringList DSResponsePictureView::cutTitleLines(DSStyle *style)
+{
+    const auto text = style ? style->textStyleForKey(QStringLiteral("PredictionValueCurveTitleTextStyle")) : nullptr;
+    const QString line = title(style);
+    if (!text || line.isNull() || !isTitleLineCut(line, *text, bounds()))
+        return {};
+    return {line};
 }
 
 DSUndoManager *DSResponsePictureView::undoManager() const

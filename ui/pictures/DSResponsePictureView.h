@@ -55,6 +55,7 @@ public:
     // "predicted <outcome column's name>"; none without a prediction.
     QString suggestedFileName() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
+    QStringList cutTitleLines(DSStyle *style) override;
 
     // A press, and every move of a drag, at the point (view coordinates, y
     // up): the first opens an undo group; a point beside the plot counts at
@@ -73,6 +74,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The title of the active assumption's picture for the style; none
+    // without one.
+    QString title(DSStyle *style);
     DSUndoManager *undoManager() const;
     void endDrag();
 

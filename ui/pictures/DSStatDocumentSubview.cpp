@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPageLayout>
@@ -26,6 +27,7 @@
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QSaveFile>
+#include <QToolTip>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -255,9 +257,20 @@ DSRect DSStatDocumentSubview::frameFilling(const DSRect &requested, DSSize minim
 void DSStatDocumentSubview::drawTitleLine(const QString &text, const DSTextStyle &textStyle, const DSRect &bounds,
                                           double fromTop, double centreX, DSGraphicsContext *context)
 {
-    const bool fits = ds_text_width(text, textStyle.font()) + 20 <= bounds.width();
-    ds_draw_text_line(text, fits ? DSTextAlignCenter : DSTextAlignLeft, textStyle.font(), &textStyle.color(), context,
-                      fits ? centreX : bounds.minX() + 10, bounds.maxY() - fromTop, ds_affine_identity());
+    const bool cut = isTitleLineCut(text, textStyle, bounds);
+    ds_draw_text_line(cut ? ds_text_elided_in_middle(text, textStyle.font(), bounds.width() - 20) : text,
+                      cut ? DSTextAlignLeft : DSTextAlignCenter, textStyle.font(), &textStyle.color(), context,
+                      cut ? bounds.minX() + 10 : centreX, bounds.maxY() - fromTop, ds_affine_identity());
+}
+
+bool DSStatDocumentSubview::isTitleLineCut(const QString &text, const DSTextStyle &textStyle, const DSRect &bounds)
+{
+    return ds_text_width(text, textStyle.font()) + 20 > bounds.width();
+}
+
+QStringList DSStatDocumentSubview::cutTitleLines(DSStyle *)
+{
+    return {};
 }
 
 DSRect DSStatDocumentSubview::bounds() const
@@ -327,6 +340,14 @@ void DSStatDocumentSubview::drawPicture(const DSRect &dirtyRect, DSStyle *style,
 bool DSStatDocumentSubview::event(QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QStringList whole = help->pos().y() < 45 ? cutTitleLines(ownerStyle()) : QStringList();
+        if (whole.isEmpty())
+            return QWidget::event(event);
+        QToolTip::showText(help->globalPos(), whole.join(QLatin1Char('\n')), this);
+        return true;
+    }
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
          type == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {

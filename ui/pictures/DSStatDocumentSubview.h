@@ -186,9 +186,16 @@ public:
     // One line of a picture's title, its baseline `fromTop` points under
     // the top of the bounds: centred on `centreX` when its width plus 20
     // fits the bounds' width, else left-aligned 10 points from their left
-    // edge.
+    // edge and cut in its middle to end 10 points from their right edge
+    // (whole as the picture's tooltip, cutTitleLines()).
     static void drawTitleLine(const QString &text, const DSTextStyle &textStyle, const DSRect &bounds, double fromTop,
                               double centreX, DSGraphicsContext *context);
+    // Whether drawTitleLine() cuts the line in the bounds.
+    static bool isTitleLineCut(const QString &text, const DSTextStyle &textStyle, const DSRect &bounds);
+    // The picture's title lines that drawTitleLine() cuts at the view's
+    // size with the style, whole; none here. Where the pointer rests over
+    // the titles (the top 45 points) they show as the tooltip.
+    virtual QStringList cutTitleLines(DSStyle *style);
 
     // The full name of the logged-in user (their login name when the
     // account has none): the Author of exported PDFs.

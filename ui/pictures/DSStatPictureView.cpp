@@ -117,7 +117,7 @@ void DSStatPictureView::drawRect(const DSRect &dirtyRect, DSStyle *style, bool s
     if (title.isNull() || !text)
         return;
     ds_draw_text_in_rect(title, painter->maximumNumberOfTitleLines(), DSTextAlignLeft, text->font(), &text->color(),
-                         context, b.insetBy(10, 8));
+                         context, b.insetBy(DSStatPicturePainter::titleInsetX, DSStatPicturePainter::titleInsetY));
 }
 
 void DSStatPictureView::mouseDownAtPoint(DSPoint point, int clickCount)

@@ -5,11 +5,13 @@
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSOnScreenKeeper.h"
 #include "ui/window/DSUndoActionNamer.h"
+#include "ui/window/DSWindowFrames.h"
 
 #include "import/DSDataImporterMultiple.h"
 #include "model/DSStatDocument.h"
 #include "model/util/ds_memory.h"
 #include "ui/document/DSDocumentWindowHost.h"
+#include "ui/document/DSOnWindowEvent.h"
 #include "ui/menus/DSEditMenuDelegate.h"
 #include "ui/sheets/DSFileMenuDelegate.h"
 #include "ui/window/DSFileDropTarget.h"
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 
 #include <cstdio>
 #include <new>
@@ -247,7 +250,9 @@ DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *docume
     // Every window of the application stays on the screen from the first
     // document window on.
     DSOnScreenKeeper::install();
-    placeBesideFrontWindow(document->document_window());
+    if (!placeWhereLeft(document->document_window(), document->fileURL()))
+        placeBesideFrontWindow(document->document_window());
+    fitToScreenOnceShown(document->document_window());
     document->document_window()->installEventFilter(this);
     document->document_window()->show();
     if (!document->damageReport().isEmpty())
@@ -284,6 +289,51 @@ void DSDocumentController::placeBesideFrontWindow(QWidget *window)
     }
     window->setGeometry(QRect(origin + inset, size));
     noteFrontWindow(window);
+}
+
+bool DSDocumentController::placeWhereLeft(QWidget *window, const QUrl &document)
+{
+    const std::optional<QRect> left = DSWindowFrames::frameForURL(document);
+    if (!left)
+        return false;
+    QScreen *screen = QGuiApplication::screenAt(left->center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    // The frame the window manager will add is the front window's, if one
+    // shows; none before any has.
+    const QWidget *front = frontWindow(window);
+    const QMargins frame = front ? DSOnScreenKeeper::frameMarginsOf(front) : QMargins();
+    const QRect fitted = DSOnScreenKeeper::fittedFrame(left->marginsAdded(frame), screen->availableGeometry(),
+                                                       window->minimumSize().grownBy(frame));
+    window->setGeometry(fitted.marginsRemoved(frame));
+    noteFrontWindow(window);
+    return true;
+}
+
+void DSDocumentController::fitToScreenOnceShown(QWidget *window)
+{
+    // A window manager has framed the window by its first paint (it frames
+    // a window before it maps it).
+    new DSOnWindowEvent(window, QEvent::Paint, [window = QPointer<QWidget>(window)] {
+        QTimer::singleShot(0, window, [window] {
+            if (!window)
+                return;
+            const QScreen *screen = window->screen();
+            if (!screen)
+                return;
+            if (window->frameGeometry() != window->geometry()) {
+                DSOnScreenKeeper::keepOnScreen(window);
+                return;
+            }
+            // No frame on X: from where it was placed (a window cascaded
+            // from another leaves that one's edge in sight) to the area's
+            // far corner.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                window->setGeometry(QRect(window->geometry().topLeft(), screen->availableGeometry().bottomRight()));
+        });
+    });
 }
 
 const QWidget *DSDocumentController::frontWindow(const QWidget *besides) const

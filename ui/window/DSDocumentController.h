@@ -98,6 +98,18 @@ private:
     // window, cascaded from it (at the screen's top left when it is the
     // first), and no larger than that screen; it is then the front one.
     void placeBesideFrontWindow(QWidget *window);
+    // Places the window of a document where it was left (DSWindowFrames),
+    // moved and shrunk onto the screen it was on (the primary screen when
+    // that screen is gone); false, and nothing done, when none was noted.
+    bool placeWhereLeft(QWidget *window, const QUrl &document);
+    // Once the window has shown: a frame that the window manager gave it
+    // and that reaches out of the screen's available area (a window placed
+    // before any frame was known to measure, its title bar out of reach)
+    // is brought within it; on an X display without a window manager,
+    // which gives it no frame to drag or resize it by, it grows from where
+    // it was placed to the far corner of that area: the whole area for a
+    // first window, the only size the user can have there.
+    static void fitToScreenOnceShown(QWidget *window);
     // The document window last brought forward or placed, other than
     // besides, that shows: windows opened together (files handed over at
     // once) cascade one from the other before any is activated, and

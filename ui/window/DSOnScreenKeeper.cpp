@@ -14,10 +14,18 @@ namespace {
 // The height of a title bar where no window shows one to measure.
 constexpr int k_titleBarHeight = 28;
 
-// The frame's margins around the window's contents: the window's own once
-// the window manager framed it, else its parent window's (the frame it
-// will get), else none.
-QMargins frameMarginsOf(const QWidget *window)
+bool isKeptWindow(const QWidget *widget)
+{
+    if (!widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen
+           && !widget->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+} // namespace
+
+QMargins DSOnScreenKeeper::frameMarginsOf(const QWidget *window)
 {
     const auto margins = [](const QWidget *w) {
         const QRect frame = w->frameGeometry(), inner = w->geometry();
@@ -29,17 +37,6 @@ QMargins frameMarginsOf(const QWidget *window)
     const QWidget *parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     return parent && parent->isVisible() ? margins(parent) : QMargins();
 }
-
-bool isKeptWindow(const QWidget *widget)
-{
-    if (!widget->isWindow())
-        return false;
-    const Qt::WindowType type = widget->windowType();
-    return type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen
-           && !widget->testAttribute(Qt::WA_DontShowOnScreen);
-}
-
-} // namespace
 
 void DSOnScreenKeeper::install()
 {

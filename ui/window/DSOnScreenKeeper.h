@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -38,6 +39,10 @@ public:
     // of the primary screen's available area without one), wholly on the
     // front window's screen; a shown window stays where the user put it.
     static void placeOver(QWidget *window, const QWidget *front);
+    // The frame's margins around the window's contents: the window's own
+    // once the window manager framed it, else its parent window's (the
+    // frame it will get), else none.
+    static QMargins frameMarginsOf(const QWidget *window);
     // The screen a window belongs to: its parent window's, else its own,
     // else the primary screen.
     static QScreen *screenOf(const QWidget *window);

@@ -29,6 +29,7 @@
 #include "ui/window/DSFilterViewHost.h"
 #include "ui/window/DSTableOutlineView.h"
 #include "ui/window/DSWindowCloseFilter.h"
+#include "ui/window/DSWindowFrames.h"
 #include "ui/document/DSDocumentWindowHost.h"
 #include "ui/document/DSFilterViewDelegate.h"
 #include "ui/document/DSStatDocumentPaneView.h"
@@ -208,9 +209,13 @@ void DSStatDocumentWindow::windowControllerDidLoadNib()
         root->setActiveModelObserver([this](DSRegressionModel *previous) { activeModelObserver(previous); });
     m_observers << connect(this, &DSStatDocument::documentEditedChanged, this,
                            &DSStatDocumentWindow::updateWindowModified);
-    // A preference changed: what it decides shows at once.
+    // A preference changed: what it decides shows at once. Where a window
+    // was left decides nothing shown.
     m_observers << connect(&DSUserDefaultsChanges::instance(), &DSUserDefaultsChanges::didChange, this,
-                           [this] { queueRefresh(); });
+                           [this](const QString &key) {
+                               if (key != DSWindowFrames::defaultsKey)
+                                   queueRefresh();
+                           });
     watchWindow();
 
     m_observersRegistered = true;
@@ -283,6 +288,8 @@ void DSStatDocumentWindow::close()
     teardownSheetDelegates();
     m_runner->abortImports();
     if (m_window) {
+        // A saved document reopens where its window was left.
+        DSWindowFrames::noteFrame(fileURL(), m_window->geometry());
         // The window lingers until deleted later: it names no document then,
         // and its sidebar holds no row, so that a timer of the view (the
         // scroll to a row just clicked) finds none of the objects that go
@@ -673,8 +680,10 @@ bool DSStatDocumentWindow::saveToURL(const QUrl &url, DSSaveOperation operation)
         presentError(error);
         return false;
     }
-    if (m_window)
+    if (m_window) {
         m_window->setWindowTitle(displayName() + QStringLiteral("[*]"));
+        DSWindowFrames::noteFrame(fileURL(), m_window->geometry());
+    }
     updateWindowModified();
     return true;
 }

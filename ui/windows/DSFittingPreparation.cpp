@@ -3,6 +3,7 @@
 #include "platform/dispatch/DSCommandWait.h"
 #include "regression/ds_load_vrw_programs.h"
 #include "ui/DSApplication.h"
+#include "ui/ds_sheet_frame.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -246,15 +247,14 @@ void showProgress(const char *text, bool counted, int done, int count)
     MessageWindow &window = messageWindow();
     if (!window.widget) {
         // It shows beside the document window without taking its focus: a
-        // focus moved away would end an edit in progress there.
-        auto *widget = new QWidget(QApplication::activeWindow(),
-                                   Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                       | Qt::WindowDoesNotAcceptFocus);
+        // focus moved away would end an edit in progress there. A fit
+        // cannot be stopped, so it shows as a sheet with no button at all.
+        auto *widget = new QWidget(QApplication::activeWindow(), Qt::Dialog | Qt::WindowDoesNotAcceptFocus);
         widget->setAttribute(Qt::WA_DeleteOnClose);
         widget->setAttribute(Qt::WA_ShowWithoutActivating);
         widget->setObjectName(QStringLiteral("fitting_preparation_window"));
         widget->setWindowTitle(QStringLiteral("Ostrel"));
-        auto *layout = new QVBoxLayout(widget);
+        auto *layout = new QVBoxLayout(ds_make_sheet_frame(widget));
         window.label = new QLabel(widget);
         window.bar = new QProgressBar(widget);
         layout->addWidget(window.label);

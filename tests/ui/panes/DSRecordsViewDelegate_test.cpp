@@ -27,6 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
+#include <QTemporaryDir>
+#include <QHelpEvent>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -548,4 +552,79 @@ TEST_F(RecordsPaneTest, ANarrowColumnShowsTheStartOfItsName)
         << narrow.toStdString();
     header->resizeSection(1, 300);
     EXPECT_EQ(header->shownTitle(1), QStringLiteral("plasma glucose"));
+}
+
+// The grid's columns open as wide as their header and first values need,
+// up to 40 average characters: "North Carolina" and "North Dakota" show
+// whole, and only a longer text is cut, showing whole where the pointer
+// rests. A column the user narrows keeps the two told apart, cut in their
+// middle, and each shows whole where the pointer rests.
+TEST_F(RecordsPaneTest, CellsShowTheirWholeTextOrAreToldApartWithATooltip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("states.csv"));
+    const QString note = QStringLiteral("surveyed twice, the second time by telephone after the county office "
+                                        "closed for the season, with the answers of the first visit kept");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("state,note,n\nNorth Carolina,\"%1\",12\nSouth Dakota,none,7\nNorth Dakota,none,9\n")
+                   .arg(note)
+                   .toUtf8());
+    file.close();
+    ASSERT_TRUE(importTestCSVFile(document.get(), path));
+    clickToolbarItem(document.get(), QStringLiteral("raw_data"));
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->isVisible());
+    grid->clearSelection();
+    const auto columnNamed = [&](const QString &name) {
+        for (int c = 1; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == name)
+                return c;
+        return -1;
+    };
+    const int state = columnNamed(QStringLiteral("state")), notes = columnNamed(QStringLiteral("note"));
+    ASSERT_GT(state, 0);
+    ASSERT_GT(notes, 0);
+    ASSERT_EQ(cell(0, state), QStringLiteral("North Carolina"));
+    ASSERT_EQ(cell(2, state), QStringLiteral("North Dakota"));
+    // The tooltip where the pointer rests on the cell, or none.
+    // (A tooltip hides a moment after it is told to: one of the test's own
+    // shows first, and stays unless the cell shows another.)
+    const auto tooltipAt = [&](int row, int column) {
+        const QPoint at = grid->visualRect(model->index(row, column)).center();
+        const QString none = QStringLiteral("no tooltip");
+        QToolTip::showText(grid->viewport()->mapToGlobal(at), none, grid->viewport());
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() && QToolTip::text() != none ? QToolTip::text() : QString();
+    };
+    const QFontMetrics metrics = grid->fontMetrics();
+    EXPECT_GE(grid->columnWidth(state), metrics.horizontalAdvance(QStringLiteral("North Carolina")));
+    EXPECT_TRUE(tooltipAt(0, state).isEmpty()) << "shown whole";
+    EXPECT_LE(grid->columnWidth(notes), 40 * metrics.averageCharWidth());
+    EXPECT_EQ(tooltipAt(0, notes), note.toHtmlEscaped());
+    keepPicture(grid->window(), QStringLiteral("records_grid_fitted.png"));
+
+    // Narrowed by the user to some three quarters of the name, dragging
+    // the column's right edge.
+    QHeaderView *header = grid->horizontalHeader();
+    const int edge = header->sectionViewportPosition(state) + header->sectionSize(state) - 1;
+    const int to = edge - (header->sectionSize(state) - metrics.horizontalAdvance(QStringLiteral("North Carolina")) * 3 / 4);
+    const int middle = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, middle));
+    QTest::mouseMove(header->viewport(), QPoint(to, middle));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(to, middle));
+    ASSERT_LT(grid->columnWidth(state), metrics.horizontalAdvance(QStringLiteral("North Carolina")));
+    grid->clearSelection();
+    QApplication::processEvents();
+    const QImage shown = grid->viewport()->grab().toImage();
+    const auto picture = [&](int row) {
+        const QRect cellRect = grid->visualRect(model->index(row, state));
+        return shown.copy(QRect(cellRect.topLeft() * shown.devicePixelRatio(), cellRect.size() * shown.devicePixelRatio()));
+    };
+    EXPECT_NE(picture(0), picture(2)) << "the two states told apart";
+    EXPECT_EQ(tooltipAt(0, state), QStringLiteral("North Carolina"));
+    EXPECT_EQ(tooltipAt(2, state), QStringLiteral("North Dakota"));
+    keepPicture(grid->window(), QStringLiteral("records_grid_narrowed.png"));
+    QToolTip::hideText();
 }

@@ -9,6 +9,7 @@
 #include "model/DSTable.h"
 #include "model/DSTableRowMasks.h"
 #include "model/DSTextDataColumn.h"
+#include "model/DSUserDefaults.h"
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
@@ -954,6 +955,67 @@ ShownRows shownRows(DSStatDocumentWindow *document)
 // its filter pane hidden (a filter set up but not in force), it reopens
 // unfiltered; saved with its second filter set active, it reopens with that
 // set, not the first.
+// A document reopens with its window where the user left it and as large,
+// whether the window was closed after a save or without one; one left
+// where the screen no longer reaches (a larger screen of another day, as
+// the user's settings hold it) comes back moved and shrunk onto the
+// screen. A document never opened before opens at the usual size.
+TEST_F(DocumentControllerTest, ADocumentReopensWithItsWindowWhereItWasLeft)
+{
+    const QString path = makeMeasuresPackage(QStringLiteral("left.ostrel"), false);
+    const QString other = makeMeasuresPackage(QStringLiteral("other.ostrel"), false);
+    const auto open = [&](const QString &package) -> QMainWindow * {
+        DSStatDocumentWindow *document = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(package));
+        EXPECT_TRUE(document && QTest::qWaitForWindowExposed(document->document_window()));
+        return document ? document->document_window() : nullptr;
+    };
+    const auto closeAll = [&] {
+        for (DSStatDocumentWindow *document : controller.documents())
+            document->document_window()->close();
+        runQueuedEvents();
+        EXPECT_TRUE(controller.documents().isEmpty());
+    };
+    QMainWindow *window = open(path);
+    ASSERT_TRUE(window);
+    const QRect available = window->screen()->availableGeometry();
+    const QRect saved(QPoint(130, 90), QSize(1240, 780));
+    window->setGeometry(saved);
+    runQueuedEvents();
+    ASSERT_NO_FATAL_FAILURE(pressShortcut(window, QKeySequence::Save));
+    // Moved after the save: closing keeps where it was left.
+    const QRect left(QPoint(200, 120), QSize(1300, 820));
+    window->setGeometry(left);
+    runQueuedEvents();
+    closeAll();
+    window = open(path);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->geometry(), left);
+    // The other document keeps its own.
+    QMainWindow *second = open(other);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->geometry(), left);
+    closeAll();
+
+    // Beyond the bottom right of this screen and larger than it.
+    const QVariantList frames{QVariantMap{{QStringLiteral("path"), QFileInfo(path).absoluteFilePath()},
+                                          {QStringLiteral("x"), 1500}, {QStringLiteral("y"), 900},
+                                          {QStringLiteral("width"), 2200}, {QStringLiteral("height"), 1300}}};
+    DSUserDefaults::standardUserDefaults().setObject(frames, QStringLiteral("document_window_frames"));
+    window = open(path);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << ::testing::PrintToString(window->frameGeometry()) << " in " << ::testing::PrintToString(available);
+    EXPECT_EQ(window->size(), available.size());
+    closeAll();
+
+    const QString fresh = makeMeasuresPackage(QStringLiteral("fresh.ostrel"), false);
+    DSUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("document_window_frames"));
+    window = open(fresh);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size(), QSize(900, 600));
+    closeAll();
+}
+
 TEST_F(DocumentControllerTest, ADocumentReopensWithTheFiltersItWasSavedWith)
 {
     const RegisteredFilterPane filters;

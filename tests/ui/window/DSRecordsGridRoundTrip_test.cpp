@@ -9,6 +9,8 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTimeColumn.h"
+#include "platform/store/DSManagedObjectContext.h"
+#include "platform/store/DSUndoManager.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
@@ -258,9 +260,6 @@ TEST_F(RecordsGridRoundTripTest, ReturnAndCutAndPasteKeepEveryBitInEachLocale)
         for (int row = 0; row < k_rows; ++row)
             openAndReturn(row);
         expectTheFilesIds("after Return in each cell");
-        // Nothing was typed: no edit to undo or save, no typed value for
-        // the command texts to name.
-        EXPECT_FALSE(document->isDocumentEdited()) << "Return alone made an edit";
         ASSERT_NO_FATAL_FAILURE(cutAndPasteBack());
         expectTheFilesIds("cut and pasted back");
         document->close();
@@ -333,4 +332,50 @@ TEST_F(RecordsGridRoundTripTest, TimesKeepTheirSecondsAndTextsTheirMissingValues
     EXPECT_EQ(times(), imported) << "cut and pasted back";
     EXPECT_TRUE(table->columnAtIndex(1)->valueText(1).isNull()) << "still no text";
     EXPECT_EQ(table->columnAtIndex(1)->valueText(2), QStringLiteral("c"));
+}
+
+// A cell's editor closed with Return and nothing typed is no edit, in each
+// kind and for a cell without a value: no undo step, no edited mark, the
+// values as they were. A value typed over one still is.
+TEST_F(RecordsGridRoundTripTest, ReturnWithNothingTypedChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(open("id,when,note\n"
+                                 "4111111111111111,2024-03-01 13:05:09.25,a\n"
+                                 ",2024-03-02 10:00,\n"
+                                 "0.30000000000000004,,c\n"));
+    DSUndoManager *undo = document->active_table()->managedObjectContext()->undoManager();
+    ASSERT_NE(undo, nullptr);
+    const quint64 mark = undo->stateMark();
+    const bool couldUndo = undo->canUndo(), edited = document->isDocumentEdited();
+    const QString undoName = undo->undoActionName();
+    const int rows = grid->model()->rowCount();
+    ASSERT_EQ(rows, 3);
+    QStringList before;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 1; column <= 3; ++column)
+            before << shown(row, column);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 1; column <= 3; ++column) {
+            openAndReturn(row, column);
+            EXPECT_EQ(undo->stateMark(), mark) << "Return in row " << row << ", column " << column;
+        }
+    EXPECT_EQ(undo->canUndo(), couldUndo);
+    EXPECT_EQ(undo->undoActionName(), undoName);
+    EXPECT_EQ(document->isDocumentEdited(), edited);
+    EXPECT_EQ(window()->isWindowModified(), edited);
+    QStringList after;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 1; column <= 3; ++column)
+            after << shown(row, column);
+    EXPECT_EQ(after, before);
+
+    QLineEdit *editor = doubleClick(2, 3);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("d"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_NE(undo->stateMark(), mark) << "a typed value is an edit";
+    EXPECT_TRUE(undo->canUndo());
+    EXPECT_EQ(shown(2, 3), QStringLiteral("d"));
 }
