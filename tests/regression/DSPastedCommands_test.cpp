@@ -12,6 +12,7 @@
 // PSPP's at the digits it prints. An R file of date-times of a zone
 // (zoned.rds), which the window holds on the zone's clock, gives a
 // correlation and a fit on those times whose R texts must print the same.
+#include "PastedTexts.h"
 #include "RegressionTestSupport.h"
 
 #include "../model/ds_test_pspp.h"
@@ -50,13 +51,7 @@
 
 namespace {
 
-const QString kFixtures = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/pasted/");
-
-// How our statistic stands to the one the text prints: the same, |t| (R's
-// t of an analysis of variance of one degree of freedom), the square root
-// (a chi-square of one degree of freedom), a correlation's estimate, or
-// another statistic of the same test (the p-value alone then).
-enum class Compare { same, absolute, root, estimate, pOnly };
+const QString kFixtures = ds_pasted_fixtures();
 
 struct TestCase {
     const char *name;
@@ -206,20 +201,6 @@ const TestCase kZonedTest{"zoned_correlation", {"y"}, {"seen"}, nullptr, 1, 0, C
 const ModelCase kZonedModel{"zoned_linear", "y", DSOutcomeModelLinear, false, Errors::plain, false, NAN, false, nullptr,
                              {"seen"}, nullptr};
 
-// One text to run: its case, the file it reads and the text, and the
-// numbers the window shows beside it.
-struct Pasted {
-    std::string name;
-    Source source = Source::csv;
-    QString file; // the file it reads, in fixtures/pasted
-    QString r, spss;
-    std::vector<double> numbers; // statistic and p; or estimates then errors
-    Compare compare = Compare::same;
-    bool pspp = false;
-    bool model = false;
-    bool classicalOnly = false; // the R text says its errors are classical
-};
-
 class PastedCommandsTest : public RegressionTest
 {
 protected:
@@ -241,29 +222,9 @@ protected:
     // its first table adopted by the document.
     DSTable *importFile(Source source)
     {
-        const QUrl url = QUrl::fromLocalFile(kFixtures + QString::fromLatin1(fileOf(source)));
-        std::unique_ptr<DSDataImporter> importer =
-            DSDataImporter::importerForType(DSStatDocument::typeForURL(url), url);
-        EXPECT_TRUE(importer);
-        if (!importer)
+        DSTable *imported = importAsTheWindowDoes(document, kFixtures + QString::fromLatin1(fileOf(source)));
+        if (!imported)
             return nullptr;
-        importer->asyncParse(document.managedObjectModel());
-        const std::shared_ptr<DSObjectPool> pool = importer->asyncResult();
-        EXPECT_TRUE(pool) << fileOf(source) << ": "
-                          << (importer->asyncError() ? importer->asyncError()->localizedDescription.toStdString() : "");
-        if (!pool)
-            return nullptr;
-        const QList<DSTable *> tables = ds_objects_cast<DSTable>(pool->objectsOfEntity(QStringLiteral("DSTable")));
-        EXPECT_EQ(tables.size(), 1);
-        DSDataRoot *root = document.data_root();
-        const qint64 index = root->sortedTables().size();
-        tables.first()->setIndex(index);
-        tables.first()->makeTableDependencies();
-        DSError error;
-        auto *imported = ds_object_cast<DSTable>(root->adoptManagedObject(*pool, tables.first(), &error));
-        EXPECT_TRUE(imported) << error.localizedDescription.toStdString();
-        root->insertTable(imported, index);
-        imported->setData_root(root);
         return imported;
     }
 
@@ -376,7 +337,6 @@ protected:
     {
         Pasted pasted;
         pasted.name = std::string(c.name) + suffixOf(source);
-        pasted.source = source;
         pasted.file = QString::fromLatin1(fileOf(source));
         pasted.compare = c.compare;
         pasted.pspp = c.pspp && source != Source::xlsx;
@@ -410,7 +370,6 @@ protected:
     {
         Pasted pasted;
         pasted.name = std::string(c.name) + suffixOf(source);
-        pasted.source = source;
         pasted.file = QString::fromLatin1(fileOf(source));
         pasted.model = true;
         pasted.pspp = c.pspp && source != Source::xlsx;
@@ -453,25 +412,7 @@ protected:
         EXPECT_TRUE(fit) << c.name;
         if (!fit)
             return pasted;
-        for (const bool errors : {false, true}) {
-            // An ordered fit's thresholds stand in for its constant; Cox's
-            // baseline hazard takes its place.
-            if (model->hasConstantTerm() && fit->threshold_estimates().empty() && c.code != DSOutcomeModelCox)
-                pasted.numbers.push_back(errors ? fit->constantStandardErrorAtIndex(0) : fit->constantCoefficientAtIndex(0));
-            for (DSExplanatoryVariable *variable : variables)
-                for (qint64 k = 0; k < variable->numberOfEstimatesExcluding(DSEstimateExcludeByDesign); ++k) {
-                    const DSRegressionEstimate *e = variable->estimateAtIndex(k, DSEstimateExcludeByDesign);
-                    // The blank category's: its rows leave every fit.
-                    if (e->is_omitted_due_to_lack_of_data)
-                        continue;
-                    pasted.numbers.push_back(errors ? e->standardErrorForCoefficientSet(outcome->coefficient_offset())
-                                                    : e->coefficientForCoefficientSet(outcome->coefficient_offset()));
-                }
-            // An ordered fit's thresholds follow its slopes, as in R's table.
-            for (const DSRegressionEstimate &t : fit->threshold_estimates())
-                pasted.numbers.push_back(errors ? t.standardErrorForCoefficientSet(outcome->coefficient_offset())
-                                                : t.coefficientForCoefficientSet(outcome->coefficient_offset()));
-        }
+        pasted.numbers = modelNumbers(fit, outcome, variables, c.code == DSOutcomeModelCox);
         pasted.r = model->REstimationCommandForOutcome(outcome);
         pasted.spss = model->SPSSEstimationCommandForOutcome(outcome);
         pasted.classicalOnly = pasted.r.contains(QStringLiteral("the errors below are classical"));
@@ -500,98 +441,6 @@ protected:
     std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
 };
 
-// R's answers by case (make_pasted.R's: the numbers, or "error" and R's
-// message), each text run as pasted in a fresh folder holding only its
-// file, all in one Rscript; none, with the reason in *error, when R did not
-// run.
-std::map<std::string, std::string> answersOfR(const QString &rscript, const std::vector<Pasted> &all, QString *error)
-{
-    QTemporaryDir scratch;
-    QFile commands(scratch.filePath(QStringLiteral("commands.txt")));
-    if (!scratch.isValid() || !commands.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("no folder for the texts");
-        return {};
-    }
-    for (const Pasted &p : all)
-        commands.write((QString::fromStdString(p.name) + u';' + p.file + u';'
-                        + QString(p.r).replace(u'\n', QStringLiteral("\\n")) + u'\n')
-                           .toUtf8());
-    commands.close();
-    const QByteArray answers =
-        ds_run_fixture_script(rscript, kFixtures + QStringLiteral("make_pasted.R"), error, {commands.fileName()});
-    std::map<std::string, std::string> byCase;
-    for (const auto &fields : ds_fixture_text_lines(answers.toStdString()))
-        if (fields.size() >= 2)
-            byCase[fields[0]] = fields[1];
-    return byCase;
-}
-
-// R's numbers beside ours.
-void expectR(const Pasted &p, const std::vector<double> &theirs)
-{
-    if (p.model) {
-        ASSERT_EQ(theirs.size(), p.numbers.size());
-        const size_t half = theirs.size() / 2;
-        for (size_t i = 0; i < theirs.size(); ++i) {
-            if (i >= half && p.classicalOnly)
-                break;
-            EXPECT_NEAR(p.numbers[i], theirs[i], 1e-6 * std::fabs(theirs[i]) + 1e-12)
-                << (i < half ? "estimate " : "error ") << i % half;
-        }
-        return;
-    }
-    ASSERT_EQ(theirs.size(), 2u);
-    const double statistic = theirs[0], pValue = theirs[1];
-    switch (p.compare) {
-    case Compare::same:
-    case Compare::estimate:
-        EXPECT_NEAR(p.numbers[0], statistic, 1e-6 * std::fabs(statistic));
-        break;
-    case Compare::absolute:
-        EXPECT_NEAR(p.numbers[0], std::fabs(statistic), 1e-6 * std::fabs(statistic));
-        break;
-    case Compare::root:
-        EXPECT_NEAR(p.numbers[0] * p.numbers[0], statistic, 1e-6 * statistic);
-        break;
-    case Compare::pOnly:
-        break;
-    }
-    EXPECT_NEAR(p.numbers[1], pValue, 1e-6 * pValue + 1e-14) << "R's p " << pValue;
-}
-
-// Each text run as pasted in R (answersOfR) prints the window's numbers;
-// skipped (the caller goes on) where R cannot run.
-void expectAsPastedInR(const std::vector<Pasted> &all)
-{
-    DS_FIND_ORACLE(rscript, "Rscript");
-    QString error;
-    const std::map<std::string, std::string> byCase = answersOfR(rscript, all, &error);
-    if (byCase.empty())
-        DS_ORACLE_FAILED("R did not run the texts: " + error.toStdString());
-    for (const Pasted &p : all) {
-        SCOPED_TRACE(p.name);
-        SCOPED_TRACE(p.r.toStdString());
-        ASSERT_TRUE(byCase.count(p.name));
-        ASSERT_NE(byCase.at(p.name).rfind("error", 0), 0u) << byCase.at(p.name);
-        expectR(p, ds_fixture_list<double>(byCase.at(p.name)));
-    }
-}
-
-// Whether PSPP's output holds the number at the digits it prints: some
-// cell of its CSV, read as a number, within half a unit of its last digit.
-bool printedBy(const QString &output, double number)
-{
-    for (const QString &line : output.split(u'\n'))
-        for (QString cell : line.split(u',')) {
-            cell = cell.trimmed().remove(u'"');
-            bool ok = false;
-            const double shown = cell.toDouble(&ok);
-            if (ok && cell.contains(u'.') && std::fabs(std::fabs(shown) - std::fabs(number)) <= ds_test_printed_half_unit(cell))
-                return true;
-        }
-    return false;
-}
-
 TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
 {
     const std::vector<Pasted> all = allTexts();
@@ -599,11 +448,11 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
     // The texts themselves: each reads its file and keeps the filter's rows.
     for (const Pasted &p : all) {
         SCOPED_TRACE(p.name);
-        EXPECT_TRUE(p.r.contains(QString::fromLatin1(fileOf(p.source)))) << p.r.toStdString();
+        EXPECT_TRUE(p.r.contains(p.file)) << p.r.toStdString();
         EXPECT_TRUE(p.r.contains(QStringLiteral("\"North\", \"South\""))) << p.r.toStdString();
         // SPSS has no test of several columns but Friedman's.
         if (!p.spss.isEmpty()) {
-            EXPECT_TRUE(p.spss.contains(QString::fromLatin1(fileOf(p.source)))) << p.spss.toStdString();
+            EXPECT_TRUE(p.spss.contains(p.file)) << p.spss.toStdString();
             EXPECT_TRUE(p.spss.contains(QStringLiteral("select if"))) << p.spss.toStdString();
         }
     }
@@ -618,7 +467,7 @@ TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)
         SCOPED_TRACE(p.spss.toStdString());
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QFile::copy(kFixtures + QString::fromLatin1(fileOf(p.source)), folder.filePath(QString::fromLatin1(fileOf(p.source)))));
+        ASSERT_TRUE(QFile::copy(kFixtures + p.file, folder.filePath(p.file)));
         const QString output = ds_test_run_pspp_pasted(pspp, folder.path(), p.spss);
         if (output.isNull())
             DS_ORACLE_FAILED("PSPP did not run " + p.name);
@@ -732,22 +581,8 @@ TEST_F(PastedCommandsTest, ReadLinesReadTheNumbersTheImporterRead)
     for (const Shape &shape : kShapes) {
         if (tables.count(shape.file))
             continue;
-        const QUrl url = QUrl::fromLocalFile(kFixtures + QString::fromLatin1(shape.file));
-        std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(DSStatDocument::typeForURL(url), url);
-        ASSERT_TRUE(importer) << shape.file;
-        importer->asyncParse(document.managedObjectModel());
-        const std::shared_ptr<DSObjectPool> pool = importer->asyncResult();
-        ASSERT_TRUE(pool) << shape.file;
-        const QList<DSTable *> imported = ds_objects_cast<DSTable>(pool->objectsOfEntity(QStringLiteral("DSTable")));
-        ASSERT_EQ(imported.size(), 1);
-        DSDataRoot *root = document.data_root();
-        const qint64 index = root->sortedTables().size();
-        imported.first()->setIndex(index);
-        imported.first()->makeTableDependencies();
-        auto *table = ds_object_cast<DSTable>(root->adoptManagedObject(*pool, imported.first()));
-        ASSERT_TRUE(table);
-        root->insertTable(table, index);
-        table->setData_root(root);
+        DSTable *table = importAsTheWindowDoes(document, kFixtures + QString::fromLatin1(shape.file));
+        ASSERT_TRUE(table) << shape.file;
         // The grid's first column dragged to its end.
         const QList<DSColumn *> columns = table->sortedColumns();
         for (qsizetype i = 0; i < columns.size(); ++i)

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the tests of command texts run as pasted share: a text with the
+// numbers the window shows beside it, R's run of many texts in one
+// Rscript (fixtures/pasted/make_pasted.R), the comparison of R's and
+// PSPP's numbers with the window's, and a file imported as the window
+// imports it.
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class DSExplanatoryVariable;
+class DSOutcomeVariable;
+class DSRegression;
+class DSStatDocument;
+class DSTable;
+
+// The fixtures of the pasted texts, ending in "/".
+QString ds_pasted_fixtures();
+
+// How our statistic stands to the one the text prints: the same, |t| (R's
+// t of an analysis of variance of one degree of freedom), the square root
+// (a chi-square of one degree of freedom), a correlation's estimate, or
+// another statistic of the same test (the p-value alone then).
+enum class Compare { same, absolute, root, estimate, pOnly };
+
+// One text to run: its case, the file it reads and the text, and the
+// numbers the window shows beside it.
+struct Pasted {
+    std::string name;
+    // The file it reads: a name in the fixtures' folder, or an absolute path.
+    QString file;
+    QString r, spss;
+    std::vector<double> numbers; // statistic and p; or estimates then errors
+    Compare compare = Compare::same;
+    bool pspp = false;
+    bool model = false;
+    bool classicalOnly = false; // the R text says its errors are classical
+};
+
+// The file's path: in the fixtures' folder unless absolute.
+QString ds_pasted_path(const Pasted &p);
+
+// R's answers by case (make_pasted.R's: the numbers, or "error" and R's
+// message), each text run as pasted in a fresh folder holding only its
+// file, all in one Rscript; none, with the reason in *error, when R did not
+// run.
+std::map<std::string, std::string> answersOfR(const QString &rscript, const std::vector<Pasted> &all, QString *error);
+
+// R's numbers beside ours: R's to 1e-6 (relative).
+void expectR(const Pasted &p, const std::vector<double> &theirs);
+
+// Each text run as pasted in R (answersOfR) prints the window's numbers;
+// skipped (the caller goes on) where R cannot run.
+void expectAsPastedInR(const std::vector<Pasted> &all);
+
+// Whether PSPP's output holds the number at the digits it prints: some
+// cell of its CSV, read as a number, within half a unit of its last digit.
+bool printedBy(const QString &output, double number);
+
+// The file imported as the window imports it: its importer's run, its
+// first table adopted by the document. Null, with a failure, when it cannot
+// be read.
+DSTable *importAsTheWindowDoes(DSStatDocument &document, const QString &path);
+
+// A fit's numbers as R's table of it lists them: the constant (not an
+// ordered fit's nor Cox's), each variable's estimates but those of a
+// category without rows, an ordered fit's thresholds; then their standard
+// errors in the same order.
+std::vector<double> modelNumbers(const DSRegression *fit, const DSOutcomeVariable *outcome,
+                                 const QList<DSExplanatoryVariable *> &variables, bool cox);
