@@ -455,7 +455,10 @@ protected:
             return std::nullopt;
         Pasted pasted;
         pasted.numbers = {result->statisticValue(), result->p_value()};
-        pasted.compare = c.compare;
+        // The square of a t or z only: with a third group (a file may hold
+        // one) the window shows R's F or chi-square itself.
+        const QString shown = result->shortStatisticName();
+        pasted.compare = c.compare == Compare::root && shown != u"t" && shown != u"z" ? Compare::same : c.compare;
         pasted.pspp = c.pspp;
         pasted.r = reporter->REstimationCommandForResult(result.get(), &columns, &covariates);
         pasted.spss = reporter->SPSSEstimationCommandForResult(result.get(), &columns, &covariates);
@@ -504,17 +507,10 @@ protected:
 };
 
 // Texts that print other numbers than the window's, left for a mend of
-// their own: the two-group comparison of means and the log-rank by "sex g"
-// of the files R wrote, and the weighted texts of the quantile filter on
-// "âge".
+// their own: the weighted texts of the quantile filter on "âge".
 const char *const kKnownDisagreements[] = {
-    "Survey book.xlsx_intervals_logrank", "Survey book.xlsx_intervals_means_by_sex",
-    "Survey book.xlsx_intervals_means_by_sex_weighted", "survey.csv_quantiles_means_by_sex_weighted",
-    "survey.csv_quantiles_probit_text_fractional", "survey.dbf_quantiles_logrank",
-    "survey.dbf_quantiles_means_by_sex", "survey.dbf_quantiles_means_by_sex_weighted",
-    "survey.dbf_quantiles_probit_text_fractional", "survey.dta_category_logrank",
-    "survey.dta_category_means_by_sex", "survey.dta_category_means_by_sex_weighted",
-    "survey.rds_quantiles_logrank",
+    "survey.csv_quantiles_means_by_sex_weighted", "survey.csv_quantiles_probit_text_fractional",
+    "survey.dbf_quantiles_means_by_sex_weighted", "survey.dbf_quantiles_probit_text_fractional",
     // The .sav's blank texts: the window keeps their rows, the texts drop them.
     "survey.sav_missing_linear", "survey.sav_missing_logit_text", "survey.sav_missing_probit_text_fractional",
     "survey.sav_missing_means_by_sex", "survey.sav_missing_means_by_sex_weighted", "survey.sav_missing_categories",
