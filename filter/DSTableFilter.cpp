@@ -487,8 +487,15 @@ DSRowFilterCondition DSTableFilter::commandCondition() const
         || (kind != Grouping::Categories && kind != Grouping::NumericBins))
         return condition;
     if (kind == Grouping::Categories) {
+        // The categories carry values; which is the missing one (blank cells,
+        // the missing words) only a summary counted over the rows tells.
+        const std::shared_ptr<DSColumnSummary> counted = filtered->summaryWithSignificance(std::numeric_limits<double>::quiet_NaN());
+        const auto missing = [&](const DSColumnCategory &category) {
+            const auto same = counted ? counted->categoryAtIndex(category.index()) : nullptr;
+            return category.is_missing() || (same && same->is_missing());
+        };
         for (const auto &category : filtered->categoriesAtIndexes(*selected)) {
-            if (category->is_missing())
+            if (missing(*category))
                 condition.keepsMissing = true;
             else if (const auto *number = ds_kind_cast<DSNumericColumnCategory>(category.get()))
                 condition.numbers << number->value();

@@ -27,6 +27,7 @@
 #include "filter/DSTableFilterSet.h"
 #include "import/ds_register_importer_classes.h"
 #include "model/DSColumnCategory.h"
+#include "model/DSColumnSummary.h"
 #include "model/DSNumericPartition.h"
 #include "model/DSTableRowMasks.h"
 #include "platform/predicate/DSComparisonPredicate.h"
@@ -236,6 +237,7 @@ struct Source {
     Edit edit;
     bool coded = false; // its columns take kNames' coded names
     bool pspp = false;  // PSPP reads it
+    bool missingFilter = false; // filtered by its missing values, not by a draw
 };
 
 const Source kSources[] = {
@@ -246,6 +248,7 @@ const Source kSources[] = {
     {"Survey book.xlsx", Edit::moved},
     {"survey.rds", Edit::typed},
     {"survey.dbf", Edit::none},
+    {"latin.csv", Edit::none, false, true, true},
 };
 
 // The filters a table is drawn with.
@@ -328,11 +331,14 @@ protected:
         table->show_filters = true;
         for (int c : {1, 2, 3, 16})
             column(source, c)->setTreat_as_categories(true);
-        const auto keepCategories = [&](DSColumn *by, const std::function<bool(const DSColumnCategory &)> &kept) {
+        // The categories the filter pane lists: values from the column,
+        // missing marks from its summary (categoriesAtIndexes has none).
+        const auto keepCategories = [&](DSColumn *by, const std::function<bool(const DSColumnCategory &, bool)> &kept) {
+            const std::shared_ptr<DSColumnSummary> summary = by->summaryWithSignificance(NAN);
             DSIndexSet indexes;
             for (qint64 i = 0; i < 16; ++i)
                 for (const auto &category : by->categoriesAtIndexes({i}))
-                    if (kept(*category))
+                    if (const auto counted = summary->categoryAtIndex(i); counted && kept(*category, counted->is_missing()))
                         indexes.insert(i);
             set->replaceTableFilterAtIndex(0, by)->setIndexSet(indexes, QStringLiteral("categoryIndexSet"));
         };
@@ -355,10 +361,10 @@ protected:
         };
         switch (kind) {
         case Filter::category:
-            keepCategories(column(source, 3), [](const DSColumnCategory &c) { return !c.is_missing() && c.longValue() != u"bajo"; });
+            keepCategories(column(source, 3), [](const DSColumnCategory &c, bool missing) { return !missing && c.longValue() != u"bajo"; });
             break;
         case Filter::missing:
-            keepCategories(column(source, 2), [](const DSColumnCategory &c) { return !c.is_missing(); });
+            keepCategories(column(source, 2), [](const DSColumnCategory &, bool missing) { return !missing; });
             break;
         case Filter::intervals:
             bins(column(source, 14), 1);
@@ -561,7 +567,7 @@ TEST_F(GeneratedCommandsTest, EveryTextPrintsTheWindowsNumbersOrSaysWhyNot)
         const QString path = folder.filePath(QString::fromUtf8(source.file));
         if (!QFile::exists(path))
             continue;
-        const Filter drawn = Filter(random() % 4);
+        const Filter drawn = source.missingFilter ? Filter::missing : Filter(random() % 4);
         SCOPED_TRACE(std::string(source.file) + ", filter " + filterName(drawn));
         table = importAsTheWindowDoes(document, path);
         ASSERT_TRUE(table);
