@@ -470,6 +470,10 @@ std::shared_ptr<DSTextColumnCategory> DSTextColumn::categoryOfEntry(qint64 k, co
 
 DSColumn::Categories DSTextColumn::categoriesAtIndexes(const DSIndexSet &indexes)
 {
+    // Which texts the missing-values predicate declares missing only its
+    // rows tell: then the whole summary's categories.
+    if (apply_missing_values_predicate() && missing_values_predicate())
+        return DSColumn::categoriesAtIndexes(indexes);
     const char *const *index = nullptr;
     const qint64 entries = getIndex(&index);
     const QCborMap labels = category_labels();
@@ -478,6 +482,7 @@ DSColumn::Categories DSTextColumn::categoriesAtIndexes(const DSIndexSet &indexes
         if (k < 0 || k >= entries)
             continue;
         auto category = categoryOfEntry(k, index[k], labels);
+        category->setIs_missing(!index[k]); // the blank entry: blank rows are missing
         category->setColumn(this);
         found.append(std::move(category));
     }

@@ -123,7 +123,9 @@ public:
     // value (none for the blank entry or bytes that are not UTF-8) and its
     // label from category_labels.
     Categories categoriesForMask(const uint8_t *mask, qint64 length) override;
-    // From the index alone, without counting the rows.
+    // Those of the whole summary at the indexes (the blank entry missing),
+    // from the index alone, without counting the rows, unless the
+    // missing-values predicate is applied.
     Categories categoriesAtIndexes(const DSIndexSet &indexes) override;
     // One hue per index entry: NaN for the blank entry (and for bytes that
     // are not UTF-8); else the table's colour of the text's label (or of the

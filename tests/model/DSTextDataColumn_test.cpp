@@ -69,14 +69,34 @@ std::vector<bool> missingRows(DSColumn *column, qint64 rows)
 
 class DSTextDataColumnTest : public ::testing::Test, public ColumnsFixture
 {
+protected:
+    void expectCategoriesOfTheWholeSummary(DSTextDataColumn *t);
 };
 
 // The categories a filter's condition text names are read from the index
 // alone; they must be those a summary of every row lists at the same
-// positions, labels and blank entry included.
+// positions, labels and the missing blank entry included (a filter that
+// keeps the blank rows writes them as missing, not as a word), and the
+// texts the column declares missing are missing too.
 TEST_F(DSTextDataColumnTest, CategoriesAtIndexesAreTheWholeSummarysWithoutCounting)
 {
-    DSTextDataColumn *t = addTextColumn({"b", "a", "", "a", "c\nd", "\xff\xfe", "b", "z"});
+    for (const char *declared : {"", "value == \"b\""}) {
+        SCOPED_TRACE(declared);
+        DSTextDataColumn *t = addTextColumn({"b", "a", "", "a", "c\nd", "\xff\xfe", "b", "z"});
+        if (*declared)
+            usePredicate(t, declared);
+        expectCategoriesOfTheWholeSummary(t);
+        const auto all = t->summaryForMask(nullptr, 0, std::numeric_limits<double>::quiet_NaN());
+        ASSERT_TRUE(all);
+        qint64 missing = 0;
+        for (const auto &category : all->categories())
+            missing += category->is_missing();
+        EXPECT_EQ(missing, *declared ? 2 : 1) << "the blank entry, and \"b\" where declared";
+    }
+}
+
+void DSTextDataColumnTest::expectCategoriesOfTheWholeSummary(DSTextDataColumn *t)
+{
     QCborMap labels;
     labels.insert(QStringLiteral("a"), QStringLiteral("Alpha"));
     labels.insert(QStringLiteral("z"), QStringLiteral("Zulu"));
@@ -98,6 +118,7 @@ TEST_F(DSTextDataColumnTest, CategoriesAtIndexesAreTheWholeSummarysWithoutCounti
         EXPECT_EQ(got->formattedValue(), expected->formattedValue());
         EXPECT_EQ(got->longValue(), expected->longValue());
         EXPECT_EQ(got->label(), expected->label());
+        EXPECT_EQ(got->is_missing(), expected->is_missing());
     }
     // A subset, in position order.
     const DSColumn::Categories two = t->categoriesAtIndexes(DSIndexSet{n - 1, 0});

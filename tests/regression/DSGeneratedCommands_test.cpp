@@ -383,11 +383,7 @@ protected:
                                          DSExpression::forConstantValue(DSPredicateValue::fromNumber(0)))}));
         table->row_masks().invalidate();
         const DSRowMaskRef mask = table->row_masks().tableMask();
-        // (A known disagreement: the .sav's blank texts, R's NA as haven
-        // writes it, are no missing category, so its missing-value filter
-        // keeps every row.)
-        const bool keepsAll = kind == Filter::missing && !strcmp(source.file, "survey.sav");
-        ASSERT_TRUE(mask && mask->count() > kRows / 3 && (keepsAll || mask->count() < table->num_records()))
+        ASSERT_TRUE(mask && mask->count() > kRows / 3 && mask->count() < table->num_records())
             << "the filter keeps some rows: " << (mask ? mask->count() : -1);
         filtered = true;
     }
@@ -517,9 +513,6 @@ protected:
 const char *const kKnownDisagreements[] = {
     "survey.csv_quantiles_means_by_sex_weighted", "survey.csv_quantiles_probit_text_fractional",
     "survey.dbf_quantiles_means_by_sex_weighted", "survey.dbf_quantiles_probit_text_fractional",
-    // The .sav's blank texts: the window keeps their rows, the texts drop them.
-    "survey.sav_missing_linear", "survey.sav_missing_logit_text", "survey.sav_missing_probit_text_fractional",
-    "survey.sav_missing_means_by_sex", "survey.sav_missing_means_by_sex_weighted", "survey.sav_missing_categories",
 };
 
 bool knownDisagreement(const std::string &name)
