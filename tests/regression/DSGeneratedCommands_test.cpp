@@ -433,6 +433,9 @@ protected:
     {
         table->setFrequency_weights_column(c >= 0 ? column(source, c) : nullptr);
         table->setApply_frequency_weights(c >= 0);
+        // The window refreshes after the weights change, and its masks with
+        // it: a quantile filter cuts where the weighted quantiles lie.
+        table->row_masks().invalidate();
     }
 
     std::optional<Pasted> testText(const Source &source, const TestCase &c)
@@ -455,7 +458,11 @@ protected:
             return std::nullopt;
         Pasted pasted;
         pasted.numbers = {result->statisticValue(), result->p_value()};
-        pasted.compare = c.compare;
+        // Of two groups the window shows t or z, the root of R's F or
+        // chi-square; of more (R's NA word a group in the files R wrote),
+        // F or chi-square itself.
+        const QString shown = result->shortStatisticName();
+        pasted.compare = c.compare == Compare::root && shown != u"t" && shown != u"z" ? Compare::same : c.compare;
         pasted.pspp = c.pspp;
         pasted.r = reporter->REstimationCommandForResult(result.get(), &columns, &covariates);
         pasted.spss = reporter->SPSSEstimationCommandForResult(result.get(), &columns, &covariates);
@@ -505,14 +512,11 @@ protected:
 
 // Texts that print other numbers than the window's, left for a mend of
 // their own: the two-group comparison of means and the log-rank by "sex g"
-// of the files R wrote, and the weighted texts of the quantile filter on
-// "âge".
+// of the files R wrote.
 const char *const kKnownDisagreements[] = {
     "Survey book.xlsx_intervals_logrank", "Survey book.xlsx_intervals_means_by_sex",
-    "Survey book.xlsx_intervals_means_by_sex_weighted", "survey.csv_quantiles_means_by_sex_weighted",
-    "survey.csv_quantiles_probit_text_fractional", "survey.dbf_quantiles_logrank",
-    "survey.dbf_quantiles_means_by_sex", "survey.dbf_quantiles_means_by_sex_weighted",
-    "survey.dbf_quantiles_probit_text_fractional", "survey.dta_category_logrank",
+    "Survey book.xlsx_intervals_means_by_sex_weighted", "survey.dbf_quantiles_logrank",
+    "survey.dbf_quantiles_means_by_sex", "survey.dta_category_logrank",
     "survey.dta_category_means_by_sex", "survey.dta_category_means_by_sex_weighted",
     "survey.rds_quantiles_logrank",
     // The .sav's blank texts: the window keeps their rows, the texts drop them.
