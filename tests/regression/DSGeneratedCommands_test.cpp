@@ -435,6 +435,9 @@ protected:
     {
         table->setFrequency_weights_column(c >= 0 ? column(source, c) : nullptr);
         table->setApply_frequency_weights(c >= 0);
+        // The window refreshes after the weights change, and its masks with
+        // it: a quantile filter cuts where the weighted quantiles lie.
+        table->row_masks().invalidate();
     }
 
     std::optional<Pasted> testText(const Source &source, const TestCase &c)
@@ -508,20 +511,6 @@ protected:
     bool filtered = false;
 };
 
-// Texts that print other numbers than the window's, left for a mend of
-// their own: the weighted texts of the quantile filter on "âge".
-const char *const kKnownDisagreements[] = {
-    "survey.csv_quantiles_means_by_sex_weighted", "survey.csv_quantiles_probit_text_fractional",
-    "survey.dbf_quantiles_means_by_sex_weighted", "survey.dbf_quantiles_probit_text_fractional",
-};
-
-bool knownDisagreement(const std::string &name)
-{
-    return std::find_if(std::begin(kKnownDisagreements), std::end(kKnownDisagreements),
-                        [&](const char *known) { return name == known; })
-           != std::end(kKnownDisagreements);
-}
-
 const char *filterName(Filter f)
 {
     return f == Filter::category ? "category" : f == Filter::missing ? "missing" : f == Filter::intervals ? "intervals" : "quantiles";
@@ -584,8 +573,7 @@ TEST_F(GeneratedCommandsTest, EveryTextPrintsTheWindowsNumbersOrSaysWhyNot)
                 return;
             }
             EXPECT_FALSE(pasted->r.startsWith(u'#')) << pasted->name << "\n" << pasted->r.toStdString();
-            if (!knownDisagreement(pasted->name))
-                all.push_back(*pasted);
+            all.push_back(*pasted);
         };
         for (const TestCase &c : kTests) {
             if ((c.columns[0] == kDerived) != (source.edit == Edit::derived))
