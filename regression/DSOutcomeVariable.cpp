@@ -659,9 +659,9 @@ qint64 DSOutcomeVariable::addDataToMatrix(const ds_data_matrix_s &matrix, qint64
             setBase_category(qint64(m_categoryLookup[0]));
         return m > 0 ? m - 1 : 0;
     }
-    auto *times = dynamic_cast<DSTimeColumn *>(c);
-    if (!times && !dynamic_cast<DSNumericColumn *>(c))
+    if (!hasFittedValues())
         return 0;
+    auto *times = dynamic_cast<DSTimeColumn *>(c);
     const bool hours = times && times->isTimeOfDay();
     const double divisor = !times ? 1 : hours ? 3600 : 86400;
     const double earliest = writeCardinalColumn(to, matrix.rows, lookup, divisor);
@@ -671,6 +671,13 @@ qint64 DSOutcomeVariable::addDataToMatrix(const ds_data_matrix_s &matrix, qint64
             std::isnan(earliest) ? 0 : ds_time_floor(hours ? ds_time_unit_hour : ds_time_unit_day, nullptr, earliest) / divisor;
     }
     return 1;
+}
+
+bool DSOutcomeVariable::hasFittedValues() const
+{
+    const DSColumn *c = column();
+    return (c && treat_as_categories()) || dynamic_cast<const DSIndicatorColumn *>(c)
+           || dynamic_cast<const DSNumericColumn *>(c) || dynamic_cast<const DSTimeColumn *>(c);
 }
 
 double DSOutcomeVariable::writeCardinalColumn(double *to, qint64 rows, const int32_t *lookup, double divisor)

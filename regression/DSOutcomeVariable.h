@@ -225,6 +225,10 @@ public:
     // else is 0.0. Times are written in days (hours for a time-of-day column)
     // since 2001-01-01 (midnight), and the scale is kept for the readers.
     qint64 addDataToMatrix(const ds_data_matrix_s &matrix, qint64 column, const int32_t *lookup);
+    // Whether addDataToMatrix writes a value of each row for the fit to read:
+    // the outcome's categories, an indicator's 0 or 1, numbers or times. A
+    // text column taken as numbers has none.
+    bool hasFittedValues() const;
     // A time outcome's unit in seconds (86400, 3600 for times of day) and the
     // start of the day (hour) of its earliest time in that unit, as of the
     // last matrix write; 1 and 0 until a time outcome is written.

@@ -507,6 +507,15 @@ int64_t DSRegression::runRegression(DSOutcomeVariable *outcome, const VRWMatrixB
                                                      "variables that have a lot of missing values."));
         return fail(DSRegressionErrorNoData, {}, false);
     }
+    // A text taken as numbers leaves the outcome's column unwritten: the fit
+    // would read whatever the matrix held.
+    if (!outcome->hasFittedValues()) {
+        if (error)
+            *error = ds_make_error(0, QStringLiteral("%1 holds text, which a fit reads only as categories: treat it "
+                                                     "as categories.")
+                                          .arg(outcome->name()));
+        return fail(DSRegressionErrorOther, model->sortedIncludedExplanatoryVariables(), true);
+    }
     // Such a row would silently leave the fit and an outcome's categories
     // with it; the user hears which row it is.
     if (const qint64 row = firstUncountableWeight(model->table()); row >= 0) {

@@ -185,8 +185,10 @@ QString cell(const Generated &g, int c, int i, Style style)
     if (isText(c))
         return g.texts[c][i] ? quoted(QString::fromUtf8(g.texts[c][i])) : QString::fromLatin1(g.missingAs[c][i]);
     const double x = g.numbers[c][i];
+    // R reads plain.csv for the files it writes: a missing-word there would
+    // make the whole column text in each of them.
     if (std::isnan(x))
-        return QString::fromLatin1(g.numberMissingAs[c][i]);
+        return style == Style::plain ? QString() : QString::fromLatin1(g.numberMissingAs[c][i]);
     if (c == 10) {
         const QString when = QDateTime::fromSecsSinceEpoch(qint64(x), Qt::UTC).toString(Qt::ISODate);
         return style == Style::plain ? when.left(10) + u' ' + when.mid(11, 8) : when.left(19);
@@ -285,12 +287,19 @@ struct ModelCase {
     std::vector<int> variables, categorical;
     int weights = -1;
     bool pspp = false;
+    const char *omitted = nullptr; // the categories' reference, if not the first
 };
 
 const ModelCase kModels[] = {
     {"linear", 4, DSOutcomeModelLinear, false, {6, 7, 8, 9, 11, 12}, {}, -1, true},
     {"logit_text", 1, DSOutcomeModelLogit, true, {4, 5, 6}, {}, -1, true},
     {"probit_text_fractional", 1, DSOutcomeModelProbit, true, {4, 6}, {}, 18},
+    {"cox", 15, DSOutcomeModelCox, false, {4, 13}},
+    // Leaving out "medio" lists the other groups in the same order in the
+    // window as in R, whose levels follow its collation ("más" before
+    // "medio"), not the window's byte order: the table's numbers then pair
+    // up one by one.
+    {"linear_weighted_groups", 13, DSOutcomeModelLinear, false, {4, 14}, {3}, 17, false, "medio"},
 };
 
 class GeneratedCommandsTest : public RegressionTest
@@ -480,8 +489,14 @@ protected:
         QList<DSExplanatoryVariable *> variables;
         for (int k : c.variables)
             variables << addVariable(model, column(source, k));
-        for (int k : c.categorical)
-            variables << addVariable(model, column(source, k), true);
+        for (int k : c.categorical) {
+            DSExplanatoryColumnVariable *variable = addVariable(model, column(source, k), true);
+            const auto summary = c.omitted ? variable->column()->summaryForMask(nullptr, 0, NAN) : nullptr;
+            for (const auto &category : summary ? summary->categories() : DSColumnSummary::Categories())
+                if (!category->is_missing() && category->longValue() == QString::fromUtf8(c.omitted))
+                    variable->setOmitted_category(category->index());
+            variables << variable;
+        }
         DSOutcomeVariable *outcome = addOutcome(model, column(source, c.outcome));
         outcome->setTreat_as_categories(c.categories);
         outcome->setBinary_model(c.code);

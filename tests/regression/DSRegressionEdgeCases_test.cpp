@@ -207,6 +207,11 @@ const EdgeCase kCases[] = {
      .message = "Not enough observations: 2 rows are counted, in 1 panel, so the fixed effects leave 1 to "
                 "estimate 2 coefficients from."},
     // "none" is a column of the data's length with no value at all.
+    // A text outcome the user took out of categories: a fit cannot read it
+    // as numbers (it read whatever the matrix held, or failed bare).
+    {.name = "text_taken_as_numbers", .data = "sprays", .outcome = "spray", .code = DSOutcomeModelLinear,
+     .binary = false, .numbers = {"count"}, .categories = {}, .interactions = {},
+     .message = "spray holds text, which a fit reads only as categories: treat it as categories."},
     {.name = "all_missing", .data = "heavy", .outcome = "none", .code = DSOutcomeModelLinear, .binary = false,
      .numbers = {"x"}, .categories = {}, .interactions = {}, .message = "No observations"},
     // w's first row weighs 1e12, more than the table can count.
