@@ -276,6 +276,9 @@ const TestCase kTests[] = {
     {"one_column_thousands", {6}, {}, 0, Compare::same},
     {"one_column_percents", {8}, {}, 0, Compare::same},
     {"logrank", {15}, {2}, 0, Compare::root},
+    // A correlation with ISO date-times ("T"): the window shows its z, the
+    // text prints r, and both the p.
+    {"age_by_when", {4}, {10}, 1, Compare::pOnly},
     {"derived_by_sex", {kDerived}, {2}, 2, Compare::root},
 };
 
@@ -440,6 +443,14 @@ protected:
         return false;
     }
 
+    // Whether the source holds every one of the columns (a .dbf has no
+    // date-times).
+    static bool holdsColumns(const Source &source, const std::vector<int> &columns)
+    {
+        return strcmp(source.file, "survey.dbf") != 0
+               || std::all_of(columns.begin(), columns.end(), [](int c) { return c == kDerived || *kNames[c].dbf; });
+    }
+
     void weigh(const Source &source, int c)
     {
         table->setFrequency_weights_column(c >= 0 ? column(source, c) : nullptr);
@@ -595,6 +606,8 @@ TEST_F(GeneratedCommandsTest, EveryTextPrintsTheWindowsNumbersOrSaysWhyNot)
                 continue;
             std::vector<int> columns = c.columns;
             columns.insert(columns.end(), c.covariates.begin(), c.covariates.end());
+            if (!holdsColumns(source, columns))
+                continue;
             if (c.weights >= 0)
                 columns.push_back(c.weights);
             add(testText(source, c), c.name, columns);
