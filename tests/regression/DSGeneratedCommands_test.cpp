@@ -305,21 +305,9 @@ const ModelCase kModels[] = {
     {"linear_weighted_groups", 13, DSOutcomeModelLinear, false, {4, 14}, {3}, 17, false, "medio"},
 };
 
-class GeneratedCommandsTest : public RegressionTest
+class GeneratedCommandsTest : public PastedTextsTest
 {
 protected:
-    void SetUp() override
-    {
-        RegressionTest::SetUp();
-        testColumns.reset();
-        ds_register_importer_classes();
-        DSTableFilterSet::registerRowFilters();
-        vrw.reset(vrw_test_context(0));
-        ASSERT_TRUE(vrw);
-    }
-
-    void TearDown() override { DSTableRowMasks::registerFilterSource(nullptr); }
-
     // The table's column of kNames[c] (the derived one for kDerived).
     DSColumn *column(const Source &source, int c)
     {
@@ -531,7 +519,6 @@ protected:
         return pasted;
     }
 
-    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
     DSTable *table = nullptr;
     DSColumn *derived = nullptr;
     bool filtered = false;

@@ -201,23 +201,9 @@ const TestCase kZonedTest{"zoned_correlation", {"y"}, {"seen"}, nullptr, 1, 0, C
 const ModelCase kZonedModel{"zoned_linear", "y", DSOutcomeModelLinear, false, Errors::plain, false, NAN, false, nullptr,
                              {"seen"}, nullptr};
 
-class PastedCommandsTest : public RegressionTest
+class PastedCommandsTest : public PastedTextsTest
 {
 protected:
-    void SetUp() override
-    {
-        RegressionTest::SetUp();
-        // The importers make the application's stored columns, not the
-        // tests' own.
-        testColumns.reset();
-        ds_register_importer_classes();
-        DSTableFilterSet::registerRowFilters();
-        vrw.reset(vrw_test_context(0));
-        ASSERT_TRUE(vrw);
-    }
-
-    void TearDown() override { DSTableRowMasks::registerFilterSource(nullptr); }
-
     // The file imported as the window imports it: its importer's run and
     // its first table adopted by the document.
     DSTable *importFile(Source source)
@@ -438,7 +424,6 @@ protected:
         return all;
     }
 
-    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
 };
 
 TEST_F(PastedCommandsTest, TextsRunAsPastedPrintTheWindowsNumbers)

@@ -1,10 +1,13 @@
 #include "PastedTexts.h"
 
 #include "../stats/fixture_lines.h"
+#include "filter/DSTableFilterSet.h"
+#include "import/ds_register_importer_classes.h"
 #include "model/DSDataImporter.h"
 #include "model/DSDataRoot.h"
 #include "model/DSStatDocument.h"
 #include "model/DSTable.h"
+#include "model/DSTableRowMasks.h"
 #include "platform/store/DSObjectPool.h"
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -166,4 +169,19 @@ std::vector<double> modelNumbers(const DSRegression *fit, const DSOutcomeVariabl
             numbers.push_back(errors ? t.standardErrorForCoefficientSet(set) : t.coefficientForCoefficientSet(set));
     }
     return numbers;
+}
+
+void PastedTextsTest::SetUp()
+{
+    RegressionTest::SetUp();
+    testColumns.reset();
+    ds_register_importer_classes();
+    DSTableFilterSet::registerRowFilters();
+    vrw.reset(vrw_test_context(0));
+    ASSERT_TRUE(vrw);
+}
+
+void PastedTextsTest::TearDown()
+{
+    DSTableRowMasks::registerFilterSource(nullptr);
 }

@@ -5,10 +5,15 @@
 // Rscript (fixtures/pasted/make_pasted.R), the comparison of R's and
 // PSPP's numbers with the window's, and a file imported as the window
 // imports it.
+#include "RegressionTestSupport.h"
+
+#include "tests/varrow/vrw_test_support.h"
+
 #include <QList>
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,3 +77,15 @@ DSTable *importAsTheWindowDoes(DSStatDocument &document, const QString &path);
 // errors in the same order.
 std::vector<double> modelNumbers(const DSRegression *fit, const DSOutcomeVariable *outcome,
                                  const QList<DSExplanatoryVariable *> &variables, bool cox);
+
+// The fixture of the tests that import files and run their texts: the
+// importers make the application's stored columns, not the tests' own, and
+// the fits run in a context of their own.
+class PastedTextsTest : public RegressionTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<VRWContext_s, VRWContextFree> vrw;
+};
