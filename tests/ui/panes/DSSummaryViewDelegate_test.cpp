@@ -36,12 +36,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -1386,8 +1384,9 @@ namespace {
 // menu tests, written by R's write.csv) imported as File ▸ Import does,
 // the Summary item clicked in the toolbar and the birth weight in the
 // outline, so the pane shows a distribution, its statistics and the bottom
-// line's test. The picture goes to doc/summary-pane.png in the source tree
-// whenever it differs, so the README shows the pane as it now is.
+// line's test. The picture goes beside the test program, never into the
+// checkout: scripts/readme-picture runs this case and copies it to
+// doc/summary-pane.png, so the README shows the pane as it now is.
 TEST(ReadmePicture, SummaryPaneOfBirthWeights)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -1429,18 +1428,7 @@ TEST(ReadmePicture, SummaryPaneOfBirthWeights)
     auto *scroll = document->document_window()->findChild<QScrollArea *>(QStringLiteral("covariate_picture_scroll"));
     ASSERT_TRUE(scroll && scroll->widget());
     EXPECT_EQ(scroll->widget()->size(), scroll->viewport()->size());
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(document->document_window()->grab().save(&buffer, "PNG"));
-    const QString path = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../../../doc/summary-pane.png");
-    QFile kept(path);
-    if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != png) {
-        kept.close();
-        ASSERT_TRUE(kept.open(QIODevice::WriteOnly)) << path.toStdString();
-        kept.write(png);
-    }
-    std::cout << "window picture: " << QFileInfo(path).canonicalFilePath().toStdString() << std::endl;
+    keepPicture(document->document_window(), QStringLiteral("summary-pane.png"));
 }
 
 }
