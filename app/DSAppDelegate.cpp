@@ -295,7 +295,7 @@ DSStatDocument *DSAppDelegate::documentOfWindow(const QWidget *window)
 
 DSStatDocument *DSAppDelegate::active_document() const
 {
-    DSDocumentContext *main = m_mainWindow->mainDocument();
+    DSDocumentContext *main = m_mainWindow ? m_mainWindow->mainDocument() : nullptr;
     return main ? main->statDocument() : nullptr;
 }
 

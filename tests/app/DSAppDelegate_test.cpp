@@ -154,7 +154,8 @@ TEST_F(DSAppDelegateTest, EstimationWindowShowsAndPendingTutorialSaysSo)
 }
 
 // The summary's bottom line reaches the estimation-command window through
-// the application: the window shows the command of the test the pane shows.
+// the application: the window shows the command of the test the pane of the
+// document in front shows.
 TEST_F(DSAppDelegateTest, EstimationWindowFollowsTheBottomLine)
 {
     DSAppDelegate delegate;
@@ -163,6 +164,12 @@ TEST_F(DSAppDelegateTest, EstimationWindowFollowsTheBottomLine)
     DSStatDocumentWindow document(&delegate);
     ASSERT_TRUE(document.initWithType(DSStatDocument::nativeType));
     ASSERT_TRUE(document.makeWindowControllers());
+    // Shown, the window comes to the front as the document controller's
+    // windows do.
+    document.document_window()->show();
+    document.document_window()->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delegate.active_document(), &document);
     DSTable *table = document.active_table();
     static_cast<DSDataTable *>(table)->setNum_records(6);
     auto *column = document.managedObjectContext()->insertNewObject<DSNumericDataColumn>(

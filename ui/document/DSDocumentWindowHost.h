@@ -24,8 +24,9 @@ public:
     virtual void orderOutSplashWindow() = 0;
     // The data side shows no estimation commands.
     virtual void hideEstimationCommand(QObject *sender) = 0;
-    // The estimation-command window shows the document's command again
-    // (its bottom line changed).
+    // The document refreshed (its bottom line or its model changed; null: a
+    // document closed): the estimation-command window shows the front
+    // document's command again.
     virtual void refreshEstimationCommandForDocument(DSStatDocument *document) { (void)document; }
     // The estimation-command window comes to the front; whether it shows.
     virtual void showEstimationCommand(QObject *sender) { (void)sender; }

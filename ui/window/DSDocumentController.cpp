@@ -219,6 +219,9 @@ DSStatDocumentWindow *DSDocumentController::install(DSStatDocumentWindow *docume
         m_documents.removeAll(document);
         document->deleteLater();
         m_host->hideFormattingOptions(nullptr);
+        // The estimation-command window may have shown this document: it
+        // reads the front one again, or says there is none.
+        m_host->refreshEstimationCommandForDocument(nullptr);
     });
     // The inspector follows what a refresh of the document shows.
     connect(document, &DSStatDocumentWindow::refreshed, this,

@@ -6,6 +6,7 @@
 #include "stats/DSBottomLineReporter.h"
 #include "ui/windows/DSEstimationCommandNib.h"
 #include "stats/DSStatisticalTest.h"
+#include "ui/document/DSDocumentContext.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -15,6 +16,26 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QString>
+
+#include <utility>
+
+namespace {
+
+// What the empty text field says: no document window in front, or nothing
+// in front with a command.
+const char k_noDocument[] = "No model: no document window is in front.";
+const char k_noCommand[] = "No model or test with a command is shown in the front window.";
+
+// A document whose window has closed lingers until deleted later: nothing
+// of it is read any more.
+bool isOpen(const DSStatDocument *document)
+{
+    const auto *context = dynamic_cast<const DSDocumentContext *>(document);
+    return document && !(context && context->is_closed());
+}
+
+} // namespace
 
 DSEstimationCommandDelegate::DSEstimationCommandDelegate()
 {
@@ -86,15 +107,39 @@ QAbstractButton *DSEstimationCommandDelegate::newButtonWithTitle(const QString &
     return button;
 }
 
+DSStatDocument *DSEstimationCommandDelegate::frontDocument() const
+{
+    if (m_mainDocument)
+        return m_mainDocument();
+    return isOpen(m_lastDocument) ? m_lastDocument.data() : nullptr;
+}
+
+DSEstimationCommandDelegate::Shown DSEstimationCommandDelegate::shownFor(DSStatDocument *front) const
+{
+    if (!front)
+        return {QString(), QString::fromLatin1(k_noDocument)};
+    QString text = commandForDocument(front);
+    const QString absence = text.isEmpty() ? QString::fromLatin1(k_noCommand) : QString();
+    return {std::move(text), absence};
+}
+
 void DSEstimationCommandDelegate::refreshViewForDocument(DSStatDocument *document)
 {
     if (m_syntax == 0)
         m_syntax = DSBottomLineReporter::syntaxR;
-    m_lastDocument = document;
-    const QString text = commandForDocument(document);
+    if (!m_mainDocument)
+        m_lastDocument = document;
+    // Whichever document refreshed, the front one's text is what shows: a
+    // document behind it refreshes for its own reasons (a preference, an
+    // import landing there) and must not put its text in the front one's
+    // place.
+    show(shownFor(frontDocument()));
+}
+
+void DSEstimationCommandDelegate::show(const Shown &shown)
+{
     if (!m_window)
         return;
-
     const QList<QAbstractButton *> old = m_syntaxButtons->buttons();
     // The button clicked may be among them, still inside its signal: it
     // goes when control is back in the event loop.
@@ -116,8 +161,9 @@ void DSEstimationCommandDelegate::refreshViewForDocument(DSStatDocument *documen
         button->setChecked(code == m_syntax);
     }
     m_ui.proSyntaxView->show();
-    m_ui.textField->setPlainText(text);
-    m_ui.clipboardCopyButton->setEnabled(!text.isEmpty());
+    m_ui.textField->setPlainText(shown.text);
+    m_ui.textField->setPlaceholderText(shown.absence);
+    m_ui.clipboardCopyButton->setEnabled(!shown.text.isEmpty());
 }
 
 void DSEstimationCommandDelegate::setEstimationCommandSyntax(QAbstractButton *sender)
@@ -125,7 +171,7 @@ void DSEstimationCommandDelegate::setEstimationCommandSyntax(QAbstractButton *se
     const int code = m_syntaxButtons ? m_syntaxButtons->id(sender) : -1;
     if (code > 0)
         m_syntax = code;
-    refreshViewForDocument(m_mainDocument ? m_mainDocument() : m_lastDocument.data());
+    show(shownFor(frontDocument()));
 }
 
 void DSEstimationCommandDelegate::copyEstimationCommand()

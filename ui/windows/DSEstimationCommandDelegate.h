@@ -23,6 +23,12 @@ class QButtonGroup;
 // text. The chosen package lives as long as the application (0 until the
 // first refresh, which picks R).
 //
+// With the application's lookup of the front document, the window shows
+// that document alone: a document behind it that refreshes does not put
+// its text there, and with no document in front the window says there is
+// no model. What it shows is a copy of the text, read at each refresh; it
+// then keeps no document, so a document that closes leaves nothing behind.
+//
 // Main thread only.
 class DSEstimationCommandDelegate : public DSNibController
 {
@@ -48,12 +54,14 @@ public:
     QString nibName() const override { return QStringLiteral("EstimationCommand"); }
     QWidget *window() const override;
 
-    // Rebuilds the package selector and the text for the document (null:
-    // no text), enabling Copy exactly when there is text.
+    // A document refreshed (null: one closed): rebuilds the package
+    // selector and the text for the front document, whichever refreshed,
+    // enabling Copy exactly when there is text. Without a lookup of the
+    // front document, the document refreshed is taken for it.
     virtual void refreshViewForDocument(DSStatDocument *document);
-    // syntax := the checked button's code, then a refresh for the main
-    // window's document (without a lookup, the document of the last
-    // refresh).
+    // syntax := the checked button's code, then the front document's text
+    // again (without a lookup, that of the document of the last refresh
+    // while it is open).
     void setEstimationCommandSyntax(QAbstractButton *sender);
     // Puts the shown text on the clipboard as plain text; a beep when the
     // clipboard does not take it.
@@ -82,9 +90,24 @@ protected:
     void didLoadNib() override;
 
 private:
+    // What the window shows: the command text, or, where there is none,
+    // the words the empty field shows instead.
+    struct Shown
+    {
+        QString text;
+        QString absence;
+    };
+    Shown shownFor(DSStatDocument *front) const;
+    void show(const Shown &shown);
+    // The front document: the lookup's, or without one the document of the
+    // last refresh while it is open.
+    DSStatDocument *frontDocument() const;
+
     qint64 m_syntax = 0;
     BottomLineLookup m_bottomLine;
     MainDocumentLookup m_mainDocument;
+    // Only without a lookup: the document of the last refresh, null once
+    // it is destroyed (and not read once its window has closed).
     QPointer<DSStatDocument> m_lastDocument;
     DSEstimationCommandNib::Outlets m_ui{};
     // The window while it lives (it owns the widgets).

@@ -13,8 +13,6 @@
 #include "ui/pictures/DSCoefficientPictureView.h"
 #include "ui/pictures/DSResidualPictureView.h"
 #include "model/DSColumnSelection.h"
-#include "platform/predicate/DSComparisonPredicate.h"
-#include "platform/predicate/DSCompoundPredicate.h"
 #include "regression/DSRegressionEstimate.h"
 #include "ui/DSPopUpButton.h"
 #include "ui/panes/DSRegressionPlotAgainstMenuDelegate.h"
@@ -515,12 +513,7 @@ TEST_F(ModelPaneOutlines, ACoxModelBuiltInTheSummaryShowsRsFit)
         GTEST_SKIP() << "R's fit is missing: run fixtures/model_pane/make_model_pane.R";
     importCSV("model_pane/lung.csv");
     DSColumn *time = column("time");
-    time->setTreat_as_survival_times(true);
-    time->setApply_right_censoring(true);
-    time->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
-        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
-                                     DSPredicateOperatorType::EqualTo,
-                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(1)))}));
+    censorSurvivalTimes(time, QStringLiteral("status"), 1);
     DSRegressionModel *model = buildModel("time", {"age", "sex"});
     ASSERT_TRUE(model);
     ASSERT_EQ(model->active_outcome()->cardinal_model(), 600);

@@ -10,8 +10,6 @@
 
 #include "model/DSColumnSelection.h"
 #include "model/DSDataRoot.h"
-#include "platform/predicate/DSComparisonPredicate.h"
-#include "platform/predicate/DSCompoundPredicate.h"
 #include "regression/DSCoxRegression.h"
 #include "regression/DSExplanatoryColumnVariable.h"
 #include "regression/DSOutcomeVariable.h"
@@ -149,12 +147,7 @@ TEST_F(ModelRefitTest, ACoxModelFollowsATypedCensoringStatus)
     ASSERT_TRUE(time && status);
     // Survival times censored where the status is 1, as the summary's
     // censoring popover sets them; Build Model carries them to the outcome.
-    time->setTreat_as_survival_times(true);
-    time->setApply_right_censoring(true);
-    time->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
-        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
-                                     DSPredicateOperatorType::EqualTo,
-                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(1)))}));
+    censorSurvivalTimes(time, QStringLiteral("status"), 1);
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, time, {named("age"), named("sex")}));
     DSRegressionModel *model = table->active_model();
     ASSERT_TRUE(model && model->active_outcome());

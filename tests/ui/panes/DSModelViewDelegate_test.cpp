@@ -17,8 +17,6 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSColumnSelection.h"
 #include "model/DSTable.h"
-#include "platform/predicate/DSComparisonPredicate.h"
-#include "platform/predicate/DSCompoundPredicate.h"
 #include "model/DSSmallNumberFormatter.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSCoxRegression.h"
@@ -1398,10 +1396,7 @@ TEST_F(ModelPaneTest, TheCoxOptionsEnableTheirPopUpsAndRefitOnEveryToggle)
 
     // Censoring by status: the count follows the fit.
     QTest::mouseClick(cox->outlets().censoringCheckbox, Qt::LeftButton);
-    outcome->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
-        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
-                                     DSPredicateOperatorType::EqualTo,
-                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(0)))}));
+    outcome->setRight_censoring_predicate(censoredWhere(QStringLiteral("status"), 0));
     document->activeOutcomeNeedsSecondaryBuffersRebuilt(nullptr);
     cox->refreshView(nullptr);
     EXPECT_EQ(cox->outlets().censoringCountLabel->text(), QStringLiteral("32 censored"));
@@ -1441,12 +1436,7 @@ TEST_F(ModelPaneEndToEndTest, BuildModelInTheSummaryEndsOnTheModelPane)
     importCSV(QStringLiteral("lung.csv"));
     const auto r = readRFit(QStringLiteral("lung_cox_breslow.csv"));
     DSColumn *time = column("time");
-    time->setTreat_as_survival_times(true);
-    time->setApply_right_censoring(true);
-    time->setRight_censoring_predicate(DSCompoundPredicate::andPredicate(
-        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("status"))),
-                                     DSPredicateOperatorType::EqualTo,
-                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(1)))}));
+    censorSurvivalTimes(time, QStringLiteral("status"), 1);
     ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, time, {column("age"), column("sex")}));
 
     EXPECT_TRUE(table->showModel() && table->showModeler());

@@ -32,7 +32,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
@@ -483,24 +482,6 @@ TEST_F(DesktopConventionsTest, AboutShowsTheVersionAndTheLibraries)
         EXPECT_TRUE(box->text().contains(text)) << text.toStdString() << " in " << box->text().toStdString();
     keepPicture(box, QStringLiteral("about_box.png"));
     box->close();
-}
-
-// A drag of files as a file manager starts one, delivered to the widget
-// under the pointer: enter, move, drop.
-bool dropFiles(QWidget *target, const QList<QUrl> &files)
-{
-    QMimeData data;
-    data.setUrls(files);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &move);
-    if (!move.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
 }
 
 TEST_F(DesktopConventionsTest, AFileDroppedAnywhereIsImported)

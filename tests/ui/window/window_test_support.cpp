@@ -14,6 +14,8 @@
 #include "model/DSTimeDataColumn.h"
 #include "model/DSStatDocument.h"
 #include "model/DSUserDefaults.h"
+#include "platform/predicate/DSComparisonPredicate.h"
+#include "platform/predicate/DSCompoundPredicate.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "regression/DSRegressionModel.h"
 #include "tests/support/ds_qt_image_workers.h"
@@ -41,6 +43,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -49,6 +52,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -473,6 +477,22 @@ DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path)
     return document->active_table();
 }
 
+bool dropFiles(QWidget *target, const QList<QUrl> &files)
+{
+    QMimeData data;
+    data.setUrls(files);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item)
 {
     DSTableOutlineView *sidebar = document->tables_table();
@@ -507,6 +527,21 @@ void registerTestRowFilters(std::vector<const DSRowFilter *> filters)
             slots[i] = filters[i];
         return slots;
     });
+}
+
+DSPredicatePtr censoredWhere(const QString &column, double value)
+{
+    return DSCompoundPredicate::andPredicate(
+        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(column)),
+                                     DSPredicateOperatorType::EqualTo,
+                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(value)))});
+}
+
+void censorSurvivalTimes(DSColumn *time, const QString &status, double censoredValue)
+{
+    time->setTreat_as_survival_times(true);
+    time->setApply_right_censoring(true);
+    time->setRight_censoring_predicate(censoredWhere(status, censoredValue));
 }
 
 void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, const QList<DSColumn *> &covariates)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/DSRowFilter.h"
+#include "platform/predicate/DSPredicate.h"
 #include "ui/document/DSDocumentWindowHost.h"
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,7 @@ class QKeySequence;
 class QMainWindow;
 class QMenu;
 class QSplitter;
+class QUrl;
 class QWidget;
 
 #include "../../support/ds_qt_printers.h"
@@ -133,6 +136,10 @@ void whenPanelShows(QWidget *window, std::function<void(QFileDialog *)> respond,
 // its file name, accepted.
 void whenSavePanelShowsChoose(QWidget *window, const QString &path, const QString &name);
 
+// A drag of files as a file manager starts one, delivered to the widget
+// under the pointer (enter, move, drop); whether the drop was taken.
+bool dropFiles(QWidget *target, const QList<QUrl> &files);
+
 // Clicks the sidebar row of the table or model as a user selects it; a
 // test failure when the item has no row.
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
@@ -209,6 +216,12 @@ double since2001(int year, int month, int day, int hour = 0, int minute = 0, dou
 // timeOfDay is set.
 DSTimeDataColumn *addTimeColumn(DSTable *table, const QString &name, const std::vector<double> &values,
                                 double interval, bool timeOfDay = false);
+// The censoring the summary's censoring popover sets: the rows whose
+// column of that name holds the value are censored.
+DSPredicatePtr censoredWhere(const QString &column, double value);
+// The column's values taken for survival times, censored where the status
+// column holds the value, as the popover sets them.
+void censorSurvivalTimes(DSColumn *time, const QString &status, double censoredValue);
 // A model named "Model" appended to the table's models.
 DSRegressionModel *addTestModel(DSTable *table);
 // Build Model in the document's summary pane, as a user builds one: the
