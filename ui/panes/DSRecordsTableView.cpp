@@ -28,7 +28,7 @@ constexpr char k_cellsType[] = "application/x-ostrel-cells";
 } // namespace
 
 DSRecordsTableView::DSRecordsTableView(QWidget *parent)
-    : DSTableView(parent), m_header(new DSRecordsTableHeaderView(this))
+    : DSFittedColumnsTableView(parent), m_header(new DSRecordsTableHeaderView(this))
 {
     setHorizontalHeader(m_header);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -45,92 +45,6 @@ DSRecordsTableView::DSRecordsTableView(QWidget *parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
     setItemDelegate(new DSCutTextItemDelegate(this));
-}
-
-void DSRecordsTableView::setModel(QAbstractItemModel *model)
-{
-    if (QAbstractItemModel *previous = this->model())
-        disconnect(previous, nullptr, this, nullptr);
-    DSTableView::setModel(model);
-    m_unmeasured.clear();
-    if (!model)
-        return;
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { measureAgain(); });
-    connect(model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (first > m_unmeasured.size()) {
-            measureAgain();
-            return;
-        }
-        m_unmeasured.insert(first, last - first + 1, true);
-        viewport()->update();
-    });
-    connect(model, &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex &, int first, int last) {
-        if (first < m_unmeasured.size())
-            m_unmeasured.remove(first, std::min<qsizetype>(last + 1, m_unmeasured.size()) - first);
-    });
-    // An imported table's columns come before its rows: the first rows
-    // into an empty grid measure its columns again.
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
-        if (first == 0)
-            measureAgain();
-    });
-    measureAgain();
-}
-
-int DSRecordsTableView::fittedColumnWidth(int column) const
-{
-    const QFontMetrics metrics = fontMetrics();
-    const int most = 40 * metrics.averageCharWidth();
-    int width = horizontalHeader()->sectionSizeHint(column);
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const int rows = std::min(model()->rowCount(), measuredRowCount);
-    for (int row = 0; row < rows && width < most; ++row) {
-        const QModelIndex cell = model()->index(row, column);
-        // A cell's room is its column's width less the grid line.
-        width = std::max(width, itemDelegateForIndex(cell)->sizeHint(option, cell).width() + (showGrid() ? 1 : 0));
-    }
-    return std::clamp(width, horizontalHeader()->minimumSectionSize(), most);
-}
-
-void DSRecordsTableView::measureAgain()
-{
-    m_unmeasured = QList<bool>(model() ? model()->columnCount() : 0, true);
-    viewport()->update();
-}
-
-int DSRecordsTableView::unmeasuredColumnInView() const
-{
-    const QHeaderView *header = horizontalHeader();
-    const int width = viewport()->width();
-    if (width <= 0 || header->count() <= 0)
-        return -1;
-    // The sections at the viewport's two edges, whichever way the grid is
-    // laid out; an edge past the sections stands at the last one.
-    const auto visualAt = [header](int position) {
-        const int visual = header->visualIndexAt(position);
-        return visual < 0 ? header->count() - 1 : visual;
-    };
-    const int left = visualAt(0), right = visualAt(width - 1);
-    for (int visual = std::min(left, right); visual <= std::max(left, right); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (column > 0 && column < m_unmeasured.size() && m_unmeasured[column] && !header->isSectionHidden(column))
-            return column;
-    }
-    return -1;
-}
-
-void DSRecordsTableView::paintEvent(QPaintEvent *event)
-{
-    // Measured before they are first drawn, so a column shows at its
-    // fitted width from its first paint; each width set moves the columns
-    // after it, so the view is looked at again after each.
-    if (model() && model()->columnCount() <= measuredColumnLimit)
-        for (int column = unmeasuredColumnInView(); column >= 0; column = unmeasuredColumnInView()) {
-            m_unmeasured[column] = false;
-            horizontalHeader()->resizeSection(column, fittedColumnWidth(column));
-        }
-    DSTableView::paintEvent(event);
 }
 
 void DSRecordsTableView::setRecords_delegate(DSRecordsViewDelegate *pane)
@@ -187,7 +101,7 @@ void DSRecordsTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::End
 const QModelIndex current = currentIndex();
     const int rows = model()->rowCount(), row = current.row(), column = current.column();
     // The view's own moves skip our rules: it ends the edit and we move.
-    DSTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    DSFittedColumnsTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (!current.isValid())
         return;
     switch (hint) {
@@ -252,7 +166,7 @@ void DSRecordsTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    DSTableView::keyPressEvent(event);
+    DSFittedColumnsTableView::keyPressEvent(event);
 }
 
 void DSRecordsTableView::selectedBlock(QList<int> *rows, QList<int> *gridColumns) const

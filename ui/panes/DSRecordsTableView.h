@@ -1,42 +1,26 @@
 #pragma once
 
-#include "ui/panes/DSTableView.h"
+#include "ui/panes/DSFittedColumnsTableView.h"
 
 #include <QList>
-
 
 class DSRecordsTableHeaderView;
 class DSRecordsViewDelegate;
 
 // The records grid: Return, Tab and Backtab move editing on between cells
 // as a spreadsheet does, Delete removes the selected columns, and the
-// clipboard's keys copy, cut and paste blocks of cells.
-class DSRecordsTableView : public DSTableView
+// clipboard's keys copy, cut and paste blocks of cells. Its columns open
+// fitted to their texts; a text wider than its column shows its start and
+// end around an ellipsis ("North…olina", "North…akota"), and whole as a
+// tooltip.
+class DSRecordsTableView : public DSFittedColumnsTableView
 {
     // A meta-object of its own: the pane's interface file binds the grid by
     // its type.
     Q_OBJECT
 
 public:
-    // Above this many columns the grid measures none (each would cost more
-    // than the grid is worth): their widths stay fixed.
-    static constexpr int measuredColumnLimit = 1000;
-    // How many rows from the top a column's width is measured on.
-    static constexpr int measuredRowCount = 60;
-
     explicit DSRecordsTableView(QWidget *parent = nullptr);
-
-    // Columns that come into the grid (all of them for another table, or
-    // when the first rows come into an empty grid) are made as wide as the
-    // widest of their header and first rows' texts, up to 40 average
-    // characters, when they first come into view: a column out of sight is
-    // never read for it (reading a cell of a stored column reads its whole
-    // array in), and a window shows before any column is read. A text
-    // wider than its column shows its start and end around an ellipsis
-    // ("North…olina", "North…akota"), and whole as a tooltip.
-    void setModel(QAbstractItemModel *model) override;
-    // The width the grid column takes when it first comes into view.
-    int fittedColumnWidth(int column) const;
 
     // The pane the grid and its header report to; null at the pane's
     // teardown.
@@ -74,25 +58,13 @@ public:
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
-    // Gives the columns in view that came in since the last paint their
-    // fitted widths, then paints.
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     // The first (last) grid column shown that may be edited in the row, or
     // -1.
     int firstEditableColumn(int row) const;
     int lastEditableColumn(int row) const;
-    // Every grid column waits to be measured (another table, or its first
-    // rows), measured when it next shows.
-    void measureAgain();
-    // The first grid column in the viewport, not hidden, that waits to be
-    // measured; -1 for none.
-    int unmeasuredColumnInView() const;
 
     DSRecordsViewDelegate *m_pane = nullptr;  // cleared by the pane's teardown
     DSRecordsTableHeaderView *m_header;  // a child of the grid
-    // By grid column: whether it waits to be measured (the record number,
-    // column 0, never is).
-    QList<bool> m_unmeasured;
 };
