@@ -34,6 +34,16 @@ std::unique_ptr<DSDurationFormatter> displayFormatterWithDigitsOf(DSColumn *colu
     return formatter;
 }
 
+// The label value i steps from `from`. The sum's rounding can miss zero by
+// a few units of the last place (-1.5 + 15 x 0.1 is 2.2e-16), and a label
+// shows such a value with its exponent: on the steps' grid it is the zero
+// it stands for.
+double labelValue(double from, int64_t i, double step)
+{
+    const double v = from + double(i) * step;
+    return std::fabs(v) < step * 1e-9 ? 0 : v;
+}
+
 } // namespace
 
 std::vector<DSStatHistogramPainter::Bin> DSStatHistogramPainter::binRecords(const QVariantList &bins)
@@ -204,7 +214,7 @@ bool DSStatHistogramPainter::layoutHistogramLabels(double from, double to, doubl
     const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(kHistogramValueFormatter);
     const double room = scale * step;
     for (int64_t i = 0;; ++i) {
-        const double v = from + double(i) * step;
+        const double v = labelValue(from, i, step);
         if (!(v < to))
             return true;
         // A step too small to move from `from` would never end.
@@ -228,7 +238,7 @@ void DSStatHistogramPainter::drawHistogramLabels(double from, double to, double 
     const double end = ds_point_apply({to, 0}, transform).x;
     const int64_t count = int64_t(std::llround((last - first) / step));
     for (int64_t i = 0; i <= count; ++i) {
-        const double v = first + double(i) * step;
+        const double v = labelValue(first, i, step);
         const DSPoint at = ds_point_apply({v, 0}, transform);
         ds_stroke_style_segment(style, QStringLiteral("HistogramLeadLine"), at, {at.x, at.y + (fromTop ? -12 : 12)}, context);
         const QString text = ds_formatted_number(formatter, v);

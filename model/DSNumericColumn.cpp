@@ -225,7 +225,7 @@ QString DSNumericColumn::displayText(qint64 row, const DSCellTextOptions &option
         return QStringLiteral("");
     std::unique_ptr<DSDurationFormatter> made;
     DSDurationFormatter *formatter = cellFormatter(options, made);
-    return formatter ? formatter->stringFromNumberShowingSmallValues(*value) : QString::number(*value);
+    return formatter ? formatter->stringFromNumber(*value) : QString::number(*value);
 }
 
 QString DSNumericColumn::valueText(qint64 row)
@@ -249,7 +249,7 @@ QString DSNumericColumn::editText(qint64 row, const DSCellTextOptions &options)
     };
     // The shown text reads back unless the format cut digits ("0.3" of
     // 0.1 + 0.2) or shows a duration finer than its seconds.
-    const QString shown = formatter ? formatter->stringFromNumberShowingSmallValues(x) : QString();
+    const QString shown = formatter ? formatter->stringFromNumber(x) : QString();
     if (readsBack(shown))
         return shown;
     const QString exact = formatter ? formatter->exactStringFromNumber(x) : QString();

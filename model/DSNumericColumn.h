@@ -77,9 +77,8 @@ public:
     // The number formatter's display formatter (the base's without one).
     std::unique_ptr<DSDurationFormatter> NSNumberFormatter() const override;
     // The value through the display formatter (options.formatter's, made at
-    // the first cell), a value its digits would show as zero with an
-    // exponent (DSPlatformNumberFormatter::stringFromNumberShowingSmallValues),
-    // its label where asked and labelled, "" for NaN.
+    // the first cell; a value its digits would show as zero with an
+    // exponent), its label where asked and labelled, "" for NaN.
     QString displayText(qint64 row, const DSCellTextOptions &options) override;
     QString valueText(qint64 row) override;
     // The value as shown where parseText() reads that back as the same

@@ -149,6 +149,18 @@ icu::NumberFormat &DSPlatformNumberFormatter::exponential(int fractionDigits) co
 
 QString DSPlatformNumberFormatter::stringFromNumber(double value) const
 {
+    const QString text = unsignedStringFromNumber(value);
+    if (!hidesValue(value, text))
+        return text;
+    // The digits that show the decimal fraction show the mantissa: 1.949E-10
+    // at three digits, as 1.949 would be.
+    icu::UnicodeString out;
+    exponential(std::clamp(maximumFractionDigits(), 0, kMostMantissaDigits)).format(value * m_multiplier, out);
+    return ds_qstring(out);
+}
+
+QString DSPlatformNumberFormatter::unsignedStringFromNumber(double value) const
+{
     // Rounding keeps the sign: ICU writes -0 and -0.0004 (at three digits)
     // "-0", a sign on what the text says is zero. A value that rounds to
     // zero is smaller than 1 as shown (styles scale up, never down).
@@ -160,17 +172,15 @@ QString DSPlatformNumberFormatter::stringFromNumber(double value) const
     return signedStringFromNumber(value);
 }
 
-QString DSPlatformNumberFormatter::stringFromNumberShowingSmallValues(double value) const
+bool DSPlatformNumberFormatter::hidesValue(double value, const QString &text) const
 {
-    const QString text = stringFromNumber(value);
-    if ((m_style != DecimalStyle && m_style != NoStyle) || value == 0 || !std::isfinite(value))
-        return text;
-    const double shown = value * m_multiplier;
-    if (std::fabs(shown) >= 1 || text != stringFromNumber(0))
-        return text;
-    icu::UnicodeString out;
-    exponential(14).format(shown, out);
-    return ds_qstring(out);
+    const bool decimalNotation = m_style == DecimalStyle || m_style == NoStyle || m_style == DurationStyle;
+    if (!decimalNotation || value == 0 || !std::isfinite(value))
+        return false;
+    // Only a value below the last place shown can round to zero: the text
+    // of zero is made for those few alone.
+    const double shown = std::fabs(value * m_multiplier);
+    return shown < std::pow(10.0, -maximumFractionDigits()) && text == unsignedStringFromNumber(0);
 }
 
 QString DSPlatformNumberFormatter::signedStringFromNumber(double value) const

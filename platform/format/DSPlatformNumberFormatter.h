@@ -50,23 +50,24 @@ public:
     // The exact text of a non-zero number smaller than this in size has an
     // exponent, not its run of leading zeros.
     static constexpr double kSmallestInDecimalNotation = 1e-4;
+    // The most digits after the mantissa's point of a value too small for
+    // the fraction digits: a double's 15 significant digits.
+    static constexpr int kMostMantissaDigits = 14;
 
     // The text of `value` (NaN and infinities as the locale writes them), or
     // a null QString where a subclass has no text for it. In the decimal
     // style, none and the duration style (decimal here), a value of
     // kLargestInDecimalNotation or more in size, as shown (after the
     // multiplier), is written in the scientific style to 15 significant
-    // digits ("-1E300", "1.5E20"), never as its hundreds of digits. Zero
-    // has no sign: -0, and a negative value these digits write as zero
-    // (-0.0004 with three fraction digits), are written as 0 is ("0",
-    // "0.00", "0%"), never "-0".
+    // digits ("-1E300", "1.5E20"), never as its hundreds of digits; and a
+    // value that is not zero but that the fraction digits would write as
+    // zero (1.5e-10 with three of them) is written in the scientific style
+    // with as many digits after the mantissa's point ("1.5E-10",
+    // "-4.75E-10", "1.949E-10"): the text of a number that is not zero is
+    // never a zero. Zero has no sign: -0, and a negative value these
+    // digits write as zero in the other styles (-0.0004 as a percentage),
+    // are written as 0 is ("0", "0.00", "0%"), never "-0".
     virtual QString stringFromNumber(double value) const;
-    // As stringFromNumber(), but in the decimal style and none a value that
-    // is not zero and that these digits would write as zero (1.5e-10 with
-    // three fraction digits) is written in the scientific style, as values
-    // from kLargestInDecimalNotation up are ("1.5E-10", "-4.75E-10"): the
-    // text of a number that is not zero is never a zero. What a cell shows.
-    QString stringFromNumberShowingSmallValues(double value) const;
     // The text of `value` with every digit of its shortest round-trip form,
     // so that numberFromString() reads back the same double: in this
     // formatter's style, locale, grouping and minimum fraction digits, the
@@ -138,7 +139,12 @@ private:
     // `value` times the multiplier where ICU applies it; `value` itself
     // where it was applied by hand.
     double shownValue(double value) const;
-    // stringFromNumber() before zero loses its sign.
+    // The text of `value` at these digits, zero without a sign.
+    QString unsignedStringFromNumber(double value) const;
+    // Whether `text`, the digits' text of `value`, writes a value that is
+    // not zero as zero in the decimal notation.
+    bool hidesValue(double value, const QString &text) const;
+    // unsignedStringFromNumber() before zero loses its sign.
     QString signedStringFromNumber(double value) const;
     // The scientific notation with that many fraction digits at most.
     icu::NumberFormat &exponential(int fractionDigits) const;

@@ -35,8 +35,11 @@ TEST(SmallNumberFormatter, Modes)
         {Scientific, 1, 0.9997, "1-3E-4"},
         {Scientific, 1, 1, "1"},
         {Scientific, 1, 1.5, "1.5"},
-        {Scientific, 1, 0.0004, "0"},
-        {Plain, 0, 0.0004, "0"},
+        // Far from the central value, and in the plain mode, a value the
+        // digits would write as 0 is written with an exponent all the same.
+        {Scientific, 1, 0.0004, "4E-4"},
+        {Plain, 0, 0.0004, "4E-4"},
+        {Plain, 0, -0.0004, "-4E-4"},
         {Unrepresentable, 1, 1.0002, "1"},
         {Scientific, 0, NAN, "NaN"},
     };

@@ -128,12 +128,12 @@ TEST(PlatformNumberFormatter, SixteenDigitsShowWholeAndLargerNumbersShort)
 }
 
 // Zero has no sign: -0, and a negative value the digits write as zero, are
-// written as zero is in every style. A cell's text writes a value that is
-// not zero, and that the digits would write as zero, with an exponent in
-// the decimal notation (as from 10^16 up), and reads back as the value to
-// the 15 significant digits it shows; a value the digits show keeps their
-// form.
-TEST(PlatformNumberFormatter, ZeroHasNoSignAndACellShowsEveryValueThatIsNotZero)
+// written as zero is in every style. In the decimal notation a value that
+// is not zero, and that the fraction digits would write as zero, is written
+// with an exponent, its mantissa to as many digits after the point (up to
+// 14), and reads back as the value to the digits it shows; a value the
+// digits show keeps their form, and the other styles keep theirs.
+TEST(PlatformNumberFormatter, ZeroHasNoSignAndEveryValueThatIsNotZeroShows)
 {
     const QLocale kDE(QLocale::German, QLocale::Germany);
     const struct
@@ -141,26 +141,34 @@ TEST(PlatformNumberFormatter, ZeroHasNoSignAndACellShowsEveryValueThatIsNotZero)
         int style;
         QLocale locale;
         int minimum, maximum; // -1: the style's default
+        double multiplier;
         double value;
-        const char *text, *cell;
+        const char *text;
     } cases[] = {
-        {F::DecimalStyle, kUS, -1, -1, -0.0, "0", "0"},
-        {F::DecimalStyle, kUS, -1, -1, 0.0, "0", "0"},
-        {F::DecimalStyle, kUS, -1, -1, 1.5e-10, "0", "1.5E-10"},
-        {F::DecimalStyle, kUS, -1, -1, -4.75e-10, "0", "-4.75E-10"},
-        {F::DecimalStyle, kUS, -1, -1, 5e-324, "0", "5E-324"},
-        {F::DecimalStyle, kUS, -1, -1, -1e-300, "0", "-1E-300"},
-        {F::DecimalStyle, kUS, -1, -1, -0.0004, "0", "-4E-4"},
-        {F::DecimalStyle, kUS, -1, -1, -0.0006, "-0.001", "-0.001"},
-        {F::DecimalStyle, kUS, -1, -1, 0.012, "0.012", "0.012"},
-        {F::DecimalStyle, kUS, 2, 2, -1e-9, "0.00", "-1E-9"},
-        {F::DecimalStyle, kUS, -1, 12, 1.5e-10, "0.00000000015", "0.00000000015"},
-        {F::DecimalStyle, kDE, -1, -1, -4.75e-10, "0", "-4,75E-10"},
-        {F::NoStyle, kUS, -1, -1, -0.4, "0", "-4E-1"},
-        {F::PercentStyle, kUS, -1, -1, -1e-6, "0%", "0%"},
-        {F::CurrencyStyle, kUS, -1, -1, -1e-9, "$0.00", "$0.00"},
-        {F::ScientificStyle, kUS, -1, 3, -0.0, "0E0", "0E0"},
-        {F::ScientificStyle, kUS, -1, 3, -2e-12, "-2E-12", "-2E-12"},
+        {F::DecimalStyle, kUS, -1, -1, 1, -0.0, "0"},
+        {F::DecimalStyle, kUS, -1, -1, 1, 0.0, "0"},
+        {F::DecimalStyle, kUS, -1, -1, 1, 1.5e-10, "1.5E-10"},
+        {F::DecimalStyle, kUS, -1, -1, 1, -4.75e-10, "-4.75E-10"},
+        {F::DecimalStyle, kUS, -1, -1, 1, 2.4533458333333335e-10, "2.453E-10"},
+        {F::DecimalStyle, kUS, -1, -1, 1, 5e-324, "5E-324"},
+        {F::DecimalStyle, kUS, -1, -1, 1, -1e-300, "-1E-300"},
+        {F::DecimalStyle, kUS, -1, -1, 1, -0.0004, "-4E-4"},
+        {F::DecimalStyle, kUS, -1, -1, 1, -0.0006, "-0.001"},
+        {F::DecimalStyle, kUS, -1, -1, 1, 0.012, "0.012"},
+        {F::DecimalStyle, kUS, 2, 2, 1, -1e-9, "-1E-9"},
+        {F::DecimalStyle, kUS, 2, 2, 1, 1.2345e-9, "1.23E-9"},
+        {F::DecimalStyle, kUS, -1, 12, 1, 1.5e-10, "0.00000000015"},
+        {F::DecimalStyle, kUS, 0, 20, 1, 1.2345678901234567e-25, "1.23456789012346E-25"},
+        {F::DecimalStyle, kUS, -1, -1, 1000, 2.5e-13, "2.5E-10"},
+        {F::DecimalStyle, kUS, -1, -1, 0.001, 0.4, "4E-4"},
+        {F::DecimalStyle, kDE, -1, -1, 1, -4.75e-10, "-4,75E-10"},
+        {F::NoStyle, kUS, -1, -1, 1, -0.4, "-4E-1"},
+        {F::NoStyle, kUS, -1, -1, 1, 1.5e-10, "2E-10"},
+        {F::NoStyle, kUS, -1, -1, 1, 0.6, "1"},
+        {F::PercentStyle, kUS, -1, -1, 1, -1e-6, "0%"},
+        {F::CurrencyStyle, kUS, -1, -1, 1, -1e-9, "$0.00"},
+        {F::ScientificStyle, kUS, -1, 3, 1, -0.0, "0E0"},
+        {F::ScientificStyle, kUS, -1, 3, 1, -2e-12, "-2E-12"},
     };
     for (const auto &c : cases) {
         F f(c.style, c.locale);
@@ -168,13 +176,15 @@ TEST(PlatformNumberFormatter, ZeroHasNoSignAndACellShowsEveryValueThatIsNotZero)
             f.setMinimumFractionDigits(c.minimum);
         if (c.maximum >= 0)
             f.setMaximumFractionDigits(c.maximum);
-        EXPECT_EQ(f.stringFromNumber(c.value), QString::fromUtf8(c.text)) << c.style << " " << c.value;
-        const QString cell = f.stringFromNumberShowingSmallValues(c.value);
-        EXPECT_EQ(cell, QString::fromUtf8(c.cell)) << c.style << " " << c.value;
-        if (c.value != 0 && QString::fromUtf8(c.cell).contains(u'E')) {
-            const std::optional<double> back = f.numberFromString(cell);
-            ASSERT_TRUE(back) << cell.toStdString();
-            EXPECT_NEAR(*back, c.value, std::fabs(c.value) * 1e-14) << cell.toStdString();
+        f.setMultiplier(c.multiplier);
+        const QString text = f.stringFromNumber(c.value);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.style << " " << c.value;
+        if (c.value != 0 && c.style != F::ScientificStyle && text.contains(u'E')) {
+            const std::optional<double> back = f.numberFromString(text);
+            ASSERT_TRUE(back) << text.toStdString();
+            const int digits = std::min(f.maximumFractionDigits(), F::kMostMantissaDigits);
+            EXPECT_NEAR(*back, c.value, std::fabs(c.value) * 0.5 * std::pow(10.0, -digits) * (1 + 1e-9))
+                << text.toStdString();
         }
     }
 }

@@ -112,23 +112,14 @@ protected:
     // A click on the column's row of the summary's statistics outline.
     void clickColumn(DSColumn *column)
     {
-        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
-        QTreeView *view = summary->stats_table();
-        const QModelIndex row = stats->index(stats->rowOfColumn(column), 1);
-        ASSERT_TRUE(row.isValid());
-        view->scrollTo(row);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        ASSERT_NO_FATAL_FAILURE(clickColumnInSummary(summary, column));
         settle();
     }
 
     // A click on the name in the covariate's row of the covariate pane.
     void clickCovariate(DSColumn *column)
     {
-        QTreeView *view = covariates->covariates_table();
-        const QModelIndex row = covariates->outline_delegate()->itemOfColumn(column).siblingAtColumn(1);
-        ASSERT_TRUE(row.isValid());
-        view->scrollTo(row);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        ASSERT_NO_FATAL_FAILURE(clickCovariateInSummary(summary, column));
         settle();
     }
 

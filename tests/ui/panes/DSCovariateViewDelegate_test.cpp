@@ -131,14 +131,7 @@ protected:
     }
 
     // A click on the row of the summary's statistics outline.
-    void chooseColumn(DSColumn *column)
-    {
-        DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
-        const QModelIndex row = stats->index(stats->rowOfColumn(column), 1);
-        summary->stats_table()->scrollTo(row);
-        QTest::mouseClick(summary->stats_table()->viewport(), Qt::LeftButton, {},
-                          summary->stats_table()->visualRect(row).center());
-    }
+    void chooseColumn(DSColumn *column) { clickColumnInSummary(summary, column); }
     // A click on g's second category in the statistics outline, opened.
     void chooseCategory()
     {

@@ -94,13 +94,7 @@ protected:
     // Clicks the covariate's row in the covariate pane's outline.
     void chooseCovariate(DSColumn *covariate)
     {
-        DSCovariateViewDelegate *covariates = pane->covariate_delegate();
-        ASSERT_TRUE(covariates);
-        QTreeView *outline = covariates->covariates_table();
-        const QModelIndex row = covariates->outline_delegate()->itemOfColumn(covariate).siblingAtColumn(1);
-        ASSERT_TRUE(row.isValid());
-        outline->scrollTo(row);
-        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+        ASSERT_NO_FATAL_FAILURE(clickCovariateInSummary(pane, covariate));
         QApplication::processEvents();
     }
 

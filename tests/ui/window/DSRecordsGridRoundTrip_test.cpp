@@ -69,9 +69,10 @@ const NumberCase k_numbers[] = {
     {"12345678901234568", "1.23456789012346E16", "1.2345678901234568E16"},
     {"-1e300", "-1E300", "-1E300"},
     // A value that is not zero and that the column's three fraction digits
-    // would show as 0 (or -0) is shown with an exponent, as the huge are;
-    // a value they show stays in their form. Zero shows as R prints it,
-    // without a sign; its editor keeps the sign, so Return keeps the bits.
+    // would show as 0 (or -0) is shown with an exponent, its mantissa to
+    // those three digits (its editor opens with all of them); a value they
+    // show stays in their form. Zero shows as R prints it, without a sign;
+    // its editor keeps the sign, so Return keeps the bits.
     {"1e-300", "1E-300", "1E-300"},
     {"5e-324", "5E-324", "5E-324"},
     {"-1e-300", "-1E-300", "-1E-300"},
@@ -79,6 +80,7 @@ const NumberCase k_numbers[] = {
     {"2.25e-10", "2.25E-10", "2.25E-10"},
     {"3e-9", "3E-9", "3E-9"},
     {"-4.75e-10", "-4.75E-10", "-4.75E-10"},
+    {"1.23456789e-10", "1.235E-10", "1.23456789E-10"},
     {"0.0004", "4E-4", "4E-4"},
     {"-0.0004", "-4E-4", "-4E-4"},
     {"0.012", "0.012", "0.012"},

@@ -21,6 +21,9 @@
 #include "tests/support/ds_qt_image_workers.h"
 #include "model/ds_application_defaults.h"
 #include "ui/DSApplication.h"
+#include "ui/panes/DSCovariateOutlineDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSStatsOutlineDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/panes/ds_register_panes.h"
 #include "model/ds_number_format_options.h"
@@ -61,6 +64,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QUrl>
 #include <QWidget>
 
@@ -501,6 +505,30 @@ void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item)
     ASSERT_TRUE(index.isValid());
     sidebar->scrollTo(index);
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(index).center());
+}
+
+namespace {
+
+// Clicks the middle of the row's name in the outline, scrolled into view.
+void clickRowName(QTreeView *outline, const QModelIndex &name)
+{
+    ASSERT_TRUE(name.isValid());
+    outline->scrollTo(name);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(name).center());
+}
+
+} // namespace
+
+void clickColumnInSummary(DSSummaryViewDelegate *summary, DSColumn *column)
+{
+    DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
+    clickRowName(summary->stats_table(), stats->index(stats->rowOfColumn(column), 1));
+}
+
+void clickCovariateInSummary(DSSummaryViewDelegate *summary, DSColumn *column)
+{
+    DSCovariateViewDelegate *covariates = summary->covariate_delegate();
+    clickRowName(covariates->covariates_table(), covariates->outline_delegate()->itemOfColumn(column).siblingAtColumn(1));
 }
 
 void filterTestTable(DSTable *table, const DSRowFilter *filter)

@@ -28,6 +28,7 @@ class DSRegressionModel;
 class DSStatDocument;
 class DSTable;
 class DSStatDocumentWindow;
+class DSSummaryViewDelegate;
 class QComboBox;
 class QFileDialog;
 class QKeySequence;
@@ -143,6 +144,12 @@ bool dropFiles(QWidget *target, const QList<QUrl> &files);
 // Clicks the sidebar row of the table or model as a user selects it; a
 // test failure when the item has no row.
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
+// Clicks the column's name in the summary's statistics outline, or in its
+// covariate outline, as a user chooses the column or the covariate; a test
+// failure when the outline has no row of it. The statistics the click asks
+// for are the caller's to wait for.
+void clickColumnInSummary(DSSummaryViewDelegate *summary, DSColumn *column);
+void clickCovariateInSummary(DSSummaryViewDelegate *summary, DSColumn *column);
 
 // The controls of the window (buttons, pop-ups, sliders, spin boxes,
 // fields), shown or not yet, whose name a screen reader would say is

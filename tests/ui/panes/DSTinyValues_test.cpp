@@ -1,0 +1,328 @@
+// A column of values near 1e-10 (1.5e-10, 2.25e-10, 3e-9, -4.75e-10, ...)
+// written by R's write.csv, imported as File ▸ Import imports it, and
+// read in every pane a user reads it in: the summary's statistics outline
+// and picture after a click on the column, the bottom line's tests, the
+// covariate picture of its means by region, a pivot of those means, a
+// linear model of it built with Build Model (its outline and the legend of
+// its coefficient picture), and the Predict view. Each number shown stands for R's value
+// (fixtures/tiny_values/make_tiny_values.R) to the last digit it shows,
+// and none that is not zero shows as 0 or -0.
+
+#include "model_pane_window_support.h"
+#include "../../pivot/pivot_pane_driver.h"
+
+#include "model/DSStatisticsQueue.h"
+#include "platform/graphics/DSRecordingContext.h"
+#include "ui/panes/DSBottomLineViewDelegate.h"
+#include "ui/panes/DSCovariateViewDelegate.h"
+#include "ui/panes/DSExplanatoryOutlineView.h"
+#include "ui/panes/DSPredictionValueView.h"
+#include "ui/panes/DSPredictorViewDelegate.h"
+#include "ui/panes/DSSummaryViewDelegate.h"
+#include "ui/pictures/DSCovariatePictureView.h"
+#include "ui/pictures/DSPredictionEquationView.h"
+#include "ui/pictures/DSStatPictureView.h"
+#include "ui/pivot/DSPivotViewDelegate.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tiny_values_test {
+
+// R's values by case and name ("summary/mean", "x/p_value").
+std::map<std::string, double> readExpected()
+{
+    std::map<std::string, double> values;
+    for (const auto &row : vrw_test_read_csv(OSTREL_TEST_SOURCE_DIR "/fixtures/tiny_values/tiny_values_expected.csv"))
+        values[row.at("case") + "/" + row.at("what")] = std::stod(row.at("value"));
+    return values;
+}
+
+// The numbers a text shows, in order ("(1.226E-10, 3.68E-10)" shows two),
+// as a user reads them: grouping commas aside, an exponent after "E".
+QStringList numbersIn(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("-?\\d+(?:,\\d{3})*(?:\\.\\d+)?(?:E-?\\d+)?"));
+    QStringList found;
+    for (auto match = number.globalMatch(text); match.hasNext();)
+        found << match.next().captured();
+    return found;
+}
+
+// Half a unit of the last digit the number's text shows ("2.453E-10":
+// 5e-14; "0.007": 5e-4).
+double halfLastPlace(const QString &number)
+{
+    const qsizetype e = number.indexOf(QLatin1Char('E'));
+    const QString mantissa = e < 0 ? number : number.left(e);
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e < 0 ? 0 : number.mid(e + 1).toInt();
+    return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
+// One number a pane shows and the R value it stands for.
+struct Shown
+{
+    QString where;
+    QString text;
+    std::string r;
+};
+
+// The texts a picture draws, in drawing order.
+QStringList drawnTexts(DSStatDocumentSubview *view, DSStyle *style)
+{
+    DSRecordingContext context;
+    view->drawRect(view->bounds(), style, false, &context);
+    QStringList texts;
+    for (const DSRecordedPrimitive &drawn : context.primitives(DSRecordedPrimitive::Text))
+        texts << drawn.text;
+    return texts;
+}
+
+// The first drawn text that starts so; empty when there is none.
+QString textStartingWith(const QStringList &texts, const QString &start)
+{
+    for (const QString &text : texts)
+        if (text.startsWith(start))
+            return text;
+    return {};
+}
+
+// The text of a view's row (found by its text in the column titled
+// `key`) in the column titled `title`, as the view shows it.
+QString cellText(QAbstractItemView *view, const QString &key, const QString &name, const QString &title)
+{
+    QAbstractItemModel *model = view->model();
+    int keyColumn = -1, column = -1;
+    for (int section = 0; section < model->columnCount(); ++section) {
+        const QString header = model->headerData(section, Qt::Horizontal).toString();
+        keyColumn = header == key ? section : keyColumn;
+        column = header == title ? section : column;
+    }
+    for (int row = 0; keyColumn >= 0 && column >= 0 && row < model->rowCount(); ++row)
+        if (model->index(row, keyColumn).data().toString() == name)
+            return model->index(row, column).data().toString();
+    ADD_FAILURE() << "no cell " << title.toStdString() << " of " << name.toStdString();
+    return {};
+}
+
+class TinyValuesTest : public ModelPaneWindowTest
+{
+protected:
+    // What the window does after a click, and the statistics it asked
+    // for off its thread, until nothing is left to do.
+    static void settle()
+    {
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            DSStatisticsQueue::waitForIdle();
+        }
+    }
+
+    // The numbers of the summary pane of the tiny column: its outline's
+    // row, the picture's estimated mean and interval ends, the bottom line
+    // and its diagnostics.
+    void readSummary()
+    {
+        clickToolbarItem(document, QStringLiteral("summary"));
+        auto *summary = document->paneOf<DSSummaryViewDelegate>();
+        ASSERT_TRUE(summary);
+        ASSERT_NO_FATAL_FAILURE(clickColumnInSummary(summary, column("tiny")));
+        settle();
+        QTreeView *outline = summary->stats_table();
+        const auto cell = [&](const char *title) {
+            return cellText(outline, QStringLiteral("Column Name"), QStringLiteral("tiny"), QString::fromUtf8(title));
+        };
+        const QStringList interval = numbersIn(cell("Confidence Interval"));
+        ASSERT_EQ(interval.size(), 2) << cell("Confidence Interval").toStdString();
+        shown.insert(shown.end(), {{"summary outline: mean", cell("Mean"), "summary/mean"},
+                                   {"summary outline: standard deviation", cell("Standard Deviation"), "summary/sd"},
+                                   {"summary outline: standard error", cell("Standard Error of the Mean"), "summary/se"},
+                                   {"summary outline: interval's lower end", interval[0], "summary/lower"},
+                                   {"summary outline: interval's upper end", interval[1], "summary/upper"},
+                                   {"summary outline: minimum", cell("Minimum"), "summary/min"},
+                                   {"summary outline: maximum", cell("Maximum"), "summary/max"}});
+
+        const QStringList drawn = drawnTexts(summary->stat_picture(), summary->style());
+        const QString sentence = textStartingWith(drawn, QStringLiteral("Estimated mean = "));
+        const QStringList mean = numbersIn(sentence);
+        ASSERT_EQ(mean.size(), 2) << sentence.toStdString();
+        // The interval's ends are labelled under the sentence, lower first.
+        const qsizetype at = drawn.indexOf(sentence);
+        ASSERT_LE(at + 2, drawn.size() - 1) << drawn.join(QStringLiteral(" | ")).toStdString();
+        shown.insert(shown.end(), {{"summary picture: estimated mean", mean[0], "summary/mean"},
+                                   {"summary picture: ± half width", mean[1], "summary/half_width"},
+                                   {"summary picture: interval's lower end", drawn[at + 1], "summary/lower"},
+                                   {"summary picture: interval's upper end", drawn[at + 2], "summary/upper"}});
+
+        ASSERT_NO_FATAL_FAILURE(readBottomLine(summary, "statistic", "p_value", "Kolmogorov-Smirnov Test"));
+        keepPicture(document->document_window(), QStringLiteral("tiny_values_summary.png"));
+
+        // By region, with the covariate picture of the means: each region's
+        // mean and half interval, and the bottom line's analysis of variance.
+        ASSERT_NO_FATAL_FAILURE(clickCovariateInSummary(summary, column("region")));
+        settle();
+        DSCovariateViewDelegate *covariates = summary->covariate_delegate();
+        QAbstractButton *means = nullptr;
+        for (QAbstractButton *button :
+             covariates->outlets().continuousCovariatesButtonsView->findChildren<QAbstractButton *>())
+            means = button->text() == QLatin1String("Means") ? button : means;
+        ASSERT_TRUE(means && means->isVisible());
+        QTest::mouseClick(means, Qt::LeftButton);
+        settle();
+        const QStringList cells = drawnTexts(covariates->covariate_picture(), covariates->style());
+        for (const char *name : {"east", "north", "south"}) {
+            const qsizetype at = cells.indexOf(QString::fromLatin1(name));
+            ASSERT_GE(at, 0) << name << ": " << cells.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_LT(at + 1, cells.size());
+            const QStringList mean = numbersIn(cells[at + 1]);
+            ASSERT_EQ(mean.size(), 2) << cells[at + 1].toStdString();
+            const QString where = QStringLiteral("covariate picture: %1's ").arg(QLatin1String(name));
+            shown.insert(shown.end(), {{where + QStringLiteral("mean"), mean[0], std::string("pivot/") + name},
+                                       {where + QStringLiteral("± half width"), mean[1], std::string("half_width/") + name}});
+        }
+        ASSERT_NO_FATAL_FAILURE(readBottomLine(summary, "anova_statistic", "anova_p_value", "ANOVA Test"));
+        keepPicture(document->document_window(), QStringLiteral("tiny_values_covariate_means.png"));
+    }
+
+    // The bottom line's test of that name, its statistic and p-value as
+    // its diagnostics show them (opened with the info button).
+    void readBottomLine(DSSummaryViewDelegate *summary, const char *statistic, const char *p, const char *test)
+    {
+        DSBottomLineViewDelegate *line = summary->the_bottom_line_delegate();
+        QTest::mouseClick(line->outlets().theBottomLineInfoButton, Qt::LeftButton);
+        ASSERT_TRUE(line->diagnostics_popover()->isVisible());
+        EXPECT_EQ(line->outlets().testNameField->text(), QString::fromLatin1(test));
+        const QString where = QStringLiteral("bottom line: %1 ").arg(QString::fromLatin1(test));
+        // "D = 0.749", "F(2, 45) = 1.756": the statistic's value follows its
+        // name.
+        const QString value = line->outlets().statisticValueField->text().section(QStringLiteral(" = "), 1);
+        shown.push_back({where + QStringLiteral("statistic"), value, std::string("bottom_line/") + statistic});
+        shown.push_back({where + QStringLiteral("p-value"), line->outlets().pValueField->text(),
+                         std::string("bottom_line/") + p});
+        keepPicture(line->diagnostics_popover(), QStringLiteral("tiny_values_bottom_line_%1.png").arg(QLatin1String(statistic)));
+        line->diagnostics_popover()->close();
+        QCoreApplication::processEvents();
+    }
+
+    // View ▸ Pivot, the mean of tiny by region added.
+    void readPivot()
+    {
+        clickMenuPath(document->document_window(), QStringLiteral("&View"), {QStringLiteral("Pivot")});
+        auto *pivot = document->paneOf<DSPivotViewDelegate>();
+        ASSERT_TRUE(pivot);
+        ASSERT_NO_FATAL_FAILURE(ds_pivot_choose_input(pivot, 0, column("region")));
+        ASSERT_NO_FATAL_FAILURE(ds_pivot_select_search_columns(pivot, {column("tiny")}));
+        ASSERT_NO_FATAL_FAILURE(ds_pivot_choose_function(pivot, 0));
+        QTest::mouseClick(pivot->outlets().pivotFunctionAddButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        for (const char *region : {"east", "north", "south"})
+            shown.push_back({QStringLiteral("pivot: mean in %1").arg(QLatin1String(region)),
+                             cellText(pivot->pivot_table(), QStringLiteral("region"), QString::fromLatin1(region),
+                                      QStringLiteral("mean(tiny)")),
+                             std::string("pivot/") + region});
+        keepPicture(document->document_window(), QStringLiteral("tiny_values_pivot.png"));
+    }
+
+    // Build Model of tiny on x, and the model pane's coefficients.
+    void readModel()
+    {
+        clickSidebarRow(document, table);
+        ASSERT_NO_FATAL_FAILURE(buildModelInSummary(document, column("tiny"), {column("x")}));
+        QCoreApplication::processEvents();
+        QTreeView *terms = pane->explanatory_table();
+        ASSERT_TRUE(terms && terms->isVisible());
+        for (const auto &[name, r] : {std::pair{"x", "x"}, std::pair{"(constant)", "(Intercept)"}}) {
+            const auto cell = [&](const char *title) {
+                return cellText(terms, QStringLiteral("Variable"), QString::fromLatin1(name), QString::fromUtf8(title));
+            };
+            const QString where = QStringLiteral("model pane: %1 ").arg(QLatin1String(name));
+            const std::string term = std::string(r) + "/";
+            const QStringList interval = numbersIn(cell("95% Confidence Interval"));
+            ASSERT_EQ(interval.size(), 2) << cell("95% Confidence Interval").toStdString();
+            shown.insert(shown.end(), {{where + QStringLiteral("coefficient"), cell("Coefficient"), term + "estimate"},
+                                       {where + QStringLiteral("standard error"), cell("Std. Error"), term + "std_error"},
+                                       {where + QStringLiteral("p-value"), cell("P-value"), term + "p_value"},
+                                       {where + QStringLiteral("interval's lower end"), interval[0], term + "lower"},
+                                       {where + QStringLiteral("interval's upper end"), interval[1], term + "upper"}});
+        }
+        // The coefficient picture of the row selected (x), its legend.
+        const QString legend = drawnCoefficientTexts(pane);
+        const QRegularExpressionMatch beta = QRegularExpression(QStringLiteral("β = (\\S+)")).match(legend);
+        const QRegularExpressionMatch error = QRegularExpression(QStringLiteral("SE = (\\S+)")).match(legend);
+        ASSERT_TRUE(beta.hasMatch() && error.hasMatch()) << legend.toStdString();
+        shown.insert(shown.end(), {{"model picture: x's β", beta.captured(1), "x/estimate"},
+                                   {"model picture: x's SE", error.captured(1), "x/std_error"}});
+        keepPicture(document->document_window(), QStringLiteral("tiny_values_model.png"));
+    }
+
+    // The Predict view of the model: its equation (x at its mean) and the
+    // predicted value.
+    void readPredict()
+    {
+        clickToolbarItem(document, QStringLiteral("predict"));
+        QCoreApplication::processEvents();
+        auto *predict = document->paneOf<DSPredictorViewDelegate>();
+        ASSERT_TRUE(predict);
+        const QStringList equation = drawnTexts(predict->outlets().predictionEquationView, predict->style());
+        ASSERT_EQ(equation.size(), 5) << equation.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(equation[1], QStringLiteral("×"));
+        EXPECT_EQ(equation[3], QStringLiteral("+"));
+        const QStringList value = drawnTexts(predict->outlets().predictionValueView, predict->style());
+        ASSERT_EQ(value.size(), 2) << value.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(value[0], QStringLiteral("Predicted tiny ="));
+        shown.insert(shown.end(), {{"predict: x's coefficient", equation[0], "x/estimate"},
+                                   {"predict: x assumed", equation[2], "predict/x"},
+                                   {"predict: constant", equation[4], "(Intercept)/estimate"},
+                                   {"predict: predicted tiny", value[1], "predict/fitted"}});
+        keepPicture(document->document_window(), QStringLiteral("tiny_values_predict.png"));
+    }
+
+    std::vector<Shown> shown;
+};
+
+TEST_F(TinyValuesTest, EveryPaneShowsRsValuesWhereTheDigitsWouldShowZero)
+{
+    const std::map<std::string, double> r = readExpected();
+    ASSERT_FALSE(r.empty()) << "fixtures/tiny_values/tiny_values_expected.csv (make_tiny_values.R)";
+    document->document_window()->resize(1366, 860);
+    table = importTestCSVFile(document, QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/tiny_values/tiny_values.csv"));
+    ASSERT_TRUE(table && table->num_records() == 48);
+    ASSERT_NO_FATAL_FAILURE(readSummary());
+    ASSERT_NO_FATAL_FAILURE(readPivot());
+    ASSERT_NO_FATAL_FAILURE(readModel());
+    ASSERT_NO_FATAL_FAILURE(readPredict());
+
+    ASSERT_EQ(shown.size(), 40u);
+    for (const Shown &s : shown) {
+        SCOPED_TRACE(s.where.toStdString() + ": \"" + s.text.toStdString() + "\"");
+        ASSERT_TRUE(r.count(s.r)) << s.r;
+        const double want = r.at(s.r);
+        std::cout << s.where.toStdString() << ": " << s.text.toStdString() << " (R " << want << ")\n";
+        // A p-value below the digits is shown as their bound.
+        if (s.text.contains(QLatin1Char('<'))) {
+            EXPECT_LT(want, numbersIn(s.text).value(0).toDouble());
+            continue;
+        }
+        const QStringList numbers = numbersIn(s.text);
+        ASSERT_EQ(numbers.size(), 1);
+        QString number = numbers[0];
+        number.remove(QLatin1Char(','));
+        const double value = number.toDouble();
+        EXPECT_FALSE(value == 0) << "a value that is not zero shows as zero";
+        EXPECT_LE(std::abs(value - want), halfLastPlace(number) * (1 + 1e-9)) << "R: " << want;
+    }
+}
+
+} // namespace tiny_values_test
