@@ -5,6 +5,7 @@
 #include "import/DSLostCells.h"
 #include "import/DSUndeclaredEncoding.h"
 #include "import/ds_boolean_column.h"
+#include "import/ds_dbf_number.h"
 #include "import/ds_import_error.h"
 #include "import/ds_import_log.h"
 #include "import/ds_import_notes.h"
@@ -16,7 +17,6 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTableSource.h"
 #include "model/DSTimeDataColumn.h"
-#include "model/util/ds_parse.h"
 #include "platform/calendar/ds_gmt_calendar.h"
 #include "platform/store/DSObjectPool.h"
 
@@ -30,7 +30,6 @@
 #include <shapefil.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -187,50 +186,33 @@ bool appendBinaryValue(DSDataColumn *column, FieldKind kind, const char *field)
     return static_cast<DSTimeDataColumn *>(column)->appendTimeValue(value, std::isnan(value) ? 0 : 1);
 }
 
-// Whether a number's whole part groups its thousands with points, in
-// threes: "1.234", "-12.345.678".
-bool groupedByPoints(const QByteArray &whole)
-{
-    const qsizetype digits = whole.startsWith('-') || whole.startsWith('+') ? 1 : 0;
-    const qsizetype point = whole.indexOf('.');
-    if (point <= digits || point - digits > 3)
-        return false;
-    for (qsizetype i = digits; i < whole.size(); ++i) {
-        const bool atPoint = (whole.size() - i) % 4 == 0;
-        if (atPoint ? whole[i] != '.' : !std::isdigit(static_cast<unsigned char>(whole[i])))
-            return false;
-    }
-    return true;
-}
-
-// The number a number field's text writes, the forms it was met in added
-// to *forms (DSSourceColumn::Form). dBase writes no thousands marks: a
-// comma is the decimal mark, whatever decimals the field declares ("68,500"
-// is 68.5 and "-0,125" -0.125 in N(10,2) as in F(12,3)), and points before
-// it can only group thousands, in threes ("1.234,50"). A currency sign is
-// dropped. NaN for any other text ("1,234,567", "1,234.5", "abc", the
-// stars of a number too wide for its field).
-double fieldNumber(QByteArray text, unsigned *forms)
+// The number a number field's text writes (ds_read_dbf_number: a comma is
+// the decimal or the thousands mark by the decimals the field declares),
+// the forms it was met in added to *forms (DSSourceColumn::Form). A
+// currency sign is dropped.
+ds_dbf_number fieldNumber(QByteArray text, int decimals, unsigned *forms)
 {
     if (text.contains('$')) {
         *forms |= DSSourceColumn::Currency;
         text.replace("$", "");
     }
-    const qsizetype comma = text.indexOf(',');
-    if (comma < 0)
-        return ds_parse_number(text.constData(), nullptr);
-    *forms |= DSSourceColumn::DecimalComma;
-    QByteArray whole = text.first(comma);
-    const QByteArray fraction = text.mid(comma + 1);
-    if (fraction.contains(',') || fraction.contains('.'))
-        return NAN;
-    if (whole.contains('.')) {
-        if (!groupedByPoints(whole.trimmed()))
-            return NAN;
+    const ds_dbf_number number = ds_read_dbf_number(text.constData(), size_t(text.size()), decimals);
+    if (number.comma)
+        *forms |= DSSourceColumn::DecimalComma;
+    if (number.thousandsComma || number.groupingPoints)
         *forms |= DSSourceColumn::Grouping;
-        whole.replace(".", "");
-    }
-    return ds_parse_number(QByteArray(whole + '.' + fraction).constData(), nullptr);
+    return number;
+}
+
+// "<where>: 2 values hold <what> (the first, “1,234”, in record 2)." of
+// the values of a number field whose reading was a guess at what their
+// writer meant (DSLostCells::NoteWords).
+QString guessedValuesNote(const QString &where, qint64 count, const QString &what, const QString &first,
+                          const QString &cell)
+{
+    return QStringLiteral("%1: %2 %3 (the first, “%4”, in %5).")
+        .arg(where, count == 1 ? QStringLiteral("1 value holds") : QStringLiteral("%1 values hold").arg(count), what,
+             ds_note_quote(first), cell);
 }
 
 // The memo block number a memo field holds: ten digits (blank or 0 for
@@ -272,6 +254,9 @@ struct DBFField
     // double holds (ds_whole_numbers.h), and how many such numbers it holds.
     bool digits = false;
     qint64 beyond = 0;
+    // The first reading met such a number in it: the reading again reads
+    // it as its digits.
+    bool beyondMet = false;
 };
 
 // The version byte that starts a table's header (0x83 dBase III with
@@ -415,21 +400,31 @@ struct DBFRead
     QString cutField;
     // Number fields' texts that are no number, by field.
     DSLostCells lost;
-    // A number field that met a whole number no double holds: the table
-    // is read again with it read as its digits.
-    qsizetype again = -1;
+    // Number fields' values whose comma or decimals were a guess at what
+    // their writer meant (ds_dbf_number.h), by field.
+    DSLostCells guessed;
+    // The table's first reading met a whole number no double holds in a
+    // number field: it lets its columns go and only looks at the rest of
+    // the records for more such fields, which the reading again (`again`)
+    // reads as their digits, in one reading for them all.
+    bool scanning = false;
+    bool again = false;
 
-    // Forgets what a reading counted, for the next.
-    void restart()
+    // Forgets what the first reading counted, for the reading again.
+    void readAgain()
     {
-        for (DBFField &field : fields)
+        for (DBFField &field : fields) {
             field.lostMemos = field.firstLostMemo = field.absentMemos = field.beyond = 0, field.forms = 0;
+            field.digits = field.beyondMet;
+        }
         notes.clear();
         texts->restart();
         cutRecord = 0;
         cutField.clear();
         lost.clear();
-        again = -1;
+        guessed.clear();
+        scanning = false;
+        again = true;
     }
 };
 
@@ -503,6 +498,11 @@ QByteArray textSample(DBFRead &read)
     QByteArray sample;
     for (const DBFField &field : read.fields)
         sample += field.rawName + '\n';
+    // A table of no texts has none to look for in its records.
+    if (std::none_of(read.fields.begin(), read.fields.end(), [&](const DBFField &field) {
+            return field.kind == TextField || (field.kind == MemoField && read.memos);
+        }))
+        return sample;
     const int records = DBFGetRecordCount(read.dbf);
     for (int r = 0; r < records && sample.size() < k_sampleBytes; ++r) {
         const char *record = DBFReadTuple(read.dbf, r);
@@ -520,10 +520,10 @@ QByteArray textSample(DBFRead &read)
 }
 
 // Appends the number x of field j's text (blanks cut): to a number column,
-// unless it is a whole number no double holds, which asks for the table
-// to be read again with the field read as its digits; to a field read so,
-// its text, or missing where it is no number (NaN), as in a number column.
-// False when memory ran out.
+// unless it is a whole number no double holds, which in the first reading
+// asks for the table to be read again with the field read as its digits;
+// to a field read so, its text, or missing where it is no number (NaN), as
+// in a number column. False when memory ran out.
 bool appendNumber(DBFRead &read, qsizetype j, const QByteArray &text, double x)
 {
     DBFField &field = read.fields[j];
@@ -533,11 +533,34 @@ bool appendNumber(DBFRead &read, qsizetype j, const QByteArray &text, double x)
         field.beyond += beyond ? 1 : 0;
         return static_cast<DSTextDataColumn *>(field.column)->appendTextValue(std::isnan(x) ? "" : text.constData());
     }
-    if (beyond) {
-        read.again = j;
+    // The first reading found every such field; the reading again cannot
+    // meet another.
+    Q_ASSERT(!beyond || !read.again);
+    if (beyond && !read.again) {
+        field.beyondMet = read.scanning = true;
         return true;
     }
     return static_cast<DSNumericDataColumn *>(field.column)->appendValue(x);
+}
+
+// Counts, for the notes, a value of field j (record r, its text as
+// written) whose reading was a guess: its comma taken for a thousands
+// mark, or more decimals than the field declares.
+void noteGuess(DBFRead &read, qsizetype j, const ds_dbf_number &number, const QByteArray &text, int r)
+{
+    const int declared = std::max(read.fields[j].decimals, 0);
+    if (!number.thousandsComma && number.decimals <= declared)
+        return;
+    // Digits, signs and marks: the same in every code page.
+    const QString written = QString::fromLatin1(text);
+    const QString record = QStringLiteral("record %1").arg(r + 1);
+    if (number.thousandsComma)
+        read.guessed.add(j, QStringLiteral("a comma read as a thousands mark"), written, record);
+    if (number.decimals > declared)
+        read.guessed.add(j,
+                         declared > 0 ? QStringLiteral("more decimals than the %1 the field declares").arg(declared)
+                                      : QStringLiteral("decimals where the field declares none"),
+                         written, record);
 }
 
 // Appends the value of field j of record r.
@@ -571,13 +594,23 @@ bool appendValue(DBFRead &read, qsizetype j, const char *record, int r, int cutA
             read.texts->decode(text.constData(), size_t(text.size())).constData());
     if (field.kind == LogicalField)
         return static_cast<DSNumericDataColumn *>(column)->appendValue(ds_logical_value(text.constData()));
-    // A number field read again for its digits holds texts.
-    const double number = fieldNumber(text, &field.forms);
-    if (std::isnan(number))
+    const ds_dbf_number number = fieldNumber(text, field.decimals, &field.forms);
+    if (std::isnan(number.value))
         read.lost.add(j, QStringLiteral("text that is not a number"),
                       QString::fromUtf8(read.texts->decode(text.constData(), size_t(text.size()))),
                       QStringLiteral("record %1").arg(r + 1));
-    return appendNumber(read, j, text, number);
+    // A number field read as its digits keeps each text as written.
+    else if (!field.digits)
+        noteGuess(read, j, number, text, r);
+    return appendNumber(read, j, text, number.value);
+}
+
+// Where the end mark of record r's text, if any, cuts field j: -1 nowhere,
+// else the bytes of the field before it (0: the field holds nothing of its
+// own).
+int cutOf(const std::optional<std::pair<qsizetype, int>> &mark, qsizetype j)
+{
+    return !mark || j < mark->first ? -1 : j == mark->first ? mark->second : 0;
 }
 
 bool appendRecord(DBFRead &read, int r)
@@ -595,12 +628,61 @@ bool appendRecord(DBFRead &read, int r)
         read.cutField = read.fields[mark->first].name;
     }
     bool appended = true;
-    for (qsizetype j = 0; j < read.fields.size(); ++j) {
-        // Past the end mark the record holds nothing of its own.
-        const int cutAt = !mark || j < mark->first ? -1 : j == mark->first ? mark->second : 0;
-        appended &= appendValue(read, j, record, r, cutAt);
-    }
+    for (qsizetype j = 0; j < read.fields.size(); ++j)
+        appended &= appendValue(read, j, record, r, cutOf(mark, j));
     return appended;
+}
+
+// Looks at the number fields of record r that have met no whole number a
+// double cannot hold for one, as appendNumber() would find it.
+void scanRecord(DBFRead &read, int r)
+{
+    const char *record = DBFReadTuple(read.dbf, r);
+    if (!record)
+        return;
+    const std::optional<std::pair<qsizetype, int>> mark = endMarkIn(read, record);
+    for (qsizetype j = 0; j < read.fields.size(); ++j) {
+        DBFField &field = read.fields[j];
+        const int cutAt = cutOf(mark, j);
+        if (field.kind == NumberField && !field.beyondMet &&
+            ds_whole_text_beyond_double(record + field.offset, size_t(cutAt < 0 ? field.width : cutAt)))
+            field.beyondMet = true;
+    }
+}
+
+// Takes the reading's columns out of the table and lets their rows go.
+void letColumnsGo(DBFRead &read)
+{
+    for (DBFField &field : read.fields) {
+        if (!field.column)
+            continue;
+        dynamic_cast<DSColumn *>(field.column)->setTable(nullptr);
+        field.column->discardAppended();
+        field.column = nullptr;
+    }
+}
+
+// A column for each field of the table, by its kind (a number field read
+// as its digits: text), named, in the table at the field's position; false
+// when the pool's model has no column of a kind.
+bool makeColumns(DSObjectPool &pool, DBFRead &read, DSDataTable *table, const QUrl &url)
+{
+    for (int j = 0; j < read.fields.size(); ++j) {
+        DBFField &field = read.fields[j];
+        const auto [column, data] =
+            ds_insert_data_column(pool, field.digits ? DSDataColumnKind::Text : columnKind(field.kind));
+        if (!column)
+            return false;
+        if (field.kind == LogicalField)
+            ds_make_boolean_column(column);
+        field.name = fieldName(field.rawName.constData(), j, url, *read.texts);
+        column->setName(field.name);
+        column->setTable(table);
+        column->setIndex(j);
+        field.column = data;
+        field.serial = column->serial();
+    }
+    return true;
 }
 
 // What the notes say of a table's memos, of its number fields' texts that
@@ -637,8 +719,10 @@ void noteUnread(DBFRead &read, const QString &memoFileName)
                               .arg(field.firstLostMemo)
                               .arg(field.lostMemos == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
     }
-    for (qsizetype j = 0; j < read.fields.size(); ++j)
-        read.notes << read.lost.notes(j, QStringLiteral("“%1”, field “%2”").arg(read.fileName, read.fields[j].name));
+    for (qsizetype j = 0; j < read.fields.size(); ++j) {
+        const QString where = QStringLiteral("“%1”, field “%2”").arg(read.fileName, read.fields[j].name);
+        read.notes << read.lost.notes(j, where) << read.guessed.notes(j, where, &guessedValuesNote);
+    }
     if (read.cutRecord > 0)
         read.notes << QStringLiteral("“%1”: record %2 ends early, at the file's end mark in field “%3”; what it held "
                                      "from there on is missing.")
@@ -711,34 +795,15 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
                              .arg(read.fileName, QString::fromUtf8(declaredCodePage(path, dbf.get(), &cpgFile)),
                                   cpgFile.isEmpty() ? read.fileName : cpgFile));
 
-        QList<DSDataColumn *> columns;
+        // The first reading finds every number field that holds a whole
+        // number no double holds; where it found any, the table is read
+        // once more, into the same table, with them read as their digits.
         bool appended = true;
-        // Read again, into the same table, while a number field meets a
-        // whole number no double holds: from then on it is read as its
-        // digits.
         for (;;) {
-            QList<DSColumn *> made;
-            for (int j = 0; j < fieldCount; ++j) {
-                DBFField &field = read.fields[j];
-                const auto [column, data] =
-                    ds_insert_data_column(pool, field.digits ? DSDataColumnKind::Text : columnKind(field.kind));
-                if (column && field.kind == LogicalField)
-                    ds_make_boolean_column(column);
-                if (!column)
-                    return ds_fail_import(
-                        error,
-                        ds_make_error(1, QStringLiteral("The document has no columns of this kind to import into.")));
-                field.name = fieldName(field.rawName.constData(), j, url, texts);
-                column->setName(field.name);
-                column->setTable(table);
-                column->setIndex(j);
-                field.column = data;
-                field.serial = column->serial();
-                columns.append(data);
-                made.append(column);
-            }
-            appended = true;
-            for (int r = 0; r < recordCount && read.again < 0; ++r) {
+            if (!makeColumns(pool, read, table, url))
+                return ds_fail_import(
+                    error, ds_make_error(1, QStringLiteral("The document has no columns of this kind to import into.")));
+            for (int r = 0; r < recordCount && appended; ++r) {
                 if (r % k_abortStride == 0) {
                     // A table read again goes on from where the reading
                     // before left it.
@@ -746,25 +811,27 @@ bool DSDataImporterDBF::parseIntoPool(DSObjectPool &pool, DSError *error)
                     if (asyncAbort())
                         break;
                 }
-                appended &= appendRecord(read, r);
+                if (read.scanning) {
+                    scanRecord(read, r);
+                    continue;
+                }
+                appended = appendRecord(read, r);
+                // The columns of a reading to be read again are let go at
+                // once: the rest of it only looks for more such fields.
+                if (read.scanning)
+                    letColumnsGo(read);
             }
-            if (read.again < 0 || !appended || asyncAbort())
+            if (!read.scanning || !appended || asyncAbort())
                 break;
-            const qsizetype again = read.again;
-            for (DSColumn *column : made)
-                column->setTable(nullptr);
-            for (DSDataColumn *column : columns)
-                column->teardown();
-            columns.clear();
-            read.restart();
-            read.fields[again].digits = true;
+            read.readAgain();
         }
         if (!appended || asyncAbort()) {
-            const bool aborted = asyncAbort();
-            for (DSDataColumn *column : columns)
-                column->teardown();
-            return aborted ? false : ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));
+            letColumnsGo(read);
+            return asyncAbort() ? false : ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));
         }
+        QList<DSDataColumn *> columns;
+        for (const DBFField &field : read.fields)
+            columns.append(field.column);
         if (!DSDataColumn::saveAfterImport(columns))
             return ds_fail_import(error, ds_make_error(1, QStringLiteral("Out of memory")));
         table->setSource(source(read.fields));

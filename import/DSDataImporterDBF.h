@@ -22,6 +22,9 @@ public:
     // One table per file, in list order. A file that cannot be opened, whose
     // header is inconsistent or that is shorter than its header says ends
     // the whole parse with an error naming it. The abort flag is polled every
-    // 100 records: an aborted parse gives no table and no error.
+    // 100 records: an aborted parse gives no table and no error. A number
+    // field that holds a whole number no double holds is read as text,
+    // every digit (ds_whole_numbers.h): a table holding such fields is read
+    // twice, whatever their number.
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 };

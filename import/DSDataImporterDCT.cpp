@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -33,11 +34,13 @@ struct ds_dct_ctx_s
     QList<std::set<double>> held;
     // Per entry, whether its numbers are read as their digits (text), for
     // a whole number no double holds (ds_whole_numbers.h), and how many
-    // such numbers it holds. A number entry that meets one stops the
-    // reading (`again` the entry), which starts afresh with it read so.
+    // such numbers it holds. The first reading marks each number entry
+    // that meets one (`beyondMet`) and from the first on only looks for
+    // more (`scanning`): the reading again reads them all as digits.
     std::vector<bool> digits;
     QList<qint64> beyond;
-    int32_t again = -1;
+    std::vector<bool> beyondMet;
+    bool scanning = false;
     const ds_stata_dct_s *dct = nullptr;
     qint32 rows = 0;
     quint64 bytes = 0;
@@ -121,7 +124,11 @@ int dct_import_cell(uint64_t, int32_t k, char *text, uint64_t length, void *cont
     bool appended;
     const QList<ds_missing_value_s> *missing = ctx->missing[k];
     const ds_stata_dct_entry_s &entry = ctx->dct->entries[k];
-    if (ctx->digits[size_t(k)]) {
+    if (ctx->scanning) {
+        if (ctx->numeric[k] && fieldBeyondDouble(entry, text, length))
+            ctx->beyondMet[size_t(k)] = true;
+        appended = true;
+    } else if (ctx->digits[size_t(k)]) {
         // Each field's digits as the file writes them; a field that is no
         // number missing, as it is in a number column.
         ctx->beyond[k] += fieldBeyondDouble(entry, text, length) ? 1 : 0;
@@ -130,8 +137,10 @@ int dct_import_cell(uint64_t, int32_t k, char *text, uint64_t length, void *cont
         appended = ctx->text[k]->appendTextValue(
             std::isnan(numberOfField(entry, number.data(), number.size())) ? "" : digits);
     } else if (ctx->numeric[k] && fieldBeyondDouble(entry, text, length)) {
-        ctx->again = k;
-        return 1;
+        // The rest of the first reading only looks for more such entries;
+        // its columns go when it ends.
+        ctx->beyondMet[size_t(k)] = ctx->scanning = true;
+        appended = true;
     } else if (DSNumericDataColumn *numeric = ctx->numeric[k]) {
         double x = numberOfField(entry, text, length);
         if (missing && ds_is_declared_missing(*missing, x))
@@ -234,15 +243,15 @@ bool DSDataImporterDCT::parseIntoPool(DSObjectPool &pool, DSError *error)
             return false;
         }
         ds_dct_ctx_s ctx;
-        ctx.digits.assign(size_t(m_dct->num_entries), false);
+        std::vector<bool> digits(size_t(m_dct->num_entries), false);
         int result;
-        // Read again, into the same table, while a number entry meets a
-        // whole number no double holds: from then on that entry is read as
-        // its digits.
+        // The first reading finds every number entry that holds a whole
+        // number no double holds; where it found any, the file is read once
+        // more, into the same table, with them read as their digits.
         for (;;) {
-            const std::vector<bool> digits = std::move(ctx.digits);
             ctx = ds_dct_ctx_s();
             ctx.digits = digits;
+            ctx.beyondMet.assign(digits.size(), false);
             ctx.dct = m_dct;
             ctx.importer = this;
             ctx.progressStart = double(i) / n;
@@ -251,13 +260,17 @@ bool DSDataImporterDCT::parseIntoPool(DSObjectPool &pool, DSError *error)
                 ctx.size = quint64(info.size());
             makeColumns(pool, table, *this, &ctx);
             result = dct_read_data(QFile::encodeName(path).constData(), m_dct, &ctx, dct_import_cell);
-            if (result != DCT_READ_STOPPED || ctx.again < 0)
+            if (result != DCT_READ_OK || !ctx.scanning)
                 break;
             for (DSColumn *column : ctx.columns) {
                 column->setTable(nullptr);
-                dynamic_cast<DSDataColumn *>(column)->teardown();
+                dynamic_cast<DSDataColumn *>(column)->discardAppended();
             }
-            ctx.digits[size_t(ctx.again)] = true;
+            // The first reading found them all: the reading again finds
+            // no other.
+            Q_ASSERT(std::find(digits.begin(), digits.end(), true) == digits.end());
+            for (size_t k = 0; k < digits.size(); ++k)
+                digits[k] = digits[k] || ctx.beyondMet[k];
         }
         if (result != DCT_READ_OK) {
             if (result != DCT_READ_STOPPED && error)

@@ -40,7 +40,8 @@ public:
     // without an error. Without a record nothing can be read: an error. A
     // number entry that holds a whole number no double holds (an id past
     // 2^53, ds_whole_numbers.h) is read as text, every field's digits as
-    // written, and the import's notes say so.
+    // written, and the import's notes say so: a file holding such entries
+    // is read twice, whatever their number.
     bool parseIntoPool(DSObjectPool &pool, DSError *error) override;
 
 private:

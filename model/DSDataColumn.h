@@ -50,6 +50,11 @@ public:
     virtual bool save() = 0;
     // Releases the decoded values and purges the caches.
     virtual void teardown() = 0;
+    // Lets go of the rows appended so far and the buffers that held them,
+    // for a reader that reads its file again into new columns: the column
+    // holds no rows, as made. (teardown() keeps them: they are the import's
+    // values until they are saved.)
+    virtual void discardAppended() = 0;
     // How many cell edits stand since the column was made, and how many
     // times rows were added or dropped (in memory only): an undone cell
     // edit takes its count back, its redo counts again; an undone row

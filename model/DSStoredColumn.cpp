@@ -214,6 +214,14 @@ void DSStoredColumn<Base>::teardown()
 }
 
 template <class Base>
+void DSStoredColumn<Base>::discardAppended()
+{
+    releaseImportBuffers();
+    m_loaded = false;
+    teardown();
+}
+
+template <class Base>
 void DSStoredColumn<Base>::decodeStored()
 {
     Rare &state = rare();

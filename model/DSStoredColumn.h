@@ -79,6 +79,7 @@ public:
     // Decodes first; a damaged column reads as no values, every row missing.
     bool isDamaged() override;
     void teardown() override;
+    void discardAppended() override;
     // Deflates the import buffers into the stored attributes, empties the
     // buffers and tears down. False when deflating fails: the buffers are
     // kept and nothing is stored.

@@ -171,27 +171,30 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
     return text;
 }
 
-// A dBase number field's text as the importer reads it: a currency sign
-// dropped, a comma the decimal mark, points before it grouping thousands in
-// threes; any other text missing.
+// A dBase number field's text as the importer reads it (ds_dbf_number.h),
+// by the decimals its field declares: a currency sign dropped; a comma the
+// decimal mark where no more digits follow it than declared (points before
+// it grouping thousands in threes), else a thousands mark where it can be
+// one, else the decimal mark after all; any other text with a comma
+// missing.
 const char *const k_rDbfNumber =
-    "dbfnumber <- function(x) {\n"
+    "dbfnumber <- function(x, decimals) {\n"
     "  x <- gsub(\"$\", \"\", trimws(x), fixed = TRUE)\n"
-    "  whole <- sub(\",.*$\", \"\", x)\n"
-    "  comma <- grepl(\",\", x, fixed = TRUE)\n"
-    "  read <- !comma | (grepl(\"^[^,]*,[^,.]*$\", x) &\n"
-    "    (!grepl(\".\", whole, fixed = TRUE) | grepl(\"^[+-]?[0-9]{1,3}([.][0-9]{3})+$\", whole)))\n"
-    "  x <- ifelse(comma, sub(\",\", \".\", gsub(\".\", \"\", x, fixed = TRUE), fixed = TRUE), x)\n"
-    "  suppressWarnings(as.numeric(ifelse(read, x, NA)))\n"
+    "  decimal <- grepl(\"^[+-]?([0-9]*|[0-9]{1,3}([.][0-9]{3})+),[0-9]*$\", x) & grepl(\"[0-9]\", x)\n"
+    "  thousands <- grepl(\"^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+([.][0-9]*)?$\", x)\n"
+    "  decimal <- decimal & (nchar(sub(\"^[^,]*,\", \"\", x)) <= decimals | !thousands)\n"
+    "  x <- ifelse(decimal, sub(\",\", \".\", gsub(\".\", \"\", x, fixed = TRUE), fixed = TRUE),\n"
+    "    ifelse(thousands, gsub(\",\", \"\", x, fixed = TRUE), ifelse(grepl(\",\", x, fixed = TRUE), NA, x)))\n"
+    "  suppressWarnings(as.numeric(x))\n"
     "}\n";
 
 // A dBase number field's whole numbers as the importer keeps them when a
 // double cannot hold one: their digits, blanks cut; what is no number (as
 // dbfnumber reads it) missing.
 const char *const k_rDbfDigits =
-    "dbfdigits <- function(x) {\n"
+    "dbfdigits <- function(x, decimals) {\n"
     "  x <- trimws(x)\n"
-    "  replace(x, is.na(dbfnumber(x)), NA)\n"
+    "  replace(x, is.na(dbfnumber(x, decimals)), NA)\n"
     "}\n";
 
 // Whether a line of the list calls the function.
@@ -203,10 +206,9 @@ bool uses(const QStringList &lines, const char *call)
 // foreign::read.dbf reads a number field by C's atof, which stops at a
 // comma: a field whose numbers hold commas or a currency sign is read as
 // text (its type in a copy of the header made C), then as the importer
-// reads it: a comma is the decimal mark, points before it group thousands
-// in threes, and any other text is missing. So is a field of whole numbers
-// past what a double holds, which the importer keeps as text, every digit
-// (dbfdigits).
+// reads it (dbfnumber), by the decimals the field declares. So is a field
+// of whole numbers past what a double holds, which the importer keeps as
+// text, every digit (dbfdigits).
 QString rDbf(const DSCommandSource &source, const QString &file)
 {
     QStringList fields, converted;
@@ -214,13 +216,14 @@ QString rDbf(const DSCommandSource &source, const QString &file)
         if (field.column < 0)
             continue;
         const QString at = QString::number(field.read.position + 1);
+        const int decimals = std::max(field.read.decimals, 0);
         if (field.read.kind == DSSourceColumn::Kind::Number &&
             (field.read.forms & (DSSourceColumn::DecimalComma | DSSourceColumn::Grouping | DSSourceColumn::Currency))) {
             fields << at;
-            converted << QStringLiteral("df[[%1]] <- dbfnumber(df[[%1]])\n").arg(at);
+            converted << QStringLiteral("df[[%1]] <- dbfnumber(df[[%1]], %2)\n").arg(at).arg(decimals);
         } else if (field.read.kind == DSSourceColumn::Kind::Text && (field.read.forms & DSSourceColumn::Digits)) {
             fields << at;
-            converted << QStringLiteral("df[[%1]] <- dbfdigits(df[[%1]])\n").arg(at);
+            converted << QStringLiteral("df[[%1]] <- dbfdigits(df[[%1]], %2)\n").arg(at).arg(decimals);
         }
     }
     const QString blanks =

@@ -22,6 +22,8 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "stats/DSCommandTable.h"
+#include "stats/ds_command_syntax.h"
 
 #include <QCborMap>
 #include <QFile>
@@ -52,9 +54,9 @@ protected:
 };
 
 // Every cell against R's reading, but for the numeric cell holding "1,234",
-// which R reads as 1 and the importer, its comma the decimal mark (dBase
-// writes no thousands marks), as 1.234; the same text in a character field
-// stays text.
+// which R reads as 1 and the importer, its comma a thousands mark in a
+// field of no decimals, as 1234, named in the notes; the same text in a
+// character field stays text.
 TEST_F(DBFImportTest, ValuesEqualReadDbf)
 {
     const auto tables = import({fixture()});
@@ -69,7 +71,17 @@ TEST_F(DBFImportTest, ValuesEqualReadDbf)
                                nullptr,
                                [](const std::string &column, size_t row) { return column == "COUNT" && row == 2; });
     const auto columns = table->sortedColumns();
-    EXPECT_EQ(ds_column_values(ds_object_cast<DSNumericDataColumn>(columns[2]))[1], 1.234);
+    EXPECT_EQ(ds_column_values(ds_object_cast<DSNumericDataColumn>(columns[2]))[1], 1234.0);
+    // dbfadd writes stars for an empty number.
+    EXPECT_EQ(run->importer->asyncNotes(),
+              (QStringList{QStringLiteral("“people.dbf”, field “AMOUNT”: 1 cell holds text that is not a number (the "
+                                          "first, “**********”, in record 4); it is missing."),
+                           QStringLiteral("“people.dbf”, field “COUNT”: 1 cell holds text that is not a number (the "
+                                          "first, “******”, in record 4); it is missing."),
+                           QStringLiteral("“people.dbf”, field “COUNT”: 1 value holds a comma read as a thousands mark "
+                                          "(the first, “1,234”, in record 2)."),
+                           QStringLiteral("“people.dbf”, field “EMPTY”: 5 cells hold text that is not a number (the "
+                                          "first, “*****”, in record 1); they are missing.")}));
     EXPECT_EQ(ds_text_values(ds_object_cast<DSTextDataColumn>(columns[3]))[0], "1,234");
     EXPECT_TRUE(columns[4]->treat_as_categories());
     EXPECT_EQ(columns[4]->category_labels().value(QCborValue(1.0)).toString(), "TRUE");
@@ -127,6 +139,110 @@ TEST_F(DBFImportTest, AnUnknownCodePageIsNamed)
     EXPECT_EQ(run->importer->asyncNotes(),
               QStringList{QStringLiteral("“unknown.dbf” declares a code page this program does not know (LDID/240); "
                                          "its texts were read as those of a file that declares none.")});
+}
+
+// A number field's text with a comma, one a field of one table written
+// byte by byte: a comma is the decimal mark where no more digits follow it
+// than the field declares, otherwise a thousands mark, unless it cannot be
+// one; each reading that was a guess named in the notes.
+struct CommaCase
+{
+    const char *text;
+    char type;
+    int width, decimals;
+    double value;
+    // What the notes say of the field, after "“commas.dbf”, field “Cn”: ".
+    std::vector<const char *> notes;
+};
+
+const char *const k_thousands = "1 value holds a comma read as a thousands mark";
+const CommaCase k_commaCases[] = {
+    // The field's own decimals decide.
+    {"68,500", 'N', 6, 3, 68.5, {}},
+    {"1,500", 'N', 12, 3, 1.5, {}},
+    {"12,34", 'N', 9, 2, 12.34, {}},
+    {"1.234,50", 'N', 12, 3, 1234.5, {}},
+    {"-1.250,75", 'F', 10, 2, -1250.75, {}},
+    {",5", 'N', 5, 1, 0.5, {}},
+    {"1,234", 'N', 9, 0, 1234, {k_thousands}},
+    {"1,500", 'N', 10, 2, 1500, {k_thousands}},
+    {"1,234,567", 'N', 12, 0, 1234567, {k_thousands}},
+    {"-1,234,567", 'F', 12, 3, -1234567, {k_thousands}},
+    {"$1,234", 'N', 9, 0, 1234, {k_thousands}},
+    {"1,234.5", 'N', 9, 1, 1234.5, {k_thousands}},
+    {"1,234.56", 'N', 9, 1, 1234.56, {k_thousands, "1 value holds more decimals than the 1 the field declares"}},
+    // Where the comma cannot be a thousands mark it is the decimal mark.
+    {"-0,125", 'N', 10, 2, -0.125, {"1 value holds more decimals than the 2 the field declares"}},
+    {"0,0625", 'F', 12, 3, 0.0625, {"1 value holds more decimals than the 3 the field declares"}},
+    {"1,2", 'N', 9, 0, 1.2, {"1 value holds decimals where the field declares none"}},
+    {"3,14159", 'N', 10, 2, 3.14159, {"1 value holds more decimals than the 2 the field declares"}},
+    {"1234,567", 'N', 9, 0, 1234.567, {"1 value holds decimals where the field declares none"}},
+    {"1.234,567", 'N', 9, 0, 1234.567, {"1 value holds decimals where the field declares none"}},
+    // Points, as dBase writes numbers.
+    {"12.5", 'N', 6, 1, 12.5, {}},
+    {"-7", 'N', 4, 0, -7, {}},
+    {"12.25", 'N', 6, 1, 12.25, {"1 value holds more decimals than the 1 the field declares"}},
+    // Neither mark fits.
+    {"1,234,56", 'N', 9, 2, NAN, {"1 cell holds text that is not a number"}},
+    {"1.5,3", 'N', 9, 2, NAN, {"1 cell holds text that is not a number"}},
+    {"1,2.3", 'N', 9, 2, NAN, {"1 cell holds text that is not a number"}},
+};
+
+// The field that counts: of five records, two commas read as thousands
+// marks and two values with decimals the field does not declare.
+const std::vector<QByteArray> k_countedTexts = {"5", "1,234", "2,500,000", "1,2", "7,5"};
+const std::vector<double> k_countedValues = {5, 1234, 2500000, 1.2, 7.5};
+
+// The table of the cases, field "Cn" the nth case's (from 1) in its first
+// record, then the counting field "COUNTED".
+QByteArray commaTable()
+{
+    std::vector<DSDbfField> fields;
+    std::vector<std::vector<QByteArray>> records(k_countedTexts.size());
+    for (size_t c = 0; c < std::size(k_commaCases); ++c) {
+        const CommaCase &comma = k_commaCases[c];
+        fields.push_back({"C" + QByteArray::number(qsizetype(c + 1)), comma.type, comma.width, comma.decimals});
+        records[0].push_back(comma.text);
+        for (size_t r = 1; r < records.size(); ++r)
+            records[r].push_back({});
+    }
+    fields.push_back({"COUNTED", 'N', 10, 0});
+    for (size_t r = 0; r < records.size(); ++r)
+        records[r].push_back(k_countedTexts[r]);
+    return ds_dbf_table(fields, records);
+}
+
+// Each case's value, its field's other records missing, and the notes of
+// every field in field order, each naming the first such value and its
+// record; the counting field's two notes count two values each.
+TEST_F(DBFImportTest, CommasReadByTheDecimalsTheirFieldDeclares)
+{
+    const auto tables = import({files.write(QStringLiteral("commas.dbf"), commaTable())});
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    QStringList notes;
+    for (size_t c = 0; c < std::size(k_commaCases); ++c) {
+        const CommaCase &comma = k_commaCases[c];
+        SCOPED_TRACE(comma.text + std::string(" in ") + comma.type + '(' + std::to_string(comma.width) + ',' +
+                     std::to_string(comma.decimals) + ')');
+        const QByteArray name = "C" + QByteArray::number(qsizetype(c + 1));
+        auto *column = ds_object_cast<DSNumericDataColumn>(ds_column_named(tables[0], name.constData()));
+        ASSERT_NE(column, nullptr);
+        const std::vector<double> values = ds_column_values(column);
+        EXPECT_THAT(values, ::testing::Pointwise(::testing::NanSensitiveDoubleEq(),
+                                                 std::vector<double>{comma.value, NAN, NAN, NAN, NAN}));
+        for (const char *note : comma.notes)
+            notes << QStringLiteral("“commas.dbf”, field “%1”: %2 (the first, “%3”, in record 1)%4.")
+                         .arg(QString::fromLatin1(name), QString::fromUtf8(note), QString::fromLatin1(comma.text),
+                              std::isnan(comma.value) ? QStringLiteral("; it is missing") : QString());
+    }
+    auto *counted = ds_object_cast<DSNumericDataColumn>(ds_column_named(tables[0], "COUNTED"));
+    ASSERT_NE(counted, nullptr);
+    EXPECT_THAT(ds_column_values(counted), ::testing::Pointwise(::testing::DoubleEq(), k_countedValues));
+    notes << QStringLiteral("“commas.dbf”, field “COUNTED”: 2 values hold a comma read as a thousands mark (the "
+                            "first, “1,234”, in record 2).")
+          << QStringLiteral("“commas.dbf”, field “COUNTED”: 2 values hold decimals where the field declares none "
+                            "(the first, “1,2”, in record 4).");
+    EXPECT_EQ(run->importer->asyncNotes(), notes);
 }
 
 TEST(DBFLogicalValue, LettersAndBlanks)
@@ -223,9 +339,9 @@ struct WrittenTable
 };
 
 // Each table cell by cell against the values Python wrote into it, and
-// the import's notes: a comma the decimal mark whatever decimals its field
-// declares, points before it grouping thousands, and texts that are no
-// number missing and named; undeclared Big5 told
+// the import's notes: a comma read by the decimals its field declares,
+// each guess named, and texts that are no number missing and named;
+// undeclared Big5 told
 // and named; every .cpg spelling followed, UTF-16 refused by name; the
 // end mark's byte dropped and the record cut short named; memos read from
 // the memo file of each layout, or missing and named without it; dBase III
@@ -243,12 +359,20 @@ TEST_F(DBFImportTest, TablesHoldWhatPythonWrote)
         {"decimal_comma",
          {},
          {},
-         {QStringLiteral("“decimal_comma.dbf”, field “COUNT”: 1 cell holds text that is not a number (the first, "
-                         "“1,234,567”, in record 3); it is missing."),
+         {QStringLiteral("“decimal_comma.dbf”, field “COUNT”: 2 values hold a comma read as a thousands mark (the "
+                         "first, “1,234”, in record 1)."),
+          QStringLiteral("“decimal_comma.dbf”, field “PRICE”: 1 value holds a comma read as a thousands mark (the "
+                         "first, “1,234”, in record 2)."),
           QStringLiteral("“decimal_comma.dbf”, field “RATE”: 1 cell holds text that is not a number (the first, "
                          "“*****”, in record 4); it is missing."),
+          QStringLiteral("“decimal_comma.dbf”, field “RATE”: 1 value holds a comma read as a thousands mark (the "
+                         "first, “1,500”, in record 2)."),
+          QStringLiteral("“decimal_comma.dbf”, field “RATE”: 2 values hold more decimals than the 2 the field "
+                         "declares (the first, “-0,125”, in record 1)."),
           QStringLiteral("“decimal_comma.dbf”, field “RATIO”: 1 cell holds text that is not a number (the first, "
-                         "“abc”, in record 4); it is missing.")}},
+                         "“abc”, in record 4); it is missing."),
+          QStringLiteral("“decimal_comma.dbf”, field “RATIO”: 1 value holds more decimals than the 3 the field "
+                         "declares (the first, “0,0625”, in record 3).")}},
         {"big5", {}, {}, {QStringLiteral("The texts of “big5.dbf” are not UTF-8 and were read as Big5.")}},
         {"cpg_shiftjis", {"cpg_shiftjis.cpg"}, {}, {}},
         {"cpg_x_sjis", {"cpg_x_sjis.cpg"}, {}, {}},
@@ -387,6 +511,53 @@ TEST_F(DBFImportTest, DamagedMemosAreMissingAndNamed)
         EXPECT_EQ(notes[2], "");
         EXPECT_EQ(notes[3], "short");
         EXPECT_EQ(run->importer->asyncNotes(), QStringList{c.note});
+    }
+}
+
+// The R text of a table with decimal commas, run as pasted in a fresh
+// folder holding only the file, reads every number the window read: the
+// cases above, people.dbf's "1,234" and decimal_comma.dbf's fields.
+TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    ds_import_test_model();
+    ImportFiles folder;
+    const QUrl urls[] = {folder.write(QStringLiteral("commas.dbf"), commaTable()),
+                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/people.dbf"))),
+                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/decimal_comma.dbf")))};
+    for (const QUrl &url : urls) {
+        SCOPED_TRACE(url.fileName().toStdString());
+        ImportRun run(std::make_shared<DSDataImporterDBF>(QList<QUrl>{url}));
+        run.run();
+        ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
+        DSDataTable *table = run.tables()[0];
+        const DSCommandTable read(table);
+        QList<DSNumericDataColumn *> numbers;
+        QStringList names;
+        // Logical fields (FALSE/TRUE) aside, which R writes as words.
+        for (DSColumn *column : table->sortedColumns())
+            if (auto *number = ds_object_cast<DSNumericDataColumn>(column); number && column->category_labels().isEmpty()) {
+                numbers << number;
+                names << read.name(column->name(), ds_syntax_r);
+            }
+        QString failure;
+        const std::vector<QStringList> lines = ds_run_text_writing(
+            rscript, ds_syntax_r, read.preamble(ds_syntax_r), names, url.toLocalFile(), url.fileName(), &failure);
+        if (lines.empty())
+            DS_ORACLE_FAILED(failure.toStdString());
+        ASSERT_EQ(qint64(lines.size()), table->num_records());
+        for (qsizetype j = 0; j < numbers.size(); ++j) {
+            SCOPED_TRACE(numbers[j]->name().toStdString());
+            const std::vector<double> ours = ds_column_values(numbers[j]);
+            for (size_t r = 0; r < ours.size(); ++r) {
+                ASSERT_GT(lines[r].size(), j);
+                const QString &theirs = lines[r][j];
+                if (std::isnan(ours[r]))
+                    EXPECT_EQ(theirs, QString()) << "row " << r + 1;
+                else
+                    EXPECT_DOUBLE_EQ(theirs.toDouble(), ours[r]) << "row " << r + 1 << ": " << theirs.toStdString();
+            }
+        }
     }
 }
 

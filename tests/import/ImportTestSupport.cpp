@@ -13,6 +13,7 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
+#include "stats/ds_command_syntax.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -412,4 +415,88 @@ qint64 ds_expect_cells_as_pandas_reads(DSDataTable *table, const QJsonArray &col
         }
     }
     return compared;
+}
+
+QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector<std::vector<QByteArray>> &records)
+{
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    int recordLength = 1;
+    for (const DSDbfField &field : fields)
+        recordLength += field.width;
+    QByteArray header(32, '\0');
+    header[0] = 0x03;
+    header[1] = 126, header[2] = 12, header[3] = 15;
+    qToLittleEndian<quint32>(quint32(records.size()), header.data() + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), header.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), header.data() + 10);
+    header[29] = 0x57;
+    int offset = 1;
+    for (const DSDbfField &field : fields) {
+        QByteArray descriptor(32, '\0');
+        descriptor.replace(0, field.name.size(), field.name);
+        descriptor[11] = field.type;
+        qToLittleEndian<quint32>(quint32(offset), descriptor.data() + 12);
+        descriptor[16] = char(field.width);
+        descriptor[17] = char(field.decimals);
+        header += descriptor;
+        offset += field.width;
+    }
+    header += '\r';
+    QByteArray table = header;
+    for (const std::vector<QByteArray> &record : records) {
+        table += ' ';
+        for (size_t j = 0; j < fields.size(); ++j)
+            table += (j < record.size() ? record[j] : QByteArray()).rightJustified(fields[j].width, ' ', true);
+    }
+    return table + '\x1A';
+}
+
+namespace {
+
+// The line that writes the columns (their names in the syntax) to
+// "out.tsv", tab-separated, missing ones blank.
+QString writeLine(qint64 syntax, const QStringList &names)
+{
+    if (syntax == ds_syntax_spss)
+        return QStringLiteral("save translate /outfile=\"out.tsv\" /type=tab /replace /keep=%1.\n").arg(names.join(u' '));
+    QStringList literals;
+    for (const QString &name : names)
+        literals << ds_command_string_literal(name, ds_syntax_r);
+    return QStringLiteral("write.table(df[c(%1)], \"out.tsv\", sep = \"\\t\", quote = FALSE, na = \"\", "
+                          "row.names = FALSE, col.names = FALSE)\n")
+        .arg(literals.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
+                                             const QStringList &names, const QString &file, const QString &copyAs,
+                                             QString *failure)
+{
+    QTemporaryDir dir;
+    QFile::copy(file, dir.filePath(copyAs));
+    const QString pasted = text + writeLine(syntax, names);
+    QFile script(dir.filePath(QStringLiteral("text.txt")));
+    if (!script.open(QIODevice::WriteOnly) || script.write(pasted.toUtf8()) < 0)
+        return {};
+    script.close();
+    QProcess run;
+    run.setWorkingDirectory(dir.path());
+    run.start(program, {script.fileName()});
+    run.waitForFinished(120000);
+    QFile out(dir.filePath(QStringLiteral("out.tsv")));
+    if (!out.open(QIODevice::ReadOnly)) {
+        *failure = program + QStringLiteral(" wrote nothing:\n") + QString::fromUtf8(run.readAllStandardOutput()) +
+                   QString::fromUtf8(run.readAllStandardError()) + QStringLiteral("\n") + pasted;
+        return {};
+    }
+    std::vector<QStringList> lines;
+    for (const QByteArray &line : out.readAll().split('\n'))
+        if (!line.isEmpty()) {
+            QStringList cells = QString::fromUtf8(line).split(u'\t');
+            for (QString &cell : cells)
+                cell = cell.trimmed();
+            lines.push_back(cells);
+        }
+    return lines;
 }

@@ -135,6 +135,30 @@ QJsonArray ds_pandas_columns(const QString &python, const QString &path, const Q
 // Answers the cells compared.
 qint64 ds_expect_cells_as_pandas_reads(DSDataTable *table, const QJsonArray &columns);
 
+// A dBase III table's bytes as a program that writes one field by field
+// lays them out: a header that declares Windows ANSI texts (language
+// driver 0x57), the fields' descriptors, then each record after its
+// deletion flag (a text a field, right-aligned in its width, blanks for a
+// field the record leaves out), then the end mark.
+struct DSDbfField
+{
+    QByteArray name; // at most 10 bytes
+    char type = 'N';
+    int width = 10;
+    int decimals = 0;
+};
+QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector<std::vector<QByteArray>> &records);
+
+// What a package wrote of a table's columns: `text` (a command text's
+// lines that read the file), then the line that writes the columns
+// `names` (as the syntax, R's or SPSS's, names them) to "out.tsv", run by
+// `program` as pasted in a fresh folder holding only `file` (under the
+// name copyAs): one list of cells per line, blanks cut, a missing one
+// blank. Empty, with the reason in *failure, when it wrote nothing.
+std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
+                                             const QStringList &names, const QString &file, const QString &copyAs,
+                                             QString *failure);
+
 // A test of one importer class over files: import() runs a new importer
 // over the URLs and answers the tables made; run keeps the last run.
 template <class Importer>

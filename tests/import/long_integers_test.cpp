@@ -13,9 +13,11 @@
 #include "tests/support/ds_oracles.h"
 
 #include "import/DSDataImporterCSV.h"
+#include "import/DSDataImporterDBF.h"
 #include "import/DSDataImporterDCT.h"
 #include "import/DSDataImporterMultiple.h"
 #include "import/dictionary/dct_parse.h"
+#include "import/ds_import_notes.h"
 #include "model/DSColumn.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
@@ -25,11 +27,8 @@
 #include "stats/ds_censoring_commands.h"
 #include "stats/ds_command_syntax.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -232,6 +231,128 @@ TEST(LongIntegersInPieces, EveryWayOfReadingAgrees)
             }
 }
 
+// A dBase table and the same records as fixed-width text read by their
+// Stata dictionary, both written here: six number fields, each holding
+// whole numbers past 2^53 near the end (one also in the first record),
+// beside a text field. Each field is text with every digit as written, the
+// notes name each, and the file is read at most twice, once to find them
+// all and once to read them (the bytes the process read, against the
+// file's size): a reading again for each field would read it seven times.
+struct ManyFields
+{
+    static constexpr int k_fields = 6;
+    static constexpr int k_records = 20000;
+    static constexpr int k_width = 20;
+    std::vector<QByteArray> names;
+    std::vector<std::vector<QByteArray>> cells; // by field, then record
+
+    ManyFields()
+    {
+        const qint64 past = (qint64(1) << 53) + 1;
+        for (int r = 0; r < k_records; ++r)
+            names.push_back("r" + QByteArray::number(r));
+        cells.resize(k_fields);
+        for (int k = 0; k < k_fields; ++k)
+            for (int r = 0; r < k_records; ++r) {
+                const bool beyond = r == k_records - 10 * (k + 1) || (k == 0 && r == 0);
+                cells[size_t(k)].push_back(QByteArray::number(beyond ? past + 2 * (r + k) : qint64(r) * 1000 + k));
+            }
+    }
+    QByteArray name(int k) const { return "N" + QByteArray::number(k + 1); }
+    QByteArray dbf() const
+    {
+        std::vector<DSDbfField> fields{{"NAME", 'C', 10, 0}};
+        for (int k = 0; k < k_fields; ++k)
+            fields.push_back({name(k), 'N', k_width, 0});
+        std::vector<std::vector<QByteArray>> records;
+        for (int r = 0; r < k_records; ++r) {
+            records.push_back({names[size_t(r)]});
+            for (int k = 0; k < k_fields; ++k)
+                records.back().push_back(cells[size_t(k)][size_t(r)]);
+        }
+        return ds_dbf_table(fields, records);
+    }
+    QByteArray fixedWidth() const
+    {
+        QByteArray text;
+        for (int r = 0; r < k_records; ++r) {
+            text += names[size_t(r)].leftJustified(10);
+            for (int k = 0; k < k_fields; ++k)
+                text += cells[size_t(k)][size_t(r)].rightJustified(k_width);
+            text += '\n';
+        }
+        return text;
+    }
+    QByteArray dictionary() const
+    {
+        QByteArray text = "dictionary using many.dat {\n_column(1) str10 NAME %10s\n";
+        for (int k = 0; k < k_fields; ++k)
+            text += "_column(" + QByteArray::number(11 + k * k_width) + ") double " + name(k) + " %20f\n";
+        return text + "}\n";
+    }
+};
+
+// The bytes the process has read from files so far (its rchar); -1 where
+// the system does not tell.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
+{
+    ds_import_test_model();
+    if (bytesReadSoFar() < 0)
+        GTEST_SKIP() << "the system does not tell the bytes a process read (/proc/self/io)";
+    const ManyFields many;
+    ImportFiles folder;
+    const QUrl dbf = folder.write(QStringLiteral("many.dbf"), many.dbf());
+    const QUrl dat = folder.write(QStringLiteral("many.dat"), many.fixedWidth());
+    const QByteArray dictionary = many.dictionary();
+    auto dct = std::make_shared<DSDataImporterDCT>(QList<QUrl>{dat});
+    dct->setDct(dct_parse(dictionary.constData(), size_t(dictionary.size()), nullptr));
+    const struct
+    {
+        QUrl url;
+        std::shared_ptr<DSDataImporter> importer;
+        const char *what;
+    } files[] = {{dbf, std::make_shared<DSDataImporterDBF>(QList<QUrl>{dbf}), "field"}, {dat, dct, "variable"}};
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.url.fileName().toStdString());
+        const qint64 size = QFileInfo(file.url.toLocalFile()).size();
+        ImportRun run(file.importer);
+        const qint64 before = bytesReadSoFar();
+        run.run();
+        const qint64 read = bytesReadSoFar() - before;
+        ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
+        EXPECT_LE(read, 2 * size + size / 8) << "the file's " << size << " bytes read " << double(read) / size
+                                                << " times";
+        DSDataTable *table = run.tables()[0];
+        ASSERT_EQ(table->num_records(), ManyFields::k_records);
+        QStringList notes;
+        for (int k = 0; k < ManyFields::k_fields; ++k) {
+            SCOPED_TRACE(k);
+            auto *texts = ds_object_cast<DSTextDataColumn>(ds_column_named(table, many.name(k).constData()));
+            ASSERT_TRUE(texts) << "a number column";
+            const std::vector<std::string> values = ds_text_values(texts);
+            for (int r = 0; r < ManyFields::k_records; ++r)
+                ASSERT_EQ(values[size_t(r)], many.cells[size_t(k)][size_t(r)].toStdString()) << "record " << r + 1;
+            notes << ds_digits_kept_note(QStringLiteral("“%1”, %2 “%3”")
+                                             .arg(file.url.fileName(), QLatin1String(file.what),
+                                                  QString::fromLatin1(many.name(k))),
+                                         QStringLiteral("whole numbers"), k == 0 ? 2 : 1);
+        }
+        EXPECT_EQ(ds_text_values(ds_object_cast<DSTextDataColumn>(ds_column_named(table, "NAME")))[12345], "r12345");
+        EXPECT_EQ(run.importer->asyncNotes(), notes);
+    }
+}
+
 // The command texts read such a column as text too: R and PSPP, run on
 // the texts' first lines as pasted in a fresh folder holding only the file
 // they read (the file itself, or for a table that no package reads from
@@ -253,54 +374,6 @@ const TextsCase k_textsCases[] = {
     {"long_ids/ids.sqlite", "tweets", "long_ids/ids.sqlite.tweets.csv", ds_syntax_spss},
     {"long_ids/ids.dbf", "ids", nullptr, ds_syntax_r},
 };
-
-// The line that writes the columns (their names in the syntax) to
-// "out.tsv", tab-separated, missing ones blank.
-QString writeLine(qint64 syntax, const QStringList &names)
-{
-    if (syntax == ds_syntax_spss)
-        return QStringLiteral("save translate /outfile=\"out.tsv\" /type=tab /replace /keep=%1.\n").arg(names.join(u' '));
-    QStringList literals;
-    for (const QString &name : names)
-        literals << ds_command_string_literal(name, ds_syntax_r);
-    return QStringLiteral("write.table(df[c(%1)], \"out.tsv\", sep = \"\\t\", quote = FALSE, na = \"\", "
-                          "row.names = FALSE, col.names = FALSE)\n")
-        .arg(literals.join(QStringLiteral(", ")));
-}
-
-// What the program wrote of the columns, run on the text in a fresh folder
-// holding the file (under the name copyAs): one list of cells per line of
-// "out.tsv", blanks cut. Empty, with the reason in *failure, when it wrote
-// nothing.
-std::vector<QStringList> runWritten(const QString &program, const QString &text, const QString &file,
-                                    const QString &copyAs, QString *failure)
-{
-    QTemporaryDir dir;
-    QFile::copy(file, dir.filePath(copyAs));
-    QFile script(dir.filePath(QStringLiteral("text.txt")));
-    if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8()) < 0)
-        return {};
-    script.close();
-    QProcess run;
-    run.setWorkingDirectory(dir.path());
-    run.start(program, {script.fileName()});
-    run.waitForFinished(120000);
-    QFile out(dir.filePath(QStringLiteral("out.tsv")));
-    if (!out.open(QIODevice::ReadOnly)) {
-        *failure = program + QStringLiteral(" wrote nothing:\n") + QString::fromUtf8(run.readAllStandardOutput()) +
-                   QString::fromUtf8(run.readAllStandardError()) + QStringLiteral("\n") + text;
-        return {};
-    }
-    std::vector<QStringList> lines;
-    for (const QByteArray &line : out.readAll().split('\n'))
-        if (!line.isEmpty()) {
-            QStringList cells = QString::fromUtf8(line).split(u'\t');
-            for (QString &cell : cells)
-                cell = cell.trimmed();
-            lines.push_back(cells);
-        }
-    return lines;
-}
 
 class LongIntegerTexts : public ::testing::TestWithParam<TextsCase>
 {
@@ -338,7 +411,7 @@ TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
     const QString copyAs = c.saved ? QString::fromUtf8(c.table) + QStringLiteral(".csv") : QFileInfo(file).fileName();
     QString failure;
     const std::vector<QStringList> lines =
-        runWritten(program, read.preamble(c.syntax) + writeLine(c.syntax, names), file, copyAs, &failure);
+        ds_run_text_writing(program, c.syntax, read.preamble(c.syntax), names, file, copyAs, &failure);
     if (lines.empty())
         DS_ORACLE_FAILED(failure.toStdString());
     for (qsizetype j = 0; j < texts.size(); ++j) {
