@@ -1,4 +1,5 @@
-// A dBase table and a fixed-width text read by its Stata dictionary, 94,000
+// A dBase table, a comma-separated text and a fixed-width text read by its
+// Stata dictionary, 94,000
 // records of 40 number fields (76 MB), each field holding three whole
 // numbers past what a double holds near the table's end, so that every
 // field is read as its digits (long); against the same files, the same
@@ -13,6 +14,7 @@
 #include "bench/ds_bench_memory.h"
 #include "bench/ds_bench_minimum.h"
 #include "bench/ds_import_file_bench.h"
+#include "import/DSDataImporterCSV.h"
 #include "import/DSDataImporterDBF.h"
 #include "import/DSDataImporterDCT.h"
 #include "import/dictionary/dct_parse.h"
@@ -38,14 +40,19 @@ QString benchFolder(benchmark::State &state)
     return folder;
 }
 
-// The importer of the variant's file: the table, or the fixed-width text
-// with its dictionary.
-std::unique_ptr<DSDataImporter> importerOf(const QString &folder, const QString &variant, bool dictionary)
+enum class Kind { DBF, CSV, DCT };
+
+// The importer of the variant's file: the table, the comma-separated text,
+// or the fixed-width text with its dictionary.
+std::unique_ptr<DSDataImporter> importerOf(const QString &folder, const QString &variant, Kind kind)
 {
     const QDir dir(folder);
-    if (!dictionary)
+    if (kind == Kind::DBF)
         return std::make_unique<DSDataImporterDBF>(
             QList<QUrl>{QUrl::fromLocalFile(dir.filePath(variant + QStringLiteral(".dbf")))});
+    if (kind == Kind::CSV)
+        return std::make_unique<DSDataImporterCSV>(
+            QList<QUrl>{QUrl::fromLocalFile(dir.filePath(variant + QStringLiteral(".csv")))});
     auto importer = std::make_unique<DSDataImporterDCT>(
         QList<QUrl>{QUrl::fromLocalFile(dir.filePath(variant + QStringLiteral(".dat")))});
     QFile file(dir.filePath(variant + QStringLiteral(".dct")));
@@ -66,7 +73,7 @@ bool resetPeak()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-void importLongNumbers(benchmark::State &state, const QString &variant, bool dictionary)
+void importLongNumbers(benchmark::State &state, const QString &variant, Kind kind)
 {
     const QString folder = benchFolder(state);
     if (folder.isEmpty())
@@ -76,7 +83,7 @@ void importLongNumbers(benchmark::State &state, const QString &variant, bool dic
     qint64 columns = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<DSDataImporter> importer = importerOf(folder, variant, dictionary);
+        std::unique_ptr<DSDataImporter> importer = importerOf(folder, variant, kind);
         const bool reset = resetPeak();
         const qint64 before = ds_bench_status_kilobytes("VmRSS");
         state.ResumeTiming();
@@ -99,12 +106,17 @@ void importLongNumbers(benchmark::State &state, const QString &variant, bool dic
 
 void ImportDBF(benchmark::State &state, const char *variant)
 {
-    importLongNumbers(state, QString::fromLatin1(variant), false);
+    importLongNumbers(state, QString::fromLatin1(variant), Kind::DBF);
+}
+
+void ImportCSV(benchmark::State &state, const char *variant)
+{
+    importLongNumbers(state, QString::fromLatin1(variant), Kind::CSV);
 }
 
 void ImportDCT(benchmark::State &state, const char *variant)
 {
-    importLongNumbers(state, QString::fromLatin1(variant), true);
+    importLongNumbers(state, QString::fromLatin1(variant), Kind::DCT);
 }
 
 #define LONG_NUMBERS_BENCH(function, variant)                                                                          \
@@ -118,6 +130,8 @@ void ImportDCT(benchmark::State &state, const char *variant)
 
 LONG_NUMBERS_BENCH(ImportDBF, plain);
 LONG_NUMBERS_BENCH(ImportDBF, long);
+LONG_NUMBERS_BENCH(ImportCSV, plain);
+LONG_NUMBERS_BENCH(ImportCSV, long);
 LONG_NUMBERS_BENCH(ImportDCT, plain);
 LONG_NUMBERS_BENCH(ImportDCT, long);
 

@@ -16,7 +16,9 @@ plain.dbf  the same table, the same size, but those numbers are below
 long.dat, plain.dat and long.dct, plain.dct
            the same records as fixed-width text, each line NAME then the
            40 numbers in 20 bytes each, with the Stata dictionary that
-           reads them as doubles.
+           reads them as doubles;
+long.csv, plain.csv
+           the same records as comma-separated text under a header line.
 """
 import os
 import random
@@ -76,6 +78,13 @@ def write_fixed(path, dictionary, rows, labels):
         out.write("}\n")
 
 
+def write_csv(path, rows, labels):
+    with open(path, "wb") as out:
+        out.write(b"name," + b",".join(b"n%02d" % (k + 1) for k in range(FIELDS)) + b"\n")
+        for label, row in zip(labels, rows):
+            out.write(label.strip() + b"," + b",".join(str(x).encode() for x in row) + b"\n")
+
+
 def main():
     folder = sys.argv[1]
     records = int(sys.argv[2]) if len(sys.argv) > 2 else 94000
@@ -85,6 +94,7 @@ def main():
         rows = numbers(records, kind == "long")
         write_dbf(os.path.join(folder, kind + ".dbf"), rows, labels)
         write_fixed(os.path.join(folder, kind + ".dat"), os.path.join(folder, kind + ".dct"), rows, labels)
+        write_csv(os.path.join(folder, kind + ".csv"), rows, labels)
 
 
 main()

@@ -12,7 +12,7 @@ folder="${TMPDIR:-/tmp}/ostrel-long-numbers"
 [ -f "$folder/long.dbf" ] || /usr/bin/python3 "$here/make_long_numbers.py" "$folder"
 ls -l "$folder"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for bench in ImportDBF/plain ImportDBF/long ImportDCT/plain ImportDCT/long; do
+for bench in ImportDBF/plain ImportDBF/long ImportCSV/plain ImportCSV/long ImportDCT/plain ImportDCT/long; do
   OSTREL_LONG_NUMBERS_DIR="$folder" /usr/bin/time -f "$bench: process peak %M KB, %U s user, %S s system" \
     "$build/bench/import/long_numbers_bench" --benchmark_filter="^$bench/" --benchmark_counters_tabular=true
 done
