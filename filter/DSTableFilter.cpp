@@ -271,7 +271,8 @@ QCborValue encodedBounds(const std::optional<DSTableFilter::BinBounds> &bounds)
 }
 
 // Why a stored "binBounds" is no range (from a lower end up to a higher
-// one, each finite where it is stored, an open end left out), or an empty
+// one, each finite where it is stored, an open end left out, and no entry
+// but those encodedBounds() writes), or an empty
 // text when it is one; *bounds (when asked for) gets the range, none for
 // nil or no range.
 QString readBounds(const QCborValue &stored, std::optional<DSTableFilter::BinBounds> *bounds)
@@ -284,6 +285,13 @@ QString readBounds(const QCborValue &stored, std::optional<DSTableFilter::BinBou
     if (!stored.isMap())
         return notNumbers;
     const QCborMap map = stored.toMap();
+    // A key one byte off would read as an open end: the range would keep
+    // other rows than the ones chosen.
+    static const QStringList known = {QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("resolution"),
+                                      QStringLiteral("range"), QStringLiteral("missing")};
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        if (!it.key().isString() || !known.contains(it.key().toString()))
+            return QStringLiteral("its range holds an entry this version does not know");
     DSTableFilter::BinBounds read;
     const auto number = [&](const char *key, double *out) {
         const QCborValue value = map.value(QLatin1String(key));

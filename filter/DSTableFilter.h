@@ -133,7 +133,9 @@ public:
     void setBinBounds(const std::optional<BinBounds> &bounds);
     // Why the stored selection cannot hold (a damaged document), or an
     // empty text when it can: a "binBounds" that is no range from a lower
-    // end up to a higher one, or a "categoryIndexSet" or time selection that
+    // end up to a higher one (or holds an entry of no range, such as a key
+    // one byte off, which would read as an open end), or a
+    // "categoryIndexSet" or time selection that
     // is no list of whole numbers. Such a selection reads as none, so the
     // filter keeps every row, never the rows of another selection; its
     // stored values stay as they were found until a selection is made.

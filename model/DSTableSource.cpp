@@ -8,6 +8,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamReader>
 #include <QFileInfo>
 #include <QSet>
 
@@ -18,10 +19,30 @@
 namespace {
 
 constexpr qint64 k_version = 1;
-// The readers lay the fields out by position (DSCommandSource): a position
-// past any file's columns (millions) is damage, not a request for that
-// much memory.
-constexpr qint64 k_maxPosition = (qint64(1) << 22) - 1;
+// The columns of its file a table does not hold (deleted since it was read,
+// or empty in the file, which the importers skip), which a record lists or
+// passes over: the readers lay out every field up to the table's last
+// (DSCommandSource), so a record that stands the table's columns further
+// out, or lists more, would ask every text for that much memory and text.
+// As many as a sheet has columns; more is damage.
+constexpr qint64 k_columnsBeyondTable = 16384;
+// What a sound record takes in its stored form at the most: its file's
+// entries, and for each column it may list its entries, name and words.
+constexpr qint64 k_fileBytes = 64 * 1024;
+constexpr qint64 k_bytesPerColumn = 1024;
+// The longest texts a record's entries hold: a path, a sheet's or an R
+// object's name, an encoding's; a column's name (a sheet's cell holds no
+// more), and its words read as missing (the importers know 25, none
+// longer than 8 characters).
+constexpr qsizetype k_longestPath = 4096;
+constexpr qsizetype k_longestPart = 32767;
+constexpr qsizetype k_longestEncoding = 64;
+constexpr qsizetype k_longestName = 32767;
+constexpr qsizetype k_mostMissingWords = 32;
+constexpr qsizetype k_longestMissingWord = 32;
+// Past the records of any file, and small enough that a header's row added
+// to it still counts.
+constexpr qint64 k_mostRows = qint64(1) << 53;
 // Every form's bit (DSSourceColumn::Form), Digits the last.
 constexpr qint64 k_allForms = 2 * qint64(DSSourceColumn::Digits) - 1;
 // A stored column's entries, in order.
@@ -46,8 +67,8 @@ QCborArray storedColumn(const DSSourceColumn &c, const QCborValue &key)
 }
 
 // Reads a stored column into c with its key; false with why for one that is
-// not a column this build writes.
-bool readColumn(const QCborValue &value, DSSourceColumn *c, QCborValue *key, QString *why)
+// not a column this build writes, or that stands past lastPosition.
+bool readColumn(const QCborValue &value, qint64 lastPosition, DSSourceColumn *c, QCborValue *key, QString *why)
 {
     const QCborArray entries = value.toArray();
     if (!value.isArray() || entries.size() != Entries) {
@@ -55,19 +76,22 @@ bool readColumn(const QCborValue &value, DSSourceColumn *c, QCborValue *key, QSt
         return false;
     }
     *key = entries[Key];
-    const std::optional<qint64> position = integerIn(entries[Position], 0, k_maxPosition);
+    const std::optional<qint64> position = integerIn(entries[Position], 0, lastPosition);
     const std::optional<qint64> kind = integerIn(entries[Kind], 0, qint64(DSSourceColumn::Kind::TimeOfDay));
     const std::optional<qint64> forms = integerIn(entries[Forms], 0, k_allForms);
     const std::optional<qint64> role = integerIn(entries[Role], 0, qint64(DSSourceColumn::Role::SeriesIndex));
     const std::optional<qint64> decimals = integerIn(entries[Decimals], -1, 255);
     const QCborArray words = entries[MissingWords].toArray();
-    const bool wordsAreTexts = entries[MissingWords].isArray()
-                               && std::all_of(words.begin(), words.end(), [](const QCborValue &w) { return w.isString(); });
+    const bool wordsAreTexts = entries[MissingWords].isArray() && words.size() <= k_mostMissingWords
+                               && std::all_of(words.begin(), words.end(), [](const QCborValue &w) {
+                                      return w.isString() && w.toString().size() <= k_longestMissingWord;
+                                  });
+    const bool named = entries[Name].isString() && entries[Name].toString().size() <= k_longestName;
     if (!(key->isInteger() && key->toInteger() > 0) && !key->isString() && !key->isNull()) {
         *why = QStringLiteral("names its column by neither a number nor an identity");
         return false;
     }
-    if (!position || !entries[Name].isString() || !kind || !forms || !wordsAreTexts || !role || !decimals
+    if (!position || !named || !kind || !forms || !wordsAreTexts || !role || !decimals
         || !entries[Edited].isBool()) {
         *why = QStringLiteral("holds a value of the wrong kind or out of range");
         return false;
@@ -96,16 +120,17 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
             *why = QStringLiteral("it holds an entry this version does not know");
             return false;
         }
-    const auto text = [&](const char *key, QString *out) {
+    const auto text = [&](const char *key, qsizetype longest, QString *out) {
         const QCborValue value = map.value(QLatin1String(key));
         *out = value.toString();
-        return value.isUndefined() || value.isString();
+        return value.isUndefined() || (value.isString() && out->size() <= longest);
     };
     const QCborValue delimiter = map.value(QLatin1String("delimiter"));
-    const std::optional<qint64> rows = integerIn(map.value(QLatin1String("rows")), -1, std::numeric_limits<qint64>::max());
+    const std::optional<qint64> rows = integerIn(map.value(QLatin1String("rows")), -1, k_mostRows);
     const std::optional<qint64> header = integerIn(map.value(QLatin1String("header_row")), 0, std::numeric_limits<int>::max());
     const std::optional<qint64> separator = integerIn(delimiter, 1, 127);
-    if (!text("path", &source->path) || !text("part", &source->part) || !text("encoding", &source->encoding)
+    if (!text("path", k_longestPath, &source->path) || !text("part", k_longestPart, &source->part)
+        || !text("encoding", k_longestEncoding, &source->encoding)
         || !(delimiter.isUndefined() || separator) || !(map.value(QLatin1String("rows")).isUndefined() || rows)
         || !(map.value(QLatin1String("header_row")).isUndefined() || header)) {
         *why = QStringLiteral("its file's entries are of the wrong kind or out of range");
@@ -119,6 +144,42 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     source->rows = rows.value_or(-1);
     source->headerRow = header.value_or(0);
     return true;
+}
+
+// Whether the bytes, a CBOR map, list more than `most` columns under
+// "columns": counted as they stand, one entry after another, so that a list
+// of millions is refused before any of it is decoded. Bytes that are no
+// such map list none here: the decoder says what is wrong with them.
+bool listsMoreColumnsThan(const QByteArray &bytes, qint64 most)
+{
+    QCborStreamReader reader(bytes);
+    if (!reader.isMap() || !reader.enterContainer())
+        return false;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        bool columns = false;
+        if (reader.isString() && reader.isLengthKnown() && reader.length() < 16) {
+            QString key;
+            for (auto chunk = reader.readString(); chunk.status == QCborStreamReader::Ok; chunk = reader.readString())
+                key += chunk.data;
+            columns = key == QLatin1String("columns");
+        } else if (!reader.next()) {
+            return false;
+        }
+        if (!columns || !reader.isArray()) {
+            if (!reader.next())
+                return false;
+            continue;
+        }
+        if (reader.isLengthKnown())
+            return reader.length() > quint64(most);
+        if (!reader.enterContainer())
+            return false;
+        for (qint64 count = 0; reader.hasNext(); ++count)
+            if (count == most || !reader.next())
+                return count == most;
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -195,9 +256,15 @@ QByteArray DSTableSource::stored(const std::function<QCborValue(quint64 serial)>
     return ds_property_list_to_cbor(map);
 }
 
-DSTableSource DSTableSource::fromStored(const QByteArray &bytes,
+DSTableSource DSTableSource::fromStored(const QByteArray &bytes, qsizetype tableColumns,
                                         const std::function<quint64(const QCborValue &key)> &serialOf)
 {
+    // What a table of so many columns may have been read from, checked
+    // before the bytes are decoded, which takes memory as they take room.
+    const qint64 fileColumns = qint64(tableColumns) + k_columnsBeyondTable;
+    if (bytes.size() > k_fileBytes + fileColumns * k_bytesPerColumn || listsMoreColumnsThan(bytes, fileColumns))
+        return DSTableSource::notKnown(
+            QStringLiteral("it describes more columns than a table of %1 columns is read from").arg(tableColumns));
     QCborValue value;
     QString why;
     if (!ds_property_list_from_cbor(bytes, &value, &why))
@@ -219,7 +286,7 @@ DSTableSource DSTableSource::fromStored(const QByteArray &bytes,
     for (const QCborValue &entry : map.value(QLatin1String("columns")).toArray()) {
         DSSourceColumn c;
         QCborValue key;
-        if (!readColumn(entry, &c, &key, &why))
+        if (!readColumn(entry, fileColumns - 1, &c, &key, &why))
             return DSTableSource::notKnown(QStringLiteral("its column %1 %2").arg(source.columns.size() + 1).arg(why));
         if (positions.contains(c.position) || (!key.isNull() && keys.contains(key)))
             return DSTableSource::notKnown(QStringLiteral("two of its columns stand for one"));

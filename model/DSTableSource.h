@@ -117,12 +117,15 @@ struct DSTableSource
     // The standing is not written (a record is stored only when known).
     QByteArray stored(const std::function<QCborValue(quint64 serial)> &keyOf) const;
     // Reads a stored form back, the bytes of a document or of the
-    // pasteboard, which may be damaged or hostile: the record, each column
-    // keyed by serialOf of its key (0 when the key names no column of the
-    // table); or, for bytes that are not such a record (malformed CBOR, a
-    // later version, a value of the wrong kind or out of range, two
-    // columns at one position or of one key), a record of standing
-    // Damaged with nothing else, damage saying what is wrong.
-    static DSTableSource fromStored(const QByteArray &bytes,
+    // pasteboard, which may be damaged or hostile: the record of a table of
+    // tableColumns columns, each column keyed by serialOf of its key (0
+    // when the key names no column of the table); or, for bytes that are
+    // not such a record (malformed CBOR, a later version, a value of the
+    // wrong kind or out of range, two columns at one position or of one
+    // key, more columns listed or passed over than a file of the table's
+    // has, which would make every text lay out that many fields), a record
+    // of standing Damaged with nothing else, damage saying what is wrong.
+    // Bytes of more columns than that are refused before they are decoded.
+    static DSTableSource fromStored(const QByteArray &bytes, qsizetype tableColumns,
                                     const std::function<quint64(const QCborValue &key)> &serialOf);
 };

@@ -32,7 +32,8 @@ DSTableSource DSTableSourceRecord::read() const
     if (stored.isNull())
         return DSTableSource::notKnown();
     const QHash<qint64, quint64> serials = serialsByNumber();
-    DSTableSource source = DSTableSource::fromStored(stored.toByteArray(), [&](const QCborValue &number) {
+    DSTableSource source = DSTableSource::fromStored(stored.toByteArray(), m_table.columns().size(),
+                                                     [&](const QCborValue &number) {
         return number.isInteger() ? serials.value(number.toInteger()) : 0;
     });
     if (source.standing == DSTableSource::Standing::Damaged)
@@ -107,7 +108,8 @@ void DSTableSourceRecord::resolveGraphKeys(const QHash<QString, DSManagedObject 
     QHash<const DSManagedObject *, quint64> serials;
     for (const DSColumn *column : m_table.columns())
         serials.insert(column, column->serial());
-    DSTableSource copied = DSTableSource::fromStored(stored.toByteArray(), [&](const QCborValue &identity) {
+    DSTableSource copied = DSTableSource::fromStored(stored.toByteArray(), m_table.columns().size(),
+                                                     [&](const QCborValue &identity) {
         return identity.isString() ? serials.value(objects.value(identity.toString())) : 0;
     });
     if (copied.standing != DSTableSource::Standing::Damaged)

@@ -129,24 +129,51 @@ bool DSCommandSource::readsSource(qint64 syntax) const
     return false;
 }
 
-QStringList DSCommandSource::names(qint64 syntax) const
+QStringList DSCommandSource::unwritableNames(qint64 syntax) const
 {
-    QStringList original;
+    const Reader kind = reader();
+    const bool packageFile =
+        kind == Reader::Sav || kind == Reader::Por || kind == Reader::Dta || kind == Reader::SasData;
+    const bool sheet = kind == Reader::Workbook || kind == Reader::OldWorkbook;
+    QStringList unwritable;
+    if (!readsSource(syntax) || syntax == ds_syntax_r || !(packageFile || (sheet && syntax == ds_syntax_sas)))
+        return unwritable;
+    for (const Field &field : m_fields)
+        if (field.column >= 0 && ds_command_source_name(field.read.name, syntax).isNull())
+            unwritable << field.read.name;
+    return unwritable;
+}
+
+const DSCommandSource::Names &DSCommandSource::namesIn(qint64 syntax) const
+{
+    if (const auto made = m_names.constFind(syntax); made != m_names.constEnd())
+        return *made;
+    // The fields no longer in the table take names of their own, after the
+    // columns' names, which keep theirs.
+    QStringList all;
     for (const Column &c : m_columns)
-        original << c.name;
-    return ds_command_names(original, syntax);
+        all << c.name;
+    QList<qint64> positions;
+    for (const Field &field : m_fields)
+        if (field.column < 0) {
+            all << QStringLiteral("dropped_%1").arg(field.read.position + 1);
+            positions << field.read.position;
+        }
+    const QStringList named = ds_command_names(all, syntax);
+    Names names{named.first(m_columns.size()), {}};
+    for (qsizetype i = 0; i < positions.size(); ++i)
+        names.dropped.insert(positions[i], named[m_columns.size() + i]);
+    return *m_names.insert(syntax, std::move(names));
+}
+
+const QStringList &DSCommandSource::names(qint64 syntax) const
+{
+    return namesIn(syntax).columns;
 }
 
 QString DSCommandSource::fieldName(const Field &field, qint64 syntax) const
 {
-    if (field.column >= 0)
-        return names(syntax)[field.column];
-    // A name of its own: after the columns' names, which keep theirs.
-    QStringList all;
-    for (const Column &c : m_columns)
-        all << c.name;
-    all << QStringLiteral("dropped_%1").arg(field.read.position + 1);
-    return ds_command_names(all, syntax).last();
+    return field.column >= 0 ? names(syntax)[field.column] : namesIn(syntax).dropped.value(field.read.position);
 }
 
 DSCommandSource::Kind DSCommandSource::fieldKind(const Field &field) const
@@ -203,22 +230,40 @@ qint64 DSCommandSource::textBytes(const Field &field) const
     return widest;
 }
 
+QList<const char *> DSCommandSource::textsOf(const Field &field) const
+{
+    DSTextColumn *texts = field.column >= 0 ? m_columns[field.column].texts : nullptr;
+    if (!texts || field.read.kind != DSSourceColumn::Kind::Text)
+        return {};
+    const char *const *index = nullptr;
+    const qint64 m = texts->getIndex(&index);
+    QList<const char *> distinct;
+    for (qint64 i = 0; i < m; ++i)
+        if (index[i])
+            distinct << index[i];
+    return distinct;
+}
+
 QStringList DSCommandSource::textColumnsWithLineBreaks() const
 {
     QStringList broken;
     for (const Field &field : m_fields) {
-        DSTextColumn *texts = field.column >= 0 ? m_columns[field.column].texts : nullptr;
-        if (!texts || field.read.kind != DSSourceColumn::Kind::Text)
-            continue;
-        const char *const *index = nullptr;
-        const qint64 m = texts->getIndex(&index);
-        for (qint64 i = 0; i < m; ++i)
-            if (index[i] && std::strpbrk(index[i], "\n\r")) {
-                broken << m_columns[field.column].name;
-                break;
-            }
+        const QList<const char *> texts = textsOf(field);
+        if (std::any_of(texts.begin(), texts.end(), [](const char *text) { return std::strpbrk(text, "\n\r"); }))
+            broken << m_columns[field.column].name;
     }
     return broken;
+}
+
+quint32 DSCommandSource::controlsInTexts() const
+{
+    quint32 controls = 0;
+    for (const Field &field : m_fields)
+        for (const char *text : textsOf(field))
+            for (const char *c = text; *c; ++c)
+                if (static_cast<unsigned char>(*c) < 32)
+                    controls |= quint32(1) << static_cast<unsigned char>(*c);
+    return controls;
 }
 
 QString DSCommandSource::sheetColumn(qsizetype i)

@@ -2,6 +2,7 @@
 
 #include "model/DSTableSource.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -63,8 +64,16 @@ public:
     // Whether the syntax has a reader for the source.
     bool readsSource(qint64 syntax) const;
 
+    // The file's names of the fields of the table's columns that the
+    // syntax's read lines write to reach them (a package's file, and SAS's
+    // sheets, are read under their own names, which take ours where they
+    // differ) but that the syntax cannot write (ds_command_source_name), in
+    // the file's order: a received document's record may name a field
+    // anyhow. None where the syntax reads the fields by their places.
+    QStringList unwritableNames(qint64 syntax) const;
+
     // The columns' names in the syntax, unique among them (ds_command_names).
-    QStringList names(qint64 syntax) const;
+    const QStringList &names(qint64 syntax) const;
     // The name a field takes in the syntax: its column's, or one of its
     // own that no column has, for a field no longer in the table.
     QString fieldName(const Field &field, qint64 syntax) const;
@@ -87,6 +96,11 @@ public:
     // record splits their quoted cells. Walks the columns' indexes.
     QStringList textColumnsWithLineBreaks() const;
 
+    // The control characters (codes below 32) the texts of the text fields
+    // of the table's columns hold, a bit each by code. Walks the columns'
+    // indexes.
+    quint32 controlsInTexts() const;
+
     // The spreadsheet's letters of column i from 0: A ... Z, AA ...
     static QString sheetColumn(qsizetype i);
 
@@ -94,9 +108,22 @@ private:
     DSCommandSource() = default;
     // Every column a field, in the window's order.
     void fieldsOfColumns();
+    // The names in the syntax, made at its first text: the columns', and
+    // by position those of the fields no longer in the table, each made
+    // once however many fields a text lays out.
+    struct Names
+    {
+        QStringList columns;
+        QHash<qint64, QString> dropped;
+    };
+    const Names &namesIn(qint64 syntax) const;
+    // The distinct texts of a text field's column (its index); none for
+    // another field. Valid while the column's texts are not edited.
+    QList<const char *> textsOf(const Field &field) const;
 
     DSTableSource m_source;
     bool m_saved = false;
     QList<Column> m_columns;
     QList<Field> m_fields;
+    mutable QHash<qint64, Names> m_names;
 };

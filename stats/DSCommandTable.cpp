@@ -216,7 +216,9 @@ QString DSCommandTable::preamble(qint64 syntax, const QString &after) const
     QString howToSave;
     const DSCommandSource read = m_source.readsSource(syntax) ? m_source : savedColumns(syntax, &howToSave);
     const QString subset = filterLines(read, syntax);
-    return text + unreadableLines(read, syntax) + changedLines(read, syntax, subset + after) + howToSave
+    // Why the text reads no file of the table's comes first: the lines after
+    // it speak of the file it asks for.
+    return howToSave + text + unreadableLines(read, syntax) + changedLines(read, syntax, subset + after)
            + readLines(read, syntax) + subset;
 }
 
@@ -246,7 +248,27 @@ QString DSCommandTable::unreadableLines(const DSCommandSource &read, qint64 synt
                                         "the sheet, and the name below, to run what follows")
                              .arg(packageName(syntax), read.source().part, file),
                          syntax);
-    if (read.reader() != DSCommandSource::Reader::Delimited || (syntax != ds_syntax_spss && syntax != ds_syntax_sas))
+    QStringList unwritable = read.unwritableNames(syntax);
+    // A name as long as a sheet's cell is told by its start.
+    for (QString &name : unwritable)
+        if (name.size() > 64)
+            name = name.left(64) + QStringLiteral("…");
+    if (!unwritable.isEmpty())
+        lines += comment(QStringLiteral("%1 cannot write the name%2 of the variable%2 %3 of \"%4\" in a command: what "
+                                        "follows may not read %5")
+                             .arg(packageName(syntax), unwritable.size() == 1 ? QString() : QStringLiteral("s"),
+                                  quotedList(unwritable), file,
+                                  unwritable.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                         syntax);
+    if (read.reader() != DSCommandSource::Reader::Delimited)
+        return lines;
+    if (syntax == ds_syntax_r && !ds_r_reads_texts_as_held(read))
+        lines += comment(QStringLiteral("R reads a carriage return in a quoted cell of \"%1\" as a line feed, and "
+                                        "every character that could stand in for it is held by a text of the table: "
+                                        "what follows reads other texts and prints other numbers")
+                             .arg(file),
+                         syntax);
+    if (syntax != ds_syntax_spss && syntax != ds_syntax_sas)
         return lines;
     if (const QStringList broken = read.textColumnsWithLineBreaks(); !broken.isEmpty())
         lines += comment(QStringLiteral("%1 reads each line of \"%2\" as a row, where %3 %4 texts of more than one "

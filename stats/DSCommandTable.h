@@ -41,12 +41,13 @@ public:
     // The frequency weights, the weights column named in the syntax.
     DSCommandWeights weights(qint64 syntax) const;
     // The lines every text of the syntax begins with, each ending in a line
-    // break: first what the text cannot reproduce (a filter it cannot
-    // write, with the rows the window keeps; values typed in the window
-    // since the file was read, or rows added or dropped, in the columns
-    // the text names; a column the text names that is the window's own,
-    // which the file does not hold); how to make a file the package reads,
-    // where it has no reader for the table's source; the lines that read
+    // break: first how to make a file the package reads, where it has no
+    // reader for the table's source (or the source is not known); what the
+    // text cannot reproduce (a filter it cannot write, with the rows the
+    // window keeps; what the package cannot read as the importer read it;
+    // values typed in the window since the file was read, or rows added or
+    // dropped, in the columns the text names; a column the text names that
+    // is the window's own, which the file does not hold); the lines that read
     // it as the importer read it (R into df, SAS into sasData()), the
     // file's columns in the file's order; the names the columns take
     // there; the window's filter as a subset. `after` is the rest of the
@@ -74,9 +75,11 @@ private:
     // names in `text`, where it reads the file the table was read from.
     QString changedLines(const DSCommandSource &read, qint64 syntax, const QString &text) const;
     // The first lines on what the package cannot read as the importer read
-    // it: a file or sheet whose name its commands cannot write, or the
-    // quoted cells of more than one line of a delimited file, which SPSS and
-    // SAS read as rows of their own.
+    // it: a file or sheet whose name its commands cannot write; a variable
+    // of a package's file or a sheet whose name they cannot write, which
+    // they read under it; the quoted cells of more than one line of a
+    // delimited file, which SPSS and SAS read as rows of their own; the
+    // carriage returns in them, where R has no stand-in for them.
     QString unreadableLines(const DSCommandSource &read, qint64 syntax) const;
     // The file of the table's columns the user saves for a package that
     // has no reader for the source; the line that says how, in *lines.

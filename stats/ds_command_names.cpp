@@ -19,9 +19,38 @@ QString rName(const QString &name)
         QStringLiteral("NA_real_"), QStringLiteral("NA_character_"), QStringLiteral("in")};
     if (name.isEmpty() || (syntactic.match(name).hasMatch() && !reserved.contains(name)))
         return name;
-    QString quoted = name;
-    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'`', QStringLiteral("\\`"));
+    // R reads the escapes of its strings between backticks too: a control
+    // character keeps the name on its line.
+    QString quoted;
+    for (const QChar c : name)
+        quoted += c == u'\\' ? QStringLiteral("\\\\")
+                  : c == u'`' ? QStringLiteral("\\`")
+                  : c.unicode() < 0x20 || c.unicode() == 0x7f ? ds_command_comment_text(QString(c), ds_syntax_r)
+                                                              : QString(c);
     return QStringLiteral("`%1`").arg(quoted);
+}
+
+// The name a backticked one stands for: each escape rName writes read back.
+QString unquotedRName(const QString &quoted)
+{
+    QString bare;
+    for (qsizetype i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != u'\\' || i + 2 >= quoted.size()) {
+            bare += quoted[i];
+            continue;
+        }
+        const QChar escaped = quoted[++i];
+        if (escaped == u'x' && i + 3 < quoted.size()) {
+            bare += QChar(char16_t(quoted.mid(i + 1, 2).toUShort(nullptr, 16)));
+            i += 2;
+        } else {
+            bare += escaped == u'n'   ? QChar(u'\n')
+                    : escaped == u'r' ? QChar(u'\r')
+                    : escaped == u't' ? QChar(u'\t')
+                                      : escaped;
+        }
+    }
+    return bare;
 }
 
 // The name's letters without their accents ("índice" is "indice").
@@ -66,6 +95,43 @@ qsizetype longestName(qint64 syntax)
     return syntax == ds_syntax_spss ? 64 : 32;
 }
 
+// The words the syntax reads as its own where a name stands.
+const QStringList &reservedWords(qint64 syntax)
+{
+    static const QStringList spss = {
+        QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("by"), QStringLiteral("eq"),
+        QStringLiteral("ge"),  QStringLiteral("gt"),  QStringLiteral("le"), QStringLiteral("lt"),
+        QStringLiteral("ne"),  QStringLiteral("not"), QStringLiteral("or"), QStringLiteral("to"),
+        QStringLiteral("with")};
+    static const QStringList stata = {
+        QStringLiteral("_all"),  QStringLiteral("_b"),     QStringLiteral("byte"),  QStringLiteral("_coef"),
+        QStringLiteral("_cons"), QStringLiteral("double"), QStringLiteral("float"), QStringLiteral("if"),
+        QStringLiteral("in"),    QStringLiteral("int"),    QStringLiteral("long"),  QStringLiteral("_n"),
+        QStringLiteral("_pi"),   QStringLiteral("_pred"),  QStringLiteral("_rc"),   QStringLiteral("_skip"),
+        QStringLiteral("strL"),  QStringLiteral("using"),  QStringLiteral("with")};
+    static const QStringList none;
+    return syntax == ds_syntax_spss ? spss : syntax == ds_syntax_stata ? stata : none;
+}
+
+// Whether the name is one of the syntax's as it stands: a first character
+// of first, then characters of rest (each a letter of any script, an ASCII
+// digit or one of the marks listed), within the syntax's length (SPSS
+// counts UTF-8 bytes), not ending in a period (which ends an SPSS command)
+// nor a reserved word.
+bool isNameAsItStands(const QString &name, qint64 syntax, const QString &first, const QString &rest)
+{
+    const auto allowed = [](QChar c, const QString &marks) {
+        return c.isLetter() || marks.contains(c);
+    };
+    const qsizetype length = syntax == ds_syntax_spss ? name.toUtf8().size() : name.size();
+    if (name.isEmpty() || length > longestName(syntax) || !allowed(name.front(), first) || name.endsWith(u'.'))
+        return false;
+    for (const QChar c : name)
+        if (!allowed(c, rest) && !(c >= u'0' && c <= u'9'))
+            return false;
+    return !reservedWords(syntax).contains(name, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QString ds_command_name(const QString &name, qint64 syntax)
@@ -73,23 +139,10 @@ QString ds_command_name(const QString &name, qint64 syntax)
     switch (syntax) {
     case ds_syntax_r:
         return rName(name);
-    case ds_syntax_spss: {
-        static const QStringList reserved = {
-            QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("by"), QStringLiteral("eq"),
-            QStringLiteral("ge"),  QStringLiteral("gt"),  QStringLiteral("le"), QStringLiteral("lt"),
-            QStringLiteral("ne"),  QStringLiteral("not"), QStringLiteral("or"), QStringLiteral("to"),
-            QStringLiteral("with")};
-        return validName(name, QStringLiteral(".@#$"), QStringLiteral("v"), longestName(syntax), reserved);
-    }
-    case ds_syntax_stata: {
-        static const QStringList reserved = {
-            QStringLiteral("_all"),  QStringLiteral("_b"),     QStringLiteral("byte"),  QStringLiteral("_coef"),
-            QStringLiteral("_cons"), QStringLiteral("double"), QStringLiteral("float"), QStringLiteral("if"),
-            QStringLiteral("in"),    QStringLiteral("int"),    QStringLiteral("long"),  QStringLiteral("_n"),
-            QStringLiteral("_pi"),   QStringLiteral("_pred"),  QStringLiteral("_rc"),   QStringLiteral("_skip"),
-            QStringLiteral("strL"),  QStringLiteral("using"),  QStringLiteral("with")};
-        return validName(name, QString(), QStringLiteral("_"), longestName(syntax), reserved);
-    }
+    case ds_syntax_spss:
+        return validName(name, QStringLiteral(".@#$"), QStringLiteral("v"), longestName(syntax), reservedWords(syntax));
+    case ds_syntax_stata:
+        return validName(name, QString(), QStringLiteral("_"), longestName(syntax), reservedWords(syntax));
     case ds_syntax_sas:
         return validName(name, QString(), QStringLiteral("_"), longestName(syntax), {});
     default:
@@ -142,11 +195,23 @@ QString ds_command_derived_name(const QString &name, const QString &suffix, qint
 {
     if (syntax != ds_syntax_r)
         return name.left(longestName(syntax) - suffix.size()) + suffix;
-    if (!name.startsWith(u'`'))
-        return rName(name + suffix);
-    // The name between its backticks, each escaped character as it is.
-    QString bare;
-    for (qsizetype i = 1; i + 1 < name.size(); ++i)
-        bare += name[i] == u'\\' && i + 2 < name.size() ? name[++i] : name[i];
-    return rName(bare + suffix);
+    return rName((name.startsWith(u'`') ? unquotedRName(name) : name) + suffix);
+}
+
+QString ds_command_source_name(const QString &name, qint64 syntax)
+{
+    switch (syntax) {
+    case ds_syntax_spss:
+        return isNameAsItStands(name, syntax, QStringLiteral("@"), QStringLiteral("._$#@")) ? name : QString();
+    case ds_syntax_stata:
+        return isNameAsItStands(name, syntax, QStringLiteral("_"), QStringLiteral("_")) ? name : QString();
+    case ds_syntax_sas:
+        if (name.isEmpty() || name.toUtf8().size() > longestName(syntax)
+            || !ds_command_literal_is_one_string(name, ds_syntax_sas))
+            return QString();
+        // Single quotes take "&" and "%" as they are.
+        return QStringLiteral("'%1'n").arg(QString(name).replace(u'\'', QStringLiteral("''")));
+    default:
+        return ds_command_string_literal(name, ds_syntax_r);
+    }
 }

@@ -31,3 +31,16 @@ QStringList ds_command_names(const QStringList &names, qint64 syntax);
 // the suffix stays and the column's own name is never taken. R's name
 // quoted where R reads it so.
 QString ds_command_derived_name(const QString &name, const QString &suffix, qint64 syntax);
+
+// The name a package's file (.sav, .por, .dta, .sas7bdat) or a sheet's
+// header gives a variable, as the syntax's commands write it to reach that
+// variable by the name the package reads it under: SAS's name literal
+// ('x'n) of a name of 32 bytes at most that holds no control character;
+// SPSS's and Stata's name as it stands where it is a name of theirs (SPSS:
+// a letter or "@", then letters, digits and ".", "_", "$", "#" or "@", 64
+// bytes at most, not ending in "." nor a reserved word; Stata: a letter or
+// "_", then letters, digits and "_", 32 characters at most, not a reserved
+// word); R's string literal. A null text where the syntax has no way to
+// write it: such a name, as a received document's record may hold it (a
+// line break and a command after it), is never written.
+QString ds_command_source_name(const QString &name, qint64 syntax);

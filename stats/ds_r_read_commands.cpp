@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -61,6 +62,49 @@ QString rApply(const QStringList &columns, const QString &f)
     return columns.isEmpty() ? QString() : QStringLiteral("df[c(%1)] <- lapply(df[c(%1)], %2)\n").arg(list, f);
 }
 
+// The control character that stands in for a carriage return of a quoted
+// cell while R reads a delimited file: one that no text of the table holds,
+// nor a tab or a line break. None where no text holds a carriage return; a
+// null character where every one is held.
+std::optional<QChar> carriageReturnStandIn(const DSCommandSource &source)
+{
+    const quint32 held = source.controlsInTexts();
+    if (!(held & (quint32(1) << '\r')))
+        return std::nullopt;
+    for (char16_t c = 1; c < 32; ++c)
+        if (c != u'\t' && c != u'\n' && c != u'\r' && !(held & (quint32(1) << c)))
+            return QChar(c);
+    return QChar();
+}
+
+// The line that reads the delimited file into df by read.csv with the
+// options, in its encoding (empty: UTF-8). R reads a carriage return in a
+// quoted cell as a line feed: where the table's texts hold one, the file's
+// text is read whole, each carriage return between a pair of quotes (a
+// doubled quote in a cell makes a pair of its own) made a stand-in that no
+// text holds, and made a carriage return again in every column of texts.
+QString rReadCsv(const DSCommandSource &source, const QString &file, QString options, const QString &encoding)
+{
+    const std::optional<QChar> standIn = carriageReturnStandIn(source);
+    if (!standIn || standIn->isNull()) {
+        if (!encoding.isEmpty())
+            options += QStringLiteral(", fileEncoding = %1").arg(ds_command_string_literal(encoding, ds_syntax_r));
+        return QStringLiteral("df <- read.csv(%1, %2)\n").arg(file, options);
+    }
+    const QString mark = ds_command_string_literal(QString(*standIn), ds_syntax_r);
+    return QStringLiteral("df <- local({\n"
+                          "  s <- iconv(list(readBin(%2, \"raw\", file.size(%2))), %3, \"UTF-8\")\n"
+                          "  s <- sub(\"^\\ufeff\", \"\", s)\n"
+                          "  m <- gregexpr(\"\\\"[^\\\"]*\\\"\", s)\n"
+                          "  regmatches(s, m) <- list(gsub(\"\\r\", %1, regmatches(s, m)[[1]], fixed = TRUE))\n"
+                          "  df <- read.csv(text = s, %4, encoding = \"UTF-8\")\n"
+                          "  df[] <- lapply(df, function(x) if (is.character(x)) gsub(%1, \"\\r\", x, fixed = TRUE) else x)\n"
+                          "  df\n"
+                          "})\n")
+        .arg(mark, file,
+             ds_command_string_literal(encoding.isEmpty() ? QStringLiteral("UTF-8") : encoding, ds_syntax_r), options);
+}
+
 // Every field read as text, then each column of values read as the
 // importer read its cells; the columns renamed in the window take their
 // names.
@@ -72,8 +116,6 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
         options += QStringLiteral(", sep = \"\\t\"");
     else if (source.source().delimiter && source.source().delimiter != ',')
         options += QStringLiteral(", sep = %1").arg(ds_command_string_literal(QString(QLatin1Char(source.source().delimiter)), ds_syntax_r));
-    if (!source.source().encoding.isEmpty())
-        options += QStringLiteral(", fileEncoding = %1").arg(ds_command_string_literal(source.source().encoding, ds_syntax_r));
     QStringList plain, dots, commas, durations, times, clocks, renamed, to;
     for (const DSCommandSource::Field &field : source.fields()) {
         if (field.column < 0)
@@ -101,7 +143,7 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
             to << ds_command_string_literal(source.columns()[field.column].name, ds_syntax_r);
         }
     }
-    QString text = QStringLiteral("df <- read.csv(%1, %2)\n").arg(file, options);
+    QString text = rReadCsv(source, file, options, source.source().encoding);
     text += rApply(plain, QStringLiteral("function(x) suppressWarnings(as.numeric(x))"));
     if (!dots.isEmpty() || !commas.isEmpty())
         text += QLatin1String(k_rNumber) + rApply(dots, QStringLiteral("number"))
@@ -317,8 +359,8 @@ QString rSaved(const DSCommandSource &source, const QString &file)
             texts << ds_command_string_literal(column.name, ds_syntax_r) + QStringLiteral(" = \"character\"");
     const QString colClasses =
         texts.isEmpty() ? QString() : QStringLiteral(", colClasses = c(%1)").arg(texts.join(QStringLiteral(", ")));
-    return QStringLiteral("df <- read.csv(%1, check.names = FALSE%2, na.strings = c(\"NA\", \"\"))\n")
-        .arg(file, colClasses);
+    return rReadCsv(source, file, QStringLiteral("check.names = FALSE%1, na.strings = c(\"NA\", \"\")").arg(colClasses),
+                    QString());
 }
 
 } // namespace
@@ -357,4 +399,10 @@ QString ds_r_read_lines(const DSCommandSource &source)
         break;
     }
     return source.isSaved() ? rSaved(source, file) : rDelimited(source, file);
+}
+
+bool ds_r_reads_texts_as_held(const DSCommandSource &source)
+{
+    const std::optional<QChar> standIn = carriageReturnStandIn(source);
+    return !standIn || !standIn->isNull();
 }

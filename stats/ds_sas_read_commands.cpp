@@ -1,6 +1,7 @@
 #include "stats/ds_sas_read_commands.h"
 
 #include "stats/DSCommandSource.h"
+#include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QStringList>
@@ -90,13 +91,14 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
 
 // A sheet's column of times of day comes in as date-times (or times): a
 // data step keeps their times of day, as the importer does (a cell that
-// holds a date too keeps its time alone). Nothing without such a column.
+// holds a date too keeps its time alone). Nothing without such a column;
+// nothing for one whose name SAS cannot write (the first line says so).
 QString sasSheetClocks(const DSCommandSource &source, const QString &data)
 {
     QString statements;
     for (const DSCommandSource::Field &field : source.fields())
-        if (field.column >= 0 && field.read.kind == DSSourceColumn::Kind::TimeOfDay) {
-            const QString x = QStringLiteral("'%1'n").arg(QString(field.read.name).replace(u'\'', QStringLiteral("''")));
+        if (const QString x = ds_command_source_name(field.read.name, ds_syntax_sas);
+            field.column >= 0 && field.read.kind == DSSourceColumn::Kind::TimeOfDay && !x.isNull()) {
             statements += QStringLiteral("  %1 = %1 - 86400 * floor(%1 / 86400);\n  format %1 time8.;\n").arg(x);
         }
     return statements.isEmpty() ? QString() : QStringLiteral("data %1;\n  set %1;\n%2run;\n\n").arg(data, statements);
@@ -136,8 +138,8 @@ QStringList ds_sas_read_renames(const DSCommandSource &source)
     if (source.reader() == DSCommandSource::Reader::Delimited || !source.readsSource(ds_syntax_sas))
         return renames;
     for (const DSCommandSource::Field &field : source.fields())
-        if (field.column >= 0 && source.fieldName(field, ds_syntax_sas) != field.read.name)
-            renames << QStringLiteral("'%1'n=%2").arg(QString(field.read.name).replace(u'\'', QStringLiteral("''")),
-                                                      source.fieldName(field, ds_syntax_sas));
+        if (const QString theirs = ds_command_source_name(field.read.name, ds_syntax_sas);
+            field.column >= 0 && !theirs.isNull() && source.fieldName(field, ds_syntax_sas) != field.read.name)
+            renames << QStringLiteral("%1=%2").arg(theirs, source.fieldName(field, ds_syntax_sas));
     return renames;
 }

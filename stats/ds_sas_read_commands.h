@@ -12,5 +12,6 @@ class DSCommandSource;
 QString ds_sas_read_lines(const DSCommandSource &source, const QString &data);
 // The renames, "'name'n=ours", that give the columns of a package's file
 // SAS read under its own names the names they take in the texts; none for
-// a delimited file, whose data step names them.
+// a delimited file, whose data step names them, nor for a name SAS cannot
+// write (ds_command_source_name), which the text's first line names.
 QStringList ds_sas_read_renames(const DSCommandSource &source);

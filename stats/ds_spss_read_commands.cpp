@@ -1,6 +1,7 @@
 #include "stats/ds_spss_read_commands.h"
 
 #include "stats/DSCommandSource.h"
+#include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QStringList>
@@ -176,7 +177,8 @@ QString spssWorkbook(const DSCommandSource &source, const QString &file)
     return text;
 }
 
-// A package's file under its own names, which take ours where they differ.
+// A package's file under its own names, which take ours where they differ;
+// a name SPSS cannot write is left as it is (the text's first line says so).
 QString spssPackageFile(const DSCommandSource &source, const QString &file)
 {
     const DSCommandSource::Reader kind = source.reader();
@@ -185,11 +187,13 @@ QString spssPackageFile(const DSCommandSource &source, const QString &file)
                    : kind == DSCommandSource::Reader::SasData ? QStringLiteral("get sas data=%1.\n").arg(file)
                                                               : QStringLiteral("get file=%1.\n").arg(file);
     QStringList from, to;
-    for (const DSCommandSource::Field &field : source.fields())
-        if (field.column >= 0 && source.fieldName(field, ds_syntax_spss) != field.read.name) {
-            from << field.read.name;
+    for (const DSCommandSource::Field &field : source.fields()) {
+        const QString theirs = ds_command_source_name(field.read.name, ds_syntax_spss);
+        if (field.column >= 0 && !theirs.isNull() && source.fieldName(field, ds_syntax_spss) != theirs) {
+            from << theirs;
             to << source.fieldName(field, ds_syntax_spss);
         }
+    }
     if (!from.isEmpty())
         text += QStringLiteral("rename variables (%1 = %2).\n").arg(from.join(u' '), to.join(u' '));
     return text;

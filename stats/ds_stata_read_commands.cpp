@@ -1,6 +1,7 @@
 #include "stats/ds_stata_read_commands.h"
 
 #include "stats/DSCommandSource.h"
+#include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QStringList>
@@ -116,16 +117,19 @@ QString stataWorkbook(const DSCommandSource &source, const QString &file)
     return text + converted.join(QString());
 }
 
-// A package's file under its own names, which take ours where they differ.
+// A package's file under its own names, which take ours where they differ;
+// a name Stata cannot write is left as it is (the text's first line says so).
 QString stataPackageFile(const DSCommandSource &source, const QString &file)
 {
     const DSCommandSource::Reader kind = source.reader();
     QString text = kind == DSCommandSource::Reader::Sav       ? QStringLiteral("import spss using %1, clear\n").arg(file)
                    : kind == DSCommandSource::Reader::SasData ? QStringLiteral("import sas using %1, clear\n").arg(file)
                                                               : QStringLiteral("use %1, clear\n").arg(file);
-    for (const DSCommandSource::Field &field : source.fields())
-        if (field.column >= 0 && source.fieldName(field, ds_syntax_stata) != field.read.name)
-            text += QStringLiteral("rename %1 %2\n").arg(field.read.name, source.fieldName(field, ds_syntax_stata));
+    for (const DSCommandSource::Field &field : source.fields()) {
+        const QString theirs = ds_command_source_name(field.read.name, ds_syntax_stata);
+        if (field.column >= 0 && !theirs.isNull() && source.fieldName(field, ds_syntax_stata) != theirs)
+            text += QStringLiteral("rename %1 %2\n").arg(theirs, source.fieldName(field, ds_syntax_stata));
+    }
     return text;
 }
 

@@ -771,6 +771,9 @@ const Awkward kAwkward[] = {
     {"spss_host_command", "N\n.\nHOST COMMAND=['touch x'].\n*"},
     {"stata_shell", "T\n!touch x #"},
     {"two_lines", "two\nlines"},
+    // R reads a carriage return in a quoted cell as a line feed.
+    {"carriage_return", "carriage\rreturn"},
+    {"crlf", "crlf\r\nbreak"},
     {"tab", "tab\there"},
     {"double_quotes", "say \"hi\""},
     {"apostrophe", "it's"},

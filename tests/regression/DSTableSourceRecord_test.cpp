@@ -374,6 +374,23 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
         {"a column keyed by a number with a fraction", damaged(column(1.5, 0)), "neither a number nor an identity"},
         {"a negative position", damaged(column(1, -1)), "out of range"},
         {"a position past any file's", damaged(column(1, qint64(1) << 40)), "out of range"},
+        // The table's five columns and as many of its file's as a sheet has.
+        {"a position past the table's file", damaged(column(1, 5 + 16384)), "out of range"},
+        {"a name longer than a sheet's cell holds", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("columns")] = listOf({1, 0, QString(32768, u'n'), 0, 0, QCborArray(), 0, -1, false});
+         })), "out of range"},
+        {"more missing words than any file's", damaged(storedWith([](QCborMap &m) {
+             QCborArray words;
+             for (int i = 0; i < 33; ++i)
+                 words.append(QString::number(i));
+             m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 0, words, 0, -1, false});
+         })), "out of range"},
+        {"more columns than the table's file", damaged(storedWith([](QCborMap &m) {
+             QCborArray columns;
+             for (int i = 0; i < 5 + 16384 + 1; ++i)
+                 columns.append(QCborArray{nullptr, i, QString(), 0, 0, QCborArray(), 0, -1, false});
+             m[QStringLiteral("columns")] = columns;
+         })), "describes more columns than a table of 5 columns is read from"},
         {"two columns at one position", damaged(storedWith([](QCborMap &m) {
              const QCborArray c{1, 0, QStringLiteral("año"), 0, 0, QCborArray(), 0, -1, false};
              const QCborArray d{2, 0, QStringLiteral("peso"), 0, 0, QCborArray(), 0, -1, false};

@@ -74,6 +74,56 @@ TEST(ds_command_names, DerivedNamesKeepTheirSuffixWithinTheLongestName)
     EXPECT_EQ(ds_command_derived_name(QStringLiteral("age"), QStringLiteral("_r"), ds_syntax_r), u"age_r");
     EXPECT_EQ(ds_command_derived_name(QStringLiteral("`sex g`"), QStringLiteral("_r"), ds_syntax_r), u"`sex g_r`");
     EXPECT_EQ(ds_command_derived_name(QStringLiteral("`a\\`b`"), QStringLiteral("_n"), ds_syntax_r), u"`a\\`b_n`");
+    // A control character stays escaped, its name's own backslash too.
+    const QString broken = QStringLiteral("a\nb\\c\x01");
+    const QString written = ds_command_names({broken}, ds_syntax_r).first();
+    EXPECT_EQ(written, u"`a\\nb\\\\c\\x01`");
+    EXPECT_EQ(ds_command_derived_name(written, QStringLiteral("_r"), ds_syntax_r), u"`a\\nb\\\\c\\x01_r`");
+}
+
+// A name a package's file gives a variable, as a text writes it to reach
+// that variable: as it stands where the package takes it, a name literal
+// in SAS, R's string; none where the package cannot write it, as a
+// received document's record may name a variable (a command after a line
+// break, a shell escape).
+TEST(ds_command_names, FileNamesAreWrittenAsTheyStandOrNotAtAll)
+{
+    const QString spssCommand = QStringLiteral("id\n.\nHOST COMMAND=['touch x'].");
+    const QString stataShell = QStringLiteral("id\n!touch x");
+    const struct
+    {
+        QString name;
+        const char *spss, *stata, *sas; // null: cannot be written
+    } cases[] = {
+        {QStringLiteral("age"), "age", "age", "'age'n"},
+        {QStringLiteral("índice"), "índice", "índice", "'índice'n"},
+        {QStringLiteral("Sepal.Length"), "Sepal.Length", nullptr, "'Sepal.Length'n"},
+        {QStringLiteral("@id$2"), "@id$2", nullptr, "'@id$2'n"},
+        {QStringLiteral("_n2"), nullptr, "_n2", "'_n2'n"},
+        {QStringLiteral("sex g"), nullptr, nullptr, "'sex g'n"},
+        {QStringLiteral("it's &x %y"), nullptr, nullptr, "'it''s &x %y'n"},
+        {QStringLiteral("ends."), nullptr, nullptr, "'ends.'n"},
+        {QStringLiteral("2nd"), nullptr, nullptr, "'2nd'n"},
+        {QStringLiteral("with"), nullptr, nullptr, "'with'n"},
+        {QStringLiteral("_cons"), nullptr, nullptr, "'_cons'n"},
+        {QString(33, u'a'), "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr, nullptr},
+        {QString(65, u'a'), nullptr, nullptr, nullptr},
+        {QStringLiteral("a") + QString(32, QChar(0x00e9)), nullptr, nullptr, nullptr},
+        {spssCommand, nullptr, nullptr, nullptr},
+        {stataShell, nullptr, nullptr, nullptr},
+        {QStringLiteral("tab\there"), nullptr, nullptr, nullptr},
+        {QString(), nullptr, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const auto expected = [](const char *name) { return name ? QString::fromUtf8(name) : QString(); };
+        EXPECT_EQ(ds_command_source_name(c.name, ds_syntax_spss), expected(c.spss));
+        EXPECT_EQ(ds_command_source_name(c.name, ds_syntax_stata), expected(c.stata));
+        EXPECT_EQ(ds_command_source_name(c.name, ds_syntax_sas), expected(c.sas));
+        EXPECT_EQ(ds_command_source_name(c.name, ds_syntax_r), ds_command_string_literal(c.name, ds_syntax_r));
+        for (const qint64 syntax : {ds_syntax_spss, ds_syntax_stata, ds_syntax_sas})
+            EXPECT_FALSE(ds_command_source_name(c.name, syntax).contains(u'\n'));
+    }
 }
 
 } // namespace

@@ -1206,12 +1206,14 @@ QString sqlBytes(const QCborValue &value)
                                : QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toCbor().toHex()));
 }
 
-// The range of bins a filter keeps as stored, its ends given.
-QCborValue storedRange(const QCborValue &lower, const QCborValue &upper)
+// The range of bins a filter keeps as stored, its ends given under these
+// keys.
+QCborValue storedRange(const QCborValue &lower, const QCborValue &upper, const char *lowerKey = "lower",
+                       const char *upperKey = "upper")
 {
     QCborMap range;
-    range.insert(QStringLiteral("lower"), lower);
-    range.insert(QStringLiteral("upper"), upper);
+    range.insert(QLatin1String(lowerKey), lower);
+    range.insert(QLatin1String(upperKey), upper);
     range.insert(QStringLiteral("range"), true);
     range.insert(QStringLiteral("missing"), false);
     return range;
@@ -1221,9 +1223,10 @@ QCborValue storedRange(const QCborValue &lower, const QCborValue &upper)
 
 // A saved document whose filters' stored selections were damaged through
 // the sqlite3 shell (a range with a NaN or text end, reversed or without
-// room, or no range at all; positions out of the column's reach, or no
-// positions; a time selection of a number that is not whole, a text, a
-// negative value, or one the column's rows do not fall in) opens with one
+// room, an end under a key one byte off, or no range at all; positions out
+// of the column's reach, or no positions; a time selection of a number that
+// is not whole, a text, a negative value, or one the column's rows do not
+// fall in) opens with one
 // warning naming the filter and why; that filter keeps every row while the
 // document's other filters keep their rows, never the rows of another
 // selection. Opening changes nothing: Quit asks nothing, and an edit
@@ -1350,6 +1353,11 @@ TEST_F(DocumentControllerTest, ADamagedFilterKeepsEveryRowAndIsNamed)
          "its range ends below where it starts"},
         {"equal ends", 0, binsAndRange(QCborArray{1}, storedRange(lower, lower)),
          "its range ends where it starts, and keeps no value"},
+        {"a lower end under a key one byte off", 0, binsAndRange(QCborArray{1}, storedRange(lower, upper, "lowar")),
+         "its range holds an entry this version does not know"},
+        {"an upper end under a key one byte off", 0,
+         binsAndRange(QCborArray{1}, storedRange(lower, upper, "lower", "uppar")),
+         "its range holds an entry this version does not know"},
         {"positions alone, out of reach", 0, binsAndRange(QCborArray{missingPosition + 1}, undefined),
          "it keeps a bin its column's partition does not have"},
         {"positions alone, a bin and the missing values of a column without", 0,
