@@ -105,10 +105,19 @@ QString ds_number_value_text(double value)
 
 QString ds_number_digits_text(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) < DSPlatformNumberFormatter::kLargestInDecimalNotation)
+    if (!std::isfinite(value))
         return ds_number_value_text(value);
+    if (value == 0)
+        return QStringLiteral("0");
+    // The shortest form alone would take an exponent wherever it is shorter
+    // ("4e+05"), which no sheet shows.
+    const double size = std::fabs(value);
+    const bool exponent = size >= DSPlatformNumberFormatter::kLargestInDecimalNotation ||
+                          size < DSPlatformNumberFormatter::kSmallestInDecimalNotation;
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   exponent ? std::chars_format::scientific : std::chars_format::fixed)
+                         .ptr;
     return QString::fromLatin1(buffer, int(end - buffer));
 }
 

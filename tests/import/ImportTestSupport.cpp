@@ -5,6 +5,7 @@
 #include "app/ds_register_model_classes.h"
 #include "import/DSDataImporterCSV.h"
 #include "import/DSImportOperation.h"
+#include "model/DSColumn.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -13,6 +14,8 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
+#include "stats/DSCommandTable.h"
+#include "stats/ds_command_syntax.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -412,4 +416,73 @@ qint64 ds_expect_cells_as_pandas_reads(DSDataTable *table, const QJsonArray &col
         }
     }
     return compared;
+}
+
+namespace {
+
+// The line that writes the columns (their names in the syntax) to
+// "out.tsv", tab-separated, missing ones blank.
+QString writeLine(qint64 syntax, const QStringList &names)
+{
+    if (syntax == ds_syntax_spss)
+        return QStringLiteral("save translate /outfile=\"out.tsv\" /type=tab /replace /keep=%1.\n").arg(names.join(u' '));
+    return QStringLiteral("write.table(with(df, data.frame(%1, check.names = FALSE)), \"out.tsv\", sep = \"\\t\", "
+                          "quote = FALSE, na = \"\", row.names = FALSE, col.names = FALSE)\n")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
+                                                const QString &file, const QString &copyAs, QString *failure)
+{
+    const DSCommandTable read(table);
+    QStringList names;
+    for (DSColumn *column : table->sortedColumns())
+        if (ds_object_cast<DSTextDataColumn>(column))
+            names << read.name(column->name(), syntax);
+    const QString text = read.preamble(syntax) + writeLine(syntax, names);
+    QTemporaryDir dir;
+    QFile::copy(file, dir.filePath(copyAs));
+    QFile script(dir.filePath(QStringLiteral("text.txt")));
+    if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8()) < 0)
+        return {};
+    script.close();
+    QProcess run;
+    run.setWorkingDirectory(dir.path());
+    run.start(program, {script.fileName()});
+    run.waitForFinished(120000);
+    QFile out(dir.filePath(QStringLiteral("out.tsv")));
+    if (!out.open(QIODevice::ReadOnly)) {
+        *failure = program + QStringLiteral(" wrote nothing:\n") + QString::fromUtf8(run.readAllStandardOutput()) +
+                   QString::fromUtf8(run.readAllStandardError()) + QStringLiteral("\n") + text;
+        return {};
+    }
+    std::vector<QStringList> lines;
+    for (const QByteArray &line : out.readAll().split('\n'))
+        if (!line.isEmpty()) {
+            QStringList cells = QString::fromUtf8(line).split(u'\t');
+            for (QString &cell : cells)
+                cell = cell.trimmed();
+            lines.push_back(cells);
+        }
+    return lines;
+}
+
+void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringList> &lines)
+{
+    qsizetype j = 0;
+    for (DSColumn *column : table->sortedColumns()) {
+        auto *text = ds_object_cast<DSTextDataColumn>(column);
+        if (!text)
+            continue;
+        SCOPED_TRACE(text->name().toStdString());
+        const std::vector<std::string> cells = ds_text_values(text);
+        ASSERT_EQ(lines.size(), cells.size());
+        for (size_t r = 0; r < cells.size(); ++r) {
+            ASSERT_GT(lines[r].size(), j);
+            EXPECT_EQ(lines[r][j].toStdString(), cells[r]) << "row " << r + 1;
+        }
+        ++j;
+    }
 }

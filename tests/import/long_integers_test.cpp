@@ -21,15 +21,9 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
-#include "stats/DSCommandTable.h"
-#include "stats/ds_censoring_commands.h"
 #include "stats/ds_command_syntax.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -254,54 +248,6 @@ const TextsCase k_textsCases[] = {
     {"long_ids/ids.dbf", "ids", nullptr, ds_syntax_r},
 };
 
-// The line that writes the columns (their names in the syntax) to
-// "out.tsv", tab-separated, missing ones blank.
-QString writeLine(qint64 syntax, const QStringList &names)
-{
-    if (syntax == ds_syntax_spss)
-        return QStringLiteral("save translate /outfile=\"out.tsv\" /type=tab /replace /keep=%1.\n").arg(names.join(u' '));
-    QStringList literals;
-    for (const QString &name : names)
-        literals << ds_command_string_literal(name, ds_syntax_r);
-    return QStringLiteral("write.table(df[c(%1)], \"out.tsv\", sep = \"\\t\", quote = FALSE, na = \"\", "
-                          "row.names = FALSE, col.names = FALSE)\n")
-        .arg(literals.join(QStringLiteral(", ")));
-}
-
-// What the program wrote of the columns, run on the text in a fresh folder
-// holding the file (under the name copyAs): one list of cells per line of
-// "out.tsv", blanks cut. Empty, with the reason in *failure, when it wrote
-// nothing.
-std::vector<QStringList> runWritten(const QString &program, const QString &text, const QString &file,
-                                    const QString &copyAs, QString *failure)
-{
-    QTemporaryDir dir;
-    QFile::copy(file, dir.filePath(copyAs));
-    QFile script(dir.filePath(QStringLiteral("text.txt")));
-    if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8()) < 0)
-        return {};
-    script.close();
-    QProcess run;
-    run.setWorkingDirectory(dir.path());
-    run.start(program, {script.fileName()});
-    run.waitForFinished(120000);
-    QFile out(dir.filePath(QStringLiteral("out.tsv")));
-    if (!out.open(QIODevice::ReadOnly)) {
-        *failure = program + QStringLiteral(" wrote nothing:\n") + QString::fromUtf8(run.readAllStandardOutput()) +
-                   QString::fromUtf8(run.readAllStandardError()) + QStringLiteral("\n") + text;
-        return {};
-    }
-    std::vector<QStringList> lines;
-    for (const QByteArray &line : out.readAll().split('\n'))
-        if (!line.isEmpty()) {
-            QStringList cells = QString::fromUtf8(line).split(u'\t');
-            for (QString &cell : cells)
-                cell = cell.trimmed();
-            lines.push_back(cells);
-        }
-    return lines;
-}
-
 class LongIntegerTexts : public ::testing::TestWithParam<TextsCase>
 {
 protected:
@@ -326,30 +272,13 @@ TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
         if (t->name() == QString::fromUtf8(c.table))
             table = t;
     ASSERT_TRUE(table) << run.errorText().toStdString();
-    const DSCommandTable read(table);
-    QList<DSTextDataColumn *> texts;
-    QStringList names;
-    for (DSColumn *column : table->sortedColumns())
-        if (auto *text = ds_object_cast<DSTextDataColumn>(column)) {
-            texts << text;
-            names << read.name(column->name(), c.syntax);
-        }
     const QString file = fixture(c.saved ? c.saved : c.file);
     const QString copyAs = c.saved ? QString::fromUtf8(c.table) + QStringLiteral(".csv") : QFileInfo(file).fileName();
     QString failure;
-    const std::vector<QStringList> lines =
-        runWritten(program, read.preamble(c.syntax) + writeLine(c.syntax, names), file, copyAs, &failure);
+    const std::vector<QStringList> lines = ds_pasted_text_columns(table, c.syntax, program, file, copyAs, &failure);
     if (lines.empty())
         DS_ORACLE_FAILED(failure.toStdString());
-    for (qsizetype j = 0; j < texts.size(); ++j) {
-        SCOPED_TRACE(texts[j]->name().toStdString());
-        const std::vector<std::string> cells = ds_text_values(texts[j]);
-        ASSERT_EQ(lines.size(), cells.size());
-        for (size_t r = 0; r < cells.size(); ++r) {
-            ASSERT_GT(lines[r].size(), j);
-            EXPECT_EQ(lines[r][j].toStdString(), cells[r]) << "row " << r + 1;
-        }
-    }
+    ds_expect_text_columns_read(table, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LongIntegerTexts, ::testing::ValuesIn(k_textsCases),
