@@ -91,7 +91,8 @@ size_t ds_number_as_text(double x, char *out)
     return size_t(std::to_chars(out, out + 31, x).ptr - out);
 }
 
-DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *numbers, int64_t rows)
+DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *numbers, int64_t rows,
+                                      const std::function<const char *(int64_t row)> &wordsOf)
 {
     auto *texts = pool.insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
     if (!texts || !texts->reserveRows(rows))
@@ -100,7 +101,8 @@ DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *n
     char digits[32];
     for (int64_t r = 0; r < rows; ++r) {
         digits[ds_number_as_text(values[r], digits)] = '\0';
-        if (!texts->appendTextValue(digits)) {
+        const char *words = std::isnan(values[r]) && wordsOf ? wordsOf(r) : nullptr;
+        if (!texts->appendTextValue(words ? words : digits)) {
             texts->teardown();
             return nullptr;
         }
