@@ -37,7 +37,7 @@ bool ds_whole_text_beyond_double(const char *s, size_t n);
 // The first `rows` rows of a number column under import, as a text column
 // of the pool: each number written in digits when it is whole (every digit
 // of a double's value), else in the shortest form that reads back as the
-// same double; missing rows missing, or the words wordsOf gives for the
+// same double, in a sheet's notation (ds_number_digits); missing rows missing, or the words wordsOf gives for the
 // row, where the reader kept those of a cell it could not read as a number
 // (null for none; asked in row order). The text column takes the number
 // column's name, table and index; the number column leaves its table and

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 // Blocks of cells as text on the clipboard. Tab-separated lines are what
 // spreadsheets copy and paste cells as: a cell holding a tab, a line break
 // or a double quote is written between double quotes with its quotes
@@ -34,6 +36,9 @@ QString ds_time_value_text(double time, double interval);
 // one wrote ("1234567890123457024"). Zero has no sign ("0"); NaN and the
 // infinities as ds_number_value_text() writes them.
 QString ds_number_digits_text(double value);
+// ds_number_digits_text() into out (at least 32 bytes), for a reader that
+// writes texts as bytes: its length.
+size_t ds_number_digits(double value, char *out);
 
 // Reads tab-separated text back into rows of cells: a cell that starts with
 // a double quote runs to the next lone one (doubled quotes stand for one,

@@ -135,16 +135,17 @@ QUrl shellDatabase(ImportFiles &files, const QString &name, const QByteArray &sq
 // text that is no date and a number in a column of dates; a missing-value
 // word is named as such ("N/A"; a NaN and a blank text are missing
 // unnamed). A column turned text by a whole number past 2^53 keeps the
-// words of its cells, before the number and after it, and names none.
+// words of its cells, before the number and after it, and names none. A
+// float among texts reads as a sheet shows it ("0.0005", not "5e-04").
 TEST_F(SQLiteImportTest, CellsAColumnCannotHoldAreNamed)
 {
     const QUrl url = shellDatabase(files, QStringLiteral("cells.sqlite"), R"(
-CREATE TABLE kinds (n INTEGER, r REAL, u, s TEXT);
-INSERT INTO kinds VALUES (1, 1.5, 7, 'a');
-INSERT INTO kinds VALUES ('abc', 'x', 'y', 'b');
-INSERT INTO kinds VALUES ('12', '2.5', '3', 'c');
-INSERT INTO kinds VALUES ('N/A', '', '  ', 'd');
-INSERT INTO kinds VALUES ('3 kg', 'NaN', 'def', 'e');
+CREATE TABLE kinds (n INTEGER, r REAL, u, s TEXT, w);
+INSERT INTO kinds VALUES (1, 1.5, 7, 'a', 'a');
+INSERT INTO kinds VALUES ('abc', 'x', 'y', 'b', 0.0005);
+INSERT INTO kinds VALUES ('12', '2.5', '3', 'c', 400000.5);
+INSERT INTO kinds VALUES ('N/A', '', '  ', 'd', 1e-5);
+INSERT INTO kinds VALUES ('3 kg', 'NaN', 'def', 'e', 123456789.12345679);
 CREATE TABLE times (day, note TEXT);
 INSERT INTO times VALUES ('2015-03-14', 'a');
 INSERT INTO times VALUES ('no date', 'b');
@@ -169,11 +170,15 @@ INSERT INTO ids VALUES (NULL, NULL);
     DSDataTable *kinds = tableNamed(tables, "kinds");
     ASSERT_TRUE(kinds);
     EXPECT_THAT(ds_column_names(kinds), ElementsAre("0 n DSNumericDataColumn", "1 r DSNumericDataColumn",
-                                                    "2 u DSNumericDataColumn", "3 s DSTextDataColumn"));
+                                                    "2 u DSNumericDataColumn", "3 s DSTextDataColumn",
+                                                    "4 w DSTextDataColumn"));
     const auto numbers = [&](int c) { return ds_column_values(ds_object_cast<DSNumericDataColumn>(kinds->sortedColumns()[c])); };
     EXPECT_TRUE(ds_same_values(numbers(0), {1, NAN, 12, NAN, NAN}));
     EXPECT_TRUE(ds_same_values(numbers(1), {1.5, NAN, 2.5, NAN, NAN}));
     EXPECT_TRUE(ds_same_values(numbers(2), {7, NAN, 3, NAN, NAN}));
+    // Floats among texts, as a sheet shows them.
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(kinds->sortedColumns()[4])),
+                ElementsAre("a", "0.0005", "400000.5", "1e-05", "123456789.12345679"));
 
     DSDataTable *times = tableNamed(tables, "times");
     ASSERT_TRUE(times);
