@@ -35,24 +35,33 @@ namespace numbers_as_text {
 
 const QString k_dir = QStringLiteral("excel/numbers_as_text/");
 
-// The file's sheets as the window imports them, by name.
-std::map<QString, DSDataTable *> import(const QString &file, ImportRun **kept)
+// Workbooks as the window imports them, each once.
+class Workbooks
 {
-    static std::map<QString, std::unique_ptr<ImportRun>> runs;
-    auto &run = runs[file];
-    if (!run) {
-        ds_import_test_model();
-        run = std::make_unique<ImportRun>(std::make_shared<DSDataImporterMultiple>(
-            QList<QUrl>{QUrl::fromLocalFile(ds_import_fixture(file))}));
-        run->run();
+public:
+    // The file's sheets, by name.
+    std::map<QString, DSDataTable *> sheets(const QString &file)
+    {
+        std::map<QString, DSDataTable *> tables;
+        for (DSDataTable *table : run(file).tables())
+            tables[table->name()] = table;
+        return tables;
     }
-    if (kept)
-        *kept = run.get();
-    std::map<QString, DSDataTable *> tables;
-    for (DSDataTable *table : run->tables())
-        tables[table->name()] = table;
-    return tables;
-}
+    ImportRun &run(const QString &file)
+    {
+        std::unique_ptr<ImportRun> &run = m_runs[file];
+        if (!run) {
+            ds_import_test_model();
+            run = std::make_unique<ImportRun>(std::make_shared<DSDataImporterMultiple>(
+                QList<QUrl>{QUrl::fromLocalFile(ds_import_fixture(file))}));
+            run->run();
+        }
+        return *run;
+    }
+
+private:
+    std::map<QString, std::unique_ptr<ImportRun>> m_runs;
+};
 
 // The significant digits a number's text writes ("0.00050000000000000001"
 // 17, "1.5E+017" 2, "400000" 1).
@@ -98,6 +107,7 @@ TEST(NumbersReadAsText, AsReadxlReadsThem)
 {
     const std::vector<std::vector<std::string>> rows = ds_read_csv_fixture(ds_import_fixture(k_dir + "readxl.csv"));
     ASSERT_GT(rows.size(), 200u);
+    Workbooks workbooks;
     int numbers = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 7u) << "line " << i + 1;
@@ -107,7 +117,7 @@ TEST(NumbersReadAsText, AsReadxlReadsThem)
         const size_t row = size_t(std::stoul(rows[i][3]));
         const QString readxl = QString::fromStdString(rows[i][5]);
         const std::string where = rows[i][0] + " " + rows[i][1] + " column " + rows[i][2] + " row " + rows[i][3];
-        const std::map<QString, DSDataTable *> tables = import(k_dir + file, nullptr);
+        const std::map<QString, DSDataTable *> tables = workbooks.sheets(k_dir + file);
         ASSERT_TRUE(tables.count(sheet)) << where;
         const QList<DSColumn *> columns = tables.at(sheet)->sortedColumns();
         ASSERT_LT(column, columns.size()) << where;
@@ -156,9 +166,10 @@ TEST(NumbersReadAsText, AsTheSheetShowsThem)
          {"n/a", "400000", "12000000", "0.3", "0.30000000000000004", "123456789.12345679", "78000"}},
         {"numbers_as_text.xlsx", "Numbers", "x", {"n/a", "400000", "12000000", "0.3", "0.3", "123456789.1234568", "78000"}},
     };
+    Workbooks workbooks;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.sheet);
-        const std::map<QString, DSDataTable *> tables = import(k_dir + c.file, nullptr);
+        const std::map<QString, DSDataTable *> tables = workbooks.sheets(k_dir + c.file);
         ASSERT_TRUE(tables.count(QString::fromUtf8(c.sheet)));
         auto *texts = ds_object_cast<DSTextDataColumn>(ds_column_named(tables.at(QString::fromUtf8(c.sheet)), c.column));
         ASSERT_NE(texts, nullptr);
@@ -183,9 +194,9 @@ TEST(NumbersReadAsText, PastedRTextReadsTheWindowsWords)
                             k_dir + "numbers_as_text_lo.xlsx",        QStringLiteral("excel/layouts/missing_words.xlsx"),
                             QStringLiteral("excel/layouts/missing_words.xls"), QStringLiteral("excel/layouts/long_ids.xlsx"),
                             QStringLiteral("excel/layouts/long_ids.xls")};
+    Workbooks workbooks;
     for (const QString &file : files) {
-        ImportRun *run = nullptr;
-        for (const auto &[name, table] : import(file, &run)) {
+        for (const auto &[name, table] : workbooks.sheets(file)) {
             SCOPED_TRACE(QString(file + u' ' + name).toStdString());
             const QList<DSColumn *> columns = table->sortedColumns();
             if (std::none_of(columns.begin(), columns.end(),
@@ -198,8 +209,7 @@ TEST(NumbersReadAsText, PastedRTextReadsTheWindowsWords)
                 DS_ORACLE_FAILED(failure.toStdString());
             ds_expect_text_columns_read(table, lines);
         }
-        ASSERT_NE(run, nullptr);
-        EXPECT_EQ(run->errorText(), QString()) << file.toStdString();
+        EXPECT_EQ(workbooks.run(file).errorText(), QString()) << file.toStdString();
     }
 }
 
