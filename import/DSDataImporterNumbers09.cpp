@@ -15,6 +15,7 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_time_units.h"
+#include "model/util/ds_cell_text.h"
 #include "model/util/ds_labels.h"
 #include "model/util/ds_parse.h"
 #include "platform/calendar/DSPlatformDateFormatter.h"
@@ -23,6 +24,7 @@
 
 #include <QHash>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,19 @@
 #include <strings.h>
 
 namespace {
+
+// A number cell's text as a text column holds it: its double written as
+// every other workbook reader writes one (ds_number_digits_text), whatever
+// digits the document wrote; a text that is no number as it stands.
+QByteArray numberText(const char *valueText)
+{
+    const char *end = valueText + std::strlen(valueText);
+    double x = NAN;
+    const auto read = std::from_chars(valueText, end, x);
+    if (read.ec != std::errc() || read.ptr != end)
+        return QByteArray(valueText);
+    return ds_number_digits_text(x).toLatin1();
+}
 
 enum ColumnKind { NumericColumn = 1, TimeColumn, TextColumn };
 
@@ -333,7 +348,8 @@ void IndexReader::cellValue(const char *valueText, bool number, bool duration)
         return fail();
     bool appended = true;
     if (slot->kind == TextColumn) {
-        appended = static_cast<DSTextDataColumn *>(slot->column)->appendTextValue(valueText);
+        appended = static_cast<DSTextDataColumn *>(slot->column)
+                       ->appendTextValue(number ? numberText(valueText).constData() : valueText);
     } else if (number && slot->kind == TimeColumn) {
         noteLost(ds_other_kind_words(duration ? DSNotedKind::Duration : DSNotedKind::Number, kindAt(m_column)),
                  QString::fromUtf8(valueText));

@@ -2,7 +2,9 @@
 
 #include "model/DSImporterInfo.h"
 #include "model/util/ds_sql_text.h"
+#include "import/DSColumnCensus.h"
 #include "import/DSColumnSlots.h"
+#include "import/DSLostCells.h"
 #include "import/ds_import_error.h"
 #include "import/ds_import_notes.h"
 #include "import/ds_insert_data_column.h"
@@ -19,6 +21,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +155,19 @@ struct DSDataImporterSQLite::TableRead
     // Per column, the whole numbers no double holds: a numeric column that
     // meets one turns text.
     std::vector<qint64> beyond;
+    // Per numeric column, its texts that are no number, each with its row,
+    // missing while it holds numbers: a column that turns text keeps their
+    // words. The texts follow each other, each ended by a NUL.
+    struct Unread
+    {
+        std::vector<qint64> rows;
+        std::string texts;
+    };
+    std::vector<Unread> unread;
+    // For the notes, per column: the missing-value words, and the cells of
+    // another kind.
+    std::vector<DSColumnCensus> words;
+    DSLostCells lost;
 
     // Makes the table and the counting slots of the first row.
     void begin(sqlite3_stmt *statement);
@@ -159,7 +176,8 @@ struct DSDataImporterSQLite::TableRead
     bool applyCell(sqlite3_stmt *statement, int c);
     // Releases the columns' buffers after a failure or an abort.
     void discard();
-    // The import's notes on the columns that turned text.
+    // The import's notes on the columns that turned text and on the cells
+    // that were missing for their column's kind.
     QStringList notes() const;
 
 private:
@@ -167,6 +185,14 @@ private:
     // that reads back as it (not SQLite's 15 digits), others as SQLite
     // gives their text. The pointer lives until the next cell.
     const char *textOfCell(sqlite3_stmt *statement, int c, int type);
+    bool appendNumber(sqlite3_stmt *statement, int c, int type);
+    bool appendTime(sqlite3_stmt *statement, int c, int type);
+    // Turns numeric column c into text, with the words of its unread texts.
+    bool turnText(int c);
+    // Counts a cell of column c that is missing for the column's kind: a
+    // blank text as nothing, a missing-value word as that word, any other
+    // as `what` (ds_missing_cells_note) with the text it shows.
+    void noteMissing(int c, const char *text, const QString &what);
 };
 
 void DSDataImporterSQLite::TableRead::begin(sqlite3_stmt *statement)
@@ -177,6 +203,8 @@ void DSDataImporterSQLite::TableRead::begin(sqlite3_stmt *statement)
         names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
     slots.reset(names);
     beyond.assign(size_t(count), 0);
+    unread.assign(size_t(count), Unread{});
+    words.assign(size_t(count), DSColumnCensus{});
     table = pool->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
     if (table)
         table->setName(name);
@@ -204,24 +232,76 @@ bool DSDataImporterSQLite::TableRead::applyCell(sqlite3_stmt *statement, int c)
     // A numeric column that turned text goes on counting.
     if ((numeric || beyond[size_t(c)] > 0) && type != SQLITE_FLOAT && beyondDouble(statement, c, type)) {
         ++beyond[size_t(c)];
-        if (numeric) {
-            auto *texts = ds_numbers_as_texts(*pool, static_cast<DSNumericDataColumn *>(slot.column), records);
-            if (!texts)
-                return false;
-            slot.column = texts, slot.data = texts, slot.kind = int(DSDataColumnKind::Text);
-        }
+        if (numeric && !turnText(c))
+            return false;
     } else if (numeric) {
-        return static_cast<DSNumericDataColumn *>(slot.column)->appendValue(numberOfCell(statement, c));
-    } else if (beyond[size_t(c)] > 0 && std::isnan(numberOfCell(statement, c))) {
-        // No number: missing, as it was while the column held numbers.
+        return appendNumber(statement, c, type);
+    } else if (beyond[size_t(c)] > 0 && type == SQLITE_BLOB) {
+        // No number and no words: missing, as it was while the column held
+        // numbers.
         return slot.data->appendEmptyValue();
     }
-    if (slot.kind == int(DSDataColumnKind::Time)) {
-        double interval = 0;
-        const double t = ds_parse_date(cellText(statement, c, &decoded), &interval);
-        return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, interval);
-    }
+    if (slot.kind == int(DSDataColumnKind::Time))
+        return appendTime(statement, c, type);
     return static_cast<DSTextDataColumn *>(slot.column)->appendTextValue(textOfCell(statement, c, type));
+}
+
+bool DSDataImporterSQLite::TableRead::appendNumber(sqlite3_stmt *statement, int c, int type)
+{
+    const double x = numberOfCell(statement, c);
+    if (std::isnan(x) && type == SQLITE_TEXT) {
+        const char *text = cellText(statement, c, &decoded);
+        Unread &cells = unread[size_t(c)];
+        cells.rows.push_back(records);
+        cells.texts.append(text).push_back('\0');
+        noteMissing(c, text, QStringLiteral("text that is not ") + ds_kind_words(DSNotedKind::Number));
+    }
+    return static_cast<DSNumericDataColumn *>(slots.slotAt(c)->column)->appendValue(x);
+}
+
+bool DSDataImporterSQLite::TableRead::appendTime(sqlite3_stmt *statement, int c, int type)
+{
+    const char *text = cellText(statement, c, &decoded);
+    double interval = 0;
+    const double t = ds_parse_date(text, &interval);
+    if (std::isnan(t) && type == SQLITE_TEXT)
+        noteMissing(c, text, QStringLiteral("text that is not ") + ds_kind_words(DSNotedKind::DateOrTime));
+    else if (std::isnan(t) && type != SQLITE_BLOB)
+        noteMissing(c, textOfCell(statement, c, type), ds_other_kind_words(DSNotedKind::Number, DSNotedKind::DateOrTime));
+    return static_cast<DSTimeDataColumn *>(slots.slotAt(c)->column)->appendTimeValue(t, interval);
+}
+
+bool DSDataImporterSQLite::TableRead::turnText(int c)
+{
+    DSColumnSlots::Slot &slot = *slots.slotAt(c);
+    Unread &cells = unread[size_t(c)];
+    size_t next = 0;
+    const char *text = cells.texts.c_str();
+    const auto wordsOf = [&](int64_t row) -> const char * {
+        for (; next < cells.rows.size() && cells.rows[next] < row; ++next)
+            text += std::strlen(text) + 1;
+        return next < cells.rows.size() && cells.rows[next] == row ? text : nullptr;
+    };
+    auto *texts = ds_numbers_as_texts(*pool, static_cast<DSNumericDataColumn *>(slot.column), records, wordsOf);
+    if (!texts)
+        return false;
+    slot.column = texts, slot.data = texts, slot.kind = int(DSDataColumnKind::Text);
+    // Its texts are kept now, as written: none is missing.
+    cells = Unread{};
+    words[size_t(c)] = DSColumnCensus{};
+    lost.forget(c);
+    return true;
+}
+
+void DSDataImporterSQLite::TableRead::noteMissing(int c, const char *text, const QString &what)
+{
+    const size_t length = std::strlen(text);
+    if (std::all_of(text, text + length, [](char b) { return std::isspace(static_cast<unsigned char>(b)); }))
+        return;
+    if (const int word = ds_missing_word(text, length); word >= 0)
+        words[size_t(c)].addWord(word);
+    else
+        lost.add(c, what, QString::fromUtf8(text), QStringLiteral("row %1").arg(records + 1));
 }
 
 const char *DSDataImporterSQLite::TableRead::textOfCell(sqlite3_stmt *statement, int c, int type)
@@ -235,11 +315,14 @@ const char *DSDataImporterSQLite::TableRead::textOfCell(sqlite3_stmt *statement,
 QStringList DSDataImporterSQLite::TableRead::notes() const
 {
     QStringList notes;
-    for (qsizetype c = 0; c < slots.size(); ++c)
+    for (qsizetype c = 0; c < slots.size(); ++c) {
+        const QString where = QStringLiteral("“%1”, table “%2”, column “%3”").arg(url.fileName(), name, slots.nameAt(c));
         if (beyond[size_t(c)] > 0)
-            notes << ds_digits_kept_note(
-                QStringLiteral("“%1”, table “%2”, column “%3”").arg(url.fileName(), name, slots.nameAt(c)),
-                QStringLiteral("whole numbers"), beyond[size_t(c)]);
+            notes << ds_digits_kept_note(where, QStringLiteral("whole numbers"), beyond[size_t(c)]);
+        if (const QString said = words[size_t(c)].wordsNote(where); !said.isEmpty())
+            notes << said;
+        notes << lost.notes(c, where);
+    }
     return notes;
 }
 

@@ -22,3 +22,8 @@ QStringList DSLostCells::notes(qsizetype position, const QString &where, NoteWor
         notes << words(where, lost->second.count, lost->first.second, lost->second.first, lost->second.cell);
     return notes;
 }
+
+void DSLostCells::forget(qsizetype position)
+{
+    m_cells.erase(m_cells.lower_bound({position, QString()}), m_cells.lower_bound({position + 1, QString()}));
+}

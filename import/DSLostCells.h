@@ -26,6 +26,9 @@ public:
     // of their words: by default "<where>: 2 cells hold <what> (the first,
     // “x”, in B3); they are missing." (ds_missing_cells_note).
     QStringList notes(qsizetype position, const QString &where, NoteWords words = nullptr) const;
+    // Forgets the cells of the column at `position`, which its reader came
+    // to keep after all (a column read again as text keeps their words).
+    void forget(qsizetype position);
     bool empty() const { return m_cells.empty(); }
     void clear() { m_cells.clear(); }
 

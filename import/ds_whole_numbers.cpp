@@ -3,10 +3,10 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTable.h"
 #include "model/DSTextDataColumn.h"
+#include "model/util/ds_cell_text.h"
 #include "platform/store/DSObjectPool.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,13 +85,15 @@ size_t ds_number_as_text(double x, char *out)
 {
     if (std::isnan(x))
         return 0;
-    // Whole numbers of up to 20 digits, as an identifier is written.
+    // Whole numbers of up to 20 digits, as an identifier is written; others
+    // as a sheet shows them.
     if (std::trunc(x) == x && std::fabs(x) < 1e20)
         return size_t(std::snprintf(out, 32, "%.0f", x));
-    return size_t(std::to_chars(out, out + 31, x).ptr - out);
+    return ds_number_digits(x, out);
 }
 
-DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *numbers, int64_t rows)
+DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *numbers, int64_t rows,
+                                      const std::function<const char *(int64_t row)> &wordsOf)
 {
     auto *texts = pool.insertNewObject<DSTextDataColumn>(QStringLiteral("DSTextDataColumn"));
     if (!texts || !texts->reserveRows(rows))
@@ -100,7 +102,8 @@ DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *n
     char digits[32];
     for (int64_t r = 0; r < rows; ++r) {
         digits[ds_number_as_text(values[r], digits)] = '\0';
-        if (!texts->appendTextValue(digits)) {
+        const char *words = std::isnan(values[r]) && wordsOf ? wordsOf(r) : nullptr;
+        if (!texts->appendTextValue(words ? words : digits)) {
             texts->teardown();
             return nullptr;
         }

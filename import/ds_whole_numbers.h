@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class DSNumericDataColumn;
 class DSObjectPool;
@@ -36,14 +37,17 @@ bool ds_whole_text_beyond_double(const char *s, size_t n);
 // The first `rows` rows of a number column under import, as a text column
 // of the pool: each number written in digits when it is whole (every digit
 // of a double's value), else in the shortest form that reads back as the
-// same double; missing rows missing. The text column takes the number
+// same double, in a sheet's notation (ds_number_digits); missing rows missing, or the words wordsOf gives for the
+// row, where the reader kept those of a cell it could not read as a number
+// (null for none; asked in row order). The text column takes the number
 // column's name, table and index; the number column leaves its table and
 // lets its import buffer go (it stays in the pool, in no table). Null,
 // with nothing changed, when the pool has no text columns or memory ran
 // out. For a reader that meets a whole number beyond a double in a column
 // it has filled as numbers so far: before it, every whole number was one
 // a double holds, so its digits are the ones written.
-DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *numbers, int64_t rows);
+DSTextDataColumn *ds_numbers_as_texts(DSObjectPool &pool, DSNumericDataColumn *numbers, int64_t rows,
+                                      const std::function<const char *(int64_t row)> &wordsOf = {});
 
 // The digits of a double written as ds_numbers_as_texts() writes it, into
 // out (at least 32 bytes); its length. NaN writes nothing.

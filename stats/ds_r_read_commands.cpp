@@ -55,6 +55,39 @@ const char *const k_rClock =
     "  y\n"
     "}\n";
 
+// A workbook's cells (readxl's "list" of each cell's own type) as a text
+// column holds them: a number with the shortest digits that read back as
+// it, in the decimal notation from 1e-4 up to 1e16 and with C's exponent
+// outside (ds_number_digits_text); readxl's "text" would write another
+// number of digits for it by the kind of file (every digit of an .xls
+// cell's binary value, "0.29999999999999999"). TRUE or FALSE; a date as
+// its day, its minute or its second, a time of day (before 1900) without
+// its day.
+const char *const k_rSheetText =
+    "xlnumber <- function(x) {\n"
+    "  p <- rep(17L, length(x))\n"
+    "  for (d in 16:1) p[as.numeric(sprintf(\"%.*e\", d - 1L, x)) == x] <- d\n"
+    "  e <- sprintf(\"%.*e\", p - 1L, x)\n"
+    "  y <- ifelse(abs(x) >= 1e-4 & abs(x) < 1e16, sprintf(\"%.*f\", pmax(0L, p - 1L - as.integer(sub(\".*e\", \"\", e))), x), e)\n"
+    "  replace(y, x == 0, \"0\")\n"
+    "}\n"
+    "xltext <- function(x) {\n"
+    "  kind <- vapply(x, function(v) if (length(v) == 1 && !is.na(v)) class(v)[1] else \"\", \"\")\n"
+    "  y <- rep(NA_character_, length(x))\n"
+    "  k <- kind == \"character\"; y[k] <- as.character(unlist(x[k]))\n"
+    "  k <- kind == \"logical\"; y[k] <- ifelse(unlist(x[k]), \"TRUE\", \"FALSE\")\n"
+    "  k <- kind == \"numeric\"; if (any(k)) y[k] <- xlnumber(unlist(x[k]))\n"
+    "  k <- which(kind == \"POSIXct\")\n"
+    "  for (i in k) {\n"
+    "    t <- as.numeric(x[[i]])\n"
+    "    dated <- t >= -2208988800\n"
+    "    f <- if (dated && t %% 86400 == 0) \"%Y-%m-%d\"\n"
+    "      else paste0(if (dated) \"%Y-%m-%dT\" else \"\", if (t %% 60 == 0) \"%H:%M\" else \"%H:%M:%S\")\n"
+    "    y[i] <- format(as.POSIXct(t, origin = \"1970-01-01\", tz = \"GMT\"), f, tz = \"GMT\")\n"
+    "  }\n"
+    "  y\n"
+    "}\n";
+
 // "df[c(2, 5)] <- lapply(df[c(2, 5)], f)" for the 1-based columns of df.
 QString rApply(const QStringList &columns, const QString &f)
 {
@@ -161,12 +194,12 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
 
 // The sheet from its header's row, its columns from A on each read as the
 // kind the importer read it (a number column's texts are missing, a text
-// column keeps its numbers as texts); durations in seconds and times of
-// day as the texts' clock.
+// column keeps its numbers, booleans and dates as the importer wrote
+// them); durations in seconds and times of day as the texts' clock.
 QString rWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList types, durations, clocks, renamed, to;
+    QStringList types, texts, durations, clocks, renamed, to;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
         if (!field || field->column < 0) {
@@ -176,7 +209,8 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
         const QString at = QString::number(p + 1);
         switch (field->read.kind) {
         case DSSourceColumn::Kind::Text:
-            types << QStringLiteral("\"text\"");
+            types << QStringLiteral("\"list\"");
+            texts << at;
             break;
         case DSSourceColumn::Kind::Time:
             types << QStringLiteral("\"date\"");
@@ -206,6 +240,8 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
                        .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r),
                             QString::number(source.source().headerRow + 1), QString::number(types.size()),
                             types.join(QStringLiteral(", ")));
+    if (!texts.isEmpty())
+        text += QLatin1String(k_rSheetText) + rApply(texts, QStringLiteral("xltext"));
     text += rApply(durations, QStringLiteral("function(x) x * 86400"));
     text += rApply(clocks, QStringLiteral("function(x) format(x, \"%H:%M:%S\", tz = \"GMT\")"));
     if (!renamed.isEmpty())

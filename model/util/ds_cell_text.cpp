@@ -105,11 +105,25 @@ QString ds_number_value_text(double value)
 
 QString ds_number_digits_text(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) < DSPlatformNumberFormatter::kLargestInDecimalNotation)
-        return ds_number_value_text(value);
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    return QString::fromLatin1(buffer, int(end - buffer));
+    return QString::fromLatin1(buffer, qsizetype(ds_number_digits(value, buffer)));
+}
+
+size_t ds_number_digits(double value, char *out)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    // The shortest form alone would take an exponent wherever it is shorter
+    // ("4e+05"), which no sheet shows.
+    const double size = std::fabs(value);
+    const bool exponent = size >= DSPlatformNumberFormatter::kLargestInDecimalNotation ||
+                          size < DSPlatformNumberFormatter::kSmallestInDecimalNotation;
+    const auto format = exponent ? std::chars_format::scientific : std::chars_format::fixed;
+    return size_t(std::to_chars(out, out + 32, value, format).ptr - out);
 }
 
 QString ds_time_value_text(double time, double interval)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 // Blocks of cells as text on the clipboard. Tab-separated lines are what
 // spreadsheets copy and paste cells as: a cell holding a tab, a line break
 // or a double quote is written between double quotes with its quotes
@@ -24,11 +26,19 @@ QString ds_cells_to_csv(const QList<QStringList> &rows);
 //   there is one); "" for NaN.
 QString ds_number_value_text(double value);
 QString ds_time_value_text(double time, double interval);
-// A number as a text column holds it: as ds_number_value_text(), but with
-// an exponent from DSPlatformNumberFormatter::kLargestInDecimalNotation up
-// ("1.234567890123457e+18"), where the decimal notation would write digits
-// of the double's binary value that no one wrote ("1234567890123457024").
+// A number as a text column holds it, as a spreadsheet shows it and R's
+// readxl reads it: the shortest digits that read back as the same double,
+// in the decimal notation from DSPlatformNumberFormatter's
+// kSmallestInDecimalNotation up to its kLargestInDecimalNotation ("400000",
+// "12000000", "0.3", "0.0001", "123456789.12345679"), with C's exponent
+// outside it ("1e-05", "1.5e-07", "1e+16"), where the decimal notation
+// would write a run of zeros or digits of the double's binary value that no
+// one wrote ("1234567890123457024"). Zero has no sign ("0"); NaN and the
+// infinities as ds_number_value_text() writes them.
 QString ds_number_digits_text(double value);
+// ds_number_digits_text() into out (at least 32 bytes), for a reader that
+// writes texts as bytes: its length.
+size_t ds_number_digits(double value, char *out);
 
 // Reads tab-separated text back into rows of cells: a cell that starts with
 // a double quote runs to the next lone one (doubled quotes stand for one,

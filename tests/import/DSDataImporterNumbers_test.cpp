@@ -1,6 +1,7 @@
 #include "ImportTestSupport.h"
 #include "ZipTestSupport.h"
 
+#include "import/DSDataImporterMultiple.h"
 #include "import/DSDataImporterNumbers.h"
 #include "import/DSDataImporterNumbers09.h"
 #include "import/DSDataImporterNumbers13.h"
@@ -29,6 +30,9 @@
 #include <snappy-c.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -515,6 +519,87 @@ TEST(Numbers09IndexTest, CellsOfAnotherKindAreMissingAndNamed)
                          table + "“when”: 1 cell holds a date with a time of day, of which the time of day alone is "
                                  "kept (the first, “2021-03-03T10:00”, in B3).",
                      }));
+}
+
+// A number among texts, in both Numbers readers, is written as the
+// workbook readers write it (and as readxl reads a workbook's): the cells
+// of the column of numbers of fixtures/excel/numbers_as_text (xlwt's .xls,
+// every bit of each double; readxl.csv lists them) in a 2009 grid, its
+// numbers' attributes to 17 digits, and in a 2013 tile, against that
+// workbook's column as the window imports it.
+class NumbersAmongTextsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ds_import_test_model();
+        const QString file = QStringLiteral("excel/numbers_as_text/numbers_as_text.xls");
+        for (const std::vector<std::string> &row :
+             ds_read_csv_fixture(ds_import_fixture(QStringLiteral("excel/numbers_as_text/readxl.csv"))))
+            if (row.size() == 7 && row[0] == "numbers_as_text.xls" && row[1] == "Numbers")
+                cells.push_back({row[4] == "number", row[4] == "number" ? row[6] : row[5]});
+        ImportRun run(std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(ds_import_fixture(file))}));
+        run.run();
+        for (DSDataTable *table : run.tables())
+            if (table->name() == QStringLiteral("Numbers"))
+                if (auto *x = dynamic_cast<DSTextDataColumn *>(ds_column_named(table, "x")))
+                    workbook = ds_text_values(x);
+        ASSERT_EQ(workbook.size(), cells.size());
+        ASSERT_GT(cells.size(), 40u);
+    }
+
+    struct SheetCell
+    {
+        bool number;
+        std::string text;  // a number to 17 digits
+    };
+    std::vector<SheetCell> cells;
+    std::vector<std::string> workbook;
+};
+
+TEST_F(NumbersAmongTextsTest, Numbers2009)
+{
+    const QString n = QString::number(cells.size() + 1);
+    QByteArray xml = QStringLiteral("<ls:workspace><sf:tabular-model sf:name=\"T\"><sf:grid sf:numrows=\"%1\" "
+                                    "sf:numcols=\"1\">").arg(n).toUtf8();
+    for (size_t r = 0; r <= cells.size(); ++r)
+        xml += "<sf:grid-row sf:nc=\"1\"/>";
+    xml += QStringLiteral("<sf:grid-column sf:nc=\"%1\"/><sf:datasource><sf:t><sf:ct sfa:s=\"x\"/></sf:t>").arg(n).toUtf8();
+    for (const SheetCell &cell : cells)
+        xml += cell.number ? QByteArray("<sf:n sf:v=\"" + QByteArray::fromStdString(cell.text) + "\"/>")
+                           : QByteArray("<sf:t><sf:ct sfa:s=\"" + QByteArray::fromStdString(cell.text) + "\"/></sf:t>");
+    xml += "</sf:datasource></sf:grid></sf:tabular-model></ls:workspace>";
+    DSObjectPool pool(ds_import_test_model());
+    ASSERT_TRUE(DSDataImporterNumbers09::parseIndex(xml, pool));
+    const QList<DSDataTable *> tables = ds_objects_cast<DSDataTable>(pool.objectsOfEntity(QStringLiteral("DSDataTable")));
+    ASSERT_EQ(tables.size(), 1);
+    auto *x = dynamic_cast<DSTextDataColumn *>(ds_column_named(tables[0], "x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(ds_text_values(x), workbook);
+}
+
+TEST_F(NumbersAmongTextsTest, Numbers2013)
+{
+    DSObjectPool pool(ds_import_test_model());
+    DSNumbers13TableBuilder::KeyedStrings strings{{1, QStringLiteral("x")}};
+    TST::Tile tile = makeTile();
+    addRow(&tile, {record(3, 0xA0, 0, 1)});
+    for (const SheetCell &cell : cells) {
+        if (cell.number) {
+            addRow(&tile, {record(2, 0xA0, std::strtod(cell.text.c_str(), nullptr), 0)});
+        } else {
+            const uint32_t key = uint32_t(strings.size() + 1);
+            strings.insert(key, QString::fromStdString(cell.text));
+            addRow(&tile, {record(3, 0xA0, 0, key)});
+        }
+    }
+    DSNumbers13TableBuilder builder(pool, QStringLiteral("T"), &strings, nullptr, nullptr);
+    ASSERT_TRUE(builder.addTile(tile));
+    DSDataTable *table = builder.finish();
+    ASSERT_NE(table, nullptr);
+    auto *x = dynamic_cast<DSTextDataColumn *>(ds_column_named(table, "x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(ds_text_values(x), workbook);
 }
 
 // A data row with more cells than the header row would lose them: the

@@ -118,6 +118,103 @@ TEST_F(SQLiteImportTest, BlobsNullsAndLateKinds)
         EXPECT_EQ(s[r - 1], rows[r][1]);
 }
 
+// A database the sqlite3 shell writes from the SQL into the test's folder;
+// an empty URL without the shell.
+QUrl shellDatabase(ImportFiles &files, const QString &name, const QByteArray &sql)
+{
+    const QUrl script = files.write(name + QStringLiteral(".sql"), sql);
+    const QUrl database = files.write(name, {});
+    QFile::remove(database.toLocalFile());
+    const QString command = QStringLiteral("sqlite3 '%1' < '%2'").arg(database.toLocalFile(), script.toLocalFile());
+    return std::system(command.toUtf8().constData()) == 0 ? database : QUrl();
+}
+
+// A cell its column cannot hold is missing and named per column, in the
+// words of the workbook readers' notes (how many, the first and its row):
+// a text that is no number in an INTEGER, a REAL or an untyped column, a
+// text that is no date and a number in a column of dates; a missing-value
+// word is named as such ("N/A"; a NaN and a blank text are missing
+// unnamed). A column turned text by a whole number past 2^53 keeps the
+// words of its cells, before the number and after it, and names none. A
+// float among texts reads as a sheet shows it ("0.0005", not "5e-04").
+TEST_F(SQLiteImportTest, CellsAColumnCannotHoldAreNamed)
+{
+    const QUrl url = shellDatabase(files, QStringLiteral("cells.sqlite"), R"(
+CREATE TABLE kinds (n INTEGER, r REAL, u, s TEXT, w);
+INSERT INTO kinds VALUES (1, 1.5, 7, 'a', 'a');
+INSERT INTO kinds VALUES ('abc', 'x', 'y', 'b', 0.0005);
+INSERT INTO kinds VALUES ('12', '2.5', '3', 'c', 400000.5);
+INSERT INTO kinds VALUES ('N/A', '', '  ', 'd', 1e-5);
+INSERT INTO kinds VALUES ('3 kg', 'NaN', 'def', 'e', 123456789.12345679);
+CREATE TABLE times (day, note TEXT);
+INSERT INTO times VALUES ('2015-03-14', 'a');
+INSERT INTO times VALUES ('no date', 'b');
+INSERT INTO times VALUES (42, 'c');
+INSERT INTO times VALUES ('N/A', 'd');
+INSERT INTO times VALUES (NULL, 'e');
+INSERT INTO times VALUES ('2016-02-29', 'f');
+CREATE TABLE ids (k, m INTEGER);
+INSERT INTO ids VALUES (1, 1);
+INSERT INTO ids VALUES ('abc', 'x1');
+INSERT INTO ids VALUES ('N/A', 2);
+INSERT INTO ids VALUES (9007199254740993, 9007199254740993);
+INSERT INTO ids VALUES ('def', 'x2');
+INSERT INTO ids VALUES (2.5, 3);
+INSERT INTO ids VALUES (NULL, NULL);
+)");
+    if (url.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    const auto tables = import({url});
+    ASSERT_EQ(run->errorText(), QString());
+
+    DSDataTable *kinds = tableNamed(tables, "kinds");
+    ASSERT_TRUE(kinds);
+    EXPECT_THAT(ds_column_names(kinds), ElementsAre("0 n DSNumericDataColumn", "1 r DSNumericDataColumn",
+                                                    "2 u DSNumericDataColumn", "3 s DSTextDataColumn",
+                                                    "4 w DSTextDataColumn"));
+    const auto numbers = [&](int c) { return ds_column_values(ds_object_cast<DSNumericDataColumn>(kinds->sortedColumns()[c])); };
+    EXPECT_TRUE(ds_same_values(numbers(0), {1, NAN, 12, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(numbers(1), {1.5, NAN, 2.5, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(numbers(2), {7, NAN, 3, NAN, NAN}));
+    // Floats among texts, as a sheet shows them.
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(kinds->sortedColumns()[4])),
+                ElementsAre("a", "0.0005", "400000.5", "1e-05", "123456789.12345679"));
+
+    DSDataTable *times = tableNamed(tables, "times");
+    ASSERT_TRUE(times);
+    auto *day = ds_object_cast<DSTimeDataColumn>(times->sortedColumns()[0]);
+    ASSERT_NE(day, nullptr);
+    // 2015-03-14 and 2016-02-29, GMT.
+    EXPECT_TRUE(ds_same_values(ds_time_values(day), {447984000, NAN, NAN, NAN, NAN, 478396800}));
+
+    DSDataTable *ids = tableNamed(tables, "ids");
+    ASSERT_TRUE(ids);
+    EXPECT_THAT(ds_column_names(ids), ElementsAre("0 k DSTextDataColumn", "1 m DSTextDataColumn"));
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(ids->sortedColumns()[0])),
+                ElementsAre("1", "abc", "N/A", "9007199254740993", "def", "2.5", ""));
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(ids->sortedColumns()[1])),
+                ElementsAre("1", "x1", "2", "9007199254740993", "x2", "3", ""));
+
+    const QString file = QStringLiteral("“cells.sqlite”, table ");
+    EXPECT_THAT(run->importer->asyncNotes(),
+                ElementsAre(file + "“ids”, column “k” holds whole numbers; 1 of them is beyond what a double holds "
+                                   "exactly (2^53), so the column is read as text, every digit kept.",
+                            file + "“ids”, column “m” holds whole numbers; 1 of them is beyond what a double holds "
+                                   "exactly (2^53), so the column is read as text, every digit kept.",
+                            file + "“kinds”, column “n”: 1 cell written “N/A” is missing.",
+                            file + "“kinds”, column “n”: 2 cells hold text that is not a number (the first, “abc”, "
+                                   "in row 2); they are missing.",
+                            file + "“kinds”, column “r”: 1 cell holds text that is not a number (the first, “x”, in "
+                                   "row 2); it is missing.",
+                            file + "“kinds”, column “u”: 2 cells hold text that is not a number (the first, “y”, in "
+                                   "row 2); they are missing.",
+                            file + "“times”, column “day”: 1 cell written “N/A” is missing.",
+                            file + "“times”, column “day”: 1 cell holds a number, not a date or time (the first, "
+                                   "“42”, in row 3); it is missing.",
+                            file + "“times”, column “day”: 1 cell holds text that is not a date or time (the first, "
+                                   "“no date”, in row 2); it is missing."));
+}
+
 // A broken file ends the whole import with the error naming it, and no
 // table of any file comes in.
 TEST_F(SQLiteImportTest, BrokenFilesEndWithAnErrorNamingThem)
@@ -163,18 +260,13 @@ TEST_F(SQLiteImportTest, FilesInListOrderAndProgress)
 // An abort mid-table ends the import with no table and no error.
 TEST_F(SQLiteImportTest, AbortMidTable)
 {
-    const QUrl big = files.write("big.sqlite", "");
-    {
-        QFile::remove(big.toLocalFile());
-        QByteArray sql = "CREATE TABLE t (a INTEGER, b TEXT);\nBEGIN;\n";
-        for (int i = 0; i < 5000; ++i)
-            sql += "INSERT INTO t VALUES (" + QByteArray::number(i) + ", 'r" + QByteArray::number(i) + "');\n";
-        sql += "COMMIT;\n";
-        const QUrl script = files.write("big.sql", sql);
-        const QString command = QStringLiteral("sqlite3 '%1' < '%2'").arg(big.toLocalFile(), script.toLocalFile());
-        if (std::system(command.toUtf8().constData()) != 0)
-            GTEST_SKIP() << "no sqlite3 shell";
-    }
+    QByteArray sql = "CREATE TABLE t (a INTEGER, b TEXT);\nBEGIN;\n";
+    for (int i = 0; i < 5000; ++i)
+        sql += "INSERT INTO t VALUES (" + QByteArray::number(i) + ", 'r" + QByteArray::number(i) + "');\n";
+    sql += "COMMIT;\n";
+    const QUrl big = shellDatabase(files, QStringLiteral("big.sqlite"), sql);
+    if (big.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
     auto importer = std::make_shared<DSDataImporterSQLite>(QList<QUrl>{big});
     ImportRun cancelled(importer);
     cancelled.runAbortingAt(0.3);

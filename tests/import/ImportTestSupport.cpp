@@ -5,6 +5,7 @@
 #include "app/ds_register_model_classes.h"
 #include "import/DSDataImporterCSV.h"
 #include "import/DSImportOperation.h"
+#include "model/DSColumn.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
@@ -13,6 +14,7 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
+#include "stats/DSCommandTable.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QDir>
@@ -459,12 +461,9 @@ QString writeLine(qint64 syntax, const QStringList &names)
 {
     if (syntax == ds_syntax_spss)
         return QStringLiteral("save translate /outfile=\"out.tsv\" /type=tab /replace /keep=%1.\n").arg(names.join(u' '));
-    QStringList literals;
-    for (const QString &name : names)
-        literals << ds_command_string_literal(name, ds_syntax_r);
-    return QStringLiteral("write.table(df[c(%1)], \"out.tsv\", sep = \"\\t\", quote = FALSE, na = \"\", "
-                          "row.names = FALSE, col.names = FALSE)\n")
-        .arg(literals.join(QStringLiteral(", ")));
+    return QStringLiteral("write.table(with(df, data.frame(%1, check.names = FALSE)), \"out.tsv\", sep = \"\\t\", "
+                          "quote = FALSE, na = \"\", row.names = FALSE, col.names = FALSE)\n")
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -499,4 +498,33 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
             lines.push_back(cells);
         }
     return lines;
+}
+
+std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
+                                                const QString &file, const QString &copyAs, QString *failure)
+{
+    const DSCommandTable read(table);
+    QStringList names;
+    for (DSColumn *column : table->sortedColumns())
+        if (ds_object_cast<DSTextDataColumn>(column))
+            names << read.name(column->name(), syntax);
+    return ds_run_text_writing(program, syntax, read.preamble(syntax), names, file, copyAs, failure);
+}
+
+void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringList> &lines)
+{
+    qsizetype j = 0;
+    for (DSColumn *column : table->sortedColumns()) {
+        auto *text = ds_object_cast<DSTextDataColumn>(column);
+        if (!text)
+            continue;
+        SCOPED_TRACE(text->name().toStdString());
+        const std::vector<std::string> cells = ds_text_values(text);
+        ASSERT_EQ(lines.size(), cells.size());
+        for (size_t r = 0; r < cells.size(); ++r) {
+            ASSERT_GT(lines[r].size(), j);
+            EXPECT_EQ(lines[r][j].toStdString(), cells[r]) << "row " << r + 1;
+        }
+        ++j;
+    }
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -158,6 +159,17 @@ QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
                                              QString *failure);
+// The table's text columns as a package reads them from its texts as
+// pasted: the syntax's lines that read the table (DSCommandTable's
+// preamble), then a line that writes those columns, tab-separated, run by
+// program (Rscript or pspp) in a fresh folder holding only `file`, under
+// the name copyAs. The cells of each line written, blanks cut; empty, with
+// the reason in *failure, when the program wrote nothing.
+std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
+                                                const QString &file, const QString &copyAs, QString *failure);
+// Expects each text column of the table, in order, to hold cell for cell
+// what the pasted text read (ds_pasted_text_columns).
+void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringList> &lines);
 
 // A test of one importer class over files: import() runs a new importer
 // over the URLs and answers the tables made; run keeps the last run.

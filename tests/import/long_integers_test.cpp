@@ -23,8 +23,6 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
-#include "stats/DSCommandTable.h"
-#include "stats/ds_censoring_commands.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QFile>
@@ -399,30 +397,13 @@ TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
         if (t->name() == QString::fromUtf8(c.table))
             table = t;
     ASSERT_TRUE(table) << run.errorText().toStdString();
-    const DSCommandTable read(table);
-    QList<DSTextDataColumn *> texts;
-    QStringList names;
-    for (DSColumn *column : table->sortedColumns())
-        if (auto *text = ds_object_cast<DSTextDataColumn>(column)) {
-            texts << text;
-            names << read.name(column->name(), c.syntax);
-        }
     const QString file = fixture(c.saved ? c.saved : c.file);
     const QString copyAs = c.saved ? QString::fromUtf8(c.table) + QStringLiteral(".csv") : QFileInfo(file).fileName();
     QString failure;
-    const std::vector<QStringList> lines =
-        ds_run_text_writing(program, c.syntax, read.preamble(c.syntax), names, file, copyAs, &failure);
+    const std::vector<QStringList> lines = ds_pasted_text_columns(table, c.syntax, program, file, copyAs, &failure);
     if (lines.empty())
         DS_ORACLE_FAILED(failure.toStdString());
-    for (qsizetype j = 0; j < texts.size(); ++j) {
-        SCOPED_TRACE(texts[j]->name().toStdString());
-        const std::vector<std::string> cells = ds_text_values(texts[j]);
-        ASSERT_EQ(lines.size(), cells.size());
-        for (size_t r = 0; r < cells.size(); ++r) {
-            ASSERT_GT(lines[r].size(), j);
-            EXPECT_EQ(lines[r][j].toStdString(), cells[r]) << "row " << r + 1;
-        }
-    }
+    ds_expect_text_columns_read(table, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LongIntegerTexts, ::testing::ValuesIn(k_textsCases),

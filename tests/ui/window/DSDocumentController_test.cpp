@@ -621,7 +621,10 @@ QList<ImportCase> importCases()
         {"../../import/fixtures/sqlite/tables.sqlite",
          {QStringLiteral("a\"b records 2 columns 2"), QStringLiteral("allnull records 3 columns 0"),
           QStringLiteral("blobs records 4 columns 3"), QStringLiteral("mixed records 4 columns 2"),
-          QStringLiteral("zeta records 5 columns 4")}},
+          QStringLiteral("zeta records 5 columns 4")},
+         "“tables.sqlite”, table “mixed”, column “n”: 2 cells hold text that is not a number (the first, “12abc”, in "
+         "row 2); they are missing.\n“tables.sqlite”, table “zeta”, column “day”: 1 cell holds text that is not a "
+         "date or time (the first, “no date”, in row 4); it is missing."},
         {"damaged.csv", {}},
     };
 }
