@@ -243,7 +243,10 @@ protected:
         QCoreApplication::processEvents();
         QTreeView *terms = pane->explanatory_table();
         ASSERT_TRUE(terms && terms->isVisible());
-        for (const auto &[name, r] : {std::pair{"x", "x"}, std::pair{"(constant)", "(Intercept)"}}) {
+        // Named pairs, not a structured binding: Clang 14 lets no lambda
+        // capture one.
+        for (const auto &names : {std::pair{"x", "x"}, std::pair{"(constant)", "(Intercept)"}}) {
+            const char *const name = names.first, *const r = names.second;
             const auto cell = [&](const char *title) {
                 return cellText(terms, QStringLiteral("Variable"), QString::fromLatin1(name), QString::fromUtf8(title));
             };
