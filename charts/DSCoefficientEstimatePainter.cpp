@@ -1,6 +1,8 @@
 #include "charts/DSCoefficientEstimatePainter.h"
 
+#include "charts/DSAxisLabelFormatter.h"
 #include "charts/DSStyle.h"
+#include "charts/DSTextStyle.h"
 #include "charts/ds_coefficient_drawing.h"
 #include "charts/ds_picture_axes.h"
 #include "model/util/ds_text_drawing.h"
@@ -10,6 +12,8 @@
 #include "regression/DSExplanatoryVariable.h"
 #include "regression/DSOutcomeVariable.h"
 #include "regression/DSRegression.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +76,28 @@ QString formatted(double value, DSStyle *style, const char *key)
     const DSPlatformNumberFormatter *formatter =
         style ? style->numberFormatterForKey(QString::fromLatin1(key)) : nullptr;
     return formatter ? formatter->stringFromNumber(value) : QString::number(value);
+}
+
+// The labels of an axis's three values (rising) by the style's formatter
+// under `key`, in one form along the axis. The end labels stand centred a
+// twelfth of the picture from its edges: where one is wider than `room`,
+// every label takes an exponent ("2E13" for "20,000,000,000,000"), which
+// the edge would otherwise cut.
+QStringList axisLabelTexts(const double values[3], double room, DSStyle *style, const char *key)
+{
+    const DSPlatformNumberFormatter *formatter =
+        style ? style->numberFormatterForKey(QString::fromLatin1(key)) : nullptr;
+    if (!formatter)
+        return {QString::number(values[0]), QString::number(values[1]), QString::number(values[2])};
+    const double step = std::min(values[1] - values[0], values[2] - values[1]);
+    DSAxisLabelFormatter labels(*formatter, values[0], values[2], step);
+    const std::vector<double> ticks(values, values + 3);
+    if (const auto text = style->textStyleForKey(QStringLiteral("HypothesisAxisLabelTextStyle")))
+        labels.fitLabels(ticks, room, text->font());
+    QStringList texts;
+    for (double tick : ticks)
+        texts << labels.stringFromTick(tick);
+    return texts;
 }
 
 // The t peak for any code: the coefficient line's height. Without degrees
@@ -214,19 +240,20 @@ void DSCoefficientEstimatePainter::drawAxisLabels(const double values[3], DSStyl
 {
     const double w = bounds.width();
     const double at[3] = {w / 12, w / 2, 11 * w / 12};
+    const QStringList labels = axisLabelTexts(values, w / 6, style, "ModelCoefficientFormatter");
     for (int i = 0; i < 3; ++i)
-        ds_draw_axis_label(formatted(values[i], style, "ModelCoefficientFormatter"), at[i], style, context);
+        ds_draw_axis_label(labels[i], at[i], style, context);
 }
 
 void DSCoefficientEstimatePainter::drawAxisLabelsForOddsRatios(const double values[3], DSStyle *style,
                                                                const DSRect &bounds, DSGraphicsContext *context)
 {
     const double w = bounds.width(), start = values[0], end = values[2];
-    ds_draw_axis_label(formatted(start, style, "ModelOddsRatioFormatter"), w / 12, style, context);
+    const QStringList labels = axisLabelTexts(values, w / 6, style, "ModelOddsRatioFormatter");
+    ds_draw_axis_label(labels[0], w / 12, style, context);
     if (end <= 20)
-        ds_draw_axis_label(formatted(values[1], style, "ModelOddsRatioFormatter"),
-                           w / 12 + (1 - start) / (end - start) * 10 * w / 12, style, context);
-    ds_draw_axis_label(formatted(end, style, "ModelOddsRatioFormatter"), 11 * w / 12, style, context);
+        ds_draw_axis_label(labels[1], w / 12 + (1 - start) / (end - start) * 10 * w / 12, style, context);
+    ds_draw_axis_label(labels[2], 11 * w / 12, style, context);
 }
 
 void DSCoefficientEstimatePainter::drawAxesAndDistribution(int64_t code, double coefficient, double standardError,

@@ -1,5 +1,6 @@
 #include "charts/DSCovariateScatterplotPainter.h"
 
+#include "charts/DSAxisLabelFormatter.h"
 #include "charts/DSLineStyle.h"
 #include "charts/DSStyle.h"
 #include "charts/DSTextStyle.h"
@@ -459,12 +460,13 @@ void DSCovariateScatterplotPainter::layoutAndDrawVerticalLabels(double from, dou
     const auto text = style->textStyleForKey(QStringLiteral("ScatterplotYLabelTextStyle"));
     if (!line || !text)
         return;
+    const DSAxisLabelFormatter labels(*formatter, from, to, step);
     const double limit = transform.d * to + transform.ty;
     context->saveGState();
     for (double k = std::ceil(from / step); k <= std::floor(to / step); ++k) {
         const double v = k * step == 0 ? 0 : k * step;
         const double y = transform.d * v + transform.ty;
-        const QString label = formatter->stringFromNumber(v);
+        const QString label = labels.stringFromTick(v);
         if (ds_text_rect(label, text->font(), DSTextAlignLeft, position, y).height() + y > limit)
             break;
         ds_stroke_transformed_segment({position, y}, {position + 20, y}, *line, context, ds_affine_identity());

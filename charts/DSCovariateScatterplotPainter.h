@@ -133,7 +133,8 @@ public:
                                         const DSAffineTransform &transform, const DSRect &gridRect);
     // Value labels with ticks at `position` right of the plot, from `from`
     // to `to` at the resolution or coarser, at least
-    // "ScatterplotYLabelMinimumGap" apart, never past `to`.
+    // "ScatterplotYLabelMinimumGap" apart, never past `to`, in the axis's
+    // one form (DSAxisLabelFormatter).
     static void layoutAndDrawVerticalLabels(double from, double to, double position, const DSAffineTransform &transform,
                                             DSStyle *style, ds_decimal_s resolution, int scheme,
                                             DSGraphicsContext *context);

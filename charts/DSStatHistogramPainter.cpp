@@ -1,5 +1,6 @@
 #include "charts/DSStatHistogramPainter.h"
 
+#include "charts/DSAxisLabelFormatter.h"
 #include "charts/DSCoefficientEstimatePainter.h"
 #include "charts/DSStyle.h"
 #include "charts/ds_one_variable_drawing.h"
@@ -32,16 +33,6 @@ std::unique_ptr<DSDurationFormatter> displayFormatterWithDigitsOf(DSColumn *colu
         formatter->setMaximumFractionDigits(digits->maximumFractionDigits());
     }
     return formatter;
-}
-
-// The label value i steps from `from`. The sum's rounding can miss zero by
-// a few units of the last place (-1.5 + 15 x 0.1 is 2.2e-16), and a label
-// shows such a value with its exponent: on the steps' grid it is the zero
-// it stands for.
-double labelValue(double from, int64_t i, double step)
-{
-    const double v = from + double(i) * step;
-    return std::fabs(v) < step * 1e-9 ? 0 : v;
 }
 
 } // namespace
@@ -171,8 +162,6 @@ bool DSStatHistogramPainter::layoutAndDrawHistogramLabels(double from, double to
     // column's least.
     const int sourceDigits =
         working->numberStyle() == DSPlatformNumberFormatter::DecimalStyle ? 0 : working->minimumFractionDigits();
-    style->push();
-    style->setNumberFormatter(working.get(), kHistogramValueFormatter);
 
     const double scale = transform.a;
     // No step fits a scale of 0 or less (a picture narrower than its
@@ -186,8 +175,9 @@ bool DSStatHistogramPainter::layoutAndDrawHistogramLabels(double from, double to
             const double step = ds_resolution_size(unsigned(scheme), resolution);
             working->setMinimumFractionDigits(sourceDigits);
             working->accommodateExponent(int(resolution.exponent));
-            if (layoutHistogramLabels(from, to, step, scale, style)) {
-                drawHistogramLabels(from, to, step, transform, style, context);
+            const DSAxisLabelFormatter labels(*working, from, to, step);
+            if (layoutHistogramLabels(from, to, step, scale, labels, style)) {
+                drawHistogramLabels(from, to, step, transform, labels, style, context);
                 break;
             }
             ds_decimal_s coarser = ds_resolution_coarser(unsigned(scheme), resolution);
@@ -201,47 +191,45 @@ bool DSStatHistogramPainter::layoutAndDrawHistogramLabels(double from, double to
             resolution = coarser;
         }
     }
-    style->pop();
     return true;
 }
 
 bool DSStatHistogramPainter::layoutHistogramLabels(double from, double to, double step, double scale,
-                                                   DSStyle *style)
+                                                   const DSAxisLabelFormatter &labels, DSStyle *style)
 {
     const auto textStyle = style->textStyleForKey(kHistogramValueTextStyle);
     if (!textStyle || !(step > 0) || !(scale > 0))
         return false;
-    const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(kHistogramValueFormatter);
     const double room = scale * step;
     for (int64_t i = 0;; ++i) {
-        const double v = labelValue(from, i, step);
+        const double v = DSAxisLabelFormatter::tickValue(from, i, step);
         if (!(v < to))
             return true;
         // A step too small to move from `from` would never end.
         if (i > 0 && v == from + double(i - 1) * step)
             return false;
-        if (ds_text_width(ds_formatted_number(formatter, v), textStyle->font()) + 8 > room)
+        if (ds_text_width(labels.stringFromTick(v), textStyle->font()) + 8 > room)
             return false;
     }
 }
 
 void DSStatHistogramPainter::drawHistogramLabels(double from, double to, double step,
-                                                 const DSAffineTransform &transform, DSStyle *style,
+                                                 const DSAffineTransform &transform,
+                                                 const DSAxisLabelFormatter &labels, DSStyle *style,
                                                  DSGraphicsContext *context)
 {
     const auto textStyle = style->textStyleForKey(kHistogramValueTextStyle);
     if (!textStyle || !(step > 0))
         return;
-    const DSPlatformNumberFormatter *formatter = style->numberFormatterForKey(kHistogramValueFormatter);
     const bool fromTop = style->boolValueForKey(QStringLiteral("HistogramLeadFromTop"));
     const double first = std::ceil(from / step) * step, last = std::floor(to / step) * step;
     const double end = ds_point_apply({to, 0}, transform).x;
     const int64_t count = int64_t(std::llround((last - first) / step));
     for (int64_t i = 0; i <= count; ++i) {
-        const double v = labelValue(first, i, step);
+        const double v = DSAxisLabelFormatter::tickValue(first, i, step);
         const DSPoint at = ds_point_apply({v, 0}, transform);
         ds_stroke_style_segment(style, QStringLiteral("HistogramLeadLine"), at, {at.x, at.y + (fromTop ? -12 : 12)}, context);
-        const QString text = ds_formatted_number(formatter, v);
+        const QString text = labels.stringFromTick(v);
         if (at.x + ds_text_width(text, textStyle->font()) > end)
             break;
         ds_draw_styled_text(text, DSTextAlignLeft, *textStyle, at.x + 4, fromTop ? at.y - 12 : at.y + 4, context);

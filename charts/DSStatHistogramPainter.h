@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QVariantList>
 
+class DSAxisLabelFormatter;
 class DSNumericColumn;
 
 // The picture of a numeric column treated neither as categories nor as
@@ -62,7 +63,8 @@ public:
     static void drawHistogramTopLabels(const QVariantList &bins, const DSAffineTransform &transform, DSStyle *style,
                                        DSGraphicsContext *context);
     // Value labels with lead lines from `from` to `to` at the finest step
-    // from `resolution` on at which they fit ("HistogramValueFormatter",
+    // from `resolution` on at which they fit, in the axis's one form
+    // (DSAxisLabelFormatter) ("HistogramValueFormatter",
     // "HistogramValueTextStyle", "HistogramLeadLine", "HistogramLeadFromTop").
     // False, nothing drawn, when the resolution is not one of the scheme's.
     // A scale (points per unit) of 0 or less, or a ladder with no coarser
@@ -70,13 +72,15 @@ public:
     static bool layoutAndDrawHistogramLabels(double from, double to, const DSAffineTransform &transform,
                                              DSStyle *style, ds_decimal_s resolution, int scheme,
                                              DSGraphicsContext *context);
-    // Whether every label from `from` (by `step`, below `to`) is at most
-    // scale x step - 8 points wide.
-    static bool layoutHistogramLabels(double from, double to, double step, double scale, DSStyle *style);
-    // The labels on the multiples of `step` from `from` to `to`; the row
-    // ends at the first label that would run past `to` (its lead drawn).
+    // Whether every label from `from` (by `step`, below `to`), as `labels`
+    // writes it, is at most scale x step - 8 points wide.
+    static bool layoutHistogramLabels(double from, double to, double step, double scale,
+                                      const DSAxisLabelFormatter &labels, DSStyle *style);
+    // The labels on the multiples of `step` from `from` to `to`, as `labels`
+    // writes them; the row ends at the first label that would run past `to`
+    // (its lead drawn).
     static void drawHistogramLabels(double from, double to, double step, const DSAffineTransform &transform,
-                                    DSStyle *style, DSGraphicsContext *context);
+                                    const DSAxisLabelFormatter &labels, DSStyle *style, DSGraphicsContext *context);
     // One dot per non-empty bin at its middle on the bounds' middle line,
     // sized by its count against the other bins' ("PointsColor",
     // "PointsDefaultRadius"), then "PointsAxisLine" across. An empty range

@@ -1,8 +1,8 @@
 // The drawing kit of the density pictures, checked against R
 // (fixtures/make_coefficient_pictures.R): the t, normal and odds-ratio
 // curves, the chi-square and F curves with their axis ends, the regions
-// beyond the null, the standard-error marks, the legends' texts, and the
-// step curves of the survival pictures.
+// beyond the null, the standard-error marks, the legends' texts, the axis
+// labels at any scale, and the step curves of the survival pictures.
 #include "../ui/window/window_test_support.h"
 #include "coefficient_picture_fixtures.h"
 
@@ -552,4 +552,47 @@ TEST_F(CoefficientDrawingKitTest, NotchesReadHundredAndFiftyPercent)
     EXPECT_NEAR(texts[0].textOrigin.y, 124 - 4, 1e-9);
     EXPECT_NEAR(texts[1].textOrigin.y, 74 - 4, 1e-9);
     EXPECT_NEAR(texts[0].textOrigin.x + texts[0].textWidth, 36, 1e-9) << "right-aligned 8 points left of the axis";
+}
+
+// The labels under a coefficient or odds-ratio axis, centred a twelfth of
+// the picture from its edges, stay whole inside it at any scale: the tiny
+// and the huge (where the grid writes an exponent, or where the fixed label
+// would be wider than its room) all take exponents along the axis, zero is
+// "0", and the labels of ordinary axes stay as they were.
+TEST_F(CoefficientDrawingKitTest, AxisLabelsStayWholeInsideThePictureAtAnyScale)
+{
+    struct Case
+    {
+        bool oddsRatios;
+        double values[3];
+        const char *labels;
+    };
+    const Case cases[] = {
+        {false, {-2e-10, 0, 2e-10}, "-2E-10 0 2E-10"},
+        {false, {-5e-5, 0, 5e-5}, "-5E-5 0 5E-5"},
+        {false, {-0.5, 0, 0.5}, "-0.5 0 0.5"},
+        {false, {-200, 0, 200}, "-200 0 200"},
+        {false, {-2e13, 0, 2e13}, "-2E13 0 2E13"},
+        {false, {-5e15, 0, 5e15}, "-5E15 0 5E15"},
+        {false, {-2e16, 0, 2e16}, "-2E16 0 2E16"},
+        {true, {0, 1, 2}, "0 1 2"},
+        {true, {0.95, 1, 1.05}, "0.95 1 1.05"},
+        {true, {0, 1, 5e13}, "0 5E13"},
+    };
+    const DSRect bounds = ds_rect_make(0, 0, 650, 200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.labels);
+        DSRecordingContext context;
+        if (c.oddsRatios)
+            DSCoefficientEstimatePainter::drawAxisLabelsForOddsRatios(c.values, style.get(), bounds, &context);
+        else
+            DSCoefficientEstimatePainter::drawAxisLabels(c.values, style.get(), bounds, &context);
+        QStringList labels;
+        for (const DSRecordedPrimitive &text : context.primitives(DSRecordedPrimitive::Text)) {
+            labels << text.text;
+            EXPECT_GE(text.bounds.minX(), bounds.minX()) << text.text.toStdString() << " runs past the left edge";
+            EXPECT_LE(text.bounds.maxX(), bounds.maxX()) << text.text.toStdString() << " runs past the right edge";
+        }
+        EXPECT_EQ(labels.join(QLatin1Char(' ')).toStdString(), c.labels);
+    }
 }

@@ -1,8 +1,8 @@
 // The covariate scatterplot: point sizes and the density cloud, merging of
 // coincident points against R's table(), the weighted line and correlation
 // against R's lm() and cov.wt() (fixtures/make_covariate_pictures.R), the
-// line's significance rule, chunking, and degenerate ranges; pictures to
-// the binary folder.
+// line's significance rule, chunking, degenerate ranges, and the axis
+// labels of tiny and huge ranges; pictures to the binary folder.
 #include "one_variable_picture_support.h"
 
 #include "../stats/fixture_lines.h"
@@ -15,7 +15,9 @@
 #include "stats/DSStatisticalTestCorrelation.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include <cmath>
 #include <iostream>
 #include <random>
 
@@ -421,4 +423,126 @@ TEST_F(ScatterplotTest, ZeroAxesAreDrawnWhereTheRangesCrossZero)
     table->setPrimitiveValue(qlonglong(1), QStringLiteral("show_best_fit_line_mode"));
     columnsOf(x, y);
     writePNG(QStringLiteral("scatterplot_line"));
+}
+
+namespace {
+
+// A label as a user reads it: its number, and half a unit of the last
+// digit it shows ("1.5E-10": 5e-12; "250T": 5e11; "0.5": 0.05).
+struct LabelReading
+{
+    bool readable = false;
+    double value = NAN, halfLastPlace = NAN;
+};
+
+LabelReading readLabel(const QString &label)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^(-?\\d+(?:,\\d{3})*)(?:\\.(\\d+))?(?:E(-?\\d+)|([KMBT]))?$"));
+    const QRegularExpressionMatch match = number.match(label);
+    if (!match.hasMatch())
+        return {};
+    const QString suffix = match.captured(4);
+    const double unit = suffix.isEmpty() ? 1 : std::pow(10.0, 3 * (QStringLiteral("KMBT").indexOf(suffix) + 1));
+    const int exponent = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
+    QString mantissa = match.captured(1).remove(QLatin1Char(','));
+    if (!match.captured(2).isEmpty())
+        mantissa += QLatin1Char('.') + match.captured(2);
+    const double scale = unit * std::pow(10.0, exponent);
+    return {true, mantissa.toDouble() * scale, 0.5 * std::pow(10.0, -match.captured(2).size()) * scale};
+}
+
+} // namespace
+
+// The labels of both axes (the plot's own beside it, the covariate's along
+// the top, which the histogram's labels draw) across ranges from 1e-12 to
+// 1e17, spanning zero and all negative: an axis the grid would write with
+// exponents (its farthest end below 1e-4 or from 1e16 in size) labels each
+// tick with one, zero as "0"; other axes keep their fixed labels as they
+// were. Each label is the number of its tick to its last digit, never 0
+// for a tick that is not zero nor "-0", and the labels beside the plot fit
+// the room right of it.
+TEST_F(ScatterplotTest, AxisLabelsOfTinyAndHugeRangesTakeExponentsAlongTheWholeAxis)
+{
+    struct Case
+    {
+        double from, to;
+        bool exponents;
+        const char *vertical, *horizontal;
+    };
+    const Case cases[] = {
+        {1e-12, 9e-12, true,
+         "1E-12 2E-12 3E-12 4E-12 5E-12 6E-12 7E-12 8E-12",
+         "1E-12 2E-12 3E-12 4E-12 5E-12 6E-12 7E-12 8E-12"},
+        {-4.75e-10, 3e-9, true,
+         "0 5E-10 1E-9 1.5E-9 2E-9 2.5E-9",
+         "-5E-10 0 5E-10 1E-9 1.5E-9 2E-9 2.5E-9"},
+        {-3e-10, -1e-11, true,
+         "-3E-10 -2.5E-10 -2E-10 -1.5E-10 -1E-10 -5E-11",
+         "-2.8E-10 -2.4E-10 -2E-10 -1.6E-10 -1.2E-10 -8E-11 -4E-11"},
+        {0, 3e-5, true,
+         "0 5E-6 1E-5 1.5E-5 2E-5 2.5E-5",
+         "0 5E-6 1E-5 1.5E-5 2E-5 2.5E-5"},
+        {0, 3e-4, false,
+         "0.00000 0.00005 0.00010 0.00015 0.00020 0.00025",
+         "0.00000 0.00004 0.00008 0.00012 0.00016 0.00020 0.00024 0.00028"},
+        {0, 2, false,
+         "0.0 0.2 0.4 0.6 0.8 1.0 1.2 1.4 1.6 1.8",
+         "0.0 0.2 0.4 0.6 0.8 1.0 1.2 1.4 1.6 1.8"},
+        {-150, 1250, false,
+         "0 200 400 600 800 1K 1.2K",
+         "0 200 400 600 800 1,000 1,200"},
+        {0, 1e15, false,
+         "0 100T 200T 300T 400T 500T 600T 700T 800T 900T",
+         "0 500,000,000,000,000"},
+        {0, 3e16, true,
+         "0 5E15 1E16 1.5E16 2E16 2.5E16",
+         "0 5E15 1E16 1.5E16 2E16 2.5E16"},
+        {-5e17, -1e16, true,
+         "-5E17 -4.5E17 -4E17 -3.5E17 -3E17 -2.5E17 -2E17 -1.5E17 -1E17 -5E16",
+         "-5E17 -4.5E17 -4E17 -3.5E17 -3E17 -2.5E17 -2E17 -1.5E17 -1E17 -5E16"},
+    };
+    const DSRect bounds = ds_rect_make(0, 10, 600, 400);
+    // The plot box, and the row the covariate's labels stand on (12 points
+    // wider each side).
+    const DSRect box = ds_rect_make(50, 50, 500, 350);
+    const DSRect ticks = ds_rect_make(box.minX() - 12, box.minY() - 4, box.width() + 24, box.height());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
+        std::vector<double> values;
+        for (int i = 0; i <= 4; ++i)
+            values.push_back(c.from + (c.to - c.from) * i / 4);
+        columnsOf(values, values);
+        const DSRecordingContext context = draw(bounds);
+        const double sy = box.height() / (c.to - c.from);
+        const double sx = box.width() / (c.to - c.from);
+        const double left = c.from - 12 / sx, scale = ticks.width() / (c.to + 12 / sx - left);
+        QStringList vertical, horizontal;
+        for (const DSRecordedPrimitive &text : texts(context)) {
+            const bool beside = text.textOrigin.x == box.maxX() + 6;
+            const bool along = text.textOrigin.y == ticks.minY() - 12;
+            if (!beside && !along)
+                continue;
+            (beside ? vertical : horizontal) << text.text;
+            // Labels stand 4 points from their ticks: up from a tick beside
+            // the plot, right of one along the top.
+            const double tick = beside ? c.from + (text.textOrigin.y - 4 - box.minY()) / sy
+                                       : left + (text.textOrigin.x - 4 - ticks.minX()) / scale;
+            const LabelReading label = readLabel(text.text);
+            SCOPED_TRACE(QStringLiteral("\"%1\" at the tick %2").arg(text.text).arg(tick, 0, 'g', 17).toStdString());
+            ASSERT_TRUE(label.readable);
+            EXPECT_LE(std::abs(label.value - tick), label.halfLastPlace * (1 + 1e-9) + std::abs(tick) * 1e-9);
+            const bool zeroTick = std::abs(tick) < (c.to - c.from) * 1e-9;
+            EXPECT_EQ(label.value == 0, zeroTick) << "a tick that is not zero reads 0";
+            EXPECT_FALSE(label.value == 0 && text.text.startsWith(QLatin1Char('-'))) << "-0";
+            if (!zeroTick)
+                EXPECT_EQ(text.text.contains(QLatin1Char('E')), c.exponents) << "the axis's form";
+            if (beside)
+                EXPECT_LE(text.bounds.maxX(), bounds.maxX()) << "runs past the picture's edge";
+        }
+        EXPECT_EQ(vertical.join(QLatin1Char(' ')).toStdString(), c.vertical);
+        EXPECT_EQ(horizontal.join(QLatin1Char(' ')).toStdString(), c.horizontal);
+        if (c.from == -4.75e-10 || c.from == -5e17)
+            writePNG(QStringLiteral("scatterplot_axes_from_%1").arg(c.from));
+    }
 }

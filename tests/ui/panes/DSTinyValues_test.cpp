@@ -6,7 +6,11 @@
 // linear model of it built with Build Model (its outline and the legend of
 // its coefficient picture), and the Predict view. Each number shown stands for R's value
 // (fixtures/tiny_values/make_tiny_values.R) to the last digit it shows,
-// and none that is not zero shows as 0 or -0.
+// and none that is not zero shows as 0 or -0. The numbered axes of every
+// picture on the way (the histogram, the cells of the means, the
+// scatterplot against x, the coefficient picture, the Predict view's
+// response picture) stay readable: each label is the number of its tick,
+// whole inside its picture, in one form along its axis.
 
 #include "model_pane_window_support.h"
 #include "../../pivot/pivot_pane_driver.h"
@@ -20,7 +24,9 @@
 #include "ui/panes/DSPredictorViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/pictures/DSCovariatePictureView.h"
+#include "ui/pictures/DSCoefficientPictureView.h"
 #include "ui/pictures/DSPredictionEquationView.h"
+#include "ui/pictures/DSResponsePictureView.h"
 #include "ui/pictures/DSStatPictureView.h"
 #include "ui/pivot/DSPivotViewDelegate.h"
 
@@ -31,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -79,15 +86,135 @@ struct Shown
     std::string r;
 };
 
-// The texts a picture draws, in drawing order.
-QStringList drawnTexts(DSStatDocumentSubview *view, DSStyle *style)
+// The texts a picture draws, with where each stands, in drawing order.
+std::vector<DSRecordedPrimitive> drawnTextLines(DSStatDocumentSubview *view, DSStyle *style)
 {
     DSRecordingContext context;
     view->drawRect(view->bounds(), style, false, &context);
+    return context.primitives(DSRecordedPrimitive::Text);
+}
+
+// The texts a picture draws, in drawing order.
+QStringList drawnTexts(DSStatDocumentSubview *view, DSStyle *style)
+{
     QStringList texts;
-    for (const DSRecordedPrimitive &drawn : context.primitives(DSRecordedPrimitive::Text))
+    for (const DSRecordedPrimitive &drawn : drawnTextLines(view, style))
         texts << drawn.text;
     return texts;
+}
+
+// A text that is one number and nothing else, as a user reads it on an
+// axis: "-5E-11", "0.5", "1,000".
+bool isNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(?:,\\d{3})*(?:\\.\\d+)?(?:E-?\\d+)?$"));
+    return number.match(text).hasMatch();
+}
+
+double numberValue(QString text)
+{
+    return text.remove(QLatin1Char(',')).toDouble();
+}
+
+// The labels of one numbered axis of a picture.
+struct Axis
+{
+    bool vertical = false;
+    std::vector<DSRecordedPrimitive> labels;
+};
+
+// The numbered axes of a picture: its texts that are numbers, two or more
+// on one left edge (the labels beside a vertical axis), else three or more
+// on one baseline (the labels along a horizontal one; two could be the
+// ends of an interval).
+std::vector<Axis> axesOf(const std::vector<DSRecordedPrimitive> &texts)
+{
+    std::map<double, std::vector<DSRecordedPrimitive>> byLeft, byBaseline;
+    for (const DSRecordedPrimitive &text : texts)
+        if (isNumber(text.text))
+            byLeft[text.textOrigin.x].push_back(text);
+    std::vector<Axis> axes;
+    for (auto &[left, labels] : byLeft) {
+        if (labels.size() >= 2)
+            axes.push_back({true, labels});
+        else
+            for (const DSRecordedPrimitive &label : labels)
+                byBaseline[label.textOrigin.y].push_back(label);
+    }
+    for (auto &[baseline, labels] : byBaseline)
+        if (labels.size() >= 3)
+            axes.push_back({false, labels});
+    return axes;
+}
+
+// Half a unit of the last digit a label shows, with a hair for the
+// doubles it is compared through.
+double labelTolerance(const QString &label)
+{
+    return halfLastPlace(label) * (1 + 1e-9);
+}
+
+// Whether the labels' numbers grow or shrink with one scale along their
+// positions, each within its digits of the line through the first and the
+// last: each label is the number of the tick it stands at.
+bool standAtTheirTicks(const std::vector<DSRecordedPrimitive> &labels, const std::vector<double> &positions)
+{
+    const size_t last = labels.size() - 1;
+    const double first = numberValue(labels[0].text), end = numberValue(labels[last].text);
+    const double scale = (end - first) / (positions[last] - positions[0]);
+    if (!(scale != 0) || !std::isfinite(scale))
+        return false;
+    const double ends = labelTolerance(labels[0].text) + labelTolerance(labels[last].text);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const double expected = first + (positions[i] - positions[0]) * scale;
+        if (!(std::abs(numberValue(labels[i].text) - expected) <= labelTolerance(labels[i].text) + ends))
+            return false;
+    }
+    return true;
+}
+
+// The checks of one axis: every label a number a user can read (zero
+// without a sign), whole inside the picture, all in one form (all with an
+// exponent or none), each the number of its tick (no non-zero tick reads
+// 0), no two alike.
+void expectReadableAxis(const QString &where, Axis axis, const DSRect &picture)
+{
+    std::sort(axis.labels.begin(), axis.labels.end(), [&](const auto &a, const auto &b) {
+        return axis.vertical ? a.textOrigin.y < b.textOrigin.y : a.textOrigin.x < b.textOrigin.x;
+    });
+    QStringList texts;
+    for (const DSRecordedPrimitive &label : axis.labels)
+        texts << label.text;
+    SCOPED_TRACE(QStringLiteral("%1, %2 axis: %3")
+                     .arg(where, axis.vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
+                          texts.join(QStringLiteral(" | ")))
+                     .toStdString());
+    std::cout << where.toStdString() << (axis.vertical ? " vertical" : " horizontal")
+              << " axis: " << texts.join(QLatin1Char(' ')).toStdString() << "\n";
+    static const QRegularExpression zero(QStringLiteral("^0(?:\\.0+)?$"));
+    int exponents = 0, fixed = 0;
+    for (const DSRecordedPrimitive &label : axis.labels) {
+        const DSRect box = label.bounds;
+        EXPECT_TRUE(box.minX() >= picture.minX() && box.maxX() <= picture.maxX() && box.minY() >= picture.minY()
+                    && box.maxY() <= picture.maxY())
+            << '"' << label.text.toStdString() << "\" runs past the picture's edge: x " << box.minX() << " to "
+            << box.maxX() << " in " << picture.minX() << " to " << picture.maxX();
+        if (numberValue(label.text) == 0)
+            EXPECT_TRUE(zero.match(label.text).hasMatch()) << "a zero with a sign: " << label.text.toStdString();
+        else
+            ++(label.text.contains(QLatin1Char('E')) ? exponents : fixed);
+    }
+    EXPECT_TRUE(exponents == 0 || fixed == 0) << "labels of one axis in two forms";
+    EXPECT_EQ(texts.removeDuplicates(), 0) << "two ticks read alike";
+    // A vertical axis's labels stand left-aligned beside their ticks; a
+    // horizontal axis's start at their ticks or stand centred on them.
+    std::vector<double> lefts, middles;
+    for (const DSRecordedPrimitive &label : axis.labels) {
+        lefts.push_back(axis.vertical ? label.textOrigin.y : label.textOrigin.x);
+        middles.push_back(axis.vertical ? label.textOrigin.y : label.bounds.midX());
+    }
+    EXPECT_TRUE(standAtTheirTicks(axis.labels, lefts) || standAtTheirTicks(axis.labels, middles))
+        << "a label is not the number of its tick";
 }
 
 // The first drawn text that starts so; empty when there is none.
@@ -166,6 +293,8 @@ protected:
                                    {"summary picture: interval's lower end", drawn[at + 1], "summary/lower"},
                                    {"summary picture: interval's upper end", drawn[at + 2], "summary/upper"}});
 
+        checkAxes(QStringLiteral("summary picture"), summary->stat_picture(), summary->style(), 1);
+
         ASSERT_NO_FATAL_FAILURE(readBottomLine(summary, "statistic", "p_value", "Kolmogorov-Smirnov Test"));
         keepPicture(document->document_window(), QStringLiteral("tiny_values_summary.png"));
 
@@ -174,13 +303,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickCovariateInSummary(summary, column("region")));
         settle();
         DSCovariateViewDelegate *covariates = summary->covariate_delegate();
-        QAbstractButton *means = nullptr;
-        for (QAbstractButton *button :
-             covariates->outlets().continuousCovariatesButtonsView->findChildren<QAbstractButton *>())
-            means = button->text() == QLatin1String("Means") ? button : means;
-        ASSERT_TRUE(means && means->isVisible());
-        QTest::mouseClick(means, Qt::LeftButton);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(clickGraphButton(covariates, QStringLiteral("Means")));
         const QStringList cells = drawnTexts(covariates->covariate_picture(), covariates->style());
         for (const char *name : {"east", "north", "south"}) {
             const qsizetype at = cells.indexOf(QString::fromLatin1(name));
@@ -192,8 +315,43 @@ protected:
             shown.insert(shown.end(), {{where + QStringLiteral("mean"), mean[0], std::string("pivot/") + name},
                                        {where + QStringLiteral("± half width"), mean[1], std::string("half_width/") + name}});
         }
+        checkAxes(QStringLiteral("covariate picture of means"), covariates->covariate_picture(), covariates->style(),
+                  1);
         ASSERT_NO_FATAL_FAILURE(readBottomLine(summary, "anova_statistic", "anova_p_value", "ANOVA Test"));
         keepPicture(document->document_window(), QStringLiteral("tiny_values_covariate_means.png"));
+
+        // Against x, with Dots: the scatterplot of tiny (up) by x (across).
+        ASSERT_NO_FATAL_FAILURE(clickCovariateInSummary(summary, column("x")));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(clickGraphButton(covariates, QStringLiteral("Dots")));
+        checkAxes(QStringLiteral("covariate scatterplot"), covariates->covariate_picture(), covariates->style(), 2);
+        keepPicture(document->document_window(), QStringLiteral("tiny_values_covariate_scatterplot.png"));
+    }
+
+    // The covariate pane's graph button of that title.
+    static void clickGraphButton(DSCovariateViewDelegate *covariates, const QString &title)
+    {
+        QAbstractButton *found = nullptr;
+        for (QAbstractButton *button :
+             covariates->outlets().continuousCovariatesButtonsView->findChildren<QAbstractButton *>())
+            found = button->text() == title ? button : found;
+        ASSERT_TRUE(found && found->isVisible()) << title.toStdString();
+        QTest::mouseClick(found, Qt::LeftButton);
+        settle();
+    }
+
+    // The numbered axes the picture draws, `count` of them, each readable
+    // (expectReadableAxis).
+    static void checkAxes(const QString &where, DSStatDocumentSubview *view, DSStyle *style, size_t count)
+    {
+        const std::vector<DSRecordedPrimitive> texts = drawnTextLines(view, style);
+        const std::vector<Axis> axes = axesOf(texts);
+        QStringList all;
+        for (const DSRecordedPrimitive &text : texts)
+            all << text.text;
+        EXPECT_EQ(axes.size(), count) << where.toStdString() << ": " << all.join(QStringLiteral(" | ")).toStdString();
+        for (const Axis &axis : axes)
+            expectReadableAxis(where, axis, view->bounds());
     }
 
     // The bottom line's test of that name, its statistic and p-value as
@@ -267,6 +425,7 @@ protected:
         ASSERT_TRUE(beta.hasMatch() && error.hasMatch()) << legend.toStdString();
         shown.insert(shown.end(), {{"model picture: x's β", beta.captured(1), "x/estimate"},
                                    {"model picture: x's SE", error.captured(1), "x/std_error"}});
+        checkAxes(QStringLiteral("coefficient picture"), pane->hypothesis_tester(), pane->style(), 1);
         keepPicture(document->document_window(), QStringLiteral("tiny_values_model.png"));
     }
 
@@ -289,6 +448,7 @@ protected:
                                    {"predict: x assumed", equation[2], "predict/x"},
                                    {"predict: constant", equation[4], "(Intercept)/estimate"},
                                    {"predict: predicted tiny", value[1], "predict/fitted"}});
+        checkAxes(QStringLiteral("response picture"), predict->outlets().predictionValueCurveView, predict->style(), 2);
         keepPicture(document->document_window(), QStringLiteral("tiny_values_predict.png"));
     }
 
