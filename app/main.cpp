@@ -41,16 +41,6 @@
 
 namespace {
 
-// Runs before any library's initialiser (the executable's pre-initialisers
-// do), so that OpenBLAS starts no threads of its own at load.
-void holdBlasThreads(int, char **, char **environment)
-{
-    ds_hold_blas_threads(environment);
-}
-
-__attribute__((section(".preinit_array"), used)) void (*const k_holdBlasThreads)(int, char **, char **) =
-    holdBlasThreads;
-
 // Whether the welcome window shows, with the menus of its menu bar.
 void reportWelcomeWindow(const DSAppDelegate &delegate)
 {

@@ -242,7 +242,8 @@ endfunction()
 
 # A test program PROGRAM of the current folder: its sources at
 # OSTREL_TEST_OPTIMIZATION, in batches in a unity build, with the
-# sanitizer's own sources, the test fonts and GoogleTest's main, and with
+# sanitizer's own sources, the test fonts, OpenBLAS's threads held as the
+# application holds them and GoogleTest's main, and with
 # the folder as OSTREL_TEST_SOURCE_DIR and OSTREL_TEST_BINARY_DIR.
 function(ostrel_add_test_executable program)
   find_package(GTest REQUIRED)
@@ -264,7 +265,12 @@ function(ostrel_add_test_executable program)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/ds_test_fonts.cpp PROPERTIES
     COMPILE_DEFINITIONS OSTREL_TEST_FONTCONFIG_FILE="${OSTREL_TEST_FONTCONFIG_FILE}" SKIP_UNITY_BUILD_INCLUSION ON
     SKIP_PRECOMPILE_HEADERS ON)
-  target_link_libraries(${program} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  # OpenBLAS held to the calling thread from the program's start, as the
+  # application holds it (see the source).
+  target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/platform/dispatch/ds_blas_threads_held_at_load.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/dispatch/ds_blas_threads_held_at_load.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  target_link_libraries(${program} PRIVATE ostrel_core GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${program} PRIVATE
     OSTREL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     OSTREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

@@ -6,7 +6,8 @@
 // three threads' spinning was a third of the application's processor time.
 // The application holds the library to the calling thread from its start
 // (ds_hold_blas_threads, which the executable runs before any library's
-// initialiser) and lets it start its threads when a fit is first prepared
+// initialiser: ds_blas_threads_held_at_load.cpp, which the test programs
+// run too) and lets it start its threads when a fit is first prepared
 // (ds_release_blas_threads): up to four, since the one large call, a
 // least-squares QR of the design, gains nothing past four, and each thread
 // reserves a 128 MB buffer. A thread count that the user's environment
