@@ -17,11 +17,15 @@ TestXDisplay::TestXDisplay(QSize screen, Manager manager)
 {
     // The server takes the first display number free and names it on its
     // output once it listens: two tests (or two runs on one machine) that
-    // start a server at once never pick the same number.
+    // start a server at once never pick the same number. It never resets:
+    // a server resets when its last client leaves, and on a loaded machine
+    // the xprop that asks below whether the manager runs came and went
+    // before openbox connected, which then connected into the reset
+    // ("Failed to open the display").
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-noreset"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray named;
     const bool answered = QTest::qWaitFor(
         [&] {
@@ -60,7 +64,11 @@ TestXDisplay::TestXDisplay(QSize screen, Manager manager)
         m_whyNotReady = (m_manager.state() == QProcess::NotRunning
                              ? QStringLiteral("openbox ended (status %1): ").arg(m_manager.exitCode())
                              : QStringLiteral("openbox did not announce itself in 60 s: ")) +
-                        QString::fromLocal8Bit(m_manager.readAll()).trimmed();
+                        QString::fromLocal8Bit(m_manager.readAll()).trimmed() +
+                        QStringLiteral("; Xvfb on %1 %2: ")
+                            .arg(display, m_server.state() == QProcess::Running ? QStringLiteral("runs")
+                                                                                : QStringLiteral("ended"))
+                        + QString::fromLocal8Bit(m_server.readAllStandardError()).trimmed();
 }
 
 TestXDisplay::~TestXDisplay()
