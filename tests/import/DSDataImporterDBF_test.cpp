@@ -13,7 +13,7 @@
 // written and R's foreign::read.dbf with iconv, run at test time
 // (fixtures/dbf/read_text_and_memo.R); and a table of every form of a
 // number field's text (fixtures/dbf/make_number_forms_dbf.py) against the
-// values written.
+// values written and the R text's reading of it, run as pasted.
 #include "ImportTestSupport.h"
 #include "tests/support/ds_oracles.h"
 #include "tests/support/ds_test_sizes.h"
@@ -549,17 +549,21 @@ TEST_F(DBFImportTest, DamagedMemosAreMissingAndNamed)
     }
 }
 
-// The R text of a table with decimal commas, run as pasted in a fresh
-// folder holding only the file, reads every number the window read: the
-// cases above, people.dbf's "1,234" and decimal_comma.dbf's fields.
-TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
+// The R text of a table, run as pasted in a fresh folder holding only the
+// file, reads every number the window read, to the last bit, and misses
+// every one it missed: the cases above, people.dbf's "1,234",
+// decimal_comma.dbf's fields and number_forms.dbf's forms of every number
+// field (currency signs before a blank, dangling exponents, percents,
+// hexadecimal numbers, infinities, a logical field among them).
+TEST(DBFOracle, RTextReadsTheNumbersAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
     ds_import_test_model();
     ImportFiles folder;
     const QUrl urls[] = {folder.write(QStringLiteral("commas.dbf"), commaTable()),
                          QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/people.dbf"))),
-                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/decimal_comma.dbf")))};
+                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/decimal_comma.dbf"))),
+                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/number_forms.dbf")))};
     for (const QUrl &url : urls) {
         SCOPED_TRACE(url.fileName().toStdString());
         ImportRun run(std::make_shared<DSDataImporterDBF>(QList<QUrl>{url}));
@@ -568,16 +572,17 @@ TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
         DSDataTable *table = run.tables()[0];
         const DSCommandTable read(table);
         QList<DSNumericDataColumn *> numbers;
-        QStringList names;
-        // Logical fields (FALSE/TRUE) aside, which R writes as words.
+        QStringList written;
+        // Every digit of each value; a logical field's FALSE and TRUE as 0
+        // and 1.
         for (DSColumn *column : table->sortedColumns())
-            if (auto *number = ds_object_cast<DSNumericDataColumn>(column); number && column->category_labels().isEmpty()) {
+            if (auto *number = ds_object_cast<DSNumericDataColumn>(column)) {
                 numbers << number;
-                names << read.name(column->name(), ds_syntax_r);
+                written << QStringLiteral("sprintf(\"%.17g\", as.numeric(%1))").arg(read.name(column->name(), ds_syntax_r));
             }
         QString failure;
         const std::vector<QStringList> lines = ds_run_text_writing(
-            rscript, ds_syntax_r, read.preamble(ds_syntax_r), names, url.toLocalFile(), url.fileName(), &failure);
+            rscript, ds_syntax_r, read.preamble(ds_syntax_r), written, url.toLocalFile(), url.fileName(), &failure);
         if (lines.empty())
             DS_ORACLE_FAILED(failure.toStdString());
         ASSERT_EQ(qint64(lines.size()), table->num_records());
@@ -588,9 +593,9 @@ TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
                 ASSERT_GT(lines[r].size(), j);
                 const QString &theirs = lines[r][j];
                 if (std::isnan(ours[r]))
-                    EXPECT_EQ(theirs, QString()) << "row " << r + 1;
+                    EXPECT_EQ(theirs, QStringLiteral("NA")) << "record " << r + 1;
                 else
-                    EXPECT_DOUBLE_EQ(theirs.toDouble(), ours[r]) << "row " << r + 1 << ": " << theirs.toStdString();
+                    EXPECT_EQ(theirs.toDouble(), ours[r]) << "record " << r + 1 << ": " << theirs.toStdString();
             }
         }
     }
