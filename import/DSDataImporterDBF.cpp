@@ -595,14 +595,18 @@ bool appendValue(DBFRead &read, qsizetype j, const char *record, int r, int cutA
     if (field.kind == LogicalField)
         return static_cast<DSNumericDataColumn *>(column)->appendValue(ds_logical_value(text.constData()));
     const ds_dbf_number number = fieldNumber(text, field.decimals, &field.forms);
-    if (std::isnan(number.value))
-        read.lost.add(j, QStringLiteral("text that is not a number"),
+    // An infinity ("inf", "1e400") is no value a column holds: missing too.
+    const bool finite = std::isfinite(number.value);
+    if (!finite)
+        read.lost.add(j,
+                      std::isnan(number.value) ? QStringLiteral("text that is not a number")
+                                               : QStringLiteral("an infinite number"),
                       QString::fromUtf8(read.texts->decode(text.constData(), size_t(text.size()))),
                       QStringLiteral("record %1").arg(r + 1));
     // A number field read as its digits keeps each text as written.
     else if (!field.digits)
         noteGuess(read, j, number, text, r);
-    return appendNumber(read, j, text, number.value);
+    return appendNumber(read, j, text, finite ? number.value : NAN);
 }
 
 // Where the end mark of record r's text, if any, cuts field j: -1 nowhere,

@@ -30,7 +30,11 @@
 //   "1,234,56"    any      missing    neither mark fits
 //   "1.5,3", "1,2.3", ",", "*****", "abc"        missing
 //
-// A text without a comma reads as ds_parse_number reads it ("1e3", "7%").
+// A text without a comma reads as ds_parse_number reads it, whole: "1e3",
+// "0x1A", "7%" and "12.5 %" (hundredths); a dangling exponent ("4.92e",
+// "2.31E-"), anything else after the number and a text of 200 characters
+// or more are no number. "inf" and "1e400" read as infinities, which a
+// column holds as missing.
 // The reader counts the values read with more decimals than their field
 // declares and those whose comma was taken for a thousands mark, for the
 // import's notes: the text of each is a guess at what its writer meant.

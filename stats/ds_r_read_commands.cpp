@@ -250,20 +250,32 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
 }
 
 // A dBase number field's text as the importer reads it (ds_dbf_number.h),
-// by the decimals its field declares: a currency sign dropped; a comma the
-// decimal mark where no more digits follow it than declared (points before
-// it grouping thousands in threes), else a thousands mark where it can be
-// one, else the decimal mark after all; any other text with a comma
-// missing.
+// by the decimals its field declares: blanks around it cut, a currency sign
+// dropped, then the blanks it stood before; a comma the decimal mark where
+// no more digits follow it than declared (points before it grouping
+// thousands in threes), else a thousands mark where it can be one, else
+// the decimal mark after all; any other text with a comma missing. What is
+// left reads as C's strtod reads it whole: a decimal or hexadecimal number
+// (R reads a hexadecimal fraction only before its exponent), blanks and one
+// "%" after it, which takes a hundredth; anything more after it (the "e" of
+// a dangling exponent, which R's as.numeric would pass over), a byte past
+// ASCII, 200 characters or more, or an infinity, missing.
 const char *const k_rDbfNumber =
     "dbfnumber <- function(x, decimals) {\n"
-    "  x <- gsub(\"$\", \"\", trimws(x), fixed = TRUE)\n"
+    "  x[grepl(\"[^ -~\\t\\n\\v\\f\\r]\", x, useBytes = TRUE)] <- NA\n"
+    "  x <- gsub(\"^[ \\t\\n\\v\\f\\r]+|[ \\t\\n\\v\\f\\r]+$\", \"\", x)\n"
+    "  x <- gsub(\"^ +| +$\", \"\", gsub(\"$\", \"\", x, fixed = TRUE))\n"
     "  decimal <- grepl(\"^[+-]?([0-9]*|[0-9]{1,3}([.][0-9]{3})+),[0-9]*$\", x) & grepl(\"[0-9]\", x)\n"
     "  thousands <- grepl(\"^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+([.][0-9]*)?$\", x)\n"
     "  decimal <- decimal & (nchar(sub(\"^[^,]*,\", \"\", x)) <= decimals | !thousands)\n"
     "  x <- ifelse(decimal, sub(\",\", \".\", gsub(\".\", \"\", x, fixed = TRUE), fixed = TRUE),\n"
     "    ifelse(thousands, gsub(\",\", \"\", x, fixed = TRUE), ifelse(grepl(\",\", x, fixed = TRUE), NA, x)))\n"
-    "  suppressWarnings(as.numeric(x))\n"
+    "  form <- paste0(\"^[ \\t\\n\\v\\f\\r]*([+-]?(0[xX]([0-9a-fA-F]+[.]?[0-9a-fA-F]*|[.][0-9a-fA-F]+)([pP][+-]?[0-9]+)?|\",\n"
+    "    \"([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)) *%?$\")\n"
+    "  number <- grepl(form, x) & nchar(x) < 200\n"
+    "  y <- sub(\"^([+-]?0[xX][^pP]*)$\", \"\\\\1p0\", sub(form, \"\\\\1\", x))\n"
+    "  y <- suppressWarnings(as.numeric(ifelse(number, y, NA))) * ifelse(grepl(\"%$\", x), 0.01, 1)\n"
+    "  replace(y, !is.finite(y), NA)\n"
     "}\n";
 
 // A dBase number field's whole numbers as the importer keeps them when a
@@ -271,55 +283,60 @@ const char *const k_rDbfNumber =
 // dbfnumber reads it) missing.
 const char *const k_rDbfDigits =
     "dbfdigits <- function(x, decimals) {\n"
-    "  x <- trimws(x)\n"
+    "  x <- gsub(\"^[ \\t\\n\\v\\f\\r]+|[ \\t\\n\\v\\f\\r]+$\", \"\", x, useBytes = TRUE)\n"
     "  replace(x, is.na(dbfnumber(x, decimals)), NA)\n"
     "}\n";
 
-// Whether a line of the list calls the function.
-bool uses(const QStringList &lines, const char *call)
-{
-    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(QLatin1String(call)); });
-}
-
 // foreign::read.dbf reads a number field by C's atof, which stops at a
-// comma: a field whose numbers hold commas or a currency sign is read as
-// text (its type in a copy of the header made C), then as the importer
-// reads it (dbfnumber), by the decimals the field declares. So is a field
-// of whole numbers past what a double holds, which the importer keeps as
-// text, every digit (dbfdigits).
+// comma or a percent sign, passes over a dangling exponent and reads a word
+// as 0: each number field whose numbers are written as text (N, F) is read
+// as text (its type in a copy of the header made C), then as the importer
+// reads it (dbfnumber), by the decimals the field declares. Which of the
+// window's number fields those are (not a logical field, nor Visual
+// FoxPro's binary numbers) the file's header says. So is a field of whole
+// numbers past what a double holds, which the importer keeps as text,
+// every digit (dbfdigits).
 QString rDbf(const DSCommandSource &source, const QString &file)
 {
-    QStringList fields, converted;
+    QStringList numbers, digits;
     for (const DSCommandSource::Field &field : source.fields()) {
         if (field.column < 0)
             continue;
         const QString at = QString::number(field.read.position + 1);
-        const int decimals = std::max(field.read.decimals, 0);
-        if (field.read.kind == DSSourceColumn::Kind::Number &&
-            (field.read.forms & (DSSourceColumn::DecimalComma | DSSourceColumn::Grouping | DSSourceColumn::Currency))) {
-            fields << at;
-            converted << QStringLiteral("df[[%1]] <- dbfnumber(df[[%1]], %2)\n").arg(at).arg(decimals);
-        } else if (field.read.kind == DSSourceColumn::Kind::Text && (field.read.forms & DSSourceColumn::Digits)) {
-            fields << at;
-            converted << QStringLiteral("df[[%1]] <- dbfdigits(df[[%1]], %2)\n").arg(at).arg(decimals);
-        }
+        if (field.read.kind == DSSourceColumn::Kind::Number)
+            numbers << at;
+        else if (field.read.kind == DSSourceColumn::Kind::Text && (field.read.forms & DSSourceColumn::Digits))
+            digits << at;
     }
     const QString blanks =
         QStringLiteral("df[] <- lapply(df, function(x) if (is.character(x)) replace(x, x == \"\", NA) else x)\n");
-    if (fields.isEmpty())
+    if (numbers.isEmpty() && digits.isEmpty())
         return QStringLiteral("df <- foreign::read.dbf(%1, as.is = TRUE)\n").arg(file) + blanks;
-    return QStringLiteral("df <- local({\n"
-                          "  b <- readBin(%1, \"raw\", file.size(%1))\n"
-                          "  b[32 * c(%2) + 12] <- charToRaw(\"C\")\n"
+    QString read = QStringLiteral("  b <- readBin(%1, \"raw\", file.size(%1))\n").arg(file);
+    QString convert;
+    if (!numbers.isEmpty()) {
+        read += QStringLiteral("  numbers <- c(%1)\n"
+                               "  numbers <- numbers[b[32 * numbers + 12] %in% charToRaw(\"NF\")]\n")
+                    .arg(numbers.join(QStringLiteral(", ")));
+        convert += QStringLiteral(
+            "  df[numbers] <- lapply(numbers, function(j) dbfnumber(df[[j]], as.integer(b[32 * j + 18])))\n");
+    }
+    if (!digits.isEmpty()) {
+        read += QStringLiteral("  digits <- c(%1)\n").arg(digits.join(QStringLiteral(", ")));
+        convert += QStringLiteral(
+            "  df[digits] <- lapply(digits, function(j) dbfdigits(df[[j]], as.integer(b[32 * j + 18])))\n");
+    }
+    const QString fields = numbers.isEmpty() ? QStringLiteral("digits")
+                           : digits.isEmpty() ? QStringLiteral("numbers")
+                                              : QStringLiteral("c(numbers, digits)");
+    return QLatin1String(k_rDbfNumber) + (digits.isEmpty() ? QString() : QLatin1String(k_rDbfDigits)) +
+           QStringLiteral("df <- local({\n") + read +
+           QStringLiteral("  b[32 * %1 + 12] <- charToRaw(\"C\")\n"
                           "  f <- tempfile(fileext = \".dbf\")\n"
                           "  writeBin(b, f)\n"
-                          "  foreign::read.dbf(f, as.is = TRUE)\n"
-                          "})\n")
-               .arg(file, fields.join(QStringLiteral(", ")))
-           + (uses(converted, "dbfnumber(") || uses(converted, "dbfdigits(") ? QLatin1String(k_rDbfNumber)
-                                                                             : QLatin1String())
-           + (uses(converted, "dbfdigits(") ? QLatin1String(k_rDbfDigits) : QLatin1String())
-           + converted.join(QString()) + blanks;
+                          "  df <- foreign::read.dbf(f, as.is = TRUE)\n")
+               .arg(fields) +
+           convert + QStringLiteral("  df\n})\n") + blanks;
 }
 
 // An R object as the importer makes its table: after what names its rows

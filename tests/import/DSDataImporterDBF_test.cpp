@@ -11,7 +11,9 @@
 // cut short by the end mark and memo fields of dBase III and IV, FoxPro
 // and Visual FoxPro, with and without their memo files, against the values
 // written and R's foreign::read.dbf with iconv, run at test time
-// (fixtures/dbf/read_text_and_memo.R).
+// (fixtures/dbf/read_text_and_memo.R); and a table of every form of a
+// number field's text (fixtures/dbf/make_number_forms_dbf.py) against the
+// values written and the R text's reading of it, run as pasted.
 #include "ImportTestSupport.h"
 #include "tests/support/ds_oracles.h"
 #include "tests/support/ds_test_sizes.h"
@@ -287,8 +289,9 @@ TEST_F(DBFImportTest, BrokenFilesEndWithAnErrorNamingThem)
         expectBrokenFileFails(fixture(), c.name, c.bytes, c.message);
 }
 
-// The files of a table written by make_text_and_memo_dbf.py, each with its
-// bytes: the table and those of `beside` (its .cpg, its memo file).
+// The files of a table written by make_text_and_memo_dbf.py (or
+// make_number_forms_dbf.py), each with its bytes: the table and those of
+// `beside` (its .cpg, its memo file).
 QList<QPair<QString, QByteArray>> tableFiles(const QString &table, const QStringList &beside)
 {
     QList<QPair<QString, QByteArray>> files;
@@ -340,7 +343,8 @@ struct WrittenTable
 
 // Each table cell by cell against the values Python wrote into it, and
 // the import's notes: a comma read by the decimals its field declares,
-// each guess named, and texts that are no number missing and named;
+// each guess named, and texts that are no number or an infinite one
+// missing and named;
 // undeclared Big5 told
 // and named; every .cpg spelling followed, UTF-16 refused by name; the
 // end mark's byte dropped and the record cut short named; memos read from
@@ -373,6 +377,37 @@ TEST_F(DBFImportTest, TablesHoldWhatPythonWrote)
                          "“abc”, in record 4); it is missing."),
           QStringLiteral("“decimal_comma.dbf”, field “RATIO”: 1 value holds more decimals than the 3 the field "
                          "declares (the first, “0,0625”, in record 3).")}},
+        {"number_forms",
+         {},
+         {},
+         {QStringLiteral("“number_forms.dbf”, field “NONE”: 3 cells hold text that is not a number (the first, "
+                         "“4.92e”, in record 10); they are missing."),
+          QStringLiteral("“number_forms.dbf”, field “NONE”: 3 values hold a comma read as a thousands mark (the "
+                         "first, “1,234”, in record 1)."),
+          QStringLiteral("“number_forms.dbf”, field “NONE”: 4 values hold decimals where the field declares none "
+                         "(the first, “1,2”, in record 3)."),
+          QStringLiteral("“number_forms.dbf”, field “TWO”: 1 cell holds an infinite number (the first, “inf”, in "
+                         "record 12); it is missing."),
+          QStringLiteral("“number_forms.dbf”, field “TWO”: 3 cells hold text that is not a number (the first, "
+                         "“1,234,56”, in record 7); they are missing."),
+          QStringLiteral("“number_forms.dbf”, field “TWO”: 2 values hold a comma read as a thousands mark (the "
+                         "first, “1,500”, in record 1)."),
+          QStringLiteral("“number_forms.dbf”, field “TWO”: 2 values hold more decimals than the 2 the field "
+                         "declares (the first, “-0,125”, in record 3)."),
+          QStringLiteral("“number_forms.dbf”, field “THREE”: 2 cells hold an infinite number (the first, “1e400”, "
+                         "in record 11); they are missing."),
+          QStringLiteral("“number_forms.dbf”, field “THREE”: 4 cells hold text that is not a number (the first, "
+                         "“1.5,3”, in record 7); they are missing."),
+          QStringLiteral("“number_forms.dbf”, field “THREE”: 1 value holds a comma read as a thousands mark (the "
+                         "first, “1,234.5”, in record 4)."),
+          QStringLiteral("“number_forms.dbf”, field “ONE”: 6 cells hold text that is not a number (the first, "
+                         "“0x1p”, in record 8); they are missing."),
+          QStringLiteral("“number_forms.dbf”, field “ONE”: 1 value holds more decimals than the 1 the field "
+                         "declares (the first, “12.25”, in record 1)."),
+          QStringLiteral("“number_forms.dbf”, field “WIDE”: 1 cell holds text that is not a number (the first, "
+                         "“0.00000000000000000000000000000000000000…”, in record 1); it is missing."),
+          QStringLiteral("“number_forms.dbf”, field “WIDE”: 1 value holds decimals where the field declares none "
+                         "(the first, “0.00000000000000000000000000000000000000…”, in record 2).")}},
         {"big5", {}, {}, {QStringLiteral("The texts of “big5.dbf” are not UTF-8 and were read as Big5.")}},
         {"cpg_shiftjis", {"cpg_shiftjis.cpg"}, {}, {}},
         {"cpg_x_sjis", {"cpg_x_sjis.cpg"}, {}, {}},
@@ -514,17 +549,21 @@ TEST_F(DBFImportTest, DamagedMemosAreMissingAndNamed)
     }
 }
 
-// The R text of a table with decimal commas, run as pasted in a fresh
-// folder holding only the file, reads every number the window read: the
-// cases above, people.dbf's "1,234" and decimal_comma.dbf's fields.
-TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
+// The R text of a table, run as pasted in a fresh folder holding only the
+// file, reads every number the window read, to the last bit, and misses
+// every one it missed: the cases above, people.dbf's "1,234",
+// decimal_comma.dbf's fields and number_forms.dbf's forms of every number
+// field (currency signs before a blank, dangling exponents, percents,
+// hexadecimal numbers, infinities, a logical field among them).
+TEST(DBFOracle, RTextReadsTheNumbersAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
     ds_import_test_model();
     ImportFiles folder;
     const QUrl urls[] = {folder.write(QStringLiteral("commas.dbf"), commaTable()),
                          QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/people.dbf"))),
-                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/decimal_comma.dbf")))};
+                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/decimal_comma.dbf"))),
+                         QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("dbf/number_forms.dbf")))};
     for (const QUrl &url : urls) {
         SCOPED_TRACE(url.fileName().toStdString());
         ImportRun run(std::make_shared<DSDataImporterDBF>(QList<QUrl>{url}));
@@ -533,16 +572,17 @@ TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
         DSDataTable *table = run.tables()[0];
         const DSCommandTable read(table);
         QList<DSNumericDataColumn *> numbers;
-        QStringList names;
-        // Logical fields (FALSE/TRUE) aside, which R writes as words.
+        QStringList written;
+        // Every digit of each value; a logical field's FALSE and TRUE as 0
+        // and 1.
         for (DSColumn *column : table->sortedColumns())
-            if (auto *number = ds_object_cast<DSNumericDataColumn>(column); number && column->category_labels().isEmpty()) {
+            if (auto *number = ds_object_cast<DSNumericDataColumn>(column)) {
                 numbers << number;
-                names << read.name(column->name(), ds_syntax_r);
+                written << QStringLiteral("sprintf(\"%.17g\", as.numeric(%1))").arg(read.name(column->name(), ds_syntax_r));
             }
         QString failure;
         const std::vector<QStringList> lines = ds_run_text_writing(
-            rscript, ds_syntax_r, read.preamble(ds_syntax_r), names, url.toLocalFile(), url.fileName(), &failure);
+            rscript, ds_syntax_r, read.preamble(ds_syntax_r), written, url.toLocalFile(), url.fileName(), &failure);
         if (lines.empty())
             DS_ORACLE_FAILED(failure.toStdString());
         ASSERT_EQ(qint64(lines.size()), table->num_records());
@@ -553,9 +593,9 @@ TEST(DBFOracle, RTextReadsTheCommasAsTheWindow)
                 ASSERT_GT(lines[r].size(), j);
                 const QString &theirs = lines[r][j];
                 if (std::isnan(ours[r]))
-                    EXPECT_EQ(theirs, QString()) << "row " << r + 1;
+                    EXPECT_EQ(theirs, QStringLiteral("NA")) << "record " << r + 1;
                 else
-                    EXPECT_DOUBLE_EQ(theirs.toDouble(), ours[r]) << "row " << r + 1 << ": " << theirs.toStdString();
+                    EXPECT_EQ(theirs.toDouble(), ours[r]) << "record " << r + 1 << ": " << theirs.toStdString();
             }
         }
     }
