@@ -12,7 +12,9 @@ namespace {
 
 // R's functions that read a column of texts as the importer read its cells.
 // A number as ds_parse_csv_number reads it: currency symbols dropped, an
-// accounting negative, a trailing percent, thousands grouped in threes.
+// accounting negative, a trailing percent (times 0.01, as the importer
+// takes it: divided by 100 it differs in the last bit now and then),
+// thousands grouped in threes.
 const char *const k_rNumber =
     "number <- function(x, comma = FALSE) {\n"
     "  x <- sub(\"^([+-]) +\", \"\\\\1\", trimws(gsub(\"[$\\u20ac\\u00a3\\u00a5]\", \"\", x)))\n"
@@ -25,7 +27,7 @@ const char *const k_rNumber =
     "  x[grepl(group, x, fixed = TRUE) & !grepl(grouped, x)] <- NA\n"
     "  x <- gsub(group, \"\", x, fixed = TRUE)\n"
     "  if (comma) x <- sub(\",\", \".\", x, fixed = TRUE)\n"
-    "  y <- suppressWarnings(as.numeric(x)) * ifelse(minus, -1, 1) / ifelse(percent, 100, 1)\n"
+    "  y <- suppressWarnings(as.numeric(x)) * ifelse(minus, -1, 1) * ifelse(percent, 0.01, 1)\n"
     "  replace(y, !is.finite(y), NA)\n"
     "}\n";
 // Seconds of a duration written "M:SS" or "H:MM:SS".

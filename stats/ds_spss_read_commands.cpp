@@ -82,7 +82,7 @@ QStringList spssConversion(const DSCommandSource &source, const DSCommandSource:
                  : QStringLiteral("replace(%1, \",\", \"\")").arg(digits);
     QStringList lines{QStringLiteral("compute %1 = number(%2, f40).\n").arg(name, digits)};
     if (field.read.forms & DSSourceColumn::Percent)
-        lines << QStringLiteral("if (index(%1, \"%\") > 0) %2 = %2 / 100.\n").arg(s, name);
+        lines << QStringLiteral("if (index(%1, \"%\") > 0) %2 = %2 * 0.01.\n").arg(s, name);
     return lines;
 }
 

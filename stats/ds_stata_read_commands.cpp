@@ -34,7 +34,7 @@ QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &
                                    ? QStringLiteral("subinstr(subinstr(%1, \".\", \"\", .), \",\", \".\", .)")
                                    : QStringLiteral("subinstr(%1, \",\", \"\", .)");
         return QStringLiteral("real(ustrregexra(%1, \"[$\\u20ac\\u00a3\\u00a5%() ]\", \"\")) * "
-                              "cond(strpos(%2, \"(\"), -1, 1) / cond(strpos(%2, \"%\"), 100, 1)")
+                              "cond(strpos(%2, \"(\"), -1, 1) * cond(strpos(%2, \"%\"), 0.01, 1)")
             .arg(digits.arg(s), s);
     }
     case DSCommandSource::Kind::Date:
