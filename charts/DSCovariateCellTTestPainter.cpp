@@ -89,7 +89,8 @@ void DSCovariateCellTTestPainter::drawCellForObject(const QVariant &object, DSCo
     style->push();
     style->setTextStyle(nullptr, QStringLiteral("TTestCITextStyle"));
     DSStatHistogramPainter::drawStats({cell.min, cell.max, cell.var, cell.count, cell.avg}, level, quantile,
-                                      cell.min_stddev / sd, bounds, style, context);
+                                      cell.min_stddev / sd, DSStatHistogramPainter::StatsAxis::Shared, bounds, style,
+                                      context);
     style->pop();
 }
 

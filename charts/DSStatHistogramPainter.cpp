@@ -17,8 +17,12 @@
 
 namespace {
 
-// The narrowest a mean's interval is drawn, in points.
+// The narrowest a mean's interval is drawn on a scale of its own, in
+// points: its two bound labels stand apart.
 constexpr double k_narrowestInterval = 6;
+// The narrowest a mean's interval is shaded on a shared axis, in points:
+// narrower, it would vanish between two pixels.
+constexpr double k_narrowestMark = 2;
 const QString kHistogramValueFormatter = QStringLiteral("HistogramValueFormatter");
 const QString kHistogramValueTextStyle = QStringLiteral("HistogramValueTextStyle");
 
@@ -272,8 +276,8 @@ void DSStatHistogramPainter::drawPoints(const QVariantList &bins, double min, do
 }
 
 DSAffineTransform DSStatHistogramPainter::drawStats(const Stats &stats, double confidence, double quantile,
-                                                    double height, const DSRect &bounds, DSStyle *style,
-                                                    DSGraphicsContext *context)
+                                                    double height, StatsAxis axis, const DSRect &bounds,
+                                                    DSStyle *style, DSGraphicsContext *context)
 {
     const double df = double(stats.count - 1);
     const double beta = ds_beta(0.5, df / 2);
@@ -283,11 +287,12 @@ DSAffineTransform DSStatHistogramPainter::drawStats(const Stats &stats, double c
     double interval[2];
     ds_confidence_interval_t(stats.avg, sd, confidence, quantile, int64_t(df), interval);
     const double lo = interval[0], hi = interval[1];
-    // A mean known to a sliver of the data's range (a large sample) is
-    // drawn on a scale of its own, its interval a quarter of the width: on
-    // the data's scale it would be a bare line with its labels touching.
+    // On a scale of its own, a mean known to a sliver of the data's range
+    // (a large sample) is zoomed to, its interval a quarter of the width:
+    // on the data's scale it would be a bare line with its labels
+    // touching. On a shared axis it stays at its value.
     double from = stats.min, to = stats.max;
-    if (hi > lo && (hi - lo) * bounds.width() / (to - from) < k_narrowestInterval) {
+    if (axis == StatsAxis::OwnScale && hi > lo && (hi - lo) * bounds.width() / (to - from) < k_narrowestInterval) {
         from = stats.avg - 2 * (hi - lo);
         to = stats.avg + 2 * (hi - lo);
     }
@@ -310,6 +315,9 @@ DSAffineTransform DSStatHistogramPainter::drawStats(const Stats &stats, double c
         context->restoreGState();
 
         const double xLo = ds_point_apply({lo, 0}, transform).x, xHi = ds_point_apply({hi, 0}, transform).x;
+        if (!(xHi - xLo >= k_narrowestMark))
+            drawNarrowInterval(ds_point_apply({stats.avg, 0}, transform).x, height * bounds.height(), bounds, style,
+                               context);
         const QString line = QStringLiteral("TTestCILine");
         if (const auto text = style->textStyleForKey(QStringLiteral("TTestCITextStyle"))) {
             ds_stroke_style_segment(style, line, {xLo, bounds.minY() - 20}, {xLo, bounds.maxY()}, context);
@@ -325,6 +333,19 @@ DSAffineTransform DSStatHistogramPainter::drawStats(const Stats &stats, double c
     ds_stroke_style_segment(style, QStringLiteral("TTestAxisLine"), {bounds.minX(), bounds.minY()},
                   {bounds.maxX(), bounds.minY()}, context);
     return transform;
+}
+
+void DSStatHistogramPainter::drawNarrowInterval(double x, double peak, const DSRect &bounds, DSStyle *style,
+                                                DSGraphicsContext *context)
+{
+    if (!std::isfinite(x) || !(peak > 0))
+        return;
+    context->saveGState();
+    context->clipToRect(bounds);
+    if (const auto inner = style->colorForKey(QStringLiteral("TTestCIColor")))
+        context->setFillColor(*inner);
+    context->fillRect(ds_rect_make(x - k_narrowestMark / 2, bounds.minY(), k_narrowestMark, peak));
+    context->restoreGState();
 }
 
 ds_stats_s DSStatHistogramPainter::statsForMask(const uint8_t *mask, qint64 length, DSNumericColumn *column)
@@ -423,7 +444,7 @@ void DSStatHistogramPainter::drawColumn(DSColumn *column, const std::shared_ptr<
     const auto ciFormatter = displayFormatterWithDigitsOf(numbers, style, QStringLiteral("TTestCIFormatter"));
     style->push();
     style->setNumberFormatter(ciFormatter.get(), QStringLiteral("TTestCIFormatter"));
-    drawStats(stats, level, quantile, 1, ds_inset_or_empty(lower, 30, 30), style, context);
+    drawStats(stats, level, quantile, 1, StatsAxis::OwnScale, ds_inset_or_empty(lower, 30, 30), style, context);
     style->pop();
 }
 

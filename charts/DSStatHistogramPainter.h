@@ -87,16 +87,24 @@ public:
     // (min = max) draws one 16-point disc at the right end.
     static void drawPoints(const QVariantList &bins, double min, double max, DSStyle *style, const DSRect &bounds,
                            DSGraphicsContext *context);
+    // What the t-interval strip's axis spans. Shared: the statistics'
+    // range, which every cell of a covariate picture shares, so each mean
+    // stands at its value on the axis drawn under the cells. OwnScale (the
+    // summary picture, which labels the interval's ends): that range, or,
+    // where the interval would be narrower than k_narrowestInterval points
+    // on it (a large sample), four times the interval around the mean.
+    enum class StatsAxis { Shared, OwnScale };
+
     // The t density of the mean in the bounds, `height` of them at its
     // peak, the `confidence` interval shaded and its bounds lined and
     // labelled, and the axis. `quantile` is the interval's t quantile when
-    // known (NaN: computed). The axis spans the data's range, or, where the
-    // interval would be narrower than k_narrowestInterval points on it (a
-    // large sample), four times the interval around the mean. Returns the
-    // transform from (value, density) to the view. Fewer than two rows draw
-    // only the axis.
+    // known (NaN: computed). An interval narrower than k_narrowestMark
+    // points on the axis is shaded that wide around the mean, up to the
+    // curve's peak, so it shows where it is. Returns the transform from
+    // (value, density) to the view. Fewer than two rows draw only the axis.
     static DSAffineTransform drawStats(const Stats &stats, double confidence, double quantile, double height,
-                                       const DSRect &bounds, DSStyle *style, DSGraphicsContext *context);
+                                       StatsAxis axis, const DSRect &bounds, DSStyle *style,
+                                       DSGraphicsContext *context);
     // The column's extremes and count under the mask; zeros for no column.
     static ds_stats_s statsForMask(const uint8_t *mask, qint64 length, DSNumericColumn *column);
 
@@ -122,6 +130,12 @@ public:
                                                             ds_decimal_s *resolution);
 
 private:
+    // The shaded interval of a mean at x in view coordinates, too narrow
+    // to show: k_narrowestMark points wide around x, `peak` high from the
+    // bounds' bottom, inside the bounds ("TTestCIColor").
+    static void drawNarrowInterval(double x, double peak, const DSRect &bounds, DSStyle *style,
+                                   DSGraphicsContext *context);
+
     // Sample size + confidence level to the t quantile of that pair.
     QHash<double, double> _inverseBetaCache;
 };

@@ -8,6 +8,7 @@
 #include "charts/DSStatHistogramPainter.h"
 #include "model/DSNumericDataColumn.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
+#include "tests/support/ds_recorded_marks.h"
 
 #include <QRegularExpression>
 
@@ -372,8 +373,9 @@ TEST_F(HistogramPainterTest, ALargeSamplesIntervalIsDrawnWideEnoughToRead)
         SCOPED_TRACE(c.count);
         DSRecordingContext context;
         const DSRect bounds = ds_rect_make(30, 30, 600, 100);
-        const DSAffineTransform t = DSStatHistogramPainter::drawStats({0, 100, 100, c.count, 50}, 0.95, NAN, 1,
-                                                                      bounds, style.get(), &context);
+        const DSAffineTransform t =
+            DSStatHistogramPainter::drawStats({0, 100, 100, c.count, 50}, 0.95, NAN, 1,
+                                              DSStatHistogramPainter::StatsAxis::OwnScale, bounds, style.get(), &context);
         const double se = 10 / std::sqrt(double(c.count));
         const double quantile = c.count > 100 ? 1.959966 : 2.045230;
         const double lo = 50 - quantile * se, hi = 50 + quantile * se;
@@ -389,5 +391,49 @@ TEST_F(HistogramPainterTest, ALargeSamplesIntervalIsDrawnWideEnoughToRead)
         EXPECT_NEAR(numberIn(labels[0].text), lo, 0.0005 + 1e-9);
         EXPECT_NEAR(numberIn(labels[1].text), hi, 0.0005 + 1e-9);
         EXPECT_GE(labels[1].textOrigin.x - labels[0].textOrigin.x, 24) << "the labels stand apart";
+    }
+}
+
+// On an axis the cells of a covariate picture share, each mean's curve
+// peaks at the mean's place on that axis however narrow its interval, and
+// the interval is shaded where it lies, at least 2 points wide: a group
+// of a thousand rows and one of a million still show where their means
+// are (on a scale of its own the million rows' interval was zoomed to a
+// quarter of the width, its curve in the middle whatever its mean).
+TEST_F(HistogramPainterTest, OnASharedAxisEachMeanStandsAtItsValueAndShowsItsInterval)
+{
+    const ds_rgba_s shade = *style->colorForKey(QStringLiteral("TTestCIColor"));
+    const ds_rgba_s outer = *style->colorForKey(QStringLiteral("TTestCIOuterColor"));
+    // R's qt(0.975, count - 1) for each.
+    const struct
+    {
+        double mean, sd;
+        int64_t count;
+        double quantile;
+    } cases[] = {{9.97, 1, 50, 2.009575}, {13.65, 12.5, 50, 2.009575}, {4.55, 5.9, 4000, 1.960545},
+                 {90, 10, 1'000'000, 1.959966}, {50, 0, 30, 2.045230}};
+    const DSRect bounds = ds_rect_make(30, 30, 600, 30);
+    const auto xOf = [&](double value) { return bounds.minX() + value * bounds.width() / 100; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mean " << c.mean << ", " << c.count << " rows");
+        DSRecordingContext context;
+        const DSAffineTransform t =
+            DSStatHistogramPainter::drawStats({0, 100, c.sd * c.sd, c.count, c.mean}, 0.95, NAN, 1,
+                                              DSStatHistogramPainter::StatsAxis::Shared, bounds, style.get(), &context);
+        EXPECT_NEAR(ds_point_apply({c.mean, 0}, t).x, xOf(c.mean), 1e-9) << "the shared axis";
+        const std::vector<DSRecordedPrimitive> curves = ds_fills_of_colour(context.primitives(), outer);
+        ASSERT_FALSE(curves.empty());
+        if (c.sd > 0) {
+            EXPECT_NEAR(ds_peak_x(curves.front().path), xOf(c.mean), 1e-6) << "the curve's peak";
+        }
+        // The shaded interval: the interval itself where it is 2 points
+        // wide or more, else 2 points around the mean.
+        const double half = std::max(c.quantile * c.sd / std::sqrt(double(c.count)) * bounds.width() / 100, 1.0);
+        DSRect shaded = DSRect::null();
+        for (const DSRecordedPrimitive &fill : ds_fills_of_colour(context.primitives(), shade))
+            shaded = ds_rect_union(shaded, ds_visible_box(fill));
+        EXPECT_NEAR(shaded.minX(), xOf(c.mean) - half, 1e-3) << "its left end";
+        EXPECT_NEAR(shaded.maxX(), xOf(c.mean) + half, 1e-3) << "its right end";
+        EXPECT_GE(shaded.height(), bounds.height() / 2) << "shaded up the curve";
     }
 }

@@ -467,6 +467,30 @@ DSStatDocumentWindow *openTestDocument(DSDocumentController &controller, const Q
     return document;
 }
 
+DSStatDocumentWindow *openThroughFileOpen(DSDocumentController &controller, DSStatDocumentWindow *front,
+                                          const QString &path)
+{
+    const QList<DSStatDocumentWindow *> before = controller.documents();
+    clickMenuPath(front->document_window(), QStringLiteral("&File"), {QStringLiteral("Open…")});
+    QFileDialog *panel = controller.openPanel();
+    EXPECT_TRUE(panel && QTest::qWaitFor([panel] { return panel->isVisible(); }));
+    auto *field = panel ? panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+    EXPECT_TRUE(field);
+    if (!field)
+        return nullptr;
+    QTest::keyClicks(field, path);
+    QTest::keyClick(field, Qt::Key_Return);
+    DSStatDocumentWindow *opened = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (DSStatDocumentWindow *document : controller.documents())
+            if (!before.contains(document))
+                opened = document;
+        return opened && !opened->isImporting();
+    }, 20000)) << path.toStdString();
+    QCoreApplication::processEvents();
+    return opened;
+}
+
 DSTable *importTestCSVFile(DSStatDocumentWindow *document, const QString &path)
 {
     std::unique_ptr<DSDataImporter> importer = DSDataImporter::importerForType(
@@ -510,19 +534,19 @@ void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item)
 namespace {
 
 // Clicks the middle of the row's name in the outline, scrolled into view.
-void clickRowName(QTreeView *outline, const QModelIndex &name)
+void clickRowName(QTreeView *outline, const QModelIndex &name, Qt::KeyboardModifiers modifiers = {})
 {
     ASSERT_TRUE(name.isValid());
     outline->scrollTo(name);
-    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(name).center());
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, modifiers, outline->visualRect(name).center());
 }
 
 } // namespace
 
-void clickColumnInSummary(DSSummaryViewDelegate *summary, DSColumn *column)
+void clickColumnInSummary(DSSummaryViewDelegate *summary, DSColumn *column, Qt::KeyboardModifiers modifiers)
 {
     DSStatsOutlineDelegate *stats = summary->stats_outline_delegate();
-    clickRowName(summary->stats_table(), stats->index(stats->rowOfColumn(column), 1));
+    clickRowName(summary->stats_table(), stats->index(stats->rowOfColumn(column), 1), modifiers);
 }
 
 void clickCovariateInSummary(DSSummaryViewDelegate *summary, DSColumn *column)

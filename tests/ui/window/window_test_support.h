@@ -146,9 +146,10 @@ bool dropFiles(QWidget *target, const QList<QUrl> &files);
 void clickSidebarRow(DSStatDocumentWindow *document, DSManagedObject *item);
 // Clicks the column's name in the summary's statistics outline, or in its
 // covariate outline, as a user chooses the column or the covariate; a test
-// failure when the outline has no row of it. The statistics the click asks
-// for are the caller's to wait for.
-void clickColumnInSummary(DSSummaryViewDelegate *summary, DSColumn *column);
+// failure when the outline has no row of it. With Ctrl held the column
+// joins the selection. The statistics the click asks for are the caller's
+// to wait for.
+void clickColumnInSummary(DSSummaryViewDelegate *summary, DSColumn *column, Qt::KeyboardModifiers modifiers = {});
 void clickCovariateInSummary(DSSummaryViewDelegate *summary, DSColumn *column);
 
 // The controls of the window (buttons, pop-ups, sliders, spin boxes,
@@ -239,6 +240,11 @@ void buildModelInSummary(DSStatDocumentWindow *document, DSColumn *outcome, cons
 // window, made the active one, so its shortcuts and focus are live) and
 // waits for its import; null, with a test failure, when no window opened.
 DSStatDocumentWindow *openTestDocument(DSDocumentController &controller, const QString &path);
+// Opens the file from the front window's File ▸ Open…, its path typed in
+// the open panel and Return pressed, as a user opens it, and waits for its
+// import: the new document, or null with a test failure.
+DSStatDocumentWindow *openThroughFileOpen(DSDocumentController &controller, DSStatDocumentWindow *front,
+                                          const QString &path);
 // Imports the CSV file into the document as File ▸ Import does, waits for
 // it and answers the document's active table then (a test failure when
 // the import cannot start).

@@ -29,8 +29,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -122,33 +120,6 @@ protected:
                 return column;
         ADD_FAILURE() << "no column " << name;
         return nullptr;
-    }
-    // Opens the file from the front window's File ▸ Open…, its path typed
-    // in the open panel, and waits for its import: the new document, or
-    // null with a failure.
-    DSStatDocumentWindow *openWithThePanel(DSStatDocumentWindow *front, const QString &path) const
-    {
-        const QList<DSStatDocumentWindow *> before = documents->documents();
-        clickMenuPath(front->document_window(), QStringLiteral("&File"), {QStringLiteral("Open…")});
-        QFileDialog *panel = documents->openPanel();
-        EXPECT_TRUE(panel && QTest::qWaitFor([panel] { return panel->isVisible(); }));
-        if (!panel)
-            return nullptr;
-        auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        EXPECT_TRUE(field);
-        if (!field)
-            return nullptr;
-        QTest::keyClicks(field, path);
-        QTest::keyClick(field, Qt::Key_Return);
-        DSStatDocumentWindow *opened = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (DSStatDocumentWindow *document : documents->documents())
-                if (!before.contains(document))
-                    opened = document;
-            return opened && !opened->isImporting();
-        }, 20000)) << path.toStdString();
-        QCoreApplication::processEvents();
-        return opened;
     }
     // Closes the document's window as a user does, unsaved: its close
     // button, then Don't Save in the alert that asks.
@@ -246,7 +217,7 @@ TEST_F(MainWindowTest, TheEstimationWindowShowsTheModelOfTheFrontDocument)
 
     // A second file opened and a Cox model built there: its text, in every
     // package.
-    DSStatDocumentWindow *colon = openWithThePanel(cabbages, fixtures + QStringLiteral("colon.xlsx"));
+    DSStatDocumentWindow *colon = openThroughFileOpen(*documents, cabbages, fixtures + QStringLiteral("colon.xlsx"));
     ASSERT_TRUE(colon);
     DSTable *colonTable = colon->active_table();
     ASSERT_TRUE(colonTable && colonTable->num_records() == 929);
