@@ -155,7 +155,8 @@ struct DSDataImporterSQLite::TableRead
     // Per column, the whole numbers no double holds: a numeric column that
     // meets one turns text.
     std::vector<qint64> beyond;
-    // Per numeric column, its texts that are no number, each with its row,
+    // Per numeric column, its cells that are no number it holds (texts
+    // that are no number, infinities), each with its row and its text,
     // missing while it holds numbers: a column that turns text keeps their
     // words. The texts follow each other, each ended by a NUL.
     struct Unread
@@ -182,8 +183,9 @@ struct DSDataImporterSQLite::TableRead
 
 private:
     // A text or time column's text of a cell: a float in the shortest form
-    // that reads back as it (not SQLite's 15 digits), others as SQLite
-    // gives their text. The pointer lives until the next cell.
+    // that reads back as it (not SQLite's 15 digits), an infinity as SQLite
+    // writes it ("Inf", "-Inf"), others as SQLite gives their text. The
+    // pointer lives until the next cell.
     const char *textOfCell(sqlite3_stmt *statement, int c, int type);
     bool appendNumber(sqlite3_stmt *statement, int c, int type);
     bool appendTime(sqlite3_stmt *statement, int c, int type);
@@ -249,12 +251,15 @@ bool DSDataImporterSQLite::TableRead::applyCell(sqlite3_stmt *statement, int c)
 bool DSDataImporterSQLite::TableRead::appendNumber(sqlite3_stmt *statement, int c, int type)
 {
     const double x = numberOfCell(statement, c);
-    if (std::isnan(x) && type == SQLITE_TEXT) {
-        const char *text = cellText(statement, c, &decoded);
+    // The column holds an infinity as missing (a REAL 1e400, a text "Inf").
+    if (std::isinf(x) || (std::isnan(x) && type == SQLITE_TEXT)) {
+        const char *text = textOfCell(statement, c, type);
         Unread &cells = unread[size_t(c)];
         cells.rows.push_back(records);
         cells.texts.append(text).push_back('\0');
-        noteMissing(c, text, QStringLiteral("text that is not ") + ds_kind_words(DSNotedKind::Number));
+        noteMissing(c, text,
+                    std::isinf(x) ? ds_infinity_words()
+                                  : QStringLiteral("text that is not ") + ds_kind_words(DSNotedKind::Number));
     }
     return static_cast<DSNumericDataColumn *>(slots.slotAt(c)->column)->appendValue(x);
 }
@@ -308,7 +313,10 @@ const char *DSDataImporterSQLite::TableRead::textOfCell(sqlite3_stmt *statement,
 {
     if (type != SQLITE_FLOAT)
         return cellText(statement, c, &decoded);
-    digits[ds_number_as_text(sqlite3_column_double(statement, c), digits)] = '\0';
+    const double x = sqlite3_column_double(statement, c);
+    if (std::isinf(x))
+        return x > 0 ? "Inf" : "-Inf";
+    digits[ds_number_as_text(x, digits)] = '\0';
     return digits;
 }
 

@@ -215,6 +215,91 @@ INSERT INTO ids VALUES (NULL, NULL);
                                    "“no date”, in row 2); it is missing."));
 }
 
+// One column of a table of infinities: its declared type, its cells as the
+// sqlite3 shell is given them (SQLite stores 1e400 as an infinity, and so
+// the text '1e400' in a REAL or INTEGER column), and what the window
+// holds: a column of numbers (NaN missing) or of texts.
+struct InfinityColumn
+{
+    const char *name;
+    const char *type;
+    std::vector<const char *> cells;
+    std::vector<double> numbers;
+    std::vector<const char *> texts;
+};
+
+const InfinityColumn k_infinityColumns[] = {
+    {"r", "REAL", {"1.5", "1e400", "-1e400", "'Inf'", "'1e400'", "2.5", "NULL", "'-Infinity'"},
+     {1.5, NAN, NAN, NAN, NAN, 2.5, NAN, NAN}, {}},
+    {"u", "", {"1", "'Inf'", "'-inf'", "'1e400'", "'Infinity'", "1e400", "-1e400", "3"},
+     {1, NAN, NAN, NAN, NAN, NAN, NAN, 3}, {}},
+    // Turned text by a long id: infinities before it and after it keep
+    // the words of their texts, and a REAL one SQLite's own ("Inf").
+    {"k", "INTEGER", {"1", "'Inf'", "'1e400'", "1e400", "-1e400", "1212092628029698049", "'Inf'", "1e400"},
+     {}, {"1", "Inf", "Inf", "Inf", "-Inf", "1212092628029698049", "Inf", "Inf"}},
+    {"m", "", {"1", "'Inf'", "'-inf'", "1e400", "'Infinity'", "1212092628029698049", "'1e400'", "-1e400"},
+     {}, {"1", "Inf", "-inf", "Inf", "Infinity", "1212092628029698049", "1e400", "-Inf"}},
+    {"s", "TEXT", {"'a'", "'Inf'", "'-inf'", "1e400", "'Infinity'", "'b'", "NULL", "'1e400'"},
+     {}, {"a", "Inf", "-inf", "Inf", "Infinity", "b", "", "1e400"}},
+    {"w", "", {"'x'", "1e400", "-1e400", "'Inf'", "2.5", "NULL", "'y'", "'-inf'"},
+     {}, {"x", "Inf", "-Inf", "Inf", "2.5", "", "y", "-inf"}},
+};
+
+// The table of k_infinityColumns as the sqlite3 shell writes it.
+QByteArray infinitiesSql()
+{
+    QStringList declared;
+    for (const InfinityColumn &column : k_infinityColumns)
+        declared << QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type)).trimmed();
+    QByteArray sql = "CREATE TABLE inf (" + declared.join(QStringLiteral(", ")).toUtf8() + ");\n";
+    for (size_t row = 0; row < std::size(k_infinityColumns[0].cells); ++row) {
+        QByteArrayList cells;
+        for (const InfinityColumn &column : k_infinityColumns)
+            cells << column.cells[row];
+        sql += "INSERT INTO inf VALUES (" + cells.join(", ") + ");\n";
+    }
+    return sql;
+}
+
+// An infinity is no number a column holds: in a column of numbers it is
+// missing, and the notes name such cells per column as they name texts
+// that are no number (how many, the first and its row), in the words of
+// the delimited-text reader's notes. A column turned text for its long ids
+// keeps the words of its texts, infinities before the id too; a REAL
+// infinity reads as SQLite writes it ("Inf"), as in any column of texts.
+TEST_F(SQLiteImportTest, InfinitiesAreMissingAndNamedOrKeptAsWords)
+{
+    const QUrl url = shellDatabase(files, QStringLiteral("inf.sqlite"), infinitiesSql());
+    if (url.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    const auto tables = import({url});
+    ASSERT_EQ(run->errorText(), QString());
+    ASSERT_EQ(tables.size(), 1);
+    for (const InfinityColumn &expected : k_infinityColumns) {
+        SCOPED_TRACE(expected.name);
+        DSColumn *column = ds_column_named(tables[0], expected.name);
+        if (expected.texts.empty()) {
+            auto *numbers = ds_object_cast<DSNumericDataColumn>(column);
+            ASSERT_TRUE(numbers);
+            EXPECT_TRUE(ds_same_values(ds_column_values(numbers), expected.numbers));
+        } else {
+            auto *texts = ds_object_cast<DSTextDataColumn>(column);
+            ASSERT_TRUE(texts);
+            EXPECT_EQ(ds_text_values(texts), std::vector<std::string>(expected.texts.begin(), expected.texts.end()));
+        }
+    }
+    const QString file = QStringLiteral("“inf.sqlite”, table “inf”, column ");
+    EXPECT_THAT(run->importer->asyncNotes(),
+                ElementsAre(file + "“r”: 5 cells hold an infinite number (the first, “Inf”, in row 2); they are "
+                                   "missing.",
+                            file + "“u”: 6 cells hold an infinite number (the first, “Inf”, in row 2); they are "
+                                   "missing.",
+                            file + "“k” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
+                                   "so the column is read as text, every digit kept.",
+                            file + "“m” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
+                                   "so the column is read as text, every digit kept."));
+}
+
 // A broken file ends the whole import with the error naming it, and no
 // table of any file comes in.
 TEST_F(SQLiteImportTest, BrokenFilesEndWithAnErrorNamingThem)
