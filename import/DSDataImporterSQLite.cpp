@@ -12,6 +12,7 @@
 #include "import/ds_whole_numbers.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_parse.h"
@@ -169,6 +170,9 @@ struct DSDataImporterSQLite::TableRead
     // another kind.
     std::vector<DSColumnCensus> words;
     DSLostCells lost;
+    // Per column, the forms of its numbers beyond a plain one
+    // (DSSourceColumn::Form): an infinity, which it holds as missing.
+    std::vector<unsigned> forms;
 
     // Makes the table and the counting slots of the first row.
     void begin(sqlite3_stmt *statement);
@@ -180,6 +184,9 @@ struct DSDataImporterSQLite::TableRead
     // The import's notes on the columns that turned text and on the cells
     // that were missing for their column's kind.
     QStringList notes() const;
+    // How the command texts read the table again: its columns by their
+    // places among the statement's, each with the forms of its numbers.
+    DSTableSource source() const;
 
 private:
     // A text or time column's text of a cell: a float in the shortest form
@@ -207,6 +214,7 @@ void DSDataImporterSQLite::TableRead::begin(sqlite3_stmt *statement)
     beyond.assign(size_t(count), 0);
     unread.assign(size_t(count), Unread{});
     words.assign(size_t(count), DSColumnCensus{});
+    forms.assign(size_t(count), 0);
     table = pool->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
     if (table)
         table->setName(name);
@@ -252,6 +260,8 @@ bool DSDataImporterSQLite::TableRead::appendNumber(sqlite3_stmt *statement, int 
 {
     const double x = numberOfCell(statement, c);
     // The column holds an infinity as missing (a REAL 1e400, a text "Inf").
+    if (std::isinf(x))
+        forms[size_t(c)] |= DSSourceColumn::Infinity;
     if (std::isinf(x) || (std::isnan(x) && type == SQLITE_TEXT)) {
         const char *text = textOfCell(statement, c, type);
         Unread &cells = unread[size_t(c)];
@@ -294,6 +304,7 @@ bool DSDataImporterSQLite::TableRead::turnText(int c)
     // Its texts are kept now, as written: none is missing.
     cells = Unread{};
     words[size_t(c)] = DSColumnCensus{};
+    forms[size_t(c)] = 0;
     lost.forget(c);
     return true;
 }
@@ -332,6 +343,15 @@ QStringList DSDataImporterSQLite::TableRead::notes() const
         notes << lost.notes(c, where);
     }
     return notes;
+}
+
+DSTableSource DSDataImporterSQLite::TableRead::source() const
+{
+    DSTableSource source;
+    source.columns = slots.sourceColumns();
+    for (DSSourceColumn &c : source.columns)
+        c.forms = forms[size_t(c.position)];
+    return source;
 }
 
 void DSDataImporterSQLite::TableRead::discard()
@@ -422,6 +442,7 @@ bool DSDataImporterSQLite::readTable(sqlite3 *db, TableRead *read, std::optional
             *error = ds_make_error(1, QStringLiteral("Out of memory"));
             return false;
         }
+        read->table->setSource(read->source());
         addAsyncNotes(read->notes());
     }
     return true;

@@ -13,10 +13,12 @@ class DSDataTable;
 // cell its column cannot hold (a text that is no number, an infinity such
 // as a REAL 1e400 or a text "Inf" in a column of numbers, or no date in a
 // column of dates) is missing, and the import's notes name such cells per
-// column. A numeric column that meets a whole number no double holds (an
-// integer past 2^53, a key or an id) turns text, every number its digits
-// (an infinity "Inf" or "-Inf", as SQLite writes it) and every text its
-// words, and the notes say so (ds_whole_numbers.h).
+// column; the table's source record marks a column that held infinities
+// (DSSourceColumn::Infinity), which the command texts read as missing. A
+// numeric column that meets a whole number no double holds (an integer
+// past 2^53, a key or an id) turns text, every number its digits (an
+// infinity "Inf" or "-Inf", as SQLite writes it) and every text its words,
+// and the notes say so (ds_whole_numbers.h).
 //
 // Files are opened read-only and never changed.
 class DSDataImporterSQLite : public DSDataImporter

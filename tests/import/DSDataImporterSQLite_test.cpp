@@ -4,6 +4,7 @@
 // without rows or columns, values against the shell's own CSV output,
 // broken files and abort.
 #include "ImportTestSupport.h"
+#include "tests/support/ds_oracles.h"
 
 #include "import/DSDataImporterSQLite.h"
 #include "model/DSDataTable.h"
@@ -11,6 +12,8 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_parse.h"
+#include "stats/DSCommandTable.h"
+#include "stats/ds_command_syntax.h"
 
 #include <QFile>
 
@@ -298,6 +301,53 @@ TEST_F(SQLiteImportTest, InfinitiesAreMissingAndNamedOrKeptAsWords)
                                    "so the column is read as text, every digit kept.",
                             file + "“m” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
                                    "so the column is read as text, every digit kept."));
+}
+
+class SQLiteOracle : public SQLiteImportTest
+{
+};
+
+// The R text of the table of infinities, run as pasted in a fresh folder
+// holding only the CSV of its columns that the text asks for (no R reader
+// of SQLite is at hand), as the sqlite3 shell writes it ("Inf" for a REAL
+// infinity, every text as written), reads what the window holds: NA where
+// the window has missing, every text as the window keeps it.
+TEST_F(SQLiteOracle, RTextReadsTheInfinitiesAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    const QUrl url = shellDatabase(files, QStringLiteral("inf.sqlite"), infinitiesSql());
+    if (url.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    const QString csv = files.write(QStringLiteral("inf.csv"), {}).toLocalFile();
+    const QString written = QStringLiteral("sqlite3 -csv -header '%1' 'SELECT * FROM inf' > '%2'").arg(url.toLocalFile(), csv);
+    ASSERT_EQ(std::system(written.toUtf8().constData()), 0);
+    const auto tables = import({url});
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    DSDataTable *table = tables[0];
+    const DSCommandTable read(table);
+    QStringList names;
+    for (const InfinityColumn &column : k_infinityColumns)
+        names << read.name(QString::fromLatin1(column.name), ds_syntax_r);
+    QString failure;
+    const std::vector<QStringList> lines =
+        ds_run_text_writing(rscript, ds_syntax_r, read.preamble(ds_syntax_r), names, csv, QStringLiteral("inf.csv"), &failure);
+    if (lines.empty())
+        DS_ORACLE_FAILED(failure.toStdString());
+    ASSERT_EQ(qint64(lines.size()), table->num_records());
+    for (qsizetype j = 0; j < std::ssize(k_infinityColumns); ++j) {
+        const InfinityColumn &expected = k_infinityColumns[j];
+        SCOPED_TRACE(expected.name);
+        for (size_t r = 0; r < lines.size(); ++r) {
+            ASSERT_GT(lines[r].size(), j);
+            const QString &theirs = lines[r][j];
+            if (!expected.texts.empty())
+                EXPECT_EQ(theirs.toStdString(), expected.texts[r]) << "row " << r + 1;
+            else if (std::isnan(expected.numbers[r]))
+                EXPECT_EQ(theirs, QString()) << "row " << r + 1;
+            else
+                EXPECT_EQ(theirs.toDouble(), expected.numbers[r]) << "row " << r + 1;
+        }
+    }
 }
 
 // A broken file ends the whole import with the error naming it, and no
