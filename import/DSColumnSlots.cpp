@@ -2,6 +2,7 @@
 
 #include "model/DSColumn.h"
 #include "model/DSDataColumn.h"
+#include "model/DSTableSource.h"
 
 void DSColumnSlots::reset(const QStringList &names)
 {
@@ -66,4 +67,20 @@ bool DSColumnSlots::finish()
         if (slot.column)
             slot.column->setIndex(index++);
     return saved;
+}
+
+std::vector<DSSourceColumn> DSColumnSlots::sourceColumns() const
+{
+    std::vector<DSSourceColumn> columns;
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        if (!m_slots[i].column)
+            continue;
+        DSSourceColumn c;
+        c.column = m_slots[i].column->serial();
+        c.position = i;
+        c.name = m_names[i];
+        c.kind = DSSourceColumn::kindOf(m_slots[i].column);
+        columns.push_back(std::move(c));
+    }
+    return columns;
 }

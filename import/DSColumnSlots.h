@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class DSColumn;
 class DSDataColumn;
 class DSTable;
+struct DSSourceColumn;
 
 // The per-position record through which an importer that learns a column's
 // kind only from its cells defers the kind: a slot counts the empty cells
@@ -57,6 +60,12 @@ public:
     // as parallel tasks, then numbers them in position order. False when a
     // column could not be saved.
     bool finish();
+
+    // How each position that holds a column was read, in position order,
+    // for the table's source record (DSTableSource): its column, its
+    // position, its name and its kind; the importer adds what else it
+    // knows.
+    std::vector<DSSourceColumn> sourceColumns() const;
 
 private:
     QStringList m_names;

@@ -1209,7 +1209,7 @@ QStringList oddCellNotes(const Pieces &pieces, const DSColumnSlots &slots, qsize
                                            QString::fromStdString(cells.stray),
                                            QStringLiteral("row %1").arg(cells.strayRecord + 1));
         if (cells.infinities > 0)
-            notes << ds_missing_cells_note(where, cells.infinities, QStringLiteral("an infinite number"),
+            notes << ds_missing_cells_note(where, cells.infinities, ds_infinity_words(),
                                            QString::fromStdString(cells.infinity),
                                            QStringLiteral("row %1").arg(cells.infinityRecord + 1));
     }

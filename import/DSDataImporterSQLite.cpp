@@ -12,6 +12,7 @@
 #include "import/ds_whole_numbers.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_parse.h"
@@ -155,7 +156,8 @@ struct DSDataImporterSQLite::TableRead
     // Per column, the whole numbers no double holds: a numeric column that
     // meets one turns text.
     std::vector<qint64> beyond;
-    // Per numeric column, its texts that are no number, each with its row,
+    // Per numeric column, its cells that are no number it holds (texts
+    // that are no number, infinities), each with its row and its text,
     // missing while it holds numbers: a column that turns text keeps their
     // words. The texts follow each other, each ended by a NUL.
     struct Unread
@@ -168,6 +170,9 @@ struct DSDataImporterSQLite::TableRead
     // another kind.
     std::vector<DSColumnCensus> words;
     DSLostCells lost;
+    // Per column, the forms of its numbers beyond a plain one
+    // (DSSourceColumn::Form): an infinity, which it holds as missing.
+    std::vector<unsigned> forms;
 
     // Makes the table and the counting slots of the first row.
     void begin(sqlite3_stmt *statement);
@@ -179,11 +184,15 @@ struct DSDataImporterSQLite::TableRead
     // The import's notes on the columns that turned text and on the cells
     // that were missing for their column's kind.
     QStringList notes() const;
+    // How the command texts read the table again: its columns by their
+    // places among the statement's, each with the forms of its numbers.
+    DSTableSource source() const;
 
 private:
     // A text or time column's text of a cell: a float in the shortest form
-    // that reads back as it (not SQLite's 15 digits), others as SQLite
-    // gives their text. The pointer lives until the next cell.
+    // that reads back as it (not SQLite's 15 digits), an infinity as SQLite
+    // writes it ("Inf", "-Inf"), others as SQLite gives their text. The
+    // pointer lives until the next cell.
     const char *textOfCell(sqlite3_stmt *statement, int c, int type);
     bool appendNumber(sqlite3_stmt *statement, int c, int type);
     bool appendTime(sqlite3_stmt *statement, int c, int type);
@@ -205,6 +214,7 @@ void DSDataImporterSQLite::TableRead::begin(sqlite3_stmt *statement)
     beyond.assign(size_t(count), 0);
     unread.assign(size_t(count), Unread{});
     words.assign(size_t(count), DSColumnCensus{});
+    forms.assign(size_t(count), 0);
     table = pool->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
     if (table)
         table->setName(name);
@@ -249,12 +259,17 @@ bool DSDataImporterSQLite::TableRead::applyCell(sqlite3_stmt *statement, int c)
 bool DSDataImporterSQLite::TableRead::appendNumber(sqlite3_stmt *statement, int c, int type)
 {
     const double x = numberOfCell(statement, c);
-    if (std::isnan(x) && type == SQLITE_TEXT) {
-        const char *text = cellText(statement, c, &decoded);
+    // The column holds an infinity as missing (a REAL 1e400, a text "Inf").
+    if (std::isinf(x))
+        forms[size_t(c)] |= DSSourceColumn::Infinity;
+    if (std::isinf(x) || (std::isnan(x) && type == SQLITE_TEXT)) {
+        const char *text = textOfCell(statement, c, type);
         Unread &cells = unread[size_t(c)];
         cells.rows.push_back(records);
         cells.texts.append(text).push_back('\0');
-        noteMissing(c, text, QStringLiteral("text that is not ") + ds_kind_words(DSNotedKind::Number));
+        noteMissing(c, text,
+                    std::isinf(x) ? ds_infinity_words()
+                                  : QStringLiteral("text that is not ") + ds_kind_words(DSNotedKind::Number));
     }
     return static_cast<DSNumericDataColumn *>(slots.slotAt(c)->column)->appendValue(x);
 }
@@ -289,6 +304,7 @@ bool DSDataImporterSQLite::TableRead::turnText(int c)
     // Its texts are kept now, as written: none is missing.
     cells = Unread{};
     words[size_t(c)] = DSColumnCensus{};
+    forms[size_t(c)] = 0;
     lost.forget(c);
     return true;
 }
@@ -308,7 +324,10 @@ const char *DSDataImporterSQLite::TableRead::textOfCell(sqlite3_stmt *statement,
 {
     if (type != SQLITE_FLOAT)
         return cellText(statement, c, &decoded);
-    digits[ds_number_as_text(sqlite3_column_double(statement, c), digits)] = '\0';
+    const double x = sqlite3_column_double(statement, c);
+    if (std::isinf(x))
+        return x > 0 ? "Inf" : "-Inf";
+    digits[ds_number_as_text(x, digits)] = '\0';
     return digits;
 }
 
@@ -324,6 +343,15 @@ QStringList DSDataImporterSQLite::TableRead::notes() const
         notes << lost.notes(c, where);
     }
     return notes;
+}
+
+DSTableSource DSDataImporterSQLite::TableRead::source() const
+{
+    DSTableSource source;
+    source.columns = slots.sourceColumns();
+    for (DSSourceColumn &c : source.columns)
+        c.forms = forms[size_t(c.position)];
+    return source;
 }
 
 void DSDataImporterSQLite::TableRead::discard()
@@ -414,6 +442,7 @@ bool DSDataImporterSQLite::readTable(sqlite3 *db, TableRead *read, std::optional
             *error = ds_make_error(1, QStringLiteral("Out of memory"));
             return false;
         }
+        read->table->setSource(read->source());
         addAsyncNotes(read->notes());
     }
     return true;

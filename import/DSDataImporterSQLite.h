@@ -10,11 +10,15 @@ class DSDataTable;
 // the names within a file. The columns are those of "SELECT *"; each
 // column's kind (numeric, time or text) comes from its first integer,
 // float or text cell, so blobs and nulls before it read as missing. A
-// cell its column cannot hold (a text that is no number, or no date in a
+// cell its column cannot hold (a text that is no number, an infinity such
+// as a REAL 1e400 or a text "Inf" in a column of numbers, or no date in a
 // column of dates) is missing, and the import's notes name such cells per
-// column. A numeric column that meets a whole number no double holds (an
-// integer past 2^53, a key or an id) turns text, every number its digits
-// and every text its words, and the notes say so (ds_whole_numbers.h).
+// column; the table's source record marks a column that held infinities
+// (DSSourceColumn::Infinity), which the command texts read as missing. A
+// numeric column that meets a whole number no double holds (an integer
+// past 2^53, a key or an id) turns text, every number its digits (an
+// infinity "Inf" or "-Inf", as SQLite writes it) and every text its words,
+// and the notes say so (ds_whole_numbers.h).
 //
 // Files are opened read-only and never changed.
 class DSDataImporterSQLite : public DSDataImporter

@@ -583,20 +583,11 @@ DSTableSource DSSpreadsheetColumns::source() const
 {
     DSTableSource source;
     source.headerRow = m_headerRow > 0 ? m_headerRow - 1 : 0;
-    for (qsizetype i = 0; i < m_slots.size(); ++i) {
-        const DSColumnSlots::Slot *slot = m_slots.slotAt(i);
-        if (!slot->column)
-            continue;
-        DSSourceColumn c;
-        c.column = slot->column->serial();
-        c.position = i;
-        c.name = m_slots.nameAt(i);
-        c.kind = DSSourceColumn::kindOf(slot->column);
-        // A text column keeps its words as written.
+    source.columns = m_slots.sourceColumns();
+    // A text column keeps its words as written.
+    for (DSSourceColumn &c : source.columns)
         if (c.kind != DSSourceColumn::Kind::Text)
-            c.missingWords = m_tallies[size_t(i)].census.spellings();
-        source.columns.push_back(std::move(c));
-    }
+            c.missingWords = m_tallies[size_t(c.position)].census.spellings();
     return source;
 }
 

@@ -59,6 +59,11 @@ QString ds_other_kind_words(DSNotedKind cell, DSNotedKind column)
     return ds_kind_words(cell) + QStringLiteral(", not ") + ds_kind_words(column);
 }
 
+QString ds_infinity_words()
+{
+    return QStringLiteral("an infinite number");
+}
+
 QString ds_dropped_dates_note(const QString &where, qint64 count, const QString &what, const QString &first,
                               const QString &cell)
 {

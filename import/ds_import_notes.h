@@ -30,6 +30,11 @@ DSNotedKind ds_noted_kind(const DSColumn *column);
 // What a cell of another kind than its column's holds, as
 // ds_missing_cells_note names it: "a date, not a number".
 QString ds_other_kind_words(DSNotedKind cell, DSNotedKind column);
+// What a cell that reads as an infinity ("inf", "-Infinity", "1e400")
+// holds, as ds_missing_cells_note names it: "an infinite number". A column
+// of numbers holds infinities as missing (DSNumericDataColumn::appendValue),
+// and every reader that meets one names it so.
+QString ds_infinity_words();
 
 // "<where>: 2 cells hold a date with a time of day, of which the time of
 // day alone is kept (the first, “2021-03-03T10:00”, in A5)." of the cells

@@ -64,6 +64,7 @@ DSCommandSource DSCommandSource::savedAs(const QString &csv) const
     saved.m_source.delimiter = ',';
     saved.m_saved = true;
     saved.m_columns = m_columns;
+    saved.m_fields = m_fields;
     saved.fieldsOfColumns();
     return saved;
 }
@@ -73,12 +74,16 @@ void DSCommandSource::fieldsOfColumns()
     static constexpr DSSourceColumn::Kind kinds[] = {DSSourceColumn::Kind::Number, DSSourceColumn::Kind::Text,
                                                      DSSourceColumn::Kind::Time, DSSourceColumn::Kind::Time,
                                                      DSSourceColumn::Kind::TimeOfDay};
-    m_fields.clear();
+    const QList<Field> fields = std::exchange(m_fields, {});
     for (Column &c : m_columns) {
         DSSourceColumn read;
         read.position = m_fields.size();
         read.name = c.name;
         read.kind = kinds[int(c.kind)];
+        // The infinities it read as missing: a file of its cells that the
+        // source's own program writes (the sqlite3 shell's) holds them.
+        if (c.field >= 0 && c.kind == Kind::Number)
+            read.forms = fields[c.field].read.forms & DSSourceColumn::Infinity;
         c.field = m_fields.size();
         c.edited = false;
         m_fields << Field{read, read.position};

@@ -49,7 +49,9 @@ public:
     explicit DSCommandSource(DSTable *table);
     // The file of the table's columns saved in this folder as csv, a
     // header of their names and blank cells where values are missing,
-    // which every package reads.
+    // which every package reads. A number column that read infinities as
+    // missing keeps that form (DSSourceColumn::Infinity): a file that the
+    // source's own program writes holds them ("Inf").
     DSCommandSource savedAs(const QString &csv) const;
 
     const DSTableSource &source() const { return m_source; }
@@ -106,7 +108,8 @@ public:
 
 private:
     DSCommandSource() = default;
-    // Every column a field, in the window's order.
+    // Every column a field, in the window's order, a number column's
+    // with the infinity form of its field as read.
     void fieldsOfColumns();
     // The names in the syntax, made at its first text: the columns', and
     // by position those of the fields no longer in the table, each made

@@ -4,6 +4,7 @@
 // without rows or columns, values against the shell's own CSV output,
 // broken files and abort.
 #include "ImportTestSupport.h"
+#include "tests/support/ds_oracles.h"
 
 #include "import/DSDataImporterSQLite.h"
 #include "model/DSDataTable.h"
@@ -11,6 +12,8 @@
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/util/ds_parse.h"
+#include "stats/DSCommandTable.h"
+#include "stats/ds_command_syntax.h"
 
 #include <QFile>
 
@@ -213,6 +216,138 @@ INSERT INTO ids VALUES (NULL, NULL);
                                    "“42”, in row 3); it is missing.",
                             file + "“times”, column “day”: 1 cell holds text that is not a date or time (the first, "
                                    "“no date”, in row 2); it is missing."));
+}
+
+// One column of a table of infinities: its declared type, its cells as the
+// sqlite3 shell is given them (SQLite stores 1e400 as an infinity, and so
+// the text '1e400' in a REAL or INTEGER column), and what the window
+// holds: a column of numbers (NaN missing) or of texts.
+struct InfinityColumn
+{
+    const char *name;
+    const char *type;
+    std::vector<const char *> cells;
+    std::vector<double> numbers;
+    std::vector<const char *> texts;
+};
+
+const InfinityColumn k_infinityColumns[] = {
+    {"r", "REAL", {"1.5", "1e400", "-1e400", "'Inf'", "'1e400'", "2.5", "NULL", "'-Infinity'"},
+     {1.5, NAN, NAN, NAN, NAN, 2.5, NAN, NAN}, {}},
+    {"u", "", {"1", "'Inf'", "'-inf'", "'1e400'", "'Infinity'", "1e400", "-1e400", "3"},
+     {1, NAN, NAN, NAN, NAN, NAN, NAN, 3}, {}},
+    // Turned text by a long id: infinities before it and after it keep
+    // the words of their texts, and a REAL one SQLite's own ("Inf").
+    {"k", "INTEGER", {"1", "'Inf'", "'1e400'", "1e400", "-1e400", "1212092628029698049", "'Inf'", "1e400"},
+     {}, {"1", "Inf", "Inf", "Inf", "-Inf", "1212092628029698049", "Inf", "Inf"}},
+    {"m", "", {"1", "'Inf'", "'-inf'", "1e400", "'Infinity'", "1212092628029698049", "'1e400'", "-1e400"},
+     {}, {"1", "Inf", "-inf", "Inf", "Infinity", "1212092628029698049", "1e400", "-Inf"}},
+    {"s", "TEXT", {"'a'", "'Inf'", "'-inf'", "1e400", "'Infinity'", "'b'", "NULL", "'1e400'"},
+     {}, {"a", "Inf", "-inf", "Inf", "Infinity", "b", "", "1e400"}},
+    {"w", "", {"'x'", "1e400", "-1e400", "'Inf'", "2.5", "NULL", "'y'", "'-inf'"},
+     {}, {"x", "Inf", "-Inf", "Inf", "2.5", "", "y", "-inf"}},
+};
+
+// The table of k_infinityColumns as the sqlite3 shell writes it.
+QByteArray infinitiesSql()
+{
+    QStringList declared;
+    for (const InfinityColumn &column : k_infinityColumns)
+        declared << QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type)).trimmed();
+    QByteArray sql = "CREATE TABLE inf (" + declared.join(QStringLiteral(", ")).toUtf8() + ");\n";
+    for (size_t row = 0; row < std::size(k_infinityColumns[0].cells); ++row) {
+        QByteArrayList cells;
+        for (const InfinityColumn &column : k_infinityColumns)
+            cells << column.cells[row];
+        sql += "INSERT INTO inf VALUES (" + cells.join(", ") + ");\n";
+    }
+    return sql;
+}
+
+// An infinity is no number a column holds: in a column of numbers it is
+// missing, and the notes name such cells per column as they name texts
+// that are no number (how many, the first and its row), in the words of
+// the delimited-text reader's notes. A column turned text for its long ids
+// keeps the words of its texts, infinities before the id too; a REAL
+// infinity reads as SQLite writes it ("Inf"), as in any column of texts.
+TEST_F(SQLiteImportTest, InfinitiesAreMissingAndNamedOrKeptAsWords)
+{
+    const QUrl url = shellDatabase(files, QStringLiteral("inf.sqlite"), infinitiesSql());
+    if (url.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    const auto tables = import({url});
+    ASSERT_EQ(run->errorText(), QString());
+    ASSERT_EQ(tables.size(), 1);
+    for (const InfinityColumn &expected : k_infinityColumns) {
+        SCOPED_TRACE(expected.name);
+        DSColumn *column = ds_column_named(tables[0], expected.name);
+        if (expected.texts.empty()) {
+            auto *numbers = ds_object_cast<DSNumericDataColumn>(column);
+            ASSERT_TRUE(numbers);
+            EXPECT_TRUE(ds_same_values(ds_column_values(numbers), expected.numbers));
+        } else {
+            auto *texts = ds_object_cast<DSTextDataColumn>(column);
+            ASSERT_TRUE(texts);
+            EXPECT_EQ(ds_text_values(texts), std::vector<std::string>(expected.texts.begin(), expected.texts.end()));
+        }
+    }
+    const QString file = QStringLiteral("“inf.sqlite”, table “inf”, column ");
+    EXPECT_THAT(run->importer->asyncNotes(),
+                ElementsAre(file + "“r”: 5 cells hold an infinite number (the first, “Inf”, in row 2); they are "
+                                   "missing.",
+                            file + "“u”: 6 cells hold an infinite number (the first, “Inf”, in row 2); they are "
+                                   "missing.",
+                            file + "“k” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
+                                   "so the column is read as text, every digit kept.",
+                            file + "“m” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
+                                   "so the column is read as text, every digit kept."));
+}
+
+class SQLiteOracle : public SQLiteImportTest
+{
+};
+
+// The R text of the table of infinities, run as pasted in a fresh folder
+// holding only the CSV of its columns that the text asks for (no R reader
+// of SQLite is at hand), as the sqlite3 shell writes it ("Inf" for a REAL
+// infinity, every text as written), reads what the window holds: NA where
+// the window has missing, every text as the window keeps it.
+TEST_F(SQLiteOracle, RTextReadsTheInfinitiesAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    const QUrl url = shellDatabase(files, QStringLiteral("inf.sqlite"), infinitiesSql());
+    if (url.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell";
+    const QString csv = files.write(QStringLiteral("inf.csv"), {}).toLocalFile();
+    const QString written = QStringLiteral("sqlite3 -csv -header '%1' 'SELECT * FROM inf' > '%2'").arg(url.toLocalFile(), csv);
+    ASSERT_EQ(std::system(written.toUtf8().constData()), 0);
+    const auto tables = import({url});
+    ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
+    DSDataTable *table = tables[0];
+    const DSCommandTable read(table);
+    QStringList names;
+    for (const InfinityColumn &column : k_infinityColumns)
+        names << read.name(QString::fromLatin1(column.name), ds_syntax_r);
+    QString failure;
+    const std::vector<QStringList> lines =
+        ds_run_text_writing(rscript, ds_syntax_r, read.preamble(ds_syntax_r), names, csv, QStringLiteral("inf.csv"), &failure);
+    if (lines.empty())
+        DS_ORACLE_FAILED(failure.toStdString());
+    ASSERT_EQ(qint64(lines.size()), table->num_records());
+    for (qsizetype j = 0; j < std::ssize(k_infinityColumns); ++j) {
+        const InfinityColumn &expected = k_infinityColumns[j];
+        SCOPED_TRACE(expected.name);
+        for (size_t r = 0; r < lines.size(); ++r) {
+            ASSERT_GT(lines[r].size(), j);
+            const QString &theirs = lines[r][j];
+            if (!expected.texts.empty())
+                EXPECT_EQ(theirs.toStdString(), expected.texts[r]) << "row " << r + 1;
+            else if (std::isnan(expected.numbers[r]))
+                EXPECT_EQ(theirs, QString()) << "row " << r + 1;
+            else
+                EXPECT_EQ(theirs.toDouble(), expected.numbers[r]) << "row " << r + 1;
+        }
+    }
 }
 
 // A broken file ends the whole import with the error naming it, and no
