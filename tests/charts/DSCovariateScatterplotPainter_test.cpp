@@ -3,6 +3,7 @@
 // against R's lm() and cov.wt() (fixtures/make_covariate_pictures.R), the
 // line's significance rule, chunking, degenerate ranges, and the axis
 // labels of tiny and huge ranges; pictures to the binary folder.
+#include "axis_label_reading.h"
 #include "one_variable_picture_support.h"
 
 #include "../stats/fixture_lines.h"
@@ -425,35 +426,6 @@ TEST_F(ScatterplotTest, ZeroAxesAreDrawnWhereTheRangesCrossZero)
     writePNG(QStringLiteral("scatterplot_line"));
 }
 
-namespace {
-
-// A label as a user reads it: its number, and half a unit of the last
-// digit it shows ("1.5E-10": 5e-12; "250T": 5e11; "0.5": 0.05).
-struct LabelReading
-{
-    bool readable = false;
-    double value = NAN, halfLastPlace = NAN;
-};
-
-LabelReading readLabel(const QString &label)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^(-?\\d+(?:,\\d{3})*)(?:\\.(\\d+))?(?:E(-?\\d+)|([KMBT]))?$"));
-    const QRegularExpressionMatch match = number.match(label);
-    if (!match.hasMatch())
-        return {};
-    const QString suffix = match.captured(4);
-    const double unit = suffix.isEmpty() ? 1 : std::pow(10.0, 3 * (QStringLiteral("KMBT").indexOf(suffix) + 1));
-    const int exponent = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
-    QString mantissa = match.captured(1).remove(QLatin1Char(','));
-    if (!match.captured(2).isEmpty())
-        mantissa += QLatin1Char('.') + match.captured(2);
-    const double scale = unit * std::pow(10.0, exponent);
-    return {true, mantissa.toDouble() * scale, 0.5 * std::pow(10.0, -match.captured(2).size()) * scale};
-}
-
-} // namespace
-
 // The labels of both axes (the plot's own beside it, the covariate's along
 // the top, which the histogram's labels draw) across ranges from 1e-12 to
 // 1e17, spanning zero and all negative: an axis the grid would write with
@@ -546,3 +518,4 @@ TEST_F(ScatterplotTest, AxisLabelsOfTinyAndHugeRangesTakeExponentsAlongTheWholeA
             writePNG(QStringLiteral("scatterplot_axes_from_%1").arg(c.from));
     }
 }
+
