@@ -1,6 +1,7 @@
 #include "charts/DSAxisLabelFormatter.h"
 
 #include "charts/ds_one_variable_drawing.h"
+#include "model/util/ds_decimal.h"
 #include "model/util/ds_text_drawing.h"
 
 #include <algorithm>
@@ -27,14 +28,6 @@ int lastPlaceOf(double step)
 bool isDecimalNotation(int style)
 {
     return style == Formatter::DecimalStyle || style == Formatter::NoStyle;
-}
-
-// A value within a billionth of a step of zero is zero: the sum's rounding
-// can miss zero by a few units of the last place (-1.5 + 15 x 0.1 is
-// 2.2e-16), and on the steps' grid such a value is the zero it stands for.
-double onStepGrid(double value, double step)
-{
-    return std::fabs(value) < step * 1e-9 ? 0 : value;
 }
 
 } // namespace
@@ -83,12 +76,12 @@ void DSAxisLabelFormatter::fitLabels(const std::vector<double> &ticks, double ro
 
 double DSAxisLabelFormatter::tickValue(double from, int64_t i, double step)
 {
-    return onStepGrid(from + double(i) * step, step);
+    return ds_grid_value(from + double(i) * step, step);
 }
 
 QString DSAxisLabelFormatter::stringFromTick(double value) const
 {
-    const double tick = onStepGrid(value, m_step);
+    const double tick = ds_grid_value(value, m_step);
     if (!m_exponential)
         return ds_formatted_number(m_formatter.get(), tick);
     return tick == 0 ? m_zero : m_exponential->stringFromNumber(tick);

@@ -91,6 +91,25 @@ double greyOf(const ds_rgba_s &color)
     return 0.299 * color.red + 0.587 * color.green + 0.114 * color.blue;
 }
 
+// The vertical labels of the column's values from ymin to ymax at `scale`
+// points per unit, by its number formatter, at the resolution of at least 7
+// bins.
+DSCovariateScatterplotPainter::VerticalLabels verticalLabelsOf(DSColumn *column, double ymin, double ymax,
+                                                               double scale, DSStyle *style)
+{
+    auto *numbers = ds_object_cast<DSNumericColumn>(column);
+    double lo = ymin, hi = ymax;
+    ds_decimal_s resolution{1, 1, 0};
+    ds_nice_resolution(1, 7, unsigned(numbers->resolutionScheme()), &lo, &hi, &resolution);
+    const std::unique_ptr<DSDurationFormatter> formatter = numbers->NSNumberFormatter();
+    style->push();
+    style->setNumberFormatter(formatter.get(), QStringLiteral("ScatterplotYLabelFormatter"));
+    auto labels = DSCovariateScatterplotPainter::layoutVerticalLabels(ymin, ymax, scale, style, resolution,
+                                                                      numbers->resolutionScheme());
+    style->pop();
+    return labels;
+}
+
 } // namespace
 
 bool DSCovariateScatterplotPainter::willDrawColumns(const DSColumnSelection &columns,
@@ -422,21 +441,21 @@ void DSCovariateScatterplotPainter::drawCloudPoints(const ds_point_s *points, co
     context->drawImage(imageRect, image);
 }
 
-void DSCovariateScatterplotPainter::layoutAndDrawVerticalLabels(double from, double to, double position,
-                                                                const DSAffineTransform &transform, DSStyle *style,
-                                                                ds_decimal_s resolution, int scheme,
-                                                                DSGraphicsContext *context)
+DSCovariateScatterplotPainter::VerticalLabels DSCovariateScatterplotPainter::layoutVerticalLabels(
+    double from, double to, double scale, DSStyle *style, ds_decimal_s resolution, int scheme)
 {
+    VerticalLabels labels;
     if (from == to || std::isnan(from) || std::isnan(to) || !ds_resolution_allowed(unsigned(scheme), resolution))
-        return;
+        return labels;
     const double gap = style->doubleValueForKey(QStringLiteral("ScatterplotYLabelMinimumGap"));
     double step = ds_resolution_size(unsigned(scheme), resolution);
-    for (int guard = 0; step * transform.d <= gap && guard < 2200; ++guard) {
+    for (int guard = 0; step * scale <= gap && guard < 2200; ++guard) {
         resolution = ds_resolution_coarser(unsigned(scheme), resolution);
         step = ds_resolution_size(unsigned(scheme), resolution);
     }
-    if (!(step * transform.d > gap))
-        return;
+    const auto text = style->textStyleForKey(QStringLiteral("ScatterplotYLabelTextStyle"));
+    if (!(step * scale > gap) || !text)
+        return labels;
     const DSPlatformNumberFormatter *source = style->numberFormatterForKey(QStringLiteral("ScatterplotYLabelFormatter"));
     std::unique_ptr<DSPlatformNumberFormatter> formatter;
     if (source && source->numberStyle() == 500) {
@@ -456,24 +475,43 @@ void DSCovariateScatterplotPainter::layoutAndDrawVerticalLabels(double from, dou
         formatter->setMinimumFractionDigits(0);
         formatter->setMaximumFractionDigits(3);
     }
+    const DSAxisLabelFormatter axis(*formatter, from, to, step);
+    for (double k = std::ceil(from / step); k <= std::floor(to / step); ++k) {
+        const double v = k * step == 0 ? 0 : k * step;
+        const QString label = axis.stringFromTick(v);
+        // No label reaches past the top of the range.
+        const DSRect box = ds_text_rect(label, text->font(), DSTextAlignLeft, 0, 0);
+        if (box.height() > scale * (to - v))
+            break;
+        labels.ticks.emplace_back(v, label);
+        labels.width = std::max(labels.width, box.width());
+    }
+    return labels;
+}
+
+void DSCovariateScatterplotPainter::drawVerticalLabels(const VerticalLabels &labels, double position,
+                                                       const DSAffineTransform &transform, DSStyle *style,
+                                                       DSGraphicsContext *context)
+{
     const auto line = style->lineStyleForKey(QStringLiteral("ScatterplotAxisLine"));
     const auto text = style->textStyleForKey(QStringLiteral("ScatterplotYLabelTextStyle"));
     if (!line || !text)
         return;
-    const DSAxisLabelFormatter labels(*formatter, from, to, step);
-    const double limit = transform.d * to + transform.ty;
     context->saveGState();
-    for (double k = std::ceil(from / step); k <= std::floor(to / step); ++k) {
-        const double v = k * step == 0 ? 0 : k * step;
-        const double y = transform.d * v + transform.ty;
-        const QString label = labels.stringFromTick(v);
-        if (ds_text_rect(label, text->font(), DSTextAlignLeft, position, y).height() + y > limit)
-            break;
+    for (const auto &[value, label] : labels.ticks) {
+        const double y = transform.d * value + transform.ty;
         ds_stroke_transformed_segment({position, y}, {position + 20, y}, *line, context, ds_affine_identity());
         ds_draw_text_line(label, DSTextAlignLeft, text->font(), &text->color(), context, position, y + 4,
                           ds_affine_identity());
     }
     context->restoreGState();
+}
+
+DSRect DSCovariateScatterplotPainter::plotBesideVerticalLabels(const DSRect &plot, double margin,
+                                                              const VerticalLabels &labels)
+{
+    const double over = std::max(0.0, k_verticalLabelGap + labels.width - margin);
+    return ds_rect_make(plot.minX(), plot.minY(), std::max(0.0, plot.width() - over), plot.height());
 }
 
 void DSCovariateScatterplotPainter::drawBestFitLine(double from, double to, double alpha, double beta, DSStyle *style,
@@ -529,8 +567,13 @@ void DSCovariateScatterplotPainter::drawColumns(const DSColumnSelection &columns
     const Fit line = fit(plotted);
     const PointList merged = mergePoints(rows, include, includeLength, plotted);
 
-    const DSRect box = ds_rect_make(bounds.minX() + 50, bounds.minY() + 40, bounds.width() - 100, bounds.height() - 50);
     const double xmin = range.xmin, xmax = range.xmax, ymin = range.ymin, ymax = range.ymax;
+    const DSRect room =
+        ds_rect_make(bounds.minX() + 50, bounds.minY() + 40, bounds.width() - 100, bounds.height() - 50);
+    const VerticalLabels labels = verticalLabelsOf(column, ymin, ymax, room.height() / (ymax - ymin), style);
+    // The labels stand in the 50 points right of the plot, which narrows
+    // where they need more.
+    const DSRect box = plotBesideVerticalLabels(room, 50, labels);
     const double sx = box.width() / (xmax - xmin), sy = box.height() / (ymax - ymin);
     const DSAffineTransform t{sx, 0, 0, sy, box.minX() - xmin * sx, box.minY() - ymin * sy};
 
@@ -573,15 +616,7 @@ void DSCovariateScatterplotPainter::drawColumns(const DSColumnSelection &columns
         drawTimeTicks(xmin - 12 / sx, xmax + 12 / sx, 1, times->relativeTimeUnit(), style, tickRect, context);
     }
 
-    auto *numbers = ds_object_cast<DSNumericColumn>(column);
-    double lo = ymin, hi = ymax;
-    ds_decimal_s resolution{1, 1, 0};
-    ds_nice_resolution(1, 7, unsigned(numbers->resolutionScheme()), &lo, &hi, &resolution);
-    const std::unique_ptr<DSDurationFormatter> formatter = numbers->NSNumberFormatter();
-    style->push();
-    style->setNumberFormatter(formatter.get(), QStringLiteral("ScatterplotYLabelFormatter"));
-    layoutAndDrawVerticalLabels(ymin, ymax, box.maxX() + 6, t, style, resolution, numbers->resolutionScheme(), context);
-    style->pop();
+    drawVerticalLabels(labels, box.maxX() + k_verticalLabelGap, t, style, context);
 
     if (const auto titles = style->textStyleForKey(QStringLiteral("ScatterplotAxisLabelTextStyle")))
         drawXLabel(covariate->longName(), 10, column->longName(), 10, *titles, bounds, context);

@@ -5,10 +5,12 @@
 #include "platform/graphics/ds_rgba.h"
 
 #include <QImage>
+#include <QString>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 class DSColumn;
@@ -131,13 +133,31 @@ public:
     // The cloud's grid (top row first), W x H of gridRect's whole size.
     static std::vector<float> cloudGrid(const ds_point_s *points, const float *weights, qint64 count,
                                         const DSAffineTransform &transform, const DSRect &gridRect);
-    // Value labels with ticks at `position` right of the plot, from `from`
-    // to `to` at the resolution or coarser, at least
-    // "ScatterplotYLabelMinimumGap" apart, never past `to`, in the axis's
-    // one form (DSAxisLabelFormatter).
-    static void layoutAndDrawVerticalLabels(double from, double to, double position, const DSAffineTransform &transform,
-                                            DSStyle *style, ds_decimal_s resolution, int scheme,
-                                            DSGraphicsContext *context);
+    // The value labels of a vertical axis: each tick's value and text,
+    // bottom up, and the widest text's width in points.
+    struct VerticalLabels
+    {
+        std::vector<std::pair<double, QString>> ticks;
+        double width = 0;
+    };
+    // The labels from `from` to `to` at `scale` points per unit, at the
+    // resolution or coarser, at least "ScatterplotYLabelMinimumGap" apart,
+    // none whose text would reach past `to`, in the axis's one form
+    // (DSAxisLabelFormatter, by "ScatterplotYLabelFormatter"); none for an
+    // empty or NaN range or a resolution not of the scheme.
+    static VerticalLabels layoutVerticalLabels(double from, double to, double scale, DSStyle *style,
+                                               ds_decimal_s resolution, int scheme);
+    // Draws the labels left-aligned at `position`, 4 points above their
+    // ticks, each tick 20 points long from there ("ScatterplotAxisLine",
+    // "ScatterplotYLabelTextStyle").
+    static void drawVerticalLabels(const VerticalLabels &labels, double position, const DSAffineTransform &transform,
+                                   DSStyle *style, DSGraphicsContext *context);
+    // The plot narrowed on its right, as far as its labels need, so that
+    // labels drawn k_verticalLabelGap right of it end within `margin` of its
+    // right edge: whole inside the picture whose edge is there.
+    static DSRect plotBesideVerticalLabels(const DSRect &plot, double margin, const VerticalLabels &labels);
+    // The room between a plot and its vertical labels.
+    static constexpr double k_verticalLabelGap = 6;
     static void drawBestFitLine(double from, double to, double alpha, double beta, DSStyle *style,
                                 const DSAffineTransform &transform, const DSRect &clip, DSGraphicsContext *context);
     static void drawXAxis(double from, double to, DSStyle *style, const DSAffineTransform &transform,

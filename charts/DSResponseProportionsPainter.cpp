@@ -67,7 +67,7 @@ bool DSResponseProportionsPainter::willDrawOutcome(DSOutcomeVariable *outcome, D
 DSRect DSResponseProportionsPainter::innerBoundsForBounds(const DSRect &bounds) const
 {
     const DSRect inset = bounds.insetBy(22, 24);
-    return ds_rect_make(inset.minX(), inset.minY(), inset.width() - 18, inset.height() - 6);
+    return ds_rect_make(inset.minX(), inset.minY(), inset.width() - (k_rightMargin - 22), inset.height() - 6);
 }
 
 QString DSResponseProportionsPainter::titleForOutcome(DSOutcomeVariable *outcome,

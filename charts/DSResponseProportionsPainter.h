@@ -19,8 +19,10 @@ class DSResponseProportionsPainter : public DSResponsePicturePainter
 {
 public:
     bool willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *explanatory) override;
-    // Margins of 22 left, 40 right, 24 bottom and 30 top.
+    // Margins of 22 left, k_rightMargin (40) right, 24 bottom and 30 top.
     DSRect innerBoundsForBounds(const DSRect &bounds) const override;
+    // The room right of the plot, where the levels or values are labelled.
+    static constexpr double k_rightMargin = 40;
     QString titleForOutcome(DSOutcomeVariable *outcome, const std::shared_ptr<DSColumnCategory> &category,
                             DSExplanatoryVariable *explanatory) override;
     // The value's x becomes the assumed value.

@@ -12,9 +12,31 @@
 #include "regression/DSPrediction.h"
 #include "regression/DSPredictionAssumption.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+using Labeller = DSCovariateScatterplotPainter;
+using Labels = Labeller::VerticalLabels;
+
+// The labels of a numeric outcome's values from lo to hi at `scale` points
+// per unit, by its column's number formatter, at least 20 points apart
+// from the hundredth of the range on; none for other outcomes.
+Labels valueLabels(DSOutcomeVariable *outcome, double lo, double hi, double scale, DSStyle *style)
+{
+    auto *numeric = ds_object_cast<DSNumericColumn>(outcome->column());
+    if (!numeric)
+        return {};
+    const std::unique_ptr<DSDurationFormatter> formatter = numeric->NSNumberFormatter();
+    style->push();
+    style->setNumberFormatter(formatter.get(), QStringLiteral("ScatterplotYLabelFormatter"));
+    style->setDoubleValue(20, QStringLiteral("ScatterplotYLabelMinimumGap"));
+    const ds_decimal_s resolution{1, 1, int64_t(std::floor(std::log10((hi - lo) / 100)))};
+    Labels labels = Labeller::layoutVerticalLabels(lo, hi, scale, style, resolution, numeric->resolutionScheme());
+    style->pop();
+    return labels;
+}
 
 // The variable's value i of the curve's 101.
 double curveValue(const DSResponseProportionsPainter::Range &range, int i)
@@ -50,6 +72,20 @@ DSAffineTransform DSResponseValueCurvePainter::drawAssumption(DSPredictionAssump
                                                               DSGraphicsContext *context)
 {
     return drawValueCurve(assumption, mask, length, coefficientSet, bounds, style, context);
+}
+
+void DSResponseValueCurvePainter::mouseDownAtValue(DSPoint value, DSPredictionAssumption *assumption,
+                                                   DSPictureOwner *owner)
+{
+    // The curve may end short of the plot's right edge, where its labels
+    // need the room: a drag past its end keeps the end's value.
+    DSOutcomeVariable *outcome = assumption->prediction()->outcome_variable();
+    const uint8_t *mask = nullptr;
+    const qint64 length = outcome->getModelMask(&mask, nullptr, 0);
+    const Range range = rangeForVariable(assumption->explanatory_variable(), mask, length);
+    if (range.min < range.max)
+        value.x = std::clamp(value.x, range.min, range.max);
+    DSResponseProportionsPainter::mouseDownAtValue(value, assumption, owner);
 }
 
 std::pair<double, double> DSResponseValueCurvePainter::verticalRange(DSPredictionAssumption *assumption,
@@ -91,19 +127,14 @@ DSAffineTransform DSResponseValueCurvePainter::drawValueCurve(DSPredictionAssump
     DSOutcomeVariable *outcome = prediction->outcome_variable();
     const Range range = rangeForVariable(assumption->explanatory_variable(), mask, length);
     const auto [lo, hi] = verticalRange(assumption, coefficientSet, range);
-    const double sx = bounds.width() / (range.max - range.min), sy = bounds.height() / (hi - lo);
-    const DSAffineTransform T{sx, 0, 0, sy, bounds.minX() - range.min * sx, bounds.minY() - lo * sy};
-
-    if (auto *numeric = ds_object_cast<DSNumericColumn>(outcome->column())) {
-        const std::unique_ptr<DSDurationFormatter> formatter = numeric->NSNumberFormatter();
-        style->push();
-        style->setNumberFormatter(formatter.get(), QStringLiteral("ScatterplotYLabelFormatter"));
-        style->setDoubleValue(20, QStringLiteral("ScatterplotYLabelMinimumGap"));
-        const ds_decimal_s resolution{1, 1, int64_t(std::floor(std::log10((hi - lo) / 100)))};
-        DSCovariateScatterplotPainter::layoutAndDrawVerticalLabels(lo, hi, bounds.maxX() + 6, T, style, resolution,
-                                                                   numeric->resolutionScheme(), context);
-        style->pop();
-    }
+    const double sy = bounds.height() / (hi - lo);
+    const Labels labels = valueLabels(outcome, lo, hi, sy, style);
+    // The values stand in the margin right of the plot, which narrows
+    // where they need more.
+    const DSRect plot = Labeller::plotBesideVerticalLabels(bounds, k_rightMargin, labels);
+    const double sx = plot.width() / (range.max - range.min);
+    const DSAffineTransform T{sx, 0, 0, sy, plot.minX() - range.min * sx, plot.minY() - lo * sy};
+    Labeller::drawVerticalLabels(labels, plot.maxX() + Labeller::k_verticalLabelGap, T, style, context);
 
     std::vector<DSPoint> curve, low, high;
     for (int i = 0; i < k_curvePoints; ++i) {
@@ -130,7 +161,7 @@ DSAffineTransform DSResponseValueCurvePainter::drawValueCurve(DSPredictionAssump
         context->fillPath();
         context->restoreGState();
     }
-    strokeWith(style, "PredictionValueCurveAxisLine", {{bounds.minX(), bounds.maxY()}, {bounds.minX(), bounds.minY()}},
+    strokeWith(style, "PredictionValueCurveAxisLine", {{plot.minX(), plot.maxY()}, {plot.minX(), plot.minY()}},
                context);
     strokeWith(style, "PredictionValueCurveAxisLine",
                {ds_point_apply({range.min, 0}, T), ds_point_apply({range.max, 0}, T)}, context);
@@ -146,6 +177,6 @@ DSAffineTransform DSResponseValueCurvePainter::drawValueCurve(DSPredictionAssump
     context->fillEllipseInRect(ds_rect_make(dot.x - r, dot.y - r, 2 * r, 2 * r));
     context->restoreGState();
 
-    drawXLabelsForVariable(assumption->explanatory_variable(), range, style, bounds, context);
+    drawXLabelsForVariable(assumption->explanatory_variable(), range, style, plot, context);
     return T;
 }

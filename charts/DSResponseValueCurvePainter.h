@@ -14,14 +14,18 @@ public:
     bool willDrawOutcome(DSOutcomeVariable *outcome, DSExplanatoryVariable *explanatory) override;
     QString titleForOutcome(DSOutcomeVariable *outcome, const std::shared_ptr<DSColumnCategory> &category,
                             DSExplanatoryVariable *explanatory) override;
+    // As the base, the value held to the variable's range.
+    void mouseDownAtValue(DSPoint value, DSPredictionAssumption *assumption, DSPictureOwner *owner) override;
     DSAffineTransform drawAssumption(DSPredictionAssumption *assumption, qint64 coefficientSet, double referenceValue,
                                      const uint8_t *mask, qint64 length, DSStyle *style, const DSRect &bounds,
                                      DSGraphicsContext *context) override;
 
     // The points the curve samples, whatever the plot's width.
     static constexpr int k_curvePoints = 101;
-    // Draws the curve of the coefficient set in the plot rectangle and
-    // answers the transform from (value, predicted value) to the view.
+    // Draws the curve of the coefficient set in the plot rectangle, which
+    // narrows on its right where the labels of the values need more than
+    // k_rightMargin beside it, and answers the transform from (value,
+    // predicted value) to the view.
     static DSAffineTransform drawValueCurve(DSPredictionAssumption *assumption, const uint8_t *mask, qint64 length,
                                             qint64 coefficientSet, const DSRect &bounds, DSStyle *style,
                                             DSGraphicsContext *context);

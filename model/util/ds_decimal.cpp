@@ -83,6 +83,11 @@ double ds_resolution_size(unsigned, ds_decimal_s width)
     return std::pow(10.0, double(width.exponent)) * double(width.scalar * width.mantissa);
 }
 
+double ds_grid_value(double value, double step)
+{
+    return std::fabs(value) < step * 1e-9 ? 0 : value;
+}
+
 ds_decimal_s ds_resolution_finer(unsigned scheme, ds_decimal_s width)
 {
     if (scheme == 0)

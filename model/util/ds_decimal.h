@@ -24,6 +24,13 @@ inline constexpr int64_t ds_seconds_per_week = 604800;
 // The width in the values' units: pow(10, exponent) x (scalar x mantissa).
 double ds_resolution_size(unsigned scheme, ds_decimal_s width);
 
+// A value on a grid of lines `step` (> 0) apart, made by adding or taking
+// away steps: zero where it misses zero by less than a billionth of a step,
+// as the rounding of such sums does (-1.5 + 15 x 0.1 is 2.2e-16, and
+// 5e-6 less a width of 5e-6 computed apart can be 8.47e-22), which a text
+// would show with its exponent; the value itself elsewhere.
+double ds_grid_value(double value, double step);
+
 // The next finer and coarser widths of the scheme's ladder.
 ds_decimal_s ds_resolution_finer(unsigned scheme, ds_decimal_s width);
 ds_decimal_s ds_resolution_coarser(unsigned scheme, ds_decimal_s width);

@@ -1,6 +1,7 @@
 #include "model/util/ds_labels.h"
 
 #include "model/DSDateFormatter.h"
+#include "model/util/ds_decimal.h"
 #include "platform/calendar/ds_gmt_calendar.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 
@@ -54,7 +55,7 @@ QString ds_bin_label(int32_t i, std::span<const double> cuts, const QString &nam
     const bool useWidth = k >= 2 && !std::isnan(width);
     if (i == 0) {
         if (useWidth)
-            return below(cuts[0] - width, cuts[0]);
+            return below(ds_grid_value(cuts[0] - width, width), cuts[0]);
         if (lo == cuts[0] || std::isinf(lo))
             return name + u" < " + f(cuts[0]);
         return below(lo, cuts[0]);
@@ -63,7 +64,7 @@ QString ds_bin_label(int32_t i, std::span<const double> cuts, const QString &nam
         return below(cuts[i - 1], cuts[i]);
     const double last = cuts[k - 1];
     if (useWidth)
-        return within(last, last + width);
+        return within(last, ds_grid_value(last + width, width));
     if (last == hi)
         return equal(last);
     if (!std::isinf(hi))

@@ -23,7 +23,9 @@ QString ds_format_time(const DSPlatformDateFormatter *formatter, double time);
 // The label of bin i of a histogram cut at `cuts` (ascending): "lo ≤ X < c0",
 // "c0 ≤ X < c1", ..., "ck ≤ X ≤ hi", with open ends ("X < c0", "ck ≤ X") or
 // single values ("X = v") where the ends say so, and `width` (NaN for none)
-// closing the first and last bin. None for i outside 0 ... cuts.size().
+// closing the first and last bin: an end a width from a cut that stands
+// for 0 is 0 (ds_grid_value), never the rounding's 8.47E-22. None for i
+// outside 0 ... cuts.size().
 QString ds_bin_label(int32_t i, std::span<const double> cuts, const QString &name,
                      const DSPlatformNumberFormatter *formatter, double lo, double hi, double width);
 

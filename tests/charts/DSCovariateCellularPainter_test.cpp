@@ -1,6 +1,7 @@
 // How a covariate splits the rows into cells: numeric intervals from the
 // top, categories in their order with the selected ones and "Other",
 // missing values in no cell.
+#include "axis_label_reading.h"
 #include "covariate_cell_support.h"
 #include "covariate_picture_support.h"
 
@@ -455,6 +456,53 @@ TEST_F(CellularPictureTest, CovariatesWhoseCellsWouldNumberPastTheIndexMakeNone)
     EXPECT_EQ(index.size(), 8u);
     draw();
     EXPECT_TRUE(painter->temp_cell_info().isEmpty());
+}
+
+// A covariate of values from half a width to 7.5 widths, cut at a fixed
+// width from 5E-6 down to 5E-22: eight cells, each titled whole inside the
+// picture with its bin from one grid line to the next, the lowest from 0
+// (never from the rounding's 8.47E-22).
+TEST_F(CellularPictureTest, BinsOfTinyWidthsAreTitledFromZero)
+{
+    const struct
+    {
+        double width;
+        const char *top, *bottom;
+    } cases[] = {
+        {5e-6, "3.5E-5 \u2264 tiny \u2264 4E-5", "0 \u2264 tiny < 5E-6"},
+        {5e-11, "3.5E-10 \u2264 tiny \u2264 4E-10", "0 \u2264 tiny < 5E-11"},
+        {5e-15, "3.5E-14 \u2264 tiny \u2264 4E-14", "0 \u2264 tiny < 5E-15"},
+        {5e-17, "3.5E-16 \u2264 tiny \u2264 4E-16", "0 \u2264 tiny < 5E-17"},
+        {5e-22, "3.5E-21 \u2264 tiny \u2264 4E-21", "0 \u2264 tiny < 5E-22"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width);
+        std::vector<double> values;
+        for (int k = 0; k < 8; ++k)
+            values.push_back((k + 0.5) * c.width);
+        DSNumericDataColumn *tiny = addNumericColumn(table, QStringLiteral("tiny"), values);
+        tiny->makeDependencies();
+        auto *partition = ds_object_cast<DSNumericPartition>(tiny->covariate_partition());
+        ASSERT_TRUE(partition);
+        partition->setPartition_type(1);
+        for (int level = 1; level <= 4 && !(std::abs(partition->fixedWidthResolution() / c.width - 1) < 1e-9); ++level)
+            partition->setFixed_width_resolution_level(level);
+        ASSERT_NEAR(partition->fixedWidthResolution() / c.width, 1, 1e-9);
+        selectColumns({a});
+        selectCovariates({tiny});
+        measure();
+        QStringList titles;
+        for (const DSRecordedPrimitive &text : texts(draw())) {
+            if (!text.text.contains(QStringLiteral("\u2264")))
+                continue;
+            titles << text.text;
+            EXPECT_TRUE(isWholeInside(text.bounds, view->bounds()))
+                << text.text.toStdString() << " is cut at the picture's edge";
+        }
+        ASSERT_EQ(titles.size(), 8) << titles.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(titles.first(), QString::fromUtf8(c.top));
+        EXPECT_EQ(titles.last(), QString::fromUtf8(c.bottom));
+    }
 }
 
 TEST_F(CellularPictureTest, APictureOfThreeByTwoCellsForALook)

@@ -3,6 +3,7 @@
 // against R's lm() and cov.wt() (fixtures/make_covariate_pictures.R), the
 // line's significance rule, chunking, degenerate ranges, and the axis
 // labels of tiny and huge ranges; pictures to the binary folder.
+#include "axis_label_reading.h"
 #include "one_variable_picture_support.h"
 
 #include "../stats/fixture_lines.h"
@@ -425,35 +426,6 @@ TEST_F(ScatterplotTest, ZeroAxesAreDrawnWhereTheRangesCrossZero)
     writePNG(QStringLiteral("scatterplot_line"));
 }
 
-namespace {
-
-// A label as a user reads it: its number, and half a unit of the last
-// digit it shows ("1.5E-10": 5e-12; "250T": 5e11; "0.5": 0.05).
-struct LabelReading
-{
-    bool readable = false;
-    double value = NAN, halfLastPlace = NAN;
-};
-
-LabelReading readLabel(const QString &label)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^(-?\\d+(?:,\\d{3})*)(?:\\.(\\d+))?(?:E(-?\\d+)|([KMBT]))?$"));
-    const QRegularExpressionMatch match = number.match(label);
-    if (!match.hasMatch())
-        return {};
-    const QString suffix = match.captured(4);
-    const double unit = suffix.isEmpty() ? 1 : std::pow(10.0, 3 * (QStringLiteral("KMBT").indexOf(suffix) + 1));
-    const int exponent = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
-    QString mantissa = match.captured(1).remove(QLatin1Char(','));
-    if (!match.captured(2).isEmpty())
-        mantissa += QLatin1Char('.') + match.captured(2);
-    const double scale = unit * std::pow(10.0, exponent);
-    return {true, mantissa.toDouble() * scale, 0.5 * std::pow(10.0, -match.captured(2).size()) * scale};
-}
-
-} // namespace
-
 // The labels of both axes (the plot's own beside it, the covariate's along
 // the top, which the histogram's labels draw) across ranges from 1e-12 to
 // 1e17, spanning zero and all negative: an axis the grid would write with
@@ -544,5 +516,54 @@ TEST_F(ScatterplotTest, AxisLabelsOfTinyAndHugeRangesTakeExponentsAlongTheWholeA
         EXPECT_EQ(horizontal.join(QLatin1Char(' ')).toStdString(), c.horizontal);
         if (c.from == -4.75e-10 || c.from == -5e17)
             writePNG(QStringLiteral("scatterplot_axes_from_%1").arg(c.from));
+    }
+}
+
+// Labels beside the plot wider than the 44 points right of it and 6 from
+// it ("-0.00025"): the plot narrows so that each stands whole inside the
+// picture, 6 points right of the plot, the value of its tick; labels that
+// fit ("-2.5E-10", "-4.5E17", "-1K") leave the plot as it was.
+TEST_F(ScatterplotTest, LabelsWiderThanTheirRoomNarrowThePlot)
+{
+    const struct
+    {
+        double from, to;
+        double width, height;
+        bool narrowed;
+    } cases[] = {
+        {0, 3e-4, 600, 400, false},       {-3e-4, 0, 600, 400, true},      {-3e-4, 0, 240, 320, true},
+        {-2.5e-10, 1e-10, 600, 400, false}, {-5e17, -1e16, 600, 400, false}, {-1e3, 1e3, 600, 400, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " in " << c.width << " x " << c.height);
+        std::vector<double> values;
+        for (int i = 0; i <= 4; ++i)
+            values.push_back(c.from + (c.to - c.from) * i / 4);
+        columnsOf(values, values);
+        const DSRect bounds = ds_rect_make(0, 10, c.width, c.height);
+        const DSRecordingContext context = draw(bounds);
+        const DSRect box = ds_rect_make(50, 50, c.width - 100, c.height - 50);
+        const double sy = box.height() / (c.to - c.from);
+        std::vector<DSRecordedPrimitive> beside;
+        for (const DSRecordedPrimitive &text : texts(context))
+            if (readLabel(text.text).readable && text.textOrigin.x > box.midX() && text.textOrigin.y > box.minY())
+                beside.push_back(text);
+        ASSERT_GE(beside.size(), 3u);
+        QStringList read;
+        for (const DSRecordedPrimitive &text : beside)
+            read << text.text;
+        std::cout << read.join(QLatin1Char(' ')).toStdString() << "\n";
+        const double left = beside.front().textOrigin.x;
+        EXPECT_EQ(left < box.maxX() + 6, c.narrowed) << "labels at " << left;
+        for (const DSRecordedPrimitive &text : beside) {
+            const LabelReading label = readLabel(text.text);
+            const double tick = c.from + (text.textOrigin.y - 4 - box.minY()) / sy;
+            SCOPED_TRACE(QStringLiteral("\"%1\" at the tick %2").arg(text.text).arg(tick, 0, 'g', 17).toStdString());
+            EXPECT_EQ(text.textOrigin.x, left) << "one column of labels";
+            EXPECT_LE(text.bounds.maxX(), bounds.maxX()) << "runs past the picture's edge";
+            EXPECT_LE(std::abs(label.value - tick), label.halfLastPlace * (1 + 1e-9) + std::abs(tick) * 1e-9);
+        }
+        if (c.narrowed && c.width == 240)
+            writePNG(QStringLiteral("scatterplot_narrowed_for_labels"), c.width, c.height + 50);
     }
 }

@@ -3,6 +3,7 @@
 // document window on fits run by the model, into the recording context,
 // against R's nnet and glm (fixtures/make_response_pictures.R); pictures go
 // to the binary folder.
+#include "axis_label_reading.h"
 #include "model_painter_support.h"
 
 #include "charts/DSResponseCategoryBarsPainter.h"
@@ -20,6 +21,8 @@
 #include "tests/model/TestColumns.h"
 
 #include <cmath>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -184,6 +187,73 @@ TEST_F(ResponsePainterTest, ValueCurveSamples101PointsAndHoldsZero)
         EXPECT_EQ(texts.back(), QStringLiteral("predicted y20 vs. x1"));
     }
     keep(QStringLiteral("response_value_curve.png"));
+}
+
+// The labels of a numeric outcome's values beside its curve, for outcomes
+// of every size (near 1e-10 and 1e-15, in the millions, past 1e16) in
+// pictures of several sizes: each whole inside the picture and the value
+// of its tick; the curve ends where the labels' room begins, narrowed
+// where they need more than the picture's margin, and a drag past its end
+// keeps the end's value.
+TEST_F(ResponsePainterTest, ValueLabelsStandWholeInThePicture)
+{
+    const struct
+    {
+        double scale;
+        double width, height;
+    } cases[] = {
+        {1, 362, 300}, {1e-10, 362, 300}, {1e-10, 900, 600}, {-1.25e-10, 640, 760}, {1e-15, 900, 600},
+        {3e6, 362, 300}, {4e16, 900, 600},
+    };
+    const std::vector<double> y = columnsOf("../../regression/fixtures/regressions.csv").at("y");
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "y times " << c.scale << " in " << c.width << " x " << c.height);
+        const std::string name = "y" + std::to_string(k++);
+        std::vector<double> scaled;
+        for (double v : y)
+            scaled.push_back(c.scale * v);
+        columns[name] = addNumericColumn(table, QString::fromStdString(name), scaled);
+        fit(name.c_str(), {"x1", "x2"}, DSOutcomeModelLinear, 0);
+        DSPredictionAssumption *assumption = predict(variables[0]);
+        ASSERT_TRUE(dynamic_cast<DSResponseValueCurvePainter *>(painter()));
+        view->setFrame(ds_rect_make(0, 0, c.width, c.height));
+        const DSRecordingContext context = draw();
+        double curveEnd = -INFINITY;
+        for (const auto &stroke : context.primitives(DSRecordedPrimitive::Stroke))
+            if (stroke.path.elements().size() == 101)
+                curveEnd = stroke.bounds.maxX();
+        ASSERT_TRUE(std::isfinite(curveEnd)) << "a curve";
+        const DSAffineTransform T = view->transform();
+        QStringList read;
+        for (const DSRecordedPrimitive &text : context.primitives(DSRecordedPrimitive::Text)) {
+            const LabelReading label = readLabel(text.text);
+            if (!label.readable || text.textOrigin.x < curveEnd)
+                continue;
+            read << text.text;
+            // A label stands 4 points above its tick.
+            const double tick = (text.textOrigin.y - 4 - T.ty) / T.d;
+            SCOPED_TRACE(QStringLiteral("\"%1\" at the tick %2").arg(text.text).arg(tick, 0, 'g', 17).toStdString());
+            EXPECT_TRUE(isWholeInside(text.bounds, view->bounds()))
+                << "runs past the picture's edge: x " << text.bounds.minX() << " to " << text.bounds.maxX() << " of "
+                << view->bounds().maxX();
+            EXPECT_GE(text.textOrigin.x, curveEnd + 6 - 1e-9) << "beside the curve's end, not over it";
+            EXPECT_LE(std::abs(label.value - tick), label.halfLastPlace * (1 + 1e-9) + std::abs(tick) * 1e-9);
+        }
+        std::cout << read.join(QLatin1Char(' ')).toStdString() << "\n";
+        EXPECT_GE(read.size(), 3);
+
+        // A drag from the curve to the picture's right edge ends at the
+        // variable's greatest value, where the curve ends.
+        const auto range =
+            DSResponseProportionsPainter::rangeForVariable(assumption->explanatory_variable(), nullptr, 0);
+        view->mouseDownAtPoint(ds_point_apply({range.min, 0}, T));
+        view->mouseDownAtPoint({view->bounds().maxX() - 1, view->bounds().midY()});
+        view->mouseUp();
+        EXPECT_NEAR(assumption->numeric_value(), range.max, 1e-12 * (range.max - range.min));
+        if (c.scale == -1.25e-10)
+            keep(QStringLiteral("response_value_curve_tiny.png"));
+    }
 }
 
 // Four categories, one of them only in rows the fit leaves out: three

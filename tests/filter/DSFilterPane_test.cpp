@@ -637,6 +637,41 @@ TEST_F(FilterPaneTest, NumericPartitionPopoverAddsSuggestsRefusesAndDeletesCutof
     EXPECT_EQ(popover->partition(), nullptr);
 }
 
+// A column of values below 2e-5 cut at a fixed width (5E-6) in the
+// popover: the lowest interval starts at 0, in the popover's cut-offs and
+// in the slot's bins, never at the rounding's 8.47E-22.
+TEST_F(FilterPaneTest, FixedWidthIntervalsOfTinyValuesStartAtZero)
+{
+    auto *tiny = context->insertNewObject<DSNumericDataColumn>(QStringLiteral("DSNumericDataColumn"));
+    tiny->setName(QStringLiteral("tiny"));
+    table->insertNewColumns({tiny}, 3);
+    for (int i = 0; i < k_records; ++i)
+        tiny->appendValue((i % 39 + 1) * 5e-7);
+    tiny->saveAfterImport();
+    context->processPendingChanges();
+    document->refreshView(nullptr);
+    chooseColumn(1, QStringLiteral("tiny"));
+    slot(1)->configure_button()->click();
+    auto *popover = dynamic_cast<DSNumericPartitionViewDelegate *>(
+        DSPartitionViewDelegate::controllerForPartition(document.get(), tiny->filter_partition()));
+    ASSERT_TRUE(popover && popover->popover()->isVisible());
+    popover->typeGroup()->button(1)->click();
+    ASSERT_EQ(popover->fixed_width_label()->text(), QStringLiteral("5E-6"));
+    const DSPartitionCutoffsTableDelegate *source = popover->cutoffsSource();
+    ASSERT_EQ(source->rowCount(), 4);
+    EXPECT_EQ(source->rows().last().lower, QStringLiteral("0"));
+    EXPECT_EQ(source->rows().last().upper, QStringLiteral("5E-6"));
+    EXPECT_EQ(source->rows().first().upper, QStringLiteral("2E-5"));
+    keepPicture(popover->popover(), QStringLiteral("numeric_partition_popover_tiny.png"));
+    slot(1)->configure_button()->click();
+    QTableView *bins = slot(1)->tableNamed(QStringLiteral("filter"));
+    ASSERT_EQ(bins->model()->rowCount(), 5) << "all values, then four intervals";
+    EXPECT_TRUE(rowText(bins, 4).startsWith(QStringLiteral("0 \u2264 tiny < 5E-6 (")))
+        << rowText(bins, 4).toStdString();
+    EXPECT_TRUE(rowText(bins, 1).startsWith(QStringLiteral("1.5E-5 \u2264 tiny \u2264 2E-5 (")))
+        << rowText(bins, 1).toStdString();
+}
+
 // A slot's table under Qt's model tester: counts that change under another
 // filter are announced as changed cells, and the bins of another column as
 // a reset (its rows are new).

@@ -4,6 +4,7 @@
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericPartition.h"
 #include "model/ds_row_mask.h"
+#include "model/util/ds_decimal.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "ui/DSNib.h"
 #include "ui/document/DSDocumentContext.h"
@@ -139,10 +140,11 @@ void DSNumericPartitionViewDelegate::reloadCutoffs()
         m_stats = numeric->calculateStatsWithMask(ds_mask_data(counted), ds_mask_length(counted), 1);
         double resolution = k_none;
         m_cutoffValues = edited->cutoffValuesFromValue(m_stats.min, m_stats.max, &resolution).value_or(QList<double>());
-        // Fixed widths: the outer intervals are whole steps too.
+        // Fixed widths: the outer intervals are whole steps too, an end
+        // that stands for 0 reading 0.
         if (edited->partition_type() == 1 && !m_cutoffValues.isEmpty()) {
-            m_stats.min = m_cutoffValues.first() - resolution;
-            m_stats.max = m_cutoffValues.last() + resolution;
+            m_stats.min = ds_grid_value(m_cutoffValues.first() - resolution, resolution);
+            m_stats.max = ds_grid_value(m_cutoffValues.last() + resolution, resolution);
         }
         const qsizetype n = m_cutoffValues.size();
         m_counts.assign(size_t(n + 1), 0);

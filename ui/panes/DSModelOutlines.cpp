@@ -1,5 +1,6 @@
 #include "ui/panes/DSModelOutlines.h"
 
+#include "ui/document/DSColumnFitter.h"
 #include "ui/document/DSStatDocumentViewDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineDelegate.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,6 +96,21 @@ void fitNames(QTreeView *view, const DSModelOutlineDelegate *rows)
         view->setColumnWidth(names, std::min(wanted, room));
 }
 
+// The columns that keep the widths sizeColumns gives them: the check
+// boxes, the names (fitNames) and the pictures. Every other column grows
+// to show its values whole (DSColumnFitter).
+QSet<int> ownWidths(const DSModelOutlineDelegate *rows)
+{
+    QSet<int> sections;
+    for (int section = 0; section < rows->columnCount(); ++section) {
+        const QString identifier = rows->columnIdentifier(section);
+        if (identifier == QLatin1String("enabled") || identifier == QLatin1String("variable")
+            || identifier == QLatin1String("preview"))
+            sections.insert(section);
+    }
+    return sections;
+}
+
 // Makes one outline in its container: the view under its name, its data
 // source, the column widths, the host it calls back and its variable menu;
 // the delegate is left in rows.
@@ -107,6 +124,9 @@ View *makeOutline(DSStatDocumentViewDelegate *pane, DSModelOutlineHost *host, QW
     rows = std::make_unique<Delegate>(pane);
     rows->attachOutline(view);
     sizeColumns(view, rows.get());
+    // A number wider than its column's few digits ("(3.427E-11)") widens
+    // it, so that every value shows whole.
+    DSColumnFitter::attach(view, view->header(), ownWidths(rows.get()));
     // Names change with the model shown and its variables.
     const Delegate *data = rows.get();
     const auto fit = [view, data] { fitNames(view, data); };

@@ -1,8 +1,10 @@
 #include "model/DSDateFormatter.h"
+#include "model/ds_partition_cutoffs.h"
 #include "model/util/ds_labels.h"
 #include "platform/format/DSPlatformNumberFormatter.h"
 #include "tests/support/ds_qt_printers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -45,6 +47,51 @@ TEST(Labels, Bins)
             EXPECT_EQ(label, QString::fromUtf8(c.label)) << c.bin;
         else
             EXPECT_TRUE(label.isNull()) << c.bin;
+    }
+}
+
+// Fixed-width bins of a column of values between 0.2 and 7.8 widths, of
+// either sign, at widths from 5E-6 down to 5E-22: the end a width below
+// the first cut, or above the last, that stands for 0 reads "0" (never
+// the rounding's "8.47E-22"), and the far end reads its grid line.
+TEST(Labels, BinEndsOfTinyWidthsThatStandForZeroReadZero)
+{
+    DSPlatformNumberFormatter f(DSPlatformNumberFormatter::DecimalStyle, kUS);
+    f.setMaximumFractionDigits(3);
+    const struct
+    {
+        double width;
+        const char *first, *last; // the bins of positive values
+    } cases[] = {
+        {5e-6, "0 \u2264 X < 5E-6", "3.5E-5 \u2264 X \u2264 4E-5"},
+        {5e-11, "0 \u2264 X < 5E-11", "3.5E-10 \u2264 X \u2264 4E-10"},
+        {5e-15, "0 \u2264 X < 5E-15", "3.5E-14 \u2264 X \u2264 4E-14"},
+        {5e-17, "0 \u2264 X < 5E-17", "3.5E-16 \u2264 X \u2264 4E-16"},
+        {5e-22, "0 \u2264 X < 5E-22", "3.5E-21 \u2264 X \u2264 4E-21"},
+    };
+    for (const auto &c : cases) {
+        for (const double sign : {1.0, -1.0}) {
+            SCOPED_TRACE(testing::Message() << "width " << c.width << ", sign " << sign);
+            const double lowest = sign * 0.2 * c.width, highest = sign * 7.8 * c.width;
+            // The level whose grid is the case's width.
+            std::vector<double> cuts;
+            double width = NAN;
+            for (int level = 1; level <= 4 && !(std::abs(width / c.width - 1) < 1e-9); ++level)
+                cuts = ds_fixed_width_cutoffs(std::min(lowest, highest), std::max(lowest, highest), level, 0, &width);
+            ASSERT_NEAR(width / c.width, 1, 1e-9);
+            ASSERT_EQ(cuts.size(), 7u);
+            const QString first = ds_bin_label(0, cuts, "X", &f, lowest, highest, width);
+            const QString last = ds_bin_label(7, cuts, "X", &f, lowest, highest, width);
+            if (sign > 0) {
+                EXPECT_EQ(first, QString::fromUtf8(c.first));
+                EXPECT_EQ(last, QString::fromUtf8(c.last));
+            } else {
+                // The mirror: the last bin ends at 0, the first starts 8
+                // widths below it.
+                EXPECT_TRUE(last.endsWith(QStringLiteral(" \u2264 X \u2264 0"))) << last.toStdString();
+                EXPECT_TRUE(first.startsWith(QStringLiteral("-4E-"))) << first.toStdString();
+            }
+        }
     }
 }
 

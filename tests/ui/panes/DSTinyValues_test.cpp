@@ -13,6 +13,7 @@
 // whole inside its picture, in one form along its axis.
 
 #include "model_pane_window_support.h"
+#include "shown_numbers_support.h"
 #include "../../pivot/pivot_pane_driver.h"
 
 #include "model/DSStatisticsQueue.h"
@@ -55,29 +56,6 @@ std::map<std::string, double> readExpected()
     return values;
 }
 
-// The numbers a text shows, in order ("(1.226E-10, 3.68E-10)" shows two),
-// as a user reads them: grouping commas aside, an exponent after "E".
-QStringList numbersIn(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("-?\\d+(?:,\\d{3})*(?:\\.\\d+)?(?:E-?\\d+)?"));
-    QStringList found;
-    for (auto match = number.globalMatch(text); match.hasNext();)
-        found << match.next().captured();
-    return found;
-}
-
-// Half a unit of the last digit the number's text shows ("2.453E-10":
-// 5e-14; "0.007": 5e-4).
-double halfLastPlace(const QString &number)
-{
-    const qsizetype e = number.indexOf(QLatin1Char('E'));
-    const QString mantissa = e < 0 ? number : number.left(e);
-    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
-    const int exponent = e < 0 ? 0 : number.mid(e + 1).toInt();
-    return 0.5 * std::pow(10.0, exponent - decimals);
-}
-
 // One number a pane shows and the R value it stands for.
 struct Shown
 {
@@ -85,74 +63,6 @@ struct Shown
     QString text;
     std::string r;
 };
-
-// The texts a picture draws, with where each stands, in drawing order.
-std::vector<DSRecordedPrimitive> drawnTextLines(DSStatDocumentSubview *view, DSStyle *style)
-{
-    DSRecordingContext context;
-    view->drawRect(view->bounds(), style, false, &context);
-    return context.primitives(DSRecordedPrimitive::Text);
-}
-
-// The texts a picture draws, in drawing order.
-QStringList drawnTexts(DSStatDocumentSubview *view, DSStyle *style)
-{
-    QStringList texts;
-    for (const DSRecordedPrimitive &drawn : drawnTextLines(view, style))
-        texts << drawn.text;
-    return texts;
-}
-
-// A text that is one number and nothing else, as a user reads it on an
-// axis: "-5E-11", "0.5", "1,000".
-bool isNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^-?\\d+(?:,\\d{3})*(?:\\.\\d+)?(?:E-?\\d+)?$"));
-    return number.match(text).hasMatch();
-}
-
-double numberValue(QString text)
-{
-    return text.remove(QLatin1Char(',')).toDouble();
-}
-
-// The labels of one numbered axis of a picture.
-struct Axis
-{
-    bool vertical = false;
-    std::vector<DSRecordedPrimitive> labels;
-};
-
-// The numbered axes of a picture: its texts that are numbers, two or more
-// on one left edge (the labels beside a vertical axis), else three or more
-// on one baseline (the labels along a horizontal one; two could be the
-// ends of an interval).
-std::vector<Axis> axesOf(const std::vector<DSRecordedPrimitive> &texts)
-{
-    std::map<double, std::vector<DSRecordedPrimitive>> byLeft, byBaseline;
-    for (const DSRecordedPrimitive &text : texts)
-        if (isNumber(text.text))
-            byLeft[text.textOrigin.x].push_back(text);
-    std::vector<Axis> axes;
-    for (auto &[left, labels] : byLeft) {
-        if (labels.size() >= 2)
-            axes.push_back({true, labels});
-        else
-            for (const DSRecordedPrimitive &label : labels)
-                byBaseline[label.textOrigin.y].push_back(label);
-    }
-    for (auto &[baseline, labels] : byBaseline)
-        if (labels.size() >= 3)
-            axes.push_back({false, labels});
-    return axes;
-}
-
-// Half a unit of the last digit a label shows, with a hair for the
-// doubles it is compared through.
-double labelTolerance(const QString &label)
-{
-    return halfLastPlace(label) * (1 + 1e-9);
-}
 
 // Whether the labels' numbers grow or shrink with one scale along their
 // positions, each within its digits of the line through the first and the
@@ -195,8 +105,7 @@ void expectReadableAxis(const QString &where, Axis axis, const DSRect &picture)
     int exponents = 0, fixed = 0;
     for (const DSRecordedPrimitive &label : axis.labels) {
         const DSRect box = label.bounds;
-        EXPECT_TRUE(box.minX() >= picture.minX() && box.maxX() <= picture.maxX() && box.minY() >= picture.minY()
-                    && box.maxY() <= picture.maxY())
+        EXPECT_TRUE(isWholeInside(box, picture))
             << '"' << label.text.toStdString() << "\" runs past the picture's edge: x " << box.minX() << " to "
             << box.maxX() << " in " << picture.minX() << " to " << picture.maxX();
         if (numberValue(label.text) == 0)
