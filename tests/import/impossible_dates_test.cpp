@@ -7,13 +7,20 @@
 // workbook. A text that names a day its month does not have is missing,
 // never the day the calendar would carry it over to, and the notes count
 // such cells per column with the first and its cell, as they count the
-// other texts that are no date; every real day reads as R reads it.
+// other texts that are no date; every real day reads as R reads it. The
+// R text that re-reads the CSV, run as pasted, reads each cell as the
+// window does.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterMultiple.h"
 #include "model/DSDataTable.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_time_units.h"
+#include "stats/DSCommandTable.h"
+#include "stats/ds_command_syntax.h"
+#include "tests/support/ds_oracles.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +80,40 @@ QString datesFixture(const char *file)
     return ds_import_fixture(QStringLiteral("dates/") + QString::fromUtf8(file));
 }
 
+// Expects the R text of the table read from the file, run as pasted in a
+// fresh folder holding only it, to read each cell of "when" as the window
+// holds it: NA for each missing one, else the same second. texts name the
+// rows in a failure.
+void expectRReadsAsTheWindow(const QString &rscript, const Reading &reading, const QString &file,
+                             const std::vector<std::string> &texts)
+{
+    const DSCommandTable read(reading.table);
+    // Each row's number beside its seconds: a row of NA alone would be a
+    // blank line.
+    const QString when = read.name(QStringLiteral("when"), ds_syntax_r);
+    const QStringList columns{QStringLiteral("row = seq_along(%1)").arg(when),
+                              QStringLiteral("s = as.numeric(%1) - 978307200").arg(when)};
+    QString failure;
+    const std::vector<QStringList> lines = ds_run_text_writing(rscript, ds_syntax_r, read.preamble(ds_syntax_r),
+                                                               columns, file, QFileInfo(file).fileName(), &failure);
+    if (lines.empty())
+        DS_ORACLE_FAILED(failure.toStdString());
+    const std::vector<double> values = ds_time_values(reading.when);
+    ASSERT_EQ(lines.size(), values.size());
+    ASSERT_EQ(texts.size(), values.size());
+    int wrong = 0;
+    for (size_t r = 0; r < values.size() && wrong < 20; ++r) {
+        const QString cell = lines[r].value(1);
+        const bool same = lines[r].value(0) == QString::number(r + 1) &&
+                          (std::isnan(values[r]) ? cell.isEmpty() : cell.toDouble() == values[r]);
+        if (!same) {
+            ADD_FAILURE() << texts[r] << ": R read " << lines[r].join(u' ').toStdString() << ", the window "
+                          << ds_iso_time_string(values[r], 1).toStdString();
+            ++wrong;
+        }
+    }
+}
+
 // Each reader: the file, and its note on the cells that are no date (the
 // first, "2023-02-29", is the second record: row 2 of the table, cell A3
 // of the sheet, under its header).
@@ -127,5 +168,46 @@ INSTANTIATE_TEST_SUITE_P(Readers, ImpossibleDates, ::testing::ValuesIn(k_readers
                          [](const ::testing::TestParamInfo<Reader> &info) {
                              return ds_case_name_of_file(info.param.file);
                          });
+
+// The R text of the CSV's table, run as pasted in a fresh folder holding
+// only the file, reads each cell as the window holds it: NA for every day
+// that does not exist, and each real day, in every form the window reads
+// (two-digit years, a 12-hour clock, a zone), at the same second.
+TEST(ImpossibleDatesRText, ReadsEachCellAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    const Reading reading = importDates(datesFixture("impossible_dates.csv"));
+    ASSERT_TRUE(reading.when);
+    std::vector<std::string> texts;
+    for (const ExpectedDate &date : expectedDates())
+        texts.push_back(date.text);
+    expectRReadsAsTheWindow(rscript, reading, datesFixture("impossible_dates.csv"), texts);
+}
+
+// The same R text on a CSV of the 7,500 dates of the parsers' table of
+// random texts (model/util/fixtures/make_dates.py: every form the reader
+// takes, M/D/YY, AM and PM in their spellings, "T" and "Z"), which the
+// window reads as Python's datetime does.
+TEST(ImpossibleDatesRText, RandomDatesOfEveryFormReadAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    const auto rows = ds_read_csv_fixture(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../model/util/fixtures/dates.csv"));
+    std::vector<std::string> texts;
+    std::vector<double> python;
+    QByteArray csv = "when\n";
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (rows[r].at(0) == "date") {
+            texts.push_back(rows[r].at(1));
+            python.push_back(std::stod(rows[r].at(2)));
+            csv += QByteArray::fromStdString(rows[r].at(1)) + '\n';
+        }
+    ASSERT_EQ(texts.size(), 7500u);
+    ImportFiles files;
+    const QString file = files.write(QStringLiteral("dates.csv"), csv).toLocalFile();
+    const Reading reading = importDates(file);
+    ASSERT_TRUE(reading.when);
+    EXPECT_TRUE(ds_same_values(ds_time_values(reading.when), python));
+    expectRReadsAsTheWindow(rscript, reading, file, texts);
+}
 
 } // namespace
