@@ -544,4 +544,5 @@ TEST_F(RecordsGridRoundTripTest, ATypedDayThatDoesNotExistIsMissing)
             EXPECT_EQ(value, c.value) << shown(c.row).toStdString();
         }
     }
+    keepPicture(window(), QStringLiteral("grid_typed_days_that_do_not_exist.png"));
 }
