@@ -10,6 +10,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/calendar/ds_gmt_calendar.h"
 
 #include <mysql.h>
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,6 +378,36 @@ int prepareBuffer(const MYSQL_FIELD &field, Buffer *buffer, MYSQL_BIND *bind)
     return kind;
 }
 
+// The fields of a Time read's record, its kind from the column.
+ds_mysql_time_s timeFields(const Buffer &buffer)
+{
+    MYSQL_TIME time;
+    std::memcpy(&time, buffer.bytes.data(), sizeof time);
+    ds_mysql_time_s fields;
+    fields.time_type = buffer.timeType;
+    fields.year = time.year, fields.month = time.month, fields.day = time.day;
+    fields.hour = time.hour, fields.minute = time.minute, fields.second = time.second;
+    fields.neg = time.neg, fields.second_part = time.second_part;
+    return fields;
+}
+
+// The server's text of a date or date-and-time field whose day its month
+// does not have ("2023-02-30", "2023-04-31 10:00:00"), which a server in
+// ALLOW_INVALID_DATES mode keeps and the column holds as missing; none for
+// any other field, the zero date (MySQL's "no date") among them.
+std::optional<QString> impossibleDate(const Buffer &buffer)
+{
+    if (buffer.read != Read::Time || buffer.isNull || buffer.timeType == 2)
+        return std::nullopt;
+    const ds_mysql_time_s t = timeFields(buffer);
+    if ((t.year == 0 && t.month == 0 && t.day == 0) || ds_gmt_day_exists(t.year, t.month, t.day))
+        return std::nullopt;
+    QString text = QString::asprintf("%04u-%02u-%02u", t.year, t.month, t.day);
+    if (t.time_type == 1)
+        text += QString::asprintf(" %02u:%02u:%02u", t.hour, t.minute, t.second);
+    return text;
+}
+
 // Appends the field's value of the fetched row to its column. A text longer
 // than the bound buffer is fetched again whole. False when memory ran out
 // or the text could not be fetched.
@@ -402,15 +434,8 @@ bool appendField(MYSQL_STMT *stmt, unsigned field, Buffer &buffer, DSColumnSlots
         return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, interval);
     }
     case Read::Time: {
-        MYSQL_TIME time;
-        std::memcpy(&time, buffer.bytes.data(), sizeof time);
-        ds_mysql_time_s fields;
-        fields.time_type = buffer.timeType;
-        fields.year = time.year, fields.month = time.month, fields.day = time.day;
-        fields.hour = time.hour, fields.minute = time.minute, fields.second = time.second;
-        fields.neg = time.neg, fields.second_part = time.second_part;
         double interval;
-        const double t = ds_mysql_time_value(fields, &interval);
+        const double t = ds_mysql_time_value(timeFields(buffer), &interval);
         if (buffer.timeType == 2)
             return static_cast<DSNumericDataColumn *>(slot.column)->appendValue(t);
         return static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(t, interval);
@@ -543,6 +568,9 @@ bool DSDataImporterMySQL::importQuery(MYSQL *connection, const DSDatabaseQuery &
                                              whole.holds, &scratch);
             } else {
                 appended = appendField(s.stmt, f, s.buffers[f], *result.slots.slotAt(slotOfField[f]), &scratch);
+                if (const std::optional<QString> shown = impossibleDate(buffer))
+                    result.lost.add(slotOfField[f], QStringLiteral("a date that does not exist"), *shown,
+                                    QStringLiteral("row %1").arg(result.rows + 1));
             }
             if (!appended) {
                 dropTable(&result);

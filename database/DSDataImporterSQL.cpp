@@ -250,10 +250,12 @@ bool DSDataImporterSQL::ResultTable::keepDigits(qsizetype c, const char *holdsWh
 QStringList DSDataImporterSQL::ResultTable::notes() const
 {
     QStringList notes;
-    for (qsizetype c = 0; c < slots.size(); ++c)
+    for (qsizetype c = 0; c < slots.size(); ++c) {
+        const QString where = QStringLiteral("“%1”, column “%2”").arg(table->name(), slots.nameAt(c));
         if (keepsDigits(c))
-            notes << ds_digits_kept_note(QStringLiteral("“%1”, column “%2”").arg(table->name(), slots.nameAt(c)),
-                                         holds[c], beyond[size_t(c)]);
+            notes << ds_digits_kept_note(where, holds[c], beyond[size_t(c)]);
+        notes << lost.notes(c, where);
+    }
     return notes;
 }
 

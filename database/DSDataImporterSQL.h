@@ -2,6 +2,7 @@
 
 #include "database/DSDatabaseQuery.h"
 #include "import/DSColumnSlots.h"
+#include "import/DSLostCells.h"
 #include "model/DSDataImporter.h"
 #include "platform/predicate/DSComparisonPredicate.h"
 
@@ -84,6 +85,9 @@ protected:
         // its digits, and goes on counting.
         std::vector<qint64> beyond;
         QStringList holds;
+        // The cells of each column read as missing that the notes name (a
+        // date whose day its month does not have).
+        DSLostCells lost;
 
         // Sets the row count and saves and numbers the columns.
         bool finish();
@@ -96,7 +100,7 @@ protected:
         // Whether column c turned text for such whole numbers: its values
         // are appended as their digits.
         bool keepsDigits(qsizetype c) const { return beyond[size_t(c)] > 0; }
-        // The notes on the columns that turned text.
+        // The notes on the columns that turned text and on the cells lost.
         QStringList notes() const;
     };
 

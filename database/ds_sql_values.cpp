@@ -271,7 +271,7 @@ double ds_mysql_time_value(const ds_mysql_time_s &t, double *interval)
                                double(t.second_part) / 1e6;
         return t.neg ? -seconds : seconds;
     }
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) {
+    if (!ds_gmt_day_exists(t.year, t.month, t.day)) {
         *interval = 0;
         return NAN;
     }

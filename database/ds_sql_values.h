@@ -87,7 +87,8 @@ struct ds_mysql_time_s
 // it is, in seconds (days folded into hours, the microseconds kept, interval
 // 1: a TIME runs from -838:59:59 to 838:59:59, so it is no time of day), a
 // date as its day's start (86400), a date and time to the whole second (1).
-// NaN for a zero or impossible date.
+// NaN for a zero date, and for one whose day its month does not have
+// (2023-02-30, which a server in ALLOW_INVALID_DATES mode keeps).
 double ds_mysql_time_value(const ds_mysql_time_s &fields, double *interval);
 // A YEAR: the start of 1 January, the interval reaching to the next
 // 1 January (366 days in a leap year). NaN with interval 0 for a year

@@ -21,13 +21,6 @@ double systemClock()
 
 DSComputeTimeDifferenceColumn::Clock g_clock = systemClock;
 
-int daysInMonth(int64_t year, int month)
-{
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return lengths[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 // start moved by n calendar months, its day cut to the last of the target
 // month (January 31 plus one month is February 28 or 29), its clock kept.
 double addMonths(const ds_gmt_date_s &start, int64_t n)
@@ -36,7 +29,7 @@ double addMonths(const ds_gmt_date_s &start, int64_t n)
     const int64_t month = start.year * 12 + (start.month - 1) + n;
     moved.year = month >= 0 ? month / 12 : -((-month + 11) / 12);
     moved.month = int(month - moved.year * 12) + 1;
-    moved.day = std::min(start.day, daysInMonth(moved.year, moved.month));
+    moved.day = std::min(start.day, ds_gmt_days_in_month(moved.year, moved.month));
     return ds_gmt_absolute_time(moved);
 }
 

@@ -27,15 +27,6 @@ double midnight(int64_t year, int month, int day)
     return ds_gmt_absolute_time(date);
 }
 
-bool isValidDate(int64_t year, int month, int day)
-{
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 // The Monday that starts ISO week 1 of the year: the Monday of the week
 // that holds January 4.
 double isoWeekOneMonday(int64_t year)
@@ -188,7 +179,9 @@ void DSTimeCompositionColumn::composeDates(double *values, double *intervals, qi
             }
             case MonthAndDay: {
                 const double month = std::trunc(first[size_t(i)]), day = std::trunc(second[size_t(i)]);
-                if (month < 1 || month > 12 || day < 1 || day > 31 || !isValidDate(y, int(month), int(day))) {
+                // Checked as doubles first: a day of 1e300 has no integer.
+                if (month < 1 || month > 12 || day < 1 || day > 31 ||
+                    !ds_gmt_day_exists(y, int64_t(month), int64_t(day))) {
                     m_bad[size_t(i)] = 1;
                     break;
                 }

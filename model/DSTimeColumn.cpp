@@ -20,6 +20,7 @@
 #include "model/util/ds_sort.h"
 #include "platform/calendar/DSDatePatternGenerator.h"
 #include "platform/calendar/DSPlatformDateFormatter.h"
+#include "platform/calendar/ds_gmt_calendar.h"
 #include "platform/calendar/ds_local_time_zone.h"
 #include "platform/dispatch/ds_parallel_for.h"
 #include "platform/store/DSEntityDescription.h"
@@ -746,10 +747,7 @@ std::shared_ptr<DSColumnSummary> DSTimeColumn::dayOfMonthSummaryForMask(const ui
         }
         const ds_gmt_date_s &d = dates[row];
         counts[size_t(d.day - 1)] += w;
-        const int64_t y = d.year;
-        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-        static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        longest = std::max(longest, d.month == 2 && leap ? 29 : lengths[d.month - 1]);
+        longest = std::max(longest, ds_gmt_days_in_month(d.year, d.month));
     }
     std::vector<double> days(static_cast<size_t>(longest));
     std::vector<qint64> numbers(static_cast<size_t>(longest));

@@ -34,17 +34,36 @@ const char *const k_rNumber =
 const char *const k_rDuration =
     "duration <- function(x) vapply(strsplit(trimws(x), \":\", fixed = TRUE), function(p)\n"
     "  if (length(p) %in% 2:3 && all(grepl(\"^[0-9]+$\", p))) sum(as.numeric(p) * 60^((length(p) - 1):0)) else NA_real_, 0)\n";
-// A date, alone or with its time ("T" or a space between), "Y-M-D" or
-// "M/D/Y", in GMT.
+// A date, alone or with its time ("T" or spaces between), "Y-M-D" or
+// "M/D/Y", as ds_scan_date reads it: a two-digit year 00-25 in 2000-2025
+// and 26-99 in 1926-1999, a 12-hour clock ("1:05 PM", "12:30 a.m."), a
+// zone after an ISO time ("Z", "+01:00", "-0530") taken off to reach GMT;
+// a day its month does not have ("2023-02-29") is NA, as strptime makes it.
 const char *const k_rWhen =
     "when <- function(x) {\n"
-    "  x <- sub(\"T\", \" \", trimws(x), fixed = TRUE)\n"
+    "  x <- trimws(x)\n"
+    "  k <- grepl(\"^[0-9]{1,2}/[0-9]{1,2}/[0-9]{2}( |$)\", x)\n"
+    "  md <- sub(\"^([0-9]+/[0-9]+/).*$\", \"\\\\1\", x[k])\n"
+    "  rest <- substring(x[k], nchar(md) + 1)\n"
+    "  x[k] <- paste0(md, ifelse(as.integer(substr(rest, 1, 2)) <= 25, \"20\", \"19\"), rest)\n"
+    "  r <- \"^(.* )([0-9]{1,2})(:[0-9]{2}(:[0-9]{2})?) (AM|PM|A[.]M[.]|P[.]M[.]|a[.]m[.]|p[.]m[.])$\"\n"
+    "  k <- grepl(r, x)\n"
+    "  h <- as.integer(sub(r, \"\\\\2\", x[k]))\n"
+    "  h <- ifelse(h >= 1 & h <= 12, h %% 12 + 12 * grepl(\"^[Pp]\", sub(r, \"\\\\5\", x[k])), NA)\n"
+    "  x[k] <- ifelse(is.na(h), NA, paste0(sub(r, \"\\\\1\", x[k]), h, sub(r, \"\\\\3\", x[k])))\n"
+    "  r <- \"^([0-9]{4}-.*:[0-9]{2}([.][0-9]+)?)(Z|([+-])([0-9]{2})(:?([0-9]{2}))?)$\"\n"
+    "  k <- grepl(r, x)\n"
+    "  off <- numeric(length(x))\n"
+    "  off[k] <- ifelse(sub(r, \"\\\\4\", x[k]) == \"-\", -1, 1) *\n"
+    "    (as.numeric(paste0(\"0\", sub(r, \"\\\\5\", x[k]))) * 3600 + as.numeric(paste0(\"0\", sub(r, \"\\\\7\", x[k]))) * 60)\n"
+    "  x[k] <- sub(r, \"\\\\1\", x[k])\n"
+    "  x <- sub(\"T\", \" \", x, fixed = TRUE)\n"
     "  y <- as.POSIXct(rep(NA_real_, length(x)), origin = \"1970-01-01\", tz = \"GMT\")\n"
     "  for (f in c(\"%Y-%m-%d %H:%M:%OS\", \"%Y-%m-%d %H:%M\", \"%Y-%m-%d\", \"%m/%d/%Y %H:%M:%OS\", \"%m/%d/%Y %H:%M\", \"%m/%d/%Y\")) {\n"
     "    k <- is.na(y) & !is.na(x)\n"
     "    y[k] <- as.POSIXct(x[k], format = f, tz = \"GMT\")\n"
     "  }\n"
-    "  y\n"
+    "  y - off\n"
     "}\n";
 // A time of day as the texts' "HH:MM:SS", from 24-hour or AM/PM clocks.
 const char *const k_rClock =

@@ -24,6 +24,13 @@ std::vector<std::string> texts(const char *kind)
         else if (std::string(kind) == "date")
             snprintf(buffer, sizeof buffer, "%u/%u/%u %u:%02u:%02u", 1 + r % 12, 1 + r % 28, 1950 + r % 70, r % 24,
                      r % 60, (r >> 8) % 60);
+        else if (std::string(kind) == "iso date" && r % 2)
+            // Every day of the month, the 29th to 31st of the short months
+            // among them, half with a time as most files write it.
+            snprintf(buffer, sizeof buffer, "%u-%02u-%02u", 1950 + r % 70, 1 + (r >> 4) % 12, 1 + (r >> 8) % 31);
+        else if (std::string(kind) == "iso date")
+            snprintf(buffer, sizeof buffer, "%u-%02u-%02uT%02u:%02u:%02u", 1950 + r % 70, 1 + (r >> 4) % 12,
+                     1 + (r >> 8) % 31, r % 24, (r >> 12) % 60, (r >> 16) % 60);
         else
             snprintf(buffer, sizeof buffer, "%uh %um %us", r % 100, r % 60, (r >> 8) % 60);
         out.emplace_back(buffer);
@@ -50,6 +57,10 @@ void ParseNumber(benchmark::State &state)
 void ParseDate(benchmark::State &state)
 {
     run(state, "date", [](const char *s) { return ds_parse_date(s, nullptr); });
+}
+void ParseIsoDate(benchmark::State &state)
+{
+    run(state, "iso date", [](const char *s) { return ds_parse_date(s, nullptr); });
 }
 void ParseDuration(benchmark::State &state)
 {
@@ -91,6 +102,7 @@ void FormatDuration(benchmark::State &state)
 
 BENCHMARK(ParseNumber);
 BENCHMARK(ParseDate);
+BENCHMARK(ParseIsoDate);
 BENCHMARK(ParseDuration);
 BENCHMARK(HueForText);
 BENCHMARK(FormatDecimal);

@@ -205,8 +205,7 @@ constexpr CommonDays makeCommonDays()
 
 constexpr CommonDays kCommonDays = makeCommonDays();
 
-// Days from the epoch to the date of a common year, month 1-12 and day 1-31
-// (past its month's end carrying over, as ds_gmt_days_from_epoch does).
+// Days from the epoch to a day of a common year (ds_gmt_day_exists).
 int64_t commonDays(int year, int month, int day)
 {
     const int32_t *years = kCommonDays.years + (year - kFirstCommonYear);
@@ -296,8 +295,8 @@ bool ds_scan_common_date(const char *first, const char *last, double *value, dou
         return false;
     const int century = twoDigits(first), year = twoDigits(first + 2);
     const int month = twoDigits(first + 5), day = twoDigits(first + 8);
-    if (century < kFirstCommonYear / 100 || century > kLastCommonYear / 100 || year < 0 || month < 1 || month > 12 ||
-        day < 1 || day > 31)
+    if (century < kFirstCommonYear / 100 || century > kLastCommonYear / 100 || year < 0 ||
+        !ds_gmt_day_exists(century * 100 + year, month, day))
         return false;
     const char *p = first + 10;
     int64_t seconds = 0;
@@ -363,7 +362,9 @@ double ds_scan_date(const char *bytes, size_t length, double *precision)
     } else {
         return kNaN;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    // A day its month does not have is no date (R and pandas read none),
+    // never the day the calendar would carry it over to.
+    if (!ds_gmt_day_exists(year, int64_t(month), int64_t(day)))
         return kNaN;
     Clock clock;
     if (!scanDateTail(c, iso, &clock))

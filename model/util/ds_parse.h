@@ -41,10 +41,11 @@ double ds_parse_time_of_day(const char *text, double *precision);
 // 2000-2025 and 26-99 in 1926-1999, or four digits 1000-2999) or "Y-M-D"
 // (four-digit year), optionally followed by spaces and a time of day; an ISO
 // date also takes "T" or spaces, a 24-hour time and an optional zone ("Z",
-// "+01:00", "-0500", "+01"), which is applied to reach GMT. The day is not
-// checked against its month: 2/30/2003 is 2 March 2003.
+// "+01:00", "-0500", "+01"), which is applied to reach GMT. A day its month
+// does not have is no date: 2/30/2003 and 2023-02-29 give NaN, 2024-02-29
+// its day.
 double ds_scan_date(const char *bytes, size_t length, double *precision);
-// The date "YYYY-MM-DD" (year 1000-2999, month 01-12, day 01-31), alone or
+// The date "YYYY-MM-DD" (year 1000-2999, a day of the calendar), alone or
 // followed by "T" or one space, a 24-hour "HH:MM:SS" and an optional "Z",
 // that [first, last) starts with: true with its value and precision as
 // ds_scan_date gives them for that text, and where it ends. False (all left

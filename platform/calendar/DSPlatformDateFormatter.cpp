@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -18,6 +19,11 @@ namespace {
 // a lenient calendar silently moves a time to the nearest end.
 constexpr double kICUMinMillis = -184303902528000000.0;
 constexpr double kICUMaxMillis = 183882168921600000.0;
+
+// The years a strict ICU calendar takes (GregorianCalendar's greatest
+// maximum of its year field, either side of year 1): a date of a year
+// beyond is refused by it, whatever its day.
+constexpr int64_t kICUStrictYears = 144683;
 
 // 0001-01-01 00:00:00 GMT: earlier times lie in year 0 (1 BC) or before.
 const double kFirstYearStart = -730485.0 * 86400.0;
@@ -36,6 +42,34 @@ icu::DateFormat::EStyle icuStyle(DSPlatformDateFormatter::Style style)
     default:
         return icu::DateFormat::kNone;
     }
+}
+
+// The absolute time that all of `source` names under `format`, or none.
+// The fields are read into a strict copy of the format's calendar, so
+// fields that name no time (29 February 2023, hour 24), which the format's
+// own lenient calendar would carry over, give none; the format stays
+// lenient in its literals (a typed space for the narrow one before "AM").
+// A strict calendar holds no year past kICUStrictYears: such a date is
+// read leniently, and kept only where its year is one.
+std::optional<double> parsedTime(const icu::SimpleDateFormat &format, const icu::UnicodeString &source)
+{
+    std::unique_ptr<icu::Calendar> fields(format.getCalendar()->clone());
+    fields->setLenient(false);
+    fields->clear();
+    icu::ParsePosition position(0);
+    format.parse(source, *fields, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    double time = fields->getTime(status) / 1000.0 - kDSUnixToAbsoluteTime;
+    if (U_SUCCESS(status))
+        return time;
+    status = U_ZERO_ERROR;
+    fields->setLenient(true);
+    time = fields->getTime(status) / 1000.0 - kDSUnixToAbsoluteTime;
+    if (U_FAILURE(status) || std::llabs(ds_gmt_date(time).year) < kICUStrictYears)
+        return std::nullopt;
+    return time;
 }
 
 } // namespace
@@ -225,14 +259,7 @@ std::optional<double> DSPlatformDateFormatter::timeFromString(const QString &tex
     const icu::UnicodeString source = ds_unicode(text);
     if (source.isEmpty())
         return std::nullopt;
-    auto parse = [&](const icu::SimpleDateFormat &format) -> std::optional<double> {
-        icu::ParsePosition position(0);
-        const UDate date = format.parse(source, position);
-        if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
-            return std::nullopt;
-        return date / 1000.0 - kDSUnixToAbsoluteTime;
-    };
-    if (const std::optional<double> time = parse(*m_format))
+    if (const std::optional<double> time = parsedTime(*m_format, source))
         return time;
     if (!m_fields.year || m_fields.era)
         return std::nullopt;
@@ -259,5 +286,5 @@ std::optional<double> DSPlatformDateFormatter::timeFromString(const QString &tex
         widened.append(icu::UnicodeString(std::max(run, 3), c, std::max(run, 3)));
     }
     literal->applyPattern(widened);
-    return parse(*literal);
+    return parsedTime(*literal, source);
 }

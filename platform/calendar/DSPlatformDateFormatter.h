@@ -45,7 +45,8 @@ public:
     QString stringFromTime(double time) const;
     // The absolute time the whole of `text` reads as under the pattern (or
     // under its form with an era, so a text this formatter wrote reads
-    // back), or nothing when neither takes all of it.
+    // back), or nothing when neither takes all of it, or when its fields
+    // name no time of the calendar (February 29 of 2023, hour 24).
     std::optional<double> timeFromString(const QString &text) const;
 
 private:

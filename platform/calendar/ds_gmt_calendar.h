@@ -66,6 +66,24 @@ constexpr int64_t ds_gmt_days_from_epoch(int64_t year, int64_t month, int64_t da
     return era * 146097 + doe - 730791;
 }
 
+// The days of month 1 to 12 of `year`: 28 to 31 (29 in February of a leap
+// year of the proleptic calendar, year 0 among them).
+constexpr int ds_gmt_days_in_month(int64_t year, int month)
+{
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// Whether the fields name a day of the calendar: month 1 to 12, day 1 to
+// the month's length (29 February only in a leap year). A date someone
+// wrote is asked this before ds_gmt_absolute_time, which would carry
+// 2023-02-29 over into 1 March.
+constexpr bool ds_gmt_day_exists(int64_t year, int64_t month, int64_t day)
+{
+    return month >= 1 && month <= 12 && day >= 1 && day <= ds_gmt_days_in_month(year, int(month));
+}
+
 // The absolute time of `date`, exact to the second over the calendar's
 // range. Fields outside their range carry over rather than fail: month 13
 // is January of the next year, day 30 of February is a day in March, hour

@@ -221,6 +221,40 @@ TEST_P(ServerTest, EveryKindEqualsTheServersClient)
     }
 }
 
+// A date whose day its month does not have, which MariaDB keeps under
+// sql_mode ALLOW_INVALID_DATES ("2023-02-30"), in a DATE or a DATETIME
+// column, is missing, never the day it would carry over to, and the notes
+// count such cells per column with the first and its row, as the file
+// readers count the texts that are no date; the zero date, MySQL's own "no
+// date", is missing unnamed, and 29 February of a leap year is its day.
+TEST_P(ServerTest, MySQLDatesThatDoNotExistAreMissingAndNamed)
+{
+    if (d() != MySQL)
+        GTEST_SKIP() << "a MySQL sql_mode";
+    const QString db = makeDatabase("invalid_dates", QStringLiteral(
+        "SET SESSION sql_mode = 'ALLOW_INVALID_DATES';"
+        "CREATE TABLE days (id int, d date, dt datetime);"
+        "INSERT INTO days VALUES (1, '2024-02-29', '2024-02-29 10:00:00'), (2, '2023-02-30', '2023-04-31 10:00:00'),"
+        "(3, '0000-00-00', '2023-02-29 23:59:59'), (4, '2023-02-29', NULL), (5, '2023-03-01', '2023-03-01 00:00:00')"));
+    auto q = tableQuery(QStringLiteral("days"), {{"id", 1}, {"d", 5}, {"dt", 6}});
+    q->setApply_sort(true);
+    q->setSort_by_column_name(QStringLiteral("id"));
+    ImportRun run(ds_sql_importer(d(), url(db), {q}));
+    run.run();
+    ASSERT_EQ(run.errorText(), QString());
+    ASSERT_EQ(run.tables().size(), 1);
+    DSDataTable *table = run.tables()[0];
+    EXPECT_TRUE(ds_same_values(ds_time_values(column<DSTimeDataColumn>(table, 1)),
+                               {ds_test_time(2024, 2, 29), NAN, NAN, NAN, ds_test_time(2023, 3, 1)}));
+    EXPECT_TRUE(ds_same_values(ds_time_values(column<DSTimeDataColumn>(table, 2)),
+                               {ds_test_time(2024, 2, 29, 10), NAN, NAN, NAN, ds_test_time(2023, 3, 1)}));
+    EXPECT_EQ(run.importer->asyncNotes(),
+              (QStringList{"“days”, column “d”: 2 cells hold a date that does not exist (the first, “2023-02-30”, "
+                           "in row 2); they are missing.",
+                           "“days”, column “dt”: 2 cells hold a date that does not exist (the first, "
+                           "“2023-04-31 10:00:00”, in row 2); they are missing."}));
+}
+
 TEST_P(ServerTest, RowLimitsIdentifiersAndEmptyResults)
 {
     const QString setup =

@@ -134,11 +134,19 @@ TEST(DSSQLValues, MySQLFields)
         {{1, 2021, 7, 4, 0, 0, 0, false}, ds_test_time(2021, 7, 4), 1},
         {{1, 9999, 12, 31, 23, 59, 59, false}, ds_test_time(9999, 12, 31, 23, 59, 59), 1},
         {{0, 1, 1, 1, 0, 0, 0, false}, ds_test_time(1, 1, 1), 86400},
+        // A day its month does not have (a server in ALLOW_INVALID_DATES
+        // mode keeps one) is no date, never the day it would carry over to.
+        {{0, 2024, 2, 29, 0, 0, 0, false}, ds_test_time(2024, 2, 29), 86400},
+        {{0, 2023, 2, 29, 0, 0, 0, false}, NAN, 0},
+        {{0, 1900, 2, 29, 0, 0, 0, false}, NAN, 0},
+        {{1, 2023, 4, 31, 10, 0, 0, false}, NAN, 0},
+        {{0, 2023, 2, 0, 0, 0, 0, false}, NAN, 0},
     };
     for (const Case &c : cases) {
         const double x = ds_mysql_time_value(c.fields, &interval);
         if (std::isnan(c.value)) {
-            EXPECT_TRUE(std::isnan(x));
+            EXPECT_TRUE(std::isnan(x)) << c.fields.year << "-" << c.fields.month << "-" << c.fields.day;
+            EXPECT_EQ(interval, 0);
         } else {
             EXPECT_DOUBLE_EQ(x, c.value);
             EXPECT_DOUBLE_EQ(interval, c.interval);

@@ -15,6 +15,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "model/ds_time_units.h"
 #include "platform/store/DSObjectPool.h"
 
 #include "DSNumbers13TN.pb.h"
@@ -519,6 +520,56 @@ TEST(Numbers09IndexTest, CellsOfAnotherKindAreMissingAndNamed)
                          table + "“when”: 1 cell holds a date with a time of day, of which the time of day alone is "
                                  "kept (the first, “2021-03-03T10:00”, in B3).",
                      }));
+}
+
+// The date texts of fixtures/dates (impossible_dates_expected.csv, R's
+// reading of each) typed as text cells into a 2009 grid's column of dates,
+// whose first cell and the dates that fill it are date cells: a text that
+// names a day its month does not have is missing, never the day it would
+// carry over to, and the notes count them with the first and its cell, as
+// the workbook readers do; every real day, 29 February 2024, 2000 and 1600
+// among them, reads as R reads it.
+TEST(Numbers09IndexTest, TextsOfDaysThatDoNotExistAreMissingAndNamed)
+{
+    const auto rows = ds_read_csv_fixture(ds_import_fixture(QStringLiteral("dates/impossible_dates_expected.csv")));
+    ASSERT_EQ(rows.size(), 349u);
+    const QString n = QString::number(rows.size());
+    QByteArray xml = QStringLiteral("<ls:workspace><sf:tabular-model sf:name=\"Dates\"><sf:grid sf:numrows=\"%1\" "
+                                    "sf:numcols=\"1\">").arg(n).toUtf8();
+    for (size_t r = 0; r < rows.size(); ++r)
+        xml += "<sf:grid-row sf:nc=\"1\"/>";
+    xml += QStringLiteral("<sf:grid-column sf:nc=\"%1\"/><sf:datasource><sf:t><sf:ct sfa:s=\"when\"/></sf:t>")
+               .arg(n)
+               .toUtf8();
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const QByteArray text = QByteArray::fromStdString(rows[r].at(0));
+        if (r == 1 || rows[r].at(4) == "FALSE")
+            xml += "<sf:d sf:s=\"SFTCellStyle-3\" sf:cell-date=\"" + QByteArray::fromStdString(rows[r].at(1)) +
+                   "\"><sf:date-format sf:fmt=\"yyyy-MM-dd\"/></sf:d>";
+        else
+            xml += "<sf:t><sf:ct sfa:s=\"" + text + "\"/></sf:t>";
+    }
+    xml += "</sf:datasource></sf:grid></sf:tabular-model></ls:workspace>";
+    DSObjectPool pool(ds_import_test_model());
+    QStringList notes;
+    ASSERT_TRUE(DSDataImporterNumbers09::parseIndex(xml, pool, QStringLiteral("doc.numbers"), &notes));
+    const QList<DSDataTable *> tables = ds_objects_cast<DSDataTable>(pool.objectsOfEntity(QStringLiteral("DSDataTable")));
+    ASSERT_EQ(tables.size(), 1);
+    auto *when = dynamic_cast<DSTimeDataColumn *>(ds_column_named(tables[0], "when"));
+    ASSERT_NE(when, nullptr);
+    const std::vector<double> values = ds_time_values(when), intervals = ds_time_intervals(when);
+    ASSERT_EQ(values.size(), rows.size() - 1);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        SCOPED_TRACE(rows[r].at(0));
+        if (rows[r].at(1) == "NA") {
+            EXPECT_TRUE(std::isnan(values[r - 1])) << ds_iso_time_string(values[r - 1], 1).toStdString();
+        } else {
+            EXPECT_EQ(values[r - 1], std::stod(rows[r].at(1)));
+            EXPECT_EQ(intervals[r - 1], std::stod(rows[r].at(2)));
+        }
+    }
+    EXPECT_EQ(notes, QStringList{"“doc.numbers”, table “Dates”, column “when”: 16 cells hold text that is not a date "
+                                 "or time (the first, “2023-02-29”, in A3); they are missing."});
 }
 
 // A number among texts, in both Numbers readers, is written as the

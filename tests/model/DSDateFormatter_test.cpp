@@ -123,6 +123,40 @@ TEST(DateFormatter, TheWholeCalendarShowsGregorian)
     EXPECT_EQ(era.stringFromTime(ds_test_time(2001, 1, 1)), "2001 AD");
 }
 
+// A text that names a day its month does not have, or an hour past the
+// clock's, reads as no time under the pattern it is written in, never as
+// the time its fields would carry over to (as the records grid reads a
+// typed text in the column's formats); 29 February of a leap year reads
+// as its day.
+TEST(DateFormatter, ATextOfADayThatDoesNotExistReadsAsNoTime)
+{
+    const struct
+    {
+        const char *pattern, *text;
+        double time;
+    } cases[] = {
+        {"yyyy-MM-dd", "2024-02-29", ds_test_time(2024, 2, 29)},
+        {"yyyy-MM-dd", "2023-02-29", NAN},
+        {"M/d/yy", "2/30/24", NAN},
+        {"M/d/y", "4/31/2024", NAN},
+        {"MMMM d, y", "February 29, 2000", ds_test_time(2000, 2, 29)},
+        {"MMMM d, y", "February 29, 2100", NAN},
+        {"MMMM d, y 'at' h:mm a", "February 29, 2024 at 1:00 PM", ds_test_time(2024, 2, 29, 13)},
+        {"MMMM d, y 'at' h:mm a", "February 29, 2023 at 1:00 PM", NAN},
+        {"M/d/y HH:mm", "3/1/2024 23:59", ds_test_time(2024, 3, 1, 23, 59)},
+        {"M/d/y HH:mm", "2/29/2024 24:00", NAN},
+    };
+    for (const auto &c : cases) {
+        DSPlatformDateFormatter f(kUS);
+        f.setDateFormat(QString::fromUtf8(c.pattern));
+        const std::optional<double> read = f.timeFromString(QString::fromUtf8(c.text));
+        if (std::isnan(c.time))
+            EXPECT_FALSE(read) << c.text << " read as " << f.stringFromTime(read.value_or(NAN)).toStdString();
+        else
+            EXPECT_EQ(read, c.time) << c.text;
+    }
+}
+
 TEST(Range, KeepsItsTwoValues)
 {
     const DSRange r = DSRange::rangeFromValue(1.5, QStringLiteral("b"));

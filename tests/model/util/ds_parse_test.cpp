@@ -268,7 +268,27 @@ TEST_F(Parsing, Dates)
         {"1/2/2003 12:34:56+01:00", kNaN},
         {"1/2/2003T12:34", kNaN},
         {"2003-01-02 ", kNaN},
-        {"2/30/2003", 68256000, 86400},
+        // A day its month does not have is no date, in every form and by
+        // either way of reading, never the day it would carry over to
+        // (R's as.Date and pandas read none); 29 February of a leap year
+        // is a day.
+        {"2/30/2003", kNaN},
+        {"2/29/2023", kNaN},
+        {"2/29/23", kNaN},
+        {"4/31/2024 1:00 PM", kNaN},
+        {"2023-02-29", kNaN},
+        {"2023-02-29T10:00:00Z", kNaN},
+        {"2023-02-29 10:00", kNaN},
+        {"2023-02-29T10:00:00+01:00", kNaN},
+        {"2023-11-31 23:59:59", kNaN},
+        {"2100-02-29", kNaN},
+        {"1900-02-29", kNaN},
+        {"2024-02-29", 730857600, 86400},
+        {"2/29/24", 730857600, 86400},
+        {"2000-02-29", -26524800, 86400},
+        {"2024-02-29T23:59:59Z", 730943999, 1},
+        {"2024-2-29 1:00 PM", 730904400, 60},
+        {"2024-03-01T00:30:00+01:00", 730942200, 1},
         {"0999-01-01", kNaN},
         {"", kNaN},
         // Near the forms read in a few steps: each reads as the long way
@@ -278,7 +298,7 @@ TEST_F(Parsing, Dates)
         {"2003-01-02  12:34:56", jan2 + 12 * 3600 + 34 * 60 + 56, 1},
         {"2003-01-02 12:34:56 AM", jan2 + 34 * 60 + 56, 1},
         {"2003-01-02 12:34:56.5", jan2 + 12 * 3600 + 34 * 60 + 56.5, 1},
-        {"2003-02-31", 68342400, 86400},
+        {"2003-02-31", kNaN},
         {"2003-1-02", jan2, 86400},
         {"2999-12-31T23:59:59Z", 31525372799, 1},
         {"1000-01-01", -31588531200, 86400},
@@ -420,13 +440,13 @@ TEST_F(Parsing, ScannersSurviveArbitraryBytes)
     }
 }
 
-// Every day of years 1000 to 2999 (and the days past each month's end,
-// which carry over), counted one by one from 1000-01-01 (day -365,608 of
-// absolute time, as Python's date.toordinal() tells), in the forms most
-// files write: "YYYY-MM-DD", and with a time after "T" (with and without
-// "Z") or a space. Each reads as its count of seconds, with its precision,
-// and as the same moment spelled in forms read the long way ("M/D/YYYY",
-// a "+00:00" zone).
+// Every day of years 1000 to 2999, counted one by one from 1000-01-01 (day
+// -365,608 of absolute time, as Python's date.toordinal() tells), in the
+// forms most files write: "YYYY-MM-DD", and with a time after "T" (with
+// and without "Z") or a space. Each reads as its count of seconds, with its
+// precision, and as the same moment spelled in forms read the long way
+// ("M/D/YYYY", a "+00:00" zone). Each day past its month's end up to the
+// 31st (29 February of the other years among them) is no date either way.
 TEST_F(Parsing, CommonDatesReadAsTheirCountedDays)
 {
     int64_t day = -365608;
@@ -435,8 +455,8 @@ TEST_F(Parsing, CommonDatesReadAsTheirCountedDays)
         double precision = kNone, longPrecision = kNone;
         const double value = ds_scan_date(text.data(), text.size(), &precision);
         const double other = ds_scan_date(longWay.data(), longWay.size(), &longPrecision);
-        if (std::memcmp(&value, &expected, sizeof value) != 0 || precision != unit ||
-            std::memcmp(&other, &expected, sizeof other) != 0 || longPrecision != unit) {
+        const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+        if (!same(value, expected) || precision != unit || !same(other, expected) || longPrecision != unit) {
             ADD_FAILURE() << text << " read " << value << " (" << precision << "), " << longWay << " " << other
                           << " (" << longPrecision << "), counted " << expected << " (" << unit << ")";
             ++wrong;
@@ -446,7 +466,13 @@ TEST_F(Parsing, CommonDatesReadAsTheirCountedDays)
         const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
         const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int m = 1; m <= 12; ++m) {
-            for (int d = 1; d <= 31; ++d, ++day) {
+            for (int d = lengths[m - 1] + 1; d <= 31; ++d) {
+                char text[40], longWay[40];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02dT12:00:00Z", y, m, d);
+                std::snprintf(longWay, sizeof longWay, "%d/%d/%d", m, d, y);
+                check(text, kNaN, kNone, longWay);
+            }
+            for (int d = 1; d <= lengths[m - 1]; ++d, ++day) {
                 // A sanitizer's build reads a sample of the days.
                 if (ds_test_under_sanitizer && day % 11 != 0)
                     continue;
@@ -468,7 +494,6 @@ TEST_F(Parsing, CommonDatesReadAsTheirCountedDays)
                 std::snprintf(longWay, sizeof longWay, "%d/%d/%d %02d:%02d:%02d", m, d, y, hh, mm, ss);
                 check(text, expected, 1, longWay);
             }
-            day -= 31 - lengths[m - 1];
         }
     }
     EXPECT_EQ(day, 364877) << "the walk's end, 3000-01-01";

@@ -52,7 +52,8 @@ TEST(ds_gmt_calendar, FarDatesEqualPythonsCalendarBothWays)
 // Every day of years 1 to 9999, counted one by one from 0001-01-01 (day
 // -730,485 of absolute time, as Python's date.toordinal() tells), is the
 // day count ds_gmt_days_from_epoch gives and the time ds_gmt_absolute_time
-// gives, to the bit; days past a month's end carry over alike.
+// gives, to the bit; days past a month's end carry over alike, and are the
+// days that ds_gmt_day_exists says are none.
 TEST(ds_gmt_calendar, DayCountsWalkTheCalendarDayByDay)
 {
     int64_t day = -730485;
@@ -69,7 +70,9 @@ TEST(ds_gmt_calendar, DayCountsWalkTheCalendarDayByDay)
                 const double seconds = double(day) * 86400;
                 const double absolute = ds_gmt_absolute_time(date);
                 if (ds_gmt_days_from_epoch(y, m, d) != day ||
-                    std::memcmp(&absolute, &seconds, sizeof seconds) != 0) {
+                    std::memcmp(&absolute, &seconds, sizeof seconds) != 0 ||
+                    ds_gmt_day_exists(y, m, d) != (d <= lengths[m - 1]) ||
+                    ds_gmt_days_in_month(y, m) != lengths[m - 1]) {
                     ADD_FAILURE() << y << "-" << m << "-" << d << ": " << ds_gmt_days_from_epoch(y, m, d) << ", "
                                   << absolute << ", counted " << day;
                     if (++wrong == 10)
@@ -81,6 +84,24 @@ TEST(ds_gmt_calendar, DayCountsWalkTheCalendarDayByDay)
         }
     }
     EXPECT_EQ(day, 2921574) << "the walk's end, 10000-01-01";
+}
+
+// Before year 1 the leap years go on every fourth year, the centuries but
+// every fourth left out (year 0, 1 BC, is one); no month 0 or 13, no day 0.
+TEST(ds_gmt_calendar, DaysThatExistBeforeYearOneAndBeyondTheMonths)
+{
+    const struct
+    {
+        int64_t year, month, day;
+        bool exists;
+    } cases[] = {
+        {0, 2, 29, true},       {-1, 2, 29, false},    {-4, 2, 29, true},
+        {-100, 2, 29, false},   {-400, 2, 29, true},   {-401, 2, 28, true},
+        {2024, 0, 10, false},   {2024, 13, 1, false},  {2024, 1, 0, false},
+        {2024, 12, 31, true},   {2024, 4, 31, false},  {200000000, 2, 29, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ds_gmt_day_exists(c.year, c.month, c.day), c.exists) << c.year << "-" << c.month << "-" << c.day;
 }
 
 TEST(ds_gmt_calendar, OutsideTheRangeIsMissing)

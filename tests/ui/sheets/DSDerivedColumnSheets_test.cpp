@@ -154,6 +154,21 @@ TEST_F(DerivedColumnSheetsTest, TheConstantSheetReadsNumbersDurationsTimesDatesA
              EXPECT_EQ(t->interval(), 86400);
              EXPECT_FALSE(t->isTimeOfDay());
          }},
+        // A day its month does not have is no date: the text as typed,
+        // never the day it would carry over to; a leap year's 29 February
+        // is a date.
+        {"2/29/2024",
+         [](DSColumn *c) {
+             auto *t = dynamic_cast<DSTimeConstantColumn *>(c);
+             ASSERT_TRUE(t);
+             EXPECT_EQ(t->value(), dateSince2001(2024, 2, 29));
+         }},
+        {"2/29/2023 10:00",
+         [](DSColumn *c) {
+             auto *t = dynamic_cast<DSTextConstantColumn *>(c);
+             ASSERT_TRUE(t);
+             EXPECT_EQ(t->value(), QStringLiteral("2/29/2023 10:00"));
+         }},
         {"hello",
          [](DSColumn *c) {
              auto *t = dynamic_cast<DSTextConstantColumn *>(c);

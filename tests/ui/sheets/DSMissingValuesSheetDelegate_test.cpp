@@ -193,6 +193,11 @@ TEST_F(MissingValuesSheetTest, ADateColumnGetsOneTypedRowOfComparisons)
     EXPECT_EQ(templates[0].operators,
               (QList<Op>{Op::EqualTo, Op::GreaterThan, Op::GreaterThanOrEqualTo, Op::LessThan, Op::LessThanOrEqualTo}));
     EXPECT_EQ(templates[0].parse(QStringLiteral("2001-01-02")), DSPredicateValue::fromDate(86400));
+    // A day its month does not have is refused, never the day it would
+    // carry over to; a leap year's 29 February is a day.
+    EXPECT_FALSE(templates[0].parse(QStringLiteral("2023-02-29")));
+    EXPECT_FALSE(templates[0].parse(QStringLiteral("2023-04-31T10:00:00")));
+    EXPECT_EQ(templates[0].parse(QStringLiteral("2024-02-29")), DSPredicateValue::fromDate(730857600));
 }
 
 TEST_F(MissingValuesSheetTest, SavingUntickedKeepsThePredicateAndCancellingRestores)

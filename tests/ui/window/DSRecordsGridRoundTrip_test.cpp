@@ -497,3 +497,52 @@ TEST_F(RecordsGridRoundTripTest, ReturnWithNothingTypedChangesNothing)
     EXPECT_TRUE(undo->canUndo());
     EXPECT_EQ(shown(2, 3), QStringLiteral("d"));
 }
+
+// A date typed into a cell that names a day its month does not have is
+// missing, as any text the grid cannot read is, never the day it would
+// carry over to: in the ISO and M/D/Y forms, with a time of day, and in the
+// form the grid shows the column's date-times in ("2/28/2023, 10:00 AM",
+// which the column's own format reads); 29 February of a leap year is
+// stored as its day, in each form.
+TEST_F(RecordsGridRoundTripTest, ATypedDayThatDoesNotExistIsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE(open("when\n2023-02-28 10:00\n2024-02-28 10:00\n2024-03-01\n2024-03-02\n2024-03-03\n"
+                                 "2024-03-04\n2024-03-05\n2024-03-06\n2024-03-07\n2024-03-08\n"));
+    auto *when = dynamic_cast<DSTimeColumn *>(document->active_table()->columnAtIndex(0));
+    ASSERT_NE(when, nullptr) << "the dates are times";
+    // The grid's own text of a time on 28 February, made the 29th, as a
+    // user types it (a plain space for the narrow one before "AM").
+    const auto shown29 = [&](int row) {
+        return shown(row).replace(QStringLiteral("28"), QStringLiteral("29")).replace(QChar(0x202F), u' ');
+    };
+    ASSERT_TRUE(shown29(0).startsWith(QStringLiteral("2/29/2023, "))) << shown(0).toStdString();
+    const double leapDay = 730857600; // 2024-02-29 00:00 GMT, as R's ISOdatetime counts it
+    const struct
+    {
+        int row;
+        QString typed;
+        double value;
+    } cases[] = {
+        {2, QStringLiteral("2023-02-29"), NAN},
+        {3, QStringLiteral("2/30/2024"), NAN},
+        {4, QStringLiteral("2023-04-31 10:00"), NAN},
+        {5, shown29(0), NAN},
+        {6, shown29(1), leapDay + 10 * 3600},
+        {7, QStringLiteral("2024-02-29"), leapDay},
+        {8, QStringLiteral("2/29/2024 1:00 PM"), leapDay + 13 * 3600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ASSERT_NO_FATAL_FAILURE(typeOver(c.row, c.typed));
+        double value = NAN, interval = 0;
+        const bool held = when->readTimeValue(c.row, &value, &interval);
+        if (std::isnan(c.value)) {
+            EXPECT_FALSE(held && !std::isnan(value)) << "stored as " << shown(c.row).toStdString();
+            EXPECT_EQ(shown(c.row), QString());
+        } else {
+            EXPECT_TRUE(held);
+            EXPECT_EQ(value, c.value) << shown(c.row).toStdString();
+        }
+    }
+    keepPicture(window(), QStringLiteral("grid_typed_days_that_do_not_exist.png"));
+}
