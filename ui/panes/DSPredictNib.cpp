@@ -46,10 +46,9 @@ QWidget *equationArea()
     scroll->setWidgetResizable(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The equation takes half the width, the value controls a third: below
-    // this the coefficients, the values and the sliders would not show
-    // whole, and the window would let itself be made that narrow.
-    scroll->setMinimumWidth(400);
+    // The equation takes half the width, the value controls a third; the
+    // window would otherwise let itself be made narrower than they show in.
+    scroll->setMinimumWidth(DSPredictNib::leastEquationAreaWidth);
     // It only carries the equation, which takes the keyboard itself.
     scroll->setFocusPolicy(Qt::NoFocus);
     auto *container = named(new DSScrollablePredictionView, QStringLiteral("prediction_view"));

@@ -24,6 +24,16 @@ class QWidget;
 // picture; the hidden slider and pop-up templates the controls are copied
 // from.
 namespace DSPredictNib {
+// The least width of the scroll area of the equation, its coefficient
+// picture and its value controls, half of it the equation's: below it the
+// coefficients, the values and the sliders would not show whole. The
+// Predict view widens it when the equation's numbers need more.
+inline constexpr int leastEquationAreaWidth = 400;
+// The least room the coefficient picture and the value controls keep
+// beside an equation that takes more than half the area: a slider of about
+// 100 points.
+inline constexpr int leastBesideEquationWidth = 160;
+
 // The widgets the Predict view's controller uses, each of the named type.
 struct Outlets {
     QWidget *predictorView;

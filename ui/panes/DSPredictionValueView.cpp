@@ -248,9 +248,13 @@ void DSPredictionValueView::drawRect(const DSRect &, DSStyle *style, bool, DSGra
         r.size.height -= (b.height() - value->font().size()) / 2 + 4;
         // A value wider than its place is drawn smaller rather than cut (a
         // cut "1,400.5" would read "1,"), down to a size that still reads.
+        // A font's width is not quite in proportion to its size: each step
+        // is also half a point smaller than the last, until the value fits.
         DSFont font = value->font();
-        if (const double wide = ds_text_width(text, font); wide > r.width() && font.size() > minimumValueSize)
-            font = ds_create_font(font.name(), std::max(minimumValueSize, font.size() * r.width() / wide));
+        for (double wide = ds_text_width(text, font); wide > r.width() && font.size() > minimumValueSize;
+             wide = ds_text_width(text, font))
+            font = ds_create_font(font.name(), std::max(minimumValueSize, std::min(font.size() - 0.5,
+                                                                                   font.size() * r.width() / wide)));
         ds_draw_text_in_rect(text, 1, DSTextAlignCenter, font, &value->color(), context, r);
     }
 

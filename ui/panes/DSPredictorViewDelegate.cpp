@@ -49,6 +49,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -430,10 +431,27 @@ void DSPredictorViewDelegate::fitPredictionView()
     DSScrollablePredictionView *view = m_ui.predictionView;
     if (!view)
         return;
+    fitEquationArea();
     const QWidget *enclosing = view->parentWidget();
     const double width = enclosing ? enclosing->width() : view->frame().width();
     view->setFrame(ds_rect_make(0, 0, width, view->frame().height()));
+    // The equation's texts may want another width in the same frame.
+    view->tileSubviews();
     layoutValueControls();
+}
+
+void DSPredictorViewDelegate::fitEquationArea()
+{
+    QScrollArea *scroll = m_ui.predictionScrollView;
+    DSPredictionEquationView *equation = m_ui.predictionEquationView;
+    if (!scroll || !equation)
+        return;
+    // The scroll area's frame and its scroll bar, when it shows one.
+    const int around = std::max(0, scroll->width() - scroll->viewport()->width());
+    const int least = int(std::ceil(equation->leastWidth())) + DSPredictNib::leastBesideEquationWidth + around;
+    const int wanted = std::max(DSPredictNib::leastEquationAreaWidth, least);
+    if (scroll->minimumWidth() != wanted)
+        scroll->setMinimumWidth(wanted);
 }
 
 void DSPredictorViewDelegate::layoutValueControls()
@@ -544,6 +562,8 @@ void DSPredictorViewDelegate::refreshView(QObject *sender)
     refreshOutcomePopUp(model, prediction);
     refreshValue(model, prediction);
     refreshControls(prediction);
+    // The equation's values may now need another width.
+    fitPredictionView();
     if (DSScrollablePredictionView *view = m_ui.predictionView)
         view->update();
     if (DSPredictionEquationView *equation = m_ui.predictionEquationView)

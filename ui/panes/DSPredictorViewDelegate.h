@@ -129,8 +129,14 @@ private:
     static void showAssumption(QWidget *control, const DSPredictionAssumption *assumption);
     // Places the controls on their rows, centred in the container's width.
     void layoutValueControls();
-    // Fits the scrolling container to its rows and the scroll area's width.
+    // Fits the scrolling container to its rows and the scroll area's width,
+    // its children to the equation's texts.
     void fitPredictionView();
+    // The scroll area asks the window for the room the equation's numbers
+    // need beside the least room of the coefficient picture and the
+    // controls, so that the window shows no number cut at any size it
+    // takes.
+    void fitEquationArea();
     // What the last rebuild was made for; a change asks for a new one.
     QList<const void *> rebuildSignature() const;
     void connectControls();

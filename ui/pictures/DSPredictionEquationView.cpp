@@ -38,9 +38,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// A cut term keeps this many characters of its start: the bracket and the
-// name's first letters.
-constexpr qsizetype shownNameStart = 3;
 
 // The texts that differ between odds ratios and coefficients.
 struct ModeStrings
@@ -76,6 +73,139 @@ QString chosenCategory(DSExplanatoryColumnVariable *variable, const DSPrediction
 QString columnName(const DSExplanatoryColumnVariable *variable)
 {
     return variable && variable->column() ? variable->column()->name() : QString();
+}
+
+// An assumed value's text in pieces: names at odd places (the columns'
+// names, and the categories of columns of texts, words as names are),
+// which may be cut for room, between the rest (brackets, operators, the
+// assumed values, the categories of numbers and times), which never is.
+class ValuePieces
+{
+public:
+    ValuePieces &text(const QString &text)
+    {
+        m_pieces.last() += text;
+        return *this;
+    }
+    ValuePieces &name(const QString &name)
+    {
+        m_pieces << name << QString();
+        return *this;
+    }
+    // The category the assumption chooses of the variable's.
+    ValuePieces &category(DSExplanatoryColumnVariable *variable, const DSPredictionAssumption *assumption)
+    {
+        const QString chosen = chosenCategory(variable, assumption);
+        return variable->column() && variable->column()->isText() ? name(chosen) : text(chosen);
+    }
+    QStringList pieces() const { return m_pieces; }
+
+private:
+    QStringList m_pieces{QString()};
+};
+
+QStringList columnValuePieces(DSExplanatoryColumnVariable *variable, const DSPredictionAssumption *assumption)
+{
+    ValuePieces value;
+    if (variable && variable->hasCategories())
+        return value.text(QStringLiteral("[")).name(columnName(variable)).text(QStringLiteral(" = "))
+            .category(variable, assumption).text(QStringLiteral("]")).pieces();
+    const double number = assumption ? assumption->temp_numeric_value() : kNaN;
+    QString text;
+    DSColumn *column = variable ? variable->column() : nullptr;
+    if (auto *numbers = ds_kind_cast<DSNumericColumn>(column)) {
+        text = ds_format_number(numbers->NSNumberFormatter().get(), number);
+    } else if (column && column->isTime()) {
+        const long whole = std::isfinite(number) ? long(number) : 0;
+        const bool hours = variable->temp_time_divisor() == 3600;
+        const QString unit = whole == 1 ? (hours ? QStringLiteral("hour") : QStringLiteral("day"))
+                                        : (hours ? QStringLiteral("hours") : QStringLiteral("days"));
+        text = QStringLiteral("%1 %2").arg(whole).arg(unit);
+    } else if (column && column->isIndicator()) {
+        text = QString::number(assumption ? assumption->category_value() : 0);
+    }
+    return value.text(QStringLiteral("(")).name(columnName(variable)).text(QStringLiteral(" = %1)").arg(text)).pieces();
+}
+
+// None (an empty list) unless the interaction has two inputs.
+QStringList interactionValuePieces(DSExplanatoryInteractionVariable *interaction, const DSPrediction *prediction)
+{
+    DSExplanatoryColumnVariable *i1 = interaction ? interaction->input1() : nullptr;
+    DSExplanatoryColumnVariable *i2 = interaction ? interaction->input2() : nullptr;
+    if (!i1 || !i2 || !prediction)
+        return {};
+    const DSPredictionAssumption *a1 = prediction->assumptionForVariable(i1);
+    const DSPredictionAssumption *a2 = prediction->assumptionForVariable(i2);
+    const QString equals = QStringLiteral(" = ");
+    ValuePieces value;
+    if (i1->hasCategories() && i2->hasCategories())
+        return value.text(QStringLiteral("[")).name(i1->name()).text(equals).category(i1, a1)
+            .text(QStringLiteral(", ")).name(i2->name()).text(equals).category(i2, a2).text(QStringLiteral("]"))
+            .pieces();
+    if (i2->hasCategories())
+        return value.text(QStringLiteral("(")).name(i1->name()).text(QStringLiteral(" × [")).name(i2->name())
+            .text(equals).category(i2, a2).text(QStringLiteral("])")).pieces();
+    return value.text(QStringLiteral("(")).name(i1->name()).text(QStringLiteral(" × ")).name(i2->name())
+        .text(QStringLiteral(")")).pieces();
+}
+
+// The shortest a name is cut to: its first letter and an ellipsis (a name
+// narrower than that shows whole).
+double leastNameWidth(const QString &name, const DSFont &font)
+{
+    return std::min(ds_text_width(name, font), ds_text_width(name.left(1) + QStringLiteral("…"), font));
+}
+
+// The width of the value's text with every name cut to its shortest.
+double leastValueWidth(const QStringList &value, const DSFont &font)
+{
+    double width = 0;
+    for (qsizetype i = 0; i < value.size(); ++i)
+        width += i % 2 ? leastNameWidth(value[i], font) : ds_text_width(value[i], font);
+    return width;
+}
+
+// The value's text in the width: whole when it fits, else with its names
+// cut in their middles, each to no wider than an equal share of the room
+// the rest leaves them (a narrower name keeps its width and leaves the
+// others its share), and none shorter than its first letter. The rest is
+// never cut: a number shows whole, past the width when even that is too
+// narrow.
+QString shownValue(const QStringList &value, const DSFont &font, double width)
+{
+    const QString whole = value.join(QString());
+    if (ds_text_width(whole, font) <= width)
+        return whole;
+    double room = width;
+    std::vector<double> names;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const double w = ds_text_width(value[i], font);
+        if (i % 2)
+            names.push_back(w);
+        else
+            room -= w;
+    }
+    std::sort(names.begin(), names.end());
+    size_t left = names.size();
+    double share = room / double(std::max<size_t>(left, 1));
+    for (const double name : names) {
+        if (name > share)
+            break;
+        room -= name;
+        share = --left ? room / double(left) : room;
+    }
+    QString shown;
+    for (qsizetype i = 0; i < value.size(); ++i)
+        shown += i % 2 ? ds_text_elided_in_middle(value[i], font, std::max(share, leastNameWidth(value[i], font)))
+                       : value[i];
+    return shown;
+}
+
+// The room a row's value leaves at the right edge: 10 points, and its
+// note of higher-order terms with 10 more before it.
+double rightOfValue(const QString &terms, const DSFont &font)
+{
+    return 10 + (terms.isNull() ? 0 : ds_text_width(terms, font) + 10);
 }
 
 } // namespace
@@ -166,44 +296,17 @@ double DSPredictionEquationView::coefficientForInteractionVariable(DSExplanatory
 QString DSPredictionEquationView::valueStringForColumnVariable(DSExplanatoryColumnVariable *variable,
                                                                const DSPredictionAssumption *assumption)
 {
-    const QString name = columnName(variable);
-    if (variable && variable->hasCategories())
-        return QStringLiteral("[%1 = %2]").arg(name, chosenCategory(variable, assumption));
-    const double value = assumption ? assumption->temp_numeric_value() : kNaN;
-    QString text;
-    DSColumn *column = variable ? variable->column() : nullptr;
-    if (auto *numbers = ds_kind_cast<DSNumericColumn>(column)) {
-        text = ds_format_number(numbers->NSNumberFormatter().get(), value);
-    } else if (column && column->isTime()) {
-        const long whole = std::isfinite(value) ? long(value) : 0;
-        const bool hours = variable->temp_time_divisor() == 3600;
-        const QString unit = whole == 1 ? (hours ? QStringLiteral("hour") : QStringLiteral("day"))
-                                        : (hours ? QStringLiteral("hours") : QStringLiteral("days"));
-        text = QStringLiteral("%1 %2").arg(whole).arg(unit);
-    } else if (column && column->isIndicator()) {
-        text = QString::number(assumption ? assumption->category_value() : 0);
-    }
-    return QStringLiteral("(%1 = %2)").arg(name, text);
+    return columnValuePieces(variable, assumption).join(QString());
 }
 
 QString DSPredictionEquationView::valueStringForInteractionVariable(DSExplanatoryInteractionVariable *interaction,
                                                                     const DSPrediction *prediction)
 {
-    DSExplanatoryColumnVariable *i1 = interaction ? interaction->input1() : nullptr;
-    DSExplanatoryColumnVariable *i2 = interaction ? interaction->input2() : nullptr;
-    if (!i1 || !i2 || !prediction)
-        return QString();
-    const DSPredictionAssumption *a1 = prediction->assumptionForVariable(i1);
-    const DSPredictionAssumption *a2 = prediction->assumptionForVariable(i2);
-    if (i1->hasCategories() && i2->hasCategories())
-        return QStringLiteral("[%1 = %2, %3 = %4]")
-            .arg(i1->name(), chosenCategory(i1, a1), i2->name(), chosenCategory(i2, a2));
-    if (i2->hasCategories())
-        return QStringLiteral("(%1 × [%2 = %3])").arg(i1->name(), i2->name(), chosenCategory(i2, a2));
-    return QStringLiteral("(%1 × %2)").arg(i1->name(), i2->name());
+    const QStringList value = interactionValuePieces(interaction, prediction);
+    return value.isEmpty() ? QString() : value.join(QString());
 }
 
-DSPredictionEquationView::Layout DSPredictionEquationView::layout(DSStyle *style) const
+DSPredictionEquationView::Layout DSPredictionEquationView::rowsOf(DSStyle *style) const
 {
     DSRegressionModel *model = activeModel();
     DSPrediction *prediction = activePrediction();
@@ -246,13 +349,13 @@ DSPredictionEquationView::Layout DSPredictionEquationView::layout(DSStyle *style
         if (auto *column = ds_explanatory_cast<DSExplanatoryColumnVariable>(variable)) {
             const DSPredictionAssumption *assumption = prediction->assumptionForVariable(column);
             coefficient = coefficientForColumnVariable(column, assumption, set);
-            row.value = valueStringForColumnVariable(column, assumption);
+            row.value = columnValuePieces(column, assumption);
         } else if (auto *interaction = ds_explanatory_cast<DSExplanatoryInteractionVariable>(variable)) {
             coefficient = coefficientForInteractionVariable(interaction, prediction, set);
-            row.value = valueStringForInteractionVariable(interaction, prediction);
+            row.value = interactionValuePieces(interaction, prediction);
         }
         row.coefficient = coefficientText(coefficient);
-        if (!row.value.isNull() && variable->hasHigherOrderTerms()) {
+        if (!row.value.isEmpty() && variable->hasHigherOrderTerms()) {
             const qint64 terms = variable->numberOfHigherOrderTerms();
             row.terms = terms == 1 ? QStringLiteral("%1 1 term").arg(mode.joiner)
                                    : QStringLiteral("%1 %2 terms").arg(mode.joiner).arg(terms);
@@ -269,27 +372,46 @@ DSPredictionEquationView::Layout DSPredictionEquationView::layout(DSStyle *style
     else if (!(c == 0 && e == 0))
         constant = coefficientText(c);
     if (!constant.isNull())
-        laid.rows.push_back({constant, QString(), QString(), QString()});
+        laid.rows.push_back({{}, constant, QString(), QString()});
 
+    laid.joiners = 10 + ds_text_width(mode.joiner, laid.font) + 10;
+    for (const Row &row : laid.rows)
+        laid.coefficients = std::max(laid.coefficients, ds_text_width(row.coefficient, laid.font));
+    return laid;
+}
+
+DSPredictionEquationView::Layout DSPredictionEquationView::layout(DSStyle *style) const
+{
     // The operators' column sits in the middle, moved left as far as the
     // coefficients allow when a value would run past the right edge: a
     // long name shows whole while the view has the room. A value that has
-    // not the room even so is cut after the name's first letters, keeping
-    // the assumed value at its end, and shows whole as the row's tooltip.
+    // not the room even so has its names cut, never its numbers, and shows
+    // whole as the row's tooltip.
+    Layout laid = rowsOf(style);
     const DSRect b = bounds();
-    double coefficients = 0, values = 0;
+    double values = 0;
     for (const Row &row : laid.rows) {
-        coefficients = std::max(coefficients, ds_text_width(row.coefficient, laid.font));
-        values = std::max(values, ds_text_width(row.value, laid.font));
+        const double whole = ds_text_width(row.value.join(QString()), laid.font);
+        values = std::max(values, whole + rightOfValue(row.terms, laid.font));
     }
-    const double joiners = 10 + ds_text_width(mode.joiner, laid.font) + 10;
-    laid.mid = std::max(std::min(b.midX(), b.maxX() - 10 - values - 20), joiners + coefficients + 20);
+    laid.mid = std::max(std::min(b.midX(), b.maxX() - values - 20), laid.joiners + laid.coefficients + 20);
     for (Row &row : laid.rows) {
-        const double notes = row.terms.isNull() ? 0 : ds_text_width(row.terms, laid.font) + 10;
-        row.shownValue =
-            ds_text_elided_in_middle(row.value, laid.font, b.maxX() - 10 - notes - (laid.mid + 20), shownNameStart);
+        const double room = b.maxX() - rightOfValue(row.terms, laid.font) - (laid.mid + 20);
+        row.shownValue = shownValue(row.value, laid.font, room);
     }
     return laid;
+}
+
+double DSPredictionEquationView::leastWidth() const
+{
+    DSPictureOwner *pane = owner();
+    const Layout laid = rowsOf(pane ? pane->style() : nullptr);
+    // The operator's room: 20 points either side of the middle.
+    double values = 0;
+    for (const Row &row : laid.rows)
+        if (!row.value.isEmpty())
+            values = std::max(values, 40 + leastValueWidth(row.value, laid.font) + rightOfValue(row.terms, laid.font));
+    return laid.rows.empty() ? 0 : laid.joiners + laid.coefficients + values;
 }
 
 void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DSGraphicsContext *context)
@@ -313,7 +435,7 @@ void DSPredictionEquationView::drawRect(const DSRect &, DSStyle *style, bool, DS
         if (i > 0)
             draw(laid.joiner, DSTextAlignLeft, 10, y);
         draw(row.coefficient, DSTextAlignRight, laid.mid - 20, y);
-        if (!row.value.isNull()) {
+        if (!row.value.isEmpty()) {
             draw(laid.op, DSTextAlignCenter, laid.mid, y);
             draw(row.shownValue, DSTextAlignLeft, laid.mid + 20, y);
         }
@@ -335,9 +457,10 @@ QString DSPredictionEquationView::wholeTermAt(QPointF point) const
     if (row < 0 || row >= qint64(laid.rows.size()))
         return {};
     const Row &shown = laid.rows[size_t(row)];
-    if (shown.value.isNull() || shown.shownValue == shown.value)
+    const QString value = shown.value.join(QString());
+    if (value.isEmpty() || shown.shownValue == value)
         return {};
-    const QString term = QStringLiteral("%1 %2 %3").arg(shown.coefficient, laid.op, shown.value);
+    const QString term = QStringLiteral("%1 %2 %3").arg(shown.coefficient, laid.op, value);
     return row > 0 ? laid.joiner + QLatin1Char(' ') + term : term;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/graphics/ds_rgba.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -49,11 +50,18 @@ public:
 
     ds_rgba_s backgroundColor() const override;
     void drawRect(const DSRect &dirtyRect, DSStyle *style, bool screen, DSGraphicsContext *context) override;
-    // A value without the room to show whole is cut after the name's first
-    // letters, its end (the assumed value) kept. The whole term of the row
-    // at the point (view coordinates, y down), joiner first, when the view
-    // shows its value cut; none otherwise. It is the tooltip of that row.
+    // A value without the room to show whole has its columns' names cut in
+    // their middles, never its numbers (assumed values, categories). The
+    // whole term of the row at the point (view coordinates, y down), joiner
+    // first, when the view shows its value cut; none otherwise. It is the
+    // tooltip of that row.
     QString wholeTermAt(QPointF point) const;
+    // The least width at which every number of the equation shows whole:
+    // the joiners, the widest coefficient, the operator's room and the
+    // widest value with its names cut to their first letters (its note of
+    // higher-order terms beside it); 0 with nothing to show. Read with the
+    // owner's style sheet.
+    double leastWidth() const;
 
     // Acts on one key (a Qt key code) as the table of keys says; answers
     // whether the view handled it. The owner refreshes after every key.
@@ -96,12 +104,15 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    // The equation's rows as drawn at the view's width: each row's texts,
-    // its value as shown (cut in its middle where it has not the room), and
-    // the middle column's place.
+    // The equation's rows as drawn at the view's width: each row's texts
+    // (its value in pieces, the columns' names at odd places), its value as
+    // shown (its names cut where it has not the room), the widths of the
+    // joiners' and the widest coefficient's columns, and the middle
+    // column's place.
     struct Row
     {
-        QString coefficient, value, terms, shownValue;
+        QStringList value;
+        QString coefficient, terms, shownValue;
     };
     struct Layout
     {
@@ -109,10 +120,13 @@ private:
         DSFont font;
         ds_rgba_s color{};
         QString op, joiner;
+        double joiners = 0, coefficients = 0;
         double mid = 0;
     };
-    // Empty without a prediction with an outcome or the equation's text
-    // style.
+    // The rows' texts and the columns' widths, not yet placed; empty
+    // without a prediction with an outcome or the equation's text style.
+    Layout rowsOf(DSStyle *style) const;
+    // The rows placed at the view's width.
     Layout layout(DSStyle *style) const;
 
     // One key's change of the assumption, the outcome category or the

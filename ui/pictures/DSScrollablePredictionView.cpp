@@ -10,6 +10,7 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 DSScrollablePredictionView::DSScrollablePredictionView(QWidget *parent) : DSStatDocumentSubview(parent)
@@ -39,16 +40,23 @@ DSPredictionValueControlsView *DSScrollablePredictionView::controlsView() const
 void DSScrollablePredictionView::resizeEvent(QResizeEvent *event)
 {
     DSStatDocumentSubview::resizeEvent(event);
+    tileSubviews();
+}
+
+void DSScrollablePredictionView::tileSubviews()
+{
     const DSRect b = bounds();
     // The equation, the coefficient picture over its rows, the controls.
-    const double equationWidth = std::floor(b.width() * 0.5), pictureWidth = std::floor(b.width() * 0.18);
-    if (DSPredictionEquationView *equation = equationView())
+    DSPredictionEquationView *equation = equationView();
+    const double equationWidth =
+        std::max(std::floor(b.width() * 0.5), equation ? std::ceil(equation->leastWidth()) : 0.0);
+    const double rest = std::max(0.0, b.width() - equationWidth), pictureWidth = std::floor(rest * 0.36);
+    if (equation)
         equation->setFrame(ds_rect_make(0, 0, equationWidth, b.height()));
     if (auto *picture = findChild<DSPredictionCoefficientHypothesisView *>(QString(), Qt::FindDirectChildrenOnly))
         picture->setFrame(ds_rect_make(equationWidth, 0, pictureWidth, b.height()));
     if (DSPredictionValueControlsView *controls = controlsView())
-        controls->setFrame(ds_rect_make(equationWidth + pictureWidth, 0, b.width() - equationWidth - pictureWidth,
-                                        b.height()));
+        controls->setFrame(ds_rect_make(equationWidth + pictureWidth, 0, rest - pictureWidth, b.height()));
 }
 
 void DSScrollablePredictionView::drawRect(const DSRect &, DSStyle *, bool, DSGraphicsContext *context)

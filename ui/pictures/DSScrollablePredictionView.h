@@ -31,6 +31,12 @@ public:
     // The two halves it lays out, found among its children.
     DSPredictionEquationView *equationView() const;
     DSPredictionValueControlsView *controlsView() const;
+    // Lays its children out side by side: the equation takes half the
+    // width, or the least width at which its numbers show whole when that
+    // is more; the coefficient picture and the controls share the rest, 18
+    // to 32, as at half. Sent at each resize, and by the owner when the
+    // equation's texts change.
+    void tileSubviews();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -40,19 +40,6 @@ std::map<std::string, double> readExpected()
     return values;
 }
 
-// A window size a user works at (0 x 0: maximised on the screen), and the
-// name of its picture.
-struct WindowSize
-{
-    int width, height;
-    const char *name;
-};
-
-void PrintTo(const WindowSize &size, std::ostream *out)
-{
-    *out << size.name;
-}
-
 class EdgeLabelsTest : public ModelPaneWindowTest, public ::testing::WithParamInterface<WindowSize>
 {
 protected:
@@ -199,7 +186,7 @@ TEST_P(EdgeLabelsTest, PredictLabelsAndEstimatesShowWhole)
         window->showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    const QSize shown = size.width > 0 ? QSize(size.width, size.height) : k_testScreenSize;
+    const QSize shown = size.onScreen();
     ASSERT_NO_FATAL_FAILURE(buildModel());
     ASSERT_NO_FATAL_FAILURE(showEveryColumnOfNumbers());
     ASSERT_NO_FATAL_FAILURE(expectEstimatesWhole());

@@ -127,27 +127,6 @@ protected:
     DSOutcomeOutlineDelegate *outcomes() const { return outcomeView()->outlineDelegate(); }
     DSExplanatoryOutlineDelegate *explanatory() const { return explanatoryView()->outlineDelegate(); }
 
-    // Clicks the row's name cell as a user does.
-    static void clickRow(DSModelOutlineView *view, const QModelIndex &item)
-    {
-        ASSERT_TRUE(item.isValid());
-        view->scrollTo(item);
-        auto *rows = dynamic_cast<DSModelOutlineDelegate *>(view->model());
-        ASSERT_TRUE(rows);
-        const QRect cell = view->visualRect(item.siblingAtColumn(rows->sectionOfIdentifier(QStringLiteral("variable"))));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-
-    // The item of the outline's own menu (or of its submenu), opened as the
-    // right click opens it.
-    static QAction *outlineMenuItem(DSModelOutlineView *view, const char *title, const char *subitem = nullptr)
-    {
-        QAction *item = itemTitled(opened(view->outline_menu()), QString::fromUtf8(title));
-        if (item && subitem)
-            item = itemTitled(opened(item->menu()), QString::fromUtf8(subitem));
-        return item;
-    }
-
     // Turns columns of the outline on from its header's menu (the
     // window's column-visibility menu of that name).
     void showColumns(DSModelOutlineView *view, const char *menuName, std::initializer_list<const char *> titles)
@@ -253,14 +232,14 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
     DSExplanatoryVariable *race = variableNamed(model, "race");
     DSExplanatoryVariable *age = variableNamed(model, "age");
     ASSERT_TRUE(race && age);
-    clickRow(explanatoryView(), explanatory()->itemOfVariable(race));
+    clickOutlineRow(explanatoryView(), explanatory()->itemOfVariable(race));
     EXPECT_EQ(model->active_explanatory_variable(), race);
     EXPECT_EQ(pane->selectedExplanatoryVariables(), (QList<DSExplanatoryVariable *>{race}));
     QAction *categories = outlineMenuItem(explanatoryView(), "Treat as Categories");
     ASSERT_TRUE(categories && categories->isEnabled());
     categories->trigger();
     EXPECT_TRUE(race->hasCategories());
-    clickRow(explanatoryView(), explanatory()->itemOfVariable(age));
+    clickOutlineRow(explanatoryView(), explanatory()->itemOfVariable(age));
     QAction *cross = outlineMenuItem(explanatoryView(), "Interact With Variable", "lwt");
     ASSERT_TRUE(cross);
     cross->trigger();
@@ -363,17 +342,17 @@ TEST_F(ModelPaneOutlines, ALogitMadeFromTheMenusShowsRsCoefficientTable)
     Q_EMIT against->activated(selected);
     ASSERT_EQ(model->residual_scatterplot_type(), 1);
     DSExplanatoryVariable *smoke = variableNamed(model, "smoke");
-    clickRow(explanatoryView(), explanatory()->itemOfVariable(age));
+    clickOutlineRow(explanatoryView(), explanatory()->itemOfVariable(age));
     const QImage residualsOfAge = pane->residual_scatterplot()->grab().toImage();
     const QImage coefficientOfAge = pane->hypothesis_tester()->grab().toImage();
-    clickRow(explanatoryView(), explanatory()->itemOfVariable(smoke));
+    clickOutlineRow(explanatoryView(), explanatory()->itemOfVariable(smoke));
     EXPECT_EQ(model->active_explanatory_variable(), smoke);
     EXPECT_EQ(pane->hypothesis_tester()->activeVariable(), smoke);
     EXPECT_TRUE(drawsOtherThan(pane->residual_scatterplot(), residualsOfAge));
     EXPECT_TRUE(drawsOtherThan(pane->hypothesis_tester(), coefficientOfAge));
     // A category row makes its estimate the variable's active one.
     const QModelIndex third = explanatoryRow(QStringLiteral("3"));
-    clickRow(explanatoryView(), third);
+    clickOutlineRow(explanatoryView(), third);
     EXPECT_EQ(model->active_explanatory_variable(), race);
     ASSERT_TRUE(race->active_estimate());
     EXPECT_EQ(race->active_estimate().get(), explanatory()->estimateOfItem(third));
@@ -457,7 +436,7 @@ TEST_F(ModelPaneOutlines, AMultinomialShowsEachCategorysCoefficientsAndTakesADro
     EXPECT_EQ(outcomes()->rowCount(), 2);
 
     // Race's third category chosen in the outline.
-    clickRow(outcomeView(), outcomes()->index(2, 0, outcomes()->itemOfOutcome(race)));
+    clickOutlineRow(outcomeView(), outcomes()->index(2, 0, outcomes()->itemOfOutcome(race)));
     EXPECT_EQ(model->active_outcome(), race);
     ASSERT_TRUE(race->active_category());
     EXPECT_FALSE(model->needs_regression());
@@ -475,7 +454,7 @@ TEST_F(ModelPaneOutlines, AMultinomialShowsEachCategorysCoefficientsAndTakesADro
     // low was the active regressor; age's row then shows its picture for
     // race 3.
     EXPECT_EQ(model->active_explanatory_variable(), nullptr);
-    clickRow(explanatoryView(), variableRow(model, "age"));
+    clickOutlineRow(explanatoryView(), variableRow(model, "age"));
     EXPECT_EQ(pane->hypothesis_tester()->activeVariable(), variableNamed(model, "age"));
     EXPECT_EQ(pane->hypothesis_tester()->activeOutcome(), race);
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_multinomial.png"));
@@ -486,7 +465,7 @@ TEST_F(ModelPaneOutlines, AMultinomialShowsEachCategorysCoefficientsAndTakesADro
     // in its place active; on the last outcome's row, the outcome, the one
     // before it becoming active.
     DSExplanatoryVariable *smoke = variableNamed(model, "smoke");
-    clickRow(explanatoryView(), variableRow(model, "lwt"));
+    clickOutlineRow(explanatoryView(), variableRow(model, "lwt"));
     EXPECT_TRUE(explanatoryView()->respondsToDelete());
     QTest::keyClick(explanatoryView(), Qt::Key_Delete);
     EXPECT_EQ(variableNamed(model, "lwt"), nullptr);
@@ -495,7 +474,7 @@ TEST_F(ModelPaneOutlines, AMultinomialShowsEachCategorysCoefficientsAndTakesADro
     EXPECT_FALSE(model->needs_regression()) << "the window fitted the model again";
     DSOutcomeVariable *second = model->sortedOutcomeVariables().value(1);
     ASSERT_TRUE(second);
-    clickRow(outcomeView(), outcomes()->itemOfOutcome(second));
+    clickOutlineRow(outcomeView(), outcomes()->itemOfOutcome(second));
     EXPECT_EQ(model->active_outcome(), second);
     QTest::keyClick(outcomeView(), Qt::Key_Delete);
     EXPECT_EQ(model->sortedOutcomeVariables().size(), 1);
@@ -530,7 +509,7 @@ TEST_F(ModelPaneOutlines, ACoxModelBuiltInTheSummaryShowsRsFit)
     ASSERT_EQ(explanatory()->rowCount(), 2);
     for (int row = 0; row < explanatory()->rowCount(); ++row)
         EXPECT_FALSE(explanatory()->isConstantItem(explanatory()->index(row, 0)));
-    clickRow(explanatoryView(), explanatory()->itemOfVariable(variableNamed(model, "sex")));
+    clickOutlineRow(explanatoryView(), explanatory()->itemOfVariable(variableNamed(model, "sex")));
     EXPECT_EQ(pane->hypothesis_tester()->activeVariable(), variableNamed(model, "sex"));
     keepPicture(document->document_window(), QStringLiteral("model_pane_outlines_cox.png"));
     keepPicture(outcomeView(), QStringLiteral("model_pane_outlines_cox_outcomes.png"));

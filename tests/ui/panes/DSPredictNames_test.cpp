@@ -4,6 +4,7 @@
 // view has the room.
 
 #include "model_pane_window_support.h"
+#include "shown_numbers_support.h"
 
 #include "platform/graphics/DSRecordingContext.h"
 #include "ui/panes/DSExplanatoryOutlineView.h"
@@ -149,19 +150,10 @@ TEST_F(PredictNamesTest, ACutTermShowsWholeWhereThePointerRests)
     // The predicted value shows whole in its narrow place, drawn smaller
     // (a number cut at its thousands' comma would read "1,").
     DSPredictionValueView *value = predict->outlets().predictionValueView;
-    DSRecordingContext drawn;
-    value->drawRect(value->bounds(), predict->style(), false, &drawn);
     const QString number = DSPredictionValueView::textForPredictionValue(
         value->predicted_value(), equation->activePrediction(), predict->style());
     ASSERT_FALSE(number.isEmpty());
-    bool whole = false;
-    for (const DSRecordedPrimitive &text : drawn.primitives(DSRecordedPrimitive::Text))
-        if (text.text == number) {
-            whole = true;
-            EXPECT_GE(text.bounds.minX(), value->bounds().minX());
-            EXPECT_LE(text.bounds.maxX(), value->bounds().maxX());
-        }
-    EXPECT_TRUE(whole) << number.toStdString() << " drawn whole";
+    EXPECT_TRUE(drawsWhole(value, predict->style(), number)) << number.toStdString() << " drawn whole";
 
     // The response picture's title, "predicted spending vs. income per
     // household in dollars", is cut inside the picture and shows whole

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <array>
@@ -41,6 +42,27 @@ inline QMenu *opened(QMenu *menu)
     if (menu)
         Q_EMIT menu->aboutToShow();
     return menu;
+}
+
+// Clicks the row's name cell as a user does.
+inline void clickOutlineRow(DSModelOutlineView *view, const QModelIndex &item)
+{
+    ASSERT_TRUE(item.isValid());
+    view->scrollTo(item);
+    auto *rows = dynamic_cast<DSModelOutlineDelegate *>(view->model());
+    ASSERT_TRUE(rows);
+    const QRect cell = view->visualRect(item.siblingAtColumn(rows->sectionOfIdentifier(QStringLiteral("variable"))));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The item of the outline's own menu (or of its submenu), opened as the
+// right click opens it.
+inline QAction *outlineMenuItem(DSModelOutlineView *view, const char *title, const char *subitem = nullptr)
+{
+    QAction *item = itemTitled(opened(view->outline_menu()), QString::fromUtf8(title));
+    if (item && subitem)
+        item = itemTitled(opened(item->menu()), QString::fromUtf8(subitem));
+    return item;
 }
 
 // R's coefficient table: term -> estimate, se, z, p, lower, upper.

@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of the model pane's window tests: a document opened as the
 // application opens one (window and menu bar) with a fitting context, the
-// model pane the window made, and fixture CSV files imported as File ▸
-// Import imports them.
+// model pane the window made, fixture CSV files imported as File ▸ Import
+// imports them, and the window sizes the tests take.
 #include "../../charts/model_painter_support.h"
 #include "../sheets/sheet_test_support.h"
 
@@ -18,7 +18,24 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <utility>
+
+// A window size a user works at (0 x 0: maximised on the test's screen),
+// and the name of its pictures.
+struct WindowSize
+{
+    int width, height;
+    const char *name;
+
+    // The size the window has at it.
+    QSize onScreen() const { return width > 0 ? QSize(width, height) : k_testScreenSize; }
+};
+
+inline void PrintTo(const WindowSize &size, std::ostream *out)
+{
+    *out << size.name;
+}
 
 // A fit as R names its terms ("(Intercept)", "age", "GenderMale"): each
 // term's coefficient and standard error.

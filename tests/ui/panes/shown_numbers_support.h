@@ -1,6 +1,7 @@
 #pragma once
 // Reading the numbers a pane shows back as a user reads them: the texts a
-// picture draws (recorded, with where each stands), the numbers in a text,
+// picture draws (recorded, with where each stands; whether one shows
+// whole), the numbers in a text,
 // whether a text is one number, its value and the half unit of its last
 // digit shown, and the numbered axes of a picture.
 
@@ -33,6 +34,17 @@ inline QStringList drawnTexts(DSStatDocumentSubview *view, DSStyle *style)
     for (const DSRecordedPrimitive &drawn : drawnTextLines(view, style))
         texts << drawn.text;
     return texts;
+}
+
+// Whether the picture draws the text whole (as one line, not cut) inside
+// its bounds.
+inline bool drawsWhole(DSStatDocumentSubview *view, DSStyle *style, const QString &text)
+{
+    bool whole = false;
+    for (const DSRecordedPrimitive &drawn : drawnTextLines(view, style))
+        if (drawn.text == text)
+            whole = drawn.bounds.minX() >= view->bounds().minX() && drawn.bounds.maxX() <= view->bounds().maxX();
+    return whole;
 }
 
 // The numbers a text shows, in order ("(1.226E-10, 3.68E-10)" shows two),
