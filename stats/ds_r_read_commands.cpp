@@ -65,14 +65,26 @@ const char *const k_rWhen =
     "  }\n"
     "  y - off\n"
     "}\n";
-// A time of day as the texts' "HH:MM:SS", from 24-hour or AM/PM clocks.
+// A time of day as the texts' "HH:MM:SS" (and the fraction of a second
+// as written), read as ds_scan_time_of_day reads it: H:MM or H:MM:SS with
+// up to nine decimals, an hour 0-23, or 1-12 before one blank and "AM" or
+// "PM" in each spelling ("12:30 a.m." is half past midnight); minutes and
+// seconds 00-59. Anything else is NA: "24:00", "1:05PM", "1:05 pm", "1:5".
+// No strptime: its "%p" takes the session's locale's words (a Japanese or
+// Spanish session reads no "PM"), and its "%H" any text that starts with
+// an hour.
 const char *const k_rClock =
     "clock <- function(x) {\n"
+    "  r <- \"^([0-9]{1,2}):([0-9]{2})(:([0-9]{2})([.][0-9]{1,9})?)?( (AM|PM|A[.]M[.]|P[.]M[.]|a[.]m[.]|p[.]m[.]))?$\"\n"
+    "  k <- grepl(r, x)\n"
+    "  h <- as.integer(sub(r, \"\\\\1\", x[k]))\n"
+    "  m <- as.integer(sub(r, \"\\\\2\", x[k]))\n"
+    "  s <- as.integer(paste0(\"0\", sub(r, \"\\\\4\", x[k])))\n"
+    "  half <- sub(r, \"\\\\7\", x[k])\n"
+    "  ok <- m <= 59 & s <= 59 & ifelse(half == \"\", h <= 23, h >= 1 & h <= 12)\n"
+    "  h <- ifelse(half == \"\", h, h %% 12 + 12 * grepl(\"^[Pp]\", half))\n"
     "  y <- rep(NA_character_, length(x))\n"
-    "  for (f in c(\"%I:%M:%OS %p\", \"%I:%M %p\", \"%H:%M:%OS\", \"%H:%M\")) {\n"
-    "    k <- is.na(y) & !is.na(x)\n"
-    "    y[k] <- format(strptime(trimws(x[k]), f, tz = \"GMT\"), \"%H:%M:%S\")\n"
-    "  }\n"
+    "  y[k] <- ifelse(ok, sprintf(\"%02d:%02d:%02d%s\", h, m, s, sub(r, \"\\\\5\", x[k])), NA)\n"
     "  y\n"
     "}\n";
 
