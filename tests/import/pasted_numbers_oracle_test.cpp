@@ -6,10 +6,11 @@
 // Each reads every cell's number to the last bit: a percent is its number
 // times 0.01, as the window takes it, not its number divided by 100, which
 // differs in the last bit for one cell in ten or so. Each time of day is
-// the window's second (within 1e-6 s: R reads the clock's fraction of a
-// second through a date-time of today), and NA where the window holds it
-// missing ("24:00", "1:05PM", "1:05 pm", "00:30 AM"), in an R session of
-// the C locale and of a Japanese one, whose "PM" is no "PM".
+// the window's second (PSPP's to the last bit, R's within 1e-6 s: R reads
+// the clock's fraction of a second through a date-time of today), and
+// missing where the window holds it so ("24:00", "1:05PM", "1:05 pm",
+// "00:30 AM"), in an R session of the C locale and of a Japanese one,
+// whose "PM" is no "PM".
 #include "ImportTestSupport.h"
 #include "tests/support/ds_oracles.h"
 
@@ -76,7 +77,7 @@ std::vector<Compared> comparedColumns(DSDataTable *table, const DSCommandTable &
         const QString value = number || syntax != ds_syntax_r ? name : ds_r_time_number(clock, name);
         compared.push_back({number ? ds_column_values(number) : ds_time_values(clock),
                             syntax == ds_syntax_r ? QStringLiteral("sprintf(\"%.17g\", %1)").arg(value) : name,
-                            number ? 0.0 : 1e-6});
+                            number || syntax != ds_syntax_r ? 0.0 : 1e-6});
     }
     return compared;
 }
