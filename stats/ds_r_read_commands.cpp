@@ -88,14 +88,20 @@ const char *const k_rClock =
     "  y\n"
     "}\n";
 
-// A workbook's cells (readxl's "list" of each cell's own type) as a text
-// column holds them: a number with the shortest digits that read back as
-// it, in the decimal notation from 1e-4 up to 1e16 and with C's exponent
-// outside (ds_number_digits_text); readxl's "text" would write another
-// number of digits for it by the kind of file (every digit of an .xls
-// cell's binary value, "0.29999999999999999"). TRUE or FALSE; a date as
-// its day, its minute or its second, a time of day (before 1900) without
-// its day.
+// The kind of each cell of a workbook's column as readxl's "list" gives it
+// ("numeric", "character", "logical", "POSIXct"; "" for a blank), and the
+// instants of its date cells.
+const char *const k_rSheetKind =
+    "xlkind <- function(x) vapply(x, function(v) if (length(v) == 1 && !is.na(v)) class(v)[1] else \"\", \"\")\n"
+    "xldate <- function(x) .POSIXct(vapply(x, as.numeric, 0), tz = \"GMT\")\n";
+
+// A workbook's cells as a text column holds them: a number with the
+// shortest digits that read back as it, in the decimal notation from 1e-4
+// up to 1e16 and with C's exponent outside (ds_number_digits_text);
+// readxl's "text" would write another number of digits for it by the kind
+// of file (every digit of an .xls cell's binary value,
+// "0.29999999999999999"). TRUE or FALSE; a date as its day, its minute or
+// its second, a time of day (before 1900) without its day.
 const char *const k_rSheetText =
     "xlnumber <- function(x) {\n"
     "  p <- rep(17L, length(x))\n"
@@ -105,7 +111,7 @@ const char *const k_rSheetText =
     "  replace(y, x == 0, \"0\")\n"
     "}\n"
     "xltext <- function(x) {\n"
-    "  kind <- vapply(x, function(v) if (length(v) == 1 && !is.na(v)) class(v)[1] else \"\", \"\")\n"
+    "  kind <- xlkind(x)\n"
     "  y <- rep(NA_character_, length(x))\n"
     "  k <- kind == \"character\"; y[k] <- as.character(unlist(x[k]))\n"
     "  k <- kind == \"logical\"; y[k] <- ifelse(unlist(x[k]), \"TRUE\", \"FALSE\")\n"
@@ -118,6 +124,30 @@ const char *const k_rSheetText =
     "      else paste0(if (dated) \"%Y-%m-%dT\" else \"\", if (t %% 60 == 0) \"%H:%M\" else \"%H:%M:%S\")\n"
     "    y[i] <- format(as.POSIXct(t, origin = \"1970-01-01\", tz = \"GMT\"), f, tz = \"GMT\")\n"
     "  }\n"
+    "  y\n"
+    "}\n";
+
+// A workbook's column of dates as the importer reads it: its date cells,
+// and a date typed in as text read as when() reads it (readxl's "date"
+// makes every text missing); a number or a boolean is missing.
+const char *const k_rSheetWhen =
+    "xlwhen <- function(x) {\n"
+    "  kind <- xlkind(x)\n"
+    "  y <- .POSIXct(rep(NA_real_, length(x)), tz = \"GMT\")\n"
+    "  k <- kind == \"POSIXct\"; y[k] <- xldate(x[k])\n"
+    "  k <- kind == \"character\"; if (any(k)) y[k] <- when(unlist(x[k]))\n"
+    "  y\n"
+    "}\n";
+
+// A workbook's column of times of day as the texts' clock: its date and
+// time cells' times of day, and a time typed in as text read as clock()
+// reads it.
+const char *const k_rSheetClock =
+    "xlclock <- function(x) {\n"
+    "  kind <- xlkind(x)\n"
+    "  y <- rep(NA_character_, length(x))\n"
+    "  k <- kind == \"POSIXct\"; y[k] <- format(xldate(x[k]), \"%H:%M:%S\", tz = \"GMT\")\n"
+    "  k <- kind == \"character\"; if (any(k)) y[k] <- clock(unlist(x[k]))\n"
     "  y\n"
     "}\n";
 
@@ -228,11 +258,12 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
 // The sheet from its header's row, its columns from A on each read as the
 // kind the importer read it (a number column's texts are missing, a text
 // column keeps its numbers, booleans and dates as the importer wrote
-// them); durations in seconds and times of day as the texts' clock.
+// them, a date or time-of-day column reads its texts as the importer
+// does); durations in seconds and times of day as the texts' clock.
 QString rWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList types, texts, durations, clocks, renamed, to;
+    QStringList types, texts, whens, durations, clocks, renamed, to;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
         if (!field || field->column < 0) {
@@ -246,10 +277,11 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
             texts << at;
             break;
         case DSSourceColumn::Kind::Time:
-            types << QStringLiteral("\"date\"");
+            types << QStringLiteral("\"list\"");
+            whens << at;
             break;
         case DSSourceColumn::Kind::TimeOfDay:
-            types << QStringLiteral("\"date\"");
+            types << QStringLiteral("\"list\"");
             clocks << at;
             break;
         case DSSourceColumn::Kind::Duration:
@@ -268,15 +300,36 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
     if (types.isEmpty())
         types << QStringLiteral("\"guess\"");
     // readxl warns at each cell of a number column that holds a text.
-    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(readxl::read_excel(%1, sheet = %2, range = "
-                                  "readxl::cell_limits(c(%3, 1), c(NA, %4)), col_types = c(%5))))\n")
-                       .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r),
-                            QString::number(source.source().headerRow + 1), QString::number(types.size()),
-                            types.join(QStringLiteral(", ")));
+    const auto read = [&](const QStringList &columnTypes, bool trimmed) {
+        return QStringLiteral("readxl::read_excel(%1, sheet = %2, range = readxl::cell_limits(c(%3, 1), c(NA, %4)), "
+                              "col_types = c(%5)%6)")
+            .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r),
+                 QString::number(source.source().headerRow + 1), QString::number(columnTypes.size()),
+                 columnTypes.join(QStringLiteral(", ")), trimmed ? QString() : QStringLiteral(", trim_ws = FALSE"));
+    };
+    const QString list = QStringLiteral("\"list\"");
+    QStringList lists, listed;
+    for (qsizetype p = 0; p < types.size(); ++p) {
+        if (types[p] == list)
+            lists << QString::number(p + 1);
+        listed << (types[p] == list ? list : QStringLiteral("\"skip\""));
+    }
+    const bool numbers = types.contains(QStringLiteral("\"numeric\""));
+    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(%1))\n").arg(read(types, numbers || lists.isEmpty()));
+    // readxl cuts the blanks around a text, where the importer keeps them
+    // (a time typed with a blank after it is no time) but for a number:
+    // the texts are read again as they stand.
+    if (numbers && !lists.isEmpty())
+        text += QStringLiteral("df[c(%1)] <- %2\n").arg(lists.join(QStringLiteral(", ")), read(listed, false));
+    if (!texts.isEmpty() || !whens.isEmpty() || !clocks.isEmpty())
+        text += QLatin1String(k_rSheetKind);
     if (!texts.isEmpty())
         text += QLatin1String(k_rSheetText) + rApply(texts, QStringLiteral("xltext"));
+    if (!whens.isEmpty())
+        text += QLatin1String(k_rWhen) + QLatin1String(k_rSheetWhen) + rApply(whens, QStringLiteral("xlwhen"));
     text += rApply(durations, QStringLiteral("function(x) x * 86400"));
-    text += rApply(clocks, QStringLiteral("function(x) format(x, \"%H:%M:%S\", tz = \"GMT\")"));
+    if (!clocks.isEmpty())
+        text += QLatin1String(k_rClock) + QLatin1String(k_rSheetClock) + rApply(clocks, QStringLiteral("xlclock"));
     if (!renamed.isEmpty())
         text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
     return text;

@@ -169,26 +169,38 @@ INSTANTIATE_TEST_SUITE_P(Readers, ImpossibleDates, ::testing::ValuesIn(k_readers
                              return ds_case_name_of_file(info.param.file);
                          });
 
-// The R text of the CSV's table, run as pasted in a fresh folder holding
-// only the file, reads each cell as the window holds it: NA for every day
-// that does not exist, and each real day, in every form the window reads
-// (two-digit years, a 12-hour clock, a zone), at the same second.
-TEST(ImpossibleDatesRText, ReadsEachCellAsTheWindow)
+// The R text of the table of each file that R reads (the CSV, and the
+// workbooks whose date column holds the cases as text cells among its date
+// cells), run as pasted in a fresh folder holding only the file, reads each
+// cell as the window holds it: NA for every day that does not exist, and
+// each real day, in every form the window reads (two-digit years, a
+// 12-hour clock, a zone), at the same second.
+class ImpossibleDatesRText : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(ImpossibleDatesRText, ReadsEachCellAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
-    const Reading reading = importDates(datesFixture("impossible_dates.csv"));
+    const Reading reading = importDates(datesFixture(GetParam()));
     ASSERT_TRUE(reading.when);
     std::vector<std::string> texts;
     for (const ExpectedDate &date : expectedDates())
         texts.push_back(date.text);
-    expectRReadsAsTheWindow(rscript, reading, datesFixture("impossible_dates.csv"), texts);
+    expectRReadsAsTheWindow(rscript, reading, datesFixture(GetParam()), texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ImpossibleDatesRText,
+                         ::testing::Values("impossible_dates.csv", "impossible_dates.xlsx", "impossible_dates.xls"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return ds_case_name_of_file(info.param);
+                         });
 
 // The same R text on a CSV of the 7,500 dates of the parsers' table of
 // random texts (model/util/fixtures/make_dates.py: every form the reader
 // takes, M/D/YY, AM and PM in their spellings, "T" and "Z"), which the
 // window reads as Python's datetime does.
-TEST(ImpossibleDatesRText, RandomDatesOfEveryFormReadAsTheWindow)
+TEST(ImpossibleDatesRandomRText, RandomDatesOfEveryFormReadAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
     const auto rows = ds_read_csv_fixture(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../model/util/fixtures/dates.csv"));

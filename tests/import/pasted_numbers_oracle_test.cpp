@@ -2,7 +2,8 @@
 // pasted (R's and PSPP's) on numbers written with their signs: percents,
 // accounting negatives, currency signs and grouped thousands, with either
 // decimal mark; and on times of day in every form the window reads and
-// forms beside them that it does not (fixtures/dates/make_times_of_day.R).
+// forms beside them that it does not (fixtures/dates/make_times_of_day.R),
+// in a CSV and typed in as text among a workbook's time cells.
 // Each reads every cell's number to the last bit: a percent is its number
 // times 0.01, as the window takes it, not its number divided by 100, which
 // differs in the last bit for one cell in ten or so. Each time of day is
@@ -181,6 +182,7 @@ const Case k_cases[] = {
     {"dates/times_of_day.csv", ds_syntax_r, "ja_JP.UTF-8"},
     {"dates/times_of_day.csv", ds_syntax_spss, nullptr},
     {"dates/times_of_day_quoted.csv", ds_syntax_r, "C.UTF-8"},
+    {"dates/times_of_day.xlsx", ds_syntax_r, "ja_JP.UTF-8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PastedNumbers, ::testing::ValuesIn(k_cases),
