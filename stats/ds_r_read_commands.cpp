@@ -314,12 +314,12 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
             lists << QString::number(p + 1);
         listed << (types[p] == list ? list : QStringLiteral("\"skip\""));
     }
-    const bool numbers = types.contains(QStringLiteral("\"numeric\""));
-    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(%1))\n").arg(read(types, numbers || lists.isEmpty()));
-    // readxl cuts the blanks around a text, where the importer keeps them
-    // (a time typed with a blank after it is no time) but for a number:
-    // the texts are read again as they stand.
-    if (numbers && !lists.isEmpty())
+    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(%1))\n").arg(read(types, true));
+    // readxl cuts the blanks around a text cell, where the importer keeps
+    // them (a time typed with a blank after it is no time); it cuts them
+    // rightly around a number typed as text and in the header, so the
+    // columns read cell by cell are read again, uncut.
+    if (!lists.isEmpty())
         text += QStringLiteral("df[c(%1)] <- %2\n").arg(lists.join(QStringLiteral(", ")), read(listed, false));
     if (!texts.isEmpty() || !whens.isEmpty() || !clocks.isEmpty())
         text += QLatin1String(k_rSheetKind);
