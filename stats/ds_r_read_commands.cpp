@@ -34,37 +34,6 @@ const char *const k_rNumber =
 const char *const k_rDuration =
     "duration <- function(x) vapply(strsplit(trimws(x), \":\", fixed = TRUE), function(p)\n"
     "  if (length(p) %in% 2:3 && all(grepl(\"^[0-9]+$\", p))) sum(as.numeric(p) * 60^((length(p) - 1):0)) else NA_real_, 0)\n";
-// A date, alone or with its time ("T" or spaces between), "Y-M-D" or
-// "M/D/Y", as ds_scan_date reads it: a two-digit year 00-25 in 2000-2025
-// and 26-99 in 1926-1999, a 12-hour clock ("1:05 PM", "12:30 a.m."), a
-// zone after an ISO time ("Z", "+01:00", "-0530") taken off to reach GMT;
-// a day its month does not have ("2023-02-29") is NA, as strptime makes it.
-const char *const k_rWhen =
-    "when <- function(x) {\n"
-    "  x <- trimws(x)\n"
-    "  k <- grepl(\"^[0-9]{1,2}/[0-9]{1,2}/[0-9]{2}( |$)\", x)\n"
-    "  md <- sub(\"^([0-9]+/[0-9]+/).*$\", \"\\\\1\", x[k])\n"
-    "  rest <- substring(x[k], nchar(md) + 1)\n"
-    "  x[k] <- paste0(md, ifelse(as.integer(substr(rest, 1, 2)) <= 25, \"20\", \"19\"), rest)\n"
-    "  r <- \"^(.* )([0-9]{1,2})(:[0-9]{2}(:[0-9]{2})?) (AM|PM|A[.]M[.]|P[.]M[.]|a[.]m[.]|p[.]m[.])$\"\n"
-    "  k <- grepl(r, x)\n"
-    "  h <- as.integer(sub(r, \"\\\\2\", x[k]))\n"
-    "  h <- ifelse(h >= 1 & h <= 12, h %% 12 + 12 * grepl(\"^[Pp]\", sub(r, \"\\\\5\", x[k])), NA)\n"
-    "  x[k] <- ifelse(is.na(h), NA, paste0(sub(r, \"\\\\1\", x[k]), h, sub(r, \"\\\\3\", x[k])))\n"
-    "  r <- \"^([0-9]{4}-.*:[0-9]{2}([.][0-9]+)?)(Z|([+-])([0-9]{2})(:?([0-9]{2}))?)$\"\n"
-    "  k <- grepl(r, x)\n"
-    "  off <- numeric(length(x))\n"
-    "  off[k] <- ifelse(sub(r, \"\\\\4\", x[k]) == \"-\", -1, 1) *\n"
-    "    (as.numeric(paste0(\"0\", sub(r, \"\\\\5\", x[k]))) * 3600 + as.numeric(paste0(\"0\", sub(r, \"\\\\7\", x[k]))) * 60)\n"
-    "  x[k] <- sub(r, \"\\\\1\", x[k])\n"
-    "  x <- sub(\"T\", \" \", x, fixed = TRUE)\n"
-    "  y <- as.POSIXct(rep(NA_real_, length(x)), origin = \"1970-01-01\", tz = \"GMT\")\n"
-    "  for (f in c(\"%Y-%m-%d %H:%M:%OS\", \"%Y-%m-%d %H:%M\", \"%Y-%m-%d\", \"%m/%d/%Y %H:%M:%OS\", \"%m/%d/%Y %H:%M\", \"%m/%d/%Y\")) {\n"
-    "    k <- is.na(y) & !is.na(x)\n"
-    "    y[k] <- as.POSIXct(x[k], format = f, tz = \"GMT\")\n"
-    "  }\n"
-    "  y - off\n"
-    "}\n";
 // A time of day as the texts' "HH:MM:SS" (and the fraction of a second
 // as written), read as ds_scan_time_of_day reads it: H:MM or H:MM:SS with
 // up to nine decimals, an hour 0-23, or 1-12 before one blank and "AM" or
@@ -86,6 +55,43 @@ const char *const k_rClock =
     "  y <- rep(NA_character_, length(x))\n"
     "  y[k] <- ifelse(ok, sprintf(\"%02d:%02d:%02d%s\", h, m, s, sub(r, \"\\\\5\", x[k])), NA)\n"
     "  y\n"
+    "}\n";
+
+// A date, alone or with its time ("T" or blanks between), "Y-M-D" or
+// "M/D/Y", read whole as ds_scan_date reads it: a year 1000-2999, or two
+// digits 00-25 in 2000-2025 and 26-99 in 1926-1999; a time as clock()
+// reads it; a zone after an ISO date's 24-hour time ("Z", "+01:00",
+// "-0530") taken off to reach GMT. Any other text is NA: a day its month
+// does not have ("2023-02-29"), "1:05PM", "24:00", a time with more after
+// it (strptime would read "2024-01-01 12:60" as the day and
+// "1:05:30.5 PM" as 01:05).
+const char *const k_rWhen =
+    "when <- function(x) {\n"
+    "  r <- \"^(([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})|([0-9]{1,2})/([0-9]{1,2})/([0-9]{4}|[0-9]{2}))(T| +)?(.*)$\"\n"
+    "  z <- \"^(.*[0-9])(Z|([+-])([0-9]{2})(:?([0-9]{2}))?)$\"\n"
+    "  k <- which(grepl(r, x))\n"
+    "  p <- function(i) sub(r, paste0(\"\\\\\", i), x[k])\n"
+    "  iso <- p(2) != \"\"\n"
+    "  y <- as.integer(ifelse(iso, p(2), p(7)))\n"
+    "  y <- ifelse(!iso & nchar(p(7)) == 2, ifelse(y <= 25, 2000L, 1900L) + y, y)\n"
+    "  day <- as.Date(sprintf(\"%04d-%s-%s\", y, ifelse(iso, p(3), p(5)), ifelse(iso, p(4), p(6))), format = \"%Y-%m-%d\")\n"
+    "  sep <- p(8)\n"
+    "  rest <- p(9)\n"
+    "  zoned <- iso & grepl(z, rest)\n"
+    "  at <- ifelse(zoned, sub(z, \"\\\\1\", rest), rest)\n"
+    "  s <- clock(at)\n"
+    "  zh <- zm <- off <- numeric(length(k))\n"
+    "  zk <- zoned & sub(z, \"\\\\2\", rest) != \"Z\"\n"
+    "  zh[zk] <- as.numeric(sub(z, \"\\\\4\", rest[zk]))\n"
+    "  zm[zk] <- as.numeric(paste0(\"0\", sub(z, \"\\\\6\", rest[zk])))\n"
+    "  off[zk] <- ifelse(sub(z, \"\\\\3\", rest[zk]) == \"-\", -1, 1) * (zh[zk] * 3600 + zm[zk] * 60)\n"
+    "  ok <- !is.na(day) & y >= 1000 & y <= 2999 & zh <= 23 & zm <= 59 &\n"
+    "    ifelse(sep == \"\", rest == \"\", !is.na(s) & (!(sep == \"T\" | zoned) | iso & !grepl(\"[AaPp]\", at)))\n"
+    "  s[is.na(s)] <- \"0:0:0\"\n"
+    "  sec <- vapply(strsplit(s, \":\", fixed = TRUE), function(q) sum(as.numeric(q) * c(3600, 60, 1)), 0)\n"
+    "  t <- rep(NA_real_, length(x))\n"
+    "  t[k] <- ifelse(ok, as.numeric(day) * 86400 + sec - off, NA)\n"
+    "  .POSIXct(t, tz = \"GMT\")\n"
     "}\n";
 
 // The kind of each cell of a workbook's column as readxl's "list" gives it
@@ -150,6 +156,15 @@ const char *const k_rSheetClock =
     "  k <- kind == \"character\"; if (any(k)) y[k] <- clock(unlist(x[k]))\n"
     "  y\n"
     "}\n";
+
+// The functions that read texts of dates (when) and of times of day
+// (clock) as the importer reads them; when() reads its times by clock().
+QString rTimeReaders(bool dates, bool clocks)
+{
+    if (!dates && !clocks)
+        return QString();
+    return QLatin1String(k_rClock) + (dates ? QLatin1String(k_rWhen) : QLatin1String());
+}
 
 // "df[c(2, 5)] <- lapply(df[c(2, 5)], f)" for the 1-based columns of df.
 QString rApply(const QStringList &columns, const QString &f)
@@ -246,10 +261,8 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
                 + rApply(commas, QStringLiteral("number, comma = TRUE"));
     if (!durations.isEmpty())
         text += QLatin1String(k_rDuration) + rApply(durations, QStringLiteral("duration"));
-    if (!times.isEmpty())
-        text += QLatin1String(k_rWhen) + rApply(times, QStringLiteral("when"));
-    if (!clocks.isEmpty())
-        text += QLatin1String(k_rClock) + rApply(clocks, QStringLiteral("clock"));
+    text += rTimeReaders(!times.isEmpty(), !clocks.isEmpty()) + rApply(times, QStringLiteral("when"))
+            + rApply(clocks, QStringLiteral("clock"));
     if (!renamed.isEmpty())
         text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
     return text;
@@ -325,11 +338,12 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
         text += QLatin1String(k_rSheetKind);
     if (!texts.isEmpty())
         text += QLatin1String(k_rSheetText) + rApply(texts, QStringLiteral("xltext"));
+    text += rTimeReaders(!whens.isEmpty(), !clocks.isEmpty());
     if (!whens.isEmpty())
-        text += QLatin1String(k_rWhen) + QLatin1String(k_rSheetWhen) + rApply(whens, QStringLiteral("xlwhen"));
+        text += QLatin1String(k_rSheetWhen) + rApply(whens, QStringLiteral("xlwhen"));
     text += rApply(durations, QStringLiteral("function(x) x * 86400"));
     if (!clocks.isEmpty())
-        text += QLatin1String(k_rClock) + QLatin1String(k_rSheetClock) + rApply(clocks, QStringLiteral("xlclock"));
+        text += QLatin1String(k_rSheetClock) + rApply(clocks, QStringLiteral("xlclock"));
     if (!renamed.isEmpty())
         text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
     return text;

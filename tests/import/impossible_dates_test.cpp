@@ -20,6 +20,7 @@
 #include "stats/ds_command_syntax.h"
 #include "tests/support/ds_oracles.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ImpossibleDatesRText,
 // random texts (model/util/fixtures/make_dates.py: every form the reader
 // takes, M/D/YY, AM and PM in their spellings, "T" and "Z"), which the
 // window reads as Python's datetime does.
-TEST(ImpossibleDatesRandomRText, RandomDatesOfEveryFormReadAsTheWindow)
+TEST(DateTextsRText, RandomDatesOfEveryFormReadAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
     const auto rows = ds_read_csv_fixture(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../model/util/fixtures/dates.csv"));
@@ -219,6 +220,35 @@ TEST(ImpossibleDatesRandomRText, RandomDatesOfEveryFormReadAsTheWindow)
     const Reading reading = importDates(file);
     ASSERT_TRUE(reading.when);
     EXPECT_TRUE(ds_same_values(ds_time_values(reading.when), python));
+    expectRReadsAsTheWindow(rscript, reading, file, texts);
+}
+
+// The same R text on date texts beside the forms the window reads, and a
+// few of those forms with a time of day in its rarer spellings, among
+// plain days: a time that is no time ("1:05PM", "24:00", "12:60", "1:5"),
+// more after a time, a 12-hour time after "T" or before a zone, a zone out
+// of range, a year out of range. strptime stops where its format does, so
+// each was read as a date or a time, where the window holds it missing
+// ("2024-01-01 1:05:30.5 PM" was 01:05:30).
+TEST(DateTextsRText, TextsBesideTheFormsReadAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    std::vector<std::string> texts{"2024-01-01 1:05PM", "2024-01-01 24:00", "2024-01-01 12:60", "1/2/2024 1:5",
+                                   "2024-01-01 1:05 pm", "2024-01-01 13:00 PM", "2024-01-01 10:15:30.1234567890",
+                                   "2024-01-01 7:05 xyz", "1/2/2024T10:00", "2024-01-01T1:05 PM",
+                                   "2024-01-01 1:05 PM+01:00", "2024-01-01 10:00 +01:00", "2024-01-01T10:00+24:00",
+                                   "2024-01-01T10:00+05:", "0999-01-01", "3000-01-01", "1/2/024",
+                                   "2024-01-01 1:05:30.5 PM", "2024-01-01 10:15:30.25", "2024-01-01 10:00-0530",
+                                   "2024-01-01T10:00:00.5Z", "1/2/24 12:30 a.m.", "2024-1-5  7:05"};
+    for (int day = 0; day < 400; ++day)
+        texts.push_back(QDate(2020, 1, 1).addDays(day).toString(Qt::ISODate).toStdString());
+    QByteArray csv = "when\n";
+    for (const std::string &text : texts)
+        csv += QByteArray::fromStdString(text) + '\n';
+    ImportFiles files;
+    const QString file = files.write(QStringLiteral("dates.csv"), csv).toLocalFile();
+    const Reading reading = importDates(file);
+    ASSERT_TRUE(reading.when);
     expectRReadsAsTheWindow(rscript, reading, file, texts);
 }
 
