@@ -356,7 +356,7 @@ QString rTimeLines(const CommandInputs &in)
     QString lines;
     for (const Input &time : timeInputs(in))
         lines += time.timeOfDay
-                     ? QStringLiteral("%1 <- as.numeric(as.difftime(as.character(%2), format = \"%H:%M:%S\", "
+                     ? QStringLiteral("%1 <- as.numeric(as.difftime(as.character(%2), format = \"%H:%M:%OS\", "
                                       "units = \"hours\")) - %3\n")
                            .arg(time.counted, time.name, originHours(time))
                      : QStringLiteral("%1 <- as.numeric(difftime(as.POSIXct(%2, tz = \"GMT\"), %3, units = \"days\"))\n")

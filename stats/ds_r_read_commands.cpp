@@ -34,56 +34,80 @@ const char *const k_rNumber =
 const char *const k_rDuration =
     "duration <- function(x) vapply(strsplit(trimws(x), \":\", fixed = TRUE), function(p)\n"
     "  if (length(p) %in% 2:3 && all(grepl(\"^[0-9]+$\", p))) sum(as.numeric(p) * 60^((length(p) - 1):0)) else NA_real_, 0)\n";
-// A date, alone or with its time ("T" or spaces between), "Y-M-D" or
-// "M/D/Y", as ds_scan_date reads it: a two-digit year 00-25 in 2000-2025
-// and 26-99 in 1926-1999, a 12-hour clock ("1:05 PM", "12:30 a.m."), a
-// zone after an ISO time ("Z", "+01:00", "-0530") taken off to reach GMT;
-// a day its month does not have ("2023-02-29") is NA, as strptime makes it.
-const char *const k_rWhen =
-    "when <- function(x) {\n"
-    "  x <- trimws(x)\n"
-    "  k <- grepl(\"^[0-9]{1,2}/[0-9]{1,2}/[0-9]{2}( |$)\", x)\n"
-    "  md <- sub(\"^([0-9]+/[0-9]+/).*$\", \"\\\\1\", x[k])\n"
-    "  rest <- substring(x[k], nchar(md) + 1)\n"
-    "  x[k] <- paste0(md, ifelse(as.integer(substr(rest, 1, 2)) <= 25, \"20\", \"19\"), rest)\n"
-    "  r <- \"^(.* )([0-9]{1,2})(:[0-9]{2}(:[0-9]{2})?) (AM|PM|A[.]M[.]|P[.]M[.]|a[.]m[.]|p[.]m[.])$\"\n"
-    "  k <- grepl(r, x)\n"
-    "  h <- as.integer(sub(r, \"\\\\2\", x[k]))\n"
-    "  h <- ifelse(h >= 1 & h <= 12, h %% 12 + 12 * grepl(\"^[Pp]\", sub(r, \"\\\\5\", x[k])), NA)\n"
-    "  x[k] <- ifelse(is.na(h), NA, paste0(sub(r, \"\\\\1\", x[k]), h, sub(r, \"\\\\3\", x[k])))\n"
-    "  r <- \"^([0-9]{4}-.*:[0-9]{2}([.][0-9]+)?)(Z|([+-])([0-9]{2})(:?([0-9]{2}))?)$\"\n"
-    "  k <- grepl(r, x)\n"
-    "  off <- numeric(length(x))\n"
-    "  off[k] <- ifelse(sub(r, \"\\\\4\", x[k]) == \"-\", -1, 1) *\n"
-    "    (as.numeric(paste0(\"0\", sub(r, \"\\\\5\", x[k]))) * 3600 + as.numeric(paste0(\"0\", sub(r, \"\\\\7\", x[k]))) * 60)\n"
-    "  x[k] <- sub(r, \"\\\\1\", x[k])\n"
-    "  x <- sub(\"T\", \" \", x, fixed = TRUE)\n"
-    "  y <- as.POSIXct(rep(NA_real_, length(x)), origin = \"1970-01-01\", tz = \"GMT\")\n"
-    "  for (f in c(\"%Y-%m-%d %H:%M:%OS\", \"%Y-%m-%d %H:%M\", \"%Y-%m-%d\", \"%m/%d/%Y %H:%M:%OS\", \"%m/%d/%Y %H:%M\", \"%m/%d/%Y\")) {\n"
-    "    k <- is.na(y) & !is.na(x)\n"
-    "    y[k] <- as.POSIXct(x[k], format = f, tz = \"GMT\")\n"
-    "  }\n"
-    "  y - off\n"
-    "}\n";
-// A time of day as the texts' "HH:MM:SS", from 24-hour or AM/PM clocks.
+// A time of day as the texts' "HH:MM:SS" (and the fraction of a second
+// as written), read as ds_scan_time_of_day reads it: H:MM or H:MM:SS with
+// up to nine decimals, an hour 0-23, or 1-12 before one blank and "AM" or
+// "PM" in each spelling ("12:30 a.m." is half past midnight); minutes and
+// seconds 00-59. Anything else is NA: "24:00", "1:05PM", "1:05 pm", "1:5".
+// No strptime: its "%p" takes the session's locale's words (a Japanese or
+// Spanish session reads no "PM"), and its "%H" any text that starts with
+// an hour.
 const char *const k_rClock =
     "clock <- function(x) {\n"
+    "  r <- \"^([0-9]{1,2}):([0-9]{2})(:([0-9]{2})([.][0-9]{1,9})?)?( (AM|PM|A[.]M[.]|P[.]M[.]|a[.]m[.]|p[.]m[.]))?$\"\n"
+    "  k <- grepl(r, x)\n"
+    "  h <- as.integer(sub(r, \"\\\\1\", x[k]))\n"
+    "  m <- as.integer(sub(r, \"\\\\2\", x[k]))\n"
+    "  s <- as.integer(paste0(\"0\", sub(r, \"\\\\4\", x[k])))\n"
+    "  half <- sub(r, \"\\\\7\", x[k])\n"
+    "  ok <- m <= 59 & s <= 59 & ifelse(half == \"\", h <= 23, h >= 1 & h <= 12)\n"
+    "  h <- ifelse(half == \"\", h, h %% 12 + 12 * grepl(\"^[Pp]\", half))\n"
     "  y <- rep(NA_character_, length(x))\n"
-    "  for (f in c(\"%I:%M:%OS %p\", \"%I:%M %p\", \"%H:%M:%OS\", \"%H:%M\")) {\n"
-    "    k <- is.na(y) & !is.na(x)\n"
-    "    y[k] <- format(strptime(trimws(x[k]), f, tz = \"GMT\"), \"%H:%M:%S\")\n"
-    "  }\n"
+    "  y[k] <- ifelse(ok, sprintf(\"%02d:%02d:%02d%s\", h, m, s, sub(r, \"\\\\5\", x[k])), NA)\n"
     "  y\n"
     "}\n";
 
-// A workbook's cells (readxl's "list" of each cell's own type) as a text
-// column holds them: a number with the shortest digits that read back as
-// it, in the decimal notation from 1e-4 up to 1e16 and with C's exponent
-// outside (ds_number_digits_text); readxl's "text" would write another
-// number of digits for it by the kind of file (every digit of an .xls
-// cell's binary value, "0.29999999999999999"). TRUE or FALSE; a date as
-// its day, its minute or its second, a time of day (before 1900) without
-// its day.
+// A date, alone or with its time ("T" or blanks between), "Y-M-D" or
+// "M/D/Y", read whole as ds_scan_date reads it: a year 1000-2999, or two
+// digits 00-25 in 2000-2025 and 26-99 in 1926-1999; a time as clock()
+// reads it; a zone after an ISO date's 24-hour time ("Z", "+01:00",
+// "-0530") taken off to reach GMT. Any other text is NA: a day its month
+// does not have ("2023-02-29"), "1:05PM", "24:00", a time with more after
+// it (strptime would read "2024-01-01 12:60" as the day and
+// "1:05:30.5 PM" as 01:05).
+const char *const k_rWhen =
+    "when <- function(x) {\n"
+    "  r <- \"^(([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})|([0-9]{1,2})/([0-9]{1,2})/([0-9]{4}|[0-9]{2}))(T| +)?(.*)$\"\n"
+    "  z <- \"^(.*[0-9])(Z|([+-])([0-9]{2})(:?([0-9]{2}))?)$\"\n"
+    "  k <- which(grepl(r, x))\n"
+    "  p <- function(i) sub(r, paste0(\"\\\\\", i), x[k])\n"
+    "  iso <- p(2) != \"\"\n"
+    "  y <- as.integer(ifelse(iso, p(2), p(7)))\n"
+    "  y <- ifelse(!iso & nchar(p(7)) == 2, ifelse(y <= 25, 2000L, 1900L) + y, y)\n"
+    "  day <- as.Date(sprintf(\"%04d-%s-%s\", y, ifelse(iso, p(3), p(5)), ifelse(iso, p(4), p(6))), format = \"%Y-%m-%d\")\n"
+    "  sep <- p(8)\n"
+    "  rest <- p(9)\n"
+    "  zoned <- iso & grepl(z, rest)\n"
+    "  at <- ifelse(zoned, sub(z, \"\\\\1\", rest), rest)\n"
+    "  s <- clock(at)\n"
+    "  zh <- zm <- off <- numeric(length(k))\n"
+    "  zk <- zoned & sub(z, \"\\\\2\", rest) != \"Z\"\n"
+    "  zh[zk] <- as.numeric(sub(z, \"\\\\4\", rest[zk]))\n"
+    "  zm[zk] <- as.numeric(paste0(\"0\", sub(z, \"\\\\6\", rest[zk])))\n"
+    "  off[zk] <- ifelse(sub(z, \"\\\\3\", rest[zk]) == \"-\", -1, 1) * (zh[zk] * 3600 + zm[zk] * 60)\n"
+    "  ok <- !is.na(day) & y >= 1000 & y <= 2999 & zh <= 23 & zm <= 59 &\n"
+    "    ifelse(sep == \"\", rest == \"\", !is.na(s) & (!(sep == \"T\" | zoned) | iso & !grepl(\"[AaPp]\", at)))\n"
+    "  s[is.na(s)] <- \"0:0:0\"\n"
+    "  sec <- vapply(strsplit(s, \":\", fixed = TRUE), function(q) sum(as.numeric(q) * c(3600, 60, 1)), 0)\n"
+    "  t <- rep(NA_real_, length(x))\n"
+    "  t[k] <- ifelse(ok, as.numeric(day) * 86400 + sec - off, NA)\n"
+    "  .POSIXct(t, tz = \"GMT\")\n"
+    "}\n";
+
+// The kind of each cell of a workbook's column as readxl's "list" gives it
+// ("numeric", "character", "logical", "POSIXct"; "" for a blank), and the
+// instants of its date cells.
+const char *const k_rSheetKind =
+    "xlkind <- function(x) vapply(x, function(v) if (length(v) == 1 && !is.na(v)) class(v)[1] else \"\", \"\")\n"
+    "xldate <- function(x) .POSIXct(vapply(x, as.numeric, 0), tz = \"GMT\")\n";
+
+// A workbook's cells as a text column holds them: a number with the
+// shortest digits that read back as it, in the decimal notation from 1e-4
+// up to 1e16 and with C's exponent outside (ds_number_digits_text);
+// readxl's "text" would write another number of digits for it by the kind
+// of file (every digit of an .xls cell's binary value,
+// "0.29999999999999999"). TRUE or FALSE; a date as its day, its minute or
+// its second, a time of day (before 1900) without its day.
 const char *const k_rSheetText =
     "xlnumber <- function(x) {\n"
     "  p <- rep(17L, length(x))\n"
@@ -93,7 +117,7 @@ const char *const k_rSheetText =
     "  replace(y, x == 0, \"0\")\n"
     "}\n"
     "xltext <- function(x) {\n"
-    "  kind <- vapply(x, function(v) if (length(v) == 1 && !is.na(v)) class(v)[1] else \"\", \"\")\n"
+    "  kind <- xlkind(x)\n"
     "  y <- rep(NA_character_, length(x))\n"
     "  k <- kind == \"character\"; y[k] <- as.character(unlist(x[k]))\n"
     "  k <- kind == \"logical\"; y[k] <- ifelse(unlist(x[k]), \"TRUE\", \"FALSE\")\n"
@@ -108,6 +132,39 @@ const char *const k_rSheetText =
     "  }\n"
     "  y\n"
     "}\n";
+
+// A workbook's column of dates as the importer reads it: its date cells,
+// and a date typed in as text read as when() reads it (readxl's "date"
+// makes every text missing); a number or a boolean is missing.
+const char *const k_rSheetWhen =
+    "xlwhen <- function(x) {\n"
+    "  kind <- xlkind(x)\n"
+    "  y <- .POSIXct(rep(NA_real_, length(x)), tz = \"GMT\")\n"
+    "  k <- kind == \"POSIXct\"; y[k] <- xldate(x[k])\n"
+    "  k <- kind == \"character\"; if (any(k)) y[k] <- when(unlist(x[k]))\n"
+    "  y\n"
+    "}\n";
+
+// A workbook's column of times of day as the texts' clock: its date and
+// time cells' times of day, and a time typed in as text read as clock()
+// reads it.
+const char *const k_rSheetClock =
+    "xlclock <- function(x) {\n"
+    "  kind <- xlkind(x)\n"
+    "  y <- rep(NA_character_, length(x))\n"
+    "  k <- kind == \"POSIXct\"; y[k] <- format(xldate(x[k]), \"%H:%M:%S\", tz = \"GMT\")\n"
+    "  k <- kind == \"character\"; if (any(k)) y[k] <- clock(unlist(x[k]))\n"
+    "  y\n"
+    "}\n";
+
+// The functions that read texts of dates (when) and of times of day
+// (clock) as the importer reads them; when() reads its times by clock().
+QString rTimeReaders(bool dates, bool clocks)
+{
+    if (!dates && !clocks)
+        return QString();
+    return QLatin1String(k_rClock) + (dates ? QLatin1String(k_rWhen) : QLatin1String());
+}
 
 // "df[c(2, 5)] <- lapply(df[c(2, 5)], f)" for the 1-based columns of df.
 QString rApply(const QStringList &columns, const QString &f)
@@ -204,10 +261,8 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
                 + rApply(commas, QStringLiteral("number, comma = TRUE"));
     if (!durations.isEmpty())
         text += QLatin1String(k_rDuration) + rApply(durations, QStringLiteral("duration"));
-    if (!times.isEmpty())
-        text += QLatin1String(k_rWhen) + rApply(times, QStringLiteral("when"));
-    if (!clocks.isEmpty())
-        text += QLatin1String(k_rClock) + rApply(clocks, QStringLiteral("clock"));
+    text += rTimeReaders(!times.isEmpty(), !clocks.isEmpty()) + rApply(times, QStringLiteral("when"))
+            + rApply(clocks, QStringLiteral("clock"));
     if (!renamed.isEmpty())
         text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
     return text;
@@ -216,11 +271,12 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
 // The sheet from its header's row, its columns from A on each read as the
 // kind the importer read it (a number column's texts are missing, a text
 // column keeps its numbers, booleans and dates as the importer wrote
-// them); durations in seconds and times of day as the texts' clock.
+// them, a date or time-of-day column reads its texts as the importer
+// does); durations in seconds and times of day as the texts' clock.
 QString rWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList types, texts, durations, clocks, renamed, to;
+    QStringList types, texts, whens, durations, clocks, renamed, to;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
         if (!field || field->column < 0) {
@@ -234,10 +290,11 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
             texts << at;
             break;
         case DSSourceColumn::Kind::Time:
-            types << QStringLiteral("\"date\"");
+            types << QStringLiteral("\"list\"");
+            whens << at;
             break;
         case DSSourceColumn::Kind::TimeOfDay:
-            types << QStringLiteral("\"date\"");
+            types << QStringLiteral("\"list\"");
             clocks << at;
             break;
         case DSSourceColumn::Kind::Duration:
@@ -256,15 +313,37 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
     if (types.isEmpty())
         types << QStringLiteral("\"guess\"");
     // readxl warns at each cell of a number column that holds a text.
-    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(readxl::read_excel(%1, sheet = %2, range = "
-                                  "readxl::cell_limits(c(%3, 1), c(NA, %4)), col_types = c(%5))))\n")
-                       .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r),
-                            QString::number(source.source().headerRow + 1), QString::number(types.size()),
-                            types.join(QStringLiteral(", ")));
+    const auto read = [&](const QStringList &columnTypes, bool trimmed) {
+        return QStringLiteral("readxl::read_excel(%1, sheet = %2, range = readxl::cell_limits(c(%3, 1), c(NA, %4)), "
+                              "col_types = c(%5)%6)")
+            .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r),
+                 QString::number(source.source().headerRow + 1), QString::number(columnTypes.size()),
+                 columnTypes.join(QStringLiteral(", ")), trimmed ? QString() : QStringLiteral(", trim_ws = FALSE"));
+    };
+    const QString list = QStringLiteral("\"list\"");
+    QStringList lists, listed;
+    for (qsizetype p = 0; p < types.size(); ++p) {
+        if (types[p] == list)
+            lists << QString::number(p + 1);
+        listed << (types[p] == list ? list : QStringLiteral("\"skip\""));
+    }
+    QString text = QStringLiteral("df <- as.data.frame(suppressWarnings(%1))\n").arg(read(types, true));
+    // readxl cuts the blanks around a text cell, where the importer keeps
+    // them (a time typed with a blank after it is no time); it cuts them
+    // rightly around a number typed as text and in the header, so the
+    // columns read cell by cell are read again, uncut.
+    if (!lists.isEmpty())
+        text += QStringLiteral("df[c(%1)] <- %2\n").arg(lists.join(QStringLiteral(", ")), read(listed, false));
+    if (!texts.isEmpty() || !whens.isEmpty() || !clocks.isEmpty())
+        text += QLatin1String(k_rSheetKind);
     if (!texts.isEmpty())
         text += QLatin1String(k_rSheetText) + rApply(texts, QStringLiteral("xltext"));
+    text += rTimeReaders(!whens.isEmpty(), !clocks.isEmpty());
+    if (!whens.isEmpty())
+        text += QLatin1String(k_rSheetWhen) + rApply(whens, QStringLiteral("xlwhen"));
     text += rApply(durations, QStringLiteral("function(x) x * 86400"));
-    text += rApply(clocks, QStringLiteral("function(x) format(x, \"%H:%M:%S\", tz = \"GMT\")"));
+    if (!clocks.isEmpty())
+        text += QLatin1String(k_rSheetClock) + rApply(clocks, QStringLiteral("xlclock"));
     if (!renamed.isEmpty())
         text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
     return text;

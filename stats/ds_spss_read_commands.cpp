@@ -36,25 +36,68 @@ QString spssFormat(const DSCommandSource &source, const DSCommandSource::Field &
     return QString();
 }
 
+// The text x with each digit made "9": a clock's shape ("99:99:99").
+QString spssDigitShape(QString x)
+{
+    for (char digit = '0'; digit < '9'; ++digit)
+        x = QStringLiteral("replace(%1, \"%2\", \"9\")").arg(x, QString(QLatin1Char(digit)));
+    return x;
+}
+
+// The lines that make the time of day `name` from its text s as
+// ds_scan_time_of_day reads it: H:MM or H:MM:SS with up to nine decimals,
+// an hour 0-23, or 1-12 before one blank and "AM" or "PM" in each spelling
+// ("12:30 a.m." is half past midnight); minutes and seconds 00-59. Any
+// other text ("24:00", "1:05PM", "1:05 pm", "1:5") is missing, where the
+// time format would read it; the shape is told first, so no cell reaches a
+// format that cannot read it. The blanks before an unquoted cell, which
+// PSPP keeps, are cut.
+QStringList spssClock(const QString &name, const QString &s)
+{
+    const QString clock = QStringLiteral("substr(%1, 1, #n)").arg(s);
+    const QString head = QStringLiteral("substr(%1, 1, #f - 1)").arg(s);
+    const QString decimals = QStringLiteral("substr(%1, #f + 1, #n - #f)").arg(s);
+    return {QStringLiteral("compute %1 = ltrim(%1).\n").arg(s),
+            QStringLiteral("compute #n = length(rtrim(%1)).\n").arg(s),
+            QStringLiteral("compute #half = -1.\n"),
+            QStringLiteral("do if #n > 3 and any(substr(%1, #n - 2, 3), \" AM\", \" PM\").\n").arg(s),
+            QStringLiteral("compute #half = substr(%1, #n - 1, 1) = \"P\".\n").arg(s),
+            QStringLiteral("compute #n = #n - 3.\n"),
+            QStringLiteral("else if #n > 5 and any(substr(%1, #n - 4, 5), \" A.M.\", \" P.M.\", \" a.m.\", \" p.m.\").\n").arg(s),
+            QStringLiteral("compute #half = any(substr(%1, #n - 3, 1), \"P\", \"p\").\n").arg(s),
+            QStringLiteral("compute #n = #n - 5.\n"),
+            QStringLiteral("end if.\n"),
+            QStringLiteral("compute #f = index(%1, \".\").\n").arg(clock),
+            QStringLiteral("do if #n > 0 and substr(%1, #n, 1) <> \" \" and (any(%2, \"9:99\", \"99:99\", \"9:99:99\", \"99:99:99\") or "
+                           "#f > 0 and any(%3, \"9:99:99\", \"99:99:99\") and range(#n - #f, 1, 9) and "
+                           "%4 = substr(\"999999999\", 1, #n - #f)).\n")
+                .arg(s, spssDigitShape(clock), spssDigitShape(head), spssDigitShape(decimals)),
+            QStringLiteral("compute #p = index(%1, \":\").\n").arg(s),
+            QStringLiteral("compute #h = number(substr(%1, 1, #p - 1), f2).\n").arg(s),
+            QStringLiteral("compute #m = number(substr(%1, #p + 1, 2), f2).\n").arg(s),
+            QStringLiteral("compute #s = 0.\n"),
+            QStringLiteral("if (#n >= #p + 5) #s = number(substr(%1, #p + 4, 2), f2).\n").arg(s),
+            QStringLiteral("compute #x = 0.\n"),
+            QStringLiteral("if (#f > 0) #x = number(%1, f9) / 10 ** (#n - #f).\n").arg(decimals),
+            QStringLiteral("compute #ok = #m <= 59 and #s <= 59 and (#half < 0 and #h <= 23 or #half >= 0 and range(#h, 1, 12)).\n"),
+            QStringLiteral("if (#half >= 0) #h = mod(#h, 12) + 12 * #half.\n"),
+            QStringLiteral("if (#ok) %1 = #h * 3600 + #m * 60 + #s + #x.\n").arg(name),
+            QStringLiteral("end if.\n"),
+            QStringLiteral("formats %1 (time8).\n").arg(name)};
+}
+
 // The lines that make the value of field `name` from its text s as the
-// importer read the cells: "M:SS" or "H:MM:SS" durations; times of day of
-// a 24-hour or a 12-hour clock ("AM", "p.m."); dates with or without their
-// times ("T" or a space between), "M/D/Y" too, each form by the format
-// that reads it (PSPP counts a cell that a format cannot read as an error
-// and stops at the hundredth); numbers without their currency signs,
-// percents and grouping, an accounting negative, a decimal comma.
+// importer read the cells: "M:SS" or "H:MM:SS" durations; times of day
+// (spssClock); dates with or without their times ("T" or a space between),
+// "M/D/Y" too, each form by the format that reads it (PSPP counts a cell
+// that a format cannot read as an error and stops at the hundredth);
+// numbers without their currency signs, percents and grouping, an
+// accounting negative, a decimal comma.
 QStringList spssConversion(const DSCommandSource &source, const DSCommandSource::Field &field, const QString &name,
                            const QString &s)
 {
-    if (source.fieldKind(field) == DSCommandSource::Kind::TimeOfDay) {
-        QString clock = QStringLiteral("upcase(%1)").arg(s);
-        for (const char *mark : {"A.M.", "P.M.", "AM", "PM"})
-            clock = QStringLiteral("replace(%1, \"%2\", \"\")").arg(clock, QLatin1String(mark));
-        return {QStringLiteral("compute %1 = number(rtrim(ltrim(%2)), time40).\n").arg(name, clock),
-                QStringLiteral("if (index(upcase(%1), \"P\") > 0 and %2 < 43200) %2 = %2 + 43200.\n").arg(s, name),
-                QStringLiteral("if (index(upcase(%1), \"A\") > 0 and %2 >= 43200) %2 = %2 - 43200.\n").arg(s, name),
-                QStringLiteral("formats %1 (time8).\n").arg(name)};
-    }
+    if (source.fieldKind(field) == DSCommandSource::Kind::TimeOfDay)
+        return spssClock(name, s);
     if (field.read.kind == DSSourceColumn::Kind::Duration) {
         const QString colons = QStringLiteral("length(rtrim(%1)) - length(rtrim(replace(%1, \":\", \"\")))").arg(s);
         return {QStringLiteral("if (%1 = 1) %2 = number(%3, mtime40).\n").arg(colons, name, s),

@@ -75,7 +75,7 @@ QList<double> between(const QList<double> &limits)
 QString ds_r_time_number(const DSTimeColumn *column, const QString &x)
 {
     return column->isTimeOfDay()
-               ? QStringLiteral("as.numeric(as.difftime(as.character(%1), format = \"%H:%M:%S\", units = \"secs\"))").arg(x)
+               ? QStringLiteral("as.numeric(as.difftime(as.character(%1), format = \"%H:%M:%OS\", units = \"secs\"))").arg(x)
                : QStringLiteral("as.numeric(as.POSIXct(%1, tz = \"GMT\"))").arg(x);
 }
 

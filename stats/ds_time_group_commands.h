@@ -14,8 +14,8 @@ class DSTimeColumn;
 
 // R's number for the time column's value `x` (an R expression of its
 // column, or of a vector of literals as ds_time_group_lines writes them):
-// the seconds since midnight of a time of day (from the "HH:MM:SS" text or
-// the hms that R's readers make), else the seconds of a date or date-time
+// the seconds since midnight of a time of day (from the "HH:MM:SS" text,
+// its fraction of a second too, or the hms that R's readers make), else the seconds of a date or date-time
 // since 1970 in GMT.
 QString ds_r_time_number(const DSTimeColumn *column, const QString &x);
 

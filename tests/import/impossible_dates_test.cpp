@@ -20,6 +20,7 @@
 #include "stats/ds_command_syntax.h"
 #include "tests/support/ds_oracles.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -169,26 +170,38 @@ INSTANTIATE_TEST_SUITE_P(Readers, ImpossibleDates, ::testing::ValuesIn(k_readers
                              return ds_case_name_of_file(info.param.file);
                          });
 
-// The R text of the CSV's table, run as pasted in a fresh folder holding
-// only the file, reads each cell as the window holds it: NA for every day
-// that does not exist, and each real day, in every form the window reads
-// (two-digit years, a 12-hour clock, a zone), at the same second.
-TEST(ImpossibleDatesRText, ReadsEachCellAsTheWindow)
+// The R text of the table of each file that R reads (the CSV, and the
+// workbooks whose date column holds the cases as text cells among its date
+// cells), run as pasted in a fresh folder holding only the file, reads each
+// cell as the window holds it: NA for every day that does not exist, and
+// each real day, in every form the window reads (two-digit years, a
+// 12-hour clock, a zone), at the same second.
+class ImpossibleDatesRText : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(ImpossibleDatesRText, ReadsEachCellAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
-    const Reading reading = importDates(datesFixture("impossible_dates.csv"));
+    const Reading reading = importDates(datesFixture(GetParam()));
     ASSERT_TRUE(reading.when);
     std::vector<std::string> texts;
     for (const ExpectedDate &date : expectedDates())
         texts.push_back(date.text);
-    expectRReadsAsTheWindow(rscript, reading, datesFixture("impossible_dates.csv"), texts);
+    expectRReadsAsTheWindow(rscript, reading, datesFixture(GetParam()), texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ImpossibleDatesRText,
+                         ::testing::Values("impossible_dates.csv", "impossible_dates.xlsx", "impossible_dates.xls"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return ds_case_name_of_file(info.param);
+                         });
 
 // The same R text on a CSV of the 7,500 dates of the parsers' table of
 // random texts (model/util/fixtures/make_dates.py: every form the reader
 // takes, M/D/YY, AM and PM in their spellings, "T" and "Z"), which the
 // window reads as Python's datetime does.
-TEST(ImpossibleDatesRText, RandomDatesOfEveryFormReadAsTheWindow)
+TEST(DateTextsRText, RandomDatesOfEveryFormReadAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
     const auto rows = ds_read_csv_fixture(QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../model/util/fixtures/dates.csv"));
@@ -207,6 +220,35 @@ TEST(ImpossibleDatesRText, RandomDatesOfEveryFormReadAsTheWindow)
     const Reading reading = importDates(file);
     ASSERT_TRUE(reading.when);
     EXPECT_TRUE(ds_same_values(ds_time_values(reading.when), python));
+    expectRReadsAsTheWindow(rscript, reading, file, texts);
+}
+
+// The same R text on date texts beside the forms the window reads, and a
+// few of those forms with a time of day in its rarer spellings, among
+// plain days: a time that is no time ("1:05PM", "24:00", "12:60", "1:5"),
+// more after a time, a 12-hour time after "T" or before a zone, a zone out
+// of range, a year out of range. strptime stops where its format does, so
+// each was read as a date or a time, where the window holds it missing
+// ("2024-01-01 1:05:30.5 PM" was 01:05:30).
+TEST(DateTextsRText, TextsBesideTheFormsReadAsTheWindow)
+{
+    DS_FIND_ORACLE(rscript, "Rscript");
+    std::vector<std::string> texts{"2024-01-01 1:05PM", "2024-01-01 24:00", "2024-01-01 12:60", "1/2/2024 1:5",
+                                   "2024-01-01 1:05 pm", "2024-01-01 13:00 PM", "2024-01-01 10:15:30.1234567890",
+                                   "2024-01-01 7:05 xyz", "1/2/2024T10:00", "2024-01-01T1:05 PM",
+                                   "2024-01-01 1:05 PM+01:00", "2024-01-01 10:00 +01:00", "2024-01-01T10:00+24:00",
+                                   "2024-01-01T10:00+05:", "0999-01-01", "3000-01-01", "1/2/024",
+                                   "2024-01-01 1:05:30.5 PM", "2024-01-01 10:15:30.25", "2024-01-01 10:00-0530",
+                                   "2024-01-01T10:00:00.5Z", "1/2/24 12:30 a.m.", "2024-1-5  7:05"};
+    for (int day = 0; day < 400; ++day)
+        texts.push_back(QDate(2020, 1, 1).addDays(day).toString(Qt::ISODate).toStdString());
+    QByteArray csv = "when\n";
+    for (const std::string &text : texts)
+        csv += QByteArray::fromStdString(text) + '\n';
+    ImportFiles files;
+    const QString file = files.write(QStringLiteral("dates.csv"), csv).toLocalFile();
+    const Reading reading = importDates(file);
+    ASSERT_TRUE(reading.when);
     expectRReadsAsTheWindow(rscript, reading, file, texts);
 }
 
