@@ -23,9 +23,14 @@ constexpr qint64 k_version = 1;
 // or empty in the file, which the importers skip), which a record lists or
 // passes over: the readers lay out every field up to the table's last
 // (DSCommandSource), so a record that stands the table's columns further
-// out, or lists more, would ask every text for that much memory and text.
-// As many as a sheet has columns; more is damage.
+// out, or lists more, asks every text for that much memory and text. A
+// record may reach as many past the table's as a sheet has columns, or as
+// far as the widest file the packages read (Stata/MP's 120,000 variables,
+// to a power of two), whatever the table holds now: a CSV read into 3,000
+// columns of its 20,000, or a table whose user deleted most of its
+// columns, reads back as saved. Further is damage.
 constexpr qint64 k_columnsBeyondTable = 16384;
+constexpr qint64 k_mostFileColumns = qint64(1) << 17;
 // What a sound record takes in its stored form at the most: its file's
 // entries, and for each column it may list its entries, name and words.
 constexpr qint64 k_fileBytes = 64 * 1024;
@@ -146,15 +151,15 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     return true;
 }
 
-// Whether the bytes, a CBOR map, list more than `most` columns under
-// "columns": counted as they stand, one entry after another, so that a list
-// of millions is refused before any of it is decoded. Bytes that are no
-// such map list none here: the decoder says what is wrong with them.
-bool listsMoreColumnsThan(const QByteArray &bytes, qint64 most)
+// How many columns the bytes, a CBOR map, list under "columns", counted up
+// to `most` + 1: counted as they stand, one entry after another, so that a
+// list of millions is refused before any of it is decoded. Bytes that are
+// no such map list none here: the decoder says what is wrong with them.
+qint64 columnsListed(const QByteArray &bytes, qint64 most)
 {
     QCborStreamReader reader(bytes);
     if (!reader.isMap() || !reader.enterContainer())
-        return false;
+        return 0;
     while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
         bool columns = false;
         if (reader.isString() && reader.isLengthKnown() && reader.length() < 16) {
@@ -163,23 +168,23 @@ bool listsMoreColumnsThan(const QByteArray &bytes, qint64 most)
                 key += chunk.data;
             columns = key == QLatin1String("columns");
         } else if (!reader.next()) {
-            return false;
+            return 0;
         }
         if (!columns || !reader.isArray()) {
             if (!reader.next())
-                return false;
+                return 0;
             continue;
         }
         if (reader.isLengthKnown())
-            return reader.length() > quint64(most);
+            return qint64(std::min<quint64>(reader.length(), quint64(most) + 1));
         if (!reader.enterContainer())
-            return false;
-        for (qint64 count = 0; reader.hasNext(); ++count)
-            if (count == most || !reader.next())
-                return count == most;
-        return false;
+            return 0;
+        qint64 count = 0;
+        while (count <= most && reader.hasNext() && reader.next())
+            ++count;
+        return count;
     }
-    return false;
+    return 0;
 }
 
 } // namespace
@@ -223,6 +228,13 @@ void DSTableSource::complete(const DSTable &table)
     }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const DSSourceColumn &a, const DSSourceColumn &b) { return a.position < b.position; });
+    // A name longer than a stored record keeps (a delimited file's header
+    // may hold any): its start, as the record reads back after a save. The
+    // texts read such a field by its place, and give it the column's whole
+    // name, which then differs from the record's.
+    for (DSSourceColumn &c : columns)
+        if (c.name.size() > k_longestName)
+            c.name.truncate(c.name[k_longestName - 1].isHighSurrogate() ? k_longestName - 1 : k_longestName);
 }
 
 DSTableSource DSTableSource::notKnown(const QString &damage)
@@ -259,10 +271,13 @@ QByteArray DSTableSource::stored(const std::function<QCborValue(quint64 serial)>
 DSTableSource DSTableSource::fromStored(const QByteArray &bytes, qsizetype tableColumns,
                                         const std::function<quint64(const QCborValue &key)> &serialOf)
 {
-    // What a table of so many columns may have been read from, checked
-    // before the bytes are decoded, which takes memory as they take room.
-    const qint64 fileColumns = qint64(tableColumns) + k_columnsBeyondTable;
-    if (bytes.size() > k_fileBytes + fileColumns * k_bytesPerColumn || listsMoreColumnsThan(bytes, fileColumns))
+    // What a table of so many columns may have been read from, and the room
+    // its record takes for the columns it lists, checked before the bytes
+    // are decoded, which takes memory as they take room.
+    const qint64 fileColumns = std::max(qint64(tableColumns) + k_columnsBeyondTable, k_mostFileColumns);
+    const auto roomFor = [](qint64 columns) { return k_fileBytes + (columns + k_columnsBeyondTable) * k_bytesPerColumn; };
+    const qint64 listed = bytes.size() > roomFor(fileColumns) ? fileColumns + 1 : columnsListed(bytes, fileColumns);
+    if (listed > fileColumns || bytes.size() > roomFor(std::max(listed, qint64(tableColumns))))
         return DSTableSource::notKnown(
             QStringLiteral("it describes more columns than a table of %1 columns is read from").arg(tableColumns));
     QCborValue value;

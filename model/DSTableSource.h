@@ -98,7 +98,8 @@ struct DSTableSource
     // Completes the record of a table just read: its row count, and a
     // column each for the table's columns the importer did not describe,
     // placed after those it did, in the table's order; then puts the
-    // columns in the file's order.
+    // columns in the file's order, and cuts a name longer than a stored
+    // record keeps to its start (the texts read that field by its place).
     void complete(const DSTable &table);
 
     // A record that says how the table was read is not known: Unknown, or
@@ -122,10 +123,12 @@ struct DSTableSource
     // when the key names no column of the table); or, for bytes that are
     // not such a record (malformed CBOR, a later version, a value of the
     // wrong kind or out of range, two columns at one position or of one
-    // key, more columns listed or passed over than a file of the table's
-    // has, which would make every text lay out that many fields), a record
-    // of standing Damaged with nothing else, damage saying what is wrong.
-    // Bytes of more columns than that are refused before they are decoded.
+    // key, more columns listed or passed over than any file a table of
+    // tableColumns columns is read from has, which would make every text
+    // lay out that many fields), a record of standing Damaged with nothing
+    // else, damage saying what is wrong. Bytes of more columns than that,
+    // or of more room than the columns they list take, are refused before
+    // they are decoded.
     static DSTableSource fromStored(const QByteArray &bytes, qsizetype tableColumns,
                                     const std::function<quint64(const QCborValue &key)> &serialOf);
 };

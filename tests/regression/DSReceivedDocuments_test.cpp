@@ -11,7 +11,7 @@
 //   for; no line of any text starts Stata's shell ("!") or an SPSS HOST
 //   command, nor is a line of a name after its line break;
 // - each text stays within its table's size, a few kilobytes a column,
-//   whatever positions or columns the record claims;
+//   whatever positions or columns past any file's the record claims;
 // - each damage is named: a record not known says so and why in every
 //   text's first line, a name a package cannot write in its texts' first
 //   line, a damaged filter in the document's damage report;
@@ -315,7 +315,7 @@ TEST_F(ReceivedDocumentsTest, NoTextRunsACommandOrOutgrowsItsTableAndEachDamageI
          {}, none, nullptr, true, -1, "grupo"},
         {"columns standing near the limit", nullptr, lf, standingAt(4194294), {},
          {notKnown, notKnown, notKnown, notKnown}, nullptr, false},
-        {"columns standing past the table's", nullptr, lf, standingAt(16384 + 2), {},
+        {"columns standing past any file's a table reads", nullptr, lf, standingAt(131072 - 1), {},
          {notKnown, notKnown, notKnown, notKnown}, nullptr, false},
         {"rows past any file's", nullptr, lf,
          [](DSTable *table, const QString &) {

@@ -14,12 +14,16 @@
 #include "migration/ds_register_migration_policies.h"
 
 #include "model/DSColumn.h"
+#include "model/DSColumnSelection.h"
 #include "model/DSDataRoot.h"
 #include "model/DSStatDocument.h"
 #include "model/DSTable.h"
 #include "model/DSTableSource.h"
 #include "platform/store/DSManagedObjectContext.h"
+#include "stats/DSBottomLineReporter.h"
+#include "stats/DSBottomLineReporterChain.h"
 #include "stats/DSCommandTable.h"
+#include "stats/DSStatisticalTest.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QCborArray>
@@ -251,6 +255,121 @@ TEST_F(TableSourceRecordTest, ADbaseTableOfLongIdsKeepsItsRecord)
     EXPECT_EQ(preambles(table), texts);
 }
 
+// A CSV of `columns` columns named c1, c2, ... and `rows` rows, the first
+// column's header named `first` instead where it is not empty; the cell of
+// row r at column i is `cell(r, i)` (empty: blank).
+QByteArray wideCsv(qint64 columns, int rows, const QString &first,
+                   const std::function<QByteArray(int r, qint64 i)> &cell)
+{
+    QStringList header;
+    for (qint64 i = 0; i < columns; ++i)
+        header << (i == 0 && !first.isEmpty() ? first : QStringLiteral("c%1").arg(i + 1));
+    QByteArray csv = header.join(u',').toUtf8() + '\n';
+    for (int r = 0; r < rows; ++r) {
+        for (qint64 i = 0; i < columns; ++i)
+            csv += (i ? "," : "") + cell(r, i);
+        csv += '\n';
+    }
+    return csv;
+}
+
+// A number that varies by row and column, for a test to have something to
+// tell.
+QByteArray numberAt(int r, qint64 i)
+{
+    return QByteArray::number((r * 7 + i * 3) % 11 + r * 0.25);
+}
+
+// Documents the program saved read back as they were saved, however far
+// their files' columns stand from the table's: a CSV whose blank columns
+// the importer skipped (3,000 of its 20,000 columns read, the last far past
+// the table's), one whose header names a column by more characters than a
+// record keeps, and a table whose user deleted 17,000 of its 20,000 columns
+// as the Column menu deletes them. Saved and opened again, each record is
+// known and as it was, every text reads the file itself, and R's text on a
+// column read from far out in the file, run as pasted, prints the window's
+// numbers.
+TEST_F(TableSourceRecordTest, ADocumentReadsBackWhateverItsFileHolds)
+{
+    const QString longName = QString(40000, u'n');
+    // Three columns of each twenty hold numbers: c1, c2, c3, c21, ...
+    const auto threeOfTwenty = [](qint64 i) { return i % 20 < 3; };
+    struct Case {
+        const char *file;
+        QByteArray csv;
+        bool deletes;  // the user deletes the columns not three of each twenty
+    };
+    const Case cases[] = {
+        {"blank.csv", wideCsv(20000, 12, QString(), [&](int r, qint64 i) {
+             return threeOfTwenty(i) ? numberAt(r, i) : QByteArray();
+         }), false},
+        {"long.csv", wideCsv(3, 12, longName, numberAt), false},
+        {"deleted.csv", wideCsv(20000, 12, QString(), numberAt), true},
+    };
+    std::vector<Pasted> all;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(write(path, c.csv));
+        DSStatDocument made;
+        ASSERT_TRUE(made.initWithType(DSStatDocument::nativeType));
+        DSTable *imported = importAsTheWindowDoes(made, path);
+        ASSERT_TRUE(imported);
+        const qint64 index = imported->index();
+        if (c.deletes) {
+            // As the Column menu's Delete Columns: each chosen column deleted
+            // from the context, then the changes processed once.
+            const QList<DSColumn *> sorted = imported->sortedColumns();
+            for (qsizetype i = 0; i < sorted.size(); ++i)
+                if (!threeOfTwenty(i))
+                    made.managedObjectContext()->deleteObject(sorted[i]);
+            made.managedObjectContext()->processPendingChanges();
+        }
+        const bool wide = c.csv.size() > 100000;
+        ASSERT_EQ(imported->columns().size(), wide ? 3000 : 3);
+        ASSERT_EQ(imported->source().standing, DSTableSource::Standing::Known);
+        const std::string record = describe(imported->source(), *imported);
+        const std::vector<QString> texts = preambles(imported);
+        for (const QString &text : texts)
+            EXPECT_FALSE(text.contains(QStringLiteral("_window.csv"))) << text.left(2000).toStdString();
+
+        std::unique_ptr<DSStatDocument> reopened = savedAndReopened(made, QString::fromLatin1(c.file) + u".ostrel");
+        DSTable *table = tableAt(*reopened, index);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->source().standing, DSTableSource::Standing::Known) << table->source().damage.toStdString();
+        EXPECT_EQ(describe(table->source(), *table), record);
+        EXPECT_EQ(preambles(table), texts);
+        if (!wide) {
+            EXPECT_TRUE(columnNamed(table, longName)) << "the window keeps the header's whole name";
+            EXPECT_TRUE(texts[0].contains(QStringLiteral("names(df)[c(1)] <- c(\"%1\")").arg(longName)))
+                << "R reads the field by its place and gives it the whole name";
+            // R's with() makes no variable of a name of more than 10,000
+            // bytes, which the window's name is whatever the record says.
+            continue;
+        }
+
+        // A test of the column read from furthest out in the file.
+        DSColumn *column = columnNamed(table, QStringLiteral("c19983"));
+        ASSERT_TRUE(column);
+        DSColumnSelection selection;
+        selection.addColumn(column, {});
+        DSBottomLineReporterChain chain;
+        DSBottomLineReporter *reporter = chain.reporterForColumns(&selection, nullptr);
+        ASSERT_TRUE(reporter);
+        const auto result = reporter->resultForColumns(&selection, nullptr, nullptr, 0);
+        ASSERT_TRUE(result);
+        Pasted pasted;
+        pasted.name = c.file;
+        pasted.file = path;
+        pasted.numbers = {result->statisticValue(), result->p_value()};
+        pasted.r = reporter->REstimationCommandForResult(result.get(), &selection, nullptr);
+        EXPECT_FALSE(pasted.r.startsWith(u'#')) << pasted.r.left(2000).toStdString();
+        EXPECT_TRUE(pasted.r.contains(u'"' + QString::fromLatin1(c.file) + u'"')) << pasted.r.left(2000).toStdString();
+        all.push_back(pasted);
+    }
+    expectAsPastedInR(all);
+}
+
 // A duplicated table, and one dragged to another document, read the same
 // file: their record's columns are their own, and so stay when the copy's
 // document is saved and opened again.
@@ -374,8 +493,8 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
         {"a column keyed by a number with a fraction", damaged(column(1.5, 0)), "neither a number nor an identity"},
         {"a negative position", damaged(column(1, -1)), "out of range"},
         {"a position past any file's", damaged(column(1, qint64(1) << 40)), "out of range"},
-        // The table's five columns and as many of its file's as a sheet has.
-        {"a position past the table's file", damaged(column(1, 5 + 16384)), "out of range"},
+        // Past the widest file a table of five columns is read from.
+        {"a position past the table's file", damaged(column(1, 131072)), "out of range"},
         {"a name longer than a sheet's cell holds", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("columns")] = listOf({1, 0, QString(32768, u'n'), 0, 0, QCborArray(), 0, -1, false});
          })), "out of range"},
@@ -387,9 +506,12 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          })), "out of range"},
         {"more columns than the table's file", damaged(storedWith([](QCborMap &m) {
              QCborArray columns;
-             for (int i = 0; i < 5 + 16384 + 1; ++i)
+             for (int i = 0; i < 131072 + 1; ++i)
                  columns.append(QCborArray{nullptr, i, QString(), 0, 0, QCborArray(), 0, -1, false});
              m[QStringLiteral("columns")] = columns;
+         })), "describes more columns than a table of 5 columns is read from"},
+        {"more room than its columns take", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("part")] = QString(17 << 20, u'p');
          })), "describes more columns than a table of 5 columns is read from"},
         {"two columns at one position", damaged(storedWith([](QCborMap &m) {
              const QCborArray c{1, 0, QStringLiteral("año"), 0, 0, QCborArray(), 0, -1, false};
