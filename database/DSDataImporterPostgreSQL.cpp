@@ -591,15 +591,17 @@ bool DSDataImporterPostgreSQL::appendRow(QueryRun &run, const PGresult *row)
                 while (length > 0 && text[length - 1] == ' ')
                     --length;
             appended = appendText(slot, text, length, &run.scratch);
-        } else if (run.wholes[c]) {
-            appended = appendWholeNumber(run.result, qsizetype(c), text, length, ds_pgsql_number_value(text, length),
-                                         run.wholes[c], &run.scratch);
         } else {
             double interval = 1;
             const double value = ds_pgsql_read_value(read, text, length, &interval);
-            appended = ds_pgsql_read_is_time(read)
-                           ? static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(value, interval)
-                           : static_cast<DSNumericDataColumn *>(slot.column)->appendValue(value);
+            if (ds_pgsql_read_is_infinite(read, text, length, value))
+                run.result.noteInfinities(qsizetype(c), QString::fromUtf8(text, qsizetype(length)), run.result.rows);
+            if (run.wholes[c])
+                appended = appendWholeNumber(run.result, qsizetype(c), text, length, value, run.wholes[c], &run.scratch);
+            else if (ds_pgsql_read_is_time(read))
+                appended = static_cast<DSTimeDataColumn *>(slot.column)->appendTimeValue(value, interval);
+            else
+                appended = static_cast<DSNumericDataColumn *>(slot.column)->appendValue(value);
         }
         if (!appended)
             return false;
@@ -623,6 +625,9 @@ bool DSDataImporterPostgreSQL::appendColumns(ResultTable &result, int64_t rows,
 {
     for (size_t c = 0; c < columns.size(); ++c) {
         const ds_pgsql_copy_column_s &column = columns[c];
+        if (column.infinities > 0)
+            result.noteInfinities(qsizetype(c), QString::fromStdString(column.infinity),
+                                  result.rows + column.infinityRow, column.infinities);
         if (column.beyond > 0 && !result.keepDigits(qsizetype(c), column.holds, column.beyond))
             return false;
         const DSColumnSlots::Slot &slot = *result.slots.slotAt(qsizetype(c));

@@ -247,6 +247,16 @@ bool DSDataImporterSQL::ResultTable::keepDigits(qsizetype c, const char *holdsWh
     return true;
 }
 
+void DSDataImporterSQL::ResultTable::noteInfinities(qsizetype c, const QString &first, qint64 row, qint64 count)
+{
+    // Only a column of numbers turns text.
+    const int kind = slots.slotAt(c)->kind;
+    const DSNotedKind noted = kind == DurationColumn                              ? DSNotedKind::Duration
+                              : kind == TimeColumn || kind == TimeOfDayColumn ? DSNotedKind::DateOrTime
+                                                                              : DSNotedKind::Number;
+    lost.add(c, ds_infinity_words(noted), first, QStringLiteral("row %1").arg(row + 1), count);
+}
+
 QStringList DSDataImporterSQL::ResultTable::notes() const
 {
     QStringList notes;

@@ -86,7 +86,7 @@ protected:
         std::vector<qint64> beyond;
         QStringList holds;
         // The cells of each column read as missing that the notes name (a
-        // date whose day its month does not have).
+        // date whose day its month does not have, an infinity).
         DSLostCells lost;
 
         // Sets the row count and saves and numbers the columns.
@@ -100,6 +100,12 @@ protected:
         // Whether column c turned text for such whole numbers: its values
         // are appended as their digits.
         bool keepsDigits(qsizetype c) const { return beyond[size_t(c)] > 0; }
+        // Counts `count` infinities of column c, which it holds as missing:
+        // the first as the server writes it ("Infinity", "-infinity"), in
+        // `row` (from 0); the notes name them in the words of the column's
+        // kind (ds_infinity_words), in a column turned text for its whole
+        // numbers as in one of numbers.
+        void noteInfinities(qsizetype c, const QString &first, qint64 row, qint64 count = 1);
         // The notes on the columns that turned text and on the cells lost.
         QStringList notes() const;
     };

@@ -97,7 +97,25 @@ struct Converter
         const double value = format == ds_pgsql_copy_format::Binary
                                  ? ds_pgsql_binary_value(types[f], bytes, length, &interval)
                                  : ds_pgsql_read_value(reads[f], bytes, length, &interval);
+        if (format == ds_pgsql_copy_format::Binary) {
+            if (!std::isfinite(value))
+                storeInfinity(columns[f], ds_pgsql_binary_infinity(types[f], bytes, length));
+        } else if (ds_pgsql_read_is_infinite(reads[f], bytes, length, value)) {
+            storeInfinity(columns[f], std::string_view(bytes, length));
+        }
         storeValue(f, value, interval);
+    }
+
+    // Counts an infinity of the row about to be stored (none for an empty
+    // text), keeping the first one's text.
+    static void storeInfinity(ds_pgsql_copy_column_s &column, std::string_view text)
+    {
+        if (text.empty())
+            return;
+        if (column.infinities++ == 0) {
+            column.infinity = text;
+            column.infinityRow = int64_t(column.values.size());
+        }
     }
 
     void storeText(size_t f, const char *text, size_t length)
@@ -140,6 +158,8 @@ struct Converter
             value = ds_pgsql_number_value(bytes, length);
             beyond = std::fabs(value) >= k_ds_inexact_whole && std::isfinite(value) &&
                      ds_whole_text_beyond_double(bytes, length);
+            if (std::isinf(value))
+                storeInfinity(column, digits);
         }
         if (beyond && column.beyond++ == 0)
             writeRowsSoFar(column);
@@ -382,6 +402,44 @@ std::string ds_pgsql_binary_numeric_text(const char *bytes, size_t length)
     return text;
 }
 
+namespace {
+
+// The sign of a binary date's or timestamp's infinity, which PostgreSQL
+// keeps as the extreme day or microsecond: 1 or -1, 0 for any other value.
+int timeInfinity(unsigned type, const char *bytes, size_t length)
+{
+    if (type == 1082 && length == 4) {
+        const int32_t days = int32_t(be32(bytes));
+        return days == INT32_MAX ? 1 : days == INT32_MIN ? -1 : 0;
+    }
+    if ((type == 1114 || type == 1184) && length == 8) {
+        const int64_t micros = int64_t(be64(bytes));
+        return micros == INT64_MAX ? 1 : micros == INT64_MIN ? -1 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string_view ds_pgsql_binary_infinity(unsigned type, const char *bytes, size_t length)
+{
+    if (const int sign = timeInfinity(type, bytes, length))
+        return sign > 0 ? "infinity" : "-infinity";
+    double value = 0;
+    if (type == 701 && length == 8) {
+        const uint64_t bits = be64(bytes);
+        std::memcpy(&value, &bits, sizeof value);
+    } else if (type == 700 && length == 4) {
+        const uint32_t bits = be32(bytes);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        value = f;
+    }
+    if (!std::isinf(value))
+        return std::string_view();
+    return value > 0 ? "Infinity" : "-Infinity";
+}
+
 double ds_pgsql_binary_value(unsigned type, const char *bytes, size_t length, double *interval)
 {
     auto sized = [&](size_t n) { return length == n; };
@@ -423,12 +481,8 @@ double ds_pgsql_binary_value(unsigned type, const char *bytes, size_t length, do
     double value = NAN, step = 1;
     switch (type) {
     case 1082:
-        if (sized(4)) {
-            const int32_t days = int32_t(be32(bytes));
-            // ±infinity are the extreme days.
-            if (days != INT32_MIN && days != INT32_MAX)
-                value = double(days) * 86400 - kSecondsFrom2000, step = 86400;
-        }
+        if (sized(4) && !timeInfinity(type, bytes, length))
+            value = double(int32_t(be32(bytes))) * 86400 - kSecondsFrom2000, step = 86400;
         break;
     case 1083:
         if (sized(8))
@@ -436,11 +490,8 @@ double ds_pgsql_binary_value(unsigned type, const char *bytes, size_t length, do
         break;
     case 1114:
     case 1184:
-        if (sized(8)) {
-            const int64_t micros = int64_t(be64(bytes));
-            if (micros != INT64_MIN && micros != INT64_MAX)
-                value = wholeSeconds(micros) - kSecondsFrom2000;
-        }
+        if (sized(8) && !timeInfinity(type, bytes, length))
+            value = wholeSeconds(int64_t(be64(bytes))) - kSecondsFrom2000;
         break;
     default:
         break;

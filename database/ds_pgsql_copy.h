@@ -54,6 +54,12 @@ struct ds_pgsql_copy_column_s
     // values (ds_number_as_text); a NULL, NaN or infinity blank.
     const char *holds = nullptr;
     int64_t beyond = 0;
+    // Its infinities (ds_pgsql_read_is_infinite), which the column holds
+    // as missing: how many, the first one's text as the text form writes
+    // it ("Infinity", "-infinity") and its row in the chunk (from 0).
+    int64_t infinities = 0;
+    std::string infinity;
+    int64_t infinityRow = -1;
 };
 
 // The chunk's rows converted by the types of the fields, in field order
@@ -88,6 +94,9 @@ bool ds_pgsql_binary_readable(unsigned type);
 // dates and times NaN. For times *interval is set (0 with NaN). NaN for a
 // length the type does not have.
 double ds_pgsql_binary_value(unsigned type, const char *bytes, size_t length, double *interval);
+// The text form of a binary real, double, date or timestamp that is an
+// infinity ("Infinity", "-infinity"); empty for any other field.
+std::string_view ds_pgsql_binary_infinity(unsigned type, const char *bytes, size_t length);
 // The text numeric_out writes for a binary numeric ("-12.50", "NaN",
 // "Infinity"); empty for bytes that are no numeric.
 std::string ds_pgsql_binary_numeric_text(const char *bytes, size_t length);

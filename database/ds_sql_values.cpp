@@ -9,6 +9,7 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -333,4 +334,22 @@ double ds_pgsql_read_value(ds_pgsql_read read, const char *text, size_t length, 
     }
     *interval = std::isnan(value) ? 0 : step;
     return value;
+}
+
+bool ds_pgsql_read_is_infinite(ds_pgsql_read read, const char *text, size_t length, double value)
+{
+    if (std::isfinite(value))
+        return false;
+    switch (read) {
+    case ds_pgsql_read::Number:
+        return std::isinf(value);
+    case ds_pgsql_read::Date:
+    case ds_pgsql_read::Timestamp:
+    case ds_pgsql_read::Interval: {
+        const std::string_view word(text, length);
+        return word == "infinity" || word == "-infinity";
+    }
+    default:
+        return false;
+    }
 }

@@ -63,6 +63,12 @@ inline bool ds_pgsql_read_is_time(ds_pgsql_read read)
 // *interval is set to the value's interval (0 with a NaN value), for the
 // others left alone.
 double ds_pgsql_read_value(ds_pgsql_read read, const char *text, size_t length, double *interval);
+// Whether a field's text, read as value (ds_pgsql_read_value), is an
+// infinity, which its column holds as missing and the notes name: a number
+// read as one ("Infinity", "-Infinity", a numeric past a double's range),
+// or an infinite date, timestamp or interval ("infinity", "-infinity"). A
+// NaN is none: it is missing as the readers' NaN is.
+bool ds_pgsql_read_is_infinite(ds_pgsql_read read, const char *text, size_t length, double value);
 
 // A MySQL DECIMAL as the server writes it ("-12", "1212092628029698049"):
 // the nearest double, as ds_pgsql_number_value reads it.

@@ -600,7 +600,7 @@ bool appendValue(DBFRead &read, qsizetype j, const char *record, int r, int cutA
     if (!finite)
         read.lost.add(j,
                       std::isnan(number.value) ? QStringLiteral("text that is not a number")
-                                               : QStringLiteral("an infinite number"),
+                                               : ds_infinity_words(),
                       QString::fromUtf8(read.texts->decode(text.constData(), size_t(text.size()))),
                       QStringLiteral("record %1").arg(r + 1));
     // A number field read as its digits keeps each text as written.

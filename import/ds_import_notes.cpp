@@ -59,8 +59,16 @@ QString ds_other_kind_words(DSNotedKind cell, DSNotedKind column)
     return ds_kind_words(cell) + QStringLiteral(", not ") + ds_kind_words(column);
 }
 
-QString ds_infinity_words()
+QString ds_infinity_words(DSNotedKind column)
 {
+    switch (column) {
+    case DSNotedKind::Number:
+        break;
+    case DSNotedKind::Duration:
+        return QStringLiteral("an infinite duration");
+    default:
+        return QStringLiteral("an infinite date");
+    }
     return QStringLiteral("an infinite number");
 }
 

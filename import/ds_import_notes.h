@@ -33,8 +33,11 @@ QString ds_other_kind_words(DSNotedKind cell, DSNotedKind column);
 // What a cell that reads as an infinity ("inf", "-Infinity", "1e400")
 // holds, as ds_missing_cells_note names it: "an infinite number". A column
 // of numbers holds infinities as missing (DSNumericDataColumn::appendValue),
-// and every reader that meets one names it so.
-QString ds_infinity_words();
+// and every reader that meets one names it so. A database's infinite date
+// or timestamp ("infinity"), missing in a column of dates or times, is "an
+// infinite date", and its infinite interval in a column of durations "an
+// infinite duration".
+QString ds_infinity_words(DSNotedKind column = DSNotedKind::Number);
 
 // "<where>: 2 cells hold a date with a time of day, of which the time of
 // day alone is kept (the first, “2021-03-03T10:00”, in A5)." of the cells

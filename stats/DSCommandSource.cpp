@@ -34,7 +34,7 @@ DSCommandSource::DSCommandSource(DSTable *table)
         return;
     m_source = table->source();
     for (const DSSourceColumn &read : m_source.columns)
-        m_fields << Field{read, -1};
+        m_fields << Field{read, -1, read.kind == DSSourceColumn::Kind::Number};
     for (DSColumn *column : table->sortedColumns()) {
         Column c;
         c.name = column->name();
@@ -80,13 +80,15 @@ void DSCommandSource::fieldsOfColumns()
         read.position = m_fields.size();
         read.name = c.name;
         read.kind = kinds[int(c.kind)];
-        // The infinities it read as missing: a file of its cells that the
-        // source's own program writes (the sqlite3 shell's) holds them.
-        if (c.field >= 0 && c.kind == Kind::Number)
+        // The infinities it read as missing, and any other text it read
+        // so: a file of its cells that the source's own program writes
+        // (the sqlite3 shell's) holds them.
+        const bool fileCells = c.field >= 0 && c.kind == Kind::Number && fields[c.field].fileCells;
+        if (fileCells)
             read.forms = fields[c.field].read.forms & DSSourceColumn::Infinity;
         c.field = m_fields.size();
         c.edited = false;
-        m_fields << Field{read, read.position};
+        m_fields << Field{read, read.position, fileCells};
     }
 }
 

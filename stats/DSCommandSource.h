@@ -41,6 +41,12 @@ public:
     {
         DSSourceColumn read;
         qsizetype column = -1;  // the table's column it made; -1 for one no longer in the table
+        // A field of numbers the table's own file holds, and of a saved
+        // file (savedAs) the field of such a column: a file of its cells
+        // that the source's own program writes (the sqlite3 shell's) holds
+        // them as they stand there, texts the window held as missing
+        // ("n/a", "Inf") among them. None for a column made in the window.
+        bool fileCells = false;
     };
     // How a package reads the source (by its extension).
     enum class Reader { None, Delimited, Workbook, OldWorkbook, Sav, Por, Dta, SasData, RData, Rds, Dbf };
@@ -50,8 +56,10 @@ public:
     // The file of the table's columns saved in this folder as csv, a
     // header of their names and blank cells where values are missing,
     // which every package reads. A number column that read infinities as
-    // missing keeps that form (DSSourceColumn::Infinity): a file that the
-    // source's own program writes holds them ("Inf").
+    // missing keeps that form (DSSourceColumn::Infinity), and every number
+    // column the table's file held is marked (Field::fileCells): a file
+    // that the source's own program writes holds their cells as they stand
+    // there ("Inf", "n/a").
     DSCommandSource savedAs(const QString &csv) const;
 
     const DSTableSource &source() const { return m_source; }
@@ -109,7 +117,8 @@ public:
 private:
     DSCommandSource() = default;
     // Every column a field, in the window's order, a number column's
-    // with the infinity form of its field as read.
+    // with the infinity form of its field as read and, where the file held
+    // it, marked so (Field::fileCells).
     void fieldsOfColumns();
     // The names in the syntax, made at its first text: the columns', and
     // by position those of the fields no longer in the table, each made

@@ -504,25 +504,28 @@ QString rZoneClocks(const DSCommandSource &source)
 // The file of the window's columns (DSCommandSource::savedAs()), its text
 // columns read as texts, named: read.csv would make a column of digits
 // (ids, codes, "007") numbers, and ids past 2^53 one number each. A number
-// column that read infinities as missing reads them so again, and any text
-// among them (a file its source's own program wrote holds them).
+// column the table's file held reads as numbers, every infinity and any
+// text among them missing, as the window holds them (a file its source's
+// own program wrote holds them as they stand there: read.csv would make a
+// column with one "n/a" texts).
 QString rSaved(const DSCommandSource &source, const QString &file)
 {
-    QStringList texts, infinities;
+    QStringList texts, numbers;
     for (const DSCommandSource::Column &column : source.columns())
         if (column.kind == DSCommandSource::Kind::Text)
             texts << ds_command_string_literal(column.name, ds_syntax_r) + QStringLiteral(" = \"character\"");
     for (const DSCommandSource::Field &field : source.fields())
-        if (field.read.forms & DSSourceColumn::Infinity)
-            infinities << QString::number(field.read.position + 1);
+        if (field.fileCells)
+            numbers << QString::number(field.read.position + 1);
     const QString colClasses =
         texts.isEmpty() ? QString() : QStringLiteral(", colClasses = c(%1)").arg(texts.join(QStringLiteral(", ")));
     QString text = rReadCsv(source, file,
                             QStringLiteral("check.names = FALSE%1, na.strings = c(\"NA\", \"\")").arg(colClasses), QString());
-    if (!infinities.isEmpty())
-        text += QStringLiteral("# infinities (\"Inf\"), which the window holds as missing\n")
-                + rApply(infinities, QStringLiteral("function(x) { x <- suppressWarnings(as.numeric(x)); "
-                                                    "replace(x, !is.finite(x), NA) }"));
+    if (!numbers.isEmpty())
+        text += QStringLiteral("# numbers; texts and infinities (\"n/a\", \"Inf\") among them, which the window holds as "
+                               "missing, NA\n")
+                + rApply(numbers, QStringLiteral("function(x) { x <- suppressWarnings(as.numeric(x)); "
+                                                 "replace(x, !is.finite(x), NA) }"));
     return text;
 }
 

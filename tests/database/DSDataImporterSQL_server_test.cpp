@@ -444,15 +444,18 @@ INSTANTIATE_TEST_SUITE_P(Dialects, ServerTest, ::testing::Values(PostgreSQL, MyS
 
 // PostgreSQL's rows come through COPY in chunks converted on several
 // threads: many chunks keep their order, every value is the one psql
-// prints, texts keep the tabs, line ends and backslashes COPY escapes, and
-// custom SQL that COPY cannot hold as typed (a final semicolon, a final
-// comment, two statements) imports all the same.
+// prints (an infinity missing), the notes name the infinities of every
+// chunk with the first one's row in the table, texts keep the tabs, line
+// ends and backslashes COPY escapes, and custom SQL that COPY cannot hold
+// as typed (a final semicolon, a final comment, two statements) imports
+// all the same.
 TEST(PostgreSQLCopy, ManyChunksArriveWholeAndInOrder)
 {
     SKIP_WITHOUT_POSTGRESQL();
     const QString db = ds_fresh_pg_database("copy_pg");
     ASSERT_EQ(ds_pg_exec(db, QStringLiteral(
-                  "CREATE TABLE big AS SELECT g AS id, CASE WHEN g % 97 = 0 THEN NULL ELSE g * 0.25 END AS x, "
+                  "CREATE TABLE big AS SELECT g AS id, CASE WHEN g % 97 = 0 THEN NULL WHEN g % 5000 = 0 THEN "
+                  "'Infinity' ELSE g * 0.25 END AS x, "
                   "'r' || g || CASE WHEN g % 5 = 0 THEN E'\\\\N\\\\' ELSE '' END AS s, "
                   "DATE '2000-01-01' + g AS d FROM generate_series(1, 20000) g")),
               QString());
@@ -463,7 +466,8 @@ TEST(PostgreSQLCopy, ManyChunksArriveWholeAndInOrder)
                                  QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-F"),
                                  QStringLiteral("\t"), QStringLiteral("-P"), QStringLiteral("null=NULL"),
                                  QStringLiteral("-c"),
-                                 QStringLiteral("SELECT id, x, s, extract(epoch from d) FROM big ORDER BY id")});
+                                 QStringLiteral("SELECT id, NULLIF(x, 'Infinity'), s, extract(epoch from d) FROM big "
+                                                "ORDER BY id")});
     auto big = tableQuery(QStringLiteral("big"), {{"id", 1}, {"x", 1}, {"s", 4}, {"d", 5}});
     big->setApply_sort(true);
     big->setSort_by_column_name(QStringLiteral("id"));
@@ -474,6 +478,9 @@ TEST(PostgreSQLCopy, ManyChunksArriveWholeAndInOrder)
     ASSERT_EQ(run.tables().size(), 1);
     EXPECT_EQ(run.tables()[0]->num_records(), 20000);
     ds_expect_equals_client(run.tables()[0], output, "nnxa");
+    EXPECT_EQ(run.importer->asyncNotes(),
+              QStringList{"“big”, column “x”: 4 cells hold an infinite number (the first, “Infinity”, in row "
+                          "5000); they are missing."});
 
     const QString escapes = QStringLiteral("SELECT E'a\\tb\\nc\\\\d' AS t, 1 AS n");
     const QStringList forms = {escapes + u';', escapes + QStringLiteral(" ;  \n"),
@@ -499,8 +506,13 @@ TEST(PostgreSQLCopy, ManyChunksArriveWholeAndInOrder)
 
 // Where every column is of a type the binary form is read for, the rows come
 // in it; each value then is the one the text form gives (a bytea column
-// makes the same query come as text), down to NULLs, infinities, BC dates,
-// the calendar's ends, a real's decimal and texts with their padding cut.
+// makes the same query come as text), and the one of the rows that come
+// row by row (two statements cannot go inside one COPY), down to NULLs,
+// infinities, BC dates, the calendar's ends, a real's decimal and texts
+// with their padding cut. An infinity, of a number (a numeric past a
+// double's range too) or a date or timestamp, is missing, and the notes
+// name such cells per column in every form (how many, the first as the
+// server writes it and its row); a NaN is missing unnamed.
 TEST(PostgreSQLCopy, TheBinaryFormReadsAsTheTextForm)
 {
     SKIP_WITHOUT_POSTGRESQL();
@@ -516,40 +528,65 @@ TEST(PostgreSQLCopy, TheBinaryFormReadsAsTheTextForm)
                   "(3, 32767, -9223372036854775808, 'Infinity', '-Infinity', 'NaN', false, 'infinity', '24:00:00', "
                   "'-infinity', 'infinity', '', '', '', ''),"
                   "(4, 0, 0, -0.0, 3.4028235e38, -0.000120, false, '5874897-12-31', '00:00:00', "
-                  "'294276-12-31 23:59:59', '2000-01-01 00:00:00+00', E'a\\tb\\\\c', 'x y', 'abcde', 'n m')")),
+                  "'294276-12-31 23:59:59', '2000-01-01 00:00:00+00', E'a\\tb\\\\c', 'x y', 'abcde', 'n m'),"
+                  "(5, 1, 1, '-Infinity', 'NaN', 1e400, true, '-infinity', '12:00:00', 'infinity', '-infinity', "
+                  "'', '', '', ''),"
+                  "(6, NULL, NULL, NULL, NULL, '-Infinity', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)")),
               QString());
     const QString columns = QStringLiteral("id, s2, i8, f4, f8, nm, bo, d, t, ts, tz, tx, vc, ch, nmn");
     const QUrl url = DatabaseServers::get().pgURL(db);
     auto binaryQuery = std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT %1 FROM b ORDER BY id").arg(columns));
     auto textQuery =
         std::make_shared<DSDatabaseSQLQuery>(QStringLiteral("SELECT %1, ''::bytea AS z FROM b ORDER BY id").arg(columns));
-    ImportRun run(ds_sql_importer(PostgreSQL, url, {binaryQuery, textQuery}));
+    auto rowsQuery = std::make_shared<DSDatabaseSQLQuery>(
+        QStringLiteral("SELECT %1 FROM b ORDER BY id; SELECT 1 AS id WHERE false").arg(columns));
+    ImportRun run(ds_sql_importer(PostgreSQL, url, {binaryQuery, textQuery, rowsQuery}));
     run.run();
     ASSERT_EQ(run.errorText(), QString());
-    ASSERT_EQ(run.tables().size(), 2);
+    ASSERT_EQ(run.tables().size(), 3);
     DSDataTable *binary = run.tables()[0], *text = run.tables()[1];
-    ASSERT_EQ(binary->num_records(), 4);
-    ASSERT_EQ(text->num_records(), 4);
-    for (qint64 c = 0; c < binary->columns().size(); ++c) {
-        DSColumn *fromBinary = binary->columnAtIndex(c), *fromText = text->columnAtIndex(c);
-        SCOPED_TRACE(fromBinary->name().toStdString());
-        ASSERT_EQ(fromBinary->name(), fromText->name());
-        if (auto *numbers = ds_object_cast<DSNumericDataColumn>(fromBinary)) {
-            EXPECT_TRUE(ds_same_values(ds_column_values(numbers),
-                                       ds_column_values(ds_object_cast<DSNumericDataColumn>(fromText))));
-        } else if (auto *times = ds_object_cast<DSTimeDataColumn>(fromBinary)) {
-            auto *other = ds_object_cast<DSTimeDataColumn>(fromText);
-            EXPECT_TRUE(ds_same_values(ds_time_values(times), ds_time_values(other)));
-            EXPECT_TRUE(ds_same_values(ds_time_intervals(times), ds_time_intervals(other)));
-            EXPECT_EQ(times->relative_time_unit(), other->relative_time_unit());
-        } else {
-            EXPECT_EQ(ds_text_values(ds_object_cast<DSTextDataColumn>(fromBinary)),
-                      ds_text_values(ds_object_cast<DSTextDataColumn>(fromText)));
+    ASSERT_EQ(text->num_records(), 6);
+    for (DSDataTable *other : {binary, run.tables()[2]}) {
+        ASSERT_EQ(other->num_records(), 6);
+        for (qint64 c = 0; c < other->columns().size(); ++c) {
+            DSColumn *fromOther = other->columnAtIndex(c), *fromText = text->columnAtIndex(c);
+            SCOPED_TRACE(fromOther->name().toStdString());
+            ASSERT_EQ(fromOther->name(), fromText->name());
+            if (auto *numbers = ds_object_cast<DSNumericDataColumn>(fromOther)) {
+                EXPECT_TRUE(ds_same_values(ds_column_values(numbers),
+                                           ds_column_values(ds_object_cast<DSNumericDataColumn>(fromText))));
+            } else if (auto *times = ds_object_cast<DSTimeDataColumn>(fromOther)) {
+                auto *textTimes = ds_object_cast<DSTimeDataColumn>(fromText);
+                EXPECT_TRUE(ds_same_values(ds_time_values(times), ds_time_values(textTimes)));
+                EXPECT_TRUE(ds_same_values(ds_time_intervals(times), ds_time_intervals(textTimes)));
+                EXPECT_EQ(times->relative_time_unit(), textTimes->relative_time_unit());
+            } else {
+                EXPECT_EQ(ds_text_values(ds_object_cast<DSTextDataColumn>(fromOther)),
+                          ds_text_values(ds_object_cast<DSTextDataColumn>(fromText)));
+            }
         }
     }
-    // A few against what they are, lest both forms be wrong alike.
-    EXPECT_EQ(ds_column_values(column<DSNumericDataColumn>(binary, 3))[0], 0.1);
-    EXPECT_EQ(ds_time_values(column<DSTimeDataColumn>(binary, 7))[0], ds_test_time(-4713, 11, 24));
+    // A few against what they are, lest every form be wrong alike.
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(binary, 3)), {0.1, NAN, NAN, -0.0, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column<DSNumericDataColumn>(binary, 5)),
+                               {12345.678, NAN, NAN, -0.00012, NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_time_values(column<DSTimeDataColumn>(binary, 7)),
+                               {ds_test_time(-4713, 11, 24), NAN, NAN, ds_test_time(5874897, 12, 31), NAN, NAN}));
+    EXPECT_TRUE(ds_same_values(ds_time_intervals(column<DSTimeDataColumn>(binary, 9)), {1, 0, 0, 1, 0, 0}));
     EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(binary, 13))[0], "ab");
     EXPECT_EQ(ds_text_values(column<DSTextDataColumn>(binary, 11))[3], "a\tb\\c");
+
+    const QString table = QStringLiteral("“New Table”, column ");
+    const QStringList notes = {
+        table + "“i8” holds 64-bit integers; 1 of them is beyond what a double holds exactly (2^53), so the column "
+                "is read as text, every digit kept.",
+        table + "“f4”: 2 cells hold an infinite number (the first, “Infinity”, in row 3); they are missing.",
+        table + "“f8”: 1 cell holds an infinite number (the first, “-Infinity”, in row 3); it is missing.",
+        table + "“nm”: 2 cells hold an infinite number (the first, “" + QString(40, u'0').replace(0, 1, u'1') +
+            "…”, in row 5); they are missing.",
+        table + "“d”: 2 cells hold an infinite date (the first, “infinity”, in row 3); they are missing.",
+        table + "“ts”: 2 cells hold an infinite date (the first, “-infinity”, in row 3); they are missing.",
+        table + "“tz”: 2 cells hold an infinite date (the first, “infinity”, in row 3); they are missing.",
+    };
+    EXPECT_EQ(run.importer->asyncNotes(), notes + notes + notes);
 }

@@ -503,7 +503,8 @@ TEST(DSDataImporterPostgreSQLInfinities, InfiniteAndNaNValuesAreMissingAsInEvery
     const QString db = ds_fresh_pg_database("infinities_pg");
     // Stored numbers and times hold no infinities (an appended infinity is
     // missing, as a text file's "inf" is), and NaN is missing everywhere;
-    // the finite row lands exactly.
+    // the finite row lands exactly. The notes name the infinities per
+    // column, as the server writes them, and no NaN.
     ASSERT_EQ(ds_pg_exec(db, QStringLiteral(
                                  "CREATE TABLE t (id int, f4 real, f8 double precision, nm numeric, d date, "
                                  "ts timestamp, tz timestamptz);"
@@ -530,4 +531,14 @@ TEST(DSDataImporterPostgreSQLInfinities, InfiniteAndNaNValuesAreMissingAsInEvery
             EXPECT_TRUE(std::isnan(values[size_t(r)])) << "column " << c << " row " << r << " gave " << values[size_t(r)];
         EXPECT_EQ(values[3], finite[c]) << "column " << c;
     }
+    QStringList notes;
+    for (const char *column : {"f4", "f8", "nm"})
+        notes << QStringLiteral("“New Table”, column “%1”: 2 cells hold an infinite number (the first, “Infinity”, "
+                                "in row 1); they are missing.")
+                     .arg(QLatin1String(column));
+    for (const char *column : {"d", "ts", "tz"})
+        notes << QStringLiteral("“New Table”, column “%1”: 2 cells hold an infinite date (the first, “infinity”, "
+                                "in row 1); they are missing.")
+                     .arg(QLatin1String(column));
+    EXPECT_EQ(run->importer->asyncNotes(), notes);
 }

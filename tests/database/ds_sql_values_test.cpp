@@ -223,6 +223,26 @@ TEST(DSSQLValues, PostgreSQLReadOfEachType)
     EXPECT_EQ(interval, 0);
     EXPECT_EQ(ds_pgsql_read_value(R::TimeOfDay, "01:02:03", 8, &interval), 3723);
     EXPECT_EQ(interval, 1);
+
+    // The infinities the notes name: a number read as one (a numeric past
+    // a double's range too), an infinite date, timestamp or interval (the
+    // last since PostgreSQL 17); a NaN, a text and a time of day are none.
+    const std::string beyond = '1' + std::string(400, '0');
+    const struct
+    {
+        ds_pgsql_read read;
+        std::string text;
+        bool infinite;
+    } infinities[] = {
+        {R::Number, "Infinity", true},   {R::Number, "-Infinity", true}, {R::Number, beyond, true},
+        {R::Number, "NaN", false},       {R::Number, "1e308", false},    {R::Date, "infinity", true},
+        {R::Date, "-infinity", true},    {R::Date, "Infinity", false},   {R::Timestamp, "-infinity", true},
+        {R::Interval, "infinity", true}, {R::Text, "infinity", false},   {R::TimeOfDay, "infinity", false},
+    };
+    for (const auto &c : infinities) {
+        const double value = ds_pgsql_read_value(c.read, c.text.data(), c.text.size(), &interval);
+        EXPECT_EQ(ds_pgsql_read_is_infinite(c.read, c.text.data(), c.text.size(), value), c.infinite) << c.text;
+    }
 }
 
 namespace {
@@ -264,7 +284,9 @@ std::string floatBytes(float f)
 // A binary field reads as the text the server would have written for it:
 // the same decimal reading of numbers (a real's shortest decimal, not its
 // binary value), times cut to the second toward the past, infinities and
-// impossible lengths missing.
+// impossible lengths missing; an infinity is one in either form, the
+// binary one named by the text the server would have written (a NaN is
+// none).
 TEST(DSSQLValues, PostgreSQLBinaryFieldsReadAsTheirTexts)
 {
     const int64_t micro = 1000000;
@@ -282,6 +304,9 @@ TEST(DSSQLValues, PostgreSQLBinaryFieldsReadAsTheirTexts)
         {20, bigEndian(9007199254740993ull, 8), "9007199254740993"},
         {700, floatBytes(0.1f), "0.1"},
         {700, floatBytes(3.4028235e38f), "3.4028235e+38"},
+        {700, floatBytes(-INFINITY), "-Infinity"},
+        {701, doubleBytes(INFINITY), "Infinity"},
+        {701, doubleBytes(NAN), "NaN"},
         {701, doubleBytes(1e-300), "1e-300"},
         {701, doubleBytes(-0.0), "-0"},
         {1700, numericBytes(1, 0, 3, {1, 2345, 6780}), "12345.678"},
@@ -294,10 +319,12 @@ TEST(DSSQLValues, PostgreSQLBinaryFieldsReadAsTheirTexts)
         {1700, numericBytes(0, 0xD000, 0, {}), "Infinity"},
         {1082, bigEndian(uint32_t(7364), 4), "2020-02-29"},
         {1082, bigEndian(uint32_t(int32_t(bcDay)), 4), "0044-03-15 BC"},
-        {1082, bigEndian(uint32_t(INT32_MAX), 4), nullptr},
+        {1082, bigEndian(uint32_t(INT32_MAX), 4), "infinity"},
+        {1082, bigEndian(uint32_t(INT32_MIN), 4), "-infinity"},
         {1083, bigEndian(uint64_t(86399 * micro + 999999), 8), "23:59:59.999999"},
         {1114, bigEndian(uint64_t(-1), 8), "1999-12-31 23:59:59.999999"},
-        {1114, bigEndian(uint64_t(INT64_MIN), 8), nullptr},
+        {1114, bigEndian(uint64_t(INT64_MIN), 8), "-infinity"},
+        {1184, bigEndian(uint64_t(INT64_MAX), 8), "infinity"},
         {1184, bigEndian(uint64_t(631152000 * micro + 500000), 8), "2020-01-01 00:00:00.5+00"},
         {1082, std::string(3, '\0'), nullptr},
     };
@@ -317,6 +344,11 @@ TEST(DSSQLValues, PostgreSQLBinaryFieldsReadAsTheirTexts)
         if (ds_pgsql_read_is_time(ds_pgsql_read_for_type(c.type))) {
             EXPECT_EQ(binaryInterval, c.text ? textInterval : 0);
         }
+        // A numeric's infinity is read from its text (ds_pgsql_binary_numeric_text).
+        const bool infinite = c.text && ds_pgsql_read_is_infinite(ds_pgsql_read_for_type(c.type), c.text,
+                                                                  std::strlen(c.text), text);
+        if (c.type != 1700)
+            EXPECT_EQ(ds_pgsql_binary_infinity(c.type, c.bytes.data(), c.bytes.size()), infinite ? c.text : "");
     }
     EXPECT_EQ(ds_pgsql_binary_numeric_text(numericBytes(-1, 0x4000, 1, {5000}).data(), 10), "-0.5");
 }

@@ -246,6 +246,9 @@ const InfinityColumn k_infinityColumns[] = {
      {}, {"a", "Inf", "-inf", "Inf", "Infinity", "b", "", "1e400"}},
     {"w", "", {"'x'", "1e400", "-1e400", "'Inf'", "2.5", "NULL", "'y'", "'-inf'"},
      {}, {"x", "Inf", "-Inf", "Inf", "2.5", "", "y", "-inf"}},
+    // No infinity, but words: missing as they are.
+    {"n", "REAL", {"1.5", "'n/a'", "'abc'", "2", "NULL", "'NaN'", "'-'", "4"},
+     {1.5, NAN, NAN, 2, NAN, NAN, NAN, 4}, {}},
 };
 
 // The table of k_infinityColumns as the sqlite3 shell writes it.
@@ -300,7 +303,10 @@ TEST_F(SQLiteImportTest, InfinitiesAreMissingAndNamedOrKeptAsWords)
                             file + "“k” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
                                    "so the column is read as text, every digit kept.",
                             file + "“m” holds whole numbers; 1 of them is beyond what a double holds exactly (2^53), "
-                                   "so the column is read as text, every digit kept."));
+                                   "so the column is read as text, every digit kept.",
+                            file + "“n”: 1 cell written “n/a” and 1 written “-” are missing.",
+                            file + "“n”: 1 cell holds text that is not a number (the first, “abc”, in row 3); it is "
+                                   "missing."));
 }
 
 class SQLiteOracle : public SQLiteImportTest
@@ -311,7 +317,8 @@ class SQLiteOracle : public SQLiteImportTest
 // holding only the CSV of its columns that the text asks for (no R reader
 // of SQLite is at hand), as the sqlite3 shell writes it ("Inf" for a REAL
 // infinity, every text as written), reads what the window holds: NA where
-// the window has missing, every text as the window keeps it.
+// the window has missing (a column of numbers with words and no infinity
+// too), every text as the window keeps it.
 TEST_F(SQLiteOracle, RTextReadsTheInfinitiesAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
