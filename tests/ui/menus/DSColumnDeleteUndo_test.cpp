@@ -15,6 +15,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QKeySequence>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -56,22 +58,26 @@ QStringList shown(DSStatDocumentWindow *document)
 class ColumnDeleteUndoTest : public DerivedColumnWindowTest
 {
 protected:
-    // The document saved into a new package, that package opened as the
-    // application opens a file, and what its window shows.
+    // The document saved into a new package, a copy of that package opened
+    // as the application opens a file (the saved one is the document's own
+    // now), and what its window shows.
     QStringList shownWhenSavedAndOpened(const QString &name)
     {
-        const QString path = scratch.filePath(name);
+        const QString saved = scratch.filePath(name);
         DSError error;
-        EXPECT_TRUE(document->writeSafelyToURL(QUrl::fromLocalFile(path), DSStatDocument::nativeType,
+        EXPECT_TRUE(document->writeSafelyToURL(QUrl::fromLocalFile(saved), DSStatDocument::nativeType,
                                                DSSaveOperation::SaveAs, &error))
             << error.localizedDescription.toStdString();
-        DSStatDocumentWindow *opened = openTestDocument(*controller, path);
-        if (!opened)
-            return {};
+        const QString copy = scratch.filePath(QStringLiteral("copy of ") + name);
+        QDir().mkpath(copy);
+        for (const QString &file : QDir(saved).entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(QDir(saved).filePath(file), QDir(copy).filePath(file)));
+        DSStatDocumentWindow *opened = openTestDocument(*controller, copy);
+        if (!opened || opened == document)
+            return {QStringLiteral("not opened")};
         const QStringList lines = shown(opened);
         opened->close();
         QApplication::processEvents();
-        document->document_window()->activateWindow();
         return lines;
     }
     // The slot's pop-up set to the column with the mouse.
