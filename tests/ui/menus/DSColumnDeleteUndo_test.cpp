@@ -12,15 +12,11 @@
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
@@ -116,14 +112,7 @@ TEST_F(ColumnDeleteUndoTest, UndoAndRedoOfABlockDeletedLeaveTableFiltersAndSaved
     ASSERT_TRUE(filterOn(0, QStringLiteral("x2")));
     DSTableFilterViewDelegate *cities = filterOn(1, QStringLiteral("city"));
     ASSERT_TRUE(cities);
-    QTableView *values = cities->tableNamed(QStringLiteral("filter"));
-    int oslo = -1;
-    for (int row = 0; row < values->model()->rowCount(); ++row)
-        if (values->model()->index(row, 0).data().toString().startsWith(QStringLiteral("Oslo")))
-            oslo = row;
-    ASSERT_GE(oslo, 0);
-    QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(values->model()->index(oslo, 0)).center());
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(clickFilterValue(cities, QStringLiteral("Oslo (")));
 
     const QStringList before = shown(document);
     ASSERT_TRUE(before.contains(QStringLiteral("rows kept: 4"))) << before.join(QLatin1Char('\n')).toStdString();
