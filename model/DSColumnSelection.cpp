@@ -51,6 +51,12 @@ void DSColumnSelection::removeColumn(const DSColumn *column)
     m_entries.removeIf([column](const Entry &e) { return e.column == column; });
 }
 
+void DSColumnSelection::removeColumns(const QSet<const DSColumn *> &columns)
+{
+    if (!columns.isEmpty())
+        m_entries.removeIf([&columns](const Entry &e) { return columns.contains(e.column); });
+}
+
 void DSColumnSelection::removeAllCategories()
 {
     for (Entry &entry : m_entries)

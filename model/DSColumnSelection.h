@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,6 +40,9 @@ public:
     // the end) when it is not selected.
     void addCategory(const std::shared_ptr<DSColumnCategory> &category);
     void removeColumn(const DSColumn *column);
+    // The columns of the set leave in one pass (a block of a wide table
+    // deleted at once).
+    void removeColumns(const QSet<const DSColumn *> &columns);
     // Removes the i-th column with its categories; nothing outside the range.
     void removeColumnAtIndex(qsizetype i);
     // Selects the column alone, without categories.

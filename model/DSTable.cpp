@@ -331,6 +331,49 @@ DSColumn *DSTable::removeColumnFromIndex(qint64 i)
     return column;
 }
 
+void DSTable::removeColumnsFromOrder(const QList<DSColumn *> &columns)
+{
+    QSet<const DSManagedObject *> leaving;
+    std::vector<qint64> gone;
+    for (DSColumn *column : columns)
+        if (column && column->table() == this && columnAtIndex(column->index()) == column &&
+            !leaving.contains(column)) {
+            leaving.insert(column);
+            gone.push_back(column->index());
+        }
+    if (gone.empty())
+        return;
+    std::sort(gone.begin(), gone.end());
+    // Each column moves down by the number of leaving ones before it.
+    for (DSManagedObject *other : objectsForKey(k_columns)) {
+        if (leaving.contains(other))
+            continue;
+        const qint64 i = indexOf(other);
+        const qint64 below = std::lower_bound(gone.begin(), gone.end(), i) - gone.begin();
+        if (below > 0)
+            setIndexOf(other, i - below);
+    }
+    for (DSColumn *column : columns)
+        if (leaving.contains(column))
+            column->setIndex(-1);
+    tearDownColumnArray();
+}
+
+void DSTable::deleteColumns(const QList<DSColumn *> &columns)
+{
+    removeColumnsFromOrder(columns);
+    QSet<const DSColumn *> leaving;
+    for (const DSColumn *column : columns)
+        if (column && column->table() == this)
+            leaving.insert(column);
+    column_selection()->removeColumns(leaving);
+    covariate_selection()->removeColumns(leaving);
+    for (DSColumn *column : columns)
+        if (column && !column->isDeleted())
+            if (DSManagedObjectContext *context = column->managedObjectContext())
+                context->deleteObject(column);
+}
+
 QList<DSColumn *> DSTable::columnsMatching(const QString &text) const
 {
     QString trimmed = text;

@@ -102,6 +102,18 @@ public:
     // Takes the column at i out of the order (index −1) and answers it; the
     // caller deletes it. Null, changing nothing, when no column is at i.
     DSColumn *removeColumnFromIndex(qint64 i);
+    // Takes the columns of this table out of the order at once (index −1
+    // each); the others close up as removing each in turn would leave
+    // them, in one pass over the table. Columns of other tables, or not
+    // at their index, are left alone.
+    void removeColumnsFromOrder(const QList<DSColumn *> &columns);
+    // Deletes the columns from their context, each with the store's rules
+    // as deleting it alone would; those of this table first leave its
+    // order and its selections at once, so that deleting a block of a wide
+    // table costs the block and one pass over the table, not the table's
+    // width for each column. (No rule of the store refuses a column's
+    // deletion, so none is left out of the order undeleted.)
+    void deleteColumns(const QList<DSColumn *> &columns);
     void setupColumnArray();
     void rebuildColumnArray();
     void tearDownColumnArray() { m_columnLookup.clear(); }

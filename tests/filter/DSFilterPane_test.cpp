@@ -992,14 +992,7 @@ TEST_F(FilterImportTest, AnImportedTableIsFilteredFromThePopUpAndStaysFilteredWh
     QApplication::processEvents();
     ASSERT_EQ(slot->selectedColumn(), race);
 
-    QTableView *values = slot->tableNamed(QStringLiteral("filter"));
-    int black = -1;
-    for (int row = 0; row < values->model()->rowCount(); ++row)
-        if (values->model()->index(row, 0).data().toString().startsWith(QStringLiteral("black (")))
-            black = row;
-    ASSERT_GT(black, 0);
-    QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(values->model()->index(black, 0)).center());
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(clickFilterValue(slot, QStringLiteral("black (")));
     const Kept kept = keptRows(document.get(), bwt);
     EXPECT_EQ(kept.count, oracle.count);
     EXPECT_NEAR(kept.mean, oracle.mean, 1e-9);

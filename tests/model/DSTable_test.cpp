@@ -76,7 +76,7 @@ protected:
 // generic operations every ordered relationship uses) and on the root's tables.
 TEST_F(DSTableTest, IndexRules)
 {
-    enum class Op { Move, Remove, InsertNew, InsertTable };
+    enum class Op { Move, Remove, RemoveAtOnce, InsertNew, InsertTable };
     struct Case {
         const char *what;
         int members;
@@ -84,6 +84,7 @@ TEST_F(DSTableTest, IndexRules)
         qint64 a, b;
         QList<qint64> expected;  // the original members' indexes after the operation
         QList<qint64> added;     // new members' indexes
+        QList<qint64> leaving = {};  // RemoveAtOnce: the members taken out together
     };
     const Case cases[] = {
         {"move 0 to 2", 4, Op::Move, 0, 2, {2, 0, 1, 3}, {}},
@@ -91,6 +92,11 @@ TEST_F(DSTableTest, IndexRules)
         {"move to the same index", 4, Op::Move, 2, 2, {0, 1, 2, 3}, {}},
         {"remove at 1 of 4", 4, Op::Remove, 1, 0, {0, -1, 1, 2}, {}},
         {"remove where nothing is", 3, Op::Remove, 7, 0, {0, 1, 2}, {}},
+        // As removing each in turn would leave them.
+        {"remove a block of 2 of 5 at once", 5, Op::RemoveAtOnce, 0, 0, {0, -1, -1, 1, 2}, {}, {1, 2}},
+        {"remove 3, 0 and 5 of 6 at once", 6, Op::RemoveAtOnce, 0, 0, {-1, 0, 1, -1, 2, -1}, {}, {3, 0, 5}},
+        {"remove one named twice at once", 4, Op::RemoveAtOnce, 0, 0, {0, 1, -1, 2}, {}, {2, 2}},
+        {"remove every one at once", 3, Op::RemoveAtOnce, 0, 0, {-1, -1, -1}, {}, {2, 1, 0}},
         {"insert 3 new at 1", 3, Op::InsertNew, 1, 3, {0, 4, 5}, {1, 2, 3}},
         {"insert a table at 1 of 3", 3, Op::InsertTable, 1, 0, {0, 2, 3}, {1}},
     };
@@ -113,6 +119,13 @@ TEST_F(DSTableTest, IndexRules)
         case Op::Remove: {
             DSColumn *removed = t->removeColumnFromIndex(c.a);
             EXPECT_EQ(removed, c.a < c.members ? columns[c.a] : nullptr) << c.what;
+            break;
+        }
+        case Op::RemoveAtOnce: {
+            QList<DSColumn *> leaving;
+            for (qint64 i : c.leaving)
+                leaving.append(columns[i]);
+            t->removeColumnsFromOrder(leaving);
             break;
         }
         case Op::InsertNew:

@@ -299,13 +299,11 @@ void DSColumnMenuDelegate::deleteColumn(QObject *sender)
     if (!document)
         return;
     const QList<DSColumn *> columns = ds_acted_on_columns(document);
-    qint64 lastIndex = -1;
-    for (DSColumn *column : columns) {
-        lastIndex = column->index();
-        document->managedObjectContext()->deleteObject(column);
-    }
-    document->managedObjectContext()->processPendingChanges();
+    const qint64 lastIndex = columns.isEmpty() ? -1 : columns.last()->index();
     DSTable *table = document->active_table();
+    if (table)
+        table->deleteColumns(columns);
+    document->managedObjectContext()->processPendingChanges();
     if (auto *summary = document->paneOf<DSSummaryViewDelegate>();
         summary && table && table->showTable() && table->showSummary())
         summary->didDeleteColumnAtIndex(columns.size() == 1 ? lastIndex : -1);

@@ -355,8 +355,7 @@ bool DSRecordsViewDelegate::deleteSelectedColumns()
     if (columns.isEmpty())
         return false;
     m_table->clearSelection();
-    for (DSColumn *column : columns)
-        document()->managedObjectContext()->deleteObject(column);
+    table->deleteColumns(columns);
     rebuildRecordsTable();
     document()->refreshFiltersWithButtons(nullptr);
     refreshView(nullptr);

@@ -1026,10 +1026,9 @@ void DSStatsOutlineDelegate::deleteSelectedColumns()
     if (columns.isEmpty())
         return;
     const qint64 formerIndex = columns.size() == 1 ? columns.first()->index() : -1;
-    DSManagedObjectContext *context = document->managedObjectContext();
-    for (DSColumn *column : columns)
-        context->deleteObject(column);
-    context->processPendingChanges();
+    if (DSTable *table = document->active_table())
+        table->deleteColumns(columns);
+    document->managedObjectContext()->processPendingChanges();
     m_owner->didDeleteColumnAtIndex(formerIndex);
     if (auto *records = document->paneOf<DSRecordsViewDelegate>())
         records->rebuildRecordsTable();

@@ -61,6 +61,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -281,6 +282,21 @@ void chooseWithTheMouse(QComboBox *combo, const QString &text)
     ASSERT_GE(entry, 0) << text.toStdString();
     clickOpenEntry(combo, entry);
     QCoreApplication::processEvents();
+}
+
+void clickFilterValue(DSTableFilterViewDelegate *slot, const QString &prefix)
+{
+    ASSERT_TRUE(slot);
+    QTableView *values = slot->tableNamed(QStringLiteral("filter"));
+    ASSERT_TRUE(values);
+    int row = -1;
+    for (int r = 0; r < values->model()->rowCount() && row < 0; ++r)
+        if (values->model()->index(r, 0).data().toString().startsWith(prefix))
+            row = r;
+    // Row 0 keeps all values: a category is below it.
+    ASSERT_GT(row, 0) << prefix.toStdString();
+    QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, values->visualRect(values->model()->index(row, 0)).center());
+    QApplication::processEvents();
 }
 
 void clickToolbarItem(DSStatDocumentWindow *document, const QString &base)

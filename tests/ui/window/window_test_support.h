@@ -27,6 +27,7 @@ class DSTimeDataColumn;
 class DSRegressionModel;
 class DSStatDocument;
 class DSTable;
+class DSTableFilterViewDelegate;
 class DSStatDocumentWindow;
 class DSSummaryViewDelegate;
 class QComboBox;
@@ -176,6 +177,10 @@ void chooseComboEntryWithTheMouse(QComboBox *combo, int entry);
 void clickComboEntry(QComboBox *combo, int entry);
 // The same for the entry of that text; a failure when there is none.
 void chooseWithTheMouse(QComboBox *combo, const QString &text);
+// Clicks the first row of the filter slot's value table whose text starts
+// with the prefix (a category, "Oslo ("), as a user keeps those rows; a
+// test failure when no category row does.
+void clickFilterValue(DSTableFilterViewDelegate *slot, const QString &prefix);
 // Presses a key of the window's menus (Ctrl+Q, Ctrl+Z...) on the window,
 // active as a user's window is, and lets the event loop run what it queued.
 void pressShortcut(QMainWindow *window, const QKeySequence &keys);
