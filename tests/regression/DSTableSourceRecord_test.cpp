@@ -317,12 +317,14 @@ TEST_F(TableSourceRecordTest, ADocumentReadsBackWhateverItsFileHolds)
         ASSERT_TRUE(imported);
         const qint64 index = imported->index();
         if (c.deletes) {
-            // As the Column menu's Delete Columns: each chosen column deleted
-            // from the context, then the changes processed once.
+            // As the Column menu's Delete Columns: the chosen columns deleted
+            // from the table at once, then the changes processed.
             const QList<DSColumn *> sorted = imported->sortedColumns();
+            QList<DSColumn *> chosen;
             for (qsizetype i = 0; i < sorted.size(); ++i)
                 if (!threeOfTwenty(i))
-                    made.managedObjectContext()->deleteObject(sorted[i]);
+                    chosen << sorted[i];
+            imported->deleteColumns(chosen);
             made.managedObjectContext()->processPendingChanges();
         }
         const bool wide = c.csv.size() > 100000;
