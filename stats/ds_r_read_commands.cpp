@@ -349,17 +349,31 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
     return text;
 }
 
+// A text read whole as the importer reads a number (ds_parse_number), a
+// dBase field's after its commas and a SQLite column's text cells as they
+// stand: as C's strtod reads it, a decimal or hexadecimal number (R reads a
+// hexadecimal fraction only before its exponent) after any white space,
+// then blanks and one "%" as its last character, which takes a hundredth;
+// anything more after it (the "e" of a dangling exponent, which R's
+// as.numeric would pass over; a comma, a tab), a character past ASCII, 200
+// characters or more, or an infinity or NaN, missing.
+const char *const k_rCNumber =
+    "cnumber <- function(x) {\n"
+    "  form <- paste0(\"^[ \\t\\n\\v\\f\\r]*([+-]?(0[xX]([0-9a-fA-F]+[.]?[0-9a-fA-F]*|[.][0-9a-fA-F]+)([pP][+-]?[0-9]+)?|\",\n"
+    "    \"([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)) *%?$\")\n"
+    "  number <- grepl(form, x, useBytes = TRUE) & nchar(x, \"bytes\") < 200\n"
+    "  y <- sub(\"^([+-]?0[xX][^pP]*)$\", \"\\\\1p0\", sub(form, \"\\\\1\", x, useBytes = TRUE), useBytes = TRUE)\n"
+    "  y <- suppressWarnings(as.numeric(ifelse(number, y, NA))) * ifelse(grepl(\"%$\", x, useBytes = TRUE), 0.01, 1)\n"
+    "  replace(y, !is.finite(y), NA)\n"
+    "}\n";
+
 // A dBase number field's text as the importer reads it (ds_dbf_number.h),
-// by the decimals its field declares: blanks around it cut, a currency sign
-// dropped, then the blanks it stood before; a comma the decimal mark where
-// no more digits follow it than declared (points before it grouping
-// thousands in threes), else a thousands mark where it can be one, else
-// the decimal mark after all; any other text with a comma missing. What is
-// left reads as C's strtod reads it whole: a decimal or hexadecimal number
-// (R reads a hexadecimal fraction only before its exponent), blanks and one
-// "%" after it, which takes a hundredth; anything more after it (the "e" of
-// a dangling exponent, which R's as.numeric would pass over), a byte past
-// ASCII, 200 characters or more, or an infinity, missing.
+// by the decimals its field declares: a byte past ASCII missing, blanks
+// around it cut, a currency sign dropped, then the blanks it stood before;
+// a comma the decimal mark where no more digits follow it than declared
+// (points before it grouping thousands in threes), else a thousands mark
+// where it can be one, else the decimal mark after all; any other text
+// with a comma missing. What is left reads as cnumber() reads it.
 const char *const k_rDbfNumber =
     "dbfnumber <- function(x, decimals) {\n"
     "  x[grepl(\"[^ -~\\t\\n\\v\\f\\r]\", x, useBytes = TRUE)] <- NA\n"
@@ -368,14 +382,8 @@ const char *const k_rDbfNumber =
     "  decimal <- grepl(\"^[+-]?([0-9]*|[0-9]{1,3}([.][0-9]{3})+),[0-9]*$\", x) & grepl(\"[0-9]\", x)\n"
     "  thousands <- grepl(\"^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+([.][0-9]*)?$\", x)\n"
     "  decimal <- decimal & (nchar(sub(\"^[^,]*,\", \"\", x)) <= decimals | !thousands)\n"
-    "  x <- ifelse(decimal, sub(\",\", \".\", gsub(\".\", \"\", x, fixed = TRUE), fixed = TRUE),\n"
-    "    ifelse(thousands, gsub(\",\", \"\", x, fixed = TRUE), ifelse(grepl(\",\", x, fixed = TRUE), NA, x)))\n"
-    "  form <- paste0(\"^[ \\t\\n\\v\\f\\r]*([+-]?(0[xX]([0-9a-fA-F]+[.]?[0-9a-fA-F]*|[.][0-9a-fA-F]+)([pP][+-]?[0-9]+)?|\",\n"
-    "    \"([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)) *%?$\")\n"
-    "  number <- grepl(form, x) & nchar(x) < 200\n"
-    "  y <- sub(\"^([+-]?0[xX][^pP]*)$\", \"\\\\1p0\", sub(form, \"\\\\1\", x))\n"
-    "  y <- suppressWarnings(as.numeric(ifelse(number, y, NA))) * ifelse(grepl(\"%$\", x), 0.01, 1)\n"
-    "  replace(y, !is.finite(y), NA)\n"
+    "  cnumber(ifelse(decimal, sub(\",\", \".\", gsub(\".\", \"\", x, fixed = TRUE), fixed = TRUE),\n"
+    "    ifelse(thousands, gsub(\",\", \"\", x, fixed = TRUE), ifelse(grepl(\",\", x, fixed = TRUE), NA, x))))\n"
     "}\n";
 
 // A dBase number field's whole numbers as the importer keeps them when a
@@ -429,7 +437,7 @@ QString rDbf(const DSCommandSource &source, const QString &file)
     const QString fields = numbers.isEmpty() ? QStringLiteral("digits")
                            : digits.isEmpty() ? QStringLiteral("numbers")
                                               : QStringLiteral("c(numbers, digits)");
-    return QLatin1String(k_rDbfNumber) + (digits.isEmpty() ? QString() : QLatin1String(k_rDbfDigits)) +
+    return QLatin1String(k_rCNumber) + QLatin1String(k_rDbfNumber) + (digits.isEmpty() ? QString() : QLatin1String(k_rDbfDigits)) +
            QStringLiteral("df <- local({\n") + read +
            QStringLiteral("  b[32 * %1 + 12] <- charToRaw(\"C\")\n"
                           "  f <- tempfile(fileext = \".dbf\")\n"
@@ -504,28 +512,30 @@ QString rZoneClocks(const DSCommandSource &source)
 // The file of the window's columns (DSCommandSource::savedAs()), its text
 // columns read as texts, named: read.csv would make a column of digits
 // (ids, codes, "007") numbers, and ids past 2^53 one number each. A number
-// column the table's file held reads as numbers, every infinity and any
-// text among them missing, as the window holds them (a file its source's
-// own program wrote holds them as they stand there: read.csv would make a
-// column with one "n/a" texts).
+// column the table's file held is read as texts too, then each cell as the
+// importer read a text there (cnumber: "12%" a hundredth of 12, "1.5e",
+// every infinity and any other text missing): a file its source's own
+// program wrote holds its cells as they stand there, where read.csv would
+// read "1.5e" as 1.5 and make a column with one "n/a" texts.
 QString rSaved(const DSCommandSource &source, const QString &file)
 {
-    QStringList texts, numbers;
+    QStringList characters, numbers;
     for (const DSCommandSource::Column &column : source.columns())
         if (column.kind == DSCommandSource::Kind::Text)
-            texts << ds_command_string_literal(column.name, ds_syntax_r) + QStringLiteral(" = \"character\"");
+            characters << ds_command_string_literal(column.name, ds_syntax_r) + QStringLiteral(" = \"character\"");
     for (const DSCommandSource::Field &field : source.fields())
-        if (field.fileCells)
+        if (field.fileCells) {
             numbers << QString::number(field.read.position + 1);
+            characters << ds_command_string_literal(field.read.name, ds_syntax_r) + QStringLiteral(" = \"character\"");
+        }
     const QString colClasses =
-        texts.isEmpty() ? QString() : QStringLiteral(", colClasses = c(%1)").arg(texts.join(QStringLiteral(", ")));
+        characters.isEmpty() ? QString() : QStringLiteral(", colClasses = c(%1)").arg(characters.join(QStringLiteral(", ")));
     QString text = rReadCsv(source, file,
                             QStringLiteral("check.names = FALSE%1, na.strings = c(\"NA\", \"\")").arg(colClasses), QString());
     if (!numbers.isEmpty())
-        text += QStringLiteral("# numbers; texts and infinities (\"n/a\", \"Inf\") among them, which the window holds as "
-                               "missing, NA\n")
-                + rApply(numbers, QStringLiteral("function(x) { x <- suppressWarnings(as.numeric(x)); "
-                                                 "replace(x, !is.finite(x), NA) }"));
+        text += QStringLiteral("# numbers as the window reads them; other texts and infinities (\"n/a\", \"Inf\") among "
+                               "them, which the window holds as missing, NA\n")
+                + QLatin1String(k_rCNumber) + rApply(numbers, QStringLiteral("cnumber"));
     return text;
 }
 

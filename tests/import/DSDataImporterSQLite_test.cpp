@@ -20,8 +20,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -221,7 +224,8 @@ INSERT INTO ids VALUES (NULL, NULL);
 // One column of a table of infinities: its declared type, its cells as the
 // sqlite3 shell is given them (SQLite stores 1e400 as an infinity, and so
 // the text '1e400' in a REAL or INTEGER column), and what the window
-// holds: a column of numbers (NaN missing) or of texts.
+// holds: a column of numbers (NaN missing) or of texts. A column shorter
+// than the table is NULL in the rows after its cells, missing there.
 struct InfinityColumn
 {
     const char *name;
@@ -249,7 +253,44 @@ const InfinityColumn k_infinityColumns[] = {
     // No infinity, but words: missing as they are.
     {"n", "REAL", {"1.5", "'n/a'", "'abc'", "2", "NULL", "'NaN'", "'-'", "4"},
      {1.5, NAN, NAN, 2, NAN, NAN, NAN, 4}, {}},
+    // Texts among numbers, kept as written (no affinity), read as the
+    // window reads a number written as text: whole, as C's strtod reads it
+    // (white space before it, a sign, hexadecimal), blanks and one "%" as
+    // the last character after it (a hundredth); anything else after it (a
+    // dangling exponent, a tab, a second number), a comma, a currency sign,
+    // parentheses, a character past ASCII and words missing.
+    {"f", "",
+     {"0.1", "'12%'", "'1.5e'", "'$1,234'", "'(5)'", "'1 234'", "' 7 '", "'0x1A'", "'1,5'", "'+3'", "'.5'", "'5.'",
+      "'1e5'", "'Inf'", "'n/a'", "'7 %'", "'7% '", "'-0x1.8p1'", "'0x1.8'", "'7' || char(9)", "char(9) || '7'", "'0x'",
+      "'1e-400'", "'nan'", "'1e400'", "'-.5e-3%'", "'1.5e+'", "'€5'", "'0.30000000000000004'", "'12.5 %'", "'  -4'",
+      "'- 4'", "'0x1p-2'", "'1e5%'", "'.'", "'%'", "'e5'", "'007'", "'1.e3'", "'0x1A.8'", "'٣'", "'1.5E-2'"},
+     {0.1,  12 * 0.01, NAN, NAN, NAN, NAN, 7,    26,  NAN, 3,   0.5, 5,   1e5, NAN, NAN, 7 * 0.01,
+      NAN,  -3,        1.5, NAN, 7,   NAN, 0,    NAN, NAN, -.5e-3 * 0.01, NAN, NAN, 0.30000000000000004,
+      12.5 * 0.01, -4, NAN, 0.25, 1e5 * 0.01, NAN, NAN, NAN, 7, 1e3, 26.5, NAN, 1.5e-2},
+     {}},
 };
+
+// The rows of the table of k_infinityColumns: its longest column's.
+size_t infinityRows()
+{
+    size_t rows = 0;
+    for (const InfinityColumn &column : k_infinityColumns)
+        rows = std::max(rows, column.cells.size());
+    return rows;
+}
+
+// What the window holds in row r of a column of numbers: NaN past its
+// cells.
+double heldNumber(const InfinityColumn &column, size_t r)
+{
+    return r < column.numbers.size() ? column.numbers[r] : double(NAN);
+}
+
+// What the window holds in row r of a column of texts: "" past its cells.
+std::string heldText(const InfinityColumn &column, size_t r)
+{
+    return r < column.texts.size() ? column.texts[r] : "";
+}
 
 // The table of k_infinityColumns as the sqlite3 shell writes it.
 QByteArray infinitiesSql()
@@ -258,10 +299,10 @@ QByteArray infinitiesSql()
     for (const InfinityColumn &column : k_infinityColumns)
         declared << QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type)).trimmed();
     QByteArray sql = "CREATE TABLE inf (" + declared.join(QStringLiteral(", ")).toUtf8() + ");\n";
-    for (size_t row = 0; row < std::size(k_infinityColumns[0].cells); ++row) {
+    for (size_t row = 0; row < infinityRows(); ++row) {
         QByteArrayList cells;
         for (const InfinityColumn &column : k_infinityColumns)
-            cells << column.cells[row];
+            cells << (row < column.cells.size() ? column.cells[row] : "NULL");
         sql += "INSERT INTO inf VALUES (" + cells.join(", ") + ");\n";
     }
     return sql;
@@ -284,14 +325,23 @@ TEST_F(SQLiteImportTest, InfinitiesAreMissingAndNamedOrKeptAsWords)
     for (const InfinityColumn &expected : k_infinityColumns) {
         SCOPED_TRACE(expected.name);
         DSColumn *column = ds_column_named(tables[0], expected.name);
+        std::vector<double> numbers;
+        std::vector<std::string> texts;
+        for (size_t r = 0; r < infinityRows(); ++r) {
+            numbers.push_back(heldNumber(expected, r));
+            texts.push_back(heldText(expected, r));
+        }
         if (expected.texts.empty()) {
-            auto *numbers = ds_object_cast<DSNumericDataColumn>(column);
-            ASSERT_TRUE(numbers);
-            EXPECT_TRUE(ds_same_values(ds_column_values(numbers), expected.numbers));
+            auto *held = ds_object_cast<DSNumericDataColumn>(column);
+            ASSERT_TRUE(held);
+            const std::vector<double> values = ds_column_values(held);
+            ASSERT_EQ(values.size(), numbers.size());
+            for (size_t r = 0; r < values.size(); ++r)
+                EXPECT_TRUE(ds_same_values({values[r]}, {numbers[r]})) << "row " << r + 1 << ": " << values[r];
         } else {
-            auto *texts = ds_object_cast<DSTextDataColumn>(column);
-            ASSERT_TRUE(texts);
-            EXPECT_EQ(ds_text_values(texts), std::vector<std::string>(expected.texts.begin(), expected.texts.end()));
+            auto *held = ds_object_cast<DSTextDataColumn>(column);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(ds_text_values(held), texts);
         }
     }
     const QString file = QStringLiteral("“inf.sqlite”, table “inf”, column ");
@@ -306,7 +356,12 @@ TEST_F(SQLiteImportTest, InfinitiesAreMissingAndNamedOrKeptAsWords)
                                    "so the column is read as text, every digit kept.",
                             file + "“n”: 1 cell written “n/a” and 1 written “-” are missing.",
                             file + "“n”: 1 cell holds text that is not a number (the first, “abc”, in row 3); it is "
-                                   "missing."));
+                                   "missing.",
+                            file + "“f”: 1 cell written “n/a” and 1 written “.” are missing.",
+                            file + "“f”: 2 cells hold an infinite number (the first, “Inf”, in row 14); they are "
+                                   "missing.",
+                            file + "“f”: 14 cells hold text that is not a number (the first, “1.5e”, in row 3); they "
+                                   "are missing."));
 }
 
 class SQLiteOracle : public SQLiteImportTest
@@ -316,9 +371,11 @@ class SQLiteOracle : public SQLiteImportTest
 // The R text of the table of infinities, run as pasted in a fresh folder
 // holding only the CSV of its columns that the text asks for (no R reader
 // of SQLite is at hand), as the sqlite3 shell writes it ("Inf" for a REAL
-// infinity, every text as written), reads what the window holds: NA where
-// the window has missing (a column of numbers with words and no infinity
-// too), every text as the window keeps it.
+// infinity, every text as written), reads what the window holds: every
+// number to the last bit, a text among numbers ("12%", "1.5e", "0x1A")
+// read as the window reads it, NA where the window has missing (a column
+// of numbers with words and no infinity too), every text as the window
+// keeps it.
 TEST_F(SQLiteOracle, RTextReadsTheInfinitiesAsTheWindow)
 {
     DS_FIND_ORACLE(rscript, "Rscript");
@@ -332,9 +389,12 @@ TEST_F(SQLiteOracle, RTextReadsTheInfinitiesAsTheWindow)
     ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
     DSDataTable *table = tables[0];
     const DSCommandTable read(table);
+    // Every digit of each number.
     QStringList names;
-    for (const InfinityColumn &column : k_infinityColumns)
-        names << read.name(QString::fromLatin1(column.name), ds_syntax_r);
+    for (const InfinityColumn &column : k_infinityColumns) {
+        const QString name = read.name(QString::fromLatin1(column.name), ds_syntax_r);
+        names << (column.texts.empty() ? QStringLiteral("sprintf(\"%.17g\", %1)").arg(name) : name);
+    }
     QString failure;
     const std::vector<QStringList> lines =
         ds_run_text_writing(rscript, ds_syntax_r, read.preamble(ds_syntax_r), names, csv, QStringLiteral("inf.csv"), &failure);
@@ -347,12 +407,13 @@ TEST_F(SQLiteOracle, RTextReadsTheInfinitiesAsTheWindow)
         for (size_t r = 0; r < lines.size(); ++r) {
             ASSERT_GT(lines[r].size(), j);
             const QString &theirs = lines[r][j];
+            const double held = heldNumber(expected, r);
             if (!expected.texts.empty())
-                EXPECT_EQ(theirs.toStdString(), expected.texts[r]) << "row " << r + 1;
-            else if (std::isnan(expected.numbers[r]))
-                EXPECT_EQ(theirs, QString()) << "row " << r + 1;
+                EXPECT_EQ(theirs.toStdString(), heldText(expected, r)) << "row " << r + 1;
+            else if (std::isnan(held))
+                EXPECT_EQ(theirs, QStringLiteral("NA")) << "row " << r + 1;
             else
-                EXPECT_EQ(theirs.toDouble(), expected.numbers[r]) << "row " << r + 1;
+                EXPECT_EQ(theirs.toDouble(), held) << "row " << r + 1 << ": " << theirs.toStdString();
         }
     }
 }
