@@ -382,14 +382,7 @@ protected:
 TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
 {
     const TextsCase &c = GetParam();
-    QString program;
-    if (c.syntax == ds_syntax_spss) {
-        DS_FIND_ORACLE(pspp, "pspp");
-        program = pspp;
-    } else {
-        DS_FIND_ORACLE(rscript, "Rscript");
-        program = rscript;
-    }
+    DS_FIND_SYNTAX_ORACLE(program, c.syntax);
     ImportRun run(std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(fixture(c.file))}));
     run.run();
     DSDataTable *table = nullptr;

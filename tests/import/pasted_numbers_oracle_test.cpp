@@ -113,14 +113,7 @@ bool isMissing(const QString &cell)
 TEST_P(PastedNumbers, EveryNumberAsTheWindowHoldsIt)
 {
     const Case &c = GetParam();
-    QString program;
-    if (c.syntax == ds_syntax_spss) {
-        DS_FIND_ORACLE(pspp, "pspp");
-        program = pspp;
-    } else {
-        DS_FIND_ORACLE(rscript, "Rscript");
-        program = rscript;
-    }
+    DS_FIND_SYNTAX_ORACLE(program, c.syntax);
     const QString file = ds_import_fixture(QLatin1String(c.file));
     ImportRun run(std::make_shared<DSDataImporterMultiple>(QList<QUrl>{QUrl::fromLocalFile(file)}));
     run.run();

@@ -42,6 +42,18 @@ inline DSOracleMode ds_oracle_mode()
             GTEST_SKIP() << program " is not installed: the comparison with it is skipped";                 \
     } while (false)
 
+// The program that runs a text of the syntax as pasted: PSPP for SPSS's
+// syntax, else R; found, skipped or failed as DS_FIND_ORACLE says.
+#define DS_FIND_SYNTAX_ORACLE(path, syntax)                                                                 \
+    QString path;                                                                                           \
+    if ((syntax) == ds_syntax_spss) {                                                                       \
+        DS_FIND_ORACLE(found_, "pspp");                                                                     \
+        path = found_;                                                                                      \
+    } else {                                                                                                \
+        DS_FIND_ORACLE(found_, "Rscript");                                                                  \
+        path = found_;                                                                                      \
+    }
+
 // After an oracle ran and failed (a missing package of R, say): fails the
 // test where the oracles are required, else skips it with the reason.
 #define DS_ORACLE_FAILED(reason)                                                                            \
