@@ -103,8 +103,13 @@ def instructions(tree, environment):
                         "--toggle-collect=*showUntilIdle*", str(tree / BENCH),
                         "--benchmark_filter=^BM_OpenToSettledWindow/"], env=environment, check=True,
                        capture_output=True)
-        counts["window's thread"] = next(int(line.split()[1]) for line in out.read_text().splitlines()
-                                         if line.startswith(("summary:", "totals:")))
+        # The benchmark's dumps zero the counts: the window's share is in
+        # the dump made as the window settled.
+        for dump in Path(folder).glob("thread.out*"):
+            text = dump.read_text(errors="replace")
+            if any(line.startswith("desc: Trigger:") and line.endswith(": window") for line in text.splitlines()):
+                counts["window's thread"] = next(int(line.split()[1]) for line in text.splitlines()
+                                                 if line.startswith(("summary:", "totals:")))
     return counts
 
 
