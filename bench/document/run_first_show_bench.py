@@ -23,8 +23,7 @@ Without --csv, the 10,000,000 x 10 numbers of the other open benchmarks.
 Prints each figure's minimum, median and maximum over the processes of each
 build, wall time beside the process's CPU time (every thread), and, with
 --callgrind, the instructions of the read and of the show (to idle), every
-thread's and the window's thread's, counted by callgrind in more processes
-of each. Benchmarks are
+thread's, counted by callgrind in one more process of each. Benchmarks are
 run by hand, never in CI; CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs.
 """
 import argparse
@@ -81,9 +80,10 @@ def run(tree, environment, prefix=()):
 
 def instructions(tree, environment):
     """The instructions of one process's read and show (to idle), every
-    thread ({"read": n, "window": n}), and the window's thread's alone
-    ({"window's thread": n}): callgrind instruments the two steps only
-    (the benchmark starts and dumps it around them)."""
+    thread ({"read": n, "window": n}): callgrind instruments the two steps
+    only (the benchmark starts and dumps it around them). Counting the
+    window's thread alone (--toggle-collect) gave counts that moved with
+    the threads' turns."""
     counts = {}
     with tempfile.TemporaryDirectory() as folder:
         out = Path(folder) / "callgrind.out"
@@ -98,18 +98,6 @@ def instructions(tree, environment):
                           if line.startswith(("summary:", "totals:"))), 0)
             if trigger in ("read", "window"):
                 counts[trigger] = total
-        out = Path(folder) / "thread.out"
-        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--collect-atstart=no",
-                        "--toggle-collect=*showUntilIdle*", str(tree / BENCH),
-                        "--benchmark_filter=^BM_OpenToSettledWindow/"], env=environment, check=True,
-                       capture_output=True)
-        # The benchmark's dumps zero the counts: the window's share is in
-        # the dump made as the window settled.
-        for dump in Path(folder).glob("thread.out*"):
-            text = dump.read_text(errors="replace")
-            if any(line.startswith("desc: Trigger:") and line.endswith(": window") for line in text.splitlines()):
-                counts["window's thread"] = next(int(line.split()[1]) for line in text.splitlines()
-                                                 if line.startswith(("summary:", "totals:")))
     return counts
 
 
@@ -164,9 +152,8 @@ def main():
         print("\ninstructions, millions (callgrind, one process each)")
         for name, tree in trees.items():
             counts = instructions(tree, environment)
-            thread = counts["window's thread"]
-            print(f"{name:>9s}: read {counts.get('read', 0) / 1e6:8.0f}  window to idle, every thread "
-                  f"{counts.get('window', 0) / 1e6:8.0f}, the window's thread {thread / 1e6:8.0f}", flush=True)
+            print(f"{name:>9s}: read {counts.get('read', 0) / 1e6:8.0f}  window to idle "
+                  f"{counts.get('window', 0) / 1e6:8.0f}", flush=True)
 
 if __name__ == "__main__":
     main()
