@@ -64,16 +64,20 @@ void DSTimeDataColumn::awakeFromInsert()
 
 void DSTimeDataColumn::decode()
 {
+    // The arrays the open's check read whole are decoded as they are: that
+    // check found them readable, and asking again would read both back from
+    // the file before the column's first paint. Only arrays read here are
+    // checked here.
     const qint64 limit = storedRowLimit();
     std::optional<std::vector<QByteArray>> arrays = takeCheckedInflate(limit);
-    if (!arrays) {
+    if (!arrays && !isValueUnreadable(k_values) && !isValueUnreadable(k_intervals)) {
         QByteArray values, intervals;
         if (ds_inflate_stored_doubles(time_values(), limit, &values) &&
             ds_inflate_stored_doubles(time_intervals(), limit, &intervals))
             arrays = std::vector<QByteArray>{std::move(values), std::move(intervals)};
     }
     const DSHeldScan *scan = nullptr;
-    if (!arrays || isValueUnreadable(k_values) || isValueUnreadable(k_intervals)) {
+    if (!arrays) {
         setDamaged();
         qWarning("The column “%s” is damaged: its stored times do not read back whole", qPrintable(name()));
         releaseDecoded();

@@ -22,7 +22,8 @@
 // texts), the package is that file imported and saved instead
 // (<folder>/ostrel_open_<file>.ostrel), and the first statistics are each
 // column's by its kind. Every figure comes with the process's CPU time
-// (all threads) beside its wall time.
+// (all threads) beside its wall time. OSTREL_OPEN_BENCH_PICTURE names a PNG
+// of the window BM_OpenToSettledWindow settled on.
 
 #include "../ds_bench_main.h"
 #include "../ds_bench_memory.h"
@@ -39,6 +40,7 @@
 #include "platform/store/DSManagedObjectModel.h"
 #include "platform/store/DSObjectPool.h"
 #include "model/DSStatDocument.h"
+#include "model/DSStatisticsQueue.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
@@ -49,6 +51,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QThread>
 #include <QUrl>
 
@@ -59,6 +62,13 @@
 #include <memory>
 #include <unistd.h>
 #include <utility>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(at)
+#endif
 
 namespace {
 
@@ -404,6 +414,139 @@ void openInWindow(benchmark::State &state, bool summary)
     if (summary)
         state.counters["statistics_ms"] = statistics;
 }
+
+// Counts the events the application delivers to any object.
+class EventCounter : public QObject
+{
+public:
+    EventCounter() { qApp->installEventFilter(this); }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    EventCounter(const EventCounter &) = delete;
+    EventCounter &operator=(const EventCounter &) = delete;
+
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        ++count;
+        return false;
+    }
+
+    qint64 count = 0;
+};
+
+// Runs the window's events until the window has nothing left to do: a turn
+// of the event loop that delivers no event, nothing posted and no
+// statistics job pending, for 50 ms on end (at most 2 minutes). The wall
+// and CPU time of the end of the last turn that delivered an event, in ms
+// of the clocks given; whether it settled.
+bool runUntilIdle(const QElapsedTimer &wall, double cpuStart, double *settled, double *settledCpu)
+{
+    EventCounter events;
+    *settled = double(wall.nsecsElapsed()) / 1e6;
+    *settledCpu = processCpuMilliseconds() - cpuStart;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 50) {
+        if (wall.elapsed() > 120000)
+            return false;
+        const qint64 before = events.count;
+        QApplication::sendPostedEvents();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        if (events.count != before || DSStatisticsQueue::pending()) {
+            *settled = double(wall.nsecsElapsed()) / 1e6;
+            *settledCpu = processCpuMilliseconds() - cpuStart;
+            quiet.restart();
+        } else {
+            QThread::usleep(200);
+        }
+    }
+    return true;
+}
+
+// The two steps of the window's open, each a function of its own so that
+// callgrind can count each apart on the window's thread
+// (--toggle-collect='*readForWindow*' or '*showUntilIdle*'); run under
+// callgrind with --instr-atstart=no, the benchmark counts every thread's
+// instructions of the two, each dumped apart ("read", "window"). The
+// package read into a document of the window; null when it could not be.
+[[gnu::noinline]] std::unique_ptr<DSStatDocumentWindow> readForWindow(DSDocumentWindowHost *host)
+{
+    auto document = std::make_unique<DSStatDocumentWindow>(host);
+    DSError error;
+    if (!document->readFromURL(QUrl::fromLocalFile(package()), DSStatDocument::nativeType, &error))
+        return nullptr;
+    return document;
+}
+
+// The document's window made, resized to 1600 × 900, shown and run until
+// idle (runUntilIdle); what failed, or null.
+[[gnu::noinline]] const char *showUntilIdle(DSStatDocumentWindow *document, const QElapsedTimer &wall,
+                                            double cpuStart, double *settled, double *settledCpu)
+{
+    if (!document->makeWindowControllers())
+        return "the window could not be made";
+    document->document_window()->resize(1600, 900);
+    document->document_window()->show();
+    return runUntilIdle(wall, cpuStart, settled, settledCpu) ? nullptr : "the window did not settle";
+}
+
+// What a user waits for when the window opens a saved document: the
+// document read, its window made as the window's own open makes it,
+// resized to 1600 × 900, shown, and its events run until it is idle (the
+// grid placed, its columns measured and drawn). In wall time and the
+// process's CPU time (every thread), from the open and from the document
+// read. One open a process: the first window of a fresh process is the one
+// a user waits for, fonts and styles loaded with it.
+void BM_OpenToSettledWindow(benchmark::State &state)
+{
+    package();
+    // As the program runs them: the panes' long statistics off the
+    // window's thread.
+    DSStatisticsQueue::setAsynchronous(true);
+    static DSBenchFittingHost host;
+    double read = 0, readCpu = 0, settled = 0, settledCpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = processCpuMilliseconds();
+        CALLGRIND_START_INSTRUMENTATION;
+        std::unique_ptr<DSStatDocumentWindow> document = readForWindow(&host);
+        CALLGRIND_DUMP_STATS_AT("read");
+        if (!document) {
+            state.SkipWithError("the open failed");
+            return;
+        }
+        read = double(wall.nsecsElapsed()) / 1e6;
+        readCpu = processCpuMilliseconds() - cpu;
+        const char *failed = showUntilIdle(document.get(), wall, cpu, &settled, &settledCpu);
+        CALLGRIND_DUMP_STATS_AT("window");
+        CALLGRIND_STOP_INSTRUMENTATION;
+        if (failed) {
+            state.SkipWithError(failed);
+            return;
+        }
+        state.SetIterationTime(settled / 1e3);
+        state.PauseTiming();
+        // OSTREL_OPEN_BENCH_PICTURE names a PNG of the settled window, to
+        // see what the open showed.
+        if (const QByteArray picture = qgetenv("OSTREL_OPEN_BENCH_PICTURE"); !picture.isEmpty())
+            document->document_window()->grab().save(QString::fromLocal8Bit(picture));
+        document.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["read_ms"] = read;
+    state.counters["read_cpu_ms"] = readCpu;
+    state.counters["settled_ms"] = settled;
+    state.counters["settled_cpu_ms"] = settledCpu;
+    // The window's own share: from the document read to the window idle.
+    state.counters["window_ms"] = settled - read;
+    state.counters["window_cpu_ms"] = settledCpu - readCpu;
+}
+BENCHMARK(BM_OpenToSettledWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1);
 
 // BM_OpenToShownWindow: to the window painted; BM_OpenToSummaryInWindow: on
 // to the summary's statistics and charts.

@@ -13,7 +13,9 @@
 #include "platform/store/DSObjectPool.h"
 #include "platform/store/DSUndoManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -491,6 +493,27 @@ TEST_F(DSImportedColumnsTest, AnOpenedDocumentLeavesItsStoredArraysInTheFile)
         EXPECT_EQ(reopened.data_root()->tables().size(), opened.data_root()->tables().size())
             << name << ": the copy was saved too";
     }
+}
+
+// The first read of each column decodes the arrays the open's check read
+// whole, and reads none of them from the file again: with the file cut to
+// nothing after the open, every column still reads every row (the times
+// read theirs back from the file, found it unreadable and were damaged).
+TEST_F(DSImportedColumnsTest, AnOpenedColumnsFirstReadNeedsNoMoreOfItsFile)
+{
+    ASSERT_TRUE(importIntoDocument());
+    ASSERT_TRUE(save(QStringLiteral("Imported.ostrel")));
+    const QString path = dir.filePath(QStringLiteral("Imported.ostrel"));
+
+    DSStatDocument opened;
+    const Columns c = openSaved(&opened, path);
+    ASSERT_TRUE(c.x && c.t && c.d);
+    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo &file : files)
+        ASSERT_TRUE(QFile::resize(file.filePath(), 0)) << file.fileName().toStdString();
+    EXPECT_EQ(mismatchOf(c, "opened, its file cut"), "");
+    EXPECT_FALSE(c.x->isDamaged() || c.t->isDamaged() || c.d->isDamaged());
 }
 
 namespace {

@@ -76,9 +76,15 @@ bool timeItemHidden(qint64 tag, qint64 m)
 
 } // namespace
 
+const DSShortNumberFormatter &DSSummaryViewDelegate::bigFormatter()
+{
+    if (!m_bigFormatter)
+        m_bigFormatter = std::make_unique<DSShortNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle);
+    return *m_bigFormatter;
+}
+
 DSSummaryViewDelegate::DSSummaryViewDelegate()
-    : m_bigFormatter(std::make_unique<DSShortNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle)),
-      m_lilFormatter(std::make_unique<DSSmallNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle)),
+    : m_lilFormatter(std::make_unique<DSSmallNumberFormatter>(DSPlatformNumberFormatter::DecimalStyle)),
       m_outline(std::make_unique<DSStatsOutlineDelegate>(this)),
       m_bottomLine(std::make_unique<DSBottomLineViewDelegate>()),
       m_covariate(std::make_unique<DSCovariateViewDelegate>())
@@ -588,7 +594,7 @@ void DSSummaryViewDelegate::refreshHistogramBinSizeLabel(QObject *)
     if (width.scalar == 0 || extremes.count <= 0)
         label->clear();
     else if (width.exponent >= 5)
-        label->setText(m_bigFormatter->stringFromNumber(size));
+        label->setText(bigFormatter().stringFromNumber(size));
     else if (width.exponent < -3)
         label->setText(m_lilFormatter->stringFromNumber(size));
     else {

@@ -171,7 +171,12 @@ private:
     void connectControls();
     void moveGraphicsDivider(int position);
 
-    std::unique_ptr<DSShortNumberFormatter> m_bigFormatter;
+    // The formatter of large bin sizes, made at the first one: its
+    // patterns are read from the application's resource once a process,
+    // which a window opened on another pane does not wait for.
+    const DSShortNumberFormatter &bigFormatter();
+
+    std::unique_ptr<DSShortNumberFormatter> m_bigFormatter;  // see bigFormatter()
     std::unique_ptr<DSSmallNumberFormatter> m_lilFormatter;
     std::unique_ptr<DSStatsOutlineDelegate> m_outline;
     std::unique_ptr<DSBottomLineViewDelegate> m_bottomLine;
