@@ -8,6 +8,7 @@
 #include "model/DSColumn.h"
 #include "model/DSRowMask.h"
 #include "model/DSTable.h"
+#include "model/ds_row_mask.h"
 #include "ui/filter/DSTableFilterViewDelegate.h"
 #include "ui/panes/DSSummaryViewDelegate.h"
 #include "ui/window/DSStatDocumentWindow.h"
