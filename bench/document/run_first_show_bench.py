@@ -36,15 +36,12 @@ import sys
 import tempfile
 from pathlib import Path
 
+from run_open_bench import bench_environment, load
+
 HERE = Path(__file__).resolve().parent
 CHECKOUT = HERE.parent.parent
 BENCH = "build/release-bench/bench/document/document_open_bench"
-SCREEN = '{"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96}]}'
 FIGURES = ["read_ms", "read_cpu_ms", "settled_ms", "settled_cpu_ms", "window_ms", "window_cpu_ms"]
-
-
-def load():
-    return " ".join(f"{x:.1f}" for x in os.getloadavg())
 
 
 def old_tree(commit):
@@ -119,12 +116,7 @@ def main():
     if not arguments.no_build:
         for tree in trees.values():
             build(tree)
-    folder = Path(os.environ.get("OSTREL_OPEN_BENCH_DIR", "/tmp"))
-    folder.mkdir(parents=True, exist_ok=True)
-    screen = folder / "ostrel_open_bench_screen.json"
-    screen.write_text(SCREEN)
-    environment = dict(os.environ, OSTREL_OPEN_BENCH_DIR=str(folder),
-                       QT_QPA_PLATFORM=f"offscreen:configfile={screen}")
+    environment = bench_environment()
     if arguments.csv:
         environment["OSTREL_OPEN_BENCH_CSV"] = str(Path(arguments.csv).resolve())
     # The package is written by this checkout's build, before any timing.

@@ -45,13 +45,20 @@ def ours(environment):
     return rows
 
 
-def main():
+def bench_environment():
+    """The environment of a benchmark process: its folder
+    (OSTREL_OPEN_BENCH_DIR, else /tmp) and an offscreen screen of 1920x1080
+    at 96 dpi, whatever this machine's display."""
     folder = Path(os.environ.get("OSTREL_OPEN_BENCH_DIR", "/tmp"))
     folder.mkdir(parents=True, exist_ok=True)
     screen = folder / "ostrel_open_bench_screen.json"
     screen.write_text(SCREEN)
-    environment = dict(os.environ, OSTREL_OPEN_BENCH_DIR=str(folder),
-                       QT_QPA_PLATFORM=f"offscreen:configfile={screen}")
+    return dict(os.environ, OSTREL_OPEN_BENCH_DIR=str(folder),
+                QT_QPA_PLATFORM=f"offscreen:configfile={screen}")
+
+
+def main():
+    environment = bench_environment()
     mine, theirs = [], []
     for run in range(RUNS):
         print(f"run {run + 1}: load {load()} (ours)", flush=True)
