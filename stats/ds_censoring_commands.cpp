@@ -9,6 +9,7 @@
 #include "model/ds_column_conditions.h"
 #include "model/ds_time_units.h"
 #include "platform/calendar/ds_gmt_calendar.h"
+#include "stats/DSCommandTable.h"
 #include "stats/ds_command_syntax.h"
 
 #include <QLocale>
@@ -119,7 +120,8 @@ QString conditionText(const DSColumnCondition *condition, qint64 syntax, const D
     const DSColumn *lhs = condition->lhs_column();
     if (!lhs)
         return QString();
-    const QString x = name ? name(lhs->name()) : lhs->name();
+    // By its key, which the namer tells from another column of its name.
+    const QString x = name ? name(DSCommandTable::key(lhs)) : lhs->name();
     const qint64 op = condition->operatorType();
     const Spelling &s = spelling(syntax);
     if (auto *value = dynamic_cast<const DSColumnConditionValue *>(condition))

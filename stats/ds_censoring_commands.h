@@ -11,7 +11,8 @@
 class DSColumn;
 class DSColumnCondition;
 
-// A column's name as the package reads it; the name itself when none is given.
+// A column's name as the package reads it, from the key by which a text's
+// inputs know it (DSCommandTable::key); the name itself when none is given.
 using DSCommandNamer = std::function<QString(const QString &)>;
 
 // The expression, in the syntax's own language, that is true on exactly the

@@ -1121,4 +1121,40 @@ TEST_F(PastedCommandsTest, TextsOfAColumnNamedAsAnotherReadThatColumn)
     expectAsPastedInPspp({pasted}, alone.path());
 }
 
+// A Cox fit censors the rows of the column its condition was set on, and
+// keeps doing so when another column is renamed after it: R's text as
+// pasted censors by that column, the file's second "en" once "ev" before
+// it is named "en" too, and prints the window's estimates.
+TEST_F(PastedCommandsTest, ACensoringConditionNamesItsOwnColumnWhereAnotherHasItsName)
+{
+    const QString file = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/edge_separated_events.csv");
+    DSTable *table = importAsTheWindowDoes(document, file);
+    ASSERT_TRUE(table);
+    auto *model = ds_object_cast<DSRegressionModel>(table->insertNewObjectOfEntity(QStringLiteral("DSRegressionModel")));
+    table->insertRegressionModel(model, 0);
+    model->setTable(table);
+    const QList<DSExplanatoryVariable *> variables{addVariable(model, column(table, "z"))};
+    DSOutcomeVariable *outcome = addOutcome(model, column(table, "t"));
+    outcome->setTreat_as_categories(false);
+    outcome->setCardinal_model(DSOutcomeModelCox);
+    outcome->setApply_right_censoring(true);
+    outcome->setRight_censoring_predicate(DSCompoundPredicate::make(
+        DSCompoundPredicateType(1),
+        {DSComparisonPredicate::make(DSExpression::forConstantValue(DSPredicateValue::fromString(QStringLiteral("en"))),
+                                     DSPredicateOperatorType(4),
+                                     DSExpression::forConstantValue(DSPredicateValue::fromNumber(0)))}));
+    column(table, "ev")->setName(QStringLiteral("en"));
+    DSError error;
+    model->runRegressionIfNeededForMask(nullptr, 0, vrw.get(), &error);
+    const DSRegression *fit = outcome->temp_regression();
+    ASSERT_TRUE(fit && fit->error_code() == 0) << error.localizedDescription.toStdString();
+    Pasted pasted;
+    pasted.name = "censored_by_a_renamed_twin";
+    pasted.file = file;
+    pasted.model = true;
+    pasted.r = model->REstimationCommandForOutcome(outcome);
+    pasted.numbers = modelNumbers(fit, outcome, variables, true);
+    expectAsPastedInR({pasted});
+}
+
 } // namespace
