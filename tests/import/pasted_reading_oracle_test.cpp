@@ -45,7 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -200,10 +202,14 @@ class Variables
 public:
     explicit Variables(bool anyCase) : m_anyCase(anyCase) {}
 
+    // Names of any characters from here on, each of 32 bytes at most (SAS's
+    // validvarname=any).
+    void takeAnyName() { m_anyName = true; }
     void make(const QString &name)
     {
         EXPECT_LE(name.size(), 32) << name.toStdString();
-        EXPECT_TRUE(ruled(name)) << name.toStdString();
+        EXPECT_LE(name.toUtf8().size(), m_anyName ? 32 : name.size()) << name.toStdString();
+        EXPECT_TRUE(m_anyName || ruled(name)) << name.toStdString();
         EXPECT_FALSE(has(name)) << name.toStdString() << " is made where a variable of its name is";
         m_names << name;
     }
@@ -236,24 +242,32 @@ private:
     }
 
     bool m_anyCase;
+    bool m_anyName = false;
     QStringList m_names;
 };
 
-// Stata's lines that read a delimited file: import delimited (v1, v2, ...
-// up to its column range's end), then a group rename, generate, replace,
-// drop and format.
+// Stata's lines that read a delimited file or a sheet: import delimited
+// (v1, v2, ... up to its column range's end) or import excel (A, B, ... a
+// sheet's column letters, one for each of the table's columns), then a
+// group rename, egen, generate, replace, drop and format.
 void followStata(const QString &text, const QStringList &columns)
 {
     Variables variables(false);
     static const QRegularExpression import(QStringLiteral("^import delimited .* colrange\\(1:([0-9]+)\\)"));
+    static const QRegularExpression sheet(QStringLiteral("^import excel .* cellrange\\(A[0-9]+\\)"));
     static const QRegularExpression rename(QStringLiteral("^rename \\(([^)]*)\\) \\(([^)]*)\\)$"));
-    static const QRegularExpression command(QStringLiteral("^(?:quietly )?(generate double|replace|drop|format|destring) "
+    static const QRegularExpression command(QStringLiteral("^(?:quietly )?(generate double|egen|replace|drop|format|destring) "
                                                            "([A-Za-z0-9_ ]+?)(?: =|,| %|$)"));
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QString statement = line.trimmed();
         if (const QRegularExpressionMatch m = import.match(statement); m.hasMatch()) {
             for (int i = 1; i <= m.captured(1).toInt(); ++i)
                 variables.make(QStringLiteral("v%1").arg(i));
+            continue;
+        }
+        if (sheet.match(statement).hasMatch()) {
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                variables.make(DSCommandSource::sheetColumn(i));
             continue;
         }
         if (const QRegularExpressionMatch m = rename.match(statement); m.hasMatch()) {
@@ -271,7 +285,7 @@ void followStata(const QString &text, const QStringList &columns)
         const QString verb = m.captured(1);
         const QStringList names = m.captured(2).split(u' ', Qt::SkipEmptyParts);
         for (const QString &name : names) {
-            if (verb == QLatin1String("generate double"))
+            if (verb == QLatin1String("generate double") || verb == QLatin1String("egen"))
                 variables.make(name);
             else if (verb == QLatin1String("drop"))
                 variables.drop(name);
@@ -286,7 +300,8 @@ void followStata(const QString &text, const QStringList &columns)
 // "??" and an informat starting with ":"), arrays (whose elements are
 // variables), length, retain, do-loop and assigned variables, and its drop
 // list ("x:" every variable that starts with x); an array takes no
-// variable's name.
+// variable's name. A sheet's import under validvarname=any makes the
+// header's names, which are the table's columns' as the texts write them.
 void followSas(const QString &text, const QStringList &columns)
 {
     Variables variables(true);
@@ -303,7 +318,12 @@ void followSas(const QString &text, const QStringList &columns)
         const QString statement = part.simplified();
         const QString verb = statement.section(u' ', 0, 0);
         const QStringList words = statement.split(u' ').mid(1);
-        if (verb == QLatin1String("input")) {
+        if (statement == QLatin1String("options validvarname=any")) {
+            variables.takeAnyName();
+        } else if (verb == QLatin1String("proc") && words.value(0) == QLatin1String("import")) {
+            for (const QString &column : columns)
+                variables.make(column);
+        } else if (verb == QLatin1String("input")) {
             for (const QString &word : words)
                 if (word != QLatin1String("??") && !word.startsWith(u':'))
                     variables.make(word);
@@ -357,10 +377,19 @@ TEST_P(PastedNamesInStataAndSas, FollowTheirRules)
     }
 }
 
-const char *const k_namedFiles[] = {"csv/ordinary/pandas_index.csv", "csv/ordinary/long_names.csv",
-                                    "csv/ordinary/survey.csv", "csv/number_spellings.csv"};
+// Every file of the pasted readings once, and numbers written every way
+// the importer reads them.
+std::vector<const char *> namedFiles()
+{
+    std::vector<const char *> files;
+    for (const ReadingCase &c : k_pastedReadings)
+        if (std::none_of(files.begin(), files.end(), [&](const char *file) { return std::strcmp(file, c.file) == 0; }))
+            files.push_back(c.file);
+    files.push_back("csv/number_spellings.csv");
+    return files;
+}
 
-INSTANTIATE_TEST_SUITE_P(Files, PastedNamesInStataAndSas, ::testing::ValuesIn(k_namedFiles),
+INSTANTIATE_TEST_SUITE_P(Files, PastedNamesInStataAndSas, ::testing::ValuesIn(namedFiles()),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return ds_case_name_of_file(QFileInfo(QLatin1String(info.param)).fileName().toStdString());
                          });
