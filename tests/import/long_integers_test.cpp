@@ -305,6 +305,12 @@ qint64 bytesReadSoFar()
 
 TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Its runtime reads the process's memory map (some 100 kB) as threads
+    // start, which the count takes in: 11 MB beside the files' 10 MB in
+    // one run. The reads are counted in the plain and address builds.
+    GTEST_SKIP() << "ThreadSanitizer's own reads of /proc/self/maps are among the bytes the process read";
+#endif
     ds_import_test_model();
     if (bytesReadSoFar() < 0)
         GTEST_SKIP() << "the system does not tell the bytes a process read (/proc/self/io)";
