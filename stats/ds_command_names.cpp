@@ -32,6 +32,14 @@ QString rName(const QString &name)
     return QStringLiteral("`%1`").arg(quoted);
 }
 
+// "..." and "..1", "..2" ...: R takes them for a function's arguments,
+// between backticks too, so that no expression reaches a column so named.
+bool isRDots(const QString &name)
+{
+    static const QRegularExpression dots(QStringLiteral("^[.][.]([.]|[0-9]+)$"));
+    return dots.match(name).hasMatch();
+}
+
 // The name a backticked one stands for: each escape rName writes read back.
 QString unquotedRName(const QString &quoted)
 {
@@ -166,7 +174,7 @@ QStringList ds_command_names(const QStringList &names, qint64 syntax)
     // A name the package takes as it is stays, whatever comes before it:
     // first come, first kept. A blank one is no name.
     for (qsizetype i = 0; i < names.size(); ++i)
-        if (!names[i].isEmpty() && (r || ds_command_name(names[i], syntax) == names[i]) &&
+        if (!names[i].isEmpty() && (r ? !isRDots(names[i]) : ds_command_name(names[i], syntax) == names[i]) &&
             !taken.contains(key(names[i]))) {
             out[i] = names[i];
             taken.insert(key(names[i]));

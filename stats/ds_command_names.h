@@ -19,12 +19,13 @@ QString ds_command_name(const QString &name, qint64 syntax);
 // The names of a table's columns as the syntax reads them, each distinct
 // from the others (in SPSS and SAS whatever the case). A name the syntax
 // takes as it is keeps it (the first of those that differ only in case;
-// in R any name, the first of those repeated, quoted where R reads it so);
-// every other takes its valid form, or, where that is some column's name
-// already or taken, its valid form cut to leave room for "_2", "_3", ...
-// within the syntax's longest name; a blank name takes "v" so. No name
-// taken is then the name of another column, so a text may rename the
-// columns one after another.
+// in R any name but "..." and "..1", "..2" ..., which R reads as a
+// function's arguments, the first of those repeated, quoted where R reads
+// it so); every other takes its valid form, or, where that is some
+// column's name already or taken, its valid form cut to leave room for
+// "_2", "_3", ... within the syntax's longest name; a blank name takes "v"
+// so. No name taken is then the name of another column, so a text may
+// rename the columns one after another.
 QStringList ds_command_names(const QStringList &names, qint64 syntax);
 
 // The name of a variable a text makes from a column: the column's name as

@@ -651,7 +651,7 @@ QString rSheetTextSerials(const QList<QPair<QString, QString>> &texts, const QSt
         .arg(at.join(QStringLiteral(", ")), readSerials);
 }
 
-// The sheet from its header's row, its columns from A on each read as the
+// The sheet's rows below its header, its columns from A on each read as the
 // kind the importer read it (a number column's texts are missing, a text
 // column keeps its numbers, booleans and dates as the importer wrote
 // them, a date or time-of-day column reads its number cells and its texts
@@ -661,12 +661,16 @@ QString rSheetTextSerials(const QList<QPair<QString, QString>> &texts, const QSt
 // xlday() reads), then cell by cell; a text column cell by cell, and the
 // serials of its dates as numbers. Its rows are then the importer's
 // records: readxl's rows of blank cells, of which the importer read none,
-// left out (xlrecords).
+// left out (xlrecords). The header is not read: readxl would name a
+// column by its header cell as it writes it (a date by its serial, a
+// number by all its digits) and repair the names (a blank or repeated one
+// numbered by its place, "x...3" so too), where the columns take the
+// texts' names, each column by its place.
 QString rWorkbook(const DSCommandSource &source, const QString &file)
 {
     const DSTableSource::DateSystem system = source.source().dateSystem;
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList types, durations, renamed, to;
+    QStringList types, durations, names;
     QList<QPair<QString, QString>> texts, values, whens, clocks;
     QSet<qsizetype> cellByCell;
     bool days = false;
@@ -705,21 +709,19 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
             }
             break;
         }
-        if (const QString name = ds_command_r_name_text(source.fieldName(*field, ds_syntax_r)); field->read.name != name) {
-            renamed << at;
-            to << ds_command_string_literal(name, ds_syntax_r);
-        }
     }
     if (types.isEmpty())
         types << QStringLiteral("\"guess\"");
+    for (qsizetype p = 0; p < types.size(); ++p)
+        names << ds_command_string_literal(ds_command_r_name_text(source.nameAt(p, ds_syntax_r)), ds_syntax_r);
     // readxl warns at each cell of a number column that holds a text.
     // columnTypes: the R expression of the types of all columns; options:
     // readxl's further arguments (", trim_ws = FALSE").
     const auto read = [&](const QString &columnTypes, const QString &options = QString()) {
         return QStringLiteral("readxl::read_excel(%1, sheet = %2, range = readxl::cell_limits(c(%3, 1), c(NA, %4)), "
-                              "col_types = %5%6)")
+                              "col_names = FALSE, .name_repair = \"minimal\", col_types = %5%6)")
             .arg(file, ds_command_string_literal(source.source().part, ds_syntax_r),
-                 QString::number(source.source().headerRow + 1), QString::number(types.size()), columnTypes, options);
+                 QString::number(source.source().headerRow + 2), QString::number(types.size()), columnTypes, options);
     };
     const QString uncut = QStringLiteral(", trim_ws = FALSE");
     const auto listOf = [](const QStringList &columnTypes) {
@@ -758,8 +760,7 @@ QString rWorkbook(const DSCommandSource &source, const QString &file)
     text += rApply(durations, QStringLiteral("function(x) x * 86400"));
     if (!clocks.isEmpty())
         text += QLatin1String(k_rSheetClock) + rSheetCells(clocks, QStringLiteral("xlclock"));
-    if (!renamed.isEmpty())
-        text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
+    text += QStringLiteral("names(df) <- c(%1)\n").arg(names.join(QStringLiteral(", ")));
     return text + rSheetRecords(source.source().rows, source.reader() == DSCommandSource::Reader::Workbook);
 }
 

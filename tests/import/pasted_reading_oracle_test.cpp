@@ -13,16 +13,21 @@
 // make_blank_rows.py), written by openpyxl, xlwt and LibreOffice: rows of
 // no cell under the header and between records, of which the window reads
 // no record, and rows of error cells, spaces or empty texts, of which it
-// reads records of missing values. R's text run as pasted in a
+// reads records of missing values; and workbooks whose header names a
+// column twice or three times (a blank among them), by a date, a
+// date-time, a whole number, a fraction, a boolean, an error, a formula's
+// result, or a name readxl would repair ("x...3", "...", " padded "), or
+// stands under a title (fixtures/excel/odd_headers, make_odd_headers.py),
+// written by openpyxl, xlwt and LibreOffice. R's text run as pasted in a
 // fresh R session and SPSS's in PSPP (which reads no workbook), in a
-// folder holding only the file, read every cell as the window holds it: a number to the last
-// bit, a date or date-time to the second, a time of day to the second
-// (R's within 1e-6 s), a text as it stands, a missing cell missing; PSPP
-// prints no error on the way. Stata and SAS cannot run here: their lines
-// are followed as their manuals tell (the variables each line makes,
-// renames and drops), every name within 32 characters, none made twice
-// (SAS's whatever the case), and the lines leave exactly the table's
-// columns under the names the texts give them.
+// folder holding only the file, read every cell as the window holds it: a
+// number to the last bit, a date or date-time to the second, a time of day
+// to the second (R's within 1e-6 s), a text as it stands, a missing cell
+// missing; PSPP prints no error on the way. Stata and SAS cannot run
+// here: their lines are followed as their manuals tell (the variables each
+// line makes, renames and drops), every name within 32 characters, none
+// made twice (SAS's whatever the case), and the lines leave exactly the
+// table's columns under the names the texts give them.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterMultiple.h"
@@ -184,6 +189,10 @@ const ReadingCase k_pastedReadings[] = {
     {"excel/blank_rows/blank_rows_libreoffice.xlsx", ds_syntax_r},
     {"excel/blank_rows/blank_rows_libreoffice.xls", ds_syntax_r},
     {"excel/blank_rows/kept_rows.xlsx", ds_syntax_r},          {"excel/blank_rows/kept_rows.xls", ds_syntax_r},
+    {"excel/odd_headers/odd_headers.xlsx", ds_syntax_r},       {"excel/odd_headers/odd_headers.xls", ds_syntax_r},
+    {"excel/odd_headers/odd_headers_libreoffice.xlsx", ds_syntax_r},
+    {"excel/odd_headers/odd_headers_libreoffice.xls", ds_syntax_r},
+    {"excel/odd_headers/titled.xlsx", ds_syntax_r},            {"excel/odd_headers/titled.xls", ds_syntax_r},
 };
 
 std::string readingCaseName(const ::testing::TestParamInfo<ReadingCase> &info)

@@ -80,6 +80,13 @@ TEST(ds_command_names, RNamesAreDistinctToo)
                            QStringLiteral("`a b`"), QStringLiteral("`a b_2`"), QStringLiteral("Comments_2")}));
     EXPECT_EQ(ds_command_r_name_text(QStringLiteral("`a b_2`")), u"a b_2");
     EXPECT_EQ(ds_command_r_name_text(QStringLiteral("Comments")), u"Comments");
+    // A header of "..." or "..2" names no variable R reaches, between
+    // backticks or not; "...x" and "..2a" do.
+    EXPECT_EQ(ds_command_names({QStringLiteral("..."), QStringLiteral("..2"), QStringLiteral("...x"),
+                                QStringLiteral("..2a"), QStringLiteral("x...3")},
+                               ds_syntax_r),
+              (QStringList{QStringLiteral("..._2"), QStringLiteral("..2_2"), QStringLiteral("...x"),
+                           QStringLiteral("..2a"), QStringLiteral("x...3")}));
 }
 
 TEST(ds_command_names, DerivedNamesKeepTheirSuffixWithinTheLongestName)
